@@ -1,0 +1,54 @@
+# zibs_library(<name> [DEPS <targets>...])
+#   One library per source folder: every .cpp directly in the calling folder.
+#   Headers are reached from the src/ root: #include "runtime/String.h".
+function(zibs_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/generated)
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/generated)
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+  endif()
+endfunction()
+
+# zibs_test(<label> LIBS <targets>...)
+#   One GoogleTest binary per subsystem: every .cpp directly in the calling folder,
+#   registered with ctest under the label.
+function(zibs_test label)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(target test_${label})
+  add_executable(${target} ${sources})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} zibs_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${target}
+    DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES LABELS ${label})
+endfunction()
+
+# zibs_fuzzer(<name> SOURCE <file> LIBS <targets>... CORPUS <dirs>...)
+#   With clang: a libFuzzer binary fuzz_<name>. With any compiler: a replay binary
+#   that runs the harness over the seed corpus, registered as an ordinary test.
+function(zibs_fuzzer name)
+  cmake_parse_arguments(ARG "" "SOURCE" "LIBS;CORPUS;DEPENDS" ${ARGN})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    add_executable(fuzz_${name} ${ARG_SOURCE})
+    target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_libraries(fuzz_${name} PRIVATE ${ARG_LIBS})
+  endif()
+  if(ZIBS_TESTS)
+    add_executable(replay_${name} ${ARG_SOURCE} ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
+    target_link_libraries(replay_${name} PRIVATE ${ARG_LIBS})
+    if(ARG_DEPENDS)
+      add_dependencies(replay_${name} ${ARG_DEPENDS})
+    endif()
+    add_test(NAME fuzz_corpus_${name} COMMAND replay_${name} ${ARG_CORPUS})
+    set_tests_properties(fuzz_corpus_${name} PROPERTIES LABELS fuzz)
+  endif()
+endfunction()
