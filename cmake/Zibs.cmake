@@ -1,3 +1,11 @@
+# ZIBS_FUZZ (clang only): instrument every library for libFuzzer's coverage so that the
+# fuzz_<name> binaries see inside the parsers they drive (the "fuzz" preset sets it).
+option(ZIBS_FUZZ "Instrument all code for libFuzzer (clang)" OFF)
+if(ZIBS_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 # zibs_library(<name> [DEPS <targets>...])
 #   One library per source folder: every .cpp directly in the calling folder.
 #   Headers are reached from the src/ root: #include "runtime/String.h".
@@ -22,6 +30,18 @@ function(zibs_test label)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(target test_${label})
+  # A test folder whose first test file is still being written must not break configure:
+  # its binary is built from an empty file and registers no tests.
+  if(NOT sources)
+    message(STATUS "zibs_test(${label}): no test sources yet")
+    set(sources ${CMAKE_CURRENT_BINARY_DIR}/no_tests_yet.cpp)
+    if(NOT EXISTS ${sources})
+      file(WRITE ${sources} "// ${label} has no test sources yet.\n")
+    endif()
+    add_executable(${target} ${sources})
+    target_link_libraries(${target} PRIVATE ${ARG_LIBS} zibs_testsupport GTest::gtest GTest::gtest_main)
+    return()
+  endif()
   add_executable(${target} ${sources})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} zibs_testsupport GTest::gtest GTest::gmock GTest::gtest_main)

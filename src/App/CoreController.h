@@ -1,0 +1,146 @@
+#pragma once
+// The request controller of the online layer: request ids, the request queue and its
+// rewriting, the scheduler timer, and the small encodings and device identifiers the
+// rest of the layer builds on. One instance, made by CheckMTXController.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/foundation/RunLoop.h"
+
+class CoreNetwork;
+
+class CoreController {
+ public:
+  using Record = nlohmann::json;
+
+  CoreController() = default;
+  ~CoreController();
+  CoreController(const CoreController&) = delete;
+  CoreController& operator=(const CoreController&) = delete;
+
+  // Start-up and the scheduler timer.
+  void Start();
+  void StartTimer() { StartMTXTimer(); }
+  void StartMTXTimer();
+  void StopMTXTimer();
+  // One scheduler tick (the timer's action).
+  void Run();
+  std::string getCarrierName();
+
+  // Request ids.
+  int getNextRequestId();
+
+  // Queueing.
+  void addState(int state, int requestId) { addState(state, requestId, nullptr); }
+  void addState(int state, int requestId, const nlohmann::json* parameters);
+  void addRequestWithDictionary(Record record);
+
+  // Queue queries (plug-in module records never count).
+  bool isUIDReqInQ() const;
+  bool isHWIDReqInQ() const;
+  bool isGetQZDeviceIdInQ() const;
+
+  // Removals.
+  void removeRequestsUsingUIDWithEvent(int event);
+  void removeRequestsUsingQZDIDWithEvent(int event);
+  void removeHWIDReqInQ();
+  void removeRequestFromQ(int requestId);
+  void removeAllPendingRequestsWithEvent(int event);
+  void removeAllPendingRequests();
+
+  // Placeholder rewriting.
+  void replaceHWIdInPendingRequests();
+  void replaceQZUIdInPendingRequests();
+  void replaceAppSellIdInPendingRequests();
+  void replaceQZDIDInPendingRequests();
+  void replaceServerURLInPendingRequests(const std::string& oldBase, const std::string& newBase,
+                                         const std::string& modulePath);
+  void replacePostParameterInRequest(Record& record, const std::vector<std::string>& candidates,
+                                     const std::string& replacement);
+
+  // Pausing and priorities.
+  void pausePendingRequests() { bRequestInPending = true; }
+  void unpausePendingRequests() { bRequestInPending = false; }
+  bool isPendingRequestsPaused() const { return bRequestInPending; }
+  void setRequestPriority(int priority, int requestId);
+  void prioritySortRequestQueue();
+  void printRequestQPriorities() const;
+
+  // Calls that need the server-issued device id first.
+  bool isAppStartServerRefreshInProgress() const;
+  bool isRequestSubRequestOfAppStart(const Record& record) const;
+  int getPredecessorStateForDependentCall(const Record& record) const;
+  bool missingPredecessorDataForDependentCall(const Record& record) const;
+  void makePredecessorCallForDependentCall(const Record& record);
+
+  // Encodings.
+  std::string base64DataFromString(const std::optional<std::string>& text) const;
+  std::string stringURLEncode(const std::string& text) const;
+  std::string stringURLEncode(const std::string& text, const std::optional<std::string>& ignoreChars) const;
+  void stringURLEncode(std::string& text, const std::optional<std::string>& ignoreChars, char charToReplace,
+                       const std::string& replaceWith) const;
+  std::string stringURLDecode(const std::string& text) const;
+  // Whether the bundle declares the "qz" schemes of both ids. A missing scheme is a
+  // configuration error: it stops a debug build; other builds log it and answer false.
+  bool checkURLSchemes(int productId, int sellId) const;
+  std::string encryptData(const std::string& text) const;
+
+  // Device identifiers.
+  std::string getMACAddress(bool hash) const;
+  std::string getRandomDeviceId();
+  void setDeviceId() {}
+  std::optional<std::string> getCachedQZDeviceId() const;
+  void storeQZDeviceId(const std::optional<std::string>& deviceId);
+  void removeCachedQZDeviceId();
+
+  // Fields (see the accessors of the platform class: all public, as its properties were).
+  int iCurrState = 0;
+  int iReturnState = 0;
+  bool bRequestInPending = false;
+  bool bResponseInPending = false;
+  uint32_t iNextRequestId = 0;
+  double dTimeIntervalForEventsSending = -1.0;
+  double dMaxEventsCache = 0;
+  double dEventsSendStartTime = -1.0;
+  int iTotalRestoredItems = 0;
+  std::vector<Record> requestsQ;
+  std::vector<Record> responseQ;
+  std::map<std::string, std::string> networkRequests;
+  std::map<std::string, std::shared_ptr<CoreNetwork>> networkObjsDict;
+  bool bForcePostEventsData = false;
+  int64_t requestStartTime = 0;  // wall ms
+  bool bReceivedResponse = true;
+  bool bProcessStarted = false;
+  host::TimerRef processTimer;
+  uint64_t mFreeSpace = 0;
+  int64_t mSessionStartedTime = 0;  // wall ms
+  std::optional<std::string> mMACAddress;
+  std::optional<std::string> mUDIDString;
+  std::optional<std::string> mRandomDeviceId;
+  std::optional<std::string> mQZDeviceId;
+
+  // Values Start records for tracking.
+  std::string networkType;
+  int64_t startDate = 0;  // wall ms
+  bool trackingDatabaseCreated = false;
+
+ private:
+  // Walks the queue from the tail: each matching record is removed, its event posted and
+  // its id freed.
+  void removeMatchingWithEvent(int event, bool deviceIdVariant,
+                               const std::function<bool(const Record&)>& matches);
+};
+
+// Helpers on request records.
+int RecordInt(const nlohmann::json& record, const char* key);
+bool IsModuleRecord(const nlohmann::json& record);
+
+// The platform's escaping of URL text: characters that may not appear in a URL, "%" and
+// every non-ASCII byte become %XX (upper-case digits) of their UTF-8 bytes.
+std::string PercentEscapeURLText(const std::string& text);

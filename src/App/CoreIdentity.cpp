@@ -1,0 +1,177 @@
+#include "App/CoreIdentity.h"
+
+#include <map>
+#include <memory>
+
+#include "App/ChainedRequests/CRAppStart.h"
+#include "App/ChainedRequests/ChainedRequestManager.h"
+#include "App/CoreController.h"
+#include "App/CoreEvents.h"
+#include "App/CoreMain.h"
+#include "App/CoreUserInfo.h"
+#include "host/device/Device.h"
+#include "host/foundation/DateFormat.h"
+#include "host/foundation/InfoPlist.h"
+#include "host/foundation/Values.h"
+#include "online/social/Social_Info.h"
+
+namespace {
+
+struct IdentityValues {
+  std::map<std::string, std::string> downloadKinds;
+  std::optional<std::string> cachedAnonymousUid;
+  int autoLoginRequestId = -1;
+  int loginInProgress = 0;
+  // Parameters of the calls waiting for a user id, by request id.
+  std::map<int, nlohmann::json> gateParameters;
+};
+
+IdentityValues& identityValues() {
+  static IdentityValues v;
+  return v;
+}
+
+}  // namespace
+
+std::string GetDeviceModel() { return host::machineName(); }
+
+void InitSocialInfo() {
+  if (GetSocialInfo()) return;
+  Social_Info& social = CreateSocialInfo();
+  auto version = host::infoPlistString("CFBundleVersion");
+  social.setGameVersion(version);
+  std::string platform = host::deviceConfig().model;
+  for (char& c : platform)
+    c = c == ' ' ? '_' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  social.setPlatform(platform);
+  QRLNLog("Social Platform: " + platform);
+}
+
+int StartAppStart() {
+  CoreController* controller = GetCoreController();
+  if (!controller) return -1;
+  const int id = controller->getNextRequestId();
+  auto appStart = std::make_shared<CRAppStart>();
+  appStart->initOriginalRequestId(id, -1, -1);
+  ChainedRequestManager::getInstance().addChainedRequest(appStart);
+  return id;
+}
+
+std::optional<std::string> LoadCachedQZDeviceId() {
+  CheckMTXController();
+  CoreController* controller = GetCoreController();
+  if (!controller) return std::nullopt;
+  if (!controller->mQZDeviceId) controller->mQZDeviceId = controller->getCachedQZDeviceId();
+  return controller->mQZDeviceId;
+}
+
+std::string GetQZDeviceId() {
+  CheckMTXController();
+  CoreController* controller = GetCoreController();
+  if (!controller) return "0";
+  QRLNLog("UDID String: " + controller->mUDIDString.value_or("(null)") + " (use? no)");
+  QRLNLog("MAC Hash: " + controller->mMACAddress.value_or("(null)") + " (use? " +
+          (IsSendMacAddressOn() ? "yes" : "no") + ")");
+  QRLNLog("QZ Device ID: " + controller->mQZDeviceId.value_or("(null)"));
+  return controller->mQZDeviceId.value_or("0");
+}
+
+bool IsSendMacAddressOn() { return true; }
+
+int RequestQZDeviceId(const std::optional<std::string>& macHash) {
+  CheckMTXController();
+  CoreController* controller = GetCoreController();
+  const int id = controller->getNextRequestId();
+  std::string params;
+  if (IsSendMacAddressOn() && macHash) params += "&macHash=" + *macHash;
+  params += "&vendorID=" + host::vendorIdentifier();
+  // Injected while another call may be filling the shared parameters: keep them.
+  SaveRequestParams();
+  GetRequestParams() = nlohmann::json{{"params", params}};
+  controller->addState(82, id);
+  RestoreRequestParams();
+  return id;
+}
+
+int GetUID(int requestId, int state) {
+  CoreController* controller = GetCoreController();
+  const nlohmann::json& params = GetRequestParams();
+  const std::string stateName =
+      GetStateName(state, RecordInt(params, "moduleId"), RecordInt(params, "moduleState"));
+  if (IsUserIdLookupFailed() && host::withinLastSeconds(GetUserIdLookupFailedTime(), 60.0)) {
+    QRLNLog("GetUID::Missing UID. In rate limiting wait period, return ServerError for request ID " +
+            std::to_string(requestId) + ", state " + stateName);
+    PostDelayedEvent(Event_ServerError, requestId, nullptr, true);
+    GetRequestParams() = nlohmann::json::object();
+    return requestId;
+  }
+  QRLNLog("GetUID::Injecting request for UID with request ID " + std::to_string(requestId) + " for state " +
+          stateName);
+  controller->iReturnState = state;
+  // The caller's parameters belong to the waiting state: kept aside until the user id
+  // arrives, so that the user-id request neither takes nor empties them.
+  identityValues().gateParameters[requestId] = GetRequestParams();
+  GetRequestParams() = nlohmann::json::object();
+  controller->addState(3, requestId);
+  return requestId;
+}
+
+void QueueStateWaitingForUserId(int requestId, int state) {
+  CoreController* controller = GetCoreController();
+  if (!controller) return;
+  auto& waiting = identityValues().gateParameters;
+  auto it = waiting.find(requestId);
+  if (it != waiting.end()) {
+    GetRequestParams() = std::move(it->second);
+    waiting.erase(it);
+  }
+  controller->addState(state, requestId);
+}
+
+int ValidateDeviceId(const std::optional<std::string>&, const std::optional<std::string>& macHash,
+                     const std::optional<std::string>& deviceId) {
+  CheckMTXController();
+  CoreController* controller = GetCoreController();
+  const int id = controller->getNextRequestId();
+  if (!ConfigurationCheck(deviceId && !deviceId->empty(),
+                          "ValidateDeviceId called but no QZDeviceID to validate.")) {
+    FreeRequestId(id);
+    return -1;
+  }
+  std::string params = "&qzdeviceid=" + *deviceId;
+  if (IsSendMacAddressOn() && macHash) params += "&macHash=" + *macHash;
+  params += "&vendorID=" + host::vendorIdentifier();
+  GetRequestParams()["params"] = params;
+  controller->addState(81, id);
+  return id;
+}
+
+int GetDownloadKind(int requestId) {
+  auto& kinds = identityValues().downloadKinds;
+  auto it = kinds.find(std::to_string(requestId));
+  return it == kinds.end() ? -1 : static_cast<int>(host::textToLongLong(it->second));
+}
+
+void SetDownloadKind(int requestId, int kind) {
+  identityValues().downloadKinds[std::to_string(requestId)] = std::to_string(kind);
+}
+
+void ResetDownloadKinds() {
+  identityValues().downloadKinds.clear();
+  identityValues().gateParameters.clear();
+}
+
+std::optional<std::string> GetCachedAnonymousUid() { return identityValues().cachedAnonymousUid; }
+
+void SetCachedAnonymousUid(const nlohmann::json& value) {
+  if (value.is_null())
+    identityValues().cachedAnonymousUid.reset();
+  else
+    identityValues().cachedAnonymousUid = host::describe(value);
+}
+
+int GetAutoLoginRequestId() { return identityValues().autoLoginRequestId; }
+void SetAutoLoginRequestId(int requestId) { identityValues().autoLoginRequestId = requestId; }
+int IsLoginInProgress() { return identityValues().loginInProgress; }
+bool IsAutoLoginRunning() { return IsLoginInProgress() >= 1 && GetAutoLoginRequestId() >= 0; }
+bool IsDeviceIdKeychainEnabled() { return false; }

@@ -1,0 +1,38 @@
+#pragma once
+// Device and user identities: the server-issued device id, the user-id gate, the
+// device-id validation, and a few process-wide values.
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+std::string GetDeviceModel();
+// Starts the start-up refresh workflow; returns its request id.
+int StartAppStart();
+std::optional<std::string> LoadCachedQZDeviceId();
+// The server-issued device id, "0" when none.
+std::string GetQZDeviceId();
+// Queues a device-id request (state 82) with the hashed hardware address; returns its id.
+int RequestQZDeviceId(const std::optional<std::string>& macHash);
+bool IsSendMacAddressOn();
+// The user-id gate: queues a user-id request under requestId that will queue state once
+// answered. The caller's shared request parameters survive it.
+int GetUID(int requestId, int state);
+
+// Queues the device-id validation (state 81); returns its request id.
+int ValidateDeviceId(const std::optional<std::string>& legacyId, const std::optional<std::string>& macHash,
+                     const std::optional<std::string>& deviceId);
+
+int GetDownloadKind(int requestId);
+void SetDownloadKind(int requestId, int kind);
+void ResetDownloadKinds();
+std::optional<std::string> GetCachedAnonymousUid();
+void SetCachedAnonymousUid(const nlohmann::json& value);
+int GetAutoLoginRequestId();
+void SetAutoLoginRequestId(int requestId);
+bool IsAutoLoginRunning();
+int IsLoginInProgress();
+bool IsDeviceIdKeychainEnabled();
+
+// The user-id reply's side of the gate: queues the state that waited under requestId
+// with the parameters its caller had filled.
+void QueueStateWaitingForUserId(int requestId, int state);

@@ -1,0 +1,29 @@
+#pragma once
+// The online layer's one user and device record.
+#include <optional>
+#include <string>
+#include <vector>
+
+class CoreUserInfo {
+ public:
+  CoreUserInfo() = default;
+  virtual ~CoreUserInfo() = default;
+
+  std::optional<std::string> m_QZUID;
+  std::optional<std::string> m_LangCode;
+  std::optional<std::string> m_AppVersion;
+  std::optional<std::string> m_QZUIDAtNoUdidUpdate;
+  std::optional<std::string> m_DeviceId;
+  std::optional<std::string> m_BundleId;
+  std::vector<std::string> m_ExcludedMessageIds;
+  int m_iHWID = -1;
+  int m_iAppSellId = 0;
+  int m_iAppProdId = 0;
+  double m_ItemsLastUpdatedTime = 0;
+};
+
+// The record, or null before CheckMTXUserInfo.
+CoreUserInfo* GetCoreUserInfo();
+// Creates the record when none exists.
+void CheckMTXUserInfo();
+void ResetCoreUserInfoForTesting();

@@ -1,0 +1,727 @@
+// Construction, new game, clock, money and the daily schedule, the tick, needs, moods
+// and buffs of the simulation.
+#include "game/life/ZibState.h"
+
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "game/life/MappedIds.h"
+#include "host/foundation/Directories.h"
+#include "host/foundation/Log.h"
+#include "platform/AppEngine.h"
+#include "runtime/ByteArrayInputStream.h"
+#include "runtime/DataInputStream.h"
+#include "runtime/ReferenceCountedPointer.h"
+
+using midp::array;
+
+namespace {
+
+constexpr int32_t kOne = 65536;  // 1.0 in 16.16
+constexpr int32_t kMaxMoney = 999999;
+constexpr int32_t kBuffSlots = 6;
+constexpr int32_t kMoodAxes = 4;
+constexpr int32_t kObjectDataEntries = 100;
+constexpr int32_t kRecentEvents = 10;
+constexpr int32_t kRecentSocials = 10;
+constexpr int32_t kDreamSlots = 4;
+constexpr int32_t kPlayerTraitSlots = 5;
+
+// Traits by row.
+enum {
+  TRAIT_SHY = 0,
+  TRAIT_OUTGOING,
+  TRAIT_GSOH,
+  TRAIT_NSOH,
+  TRAIT_EASILYIMPRESSED,
+  TRAIT_QUICKLYBORED,
+  TRAIT_BIGEGO,
+  TRAIT_MODEST,
+  TRAIT_MEAN,
+  TRAIT_FRIENDLY,
+  TRAIT_LAZY,
+  TRAIT_ACTIVE,
+  TRAIT_SLOPPY,
+  TRAIT_NEAT,
+  TRAIT_GENIUS,
+  TRAIT_AIRHEAD
+};
+// Goals by row.
+enum {
+  GOAL_TRYFISHING = 0,
+  GOAL_TRYCOOKING = 1,
+  GOAL_CATCHAFISH = 21,
+  GOAL_ACCUMULATEKRENITS = 42,
+  GOAL_CATCHFISH = 43,
+  GOAL_MATERIALISTIC_KRENITS = 61
+};
+
+int32_t fixedMul(int32_t a, int32_t b) { return static_cast<int32_t>((static_cast<int64_t>(a) * b) >> 16); }
+int32_t whole(int32_t units) { return units * kOne; }
+
+template <class T>
+void fillColumn(const array<T>& a, T v) {
+  for (int32_t i = 0; i < a.length; ++i) a[i] = v;
+}
+
+}  // namespace
+
+ZibState::ZibState(AppEngine* owner) {
+  construct(owner);
+  // The game data is a bundle resource; the resource loader of the asset layer takes
+  // this over when it lands.
+  std::optional<std::string> path = host::bundleResourcePath("res/zibsdata.bin");
+  std::vector<char> bytes;
+  if (path) {
+    std::ifstream in(*path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  if (!path || bytes.empty()) {
+    loadError = "game data: res/zibsdata.bin is missing or empty";
+    ZLOG_ERROR("%s", loadError.c_str());
+    return;
+  }
+  array<signed char> data(static_cast<int32_t>(bytes.size()));
+  for (int32_t i = 0; i < data.length; ++i) data[i] = static_cast<signed char>(bytes[static_cast<size_t>(i)]);
+  midp::ReferenceCountedPointer<midp::DataInputStream> stream(
+      new midp::DataInputStream(new midp::ByteArrayInputStream(data)));
+  if (loadGameData(stream)) newGame();
+  stream->close();
+}
+
+ZibState::ZibState(AppEngine* owner, midp::DataInputStream* data) {
+  construct(owner);
+  if (data && loadGameData(data)) newGame();
+}
+
+ZibState::~ZibState() = default;
+
+void ZibState::construct(AppEngine* o) { owner = o; }
+
+bool ZibState::loadGameData(midp::DataInputStream* in) {
+  GameTables tables;
+  std::string error;
+  if (!readGameTables(in, tables, error)) {
+    loaded = false;
+    loadError = error;
+    ZLOG_ERROR("%s", error.c_str());
+    return false;
+  }
+  // The world's catalogue and house sections follow on the same stream; their readers
+  // join with the town.
+  gd = tables;
+  loaded = true;
+  loadError.clear();
+  return true;
+}
+
+int32_t ZibState::readMappedId(midp::DataInputStream* in) {
+  int16_t index = in->readShort();
+  if (index < 0 || index >= MAPPED_ID_COUNT) return 0;
+  return MAPPED_IDS[index];
+}
+
+// ---- new game ---------------------------------------------------------------------
+
+void ZibState::newGame() {
+  if (!loaded) return;
+  resetClock();
+  resetItems();
+  resetSkills();
+  resetCareers();
+  lifetimeWish = 0;
+  fillColumn<int8_t>(gd.zibTraits[0], -1);
+  resetWishes();
+  resetNeeds();
+  resetBuffs();
+  resetMoodAxes();
+  resetQuests();
+  resetPlayerTraits();
+  resetRelationships();
+  resetObjectData();
+  fillColumn<int32_t>(gd.zibAppearance[0], 0);
+}
+
+void ZibState::resetClock() {
+  time = 480;
+  money = 700;
+  moneySpent = 0;
+  fastForward = 0;
+  progressStage = 0;
+  houseUpgradeDay = -1;
+}
+
+// Owned counts belong to the shop item definitions of the town's catalogue; there is
+// nothing to reset until the catalogue is read.
+void ZibState::resetItems() {}
+
+void ZibState::resetSkills() {
+  if (skillPoints.length == 0) skillPoints = array<int32_t>(gd.skillNameIds.length);
+  fillColumn<int32_t>(skillPoints, 0);
+}
+
+void ZibState::resetCareers() {
+  gd.zibCareers[0] = -1;
+  gd.zibCareerLevels[0] = 0;
+  skipWorkDay = -1;
+  shiftsWorked = 0;
+  workStrikes = 0;
+  if (lastCareerLevel.length == 0) lastCareerLevel = array<int8_t>(gd.careerNameIds.length);
+  fillColumn<int8_t>(lastCareerLevel, 0);
+  jobOffer = -1;
+  jobOfferTimer = 1440000;
+}
+
+void ZibState::resetWishes() {
+  offeredWish = -1;
+  int32_t goals = getGoalCount();
+  dreamGenerator = static_cast<int16_t>(goals > 0 && owner ? owner->randomRange(0, goals - 1) : 0);
+  dreamTimer = 115000;
+  if (wishSlots.length == 0) {
+    wishSlots = array<int8_t>(kDreamSlots);
+    stayGoalTimers = array<int32_t>(gd.stayGoals.length);
+    recentEventTimes = array<int32_t>(kRecentEvents);
+  }
+  fillColumn<int8_t>(wishSlots, -1);
+  lifetimeGoalBits = 0;
+  milestones = 0;
+  fillColumn<int32_t>(stayGoalTimers, time);
+  fishCaught = 0;
+  harvestCount = 0;
+  fillColumn<int32_t>(recentEventTimes, -1);
+  usedObjectBits = 0;
+}
+
+void ZibState::resetNeeds() {
+  int32_t n = gd.needCount;
+  if (needs.length == 0) {
+    needs = array<int32_t>(n);
+    needBaseRate = array<int32_t>(n);
+    needRateBonus = array<int32_t>(n);
+    needRateFactor = array<int32_t>(n);
+  }
+  for (int32_t i = 0; i < needs.length; ++i) {
+    needs[i] = gd.needInitialValues[i];
+    needBaseRate[i] = gd.needBaseRates[i];
+    needRateBonus[i] = 0;
+    needRateFactor[i] = kOne;
+  }
+  needStepTimer = 0;
+}
+
+void ZibState::resetNeedsToHalf() { fillColumn<int32_t>(needs, whole(50)); }
+
+void ZibState::resetBuffs() {
+  if (buffIds.length == 0) {
+    buffIds = array<int16_t>(kBuffSlots);
+    buffTimers = array<int32_t>(kBuffSlots);
+  }
+  fillColumn<int16_t>(buffIds, -1);
+  fillColumn<int32_t>(buffTimers, 0);
+}
+
+void ZibState::resetMoodAxes() {
+  if (moodAxes.length == 0) moodAxes = array<int32_t>(kMoodAxes);
+  fillColumn<int32_t>(moodAxes, whole(25));
+}
+
+void ZibState::resetQuests() {
+  if (questStates.length == 0) {
+    questStates = array<int8_t>(gd.questGivers.length);
+    questTimes = array<int32_t>(gd.questGivers.length);
+  }
+  fillColumn<int8_t>(questStates, -1);
+  fillColumn<int32_t>(questTimes, -1);
+}
+
+void ZibState::resetPlayerTraits() {
+  if (gd.zibTraits[0].length != kPlayerTraitSlots) gd.zibTraits[0] = array<int8_t>(kPlayerTraitSlots);
+  fillColumn<int8_t>(gd.zibTraits[0], -1);
+}
+
+void ZibState::resetRelationships() {
+  int32_t n = gd.zibCount;
+  if (relStates.length == 0) {
+    relStates = array<int8_t>(n);
+    zibFlags = array<int16_t>(n);
+    relValues = array<array<int32_t>>(n);
+    topicScores = array<array<int32_t>>(n);
+    recentActions = array<array<int16_t>>(n);
+    socialCounters = array<array<int8_t>>(n);
+    for (int32_t p = 0; p < n; ++p) {
+      relValues[p] = array<int32_t>(gd.relValueCount);
+      topicScores[p] = array<int32_t>(gd.topicNameIds.length);
+      recentActions[p] = array<int16_t>(kRecentSocials);
+      socialCounters[p] = array<int8_t>(gd.zibTraits[p].length);
+    }
+  }
+  for (int32_t p = 1; p < n; ++p) {
+    relStates[p] = 0;
+    zibFlags[p] = 0;
+    fillColumn<int32_t>(relValues[p], 0);
+    fillColumn<int16_t>(recentActions[p], -1);
+    fillColumn<int8_t>(socialCounters[p], 0);
+  }
+  relTimer = 0;
+  recentPartner = -1;
+  recentPartnerTimer = 0;
+}
+
+void ZibState::resetObjectData() {
+  if (objectDataKeys.length == 0) {
+    objectDataKeys = array<int16_t>(kObjectDataEntries);
+    objectDataValues = array<int32_t>(kObjectDataEntries);
+    objectDataTimes = array<int32_t>(kObjectDataEntries);
+  }
+  fillColumn<int16_t>(objectDataKeys, -1);
+  fillColumn<int32_t>(objectDataValues, 0);
+  fillColumn<int32_t>(objectDataTimes, 0);
+}
+
+// ---- clock, money and schedule ----------------------------------------------------
+
+void ZibState::addMoney(int32_t amount) {
+  int64_t sum = static_cast<int64_t>(money) + amount;
+  money = static_cast<int32_t>(sum > kMaxMoney ? kMaxMoney : sum);
+  if (amount >= 0) {
+    if (money >= 1000) completeGoal(GOAL_ACCUMULATEKRENITS);
+    if (money >= 5000) completeGoal(GOAL_MATERIALISTIC_KRENITS);
+  } else {
+    moneySpent -= amount;
+  }
+}
+
+void ZibState::advanceClock(int32_t ms) {
+  clockRemainderMs += ms;
+  if (clockRemainderMs > 1000) {
+    int32_t m = clockRemainderMs / 1000;
+    clockRemainderMs -= m * 1000;
+    time += m;
+    // The game scene hears of (old, new) to check work attendance once it exists.
+  }
+}
+
+int32_t ZibState::getWakeUpMinute(int32_t person) const {
+  if (findTrait(person, TRAIT_LAZY) >= 0) return 540;
+  if (findTrait(person, TRAIT_ACTIVE) >= 0) return 420;
+  return 480;
+}
+
+int32_t ZibState::computeWakeUpTime(int32_t person, bool fixedLength) const {
+  int32_t now = time;
+  int32_t wake;
+  if (person != 0 || fixedLength) {
+    wake = now + 600;
+  } else {
+    int64_t f = (static_cast<int64_t>(needs[NEED_ENERGY]) << 16) / 6553600;
+    wake = now + static_cast<int32_t>(((kOne - f) * 600) >> 16);
+  }
+  if (getCareer(person) != -1) {
+    int32_t start = getNextWorkStart(person, now) - 60;
+    if (start > now && start - now < 1440 && start < wake) wake = start;
+  }
+  return wake;
+}
+
+int32_t ZibState::getNextWorkStart(int32_t person, int32_t t) const {
+  int32_t c = getCareer(person);
+  int32_t l = getCareerLevel(person);
+  int32_t mask = getCareerWorkDays(c, l);
+  int32_t start = getCareerStartTime(c, l);
+  int32_t m = minuteOfDay(t);
+  int32_t d0 = dayOfWeek(t);
+  int32_t d = (d0 + 6) % 7;
+  for (int32_t k = 0; k < 7; ++k) {
+    int32_t day = (d0 + k) % 7;
+    if (!(mask & (4 << day))) continue;
+    if (person == 0 && day == skipWorkDay) continue;
+    if (day == d0 && m >= start) continue;
+    d = day;
+    break;
+  }
+  int32_t result = startOfDay(time) + start;
+  if (d != d0) result += ((d - d0 + 7) % 7) * 1440;
+  return result;
+}
+
+void ZibState::doWorkShift() {
+  int32_t c = getCareer(0);
+  if (c < 0) return;  // only the employed go to work
+  int32_t end = getCareerEndTime(c, getCareerLevel(0));
+  int32_t skip = end - getMinuteOfDay();
+  if (skip < 0) skip += 1440;
+  advanceClock(skip * 1000);
+  changeNeedUnlessBuff(NEED_ENERGY, whole(-40), 3);
+  changeNeedUnlessBuff(NEED_HYGIENE, whole(-20), 8);
+  changeNeed(NEED_FUN, whole(-25));
+  changeNeed(NEED_BLADDER, needs[NEED_BLADDER] < whole(35) ? whole(50) : whole(-15));
+  if (c != 0) changeNeedUnlessBuff(NEED_HUNGER, whole(-20), 0);
+  startUpdateHold();
+}
+
+void ZibState::sleepUntil(int32_t wake) {
+  int32_t now = time;
+  advanceClock((wake - now) * 1000);
+  changeNeed(NEED_ENERGY, whole(100));
+  changeNeed(NEED_BLADDER, whole(-10));
+  changeNeedUnlessBuff(NEED_HUNGER, whole(-20), 0);
+  changeNeedUnlessBuff(NEED_HYGIENE, whole(-15), 8);
+  startUpdateHold();
+}
+
+// ---- tick -------------------------------------------------------------------------
+
+void ZibState::update(int32_t ms) {
+  advanceClock(ms);
+  updateJobOffer(ms);
+  // The game scene's tutorial state also pauses these four; it joins with the scene.
+  if (!isHolding()) updateNeeds(ms);
+  if (!isHolding()) updateBuffs(ms);
+  if (!isHolding()) updateRelationships(ms);
+  if (!isHolding()) updateWishes(ms);
+  if (holdMs != 0) holdMs = holdMs > ms ? holdMs - ms : 0;
+}
+
+void ZibState::resetTransientState() {
+  setFastForward(false);
+  setRecentPartner(-1);
+  fillColumn<int32_t>(needRateBonus, 0);
+  for (int32_t p = 1; p < gd.zibCount; ++p) {
+    zibFlags[p] = static_cast<int16_t>(zibFlags[p] & ~1);
+    fillColumn<int8_t>(socialCounters[p], 0);
+    fillColumn<int16_t>(recentActions[p], -1);
+  }
+  zibFlags[0] = static_cast<int16_t>(zibFlags[0] & ~1);
+  startUpdateHold();
+}
+
+void ZibState::onGameStarted() {
+  int32_t mask = gd.lifetimeWishGoalMasks.length > lifetimeWish && lifetimeWish >= 0
+                     ? gd.lifetimeWishGoalMasks[lifetimeWish]
+                     : 0;
+  for (int32_t g = 0; g < getGoalCount(); ++g)
+    if ((gd.goalFlags[g] & mask) && owner) owner->markDreamDiscovered(g);
+  // Marking the game's first object type as used follows with the catalogue.
+}
+
+void ZibState::updateJobOffer(int32_t ms) {
+  jobOfferTimer += ms;
+  if (jobOfferTimer <= 1440000) return;
+  jobOfferTimer = 0;
+  int32_t n = gd.careerNameIds.length;
+  if (!(owner && owner->isAllDreamsRewardGiven())) n -= 1;  // the last career comes after the reward
+  jobOffer = static_cast<int8_t>(owner && n >= 0 ? owner->randomRange(0, n) - 1 : -1);
+}
+
+// The relationship decay arrives with the relationship rules; the recent partner is
+// forgotten here already, since social code relies on it.
+void ZibState::updateRelationships(int32_t ms) {
+  if (recentPartner == -1) return;
+  recentPartnerTimer += ms;
+  if (recentPartnerTimer >= 10000) recentPartner = -1;
+}
+
+// Dream offers and withdrawals arrive with the dream rules.
+void ZibState::updateWishes(int32_t) {}
+
+void ZibState::setRecentPartner(int32_t person) {
+  recentPartner = person;
+  recentPartnerTimer = 0;
+}
+
+// ---- goals (the part the money and buff rules call) ------------------------------
+
+void ZibState::completeGoal(int32_t goal) {
+  bool counted = false;
+  for (int32_t s = 0; s < wishSlots.length; ++s) {
+    if (wishSlots[s] == goal) {
+      wishSlots[s] = -1;
+      counted = true;
+      break;
+    }
+  }
+  if (!counted && offeredWish == goal && goal != -1) {
+    offeredWish = -1;
+    dreamTimer = 0;
+    counted = true;
+  }
+  if (goal == GOAL_TRYFISHING) milestones |= 4;
+  if (goal == GOAL_TRYCOOKING) milestones |= 8;
+  int32_t mask = lifetimeWish >= 0 && lifetimeWish < gd.lifetimeWishGoalMasks.length
+                     ? gd.lifetimeWishGoalMasks[lifetimeWish]
+                     : 0;
+  int32_t k = 0, done = 0;
+  for (int32_t i = 0; i < getGoalCount(); ++i) {
+    if (!(gd.goalFlags[i] & mask)) continue;
+    if (k < 32) {
+      if (i == goal && !(lifetimeGoalBits & (1 << k))) {
+        lifetimeGoalBits |= 1 << k;
+        counted = true;
+      }
+      if (lifetimeGoalBits & (1 << k)) done += 1;
+    }
+    k += 1;
+  }
+  if (counted && owner) owner->markDreamFulfilled(goal);
+  if (done == k) milestones |= 1;
+  if (goal == GOAL_CATCHAFISH) {
+    fishCaught = static_cast<int16_t>(fishCaught + 1);
+    if (fishCaught > 15) completeGoal(GOAL_CATCHFISH);
+  }
+}
+
+// ---- persons -----------------------------------------------------------------------
+
+int32_t ZibState::findTrait(int32_t person, int32_t trait) const {
+  const array<int8_t>& row = gd.zibTraits[person];
+  for (int32_t i = 0; i < row.length; ++i)
+    if (row[i] == trait) return i;
+  return -1;
+}
+
+void ZibState::addPlayerTrait(int32_t trait) {
+  if (findTrait(0, trait) >= 0) return;
+  int32_t opposite = gd.traitOpposites[trait];
+  if (opposite != -1) removePlayerTrait(opposite);
+  int32_t slot = findTrait(0, -1);
+  if (slot >= 0) gd.zibTraits[0][slot] = static_cast<int8_t>(trait);
+}
+
+void ZibState::removePlayerTrait(int32_t trait) {
+  int32_t slot = findTrait(0, trait);
+  if (slot >= 0) gd.zibTraits[0][slot] = -1;
+}
+
+void ZibState::setCareer(int32_t c, int32_t l) {
+  int32_t old = gd.zibCareers[0];
+  gd.zibCareers[0] = static_cast<int8_t>(c);
+  gd.zibCareerLevels[0] = static_cast<int8_t>(l);
+  if (c != -1) lastCareerLevel[c] = static_cast<int8_t>(l);
+  shiftsWorked = 0;
+  workStrikes = 0;
+  if (c != -1 && c != old)
+    skipWorkDay = static_cast<int8_t>(getDayOfWeek());  // no shift on the day of hiring
+}
+
+void ZibState::unlockPackAction(int32_t action, int32_t packPosition) {
+  if (action < 0 || action >= gd.actionCount) return;
+  gd.actionFlags[action] &= ~0x08000000;  // the locked bit
+  gd.actionPackValues[action] = static_cast<int16_t>(packPosition);
+}
+
+int32_t ZibState::findZibByNameId(int32_t nameId) const {
+  for (int32_t p = 1; p < gd.zibCount; ++p)
+    if (gd.zibNameIds[p] == nameId) return p;
+  return -1;
+}
+
+int32_t ZibState::getActionPackValue(int32_t action) const {
+  if (action < 0 || action >= gd.actionPackValues.length) return -1;
+  return gd.actionPackValues[action];
+}
+
+// ---- needs -------------------------------------------------------------------------
+
+void ZibState::changeNeed(int32_t need, int32_t amount) {
+  auto has = [this](int32_t trait) { return findTrait(0, trait) >= 0; };
+  // Each rule: (need, applies to gains, first trait and factor, second trait and factor).
+  struct Rule {
+    int32_t need;
+    bool gain;
+    int32_t first, firstFactor, second, secondFactor;
+  };
+  static const Rule rules[] = {
+      {NEED_SOCIAL, true, TRAIT_SHY, 81920, TRAIT_OUTGOING, 49152},
+      {NEED_FUN, true, TRAIT_EASILYIMPRESSED, 81920, TRAIT_QUICKLYBORED, 49152},
+      {NEED_HUNGER, true, TRAIT_LAZY, 49152, TRAIT_ACTIVE, 81920},
+      {NEED_BLADDER, false, TRAIT_LAZY, 49152, TRAIT_ACTIVE, 81920},
+      {NEED_HYGIENE, true, TRAIT_NEAT, 49152, TRAIT_SLOPPY, 81920},
+      {NEED_HYGIENE, true, TRAIT_MODEST, 49152, TRAIT_BIGEGO, 81920},
+      {NEED_FUN, true, TRAIT_AIRHEAD, 81920, TRAIT_GENIUS, 49152},
+      {NEED_SOCIAL, false, TRAIT_GSOH, 81920, TRAIT_NSOH, 49152},
+      {NEED_SOCIAL, false, TRAIT_FRIENDLY, 81920, TRAIT_MEAN, 49152},
+  };
+  for (const Rule& r : rules) {
+    if (r.need != need || (r.gain ? amount <= 0 : amount >= 0)) continue;
+    if (has(r.first))
+      amount = fixedMul(amount, r.firstFactor);
+    else if (has(r.second))
+      amount = fixedMul(amount, r.secondFactor);
+  }
+  int64_t v = static_cast<int64_t>(needs[need]) + amount;
+  needs[need] = static_cast<int32_t>(v < 0 ? 0 : (v > whole(100) ? whole(100) : v));
+}
+
+void ZibState::changeNeedUnlessBuff(int32_t need, int32_t amount, int32_t buff) {
+  if (findBuff(buff) >= 0) return;
+  changeNeed(need, amount);
+}
+
+void ZibState::updateNeeds(int32_t ms) {
+  needStepTimer += ms;
+  if (needStepTimer <= 500) return;
+  needStepTimer -= 500;  // one step per call; the rest carries over
+  for (int32_t i = 0; i < needs.length; ++i) {
+    int64_t rate = ((static_cast<int64_t>(needRateFactor[i]) * needBaseRate[i]) >> 16) + needRateBonus[i];
+    changeNeed(i, static_cast<int32_t>(rate >> 1));
+  }
+}
+
+int32_t ZibState::getNeedWantMask() const {
+  int32_t mask = 0;
+  for (int32_t i = 0; i < needs.length; ++i)
+    if (needs[i] < gd.needWantThresholds[i]) mask |= gd.needWantMasks[i];
+  return mask;
+}
+
+// ---- moods and buffs ---------------------------------------------------------------
+
+int32_t ZibState::findBuff(int32_t buff) const {
+  for (int32_t s = 0; s < buffIds.length; ++s)
+    if (buffIds[s] == buff) return s;
+  return -1;
+}
+
+bool ZibState::buffConditionsHold(int32_t b) const {
+  int32_t successor = gd.buffSuccessors[b];
+  if (successor != -1 && findBuff(successor) >= 0) return false;
+  const array<int8_t>& condNeeds = gd.buffConditionNeeds[b];
+  if (condNeeds.length == 0) return true;
+  const array<int32_t>& limits = gd.buffConditionValues[b];
+  for (int32_t k = 0; k < condNeeds.length; ++k) {
+    int32_t t = limits[k];
+    int32_t v = needs[condNeeds[k]];
+    if ((t > 0 && v > t) || (t < 0 && v < -static_cast<int64_t>(t))) return true;
+  }
+  return false;
+}
+
+void ZibState::setBuffSlot(int32_t slot, int32_t b) {
+  int32_t old = buffIds[slot];
+  buffIds[slot] = static_cast<int16_t>(b);
+  buffTimers[slot] = 0;
+  // The active person's model hears of old ending and b starting once the scene exists.
+  if (old != -1) {
+    const array<int8_t>& rn = gd.buffRateNeeds[old];
+    for (int32_t k = 0; k < rn.length; ++k) needRateFactor[rn[k]] += gd.buffRateDeltas[old][k];
+  }
+  if (b != -1) {
+    const array<int8_t>& rn = gd.buffRateNeeds[b];
+    for (int32_t k = 0; k < rn.length; ++k) needRateFactor[rn[k]] -= gd.buffRateDeltas[b][k];
+    if (b == 9) removeBuff(8);
+    if (b == 6) {
+      removeBuff(3);
+      removeBuff(7);
+    }
+    if (b == 3) {
+      removeBuff(6);
+      removeBuff(7);
+    }
+  }
+  updateMoodAxes();
+}
+
+void ZibState::addBuff(int32_t b) {
+  int32_t stay = gd.buffStayGoals[b];
+  if (stay != -1) stayGoalTimers[stay] = -1;  // the unbroken run ends
+  int32_t slot = findBuff(-1);
+  if (slot < 0) return;  // no free buff slots
+  setBuffSlot(slot, b);
+}
+
+void ZibState::removeBuff(int32_t b) {
+  int32_t stay = gd.buffStayGoals[b];
+  if (stay != -1) stayGoalTimers[stay] = time;  // a new run starts now
+  int32_t slot = findBuff(b);
+  if (slot >= 0) setBuffSlot(slot, -1);
+}
+
+bool ZibState::updateBuffs(int32_t ms) {
+  for (int32_t s = 0; s < kBuffSlots; ++s) {
+    int32_t b = buffIds[s];
+    if (b == -1) continue;
+    if (!(gd.buffFlags[b] & 2)) {
+      if (!buffConditionsHold(b)) removeBuff(b);
+      continue;
+    }
+    int32_t limit = gd.buffDurations[b] * 1000;
+    buffTimers[s] += ms;
+    if (buffTimers[s] <= limit) continue;
+    buffTimers[s] = limit;  // stays expired
+    if (gd.buffSuccessors[b] != -1) {
+      setBuffSlot(s, gd.buffSuccessors[b]);
+      continue;
+    }
+    if (!buffConditionsHold(b)) {
+      removeBuff(b);
+      continue;
+    }
+    if (b == 10) {  // the bladder gives way
+      changeNeed(NEED_BLADDER, whole(50));
+      removeBuff(10);
+      startUpdateHold();
+      return true;
+    }
+    if (b == 5) {  // exhaustion: the player passes out and wakes groggy
+      setBuffSlot(s, 4);
+      startUpdateHold();
+      return true;
+    }
+    if (b == 2) {  // starvation: stays in its slot, expired
+      startUpdateHold();
+      return true;
+    }
+  }
+  for (int32_t b = 0; b < gd.buffCount; ++b) {
+    if ((gd.buffFlags[b] & 8) || !buffConditionsHold(b)) continue;
+    int32_t gained = b;
+    // Coffee keeps the caffeinated buff in place of the energized one (the coffee step
+    // of the active person joins this test with the map persons).
+    if (gained == 3 && findBuff(6) >= 0) gained = 6;
+    int32_t slot = findBuff(gained);
+    if (slot < 0) {
+      addBuff(gained);
+      startUpdateHold();
+      return true;
+    }
+    if (gained == 6) buffTimers[slot] = 0;
+  }
+  return false;
+}
+
+void ZibState::updateMoodAxes() {
+  int64_t sums[kMoodAxes] = {0, 0, 0, 0};
+  for (int32_t s = 0; s < buffIds.length; ++s) {
+    int32_t b = buffIds[s];
+    if (b == -1) continue;
+    const array<int8_t>& axes = gd.buffMoodAxes[b];
+    for (int32_t k = 0; k < axes.length; ++k) sums[axes[k]] += whole(gd.buffMoodAmounts[b][k]);
+  }
+  for (int32_t a = 0; a < kMoodAxes; ++a) {
+    int64_t limit = a < 2 ? whole(100) : INT32_MAX;  // axes 2 and 3 are not clamped
+    moodAxes[a] = static_cast<int32_t>(sums[a] > limit ? limit : (sums[a] < -limit ? -limit : sums[a]));
+  }
+  updateMood();
+}
+
+void ZibState::updateMood() {
+  int32_t max = moodAxes[0], min = moodAxes[0], minIndex = 0;
+  for (int32_t a = 1; a < moodAxes.length; ++a) {
+    if (moodAxes[a] > max) max = moodAxes[a];
+    if (moodAxes[a] < min) {
+      min = moodAxes[a];
+      minIndex = a;
+    }
+  }
+  int32_t strength = max;
+  if (min < whole(-10)) {
+    mood = min >= whole(-50) ? 4 + 2 * minIndex : 5 + 2 * minIndex;
+    strength = min;
+  } else if (max > whole(10)) {
+    mood = max > whole(75) ? 0 : (max <= whole(40) ? 2 : 1);
+  } else {
+    mood = 3;
+  }
+  moodStrength = strength;
+}

@@ -1,0 +1,42 @@
+#include "host/foundation/TerminationSignals.h"
+
+#include <pthread.h>
+#include <signal.h>
+
+#include "host/foundation/Log.h"
+
+namespace host {
+namespace {
+
+sigset_t terminationSignalSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  return set;
+}
+
+}  // namespace
+
+TerminationSignals::TerminationSignals(RunLoop& loop) {
+  sigset_t set = terminationSignalSet();
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  waiter_ = std::thread([this, &loop, set] {
+    int sig = 0;
+    if (sigwait(&set, &sig) != 0 || done_.load()) return;
+    received_ = sig;
+    ZLOG_INFO("signal %d: ending", sig);
+    loop.performOnMain([&loop] { loop.stop(); });
+  });
+}
+
+TerminationSignals::~TerminationSignals() {
+  done_ = true;
+  // Wakes the waiter if no signal came; the signal is blocked, so it goes nowhere else.
+  pthread_kill(waiter_.native_handle(), SIGTERM);
+  waiter_.join();
+  sigset_t set = terminationSignalSet();
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+}  // namespace host

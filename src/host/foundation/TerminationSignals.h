@@ -1,0 +1,29 @@
+#pragma once
+// Ends a run loop cleanly on SIGINT or SIGTERM: the signals are blocked in every thread
+// and a small thread waits for them, then asks the loop to stop from its own thread.
+// Make it on the main thread before any other thread starts, so they inherit the mask.
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "host/foundation/RunLoop.h"
+
+namespace host {
+
+class TerminationSignals {
+ public:
+  explicit TerminationSignals(RunLoop& loop);
+  ~TerminationSignals();
+  TerminationSignals(const TerminationSignals&) = delete;
+  TerminationSignals& operator=(const TerminationSignals&) = delete;
+
+  // The signal that stopped the loop, or 0.
+  int received() const { return received_.load(); }
+
+ private:
+  std::atomic<bool> done_{false};
+  std::atomic<int> received_{0};
+  std::thread waiter_;
+};
+
+}  // namespace host

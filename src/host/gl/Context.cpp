@@ -1,0 +1,198 @@
+#include "host/gl/Context.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+
+#include <cstring>
+#include <mutex>
+
+#include "host/foundation/Log.h"
+
+namespace host::gl {
+
+namespace {
+
+Layer gDefaultLayer;
+Context::Factory gContextFactory;
+int gRefusedVersion = 0;
+thread_local Context* tCurrentContext = nullptr;
+
+// One display for the process, never terminated: terminating it while Mesa still holds
+// per-thread state shows as leaks, and contexts may be made again later.
+EGLDisplay eglProcessDisplay() {
+  static EGLDisplay display = [] {
+    EGLDisplay d = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    if (d == EGL_NO_DISPLAY) {
+      ZLOG_ERROR("gl: no surfaceless EGL display (error 0x%x)", eglGetError());
+      return EGL_NO_DISPLAY;
+    }
+    EGLint major = 0, minor = 0;
+    if (!eglInitialize(d, &major, &minor)) {
+      ZLOG_ERROR("gl: eglInitialize failed (error 0x%x)", eglGetError());
+      return EGL_NO_DISPLAY;
+    }
+    ZLOG_DEBUG("gl: EGL %d.%d", major, minor);
+    return d;
+  }();
+  return display;
+}
+
+class EglContext final : public Context {
+ public:
+  EglContext(int clientVersion, EGLContext context) : Context(clientVersion), context_(context) {}
+  ~EglContext() override {
+    if (isCurrent()) clearCurrent();
+    eglDestroyContext(eglProcessDisplay(), context_);
+  }
+
+  bool makeCurrent() override {
+    if (!eglMakeCurrent(eglProcessDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, context_)) {
+      ZLOG_ERROR("gl: eglMakeCurrent failed (error 0x%x)", eglGetError());
+      return false;
+    }
+    if (api_.version == 0 && !loadApi(api_, clientVersion_)) return false;
+    becomeCurrent();
+    return true;
+  }
+
+  EGLContext context_;
+};
+
+std::unique_ptr<Context> makeEglContext(int clientVersion) {
+  EGLDisplay display = eglProcessDisplay();
+  if (display == EGL_NO_DISPLAY) return nullptr;
+  if (!eglBindAPI(EGL_OPENGL_ES_API)) return nullptr;
+  const EGLint attributes[] = {EGL_RENDERABLE_TYPE,
+                               clientVersion == 1 ? EGL_OPENGL_ES_BIT : EGL_OPENGL_ES2_BIT, EGL_SURFACE_TYPE,
+                               0, EGL_NONE};
+  EGLConfig config = nullptr;
+  EGLint count = 0;
+  if (!eglChooseConfig(display, attributes, &config, 1, &count) || count < 1) {
+    ZLOG_WARN("gl: no EGL config for OpenGL ES %d", clientVersion);
+    return nullptr;
+  }
+  const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, clientVersion, EGL_NONE};
+  EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttributes);
+  if (context == EGL_NO_CONTEXT) {
+    ZLOG_WARN("gl: no OpenGL ES %d context (error 0x%x)", clientVersion, eglGetError());
+    return nullptr;
+  }
+  return std::make_unique<EglContext>(clientVersion, context);
+}
+
+}  // namespace
+
+void setDefaultLayer(const Layer& layer) { gDefaultLayer = layer; }
+Layer defaultLayer() { return gDefaultLayer; }
+
+Context::Context(int clientVersion) : clientVersion_(clientVersion), layer_(gDefaultLayer) {}
+
+Context::~Context() {
+  if (tCurrentContext == this) {
+    tCurrentContext = nullptr;
+    setApi(nullptr);
+  }
+}
+
+std::unique_ptr<Context> Context::create(int clientVersion) {
+  if (clientVersion != 1 && clientVersion != 2) return nullptr;
+  if (clientVersion == gRefusedVersion) return nullptr;
+  if (gContextFactory) return gContextFactory(clientVersion);
+  return makeEglContext(clientVersion);
+}
+
+void Context::setFactory(Factory factory) { gContextFactory = std::move(factory); }
+void Context::refuseClientVersion(int version) { gRefusedVersion = version; }
+
+Context* Context::current() { return tCurrentContext; }
+
+void Context::clearCurrent() {
+  if (eglGetCurrentContext() != EGL_NO_CONTEXT)
+    eglMakeCurrent(eglProcessDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  tCurrentContext = nullptr;
+  setApi(nullptr);
+}
+
+void Context::becomeCurrent() {
+  tCurrentContext = this;
+  setApi(&api_);
+}
+
+GLenum Context::layerInternalFormat() const {
+  return layer_.format.value_or(ColorFormat::RGBA8) == ColorFormat::RGB565 ? GL_RGB565 : GL_RGBA8_OES;
+}
+
+bool Context::renderbufferStorageFromLayer() {
+  const Api& gl = host::gl::api();
+  GLint bound = 0;
+  gl.glGetIntegerv(GL_RENDERBUFFER_BINDING, &bound);
+  if (bound == 0) {
+    ZLOG_ERROR("gl: no renderbuffer bound for the layer's storage");
+    return false;
+  }
+  if (clientVersion_ == 1) {
+    if (!gl.glRenderbufferStorageOES) return false;
+    gl.glRenderbufferStorageOES(GL_RENDERBUFFER_OES, layerInternalFormat(), layer_.width, layer_.height);
+  } else {
+    gl.glRenderbufferStorage(GL_RENDERBUFFER, layerInternalFormat(), layer_.width, layer_.height);
+  }
+  if (layerRenderbuffer_ != static_cast<GLuint>(bound) && readFramebuffer_ != 0) {
+    // The read-back framebuffer still holds the old renderbuffer.
+    if (clientVersion_ == 1)
+      gl.glDeleteFramebuffersOES(1, &readFramebuffer_);
+    else
+      gl.glDeleteFramebuffers(1, &readFramebuffer_);
+    readFramebuffer_ = 0;
+  }
+  layerRenderbuffer_ = static_cast<GLuint>(bound);
+  return true;
+}
+
+FrameImage Context::readLayer() {
+  const Api& gl = host::gl::api();
+  const bool es1 = clientVersion_ == 1;
+  FrameImage image;
+  if (es1 && !gl.glBindFramebufferOES) return image;
+  GLint previous = 0;
+  gl.glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+  if (readFramebuffer_ == 0) {
+    if (es1) {
+      gl.glGenFramebuffersOES(1, &readFramebuffer_);
+      gl.glBindFramebufferOES(GL_FRAMEBUFFER_OES, readFramebuffer_);
+      gl.glFramebufferRenderbufferOES(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES,
+                                      layerRenderbuffer_);
+    } else {
+      gl.glGenFramebuffers(1, &readFramebuffer_);
+      gl.glBindFramebuffer(GL_FRAMEBUFFER, readFramebuffer_);
+      gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, layerRenderbuffer_);
+    }
+  } else if (es1) {
+    gl.glBindFramebufferOES(GL_FRAMEBUFFER_OES, readFramebuffer_);
+  } else {
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, readFramebuffer_);
+  }
+  image.width = layer_.width;
+  image.height = layer_.height;
+  const size_t rowBytes = static_cast<size_t>(image.width) * 4;
+  std::vector<uint8_t> bottomUp(rowBytes * image.height);
+  gl.glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  gl.glReadPixels(0, 0, image.width, image.height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+  image.rgba.resize(bottomUp.size());
+  for (int y = 0; y < image.height; ++y)
+    std::memcpy(image.rgba.data() + rowBytes * y, bottomUp.data() + rowBytes * (image.height - 1 - y),
+                rowBytes);
+  if (es1)
+    gl.glBindFramebufferOES(GL_FRAMEBUFFER_OES, static_cast<GLuint>(previous));
+  else
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+  return image;
+}
+
+bool Context::presentRenderbuffer() {
+  if (layerRenderbuffer_ == 0) return false;
+  sink_.countFrame();
+  if (sink_.capturing()) sink_.deliver(readLayer());
+  return true;
+}
+
+}  // namespace host::gl

@@ -1,0 +1,87 @@
+#pragma once
+// A rendering context of OpenGL ES 1.1 or 2.0 with its "layer": the colour renderbuffer
+// that the GL view presents, of a configured portrait size and colour format.
+//
+// The real context runs on EGL with Mesa's surfaceless platform (no window, no X), one
+// EGL display for the whole process that is never terminated. Presenting hands the
+// frame to the context's FrameSink (counted; read back when capturing). Tests replace
+// the factory (setFactory) to run the view over the recording GL.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "host/gl/FrameSink.h"
+#include "host/gl/GL.h"
+
+namespace host::gl {
+
+enum class ColorFormat { RGB565, RGBA8 };
+
+struct Layer {
+  int width = 320;   // portrait: the shorter side
+  int height = 480;  // the longer side
+  // Null: the platform's default format (RGBA8).
+  std::optional<ColorFormat> format;
+};
+
+// The layer size the process runs with (set at start-up from the device's screen).
+void setDefaultLayer(const Layer& layer);
+Layer defaultLayer();
+
+class Context {
+ public:
+  using Factory = std::function<std::unique_ptr<Context>(int clientVersion)>;
+
+  virtual ~Context();
+
+  // A new context of client version 1 or 2, not yet current; null when it cannot be made
+  // (the caller may fall back to version 1). Its layer starts as defaultLayer().
+  static std::unique_ptr<Context> create(int clientVersion);
+  // Replaces how create makes contexts (tests); an empty function restores EGL.
+  static void setFactory(Factory factory);
+  // Makes create refuse contexts of this client version (0: none), as a device without
+  // that version would; for testing fallbacks on the real EGL path.
+  static void refuseClientVersion(int version);
+
+  // The context current on this thread (made current through makeCurrent), or null.
+  static Context* current();
+
+  int clientVersion() const { return clientVersion_; }
+  // Makes the context current on this thread and its dispatch table the current table.
+  virtual bool makeCurrent() = 0;
+  bool isCurrent() const { return current() == this; }
+  // Releases the current context of this thread, if any, and restores the no-op table.
+  static void clearCurrent();
+
+  const Api& api() const { return api_; }
+
+  void setLayer(const Layer& layer) { layer_ = layer; }
+  const Layer& layer() const { return layer_; }
+  GLenum layerInternalFormat() const;
+
+  // Gives the renderbuffer bound to GL_RENDERBUFFER its storage from the layer: the
+  // layer's size and colour format. Answers false when no renderbuffer is bound.
+  virtual bool renderbufferStorageFromLayer();
+  // Presents the layer's renderbuffer: counts the frame and, when the sink captures,
+  // reads it back. Answers false when the layer has no storage yet.
+  virtual bool presentRenderbuffer();
+
+  FrameSink& frameSink() { return sink_; }
+  GLuint layerRenderbuffer() const { return layerRenderbuffer_; }
+
+ protected:
+  explicit Context(int clientVersion);
+  void becomeCurrent();
+  // Reads the layer's renderbuffer into an image (top row first).
+  FrameImage readLayer();
+
+  int clientVersion_;
+  Api api_;
+  Layer layer_;
+  GLuint layerRenderbuffer_ = 0;
+  GLuint readFramebuffer_ = 0;
+  FrameSink sink_;
+};
+
+}  // namespace host::gl

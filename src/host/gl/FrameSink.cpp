@@ -1,0 +1,86 @@
+#include "host/gl/FrameSink.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "host/foundation/Log.h"
+
+namespace host::gl {
+
+uint32_t FrameImage::pixel(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width || y >= height) return 0;
+  const size_t at = (static_cast<size_t>(y) * width + x) * 4;
+  if (at + 3 >= rgba.size()) return 0;
+  return (uint32_t(rgba[at]) << 24) | (uint32_t(rgba[at + 1]) << 16) | (uint32_t(rgba[at + 2]) << 8) |
+         uint32_t(rgba[at + 3]);
+}
+
+namespace {
+
+bool pngWriteFile(const FrameImage& image, FILE* file) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_write_struct(&png, nullptr);
+    return false;
+  }
+  std::vector<png_bytep> rows(image.height);
+  for (int y = 0; y < image.height; ++y)
+    rows[y] = const_cast<png_bytep>(image.rgba.data() + static_cast<size_t>(y) * image.width * 4);
+  // libpng reports errors by longjmp; nothing with a destructor is created below this.
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  png_write_image(png, rows.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+}  // namespace
+
+bool writePng(const FrameImage& image, const std::string& path) {
+  if (image.empty() || image.rgba.size() < static_cast<size_t>(image.width) * image.height * 4) {
+    ZLOG_ERROR("gl: no frame to write to %s", path.c_str());
+    return false;
+  }
+  const std::string temporary = path + ".tmp";
+  FILE* file = std::fopen(temporary.c_str(), "wb");
+  if (!file) {
+    ZLOG_ERROR("gl: cannot write %s", temporary.c_str());
+    return false;
+  }
+  const bool written = pngWriteFile(image, file);
+  const bool closed = std::fclose(file) == 0;
+  std::error_code ec;
+  if (!written || !closed) {
+    std::filesystem::remove(temporary, ec);
+    ZLOG_ERROR("gl: writing PNG %s failed", path.c_str());
+    return false;
+  }
+  std::filesystem::rename(temporary, path, ec);
+  if (ec) {
+    std::filesystem::remove(temporary, ec);
+    ZLOG_ERROR("gl: cannot rename PNG into %s", path.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool FrameSink::writeLastFramePng(const std::string& path) const { return writePng(last_, path); }
+
+void FrameSink::deliver(FrameImage&& image) {
+  last_ = std::move(image);
+  if (listener_) listener_(last_);
+}
+
+}  // namespace host::gl

@@ -1,0 +1,50 @@
+#pragma once
+// Where presented frames go: a counter, and on request the pixels read back from the
+// layer's colour renderbuffer (RGBA, top row first), which can be written as PNG or
+// handed to a listener (the window).
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace host::gl {
+
+struct FrameImage {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgba;  // width * height * 4 bytes, top row first
+
+  bool empty() const { return width <= 0 || height <= 0; }
+  // The pixel at (x, y) from the top-left corner as 0xRRGGBBAA; 0 outside the image.
+  uint32_t pixel(int x, int y) const;
+};
+
+// Writes an image as an 8-bit RGBA PNG through a temporary file renamed over path.
+bool writePng(const FrameImage& image, const std::string& path);
+
+class FrameSink {
+ public:
+  using Listener = std::function<void(const FrameImage&)>;
+
+  uint64_t frameCount() const { return frames_; }
+  // While capturing, each present reads the frame back (costly; tests, --headless, window).
+  void setCapture(bool capture) { capture_ = capture; }
+  bool capturing() const { return capture_ || static_cast<bool>(listener_); }
+  // Called with each captured frame (the window shows it).
+  void setListener(Listener listener) { listener_ = std::move(listener); }
+
+  const FrameImage& lastFrame() const { return last_; }
+  bool writeLastFramePng(const std::string& path) const;
+
+  // The context's present.
+  void countFrame() { ++frames_; }
+  void deliver(FrameImage&& image);
+
+ private:
+  uint64_t frames_ = 0;
+  bool capture_ = false;
+  Listener listener_;
+  FrameImage last_;
+};
+
+}  // namespace host::gl

@@ -1,0 +1,137 @@
+#include "host/gl/Window.h"
+
+#include <SDL.h>
+
+#include "host/foundation/Log.h"
+
+namespace host::gl {
+
+namespace {
+SDL_Window* sdlWindow(void* p) { return static_cast<SDL_Window*>(p); }
+SDL_Renderer* sdlRenderer(void* p) { return static_cast<SDL_Renderer*>(p); }
+SDL_Texture* sdlTexture(void* p) { return static_cast<SDL_Texture*>(p); }
+constexpr uint32_t kDoubleClickMs = 300;
+}  // namespace
+
+Window::~Window() {
+  if (texture_) SDL_DestroyTexture(sdlTexture(texture_));
+  if (renderer_) SDL_DestroyRenderer(sdlRenderer(renderer_));
+  if (window_) SDL_DestroyWindow(sdlWindow(window_));
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+std::unique_ptr<Window> Window::open(const std::string& title, int width, int height) {
+  // Touches come as finger events only; SDL must not fake mouse events from them.
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  // The window surface comes from the video driver itself, not from a GL renderer that
+  // SDL would otherwise put behind it.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    ZLOG_WARN("gl: no window: %s", SDL_GetError());
+    return nullptr;
+  }
+  std::unique_ptr<Window> w(new Window());
+  w->width_ = width;
+  w->height_ = height;
+  w->window_ =
+      SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, 0);
+  if (!w->window_) {
+    ZLOG_WARN("gl: SDL_CreateWindow failed: %s", SDL_GetError());
+    return nullptr;
+  }
+  // The frames are already pixels: a software renderer shows them without a second GL
+  // stack in the process.
+  w->renderer_ = SDL_CreateRenderer(sdlWindow(w->window_), -1, SDL_RENDERER_SOFTWARE);
+  if (!w->renderer_) {
+    ZLOG_WARN("gl: SDL_CreateRenderer failed: %s", SDL_GetError());
+    return nullptr;
+  }
+  return w;
+}
+
+void Window::show(const FrameImage& frame) {
+  if (frame.empty()) return;
+  if (!texture_ || textureWidth_ != frame.width || textureHeight_ != frame.height) {
+    if (texture_) SDL_DestroyTexture(sdlTexture(texture_));
+    texture_ = SDL_CreateTexture(sdlRenderer(renderer_), SDL_PIXELFORMAT_ABGR8888,
+                                 SDL_TEXTUREACCESS_STREAMING, frame.width, frame.height);
+    if (!texture_) return;
+    textureWidth_ = frame.width;
+    textureHeight_ = frame.height;
+  }
+  SDL_UpdateTexture(sdlTexture(texture_), nullptr, frame.rgba.data(), frame.width * 4);
+  SDL_RenderClear(sdlRenderer(renderer_));
+  SDL_RenderCopy(sdlRenderer(renderer_), sdlTexture(texture_), nullptr, nullptr);
+  SDL_RenderPresent(sdlRenderer(renderer_));
+}
+
+bool Window::pumpEvents(const TouchHandler& handler) {
+  bool open = true;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    TouchEvent t;
+    bool touch = false;
+    switch (e.type) {
+      case SDL_QUIT:
+        open = false;
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+        clickCount_ =
+            (mouseDown_ || e.button.timestamp - lastClickTicks_ > kDoubleClickMs) ? 1 : clickCount_ + 1;
+        lastClickTicks_ = e.button.timestamp;
+        mouseDown_ = true;
+        t = {0,
+             TouchPhase::Began,
+             float(e.button.x),
+             float(e.button.y),
+             float(e.button.x),
+             float(e.button.y),
+             clickCount_};
+        mouseX_ = t.x;
+        mouseY_ = t.y;
+        touch = true;
+        break;
+      case SDL_MOUSEMOTION:
+        if (e.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) break;
+        t = {0, TouchPhase::Moved, float(e.motion.x), float(e.motion.y), mouseX_, mouseY_, clickCount_};
+        mouseX_ = t.x;
+        mouseY_ = t.y;
+        touch = true;
+        break;
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !mouseDown_) break;
+        mouseDown_ = false;
+        t = {0, TouchPhase::Ended, float(e.button.x), float(e.button.y), mouseX_, mouseY_, clickCount_};
+        touch = true;
+        break;
+      case SDL_FINGERDOWN:
+      case SDL_FINGERMOTION:
+      case SDL_FINGERUP: {
+        const float x = e.tfinger.x * width_, y = e.tfinger.y * height_;
+        auto it = fingers_.begin();
+        while (it != fingers_.end() && it->sdlId != e.tfinger.fingerId) ++it;
+        if (e.type == SDL_FINGERDOWN) {
+          if (it == fingers_.end())
+            it = fingers_.insert(fingers_.end(), Finger{e.tfinger.fingerId, nextFingerId_++, x, y});
+          t = {it->id, TouchPhase::Began, x, y, x, y, 1};
+        } else {
+          if (it == fingers_.end()) break;
+          t = {it->id, e.type == SDL_FINGERUP ? TouchPhase::Ended : TouchPhase::Moved, x, y, it->x, it->y, 1};
+        }
+        it->x = x;
+        it->y = y;
+        if (e.type == SDL_FINGERUP) fingers_.erase(it);
+        touch = true;
+        break;
+      }
+      default:
+        break;
+    }
+    if (touch && handler) handler({t});
+  }
+  return open;
+}
+
+}  // namespace host::gl

@@ -1,0 +1,63 @@
+#pragma once
+// The window of interactive runs (SDL2): shows each presented frame and turns the mouse
+// and SDL's touch events into touches. The mouse is the first finger; each other SDL
+// finger is a touch of its own. Only used when a display exists.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/gl/FrameSink.h"
+
+namespace host::gl {
+
+enum class TouchPhase { Began, Moved, Ended, Cancelled };
+
+struct TouchEvent {
+  int64_t id = 0;  // 0 is the mouse; SDL fingers get ids from 1
+  TouchPhase phase = TouchPhase::Began;
+  float x = 0, y = 0;  // location in window pixels (framebuffer pixels)
+  float previousX = 0, previousY = 0;
+  int tapCount = 1;
+};
+
+class Window {
+ public:
+  using TouchHandler = std::function<void(const std::vector<TouchEvent>&)>;
+
+  ~Window();
+  // Opens a window of the framebuffer's size; null when SDL has no video.
+  static std::unique_ptr<Window> open(const std::string& title, int width, int height);
+
+  // Shows a frame (scaled to the window when sizes differ).
+  void show(const FrameImage& frame);
+  // Handles pending events: touches go to the handler, one call per SDL event.
+  // Answers false once the window was asked to close.
+  bool pumpEvents(const TouchHandler& handler);
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+
+ private:
+  Window() = default;
+  struct Finger {
+    int64_t sdlId;
+    int64_t id;
+    float x, y;
+  };
+
+  void* window_ = nullptr;    // SDL_Window
+  void* renderer_ = nullptr;  // SDL_Renderer
+  void* texture_ = nullptr;   // SDL_Texture
+  int width_ = 0, height_ = 0;
+  int textureWidth_ = 0, textureHeight_ = 0;
+  bool mouseDown_ = false;
+  float mouseX_ = 0, mouseY_ = 0;
+  uint32_t lastClickTicks_ = 0;
+  int clickCount_ = 0;
+  std::vector<Finger> fingers_;
+  int64_t nextFingerId_ = 1;
+};
+
+}  // namespace host::gl

@@ -1,0 +1,384 @@
+#include "host/net/UrlConnection.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <vector>
+
+#include "host/foundation/Log.h"
+#include "host/foundation/RunLoop.h"
+
+namespace host::net {
+namespace {
+
+// Real time a virtual-clock loop waits for a quiet peer before it lets virtual time run.
+constexpr auto kQuietWindow = std::chrono::milliseconds(1500);
+// Poll period of the system-clock loop while transfers run.
+constexpr auto kRealPollPeriod = std::chrono::milliseconds(2);
+
+std::string lowerCopy(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string trimCopy(const std::string& s) {
+  size_t b = 0, e = s.size();
+  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+  return s.substr(b, e - b);
+}
+
+UrlError errorForCurl(int code, const char* detail) {
+  UrlError e;
+  switch (code) {
+    case CURLE_OPERATION_TIMEDOUT:
+      e.code = -1001;
+      break;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      e.code = -1003;
+      break;
+    case CURLE_COULDNT_CONNECT:
+      e.code = -1004;
+      break;
+    case CURLE_PARTIAL_FILE:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_BAD_CONTENT_ENCODING:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+      e.code = -1005;
+      break;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CACERT_BADFILE:
+      e.code = -1202;
+      break;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+      e.code = -1002;
+      break;
+    default:
+      e.code = -1;
+  }
+  e.description = detail && *detail ? detail : curl_easy_strerror(static_cast<CURLcode>(code));
+  e.failureReason = curl_easy_strerror(static_cast<CURLcode>(code));
+  return e;
+}
+
+}  // namespace
+
+// The one multi handle of the process, pumped by the main run loop.
+class CurlDriver {
+ public:
+  static CurlDriver& instance() {
+    static CurlDriver driver;
+    return driver;
+  }
+
+  bool add(const std::shared_ptr<UrlConnection>& c) {
+    if (curl_multi_add_handle(multi_, static_cast<CURL*>(c->easy_)) != CURLM_OK) return false;
+    active_[c->easy_] = c;
+    lastActivity_ = std::chrono::steady_clock::now();
+    bind();
+    return true;
+  }
+
+  void remove(UrlConnection* c) {
+    if (!c->easy_) return;
+    curl_multi_remove_handle(multi_, static_cast<CURL*>(c->easy_));
+    active_.erase(c->easy_);
+  }
+
+  void touch() { lastActivity_ = std::chrono::steady_clock::now(); }
+  size_t count() const { return active_.size(); }
+
+  // Moves every transfer on and delivers what arrived. waitMs > 0 waits that long for
+  // socket activity first.
+  void pump(int waitMs) {
+    if (active_.empty()) return;
+    if (pumping_) return;  // a callback ran the loop again
+    pumping_ = true;
+    int running = 0;
+    curl_multi_perform(multi_, &running);
+    if (waitMs > 0 && running > 0) {
+      curl_multi_poll(multi_, nullptr, 0, waitMs, nullptr);
+      curl_multi_perform(multi_, &running);
+    }
+    std::vector<std::pair<std::shared_ptr<UrlConnection>, int>> done;
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
+      if (msg->msg != CURLMSG_DONE) continue;
+      auto it = active_.find(msg->easy_handle);
+      if (it != active_.end()) done.emplace_back(it->second, static_cast<int>(msg->data.result));
+    }
+    std::vector<std::shared_ptr<UrlConnection>> all;
+    for (auto& [easy, c] : active_) all.push_back(c);
+    pumping_ = false;
+    for (auto& c : all)
+      if (c->running_) c->deliverPending();
+    for (auto& [c, code] : done)
+      if (c->running_) c->finish(code);
+  }
+
+ private:
+  CurlDriver() {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    multi_ = curl_multi_init();
+  }
+
+  // Hooks the driver into the current main loop; a loop replaced since (tests make a
+  // fresh one each) drops the old hook with itself, which expires the token.
+  void bind() {
+    RunLoop& loop = RunLoop::main();
+    if (!hookToken_.lock()) {
+      auto token = std::make_shared<int>(0);
+      hookToken_ = token;
+      pollTimer_.reset();
+      loop.addIdleHook([this, token]() -> bool {
+        pump(2);
+        return !active_.empty() && std::chrono::steady_clock::now() - lastActivity_ < kQuietWindow;
+      });
+    }
+    if (!clock().isVirtual()) {
+      auto timer = pollTimer_.lock();
+      if (!timer || !timer->isValid()) {
+        pollTimer_ = loop.scheduleTimer(kRealPollPeriod, true, [this](Timer& t) {
+          pump(0);
+          if (active_.empty()) t.invalidate();
+        });
+      }
+    }
+  }
+
+  CURLM* multi_ = nullptr;
+  std::map<void*, std::shared_ptr<UrlConnection>> active_;
+  std::weak_ptr<int> hookToken_;
+  std::weak_ptr<Timer> pollTimer_;
+  std::chrono::steady_clock::time_point lastActivity_{};
+  bool pumping_ = false;
+};
+
+UrlConnection::UrlConnection(UrlRequest request, Handlers handlers)
+    : request_(std::move(request)), handlers_(std::move(handlers)) {}
+
+UrlConnection::~UrlConnection() { release(); }
+
+size_t UrlConnection::activeCount() { return CurlDriver::instance().count(); }
+
+std::shared_ptr<UrlConnection> UrlConnection::start(const UrlRequest& request, Handlers handlers) {
+  std::shared_ptr<UrlConnection> c(new UrlConnection(request, std::move(handlers)));
+  if (!c->open()) return nullptr;
+  return c;
+}
+
+bool UrlConnection::open() {
+  const std::string lowerUrl = lowerCopy(request_.url.substr(0, 8));
+  if (lowerUrl.rfind("http://", 0) != 0 && lowerUrl.rfind("https://", 0) != 0) {
+    ZLOG_WARN("url connection: cannot open \"%s\"", request_.url.c_str());
+    return false;
+  }
+  CURLU* parsed = curl_url();
+  const bool wellFormed = parsed && curl_url_set(parsed, CURLUPART_URL, request_.url.c_str(), 0) == CURLUE_OK;
+  curl_url_cleanup(parsed);
+  if (!wellFormed) {
+    ZLOG_WARN("url connection: malformed URL \"%s\"", request_.url.c_str());
+    return false;
+  }
+  CURL* easy = curl_easy_init();
+  if (!easy) return false;
+  easy_ = easy;
+  bool ok = true;
+  auto set = [&](CURLcode rc) { ok = ok && rc == CURLE_OK; };
+  set(curl_easy_setopt(easy, CURLOPT_URL, request_.url.c_str()));
+  set(curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https"));
+  set(curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
+  set(curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L));
+  set(curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L));
+  set(curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L));
+  set(curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L));
+  set(curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L));
+  set(curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer_));
+  set(curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &UrlConnection::writeCallback));
+  set(curl_easy_setopt(easy, CURLOPT_WRITEDATA, this));
+  set(curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &UrlConnection::headerCallback));
+  set(curl_easy_setopt(easy, CURLOPT_HEADERDATA, this));
+  set(curl_easy_setopt(easy, CURLOPT_PRIVATE, this));
+
+  std::string acceptEncoding;  // "" asks for every encoding curl can decode
+  curl_slist* list = nullptr;
+  for (const auto& [name, value] : request_.headers) {
+    if (lowerCopy(name) == "accept-encoding") {
+      acceptEncoding = value;
+      continue;
+    }
+    list = curl_slist_append(list, (name + ": " + value).c_str());
+  }
+  list = curl_slist_append(list, "Expect:");
+  headerList_ = list;
+  set(curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list));
+  set(curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, acceptEncoding.c_str()));
+
+  const std::string method = request_.method.empty() ? "GET" : request_.method;
+  if (method == "GET") {
+    set(curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L));
+  } else if (method == "HEAD") {
+    set(curl_easy_setopt(easy, CURLOPT_NOBODY, 1L));
+  } else if (method == "POST") {
+    set(curl_easy_setopt(easy, CURLOPT_POST, 1L));
+  } else {
+    set(curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str()));
+  }
+  if (method == "POST" || method == "PUT" || !request_.body.empty()) {
+    set(curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request_.body.size())));
+    set(curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, request_.body.c_str()));
+  }
+  if (!ok) {
+    ZLOG_WARN("url connection: options refused for \"%s\"", request_.url.c_str());
+    release();
+    return false;
+  }
+  if (!CurlDriver::instance().add(shared_from_this())) {
+    release();
+    return false;
+  }
+  running_ = true;
+  armTimeout();
+  return true;
+}
+
+void UrlConnection::armTimeout() {
+  RunLoop& loop = RunLoop::main();
+  if (timeoutPerform_) loop.cancelPerform(timeoutPerform_);
+  std::weak_ptr<UrlConnection> weak = weak_from_this();
+  timeoutPerform_ = loop.performAfterDelay(request_.timeout, [weak] {
+    if (auto self = weak.lock()) self->timedOut();
+  });
+}
+
+void UrlConnection::timedOut() {
+  timeoutPerform_ = 0;
+  if (!running_) return;
+  auto keep = shared_from_this();
+  UrlError e;
+  e.code = -1001;
+  e.description = "The request timed out.";
+  e.failureReason = "";
+  release();
+  if (handlers_.onFail) handlers_.onFail(e);
+}
+
+size_t UrlConnection::writeCallback(char* data, size_t size, size_t count, void* self) {
+  auto* c = static_cast<UrlConnection*>(self);
+  const size_t n = size * count;
+  CurlDriver::instance().touch();
+  if (c->responseReady_) c->pending_.append(data, n);
+  return n;
+}
+
+size_t UrlConnection::headerCallback(char* data, size_t size, size_t count, void* self) {
+  auto* c = static_cast<UrlConnection*>(self);
+  const size_t n = size * count;
+  CurlDriver::instance().touch();
+  std::string line = trimCopy(std::string(data, n));
+  if (line.rfind("HTTP/", 0) == 0) {
+    c->location_.clear();
+    c->mime_.clear();
+    c->responseHeaders_.clear();
+    return n;
+  }
+  if (!line.empty()) {
+    auto colon = line.find(':');
+    if (colon != std::string::npos) {
+      std::string name = lowerCopy(trimCopy(line.substr(0, colon)));
+      std::string value = trimCopy(line.substr(colon + 1));
+      c->responseHeaders_.emplace_back(name, value);
+      if (name == "content-type") {
+        auto semi = value.find(';');
+        c->mime_ = trimCopy(semi == std::string::npos ? value : value.substr(0, semi));
+      } else if (name == "location") {
+        c->location_.push_back(value);
+      }
+    }
+    return n;
+  }
+  // End of one header block: interim and followed responses are not the answer.
+  long code = 0;
+  curl_easy_getinfo(static_cast<CURL*>(c->easy_), CURLINFO_RESPONSE_CODE, &code);
+  if (code >= 100 && code < 200) return n;
+  if (code >= 300 && code < 400 && !c->location_.empty()) return n;
+  c->status_ = static_cast<int>(code);
+  c->responseReady_ = true;
+  return n;
+}
+
+void UrlConnection::deliverPending() {
+  auto keep = shared_from_this();
+  if (responseReady_ && !responseDelivered_) {
+    responseDelivered_ = true;
+    if (handlers_.onResponse) handlers_.onResponse(status_, mime_);
+    if (!running_) return;
+  }
+  if (!pending_.empty()) {
+    std::string chunk;
+    chunk.swap(pending_);
+    armTimeout();
+    if (handlers_.onData) handlers_.onData(chunk);
+  }
+}
+
+void UrlConnection::finish(int curlCode) {
+  auto keep = shared_from_this();
+  if (curlCode == CURLE_OK) {
+    if (!responseDelivered_) {
+      // A reply without a final header block (HTTP/0.9 or an empty answer).
+      long code = 0;
+      curl_easy_getinfo(static_cast<CURL*>(easy_), CURLINFO_RESPONSE_CODE, &code);
+      status_ = static_cast<int>(code);
+      responseReady_ = true;
+      deliverPending();
+      if (!running_) return;
+    }
+    release();
+    if (handlers_.onFinish) handlers_.onFinish();
+  } else {
+    UrlError e = errorForCurl(curlCode, errorBuffer_);
+    release();
+    if (handlers_.onFail) handlers_.onFail(e);
+  }
+}
+
+std::string UrlConnection::responseHeader(const std::string& lowerName) const {
+  for (const auto& [name, value] : responseHeaders_)
+    if (name == lowerName) return value;
+  return {};
+}
+
+void UrlConnection::cancel() {
+  auto keep = running_ ? shared_from_this() : nullptr;
+  release();
+}
+
+void UrlConnection::release() {
+  running_ = false;
+  if (timeoutPerform_) {
+    RunLoop::main().cancelPerform(timeoutPerform_);
+    timeoutPerform_ = 0;
+  }
+  if (easy_) {
+    CurlDriver::instance().remove(this);
+    curl_easy_cleanup(static_cast<CURL*>(easy_));
+    easy_ = nullptr;
+  }
+  if (headerList_) {
+    curl_slist_free_all(static_cast<curl_slist*>(headerList_));
+    headerList_ = nullptr;
+  }
+  pending_.clear();
+}
+
+}  // namespace host::net

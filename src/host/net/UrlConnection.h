@@ -1,0 +1,103 @@
+#pragma once
+// URL connections: one HTTP exchange each, carried by libcurl's multi interface and
+// driven by the main run loop. Every callback arrives on the main run loop's thread.
+//
+// On the system clock the loop polls the transfers with a short repeating timer while any
+// runs. On a virtual clock the transfers are pumped from the loop's idle hook, which keeps
+// virtual time still while a socket is busy and lets it run once the peer has been quiet
+// for a little real time: a stalled server then meets the time-out on virtual time.
+//
+// The time-out is an idle time-out on the process clock: it restarts whenever data
+// arrive. TLS peer and host verification are always on. The body is decoded from the
+// content encodings that curl supports ("Accept-Encoding" asks for them).
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/foundation/Clock.h"
+
+namespace host::net {
+
+struct UrlRequest {
+  std::string url;
+  std::string method = "GET";  // GET, POST, PUT, DELETE, HEAD
+  // In order; a header given twice is sent twice. "Accept-Encoding" selects the
+  // encodings asked for (and decoded); without it every supported one is asked for.
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;  // sent for POST and PUT (and any method when not empty)
+  Duration timeout = std::chrono::seconds(60);
+};
+
+struct UrlError {
+  // Transport codes follow the platform's URL error codes: -1001 timed out, -1003 host
+  // not found, -1004 cannot connect, -1005 connection lost, -1202 bad certificate,
+  // -1002 unsupported URL, -1 unknown.
+  int code = -1;
+  std::string domain = "NSURLErrorDomain";
+  std::string description;
+  std::string failureReason;
+};
+
+class UrlConnection : public std::enable_shared_from_this<UrlConnection> {
+ public:
+  struct Handlers {
+    // The final response's status and MIME type (without parameters; "" when none).
+    std::function<void(int status, const std::string& mimeType)> onResponse;
+    std::function<void(const std::string& chunk)> onData;
+    std::function<void()> onFinish;
+    std::function<void(const UrlError& error)> onFail;
+  };
+
+  // Makes a connection and starts it. Null when it cannot be opened (bad URL or curl
+  // refusing the options); nothing is then called back.
+  static std::shared_ptr<UrlConnection> start(const UrlRequest& request, Handlers handlers);
+
+  ~UrlConnection();
+  UrlConnection(const UrlConnection&) = delete;
+  UrlConnection& operator=(const UrlConnection&) = delete;
+
+  // Stops the exchange; no callback follows. Safe from inside a callback.
+  void cancel();
+  bool isRunning() const { return running_; }
+  int statusCode() const { return status_; }
+  const std::string& mimeType() const { return mime_; }
+  // A header of the final response (name in lower case); "" when absent.
+  std::string responseHeader(const std::string& lowerName) const;
+  const UrlRequest& request() const { return request_; }
+
+  // Connections in flight (tests wait for none).
+  static size_t activeCount();
+
+ private:
+  friend class CurlDriver;
+  UrlConnection(UrlRequest request, Handlers handlers);
+  bool open();
+  void finish(int curlCode);
+  void deliverPending();
+  void armTimeout();
+  void timedOut();
+  void release();
+
+  UrlRequest request_;
+  Handlers handlers_;
+  void* easy_ = nullptr;
+  void* headerList_ = nullptr;
+  bool running_ = false;
+  bool responseReady_ = false;
+  bool responseDelivered_ = false;
+  int status_ = 0;
+  std::string mime_;
+  std::string pending_;
+  std::vector<std::string> location_;
+  std::vector<std::pair<std::string, std::string>> responseHeaders_;
+  uint64_t timeoutPerform_ = 0;
+  char errorBuffer_[256] = {};
+
+  static size_t writeCallback(char* data, size_t size, size_t count, void* self);
+  static size_t headerCallback(char* data, size_t size, size_t count, void* self);
+};
+
+}  // namespace host::net

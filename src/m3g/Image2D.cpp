@@ -1,0 +1,244 @@
+#include "m3g/Image2D.h"
+
+#include <cstring>
+#include <new>
+
+#include "m3g/M3GMath.h"
+#include "runtime/Image.h"
+
+namespace midp {
+
+namespace {
+// Larger sides are refused: no level of such a size could be uploaded anyway.
+constexpr int32_t kImageMaxSide = 16384;
+}  // namespace
+
+// ---- Image2D
+
+Image2D::Image2D() : textureRecord_(new TextureRecord()) {}
+
+Image2D::Image2D(int32_t format, int32_t width, int32_t height, const array<signed char>& data) : Image2D() {
+  allocateLevels(format, width, height);
+  if (data.length > kDataHeaderBytes) {
+    setPixels(reinterpret_cast<const uint8_t*>(data.getData()) + kDataHeaderBytes,
+              data.length - kDataHeaderBytes);
+  }
+}
+
+Image2D::Image2D(int32_t format, Image* image) : Image2D() {
+  if (!image) return;
+  const int32_t w = image->getWidth(), h = image->getHeight();
+  allocateLevels(format, w, h);
+  const int32_t code = format & 0xFF;
+  if (levels_.empty() || (code != RGB && code != RGBA && code != RGB565)) return;
+  std::vector<int32_t> argb(static_cast<size_t>(w) * h);
+  image->getRGBRaw(argb.data(), 0, w, 0, 0, w, h);
+  const int32_t channels = code == RGBA ? 4 : 3;
+  std::vector<uint8_t> bytes(argb.size() * channels);
+  for (size_t i = 0; i < argb.size(); ++i) {
+    const uint32_t p = static_cast<uint32_t>(argb[i]);
+    bytes[i * channels] = static_cast<uint8_t>(p >> 16);
+    bytes[i * channels + 1] = static_cast<uint8_t>(p >> 8);
+    bytes[i * channels + 2] = static_cast<uint8_t>(p);
+    if (channels == 4) bytes[i * channels + 3] = static_cast<uint8_t>(p >> 24);
+  }
+  setPixels(bytes.data(), static_cast<int64_t>(bytes.size()));
+}
+
+Image2D::~Image2D() {
+  if (textureRecord_ && textureRecord_->releaseHook) textureRecord_->releaseHook(textureRecord_.get());
+}
+
+Class* Image2D::getClass() {
+  return new NamedClass("javax.microedition.m3g.Image2D", []() -> Object* { return new Image2D(); });
+}
+
+Image2D* Image2D::cast(Object3D* obj) {
+  return (obj && obj->getType() == TYPE_IMAGE2D) ? dynamic_cast<Image2D*>(obj) : nullptr;
+}
+
+void Image2D::copyInto(Object3D* duplicate) {
+  Object3D::copyInto(duplicate);
+  auto* copy = dynamic_cast<Image2D*>(duplicate);
+  if (!copy || copy == this) return;
+  copy->format_ = format_;
+  copy->width_ = width_;
+  copy->height_ = height_;
+  copy->mutable_ = mutable_;
+  copy->bitsPerPixel_ = bitsPerPixel_;
+}
+
+void Image2D::allocateLevels(int32_t format, int32_t width, int32_t height) {
+  format_ = format;
+  width_ = width;
+  height_ = height;
+  mutable_ = true;
+  levels_.clear();
+  levelCount_ = 0;
+  bitsPerPixel_ = mipmap::bitsPerPixel(format);
+  if (bitsPerPixel_ == 0 || width <= 0 || height <= 0 || width > kImageMaxSide || height > kImageMaxSide)
+    return;
+  levelCount_ = (format & NO_MIPMAPS) ? 1 : mipmap::levelCountFor(width, height);
+  for (int32_t l = 0; l < levelCount_; ++l) {
+    uint8_t* level =
+        new (std::nothrow) uint8_t[static_cast<size_t>(mipmap::levelSize(format, width, height, l))];
+    if (!level) {
+      levels_.clear();
+      return;
+    }
+    levels_.emplace_back(level);
+  }
+}
+
+int32_t Image2D::heldIndex(int32_t level) const {
+  const int32_t held = getLevelsHeld();
+  if (held == 0) return -1;
+  if (level >= held) return held - 1;
+  return level < 0 ? 0 : level;
+}
+
+int32_t Image2D::getLevelWidth(int32_t level) const {
+  if (level < 0 || level > 30) return 1;
+  return (width_ >> level) > 1 ? (width_ >> level) : 1;
+}
+
+int32_t Image2D::getLevelHeight(int32_t level) const {
+  if (level < 0 || level > 30) return 1;
+  return (height_ >> level) > 1 ? (height_ >> level) : 1;
+}
+
+int32_t Image2D::getLevelSize(int32_t level) const {
+  const int32_t i = heldIndex(level);
+  return i < 0 ? 0 : mipmap::levelSize(format_, width_, height_, i);
+}
+
+uint8_t* Image2D::getLevelData(int32_t level) const {
+  const int32_t i = heldIndex(level);
+  return i < 0 ? nullptr : levels_[static_cast<size_t>(i)].get();
+}
+
+void Image2D::releasePixels() { levels_.clear(); }
+
+int64_t Image2D::sourceBytesNeeded() const {
+  const int64_t pixels = static_cast<int64_t>(width_) * height_;
+  switch (format_ & 0xFF) {
+    case RGB:
+    case RGB565:
+      return pixels * 3;
+    case RGBA:
+      return pixels * 4;
+    case ATC_RGB:
+    case ATC_RGBA: {
+      int64_t n = 0;
+      for (int32_t l = 0; l < getLevelsHeld(); ++l) n += 12 + mipmap::levelSize(format_, width_, height_, l);
+      return n;
+    }
+    case PVRTC_RGB_4:
+    case PVRTC_RGBA_4: {
+      int64_t n = 0;
+      for (int32_t l = 0; l < getLevelsHeld(); ++l) {
+        n += mipmap::levelSize(format_, width_, height_, l);
+        if (getLevelWidth(l) <= 8) break;
+      }
+      return n;
+    }
+    default:
+      return 0;
+  }
+}
+
+void Image2D::fillAveraged(const uint8_t* src, int32_t channels, bool pack565) {
+  int32_t sx = 0, sy = 0;
+  for (int32_t l = 0; l < getLevelsHeld(); ++l) {
+    if (l > 0) {
+      if (getLevelHeight(l) != getLevelHeight(l - 1)) sy = l;
+      if (getLevelWidth(l) != getLevelWidth(l - 1)) sx = l;
+    }
+    mipmap::averageLevel(src, width_, channels, getLevelWidth(l), getLevelHeight(l), sx, sy, pack565,
+                         levels_[static_cast<size_t>(l)].get());
+  }
+}
+
+void Image2D::setPixels(const uint8_t* data) { setPixels(data, -1); }
+
+bool Image2D::setPixels(const uint8_t* data, int64_t available) {
+  if (!data || levels_.empty()) return false;
+  if (available >= 0 && available < sourceBytesNeeded()) return false;
+  const int32_t code = format_ & 0xFF;
+  switch (code) {
+    case RGB:
+      fillAveraged(data, 3, false);
+      break;
+    case RGBA:
+      fillAveraged(data, 4, false);
+      break;
+    case RGB565:
+      fillAveraged(data, 3, true);
+      break;
+    case ATC_RGB:
+    case ATC_RGBA: {
+      const uint8_t* p = data;
+      for (int32_t l = 0; l < getLevelsHeld(); ++l) {
+        const int32_t size = mipmap::levelSize(format_, width_, height_, l);
+        p += 12;
+        std::memcpy(levels_[static_cast<size_t>(l)].get(), p, static_cast<size_t>(size));
+        p += size;
+      }
+      break;
+    }
+    case PVRTC_RGB_4:
+    case PVRTC_RGBA_4: {
+      const uint8_t* p = data;
+      for (int32_t l = 0; l < getLevelsHeld(); ++l) {
+        const int32_t size = mipmap::levelSize(format_, width_, height_, l);
+        std::memcpy(levels_[static_cast<size_t>(l)].get(), p, static_cast<size_t>(size));
+        // From the first level 8 pixels wide or narrower on, every level reads the same bytes.
+        if (getLevelWidth(l) > 8) p += size;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  mutable_ = false;
+  return true;
+}
+
+void Image2D::setPalettized(const array<signed char>& palette, const uint8_t* indices) {
+  const int32_t code = format_ & 0xFF;
+  if (!indices || levels_.empty() || (code != RGB && code != RGBA)) return;
+  const int32_t channels = code == RGBA ? 4 : 3;
+  const auto* pal = reinterpret_cast<const uint8_t*>(palette.getData());
+  const int64_t pixels = static_cast<int64_t>(width_) * height_;
+  std::vector<uint8_t> expanded(static_cast<size_t>(pixels * channels), 0);
+  for (int64_t i = 0; i < pixels; ++i) {
+    const int32_t entry = indices[i] * channels;
+    // An index past the end of the palette reads as black.
+    if (pal && entry + channels <= palette.length)
+      std::memcpy(&expanded[i * channels], pal + entry, channels);
+  }
+  fillAveraged(expanded.data(), channels, false);
+  mutable_ = false;
+}
+
+// ---- Texture2D
+
+Texture2D::Texture2D(Image2D* image) : image_(image) {}
+
+Texture2D::~Texture2D() = default;
+
+Class* Texture2D::getClass() {
+  return new NamedClass("javax.microedition.m3g.Texture2D", []() -> Object* { return new Texture2D(); });
+}
+
+void Texture2D::copyInto(Object3D* duplicate) {
+  Transformable::copyInto(duplicate);
+  auto* copy = dynamic_cast<Texture2D*>(duplicate);
+  if (!copy || copy == this) return;
+  copy->setImage(image_);
+  copy->setBlending(blending_);
+  copy->setFiltering(levelFilter_, imageFilter_);
+  copy->setWrapping(wrapS_, wrapT_);
+}
+
+}  // namespace midp

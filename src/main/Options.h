@@ -1,0 +1,35 @@
+#pragma once
+// The zibs command line.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zibs {
+
+struct Options {
+  std::string bundle;                        // --bundle DIR (empty: ZIBS_BUNDLE or the default)
+  std::string home;                          // --home DIR (empty: ZIBS_HOME or the default)
+  bool headless = false;                     // --headless: no window even when a display exists
+  std::optional<int> frames;                 // --frames N: run N frames of 16 ms, then end
+  std::string script;                        // --script FILE: input script
+  std::string screenshot;                    // --screenshot FILE: the last frame as a PNG
+  int gles = 0;                              // --gles 1|2: the OpenGL ES version; 0: Info.plist's choice
+  std::vector<std::string> deviceOverrides;  // --device KEY=VALUE, in order
+  bool help = false;                         // --help
+};
+
+struct ParseResult {
+  Options options;
+  bool ok = true;
+  std::string error;  // why parsing failed, one line
+};
+
+// Parses argv[1..]. Flags take their value as the next argument or after '='
+// ("--frames=10"). Unknown flags, missing or malformed values fail.
+ParseResult parseOptions(const std::vector<std::string>& args);
+ParseResult parseOptions(int argc, const char* const* argv);
+
+// The text of --help: one line per flag.
+std::string usageText(const std::string& program = "zibs");
+
+}  // namespace zibs

@@ -1,0 +1,6 @@
+#include "online/social/QRLNKeyChain.h"
+
+QRLNKeyChain& QRLNKeyChain::getInstance() {
+  static QRLNKeyChain keyChain;
+  return keyChain;
+}

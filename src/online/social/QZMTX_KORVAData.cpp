@@ -1,0 +1,37 @@
+#include "online/social/QZMTX_KORVAData.h"
+
+#include <filesystem>
+#include <memory>
+
+#include "host/foundation/Directories.h"
+#include "host/foundation/KeyedArchive.h"
+
+namespace {
+std::unique_ptr<QZMTX_KORVAData>& korvaDataSlot() {
+  static std::unique_ptr<QZMTX_KORVAData> slot;
+  return slot;
+}
+std::string korvaCachePath() { return host::joinPath(host::cachesDirectory(), "korvaCache"); }
+}  // namespace
+
+QZMTX_KORVAData& QZMTX_KORVAData::getInstance() {
+  if (!korvaDataSlot()) korvaDataSlot() = std::make_unique<QZMTX_KORVAData>();
+  return *korvaDataSlot();
+}
+
+void QZMTX_KORVAData::destroyInstance() { korvaDataSlot().reset(); }
+
+bool QZMTX_KORVAData::load() {
+  auto archived = host::unarchiveFile(korvaCachePath());
+  if (!archived || !archived->root.is_object()) return false;
+  cache_ = archived->root;
+  return true;
+}
+
+bool QZMTX_KORVAData::save() { return host::archiveToFile(korvaCachePath(), "QZMTX_KORVAData", cache_); }
+
+void QZMTX_KORVAData::clear() {
+  cache_ = nlohmann::json::object();
+  std::error_code ec;
+  std::filesystem::remove(korvaCachePath(), ec);
+}

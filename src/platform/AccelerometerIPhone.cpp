@@ -1,0 +1,54 @@
+#include "platform/AccelerometerIPhone.h"
+
+namespace {
+iPhoneAccelerometer* gAccelerometerDelegate = nullptr;
+double gAccelerometerInterval = 0.0;
+}  // namespace
+
+iPhoneAccelerometer::iPhoneAccelerometer(AccelerometerIPhone* owner) : m_accelerometer(owner) {
+  gAccelerometerDelegate = this;
+  gAccelerometerInterval = 1.0 / 30.0;
+}
+
+iPhoneAccelerometer::~iPhoneAccelerometer() {
+  if (gAccelerometerDelegate == this) gAccelerometerDelegate = nullptr;
+}
+
+void iPhoneAccelerometer::didAccelerate(double x, double y, double z) {
+  if (m_accelerometer)
+    m_accelerometer->onAcceleration(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
+}
+
+iPhoneAccelerometer* iPhoneAccelerometer::sharedDelegate() { return gAccelerometerDelegate; }
+double iPhoneAccelerometer::updateInterval() { return gAccelerometerInterval; }
+
+AccelerometerIPhone* AccelerometerIPhone::getInstance() {
+  // Never destroyed: the delegate stays registered for the life of the process.
+  static AccelerometerIPhone* instance = new AccelerometerIPhone();
+  return instance;
+}
+
+AccelerometerIPhone::AccelerometerIPhone() : delegate_(new iPhoneAccelerometer(this)) {}
+
+AccelerometerIPhone::~AccelerometerIPhone() { delete delegate_; }
+
+void AccelerometerIPhone::getAcceleration(float& x, float& y, float& z) const {
+  x = raw_[0];
+  y = raw_[1];
+  z = raw_[2];
+}
+
+void AccelerometerIPhone::getFilteredAcceleration(float& x, float& y, float& z) const {
+  x = filtered_[0];
+  y = filtered_[1];
+  z = filtered_[2];
+}
+
+void AccelerometerIPhone::onAcceleration(float x, float y, float z) {
+  const float k = filterFactor_;
+  const float sample[3] = {x, y, z};
+  for (int i = 0; i < 3; ++i) {
+    filtered_[i] = filtered_[i] * (1.0f - k) + sample[i] * k;
+    raw_[i] = sample[i];
+  }
+}

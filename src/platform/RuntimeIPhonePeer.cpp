@@ -1,0 +1,134 @@
+// The runtime platform peer: device model, memory, audio-session policy and timers.
+#include <AL/alc.h>
+
+#include <atomic>
+#include <memory>
+
+#include "host/audio/AudioSession.h"
+#include "host/device/Device.h"
+#include "host/foundation/Log.h"
+#include "platform/CocoaTimer.h"
+#include "platform/RuntimeIPhone.h"
+#include "platform/UIDeviceHardware.h"
+
+namespace midp {
+namespace {
+
+// Audio-suspend mask: bit 1 until start-up has set up the audio session.
+std::atomic<uint32_t> gAudioSuspendMask{1};
+// checkOtherAudio's memory of the last state.
+std::atomic<bool> gOtherAudioFirstCheck{true};
+std::atomic<bool> gOtherAudioLastState{false};
+std::atomic<bool> gLaunchedFromNotification{false};
+std::atomic<EAGLView*> gEAGLView{nullptr};
+
+}  // namespace
+
+RuntimeIPhone::RuntimeIPhone()
+    : platformType_(UIDeviceHardware::platformType()),
+      capabilities_(UIDeviceHardware::platformCapabilities()) {
+  setRuntime(this);
+}
+
+int64_t RuntimeIPhone::freeMemory() { return static_cast<int64_t>(host::userMemory()); }
+
+int64_t RuntimeIPhone::totalMemory() { return static_cast<int64_t>(host::physicalMemory()); }
+
+void RuntimeIPhone::onMediaEvent(int32_t code) {
+  if (code == 3) SetAudioSuspendBit(32);
+  if (code == 4) ClearAudioSuspendBit(32);
+}
+
+bool RuntimeIPhone::isOtherAudioPlaying() {
+  otherAudioPlaying_ = host::AudioSession::shared().isOtherAudioPlaying();
+  return otherAudioPlaying_;
+}
+
+void RuntimeIPhone::setAudioSessionActive(bool solo) {
+  host::AudioSession& session = host::AudioSession::shared();
+  if (!session.setCategory(solo ? host::AudioCategory::SoloAmbient : host::AudioCategory::Ambient))
+    ZLOG_ERROR("ERROR SETTING AUDIO CATEGORY!");
+  if (!session.setPreferredSampleRate(22050)) ZLOG_ERROR("ERROR SETTING AUDIO SAMPLE RATE!");
+  if (!session.setActive(true)) ZLOG_ERROR("ERROR SETTING AUDIO SESSION ACTIVE!");
+  if (solo) otherAudioPlaying_ = false;
+}
+
+void RuntimeIPhone::checkOtherAudio() {
+  bool playing = isOtherAudioPlaying();
+  if (gOtherAudioFirstCheck.exchange(false)) gOtherAudioLastState.store(playing);
+  if (playing == gOtherAudioLastState.load()) return;
+  suspendAudio();
+  resumeAudio();
+  gOtherAudioLastState.store(playing);
+}
+
+void RuntimeIPhone::suspendAudio() {
+  if (audioSuspended_) return;
+  audioSuspended_ = true;
+  host::AudioLockGuard lock;
+  savedAudioContext_ = alcGetCurrentContext();
+  alcMakeContextCurrent(nullptr);
+  if (!host::AudioSession::shared().setActive(false)) ZLOG_ERROR("ERROR SETTING AUDIO SESSION INACTIVE!");
+  notifyAudioEvent(1);
+}
+
+void RuntimeIPhone::resumeAudio() {
+  if (!audioSuspended_) return;
+  audioSuspended_ = false;
+  host::AudioLockGuard lock;
+  isOtherAudioPlaying();
+  setAudioSessionActive(false);
+  if (savedAudioContext_) alcMakeContextCurrent(static_cast<ALCcontext*>(savedAudioContext_));
+  notifyAudioEvent(2);
+}
+
+void RuntimeIPhone::scheduleOnce(Timer* timer, int32_t delay) {
+  addTimer(timer);
+  std::make_shared<CocoaTimer>()->scheduleOnce(timer, delay);
+}
+
+void RuntimeIPhone::schedule(Timer* timer, int32_t delay, int32_t period) {
+  addTimer(timer);
+  std::make_shared<CocoaTimer>()->schedule(timer, delay, period);
+}
+
+void RuntimeIPhone::scheduleAtFixedRate(Timer* timer, int32_t delay, int32_t period) {
+  schedule(timer, delay, period);
+}
+
+void RuntimeIPhone::setLaunchedFromNotification(bool launched) { gLaunchedFromNotification.store(launched); }
+
+bool RuntimeIPhone::wasLaunchedFromNotification() { return gLaunchedFromNotification.load(); }
+
+void RuntimeIPhone::resetAudioStateForTesting() {
+  gAudioSuspendMask.store(1);
+  gOtherAudioFirstCheck.store(true);
+  gOtherAudioLastState.store(false);
+  RuntimeIPhone* r = getInstance();
+  r->audioSuspended_ = false;
+  r->savedAudioContext_ = nullptr;
+  r->otherAudioPlaying_ = true;
+}
+
+void SetAudioSuspendBit(uint32_t bit) {
+  if (bit == 0) return;
+  if (gAudioSuspendMask.load() == 0) RuntimeIPhone::getInstance()->suspendAudio();
+  gAudioSuspendMask.fetch_or(bit);
+}
+
+void ClearAudioSuspendBit(uint32_t bit) {
+  if (bit == 0) return;
+  uint32_t mask = gAudioSuspendMask.load();
+  if (mask == 0) return;
+  mask &= ~bit;
+  gAudioSuspendMask.store(mask);
+  if (mask == 0) RuntimeIPhone::getInstance()->resumeAudio();
+}
+
+uint32_t GetAudioSuspendMask() { return gAudioSuspendMask.load(); }
+
+void SetEAGLView(EAGLView* view) { gEAGLView.store(view); }
+
+EAGLView* GetEAGLView() { return gEAGLView.load(); }
+
+}  // namespace midp

@@ -1,0 +1,48 @@
+#include "platform/view/DisplayIPhone.h"
+
+#include <vector>
+
+#include "platform/view/EAGLView.h"
+#include "runtime/Graphics.h"
+
+namespace {
+DisplayIPhone* gDisplayPeer = nullptr;
+DisplayIPhone::GraphicsFactory gGraphicsFactory = nullptr;
+int32_t gStatusBarOrientation = 1;  // portrait until the first activation
+}  // namespace
+
+DisplayIPhone::DisplayIPhone(int32_t width, int32_t height, EAGLView* view)
+    : Display(width, height), view_(view) {
+  const int version = view ? view->getGLESMajorVersion() : 0;
+  if ((version == 1 || version == 2) && gGraphicsFactory) {
+    if (midp::Graphics* graphics = gGraphicsFactory(this, view->getGL(), version)) setGraphics(graphics);
+  }
+  gDisplayPeer = this;
+}
+
+DisplayIPhone* DisplayIPhone::getInstance() { return gDisplayPeer; }
+
+void DisplayIPhone::setGraphicsFactory(GraphicsFactory factory) { gGraphicsFactory = factory; }
+
+int32_t DisplayIPhone::statusBarOrientation() { return gStatusBarOrientation; }
+
+void DisplayIPhone::showNotify() {
+  gStatusBarOrientation = 3;
+  setOrientation(2);
+  Display::showNotify();
+}
+
+void DisplayIPhone::hideNotify() { Display::hideNotify(); }
+
+void DisplayIPhone::paint() {
+  Display::paint();
+  repaintPending_ = false;
+}
+
+void DisplayIPhone::serviceRepaints() {
+  if (repaintPending_ && view_) view_->draw();
+}
+
+void DisplayIPhone::repaint(int32_t, int32_t, int32_t, int32_t) { repaintPending_ = true; }
+
+GLES* DisplayIPhone::getGL() const { return view_ ? view_->getGL() : nullptr; }

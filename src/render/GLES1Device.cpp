@@ -1,0 +1,380 @@
+#include "render/GLES1Device.h"
+
+#include "host/foundation/Log.h"
+#include "render/GLESCache.h"
+#include "runtime/ScreenAdapter.h"
+
+namespace {
+
+const host::gl::Api& gl1() { return host::gl::api(); }
+
+// An extension entry point that the context lacks: the call is dropped, said once.
+bool gles1Has(const void* entry, const char* name) {
+  if (entry) return true;
+  static bool warned = false;
+  if (!warned) {
+    warned = true;
+    ZLOG_WARN("gl: %s is not available on this OpenGL ES 1.1 context; call dropped", name);
+  }
+  return false;
+}
+
+}  // namespace
+
+GLES1Device* GLES1Device::create() { return new GLES1Device(); }
+
+GLES1Device::GLES1Device() {
+  const auto& gl = gl1();
+  midp::ScreenAdapter::getIntegerv(GL_VIEWPORT, viewport_);
+  GLint value = 0;
+  gl.glGetIntegerv(GL_ACTIVE_TEXTURE, &value);
+  activeTexture_ = static_cast<GLuint>(value);
+  value = 0;
+  gl.glGetIntegerv(GL_CLIENT_ACTIVE_TEXTURE, &value);
+  clientActiveTexture_ = static_cast<GLuint>(value);
+  normalArray_ = gl.glIsEnabled(GL_NORMAL_ARRAY) == 1;
+  colorArray_ = gl.glIsEnabled(GL_COLOR_ARRAY) == 1;
+  vertexArray_ = gl.glIsEnabled(GL_VERTEX_ARRAY) == 1;
+  value = 0;
+  gl.glGetIntegerv(GL_MATRIX_MODE, &value);
+  matrixMode_ = static_cast<GLuint>(value);
+  value = 0;
+  gl.glGetIntegerv(GL_FRAMEBUFFER_BINDING_OES, &value);
+  framebuffer_ = static_cast<GLuint>(value);
+  blend_ = gl.glIsEnabled(GL_BLEND) != 0;
+  fog_ = gl.glIsEnabled(GL_FOG) != 0;
+}
+
+bool* GLES1Device::capabilityEntry(GLenum capability) {
+  switch (capability) {
+    case GL_BLEND:
+      return &blend_;
+    case GL_FOG:
+      return &fog_;
+    case GL_DEPTH_TEST:
+      return &depthTest_;
+    case GL_CULL_FACE:
+      return &cullFace_;
+    case GL_POLYGON_OFFSET_FILL:
+      return &polygonOffsetFill_;
+    case GL_ALPHA_TEST:
+      return &alphaTest_;
+    default:
+      return nullptr;
+  }
+}
+
+bool* GLES1Device::clientStateEntry(GLenum array) {
+  switch (array) {
+    case GL_VERTEX_ARRAY:
+      return &vertexArray_;
+    case GL_NORMAL_ARRAY:
+      return &normalArray_;
+    case GL_COLOR_ARRAY:
+      return &colorArray_;
+    default:
+      return nullptr;
+  }
+}
+
+void GLES1Device::pixelStorei(GLenum pname, GLint value) {
+  gl1().glPixelStorei(pname, value);
+  debugHook();
+}
+
+void GLES1Device::activeTexture(GLenum unit) {
+  if (glesCacheStore(activeTexture_, static_cast<GLuint>(unit))) {
+    gl1().glActiveTexture(unit);
+    debugHook();
+  }
+}
+
+void GLES1Device::bindTexture(GLenum target, GLuint texture) {
+  gl1().glBindTexture(target, texture);
+  debugHook();
+}
+
+void GLES1Device::clientActiveTexture(GLenum unit) {
+  if (glesCacheStore(clientActiveTexture_, static_cast<GLuint>(unit))) {
+    gl1().glClientActiveTexture(unit);
+    debugHook();
+  }
+}
+
+void GLES1Device::genTextures(GLsizei count, GLuint* names) {
+  gl1().glGenTextures(count, names);
+  debugHook();
+}
+
+void GLES1Device::deleteTextures(GLsizei count, const GLuint* names) {
+  gl1().glDeleteTextures(count, names);
+  debugHook();
+}
+
+void GLES1Device::disable(GLenum capability) {
+  bool* entry = capabilityEntry(capability);
+  if (entry && !glesCacheStore(*entry, false)) return;
+  gl1().glDisable(capability);
+  debugHook();
+}
+
+void GLES1Device::enable(GLenum capability) {
+  bool* entry = capabilityEntry(capability);
+  if (entry && !glesCacheStore(*entry, true)) return;
+  gl1().glEnable(capability);
+  debugHook();
+}
+
+void GLES1Device::disableClientState(GLenum array) {
+  bool* entry = clientStateEntry(array);
+  if (entry && !glesCacheStore(*entry, false)) return;
+  gl1().glDisableClientState(array);
+  debugHook();
+}
+
+void GLES1Device::enableClientState(GLenum array) {
+  bool* entry = clientStateEntry(array);
+  if (entry && !glesCacheStore(*entry, true)) return;
+  gl1().glEnableClientState(array);
+  debugHook();
+}
+
+void GLES1Device::getIntegerv(GLenum pname, GLint* values) {
+  if (pname == GL_FRAMEBUFFER_BINDING_OES) {
+    if (values) values[0] = static_cast<GLint>(framebuffer_);
+    return;
+  }
+  midp::ScreenAdapter::getIntegerv(pname, values);
+}
+
+GLenum GLES1Device::getError() { return gl1().glGetError(); }
+
+void GLES1Device::texSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLsizei width,
+                                GLsizei height, GLenum format, GLenum type, const void* pixels) {
+  gl1().glTexSubImage2D(target, level, xoffset, yoffset, width, height, format, type, pixels);
+  debugHook();
+}
+
+void GLES1Device::texImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height,
+                             GLint border, GLenum format, GLenum type, const void* pixels) {
+  gl1().glTexImage2D(target, level, internalFormat, width, height, border, format, type, pixels);
+  debugHook();
+}
+
+void GLES1Device::compressedTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset,
+                                          GLsizei width, GLsizei height, GLenum format, GLsizei imageSize,
+                                          const void* data) {
+  gl1().glCompressedTexSubImage2D(target, level, xoffset, yoffset, width, height, format, imageSize, data);
+  debugHook();
+}
+
+void GLES1Device::compressedTexImage2D(GLenum target, GLint level, GLenum internalFormat, GLsizei width,
+                                       GLsizei height, GLint border, GLsizei imageSize, const void* data) {
+  gl1().glCompressedTexImage2D(target, level, internalFormat, width, height, border, imageSize, data);
+  debugHook();
+}
+
+void GLES1Device::viewport(GLint x, GLint y, GLsizei width, GLsizei height) {
+  const bool changed = glesCacheStore(viewport_[0], x) | glesCacheStore(viewport_[1], y) |
+                       glesCacheStore(viewport_[2], static_cast<GLint>(width)) |
+                       glesCacheStore(viewport_[3], static_cast<GLint>(height));
+  if (!changed) return;
+  if (midp::ScreenAdapter* adapter = midp::ScreenAdapter::getInstance()) {
+    adapter->viewport(x, y, width, height);
+  } else {
+    midp::ScreenAdapter::setViewportCache(x, y, width, height);
+    gl1().glViewport(x, y, width, height);
+  }
+  debugHook();
+}
+
+void GLES1Device::scissor(GLint x, GLint y, GLsizei width, GLsizei height) {
+  if (midp::ScreenAdapter* adapter = midp::ScreenAdapter::getInstance())
+    adapter->scissor(x, y, width, height);
+  else
+    gl1().glScissor(x, y, width, height);
+  debugHook();
+}
+
+void GLES1Device::scissorDirect(GLint x, GLint y, GLsizei width, GLsizei height) {
+  scissor(x, y, width, height);
+}
+
+void GLES1Device::bindFramebuffer(GLenum target, GLuint framebuffer) {
+  if (!glesCacheStore(framebuffer_, framebuffer)) return;
+  if (gles1Has(reinterpret_cast<const void*>(gl1().glBindFramebufferOES), "glBindFramebufferOES"))
+    gl1().glBindFramebufferOES(target, framebuffer);
+  debugHook();
+}
+
+void GLES1Device::bindRenderbuffer(GLenum target, GLuint renderbuffer) {
+  if (gles1Has(reinterpret_cast<const void*>(gl1().glBindRenderbufferOES), "glBindRenderbufferOES"))
+    gl1().glBindRenderbufferOES(target, renderbuffer);
+  debugHook();
+}
+
+GLenum GLES1Device::checkFramebufferStatus(GLenum target) {
+  if (!gles1Has(reinterpret_cast<const void*>(gl1().glCheckFramebufferStatusOES),
+                "glCheckFramebufferStatusOES"))
+    return GL_FRAMEBUFFER_UNSUPPORTED_OES;
+  return gl1().glCheckFramebufferStatusOES(target);
+}
+
+void GLES1Device::deleteFramebuffers(GLsizei count, const GLuint* names) {
+  if (gles1Has(reinterpret_cast<const void*>(gl1().glDeleteFramebuffersOES), "glDeleteFramebuffersOES"))
+    gl1().glDeleteFramebuffersOES(count, names);
+  debugHook();
+}
+
+void GLES1Device::deleteRenderbuffers(GLsizei count, const GLuint* names) {
+  if (gles1Has(reinterpret_cast<const void*>(gl1().glDeleteRenderbuffersOES), "glDeleteRenderbuffersOES"))
+    gl1().glDeleteRenderbuffersOES(count, names);
+  debugHook();
+}
+
+void GLES1Device::framebufferRenderbuffer(GLenum target, GLenum attachment, GLenum renderbufferTarget,
+                                          GLuint renderbuffer) {
+  if (gles1Has(reinterpret_cast<const void*>(gl1().glFramebufferRenderbufferOES),
+               "glFramebufferRenderbufferOES"))
+    gl1().glFramebufferRenderbufferOES(target, attachment, renderbufferTarget, renderbuffer);
+  debugHook();
+}
+
+void GLES1Device::framebufferTexture2D(GLenum target, GLenum attachment, GLenum textureTarget, GLuint texture,
+                                       GLint level) {
+  if (gles1Has(reinterpret_cast<const void*>(gl1().glFramebufferTexture2DOES), "glFramebufferTexture2DOES"))
+    gl1().glFramebufferTexture2DOES(target, attachment, textureTarget, texture, level);
+  debugHook();
+}
+
+void GLES1Device::genFramebuffers(GLsizei count, GLuint* names) {
+  if (gles1Has(reinterpret_cast<const void*>(gl1().glGenFramebuffersOES), "glGenFramebuffersOES")) {
+    gl1().glGenFramebuffersOES(count, names);
+  } else {
+    for (GLsizei i = 0; names && i < count; ++i) names[i] = 0;
+  }
+  debugHook();
+}
+
+void GLES1Device::genRenderbuffers(GLsizei count, GLuint* names) {
+  if (gles1Has(reinterpret_cast<const void*>(gl1().glGenRenderbuffersOES), "glGenRenderbuffersOES")) {
+    gl1().glGenRenderbuffersOES(count, names);
+  } else {
+    for (GLsizei i = 0; names && i < count; ++i) names[i] = 0;
+  }
+  debugHook();
+}
+
+void GLES1Device::getRenderbufferParameteriv(GLenum target, GLenum pname, GLint* value) {
+  if (gles1Has(reinterpret_cast<const void*>(gl1().glGetRenderbufferParameterivOES),
+               "glGetRenderbufferParameterivOES")) {
+    gl1().glGetRenderbufferParameterivOES(target, pname, value);
+  } else if (value) {
+    *value = 0;
+  }
+  debugHook();
+}
+
+void GLES1Device::renderbufferStorage(GLenum target, GLenum internalFormat, GLsizei width, GLsizei height) {
+  if (gles1Has(reinterpret_cast<const void*>(gl1().glRenderbufferStorageOES), "glRenderbufferStorageOES"))
+    gl1().glRenderbufferStorageOES(target, internalFormat, width, height);
+  debugHook();
+}
+
+void GLES1Device::renderbufferStorageMultisample(GLenum target, GLsizei samples, GLenum internalFormat,
+                                                 GLsizei width, GLsizei height) {
+  if (gles1Has(reinterpret_cast<const void*>(gl1().glRenderbufferStorageMultisampleAPPLE),
+               "glRenderbufferStorageMultisampleAPPLE"))
+    gl1().glRenderbufferStorageMultisampleAPPLE(target, samples, internalFormat, width, height);
+  debugHook();
+}
+
+void GLES1Device::resolveMultisampleFramebuffer() {
+  if (gles1Has(reinterpret_cast<const void*>(gl1().glResolveMultisampleFramebufferAPPLE),
+               "glResolveMultisampleFramebufferAPPLE"))
+    gl1().glResolveMultisampleFramebufferAPPLE();
+  debugHook();
+}
+
+void GLES1Device::discardFramebuffer(GLenum target, GLsizei count, const GLenum* attachments) {
+  if (gles1Has(reinterpret_cast<const void*>(gl1().glDiscardFramebufferEXT), "glDiscardFramebufferEXT"))
+    gl1().glDiscardFramebufferEXT(target, count, attachments);
+  debugHook();
+}
+
+void GLES1Device::blendFunc(GLenum sourceFactor, GLenum destinationFactor) {
+  const bool changed = glesCacheStore(blendSource_, static_cast<GLuint>(sourceFactor)) |
+                       glesCacheStore(blendDestination_, static_cast<GLuint>(destinationFactor));
+  if (!changed) return;
+  gl1().glBlendFunc(sourceFactor, destinationFactor);
+  debugHook();
+}
+
+void GLES1Device::depthMask(GLboolean flag) {
+  if (!glesCacheStore(depthMask_, static_cast<GLuint>(flag))) return;
+  gl1().glDepthMask(flag);
+  debugHook();
+}
+
+void GLES1Device::colorMask(GLboolean red, GLboolean green, GLboolean blue, GLboolean alpha) {
+  const bool changed = glesCacheStore(colorMask_[0], static_cast<GLuint>(red)) |
+                       glesCacheStore(colorMask_[1], static_cast<GLuint>(green)) |
+                       glesCacheStore(colorMask_[2], static_cast<GLuint>(blue)) |
+                       glesCacheStore(colorMask_[3], static_cast<GLuint>(alpha));
+  if (!changed) return;
+  gl1().glColorMask(red, green, blue, alpha);
+  debugHook();
+}
+
+void GLES1Device::cullFace(GLenum mode) {
+  if (!glesCacheStore(cullFaceMode_, static_cast<GLuint>(mode))) return;
+  gl1().glCullFace(mode);
+  debugHook();
+}
+
+void GLES1Device::frontFace(GLenum mode) {
+  if (!glesCacheStore(frontFace_, static_cast<GLuint>(mode))) return;
+  gl1().glFrontFace(mode);
+  debugHook();
+}
+
+void GLES1Device::polygonOffset(GLfloat factor, GLfloat units) {
+  const bool changed =
+      glesCacheStore(polygonOffsetFactor_, factor) | glesCacheStore(polygonOffsetUnits_, units);
+  if (!changed) return;
+  gl1().glPolygonOffset(factor, units);
+  debugHook();
+}
+
+void GLES1Device::matrixMode(GLenum mode) {
+  if (!glesCacheStore(matrixMode_, static_cast<GLuint>(mode))) return;
+  if (midp::ScreenAdapter* adapter = midp::ScreenAdapter::getInstance())
+    adapter->matrixMode(mode);
+  else
+    gl1().glMatrixMode(mode);
+  debugHook();
+}
+
+void GLES1Device::alphaFunc(GLenum function, GLfloat reference) {
+  const bool changed = glesCacheStore(alphaFunction_, static_cast<GLuint>(function)) |
+                       glesCacheStore(alphaReference_, reference);
+  if (!changed) return;
+  gl1().glAlphaFunc(function, reference);
+  debugHook();
+}
+
+void GLES1Device::shadeModel(GLenum mode) {
+  if (!glesCacheStore(shadeModel_, static_cast<GLuint>(mode))) return;
+  gl1().glShadeModel(mode);
+  debugHook();
+}
+
+void GLES1Device::genBuffers(GLsizei count, GLuint* names) { gl1().glGenBuffers(count, names); }
+void GLES1Device::deleteBuffers(GLsizei count, const GLuint* names) { gl1().glDeleteBuffers(count, names); }
+void GLES1Device::bindBuffer(GLenum target, GLuint buffer) { gl1().glBindBuffer(target, buffer); }
+void GLES1Device::bufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage) {
+  gl1().glBufferData(target, size, data, usage);
+}
+void GLES1Device::bufferSubData(GLenum target, GLintptr offset, GLsizeiptr size, const void* data) {
+  gl1().glBufferSubData(target, offset, size, data);
+}

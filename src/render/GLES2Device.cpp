@@ -1,0 +1,329 @@
+#include "render/GLES2Device.h"
+
+#include "host/foundation/Log.h"
+#include "render/GLESCache.h"
+
+namespace {
+
+const host::gl::Api& gl2() { return host::gl::api(); }
+
+// An extension entry point that the context lacks: the call is dropped, said once.
+bool gles2Has(const void* entry, const char* name) {
+  if (entry) return true;
+  static bool warned = false;
+  if (!warned) {
+    warned = true;
+    ZLOG_WARN("gl: %s is not available on this OpenGL ES 2.0 context; call dropped", name);
+  }
+  return false;
+}
+
+}  // namespace
+
+GLES2Device* GLES2Device::create() { return new GLES2Device(); }
+
+GLES2Device::GLES2Device() {
+  const auto& gl = gl2();
+  gl.glGetIntegerv(GL_VIEWPORT, viewport_);
+  GLint value = 0;
+  gl.glGetIntegerv(GL_FRAMEBUFFER_BINDING, &value);
+  framebuffer_ = static_cast<GLuint>(value);
+}
+
+bool* GLES2Device::capabilityEntry(GLenum capability) {
+  switch (capability) {
+    case GL_BLEND:
+      return &blend_;
+    case GL_DEPTH_TEST:
+      return &depthTest_;
+    case GL_CULL_FACE:
+      return &cullFace_;
+    case GL_POLYGON_OFFSET_FILL:
+      return &polygonOffsetFill_;
+    default:
+      return nullptr;
+  }
+}
+
+void GLES2Device::pixelStorei(GLenum pname, GLint value) {
+  gl2().glPixelStorei(pname, value);
+  debugHook();
+}
+
+void GLES2Device::activeTexture(GLenum unit) {
+  if (!glesCacheStore(activeTexture_, static_cast<GLuint>(unit))) return;
+  gl2().glActiveTexture(unit);
+  debugHook();
+}
+
+void GLES2Device::bindTexture(GLenum target, GLuint texture) {
+  gl2().glBindTexture(target, texture);
+  debugHook();
+}
+
+void GLES2Device::clientActiveTexture(GLenum) {}
+
+void GLES2Device::genTextures(GLsizei count, GLuint* names) {
+  gl2().glGenTextures(count, names);
+  debugHook();
+}
+
+void GLES2Device::deleteTextures(GLsizei count, const GLuint* names) {
+  gl2().glDeleteTextures(count, names);
+  debugHook();
+}
+
+void GLES2Device::disable(GLenum capability) {
+  bool* entry = capabilityEntry(capability);
+  if (entry && !glesCacheStore(*entry, false)) return;
+  gl2().glDisable(capability);
+  debugHook();
+}
+
+void GLES2Device::enable(GLenum capability) {
+  bool* entry = capabilityEntry(capability);
+  if (entry && !glesCacheStore(*entry, true)) return;
+  gl2().glEnable(capability);
+  debugHook();
+}
+
+void GLES2Device::disableClientState(GLenum) {}
+void GLES2Device::enableClientState(GLenum) {}
+
+void GLES2Device::getIntegerv(GLenum pname, GLint* values) { gl2().glGetIntegerv(pname, values); }
+
+GLenum GLES2Device::getError() { return gl2().glGetError(); }
+
+void GLES2Device::texSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLsizei width,
+                                GLsizei height, GLenum format, GLenum type, const void* pixels) {
+  gl2().glTexSubImage2D(target, level, xoffset, yoffset, width, height, format, type, pixels);
+  debugHook();
+}
+
+void GLES2Device::texImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height,
+                             GLint border, GLenum format, GLenum type, const void* pixels) {
+  gl2().glTexImage2D(target, level, internalFormat, width, height, border, format, type, pixels);
+  debugHook();
+}
+
+void GLES2Device::compressedTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset,
+                                          GLsizei width, GLsizei height, GLenum format, GLsizei imageSize,
+                                          const void* data) {
+  gl2().glCompressedTexSubImage2D(target, level, xoffset, yoffset, width, height, format, imageSize, data);
+  debugHook();
+}
+
+void GLES2Device::compressedTexImage2D(GLenum target, GLint level, GLenum internalFormat, GLsizei width,
+                                       GLsizei height, GLint border, GLsizei imageSize, const void* data) {
+  gl2().glCompressedTexImage2D(target, level, internalFormat, width, height, border, imageSize, data);
+  debugHook();
+}
+
+void GLES2Device::viewport(GLint x, GLint y, GLsizei width, GLsizei height) {
+  const bool changed = glesCacheStore(viewport_[0], x) | glesCacheStore(viewport_[1], y) |
+                       glesCacheStore(viewport_[2], static_cast<GLint>(width)) |
+                       glesCacheStore(viewport_[3], static_cast<GLint>(height));
+  if (!changed) return;
+  gl2().glViewport(x, y, width, height);
+  debugHook();
+}
+
+void GLES2Device::scissor(GLint x, GLint y, GLsizei width, GLsizei height) {
+  gl2().glScissor(x, y, width, height);
+  debugHook();
+}
+
+void GLES2Device::scissorDirect(GLint x, GLint y, GLsizei width, GLsizei height) {
+  scissor(x, y, width, height);
+}
+
+void GLES2Device::bindFramebuffer(GLenum target, GLuint framebuffer) {
+  if (!glesCacheStore(framebuffer_, framebuffer)) return;
+  gl2().glBindFramebuffer(target, framebuffer);
+  debugHook();
+}
+
+void GLES2Device::bindRenderbuffer(GLenum target, GLuint renderbuffer) {
+  gl2().glBindRenderbuffer(target, renderbuffer);
+  debugHook();
+}
+
+GLenum GLES2Device::checkFramebufferStatus(GLenum target) { return gl2().glCheckFramebufferStatus(target); }
+
+void GLES2Device::deleteFramebuffers(GLsizei count, const GLuint* names) {
+  gl2().glDeleteFramebuffers(count, names);
+  debugHook();
+}
+
+void GLES2Device::deleteRenderbuffers(GLsizei count, const GLuint* names) {
+  gl2().glDeleteRenderbuffers(count, names);
+  debugHook();
+}
+
+void GLES2Device::framebufferRenderbuffer(GLenum target, GLenum attachment, GLenum renderbufferTarget,
+                                          GLuint renderbuffer) {
+  gl2().glFramebufferRenderbuffer(target, attachment, renderbufferTarget, renderbuffer);
+  debugHook();
+}
+
+void GLES2Device::framebufferTexture2D(GLenum target, GLenum attachment, GLenum textureTarget, GLuint texture,
+                                       GLint level) {
+  gl2().glFramebufferTexture2D(target, attachment, textureTarget, texture, level);
+  debugHook();
+}
+
+void GLES2Device::genFramebuffers(GLsizei count, GLuint* names) {
+  gl2().glGenFramebuffers(count, names);
+  debugHook();
+}
+
+void GLES2Device::genRenderbuffers(GLsizei count, GLuint* names) {
+  gl2().glGenRenderbuffers(count, names);
+  debugHook();
+}
+
+void GLES2Device::getRenderbufferParameteriv(GLenum target, GLenum pname, GLint* value) {
+  gl2().glGetRenderbufferParameteriv(target, pname, value);
+  debugHook();
+}
+
+void GLES2Device::renderbufferStorage(GLenum target, GLenum internalFormat, GLsizei width, GLsizei height) {
+  gl2().glRenderbufferStorage(target, internalFormat, width, height);
+  debugHook();
+}
+
+void GLES2Device::renderbufferStorageMultisample(GLenum target, GLsizei samples, GLenum internalFormat,
+                                                 GLsizei width, GLsizei height) {
+  if (gles2Has(reinterpret_cast<const void*>(gl2().glRenderbufferStorageMultisampleAPPLE),
+               "glRenderbufferStorageMultisampleAPPLE"))
+    gl2().glRenderbufferStorageMultisampleAPPLE(target, samples, internalFormat, width, height);
+  debugHook();
+}
+
+void GLES2Device::resolveMultisampleFramebuffer() {
+  if (gles2Has(reinterpret_cast<const void*>(gl2().glResolveMultisampleFramebufferAPPLE),
+               "glResolveMultisampleFramebufferAPPLE"))
+    gl2().glResolveMultisampleFramebufferAPPLE();
+  debugHook();
+}
+
+void GLES2Device::discardFramebuffer(GLenum target, GLsizei count, const GLenum* attachments) {
+  if (gles2Has(reinterpret_cast<const void*>(gl2().glDiscardFramebufferEXT), "glDiscardFramebufferEXT"))
+    gl2().glDiscardFramebufferEXT(target, count, attachments);
+  debugHook();
+}
+
+void GLES2Device::blendFunc(GLenum sourceFactor, GLenum destinationFactor) {
+  const bool changed = glesCacheStore(blendSource_, static_cast<GLuint>(sourceFactor)) |
+                       glesCacheStore(blendDestination_, static_cast<GLuint>(destinationFactor));
+  if (!changed) return;
+  gl2().glBlendFunc(sourceFactor, destinationFactor);
+  debugHook();
+}
+
+void GLES2Device::depthMask(GLboolean flag) {
+  if (!glesCacheStore(depthMask_, static_cast<GLuint>(flag))) return;
+  gl2().glDepthMask(flag);
+  debugHook();
+}
+
+void GLES2Device::colorMask(GLboolean red, GLboolean green, GLboolean blue, GLboolean alpha) {
+  const bool changed = glesCacheStore(colorMask_[0], static_cast<GLuint>(red)) |
+                       glesCacheStore(colorMask_[1], static_cast<GLuint>(green)) |
+                       glesCacheStore(colorMask_[2], static_cast<GLuint>(blue)) |
+                       glesCacheStore(colorMask_[3], static_cast<GLuint>(alpha));
+  if (!changed) return;
+  gl2().glColorMask(red, green, blue, alpha);
+  debugHook();
+}
+
+void GLES2Device::cullFace(GLenum mode) {
+  if (!glesCacheStore(cullFaceMode_, static_cast<GLuint>(mode))) return;
+  gl2().glCullFace(mode);
+  debugHook();
+}
+
+void GLES2Device::frontFace(GLenum mode) {
+  if (!glesCacheStore(frontFace_, static_cast<GLuint>(mode))) return;
+  gl2().glFrontFace(mode);
+  debugHook();
+}
+
+void GLES2Device::polygonOffset(GLfloat factor, GLfloat units) {
+  const bool changed =
+      glesCacheStore(polygonOffsetFactor_, factor) | glesCacheStore(polygonOffsetUnits_, units);
+  if (!changed) return;
+  gl2().glPolygonOffset(factor, units);
+  debugHook();
+}
+
+void GLES2Device::enableVertexAttribArray(GLuint index) {
+  // Indices past the cache are forwarded rather than written past its end.
+  if (index < kCachedAttributes && !glesCacheStore(vertexAttribArray_[index], true)) return;
+  gl2().glEnableVertexAttribArray(index);
+  debugHook();
+}
+
+void GLES2Device::disableVertexAttribArray(GLuint index) {
+  if (index < kCachedAttributes && !glesCacheStore(vertexAttribArray_[index], false)) return;
+  gl2().glDisableVertexAttribArray(index);
+  debugHook();
+}
+
+void GLES2Device::uniform1i(GLint location, GLint value) {
+  gl2().glUniform1i(location, value);
+  debugHook();
+}
+void GLES2Device::uniform1f(GLint location, GLfloat x) {
+  gl2().glUniform1f(location, x);
+  debugHook();
+}
+void GLES2Device::uniform2f(GLint location, GLfloat x, GLfloat y) {
+  gl2().glUniform2f(location, x, y);
+  debugHook();
+}
+void GLES2Device::uniform3f(GLint location, GLfloat x, GLfloat y, GLfloat z) {
+  gl2().glUniform3f(location, x, y, z);
+  debugHook();
+}
+void GLES2Device::uniform4f(GLint location, GLfloat x, GLfloat y, GLfloat z, GLfloat w) {
+  gl2().glUniform4f(location, x, y, z, w);
+  debugHook();
+}
+void GLES2Device::uniform1fv(GLint location, GLsizei count, const GLfloat* values) {
+  gl2().glUniform1fv(location, count, values);
+  debugHook();
+}
+void GLES2Device::uniform2fv(GLint location, GLsizei count, const GLfloat* values) {
+  gl2().glUniform2fv(location, count, values);
+  debugHook();
+}
+void GLES2Device::uniform3fv(GLint location, GLsizei count, const GLfloat* values) {
+  gl2().glUniform3fv(location, count, values);
+  debugHook();
+}
+void GLES2Device::uniform4fv(GLint location, GLsizei count, const GLfloat* values) {
+  gl2().glUniform4fv(location, count, values);
+  debugHook();
+}
+void GLES2Device::uniformMatrix4fv(GLint location, GLsizei count, GLboolean transpose,
+                                   const GLfloat* values) {
+  gl2().glUniformMatrix4fv(location, count, transpose, values);
+  debugHook();
+}
+
+void GLES2Device::useProgram(GLuint program) {
+  if (!glesCacheStore(program_, program)) return;
+  gl2().glUseProgram(program);
+  debugHook();
+}
+
+void GLES2Device::genBuffers(GLsizei count, GLuint* names) { gl2().glGenBuffers(count, names); }
+void GLES2Device::deleteBuffers(GLsizei count, const GLuint* names) { gl2().glDeleteBuffers(count, names); }
+void GLES2Device::bindBuffer(GLenum target, GLuint buffer) { gl2().glBindBuffer(target, buffer); }
+void GLES2Device::bufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage) {
+  gl2().glBufferData(target, size, data, usage);
+}
+void GLES2Device::bufferSubData(GLenum target, GLintptr offset, GLsizeiptr size, const void* data) {
+  gl2().glBufferSubData(target, offset, size, data);
+}

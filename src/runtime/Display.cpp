@@ -1,0 +1,84 @@
+#include "runtime/Display.h"
+
+#include "runtime/Canvas.h"
+#include "runtime/Displayable.h"
+#include "runtime/Graphics.h"
+#include "runtime/MIDlet.h"
+#include "runtime/Runtime.h"
+#include "runtime/Thread.h"
+
+namespace midp {
+namespace {
+std::atomic<Display::TextureFlushFunction> gTextureFlush{nullptr};
+}  // namespace
+
+void Display::setTextureFlushFunction(TextureFlushFunction fn) { gTextureFlush.store(fn); }
+
+Display::Display(int32_t width, int32_t height) : width_(width), height_(height) {}
+
+Display::~Display() = default;
+
+Class* Display::getClass() { return new NamedClass("javax.microedition.lcdui.Display"); }
+
+Display* Display::getDisplay(MIDlet* midlet) { return midlet ? midlet->getDisplay() : nullptr; }
+
+void Display::showNotify() {
+  if (!shown_.load() && current_) current_->showNotify();
+  shown_.store(true);
+}
+
+void Display::hideNotify() {
+  if (shown_.load() && current_) current_->hideNotify();
+  shown_.store(false);
+}
+
+void Display::setCurrent(Displayable* d) {
+  if (d == current_.get()) return;
+  // On the model whose loop paints on its own thread, the swap waits for a running paint
+  // pass (unless this very thread is the painter: it would wait for itself).
+  Runtime* runtime = Runtime::getRuntime();
+  if (runtime && runtime->getPlatformType() == 3) {
+    while (painting_.load() && paintingThread_.load() != std::this_thread::get_id()) Thread::yield();
+  }
+  ReferenceCountedPointer<Displayable> next(d);
+  if (current_) {
+    current_->hideNotify();
+    current_->setDisplay(nullptr);
+  }
+  current_ = d;
+  if (!d) return;
+  d->setDisplay(this);
+  d->sizeChanged(width_, height_);
+  if (shown_.load()) d->showNotify();
+}
+
+void Display::setGraphics(Graphics* graphics) { graphics_ = graphics; }
+
+void Display::setOrientation(int32_t orientation) {
+  if (current_ && orientation != orientation_) current_->setOrientation(orientation);
+  orientation_ = orientation;
+}
+
+void Display::paint() {
+  paintingThread_.store(std::this_thread::get_id());
+  painting_.store(true);
+  ReferenceCountedPointer<Displayable> current(current_.get());
+  ReferenceCountedPointer<Graphics> graphics(graphics_.get());
+  // Only canvases paint; without a Graphics there is nothing to paint with.
+  auto* canvas = dynamic_cast<Canvas*>(current.get());
+  if (canvas && graphics) {
+    if (TextureFlushFunction flush = gTextureFlush.load()) flush();
+    graphics->invalidateState();
+    canvas->paint(graphics);
+  }
+  painting_.store(false);
+  paintingThread_.store(std::thread::id());
+}
+
+namespace SplitScreen {
+void beginPass(int32_t /*pass*/) {}
+void beginPassRect(int32_t /*pass*/, int32_t /*x*/, int32_t /*y*/, int32_t /*width*/, int32_t /*height*/) {}
+void configure(int32_t /*width*/, float /*a*/, float /*b*/) {}
+}  // namespace SplitScreen
+
+}  // namespace midp

@@ -1,0 +1,59 @@
+#include "runtime/Thread.h"
+
+#include <chrono>
+#include <thread>
+
+#include "host/foundation/Log.h"
+#include "runtime/ThreadImplIPhone.h"
+
+namespace midp {
+
+Thread::Thread(Runnable* target) : target_(target) {}
+
+Thread::Thread() = default;
+
+Thread::~Thread() { delete handle_; }
+
+Class* Thread::getClass() { return new NamedClass("java.util.Thread"); }
+
+void Thread::run() {
+  if (target_) target_->run();
+}
+
+bool Thread::start() {
+  if (started_.exchange(true)) return false;
+  running_.store(true, std::memory_order_release);
+  if (!handle_) handle_ = new ThreadImplIPhone();
+  // The entry's reference is taken here, before the thread exists, so that an owner that
+  // drops the Thread right after start cannot free it under the new thread.
+  addReference(this);
+  if (!handle_->create(&Thread::entry, this)) {
+    ZLOG_ERROR("Thread: could not create a native thread");
+    clearRunning();
+    // Gives back the entry's reference without deleting: the owner still has the object.
+    release();
+    return false;
+  }
+  return true;
+}
+
+void* Thread::entry(void* argument) {
+  auto* self = static_cast<Thread*>(argument);
+  self->run();
+  self->clearRunning();
+  releaseReference(self);
+  return nullptr;
+}
+
+void Thread::join() {
+  while (isAlive()) yield();
+}
+
+void Thread::sleep(int32_t ms) {
+  if (ms <= 0) return;
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void Thread::yield() { sleep(1); }
+
+}  // namespace midp

@@ -1,0 +1,54 @@
+#include "OnlineTestSupport.h"
+
+#include "host/device/DeviceNetwork.h"
+#include "host/foundation/Directories.h"
+#include "host/foundation/InfoPlist.h"
+#include "host/foundation/PropertyList.h"
+
+namespace onlinetest {
+
+void OnlineCoreTest::SetUp() {
+  VirtualLoopTest::SetUp();
+  ResetOnlineCoreForTesting();
+  SetConfigurationChecksFatal(false);
+  host::device::resetDeviceNetworkOverrides();
+  host::setDirectoryRoots({bundle.path().string(), home.path().string()});
+  writeInfoPlist(infoPlist());
+}
+
+void OnlineCoreTest::TearDown() {
+  ResetOnlineCoreForTesting();
+  host::device::resetDeviceNetworkOverrides();
+  host::reloadInfoPlist();
+  VirtualLoopTest::TearDown();
+}
+
+nlohmann::json OnlineCoreTest::infoPlist() const {
+  return {{"CFBundleVersion", "1.2.3"},
+          {"CFBundleIdentifier", "com.zentari.zibs"},
+          {"DebugEnabled", true},
+          {"ServerEnvironment", "stage"},
+          {"CFBundleURLTypes", nlohmann::json::array({{{"CFBundleURLSchemes", {"qz1001", "qz2002"}}}})}};
+}
+
+void OnlineCoreTest::writeInfoPlist(const nlohmann::json& plist) {
+  ASSERT_TRUE(host::writePropertyListFile((bundle / "Info.plist").string(), plist));
+  host::reloadInfoPlist();
+}
+
+CoreController& OnlineCoreTest::startCore() {
+  CheckMTXController();
+  return *GetCoreController();
+}
+
+nlohmann::json OnlineCoreTest::record(int state, int requestId, const std::string& url, const char* body) {
+  nlohmann::json r = {{"currState", std::to_string(state)},
+                      {"requestId", std::to_string(requestId)},
+                      {"moduleId", "0"},
+                      {"moduleState", "0"},
+                      {"url", url}};
+  if (body) r["postData"] = body;
+  return r;
+}
+
+}  // namespace onlinetest

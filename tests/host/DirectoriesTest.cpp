@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "host/foundation/Directories.h"
+#include "host/foundation/InfoPlist.h"
+#include "support/TestSupport.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+host::EnvLookup fakeEnv(std::map<std::string, std::string> vars) {
+  return [vars](const std::string& name) -> std::optional<std::string> {
+    auto it = vars.find(name);
+    if (it == vars.end()) return std::nullopt;
+    return it->second;
+  };
+}
+
+// Puts the process's roots back after a test that installs its own.
+class DirectoriesTest : public ::testing::Test {
+ protected:
+  void SetUp() override { saved_ = host::directoryRoots(); }
+  void TearDown() override {
+    host::setBundleLanguages({"en"});
+    host::setDirectoryRoots(saved_);
+  }
+  void install() { host::setDirectoryRoots({bundle_.path().string(), home_.path().string()}); }
+  testsupport::TempDir bundle_, home_;
+
+ private:
+  host::DirectoryRoots saved_;
+};
+
+TEST(DirectoryRoots, FlagsBeatEnvironmentBeatDefaults) {
+  testsupport::TempDir tree;
+  fs::create_directories(tree / "build/release/bundle");
+  fs::create_directories(tree / "build/release/src/main");
+  const std::string exeDir = (tree / "build/release/src/main").string();
+  const auto env = fakeEnv({{"ZIBS_BUNDLE", "/env/bundle"},
+                            {"ZIBS_HOME", "/env/home"},
+                            {"XDG_DATA_HOME", "/xdg"},
+                            {"HOME", "/users/z"}});
+
+  host::DirectoryRoots r = host::resolveDirectoryRoots("/flag/bundle", "/flag/home", env, exeDir);
+  EXPECT_EQ(r.bundle, "/flag/bundle");
+  EXPECT_EQ(r.home, "/flag/home");
+
+  r = host::resolveDirectoryRoots("", "", env, exeDir);
+  EXPECT_EQ(r.bundle, "/env/bundle");
+  EXPECT_EQ(r.home, "/env/home");
+
+  r = host::resolveDirectoryRoots("", "", fakeEnv({{"XDG_DATA_HOME", "/xdg/"}, {"HOME", "/users/z"}}),
+                                  exeDir);
+  EXPECT_EQ(r.bundle, (tree / "build/release/bundle").string());  // the build tree's bundle
+  EXPECT_EQ(r.home, "/xdg/zibs");
+
+  r = host::resolveDirectoryRoots("", "", fakeEnv({{"XDG_DATA_HOME", "relative"}, {"HOME", "/users/z"}}), "");
+  EXPECT_EQ(r.bundle, fs::current_path().string());
+  EXPECT_EQ(r.home, "/users/z/.local/share/zibs");
+
+  // Empty variables count as unset; relative flags become absolute.
+  r = host::resolveDirectoryRoots("b", "", fakeEnv({{"ZIBS_HOME", ""}, {"HOME", "/h"}}), "");
+  EXPECT_EQ(r.bundle, (fs::current_path() / "b").string());
+  EXPECT_EQ(r.home, "/h/.local/share/zibs");
+}
+
+TEST_F(DirectoriesTest, InstalledRootsGiveTheStandardFolders) {
+  install();
+  const std::string home = home_.path().string();
+  const std::string bundle = bundle_.path().string();
+  EXPECT_EQ(host::bundleDirectory(), bundle);
+  EXPECT_EQ(host::resDirectory(), bundle + "/res");
+  EXPECT_EQ(host::lprojDirectory("fr"), bundle + "/fr.lproj");
+  EXPECT_EQ(host::documentsDirectory(), home + "/Documents");
+  EXPECT_EQ(host::cachesDirectory(), home + "/Caches");
+  EXPECT_EQ(host::legacyDocumentsDirectory(), bundle_.path().parent_path().string() + "/Documents");
+  for (const std::string& dir :
+       {host::documentsDirectory(), host::cachesDirectory(), host::temporaryDirectory()})
+    EXPECT_TRUE(fs::is_directory(dir)) << dir;
+}
+
+TEST_F(DirectoriesTest, BundleLookupFindsPlainThenLocalizedFiles) {
+  bundle_.write("res/plain.bin", "plain");
+  bundle_.write("fr.lproj/res/strings.bin", "fr");
+  bundle_.write("en.lproj/res/strings.bin", "en");
+  bundle_.write("en.lproj/res/only_en.bin", "en");
+  bundle_.write("pt-BR.lproj/res/strings.bin", "pt-BR");
+  bundle_.write("Base.lproj/res/base.bin", "base");
+  fs::create_directories(bundle_ / "res/dir.bin");
+  install();
+
+  EXPECT_EQ(host::bundleLocalizations(), (std::vector<std::string>{"Base", "en", "fr", "pt-BR"}));
+  EXPECT_EQ(host::bundleLookupLanguages({"fr-CA", "pt-BR"}),
+            (std::vector<std::string>{"fr", "pt-BR", "Base", "en"}));
+
+  const std::string b = bundle_.path().string();
+  EXPECT_EQ(host::bundleResourcePath("res/plain.bin", {"fr"}), b + "/res/plain.bin");
+  EXPECT_EQ(host::bundleResourcePath("res/strings.bin", {"fr-FR"}), b + "/fr.lproj/res/strings.bin");
+  EXPECT_EQ(host::bundleResourcePath("res/strings.bin", {"pt-BR"}), b + "/pt-BR.lproj/res/strings.bin");
+  EXPECT_EQ(host::bundleResourcePath("res/strings.bin", {"de"}), b + "/en.lproj/res/strings.bin");
+  EXPECT_EQ(host::bundleResourcePath("res/only_en.bin", {"fr"}), b + "/en.lproj/res/only_en.bin");
+  EXPECT_EQ(host::bundleResourcePath("res/base.bin", {"fr"}), b + "/Base.lproj/res/base.bin");
+  EXPECT_FALSE(host::bundleResourcePath("res/missing.bin", {"fr"}));
+  EXPECT_FALSE(host::bundleResourcePath("res/dir.bin", {"fr"}));  // folders are not resources
+  EXPECT_FALSE(host::bundleResourcePath("../outside", {"fr"}));
+
+  // Without languages the lookup uses the ones set at start-up.
+  host::setBundleLanguages({"fr"});
+  EXPECT_EQ(host::bundleResourcePath("res/strings.bin"), b + "/fr.lproj/res/strings.bin");
+}
+
+TEST_F(DirectoriesTest, InfoPlistComesFromTheBundleRootAndFollowsNewRoots) {
+  bundle_.write("Info.plist",
+                "<plist><dict><key>UIRemoteNotificationType</key><string>Badge Alert</string>"
+                "<key>EAGLRenderingAPI</key><integer>2</integer></dict></plist>");
+  install();
+  EXPECT_EQ(host::infoPlistString("UIRemoteNotificationType"), "Badge Alert");
+  EXPECT_EQ(host::infoPlistValue("EAGLRenderingAPI"), 2);
+  EXPECT_FALSE(host::infoPlistString("EAGLRenderingAPI"));  // not a string
+  EXPECT_FALSE(host::infoPlistHas("Missing"));
+  EXPECT_TRUE(host::infoPlistValue("Missing").is_null());
+
+  testsupport::TempDir emptyBundle;
+  testsupport::LogCapture log;
+  host::setDirectoryRoots({emptyBundle.path().string(), home_.path().string()});
+  EXPECT_EQ(host::infoPlist(), nlohmann::json::object());
+  EXPECT_TRUE(log.contains("Info.plist"));
+
+  host::setInfoPlistForTesting({{"CFBundleVersion", "1.2.3"}});
+  EXPECT_EQ(host::infoPlistString("CFBundleVersion"), "1.2.3");
+  host::reloadInfoPlist();
+  EXPECT_FALSE(host::infoPlistHas("CFBundleVersion"));
+}
+
+}  // namespace

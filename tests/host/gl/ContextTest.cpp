@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "host/gl/Context.h"
+#include "host/gl/GL.h"
+
+namespace {
+
+using host::gl::ColorFormat;
+using host::gl::Context;
+
+// Gives the current context a framebuffer over the layer, clears it to a colour and
+// presents it.
+void clearLayerAndPresent(Context& context, float r, float g, float b) {
+  const auto& gl = host::gl::api();
+  GLuint fb = 0, rb = 0;
+  if (context.clientVersion() == 1) {
+    gl.glGenFramebuffersOES(1, &fb);
+    gl.glBindFramebufferOES(GL_FRAMEBUFFER_OES, fb);
+    gl.glGenRenderbuffersOES(1, &rb);
+    gl.glBindRenderbufferOES(GL_RENDERBUFFER_OES, rb);
+    ASSERT_TRUE(context.renderbufferStorageFromLayer());
+    gl.glFramebufferRenderbufferOES(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES, rb);
+    ASSERT_EQ(gl.glCheckFramebufferStatusOES(GL_FRAMEBUFFER_OES), GLenum(GL_FRAMEBUFFER_COMPLETE_OES));
+  } else {
+    gl.glGenFramebuffers(1, &fb);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, fb);
+    gl.glGenRenderbuffers(1, &rb);
+    gl.glBindRenderbuffer(GL_RENDERBUFFER, rb);
+    ASSERT_TRUE(context.renderbufferStorageFromLayer());
+    gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb);
+    ASSERT_EQ(gl.glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+  }
+  gl.glViewport(0, 0, context.layer().width, context.layer().height);
+  gl.glClearColor(r, g, b, 1);
+  gl.glClear(GL_COLOR_BUFFER_BIT);
+  ASSERT_TRUE(context.presentRenderbuffer());
+}
+
+TEST(EglContext, GivesBothVersionsWithTheirTables) {
+  auto es1 = Context::create(1);
+  auto es2 = Context::create(2);
+  ASSERT_TRUE(es1 && es2);
+
+  ASSERT_TRUE(es1->makeCurrent());
+  EXPECT_EQ(Context::current(), es1.get());
+  const auto& gl1 = host::gl::api();
+  EXPECT_EQ(gl1.version, 1);
+  EXPECT_EQ(
+      std::string(reinterpret_cast<const char*>(gl1.glGetString(GL_VERSION))).rfind("OpenGL ES-CM 1.1", 0),
+      0u);
+  EXPECT_TRUE(gl1.OES_framebuffer_object);
+  EXPECT_NE(gl1.glBindFramebufferOES, nullptr);
+  EXPECT_NE(gl1.glMatrixMode, nullptr);
+  EXPECT_EQ(gl1.glUseProgram, nullptr);
+  // What Mesa lacks stays null rather than a pointer to nothing.
+  EXPECT_EQ(gl1.APPLE_framebuffer_multisample, gl1.glRenderbufferStorageMultisampleAPPLE != nullptr);
+  EXPECT_EQ(gl1.OES_matrix_palette, gl1.glCurrentPaletteMatrixOES != nullptr);
+  EXPECT_EQ(gl1.EXT_discard_framebuffer, gl1.glDiscardFramebufferEXT != nullptr);
+
+  ASSERT_TRUE(es2->makeCurrent());
+  const auto& gl2 = host::gl::api();
+  EXPECT_EQ(gl2.version, 2);
+  EXPECT_NE(gl2.glUseProgram, nullptr);
+  EXPECT_EQ(gl2.glMatrixMode, nullptr);
+  EXPECT_EQ(gl2.glBindFramebufferOES, nullptr);
+  Context::clearCurrent();
+  EXPECT_EQ(Context::current(), nullptr);
+}
+
+TEST(EglContext, RefusedVersionGivesNoContext) {
+  Context::refuseClientVersion(2);
+  EXPECT_EQ(Context::create(2), nullptr);
+  EXPECT_NE(Context::create(1), nullptr);
+  Context::refuseClientVersion(0);
+  EXPECT_NE(Context::create(2), nullptr);
+  EXPECT_EQ(Context::create(3), nullptr);
+}
+
+struct LayerCase {
+  int version;
+  std::optional<ColorFormat> format;
+};
+
+class EglLayer : public ::testing::TestWithParam<LayerCase> {};
+
+TEST_P(EglLayer, PresentedFramesAreCountedAndReadBack) {
+  auto context = Context::create(GetParam().version);
+  ASSERT_TRUE(context);
+  context->setLayer({40, 60, GetParam().format});
+  ASSERT_TRUE(context->makeCurrent());
+  context->frameSink().setCapture(true);
+  clearLayerAndPresent(*context, 1, 0, 0);
+  EXPECT_EQ(context->frameSink().frameCount(), 1u);
+  const auto& frame = context->frameSink().lastFrame();
+  ASSERT_EQ(frame.width, 40);
+  ASSERT_EQ(frame.height, 60);
+  EXPECT_EQ(frame.pixel(0, 0), 0xFF0000FFu);
+  EXPECT_EQ(frame.pixel(39, 59), 0xFF0000FFu);
+  // Presenting again without capture only counts.
+  context->frameSink().setCapture(false);
+  host::gl::api().glClearColor(0, 1, 0, 1);
+  host::gl::api().glClear(GL_COLOR_BUFFER_BIT);
+  EXPECT_TRUE(context->presentRenderbuffer());
+  EXPECT_EQ(context->frameSink().frameCount(), 2u);
+  EXPECT_EQ(context->frameSink().lastFrame().pixel(0, 0), 0xFF0000FFu);
+  Context::clearCurrent();
+}
+
+INSTANTIATE_TEST_SUITE_P(VersionsAndFormats, EglLayer,
+                         ::testing::Values(LayerCase{1, std::nullopt}, LayerCase{1, ColorFormat::RGB565},
+                                           LayerCase{2, ColorFormat::RGBA8},
+                                           LayerCase{2, ColorFormat::RGB565}));
+
+TEST(EglLayer, PresentWithoutStorageFails) {
+  auto context = Context::create(2);
+  ASSERT_TRUE(context && context->makeCurrent());
+  EXPECT_FALSE(context->presentRenderbuffer());
+  EXPECT_EQ(context->frameSink().frameCount(), 0u);
+  GLuint rb = 0;
+  EXPECT_FALSE(context->renderbufferStorageFromLayer());  // nothing bound
+  host::gl::api().glGenRenderbuffers(1, &rb);
+  EXPECT_NE(rb, 0u);
+  Context::clearCurrent();
+}
+
+TEST(FrameSink, WritesAPngThatReadsBack) {
+  host::gl::FrameImage image;
+  image.width = 3;
+  image.height = 2;
+  image.rgba = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  const auto path = std::filesystem::temp_directory_path() / "zibs-framesink-test.png";
+  ASSERT_TRUE(host::gl::writePng(image, path.string()));
+  EXPECT_FALSE(std::filesystem::exists(path.string() + ".tmp"));
+
+  png_image read{};
+  read.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&read, path.c_str()));
+  read.format = PNG_FORMAT_RGBA;
+  std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(read));
+  ASSERT_TRUE(png_image_finish_read(&read, nullptr, pixels.data(), 0, nullptr));
+  EXPECT_EQ(read.width, 3u);
+  EXPECT_EQ(read.height, 2u);
+  EXPECT_EQ(pixels, image.rgba);
+  std::filesystem::remove(path);
+
+  host::gl::FrameImage none;
+  EXPECT_FALSE(host::gl::writePng(none, path.string()));
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+}  // namespace

@@ -1,0 +1,80 @@
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "host/gl/Window.h"
+
+namespace {
+
+using host::gl::TouchEvent;
+using host::gl::TouchPhase;
+
+void pushMouse(Uint32 type, int x, int y) {
+  SDL_Event e{};
+  e.type = type;
+  if (type == SDL_MOUSEMOTION) {
+    e.motion.x = x;
+    e.motion.y = y;
+  } else {
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = x;
+    e.button.y = y;
+  }
+  SDL_PushEvent(&e);
+}
+
+void pushFinger(Uint32 type, SDL_FingerID id, float x, float y) {
+  SDL_Event e{};
+  e.type = type;
+  e.tfinger.fingerId = id;
+  e.tfinger.x = x;
+  e.tfinger.y = y;
+  SDL_PushEvent(&e);
+}
+
+TEST(Window, MouseIsTheFirstFingerAndSdlFingersFollow) {
+  if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  auto window = host::gl::Window::open("test", 32, 48);
+  ASSERT_TRUE(window) << "SDL video unavailable";
+  host::gl::FrameImage frame;
+  frame.width = 32;
+  frame.height = 48;
+  frame.rgba.assign(32 * 48 * 4, 200);
+  window->show(frame);
+
+  pushMouse(SDL_MOUSEBUTTONDOWN, 3, 4);
+  pushMouse(SDL_MOUSEMOTION, 5, 6);
+  pushFinger(SDL_FINGERDOWN, 77, 0.5f, 0.25f);
+  pushMouse(SDL_MOUSEBUTTONUP, 5, 6);
+  pushFinger(SDL_FINGERMOTION, 77, 0.25f, 0.5f);
+  pushFinger(SDL_FINGERUP, 77, 0.25f, 0.5f);
+  pushMouse(SDL_MOUSEMOTION, 9, 9);  // no button held: not a touch
+
+  std::vector<TouchEvent> seen;
+  EXPECT_TRUE(window->pumpEvents(
+      [&](const std::vector<TouchEvent>& ts) { seen.insert(seen.end(), ts.begin(), ts.end()); }));
+  ASSERT_EQ(seen.size(), 6u);
+  EXPECT_EQ(seen[0].id, 0);
+  EXPECT_EQ(seen[0].phase, TouchPhase::Began);
+  EXPECT_EQ(seen[0].x, 3);
+  EXPECT_EQ(seen[1].phase, TouchPhase::Moved);
+  EXPECT_EQ(seen[1].previousX, 3);
+  EXPECT_EQ(seen[1].y, 6);
+  EXPECT_EQ(seen[2].id, 1);
+  EXPECT_EQ(seen[2].x, 16);
+  EXPECT_EQ(seen[2].y, 12);
+  EXPECT_EQ(seen[3].id, 0);
+  EXPECT_EQ(seen[3].phase, TouchPhase::Ended);
+  EXPECT_EQ(seen[4].id, 1);
+  EXPECT_EQ(seen[4].previousX, 16);
+  EXPECT_EQ(seen[4].x, 8);
+  EXPECT_EQ(seen[5].phase, TouchPhase::Ended);
+
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  EXPECT_FALSE(window->pumpEvents(nullptr));
+}
+
+}  // namespace

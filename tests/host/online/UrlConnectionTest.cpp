@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "host/net/UrlConnection.h"
+#include "support/FakeServer.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using host::net::UrlConnection;
+using host::net::UrlError;
+using host::net::UrlRequest;
+using testsupport::FakeServer;
+
+UrlRequest get(const std::string& url) {
+  UrlRequest r;
+  r.url = url;
+  return r;
+}
+
+struct Outcome {
+  int responses = 0;
+  int status = 0;
+  std::string mime;
+  std::string body;
+  int chunks = 0;
+  bool finished = false;
+  bool failed = false;
+  UrlError error;
+  bool done() const { return finished || failed; }
+};
+
+class UrlConnectionTest : public testsupport::VirtualLoopTest {
+ protected:
+  std::shared_ptr<UrlConnection> start(UrlRequest req, Outcome& out) {
+    UrlConnection::Handlers h;
+    h.onResponse = [&out](int status, const std::string& mime) {
+      ++out.responses;
+      out.status = status;
+      out.mime = mime;
+    };
+    h.onData = [&out](const std::string& chunk) {
+      out.body += chunk;
+      ++out.chunks;
+    };
+    h.onFinish = [&out] { out.finished = true; };
+    h.onFail = [&out](const UrlError& e) {
+      out.failed = true;
+      out.error = e;
+    };
+    return UrlConnection::start(req, h);
+  }
+  void runUntilDone(const Outcome& out, std::chrono::seconds limit = std::chrono::seconds(120)) {
+    loop().runUntil([&] { return out.done(); }, limit);
+  }
+  FakeServer server;
+};
+
+TEST_F(UrlConnectionTest, MethodsHeadersAndBodiesReachTheServer) {
+  server.route("/echo", [](const FakeServer::Request& r) {
+    FakeServer::Reply reply;
+    reply.contentType = "application/json; charset=utf-8";
+    reply.body =
+        "{\"method\":\"" + r.method + "\",\"body\":\"" + r.body + "\",\"x\":\"" + r.header("x-test") + "\"}";
+    return reply;
+  });
+  for (std::string method : {"GET", "POST", "PUT", "DELETE"}) {
+    SCOPED_TRACE(method);
+    Outcome out;
+    UrlRequest req;
+    req.url = server.baseUrl() + "/echo?a=1";
+    req.method = method;
+    req.headers = {{"X-Test", "yes"}, {"Content-Type", "application/json"}};
+    if (method == "POST") req.body = "{'k':1}";
+    auto c = start(req, out);
+    ASSERT_TRUE(c);
+    runUntilDone(out);
+    ASSERT_TRUE(out.finished);
+    EXPECT_EQ(out.responses, 1);
+    EXPECT_EQ(out.status, 200);
+    EXPECT_EQ(out.mime, "application/json");
+    EXPECT_EQ(out.body, "{\"method\":\"" + method + "\",\"body\":\"" + req.body + "\",\"x\":\"yes\"}");
+  }
+  auto log = server.requests();
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_EQ(log[0].target, "/echo?a=1");
+  EXPECT_EQ(log[1].header("content-length"), "7");
+  EXPECT_FALSE(log[0].hasHeader("range"));
+}
+
+TEST_F(UrlConnectionTest, ErrorStatusIsReportedAndTheExchangeFinishes) {
+  Outcome out;
+  auto c = start(get(server.baseUrl() + "/missing"), out);
+  ASSERT_TRUE(c);
+  runUntilDone(out);
+  EXPECT_TRUE(out.finished);
+  EXPECT_EQ(out.status, 404);
+}
+
+TEST_F(UrlConnectionTest, GzipBodiesArriveDecoded) {
+  FakeServer::Reply reply;
+  reply.body = std::string(5000, 'z') + "end";
+  reply.gzip = true;
+  server.reply("/gz", reply);
+  Outcome out;
+  UrlRequest req = get(server.baseUrl() + "/gz");
+  req.headers = {{"Accept-Encoding", "gzip"}};
+  auto c = start(req, out);
+  runUntilDone(out);
+  ASSERT_TRUE(out.finished);
+  EXPECT_EQ(out.body, reply.body);
+  EXPECT_EQ(server.requests().at(0).header("accept-encoding"), "gzip");
+}
+
+TEST_F(UrlConnectionTest, RangeHeaderIsSentAndAPartialAnswerComesBack) {
+  FakeServer::Reply reply;
+  reply.contentType = "application/zip";
+  reply.body = "0123456789";
+  server.reply("/file", reply);
+  Outcome out;
+  UrlRequest req = get(server.baseUrl() + "/file");
+  req.headers = {{"Range", "bytes=4-9"}};
+  auto c = start(req, out);
+  runUntilDone(out);
+  ASSERT_TRUE(out.finished);
+  EXPECT_EQ(out.status, 206);
+  EXPECT_EQ(out.body, "456789");
+}
+
+TEST_F(UrlConnectionTest, ReplyCutMidBodyFailsAfterDeliveringTheBytesThatCame) {
+  FakeServer::Reply reply;
+  reply.contentType = "application/zip";
+  reply.body = std::string(1000, 'q');
+  reply.cutAfter = 300;
+  server.reply("/cut", reply);
+  Outcome out;
+  auto c = start(get(server.baseUrl() + "/cut"), out);
+  runUntilDone(out);
+  ASSERT_TRUE(out.failed);
+  EXPECT_EQ(out.error.code, -1005);
+  EXPECT_EQ(out.body.size(), 300u);
+  EXPECT_EQ(out.mime, "application/zip");
+}
+
+TEST_F(UrlConnectionTest, StalledServerTimesOutOnVirtualTime) {
+  FakeServer::Reply reply;
+  reply.delayMs = 20000;
+  server.reply("/slow", reply);
+  Outcome out;
+  UrlRequest req = get(server.baseUrl() + "/slow");
+  req.timeout = std::chrono::seconds(40);
+  const auto realStart = std::chrono::steady_clock::now();
+  const int64_t virtualStart = clock().nowMs();
+  auto c = start(req, out);
+  runUntilDone(out);
+  ASSERT_TRUE(out.failed);
+  EXPECT_EQ(out.error.code, -1001);
+  EXPECT_EQ(clock().nowMs() - virtualStart, 40000);
+  EXPECT_LT(std::chrono::steady_clock::now() - realStart, std::chrono::seconds(10));
+  server.stop();
+}
+
+TEST_F(UrlConnectionTest, CancelStopsEveryCallback) {
+  FakeServer::Reply reply;
+  reply.delayMs = 300;
+  server.reply("/slow", reply);
+  Outcome out;
+  auto c = start(get(server.baseUrl() + "/slow"), out);
+  ASSERT_TRUE(c);
+  c->cancel();
+  EXPECT_FALSE(c->isRunning());
+  advanceMs(1000);
+  EXPECT_EQ(out.responses, 0);
+  EXPECT_FALSE(out.done());
+  EXPECT_EQ(UrlConnection::activeCount(), 0u);
+}
+
+TEST_F(UrlConnectionTest, UrlsThatCannotBeOpenedGiveNoConnection) {
+  Outcome out;
+  EXPECT_FALSE(start(get("ftp://127.0.0.1/x"), out));
+  EXPECT_FALSE(start(get("not a url"), out));
+  EXPECT_FALSE(start(get("http://127.0.0.1:1/has space"), out));
+}
+
+TEST_F(UrlConnectionTest, RefusedConnectionFails) {
+  FakeServer other;
+  const std::string url = other.baseUrl() + "/x";
+  other.stop();
+  Outcome out;
+  auto c = start(get(url), out);
+  ASSERT_TRUE(c);
+  runUntilDone(out);
+  ASSERT_TRUE(out.failed);
+  EXPECT_EQ(out.error.code, -1004);
+}
+
+}  // namespace
+
+namespace {
+
+// The program's own set-up: the system clock, with the loop polling the transfers.
+TEST(UrlConnectionRealClock, ExchangeCompletesOnTheSystemClock) {
+  auto previous = host::setClock(std::make_shared<host::SystemClock>());
+  host::RunLoop& loop = host::RunLoop::resetMain();
+  {
+    testsupport::FakeServer server;
+    testsupport::FakeServer::Reply reply;
+    reply.body = "{\"ok\":true}";
+    server.reply("/ok", reply);
+    bool finished = false;
+    std::string body;
+    host::net::UrlRequest req;
+    req.url = server.baseUrl() + "/ok";
+    host::net::UrlConnection::Handlers h;
+    h.onData = [&](const std::string& chunk) { body += chunk; };
+    h.onFinish = [&] { finished = true; };
+    auto c = host::net::UrlConnection::start(req, h);
+    ASSERT_TRUE(c);
+    EXPECT_TRUE(loop.runUntil([&] { return finished; }, std::chrono::seconds(20)));
+    EXPECT_EQ(body, "{\"ok\":true}");
+    EXPECT_EQ(loop.activeTimerCount(), 0u);  // the poll timer stops with the last transfer
+  }
+  host::RunLoop::resetMain();
+  host::setClock(previous);
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+#pragma once
+// Reading the readable sources of the simulation sections (content/game/*.json).
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "GameDataModel.h"
+
+namespace contentc {
+
+// Texts of the sources: keys with their English text and the string id given to each
+// (pack << 11 | index, in the order the sources list them).
+struct TextTable {
+  int pack = 2;
+  struct Entry {
+    std::string key, text;
+    int id = 0;
+  };
+  std::vector<Entry> entries;
+  std::map<std::string, int> idByKey;
+  // Adds a key (an error when it is listed twice or the pack is full).
+  bool add(const std::string& key, const std::string& text, std::string& error);
+};
+
+// The source files of the simulation sections, in the order they are read.
+extern const char* const kGameDataSourceFiles[];
+
+// Reads every source file of dir into data, giving ids to their texts. Returns false
+// with a message naming the file on a malformed source.
+bool loadGameDataSources(const std::filesystem::path& dir, GameData& data, TextTable& texts,
+                         std::string& error);
+
+}  // namespace contentc
