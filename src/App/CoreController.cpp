@@ -11,6 +11,7 @@
 #include "App/CoreIdentity.h"
 #include "App/CoreMain.h"
 #include "App/CoreNetwork.h"
+#include "App/CoreScheduler.h"
 #include "App/CoreUserInfo.h"
 #include "App/RequestBuilder.h"
 #include "host/device/DeviceNetwork.h"
@@ -159,15 +160,6 @@ void CoreController::StopMTXTimer() {
   bProcessStarted = false;
 }
 
-void CoreController::Run() {
-  bProcessStarted = true;
-  // The shutdown leaves the core in the stop state: the scheduler ends its timer.
-  if (iCurrState == 7) {
-    if (processTimer) processTimer->invalidate();
-    return;
-  }
-}
-
 std::string CoreController::getCarrierName() {
   host::device::CarrierInfo carrier = host::device::carrierInfo();
   QRLNLog("MCC Code: " + carrier.mobileCountryCode.value_or("(null)") +
@@ -236,6 +228,7 @@ void CoreController::addState(int state, int requestId, const nlohmann::json* pa
   iCurrState = kDirectorState;
   SaveRequestParams();
   BuildRequest(requestId, parameters);
+  MarkInjectedDirectorRequest(requestId);
   iCurrState = saved;
   RestoreRequestParams();
   BuildRequest(requestId, parameters);

@@ -5,10 +5,13 @@
 #include <memory>
 
 #include "App/ChainedRequests/CRDelayedCompleteEvent.h"
+#include "App/ChainedRequests/CRDelayedGameEvent.h"
+#include "App/ChainedRequests/CRIgnoreResponse.h"
 #include "App/ChainedRequests/ChainedRequestManager.h"
 #include "App/CoreController.h"
 #include "App/CoreEventNames.h"
 #include "App/CoreMain.h"
+#include "App/CoreScheduler.h"
 #include "App/MTX_Module.h"
 #include "host/foundation/Log.h"
 
@@ -188,6 +191,66 @@ void PostEvent(int event, int requestId, const CoreEventData& data) {
   SendEventToListener(event, requestId, data);
 }
 
+namespace {
+bool EventsIsBeginEvent(int event) {
+  return event == 3 || event == 6 || event == 11 || event == 15 || event == 19;
+}
+}  // namespace
+
+void PostDelayedGameEvent(int event, int requestId, const CoreEventData& data) {
+  auto delayed = std::make_shared<CRDelayedGameEvent>(data);
+  delayed->initOriginalRequestId(requestId, event, event);
+  ChainedRequestManager::getInstance().addChainedRequest(delayed);
+}
+
+CoreEventData MakeErrorDictionary(const char* type, const char* field, const char* code, const char* reason,
+                                  const char* severity) {
+  auto text = [](const char* s) { return std::string(s ? s : ""); };
+  return CoreEventData{{"errorType", text(type)},
+                       {"errorField", text(field)},
+                       {"errorCode", text(code)},
+                       {"errorReason", text(reason)},
+                       {"errorSeverity", text(severity)}};
+}
+
+int PostDelayedErrorEvent(int event, int errorCode) {
+  CheckMTXController();
+  CoreController* controller = GetCoreController();
+  const int requestId = controller ? controller->getNextRequestId() : -1;
+  const std::string code = std::to_string(errorCode);
+  // The id was taken here and nobody else holds it: it is freed once delivered.
+  PostDelayedEvent(event, requestId, MakeErrorDictionary(nullptr, nullptr, code.c_str(), nullptr, nullptr),
+                   true);
+  return requestId;
+}
+
+void IgnoreResponse(int requestId, int successEvent, int errorEvent) {
+  auto ignore = std::make_shared<CRIgnoreResponse>();
+  ignore->initOriginalRequestId(requestId, successEvent, errorEvent);
+  ChainedRequestManager::getInstance().addChainedRequest(ignore);
+}
+
+ErrorMessageLog& ErrorMessageLog::getInstance() {
+  static ErrorMessageLog log;
+  return log;
+}
+
+void ErrorMessageLog::logMessage(const std::optional<std::string>& message, int requestId) {
+  if (!message) {
+    QRLNLog("Attempt to log nil error message!");
+    return;
+  }
+  mRequestIdMessageMap[std::to_string(requestId)] = *message;
+}
+
+std::optional<std::string> ErrorMessageLog::getMessage(int requestId) const {
+  auto it = mRequestIdMessageMap.find(std::to_string(requestId));
+  if (it == mRequestIdMessageMap.end()) return std::nullopt;
+  return it->second;
+}
+
+void ErrorMessageLog::removeMessage(int requestId) { mRequestIdMessageMap.erase(std::to_string(requestId)); }
+
 void PostDelayedEvent(int event, int requestId, const CoreEventData& data, bool freeRequestId) {
   auto delayed = std::make_shared<CRDelayedCompleteEvent>(data);
   delayed->initOriginalRequestId(requestId, event, event);
@@ -199,19 +262,47 @@ void SendEventToListener(int event, int requestId, const CoreEventData& data) {
   CoreListeners& l = coreListeners();
   int listenerId = 0;
   auto mapped = l.requestToListener.find(requestId);
-  if (mapped != l.requestToListener.end()) listenerId = mapped->second;
+  if (mapped != l.requestToListener.end()) {
+    listenerId = mapped->second;
+    if (!EventsIsBeginEvent(event)) l.requestToListener.erase(mapped);
+  }
   auto it = l.listeners.find(listenerId);
-  if (it == l.listeners.end()) return;
-  CoreEventListener listener = it->second;
-  listener(event, requestId, data);
+  if (it != l.listeners.end()) {
+    CoreEventListener listener = it->second;
+    listener(event, requestId, data);
+  }
+  ErrorMessageLog::getInstance().removeMessage(requestId);
 }
 
 void SendEventToGameListener(int event, int requestId, const CoreEventData& data) {
   CoreListeners& l = coreListeners();
   auto it = l.listeners.find(0);
-  if (it == l.listeners.end()) return;
-  CoreEventListener listener = it->second;
-  listener(event, requestId, data);
+  if (it != l.listeners.end()) {
+    CoreEventListener listener = it->second;
+    listener(event, requestId, data);
+  }
+  ErrorMessageLog::getInstance().removeMessage(requestId);
+}
+
+void SendEventToAllListeners(int event, int requestId, const CoreEventData& data) {
+  // A copy: a callback may register or unregister listeners.
+  auto listeners = coreListeners().listeners;
+  for (auto& entry : listeners) entry.second(event, requestId, data);
+  ErrorMessageLog::getInstance().removeMessage(requestId);
+}
+
+void UnregisterEventListener(int listenerId) { coreListeners().listeners.erase(listenerId); }
+
+bool RegisterGameListener(CoreEventListener listener) {
+  RegisterEventListener(std::move(listener), 0);
+  return true;
+}
+
+bool IsRequestMapped(int requestId) { return coreListeners().requestToListener.count(requestId) > 0; }
+
+void CancelListenerRequest(int requestId) {
+  CancelRequestById(requestId);
+  coreListeners().requestToListener.erase(requestId);
 }
 
 void RegisterEventListener(CoreEventListener listener, int listenerId) {
@@ -222,7 +313,10 @@ void MapRequestToListener(int requestId, int listenerId) {
   coreListeners().requestToListener[requestId] = listenerId;
 }
 
-void ResetEventListenersForTesting() { coreListeners() = CoreListeners(); }
+void ResetEventListenersForTesting() {
+  coreListeners() = CoreListeners();
+  ErrorMessageLog::getInstance().clear();
+}
 
 void FreeRequestId(int requestId) {
   CoreController* controller = GetCoreController();

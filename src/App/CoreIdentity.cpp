@@ -156,6 +156,8 @@ void SetDownloadKind(int requestId, int kind) {
   identityValues().downloadKinds[std::to_string(requestId)] = std::to_string(kind);
 }
 
+void ClearDownloadKind(int requestId) { identityValues().downloadKinds.erase(std::to_string(requestId)); }
+
 void ResetDownloadKinds() {
   identityValues().downloadKinds.clear();
   identityValues().gateParameters.clear();

@@ -24,6 +24,7 @@ int ValidateDeviceId(const std::optional<std::string>& legacyId, const std::opti
 
 int GetDownloadKind(int requestId);
 void SetDownloadKind(int requestId, int kind);
+void ClearDownloadKind(int requestId);
 void ResetDownloadKinds();
 std::optional<std::string> GetCachedAnonymousUid();
 void SetCachedAnonymousUid(const nlohmann::json& value);

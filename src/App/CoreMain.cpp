@@ -1,4 +1,5 @@
 #include "App/CoreMain.h"
+#include "App/CoreScheduler.h"
 
 #include <cstdlib>
 #include <memory>
@@ -194,6 +195,7 @@ void RestoreRequestParams() {
 }
 
 int GetRequestFilterConfiguration() { return core().requestFilterConfiguration; }
+void SetRequestFilterConfiguration(int value) { core().requestFilterConfiguration = value; }
 const std::vector<std::string>& GetCatalogueStateList() { return core().catalogueStates; }
 
 int GetCurrentItemSellId() { return core().currentItemSellId; }
@@ -239,6 +241,7 @@ void ResetOnlineCoreForTesting() {
   ResetModuleRegistryForTesting();
   ClearModuleBaseURLs();
   ResetDownloadKinds();
+  ResetSchedulerValues();
   SetCachedAnonymousUid(nullptr);
   SetAutoLoginRequestId(-1);
   DestroySocialInfo();

@@ -31,6 +31,8 @@ void RestoreRequestParams();
 
 // Request-filter values read by the scheduler.
 int GetRequestFilterConfiguration();
+// -1 unset, 0 the game calls the catalogue states, 1 the store screens do.
+void SetRequestFilterConfiguration(int value);
 const std::vector<std::string>& GetCatalogueStateList();
 
 // Shared values of the item downloads.

@@ -1,5 +1,6 @@
 #include "App/CoreNetwork.h"
 
+#include <cctype>
 #include <cstdio>
 
 #include "App/CoreController.h"
@@ -125,7 +126,7 @@ void CoreNetwork::startExchange(const std::string& rawUrl, const nlohmann::json*
   if (!post && url != m_LastRequestURL) m_LastRequestURL = url;
 
   host::net::UrlRequest request;
-  request.url = PercentEscapeURLText(url);
+  request.url = EscapeRequestURL(url);
   request.method = post ? "POST" : (method.empty() ? "GET" : method);
   request.timeout = std::chrono::seconds(kRequestTimeoutSeconds);
 
@@ -143,7 +144,8 @@ void CoreNetwork::startExchange(const std::string& rawUrl, const nlohmann::json*
   }
   if (!post && startingByteIdx >= 1)
     request.headers.emplace_back(
-        "Range", "bytes=" + std::to_string(startingByteIdx) + "-" + std::to_string(endingByteIdx));
+        "Range", "bytes=" + std::to_string(startingByteIdx) + "-" +
+                     (endingByteIdx >= startingByteIdx ? std::to_string(endingByteIdx) : std::string()));
   if (post) {
     request.body = *body;
     QRLNLog("BODY: " + (CoreNetworkValidUtf8(*body) ? *body : std::string("(null)")));
@@ -236,6 +238,7 @@ nlohmann::json CoreNetwork::baseRecord() const {
   r["moduleId"] = std::to_string(moduleId);
   r["moduleState"] = std::to_string(moduleState);
   r["itemSellId"] = std::to_string(itemSellId);
+  r["returnState"] = std::to_string(returnState);
   if (itemIdentifier) r["itemIdentifier"] = *itemIdentifier;
   return r;
 }
@@ -342,4 +345,20 @@ void CoreNetwork::releaseConnection() {
     connection_.reset();
   }
   receiveBuffer_.reset();
+}
+
+std::string EscapeRequestURL(const std::string& url) {
+  auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+  std::string out;
+  size_t start = 0;
+  for (size_t i = 0; i < url.size(); ++i) {
+    if (url[i] == '%' && i + 2 < url.size() && hex(url[i + 1]) && hex(url[i + 2])) {
+      out += PercentEscapeURLText(url.substr(start, i - start));
+      out.append(url, i, 3);
+      start = i + 3;
+      i += 2;
+    }
+  }
+  out += PercentEscapeURLText(url.substr(start));
+  return out;
 }

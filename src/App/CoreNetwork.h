@@ -16,6 +16,10 @@ struct UrlError;
 inline constexpr int kDownloadItemState = 13;
 inline constexpr int kRequestTimeoutSeconds = 40;
 
+// The URL as it goes on the wire: like PercentEscapeURLText, except that the "%XX"
+// escapes the request builder already put into query values are kept as they are.
+std::string EscapeRequestURL(const std::string& url);
+
 class CoreNetwork : public std::enable_shared_from_this<CoreNetwork> {
  public:
   static std::shared_ptr<CoreNetwork> create() { return std::shared_ptr<CoreNetwork>(new CoreNetwork()); }
@@ -34,6 +38,8 @@ class CoreNetwork : public std::enable_shared_from_this<CoreNetwork> {
   int moduleId = 0;
   int moduleState = 0;
   int itemSellId = 0;
+  // The state a user-id request was made for: carried into its reply record.
+  int returnState = 0;
   std::optional<std::string> itemIdentifier;
   int startingByteIdx = 0;
   int endingByteIdx = 0;

@@ -1,6 +1,8 @@
 #include "m3g/Loader.h"
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -67,6 +69,9 @@ int32_t loaderSourceBytesPerPixel(int32_t format) {
     default: return 0;
   }
 }
+
+// Values the objects keep in 16.16 fixed point must be finite and within its range.
+bool loaderFitsFixed(float v) { return std::isfinite(v) && std::fabs(v) < 32767.0f; }
 
 }  // namespace
 
@@ -176,6 +181,7 @@ bool Loader::parseFile(const uint8_t* data, size_t size) {
   }
   objects_.assign(1, nullptr);
   referenced_.assign(1, 1);
+  depth_.assign(1, 0);
   size_t pos = sizeof kLoaderFileIdentifier;
   while (pos < size) {
     if (!parseSection(data, size, pos)) {
@@ -246,6 +252,7 @@ bool Loader::parseObject(const uint8_t* objects, size_t size, size_t& pos) {
     return false;
   }
   Reader r{objects + pos + 5, length};
+  currentDepth_ = 1;
   ReferenceCountedPointer<Object3D> obj = parseByType(currentType_, r);
   if (failed_) return false;
   if (!r.ok) {
@@ -255,6 +262,7 @@ bool Loader::parseObject(const uint8_t* objects, size_t size, size_t& pos) {
   // Bytes a parser does not consume are dropped.
   objects_.push_back(obj);
   referenced_.push_back(0);
+  depth_.push_back(currentDepth_);
   pos += 5 + static_cast<size_t>(length);
   return true;
 }
@@ -290,9 +298,11 @@ Object3D* Loader::readObjectReference(Reader& r, bool counted) {
   if (index >= objects_.size()) {
     fail("object %u (%s) refers to index %u; only %zu objects precede it", currentIndex_,
          loaderTypeName(currentType_), index, objects_.size() - 1);
+    r.ok = false;  // nothing more is read from this object
     return nullptr;
   }
   if (counted) referenced_[index] = 1;
+  lastReference_ = index;
   return objects_[index].get();
 }
 
@@ -311,6 +321,16 @@ bool Loader::adopt(Node* node, const char* what) {
   if (!node) return true;
   if (node->getParent()) {
     fail("object %u (%s): its %s already has a parent", currentIndex_, loaderTypeName(currentType_), what);
+    return false;
+  }
+  return true;
+}
+
+bool Loader::deepen() {
+  currentDepth_ = std::max(currentDepth_, depth_[lastReference_] + 1);
+  if (currentDepth_ > kMaxTreeDepth) {
+    fail("object %u (%s): the tree below it is more than %u levels deep", currentIndex_, loaderTypeName(currentType_),
+         kMaxTreeDepth);
     return false;
   }
   return true;
@@ -368,6 +388,11 @@ void Loader::parseTransformable(Reader& r, Transformable* obj) {
     const float angle = r.readFloat32();
     const float ax = r.readFloat32(), ay = r.readFloat32(), az = r.readFloat32();
     if (!r.ok) return;
+    if (!loaderFitsFixed(angle) || !loaderFitsFixed(ax) || !loaderFitsFixed(ay) || !loaderFitsFixed(az)) {
+      fail("object %u (%s): orientation out of range", currentIndex_, loaderTypeName(currentType_));
+      r.ok = false;  // nothing more is read from this object
+      return;
+    }
     obj->setTranslation(tx, ty, tz);
     obj->setScale(sx, sy, sz);
     obj->setOrientation(angle, ax, ay, az);
@@ -404,7 +429,7 @@ void Loader::parseGroupPart(Reader& r, Group* group) {
   for (uint32_t i = 0; i < children && r.ok && !failed_; ++i) {
     Node* child = readReference<Node>(r, "child");
     // Children of skipped types (lights, sprites) resolve to null and are left out.
-    if (child && adopt(child, "child")) group->addChild(child);
+    if (child && adopt(child, "child") && deepen()) group->addChild(child);
   }
 }
 
@@ -511,6 +536,10 @@ ReferenceCountedPointer<Object3D> Loader::parseCompositingMode(Reader& r) {
   m->setAlphaThreshold(static_cast<float>(r.readUInt8()) / 255.0f);
   const float factor = r.readFloat32();
   const float units = r.readFloat32();
+  if (r.ok && (!loaderFitsFixed(factor) || !loaderFitsFixed(units))) {
+    fail("object %u (compositing mode): depth offset out of range", currentIndex_);
+    return nullptr;
+  }
   m->setDepthOffset(factor, units);
   return m;
 }
@@ -651,7 +680,7 @@ ReferenceCountedPointer<Object3D> Loader::parseSkinnedMesh(Reader& r) {
   parseMeshPart(r, m);
   if (!r.ok || failed_) return m;
   Group* skeleton = readReference<Group>(r, "skeleton");
-  if (failed_ || (skeleton && !adopt(skeleton, "skeleton"))) return nullptr;
+  if (failed_ || (skeleton && (!adopt(skeleton, "skeleton") || !deepen()))) return nullptr;
   m->setSkeleton(skeleton);
   m->setBindSkeleton(true);
   const uint32_t references = r.readUInt32();
@@ -707,6 +736,10 @@ ReferenceCountedPointer<Object3D> Loader::parseKeyframeSequence(Reader& r) {
     fail("object %u (keyframe sequence): encoding %u is not supported", currentIndex_, encoding);
     return nullptr;
   }
+  if (components > kMaxKeyframeComponents) {
+    fail("object %u (keyframe sequence): %u components", currentIndex_, components);
+    return nullptr;
+  }
   if (encoding != 0 && components > 4) {
     fail("object %u (keyframe sequence): %u components in encoding %u, which holds at most 4", currentIndex_,
          components, encoding);
@@ -746,6 +779,10 @@ ReferenceCountedPointer<Object3D> Loader::parseKeyframeSequence(Reader& r) {
         values[c] = bias[c] + scale[c] * (static_cast<float>(r.readUInt16()) * 1.5259022e-5f);
       } else {
         values[c] = bias[c] + scale[c] * (static_cast<float>(r.readUInt8()) / 255.0f);
+      }
+      if (!std::isfinite(values[c])) {
+        fail("object %u (keyframe sequence): keyframe %u is not a finite value", currentIndex_, i);
+        return nullptr;
       }
     }
     k->setKeyframeTime(static_cast<int32_t>(i), time);

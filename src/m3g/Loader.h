@@ -36,7 +36,11 @@ class Loader {
   // Sections stored with a compression scheme other than 0 are refused (their bytes are
   // never parsed as objects).
   static constexpr size_t kMaxFileBytes = 256u << 20;
-  static constexpr uint32_t kMaxImageSide = 8192;
+  static constexpr uint32_t kMaxImageSide = 4096;
+  static constexpr uint32_t kMaxKeyframeComponents = 64;
+  // Deeper trees are refused: rendering, animating and freeing them walk them
+  // recursively.
+  static constexpr uint32_t kMaxTreeDepth = 1000;
 
  private:
   // Little-endian reader over one object's data; a read past the end clears ok and
@@ -101,6 +105,8 @@ class Loader {
   // A child or skeleton gets its parent here; a node that already has one fails the
   // load (a node has one place in the tree, and the tree walks must end).
   bool adopt(Node* node, const char* what);
+  // Takes the subtree depth of the node named by the last reference into the current one.
+  bool deepen();
   // Every index of every submesh names a vertex of the mesh's vertex buffer.
   bool checkSubmeshes(Mesh* mesh);
 
@@ -108,6 +114,9 @@ class Loader {
 
   std::vector<ReferenceCountedPointer<Object3D>> objects_;  // index table; entry 0 is null
   std::vector<uint8_t> referenced_;
+  std::vector<uint32_t> depth_;  // of each node's subtree, by index
+  uint32_t lastReference_ = 0;    // index named by the last readObjectReference
+  uint32_t currentDepth_ = 1;     // of the node being read
   uint32_t currentIndex_ = 0;
   uint8_t currentType_ = 0;
   int64_t statedFileSize_ = -1;

@@ -296,6 +296,17 @@ std::vector<DamageCase> damageCases() {
     w::Document d = w::sampleSceneDocument();
     add("compressed section", writeDoc(d), "compressed");
   }
+  {
+    // A chain of groups deeper than the walks over the tree may go.
+    w::Document d;
+    w::Ref inner = d.add(w::GroupData{});
+    for (uint32_t level = 1; level <= Loader::kMaxTreeDepth; ++level) {
+      w::GroupData g;
+      g.children = {inner};
+      inner = d.add(g);
+    }
+    add("tree too deep", writeDoc(d), "levels deep");
+  }
   return cases;
 }
 

@@ -99,3 +99,20 @@ void ChainedRequestManager::sendCompletedChainedRequestEvents() {
   }
   for (auto& r : done) r->sendCompleteEvent();
 }
+
+void ChainedRequestManager::cancelAllChainedRequests() {
+  auto all = std::move(requests_);
+  requests_.clear();
+  for (auto& r : all) r->cancel();
+}
+
+bool ChainedRequestManager::cancelChainedRequest(int requestId) {
+  for (auto it = requests_.begin(); it != requests_.end(); ++it) {
+    if ((*it)->getOriginalRequestId() != requestId) continue;
+    auto r = *it;
+    requests_.erase(it);
+    r->cancel();
+    return true;
+  }
+  return false;
+}

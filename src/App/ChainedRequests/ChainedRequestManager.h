@@ -23,6 +23,10 @@ class ChainedRequestManager {
   void handleResponseFromRequestId(int requestId, int event, const nlohmann::json& data);
   bool hasCompletedChainedRequests() const;
   void sendCompletedChainedRequestEvents();
+  // Ends every workflow without its completion event.
+  void cancelAllChainedRequests();
+  // Ends the workflow answering for requestId; answers whether there was one.
+  bool cancelChainedRequest(int requestId);
   size_t count() const { return requests_.size(); }
 
  private:

@@ -92,7 +92,12 @@ ZibState::ZibState(AppEngine* owner) {
 
 ZibState::ZibState(AppEngine* owner, midp::DataInputStream* data) {
   construct(owner);
-  if (data && loadGameData(data)) newGame();
+  if (!data) {
+    loadError = "game data: no stream to read";
+    ZLOG_ERROR("%s", loadError.c_str());
+    return;
+  }
+  if (loadGameData(data)) newGame();
 }
 
 ZibState::~ZibState() = default;

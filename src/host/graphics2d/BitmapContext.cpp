@@ -141,9 +141,9 @@ void BitmapContext::setLineWidth(double width) {
 void BitmapContext::setShadow(double dx, double dy, double blur, const Color& color) {
   State& s = state();
   if (!bcFinite({dx, dy, blur})) return;
-  s.shadowDx = std::clamp(dx, -4096.0, 4096.0);
-  s.shadowDy = std::clamp(dy, -4096.0, 4096.0);
-  s.shadowBlur = std::clamp(blur, 0.0, 256.0);
+  s.shadowDx = std::clamp(dx, -1024.0, 1024.0);
+  s.shadowDy = std::clamp(dy, -1024.0, 1024.0);
+  s.shadowBlur = std::clamp(blur, 0.0, 128.0);
   s.shadowColor = color;
 }
 
@@ -263,9 +263,13 @@ void BitmapContext::perform(Box box, const Paint& paint) {
   if (!shadow) {
     paint(cr_);
   } else {
-    // Only the part of the shape whose shadow or body can reach the visible area.
-    const int reachX = margin + std::abs(sdx) + 1, reachY = margin + std::abs(sdy) + 1;
-    Box shape = intersect(box, Box{total.x0 - reachX, total.y0 - reachY, total.x1 + reachX, total.y1 + reachY});
+    // Only the part of the shape whose body or shadow can reach the visible area: the
+    // area itself, and the area shifted back by the offset and widened by the blur.
+    const Box back{total.x0 - sdx - margin - 1, total.y0 - sdy - margin - 1, total.x1 - sdx + margin + 1,
+                   total.y1 - sdy + margin + 1};
+    const Box reach{std::min(total.x0 - 1, back.x0), std::min(total.y0 - 1, back.y0),
+                    std::max(total.x1 + 1, back.x1), std::max(total.y1 + 1, back.y1)};
+    Box shape = intersect(box, reach);
     if (!shape.empty()) {
       const int bw = shape.x1 - shape.x0, bh = shape.y1 - shape.y0;
       cairo_surface_t* body = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bw, bh);
@@ -300,7 +304,7 @@ void BitmapContext::perform(Box box, const Paint& paint) {
         cairo_save(cr_);
         cairo_identity_matrix(cr_);
         cairo_set_source_rgba(cr_, s.shadowColor.r, s.shadowColor.g, s.shadowColor.b, s.shadowColor.a);
-        cairo_mask_surface(cr_, mask, shape.x0 - margin + sdx, shape.y0 - margin - sdy);
+        cairo_mask_surface(cr_, mask, shape.x0 - margin + sdx, shape.y0 - margin + sdy);
         cairo_set_source_surface(cr_, body, shape.x0, shape.y0);
         cairo_paint(cr_);
         cairo_restore(cr_);
@@ -408,7 +412,7 @@ void BitmapContext::importBox(const Box& b) {
   unsigned char* base = cairo_image_surface_get_data(surface_);
   const int stride = cairo_image_surface_get_stride(surface_);
   for (int cy = b.y0; cy < b.y1; ++cy) {
-    const int memRow = cy;
+    const int memRow = height_ - 1 - cy;
     auto* dst = reinterpret_cast<uint32_t*>(base + static_cast<size_t>(cy) * stride) + b.x0;
     rgbaToArgb(pixels_ + static_cast<size_t>(memRow) * bytesPerRow_ + static_cast<size_t>(b.x0) * 4, dst,
                b.x1 - b.x0);
@@ -421,7 +425,7 @@ void BitmapContext::exportBox(const Box& b) {
   const unsigned char* base = cairo_image_surface_get_data(surface_);
   const int stride = cairo_image_surface_get_stride(surface_);
   for (int cy = b.y0; cy < b.y1; ++cy) {
-    const int memRow = cy;
+    const int memRow = height_ - 1 - cy;
     const auto* src = reinterpret_cast<const uint32_t*>(base + static_cast<size_t>(cy) * stride) + b.x0;
     argbToRgba(src, pixels_ + static_cast<size_t>(memRow) * bytesPerRow_ + static_cast<size_t>(b.x0) * 4,
                b.x1 - b.x0);

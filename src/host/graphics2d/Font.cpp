@@ -133,7 +133,20 @@ std::shared_ptr<const Font> Font::system(double size, bool bold) {
   if (!(size > 0) || !std::isfinite(size) || size > 4096) size = systemFontSize();
   cairo_font_face_t* face = fontSystemFace(bold);
   if (!face) return nullptr;
-  return std::shared_ptr<const Font>(new Font(face, size, bold));
+  // One font per face and size for the program, so that its measurements stay cached
+  // however often callers ask for it.
+  static std::mutex registryMutex;
+  static std::map<std::pair<bool, double>, std::shared_ptr<const Font>> registry;
+  std::lock_guard<std::mutex> lock(registryMutex);
+  auto& slot = registry[{bold, size}];
+  if (!slot) {
+    if (registry.size() > 64) {  // callers keep theirs; the cache just starts over
+      registry.clear();
+      return std::shared_ptr<const Font>(new Font(face, size, bold));
+    }
+    slot = std::shared_ptr<const Font>(new Font(face, size, bold));
+  }
+  return slot;
 }
 
 Font::Font(cairo_font_face_t* face, double size, bool bold)

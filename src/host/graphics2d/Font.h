@@ -25,7 +25,8 @@ class Font {
   static double systemFontSize();
 
   // The plain or bold system font of the size (a size <= 0 or not finite becomes the
-  // system font size); null when the font file cannot be loaded (logged).
+  // system font size); null when the font file cannot be loaded (logged). The same face
+  // and size answer the same object, whose measurement cache is thus shared.
   static std::shared_ptr<const Font> system(double size, bool bold);
   std::shared_ptr<const Font> withSize(double size) const { return system(size, bold_); }
 

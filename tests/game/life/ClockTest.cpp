@@ -1,6 +1,6 @@
 // Clock, money, the daily schedule and the tick's timing.
-#include "../../support/TestSupport.h"
 #include "LifeTestSupport.h"
+#include "support/TestSupport.h"
 
 using namespace lifetest;
 

@@ -3,9 +3,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "../../support/TestSupport.h"
 #include "LifeTestSupport.h"
 #include "host/foundation/Log.h"
+#include "support/TestSupport.h"
 
 using namespace lifetest;
 using contentc::GameData;

@@ -1,9 +1,9 @@
 // Construction and the new-game reset.
-#include "../../support/TestSupport.h"
 #include <set>
 
 #include "LifeTestSupport.h"
 #include "host/foundation/Directories.h"
+#include "support/TestSupport.h"
 
 using namespace lifetest;
 

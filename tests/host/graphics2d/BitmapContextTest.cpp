@@ -250,6 +250,15 @@ TEST(BitmapContext, ShadowIsOffsetUpwardAndBlurred) {
   EXPECT_GT(halo[3], 0);
   EXPECT_LT(halo[3], 255);
   EXPECT_EQ(b.at(0, 0), kNone);
+
+  // A shape outside the bitmap still casts its shadow into it.
+  Canvas o(10, 10);
+  o.ctx->setShouldAntialias(false);
+  o.ctx->setShadow(33, 0, 0, kBlack);
+  o.ctx->fillRect({-30, 2, 4, 4});
+  EXPECT_EQ(o.count(inked, 0, 0, 10, 10), 16);
+  EXPECT_EQ(o.at(3, 2), (Rgba{0, 0, 0, 255}));
+  EXPECT_EQ(o.at(6, 5), (Rgba{0, 0, 0, 255}));
 }
 
 TEST(BitmapContext, SingularScaleDrawsNothingUntilRestored) {

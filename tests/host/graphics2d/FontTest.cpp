@@ -62,6 +62,11 @@ TEST(Font, SystemFontsMeasureAndCache) {
   const size_t misses = plain->measureMisses();
   EXPECT_EQ(plain->measure("Hello").width, hi.width);
   EXPECT_EQ(plain->measureMisses(), misses);
+  // Asking for the font again gives the same font and its cache.
+  EXPECT_EQ(Font::system(20, false), plain);
+  EXPECT_EQ(Font::system(20, false)->measure("Hello").width, hi.width);
+  EXPECT_EQ(plain->measureMisses(), misses);
+  EXPECT_NE(Font::system(21, false), plain);
 
   // Broken UTF-8 is measured with replacement characters, not refused.
   EXPECT_GT(plain->measure("a\xff\xc3").width, plain->measure("a").width);

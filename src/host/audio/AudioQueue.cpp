@@ -1,0 +1,520 @@
+#include "host/audio/AudioQueue.h"
+
+#include <AL/al.h>
+#include <AL/alc.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "host/audio/AudioSession.h"
+#include "host/audio/OpenALDevice.h"
+#include "host/foundation/Clock.h"
+#include "host/foundation/Log.h"
+
+namespace host {
+namespace {
+
+struct AudioQueueSlot {
+  AudioQueueBuffer buffer;
+  std::unique_ptr<uint8_t[]> data;
+  std::unique_ptr<AudioStreamPacketDescription[]> descriptions;
+  bool queued = false;
+};
+
+constexpr auto kAudioQueuePoll = std::chrono::milliseconds(2);
+
+}  // namespace
+
+struct AudioQueue::Impl {
+  AudioStreamBasicDescription format;
+  OutputCallback callback;
+  AudioQueueSink sink = AudioQueueSink::Clock;
+  ALenum alFormat = 0;
+
+  mutable std::mutex m;
+  std::condition_variable cv;
+  std::thread worker;
+  std::thread::id workerId;
+  AudioQueue* owner = nullptr;
+  std::atomic<bool> disposed{false};
+  // Bumped by an immediate stop: whatever the sink holds from before is dropped.
+  std::atomic<uint64_t> generation{0};
+
+  std::vector<std::unique_ptr<AudioQueueSlot>> slots;
+  std::deque<AudioQueueBuffer*> fifo;        // enqueued, not yet played
+  std::deque<AudioQueueBuffer*> completed;   // played, callback not yet made
+  uint64_t callbacksIssued = 0;              // buffers moved to completed
+  uint64_t callbacksDone = 0;
+  bool running = false;
+  bool paused = false;
+  bool stopping = false;
+  double sampleTime = 0;     // frames of the buffers played in this run
+  double partialFrames = 0;  // frames into the head buffer
+  float volume = 1.0f;
+  std::deque<bool> runningChanges;  // IsRunning values still to announce
+  std::map<int, PropertyListener> listeners;
+  int nextToken = 1;
+  int deliveringToken = 0;
+
+  // Clock pacing: when the head buffer began, and how far it had got when paused.
+  int64_t headStartNs = -1;
+  int64_t pausedElapsedNs = 0;
+
+  // OpenAL state, guarded by the audio lock.
+  ALCcontext* alContext = nullptr;
+  ALuint alSource = 0;
+  std::deque<ALuint> alBuffers;  // on the source, in order: the first fifo entries
+
+  uint32_t framesOf(const AudioQueueBuffer* b) const { return b->mAudioDataByteSize / format.mBytesPerFrame; }
+  AudioQueueSlot* slotOf(const AudioQueueBuffer* b) {
+    for (auto& s : slots)
+      if (&s->buffer == b) return s.get();
+    return nullptr;
+  }
+  void dropFifoLocked() {
+    for (AudioQueueBuffer* b : fifo)
+      if (AudioQueueSlot* s = slotOf(b)) s->queued = false;
+    fifo.clear();
+    headStartNs = -1;
+    pausedElapsedNs = 0;
+    partialFrames = 0;
+  }
+  void completeHeadLocked() {
+    AudioQueueBuffer* b = fifo.front();
+    fifo.pop_front();
+    if (AudioQueueSlot* s = slotOf(b)) s->queued = false;
+    sampleTime += framesOf(b);
+    partialFrames = 0;
+    completed.push_back(b);
+    ++callbacksIssued;
+  }
+  // Under the audio lock: forget the source's buffers (deleting them while their context lives).
+  void resetOpenALLocked() {
+    if (alSource && alContext && alcGetCurrentContext() == alContext) {
+      alSourceStop(alSource);
+      alSourcei(alSource, AL_BUFFER, 0);
+      for (ALuint b : alBuffers) alDeleteBuffers(1, &b);
+    }
+    alBuffers.clear();
+  }
+  void releaseOpenALLocked() {
+    resetOpenALLocked();
+    if (alSource && alContext && alcGetCurrentContext() == alContext) alDeleteSources(1, &alSource);
+    alSource = 0;
+    alContext = nullptr;
+  }
+
+  void run();
+  // One step of clock pacing under m; answers how long to wait before the next.
+  std::chrono::nanoseconds clockStepLocked();
+  // One step of OpenAL streaming; m is not held on entry or exit. False when no context
+  // is current (the caller paces by the clock).
+  bool openALStep(std::unique_lock<std::mutex>& lk);
+};
+
+std::chrono::nanoseconds AudioQueue::Impl::clockStepLocked() {
+  const int64_t now = clock().nowNs();
+  while (!fifo.empty()) {
+    if (headStartNs < 0) headStartNs = now;
+    const int64_t duration = static_cast<int64_t>(framesOf(fifo.front()) * 1e9 / format.mSampleRate);
+    if (now - headStartNs < duration) {
+      partialFrames = (now - headStartNs) * format.mSampleRate / 1e9;
+      break;
+    }
+    headStartNs += duration;
+    completeHeadLocked();
+  }
+  if (fifo.empty()) headStartNs = -1;
+  return kAudioQueuePoll;
+}
+
+bool AudioQueue::Impl::openALStep(std::unique_lock<std::mutex>& lk) {
+  // What to hand to the source, read under m; used under the audio lock only while no
+  // immediate stop has happened since (a stop bumps the generation first).
+  lk.lock();
+  const uint64_t gen = generation.load();
+  const bool playing = running && !paused;
+  std::vector<AudioQueueBuffer*> pending(fifo.begin(), fifo.end());
+  const float gain = volume;
+  lk.unlock();
+
+  // The audio lock may be held by a thread that is waiting for this queue to go away.
+  while (!audioLock().try_lock()) {
+    if (disposed.load()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  std::lock_guard<std::recursive_mutex> audio(audioLock(), std::adopt_lock);
+  ALCcontext* current = alcGetCurrentContext();
+  if (current != alContext) {
+    // The context the source lived in went away or was replaced: start again in the current one.
+    alBuffers.clear();
+    alSource = 0;
+    alContext = current;
+  }
+  if (!current) return false;
+  if (gen != generation.load()) return true;
+  if (!alSource) {
+    alGetError();
+    alGenSources(1, &alSource);
+    if (alGetError() != AL_NO_ERROR) {
+      alSource = 0;
+      return false;
+    }
+  }
+  ALint processed = 0;
+  alGetSourcei(alSource, AL_BUFFERS_PROCESSED, &processed);
+  processed = std::min<ALint>(processed, static_cast<ALint>(alBuffers.size()));
+  for (ALint i = 0; i < processed; ++i) {
+    ALuint b = alBuffers.front();
+    alSourceUnqueueBuffers(alSource, 1, &b);
+    alDeleteBuffers(1, &b);
+    alBuffers.pop_front();
+  }
+  for (size_t i = alBuffers.size() + static_cast<size_t>(processed); i < pending.size(); ++i) {
+    ALuint b = 0;
+    alGenBuffers(1, &b);
+    alBufferData(b, alFormat, pending[i]->mAudioData, static_cast<ALsizei>(pending[i]->mAudioDataByteSize),
+                 static_cast<ALsizei>(format.mSampleRate));
+    alSourceQueueBuffers(alSource, 1, &b);
+    alBuffers.push_back(b);
+  }
+  alSourcef(alSource, AL_GAIN, gain);
+  ALint state = 0;
+  alGetSourcei(alSource, AL_SOURCE_STATE, &state);
+  if (playing && state != AL_PLAYING && !alBuffers.empty()) alSourcePlay(alSource);
+  if (!playing && state == AL_PLAYING) alSourcePause(alSource);
+  ALint offset = 0;
+  alGetSourcei(alSource, AL_SAMPLE_OFFSET, &offset);
+
+  lk.lock();
+  if (gen == generation.load()) {
+    for (ALint i = 0; i < processed && !fifo.empty(); ++i) completeHeadLocked();
+    partialFrames = offset;
+  }
+  lk.unlock();
+  return true;
+}
+
+void AudioQueue::Impl::run() {
+  std::unique_lock<std::mutex> lk(m);
+  while (!disposed.load()) {
+    if (!runningChanges.empty()) {
+      runningChanges.pop_front();
+      // Each listener is looked up again before its call: one removed meanwhile is skipped.
+      int token = 0;
+      while (!disposed.load()) {
+        auto it = listeners.upper_bound(token);
+        if (it == listeners.end()) break;
+        token = it->first;
+        PropertyListener fn = it->second;
+        deliveringToken = token;
+        AudioQueue* q = owner;
+        lk.unlock();
+        if (q) fn(*q, kAudioQueueProperty_IsRunning);
+        lk.lock();
+        deliveringToken = 0;
+        cv.notify_all();
+      }
+      continue;
+    }
+    if (!completed.empty()) {
+      AudioQueueBuffer* b = completed.front();
+      completed.pop_front();
+      AudioQueue* q = owner;
+      lk.unlock();
+      if (q && callback) callback(*q, b);
+      lk.lock();
+      ++callbacksDone;
+      cv.notify_all();
+      continue;
+    }
+    const bool playing = running && !paused;
+    if (running && !paused && stopping && fifo.empty()) {
+      running = false;
+      stopping = false;
+      runningChanges.push_back(false);
+      continue;
+    }
+    if (!running) {
+      cv.wait(lk);
+      continue;
+    }
+    switch (sink) {
+      case AudioQueueSink::Manual:
+        cv.wait(lk);
+        break;
+      case AudioQueueSink::Clock:
+        if (playing) clockStepLocked();
+        cv.wait_for(lk, kAudioQueuePoll);
+        break;
+      case AudioQueueSink::OpenAL: {
+        lk.unlock();
+        const bool onOpenAL = openALStep(lk);
+        lk.lock();
+        if (!onOpenAL && playing) clockStepLocked();
+        if (completed.empty()) cv.wait_for(lk, kAudioQueuePoll);
+        break;
+      }
+    }
+  }
+}
+
+AudioQueue::AudioQueue(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+std::unique_ptr<AudioQueue> AudioQueue::newOutput(const AudioStreamBasicDescription& format, OutputCallback callback,
+                                                  AudioQueueSink sink, int32_t* status) {
+  auto fail = [status](int32_t code) {
+    if (status) *status = code;
+    return std::unique_ptr<AudioQueue>();
+  };
+  if (format.mFormatID != kAudioFormatLinearPCM || format.mBytesPerFrame == 0 || format.mSampleRate <= 0 ||
+      format.mChannelsPerFrame == 0)
+    return fail(kAudioQueueErr_InvalidParameter);
+  auto impl = std::make_shared<Impl>();
+  impl->format = format;
+  impl->callback = std::move(callback);
+  impl->sink = sink;
+  if (sink == AudioQueueSink::OpenAL) {
+    impl->alFormat = openALFormatFor(static_cast<int>(format.mChannelsPerFrame), static_cast<int>(format.mBitsPerChannel));
+    if (impl->alFormat == 0 || (format.mFormatFlags & kAudioFormatFlagIsFloat)) {
+      ZLOG_WARN("audio: OpenAL plays 8 or 16-bit mono or stereo, not %u channels of %u bits",
+                format.mChannelsPerFrame, format.mBitsPerChannel);
+      return fail(kAudioQueueErr_InvalidParameter);
+    }
+  }
+  std::unique_ptr<AudioQueue> queue(new AudioQueue(impl));
+  impl->owner = queue.get();
+  impl->worker = std::thread([impl] { impl->run(); });
+  impl->workerId = impl->worker.get_id();
+  if (status) *status = 0;
+  return queue;
+}
+
+AudioQueue::~AudioQueue() { dispose(); }
+
+int32_t AudioQueue::allocateBuffer(uint32_t capacity, AudioQueueBufferRef* out) {
+  return allocateBufferWithPacketDescriptions(capacity, 0, out);
+}
+
+int32_t AudioQueue::allocateBufferWithPacketDescriptions(uint32_t capacity, uint32_t descriptions,
+                                                         AudioQueueBufferRef* out) {
+  if (!out || capacity == 0) return kAudioQueueErr_InvalidParameter;
+  *out = nullptr;
+  std::lock_guard<std::mutex> lk(impl_->m);
+  if (impl_->disposed.load()) return kAudioQueueErr_DisposalPending;
+  auto slot = std::make_unique<AudioQueueSlot>();
+  slot->data.reset(new uint8_t[capacity]());
+  slot->buffer.mAudioData = slot->data.get();
+  slot->buffer.mAudioDataBytesCapacity = capacity;
+  if (descriptions > 0) {
+    slot->descriptions.reset(new AudioStreamPacketDescription[descriptions]);
+    slot->buffer.mPacketDescriptions = slot->descriptions.get();
+    slot->buffer.mPacketDescriptionCapacity = descriptions;
+  }
+  *out = &slot->buffer;
+  impl_->slots.push_back(std::move(slot));
+  return 0;
+}
+
+int32_t AudioQueue::freeBuffer(AudioQueueBufferRef buffer) {
+  std::lock_guard<std::mutex> lk(impl_->m);
+  auto& slots = impl_->slots;
+  auto it = std::find_if(slots.begin(), slots.end(), [buffer](const auto& s) { return &s->buffer == buffer; });
+  if (it == slots.end()) return kAudioQueueErr_InvalidBuffer;
+  if ((*it)->queued || std::find(impl_->completed.begin(), impl_->completed.end(), buffer) != impl_->completed.end())
+    return kAudioQueueErr_BufferInQueue;
+  slots.erase(it);
+  return 0;
+}
+
+int32_t AudioQueue::enqueueBuffer(AudioQueueBufferRef buffer) {
+  std::lock_guard<std::mutex> lk(impl_->m);
+  if (impl_->disposed.load()) return kAudioQueueErr_DisposalPending;
+  AudioQueueSlot* slot = impl_->slotOf(buffer);
+  if (!slot || slot->queued) return kAudioQueueErr_InvalidBuffer;
+  if (buffer->mAudioDataByteSize == 0) return kAudioQueueErr_BufferEmpty;
+  if (buffer->mAudioDataByteSize > buffer->mAudioDataBytesCapacity ||
+      buffer->mAudioDataByteSize % impl_->format.mBytesPerFrame != 0)
+    return kAudioQueueErr_InvalidParameter;
+  slot->queued = true;
+  impl_->fifo.push_back(buffer);
+  impl_->cv.notify_all();
+  return 0;
+}
+
+int32_t AudioQueue::prime(uint32_t frames, uint32_t* prepared) {
+  std::lock_guard<std::mutex> lk(impl_->m);
+  if (impl_->disposed.load()) return kAudioQueueErr_DisposalPending;
+  uint64_t queued = 0;
+  for (AudioQueueBuffer* b : impl_->fifo) queued += impl_->framesOf(b);
+  if (prepared) *prepared = static_cast<uint32_t>(std::min<uint64_t>(queued, frames));
+  return 0;
+}
+
+int32_t AudioQueue::start() {
+  std::lock_guard<std::mutex> lk(impl_->m);
+  Impl& q = *impl_;
+  if (q.disposed.load()) return kAudioQueueErr_DisposalPending;
+  if (!q.running) {
+    q.running = true;
+    q.paused = false;
+    q.stopping = false;
+    q.sampleTime = 0;
+    q.partialFrames = 0;
+    q.headStartNs = -1;
+    q.runningChanges.push_back(true);
+  } else if (q.paused) {
+    q.paused = false;
+    if (q.headStartNs >= 0) q.headStartNs = clock().nowNs() - q.pausedElapsedNs;
+  }
+  q.cv.notify_all();
+  return 0;
+}
+
+int32_t AudioQueue::pause() {
+  std::lock_guard<std::mutex> lk(impl_->m);
+  Impl& q = *impl_;
+  if (q.disposed.load()) return kAudioQueueErr_DisposalPending;
+  if (q.running && !q.paused) {
+    q.paused = true;
+    if (q.headStartNs >= 0) q.pausedElapsedNs = clock().nowNs() - q.headStartNs;
+  }
+  q.cv.notify_all();
+  return 0;
+}
+
+int32_t AudioQueue::stop(bool immediate) {
+  // The audio lock first (the order every caller uses), so the OpenAL source is reset here.
+  AudioLockGuard audio;
+  std::lock_guard<std::mutex> lk(impl_->m);
+  Impl& q = *impl_;
+  if (q.disposed.load()) return kAudioQueueErr_DisposalPending;
+  if (!q.running) return 0;
+  if (immediate || q.fifo.empty()) {
+    if (immediate) {
+      q.generation.fetch_add(1);
+      q.dropFifoLocked();
+      q.resetOpenALLocked();
+    }
+    q.running = false;
+    q.paused = false;
+    q.stopping = false;
+    q.runningChanges.push_back(false);
+  } else {
+    q.stopping = true;
+    if (q.paused) {
+      q.paused = false;
+      if (q.headStartNs >= 0) q.headStartNs = clock().nowNs() - q.pausedElapsedNs;
+    }
+  }
+  q.cv.notify_all();
+  return 0;
+}
+
+int32_t AudioQueue::flush() {
+  std::lock_guard<std::mutex> lk(impl_->m);
+  return impl_->disposed.load() ? kAudioQueueErr_DisposalPending : 0;
+}
+
+int32_t AudioQueue::dispose() {
+  std::thread worker;
+  {
+    std::lock_guard<std::mutex> lk(impl_->m);
+    Impl& q = *impl_;
+    if (q.disposed.exchange(true)) return 0;
+    q.generation.fetch_add(1);
+    q.dropFifoLocked();
+    q.completed.clear();
+    q.running = false;
+    q.owner = nullptr;
+    q.cv.notify_all();
+    worker = std::move(q.worker);
+  }
+  if (worker.joinable()) {
+    if (worker.get_id() == std::this_thread::get_id()) {
+      // Disposed from its own callback: the worker ends when the callback returns; the
+      // shared state lives until then.
+      worker.detach();
+    } else {
+      worker.join();
+    }
+  }
+  AudioLockGuard audio;
+  impl_->releaseOpenALLocked();
+  return 0;
+}
+
+int32_t AudioQueue::addPropertyListener(AudioQueuePropertyID property, PropertyListener listener, int* token) {
+  if (property != kAudioQueueProperty_IsRunning) return kAudioQueueErr_InvalidProperty;
+  if (!listener) return kAudioQueueErr_InvalidParameter;
+  std::lock_guard<std::mutex> lk(impl_->m);
+  if (impl_->disposed.load()) return kAudioQueueErr_DisposalPending;
+  const int id = impl_->nextToken++;
+  impl_->listeners[id] = std::move(listener);
+  if (token) *token = id;
+  return 0;
+}
+
+int32_t AudioQueue::removePropertyListener(int token) {
+  std::unique_lock<std::mutex> lk(impl_->m);
+  if (!impl_->listeners.erase(token)) return kAudioQueueErr_InvalidParameter;
+  // After removal the listener is not running anywhere (unless it removes itself).
+  if (std::this_thread::get_id() != impl_->workerId)
+    impl_->cv.wait(lk, [&] { return impl_->deliveringToken != token; });
+  return 0;
+}
+
+int32_t AudioQueue::getIsRunning(uint32_t* running) const {
+  if (!running) return kAudioQueueErr_InvalidParameter;
+  std::lock_guard<std::mutex> lk(impl_->m);
+  *running = impl_->running ? 1 : 0;
+  return 0;
+}
+
+int32_t AudioQueue::getCurrentTime(double* sampleTime) const {
+  std::lock_guard<std::mutex> lk(impl_->m);
+  if (!impl_->running) return kAudioQueueErr_InvalidRunState;
+  if (sampleTime) *sampleTime = impl_->sampleTime + impl_->partialFrames;
+  return 0;
+}
+
+int32_t AudioQueue::setVolume(float volume) {
+  std::lock_guard<std::mutex> lk(impl_->m);
+  impl_->volume = std::clamp(volume, 0.0f, 1.0f);
+  impl_->cv.notify_all();
+  return 0;
+}
+
+float AudioQueue::volume() const {
+  std::lock_guard<std::mutex> lk(impl_->m);
+  return impl_->volume;
+}
+
+AudioQueueSink AudioQueue::sink() const { return impl_->sink; }
+const AudioStreamBasicDescription& AudioQueue::format() const { return impl_->format; }
+
+size_t AudioQueue::queuedBufferCount() const {
+  std::lock_guard<std::mutex> lk(impl_->m);
+  return impl_->fifo.size();
+}
+
+bool AudioQueue::consumeBuffer() {
+  std::unique_lock<std::mutex> lk(impl_->m);
+  Impl& q = *impl_;
+  if (q.sink != AudioQueueSink::Manual || !q.running || q.paused || q.fifo.empty()) return false;
+  q.completeHeadLocked();
+  const uint64_t ticket = q.callbacksIssued;
+  q.cv.notify_all();
+  if (std::this_thread::get_id() != q.workerId)
+    q.cv.wait(lk, [&] { return q.callbacksDone >= ticket || q.disposed.load(); });
+  return true;
+}
+
+}  // namespace host
