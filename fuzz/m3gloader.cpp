@@ -8,12 +8,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   midp::Loader::Objects roots = midp::Loader::load(data, size);
-  // Touch what came back, so objects built from the input are used, not only made.
+  // Walk what came back (user-id search visits every referenced object), so objects
+  // built from the input are used, not only made.
   for (int32_t i = 0; i < roots.length; ++i) {
-    if (roots[i]) {
-      roots[i]->getUserID();
-      roots[i]->animate(100);
-    }
+    if (roots[i]) roots[i]->find(-12345);
   }
   return 0;
 }

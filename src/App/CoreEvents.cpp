@@ -12,6 +12,8 @@
 #include "App/CoreEventNames.h"
 #include "App/CoreMain.h"
 #include "App/CoreScheduler.h"
+#include "App/CoreUserInfo.h"
+#include "App/HandleLaunchURL.h"
 #include "App/MTX_Module.h"
 #include "host/foundation/Log.h"
 
@@ -324,4 +326,15 @@ void FreeRequestId(int requestId) {
   const std::string key = std::to_string(requestId);
   if (controller->networkRequests.erase(key) == 0)
     QRLNLog("Attempt to remove non-existent requestId " + key + " from controller!");
+}
+
+bool LaunchOtherGame(int sellId, int productId, const std::string& sourceUI) {
+  CheckMTXController();
+  CoreController* controller = GetCoreController();
+  CoreUserInfo* info = GetCoreUserInfo();
+  const std::string source = controller ? controller->stringURLEncode(sourceUI) : sourceUI;
+  const std::string query = "halvexLaunch=true&halvexLaunchSourceAppProdId=" +
+                            std::to_string(info ? info->m_iAppProdId : 0) + "&halvexLaunchSourceUI=" + source;
+  if (HandleLaunchURL("qz" + std::to_string(sellId) + "://?" + query)) return true;
+  return HandleLaunchURL("qz" + std::to_string(productId) + "://?" + query);
 }

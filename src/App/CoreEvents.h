@@ -96,3 +96,7 @@ void ResetEventListenersForTesting();
 
 // Drops a request id from the ids in flight.
 void FreeRequestId(int requestId);
+
+// Opens another of the maker's games by its sell id, else by its product id; answers
+// whether one of them opened.
+bool LaunchOtherGame(int sellId, int productId, const std::string& sourceUI);

@@ -49,6 +49,8 @@ struct OnlineCoreState {
   int downloadResumeSellId = 0;
   size_t downloadReceivedBytes = 0;
   bool directorLookupFailed = false;
+  int64_t lastUidRequestTime = 0;
+  int64_t lastDeviceIdRequestTime = 0;
   int64_t lastDirectorRequestTime = 0;
   bool userIdLookupFailed = false;
   int64_t userIdLookupFailedTime = 0;
@@ -208,6 +210,10 @@ void SetDirectorLookupFailed(bool failed) { core().directorLookupFailed = failed
 bool IsDirectorLookupFailed() { return core().directorLookupFailed; }
 void SetLastDirectorRequestTime(int64_t wallMs) { core().lastDirectorRequestTime = wallMs; }
 int64_t GetLastDirectorRequestTime() { return core().lastDirectorRequestTime; }
+void SetLastUidRequestTime(int64_t wallMs) { core().lastUidRequestTime = wallMs; }
+int64_t GetLastUidRequestTime() { return core().lastUidRequestTime; }
+void SetLastDeviceIdRequestTime(int64_t wallMs) { core().lastDeviceIdRequestTime = wallMs; }
+int64_t GetLastDeviceIdRequestTime() { return core().lastDeviceIdRequestTime; }
 
 void SetUserIdLookupFailed(bool failed) {
   core().userIdLookupFailed = failed;

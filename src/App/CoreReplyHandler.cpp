@@ -74,6 +74,11 @@ void NetworkHandler_CallBack(int state, const std::string& reply, int requestId,
         DispatchEvent(Event_GetBannerError, requestId, std::to_string(ReplyResultCode(parsed)), false);
       FreeRequestId(requestId);
       break;
+    case 60:
+      // The friends' statistics are merged by the leaderboard service once it is there;
+      // whatever ends this reply's work must let the next reply through.
+      if (CoreController* controller = GetCoreController()) controller->bResponseInPending = false;
+      break;
     default:
       QRLNLog("No reply handler for state " + GetStateName(state, 0, 0));
       break;

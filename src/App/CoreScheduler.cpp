@@ -31,7 +31,6 @@ SchedulerValues& schedulerValues() {
 
 constexpr int kCancelledCode = -1111;
 constexpr int kNoFreeSpaceCode = -8888;
-constexpr int kModuleFlag = 0x10000;
 
 std::string SchedulerText(const nlohmann::json& r, const char* key) { return host::stringForKey(r, key); }
 
@@ -266,7 +265,7 @@ void HandleNetworkError(int state, int requestId, int moduleId, int moduleState,
       SendEventToListener(Event_CustomTorrikRequestError, requestId, "-1000");
       return;
     case 72:
-      if ((moduleId & kModuleFlag) != 0)
+      if ((static_cast<uint32_t>(moduleId) & kModuleIdFlag) != 0)
         if (MTX_Module* module = GetRegisteredModule(moduleId)) module->onServerError(requestId, moduleState, nullptr);
       return;
     case 1:

@@ -124,7 +124,7 @@ void KeyframeSequence::sampleRaw(float* out, float t) {
   if (!out || !usable()) return;
   const int32_t n = componentCount_;
   const float* values = values_.getData();
-  int32_t ti = static_cast<int32_t>(t);
+  int32_t ti = m3gSaturatingInt(t);
   if (repeatMode_ == CONSTANT) {
     if (ti < times_[validFirst_]) {
       std::memcpy(out, values + validFirst_ * n, sizeof(float) * n);
@@ -136,7 +136,7 @@ void KeyframeSequence::sampleRaw(float* out, float t) {
     }
   } else if (repeatMode_ == LOOP && duration_ > 0 && ti >= duration_) {
     t -= static_cast<float>(duration_) * static_cast<float>(ti / duration_);
-    ti = static_cast<int32_t>(t);
+    ti = m3gSaturatingInt(t);
   }
   locate(ti);
   const float* a = values + current_ * n;

@@ -1,6 +1,7 @@
 #include "m3g/Appearance.h"
 
 #include "m3g/Camera.h"
+#include "m3g/M3GMath.h"
 #include "m3g/Image2D.h"
 
 namespace midp {
@@ -107,8 +108,8 @@ Class* CompositingMode::getClass() {
 }
 
 void CompositingMode::setDepthOffset(float factor, float units) {
-  depthOffsetFactor_ = static_cast<int32_t>(factor * 65536.0f);
-  depthOffsetUnits_ = static_cast<int32_t>(units * 65536.0f);
+  depthOffsetFactor_ = m3gSaturatingInt(static_cast<double>(factor) * 65536.0);
+  depthOffsetUnits_ = m3gSaturatingInt(static_cast<double>(units) * 65536.0);
 }
 
 void CompositingMode::copyInto(Object3D* duplicate) {

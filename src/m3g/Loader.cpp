@@ -471,6 +471,11 @@ ReferenceCountedPointer<Object3D> Loader::parseAnimationController(Reader& r) {
   const int32_t end = r.readInt32();
   const float sequenceTime = r.readFloat32();
   const int32_t worldTime = r.readInt32();
+  if (!r.ok) return c;
+  if (!std::isfinite(speed) || !std::isfinite(weight) || !std::isfinite(sequenceTime)) {
+    fail("object %u (animation controller): speed, weight or position is not finite", currentIndex_);
+    return nullptr;
+  }
   c->setActiveInterval(start, end);
   c->setPosition(sequenceTime, worldTime);
   c->setSpeed(speed, worldTime);
@@ -536,7 +541,8 @@ ReferenceCountedPointer<Object3D> Loader::parseCompositingMode(Reader& r) {
   m->setAlphaThreshold(static_cast<float>(r.readUInt8()) / 255.0f);
   const float factor = r.readFloat32();
   const float units = r.readFloat32();
-  if (r.ok && (!loaderFitsFixed(factor) || !loaderFitsFixed(units))) {
+  if (!r.ok) return m;
+  if (!loaderFitsFixed(factor) || !loaderFitsFixed(units)) {
     fail("object %u (compositing mode): depth offset out of range", currentIndex_);
     return nullptr;
   }

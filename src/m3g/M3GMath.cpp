@@ -1,3 +1,4 @@
+#include <cstdint>
 #include "m3g/M3GMath.h"
 
 #include <cmath>
@@ -10,7 +11,21 @@ constexpr float kM3gPi = 3.14159265358979f;
 constexpr float kM3gFixedToFloat = 1.5258789e-5f;
 }  // namespace
 
-int32_t m3gFloatToFixed(float v) { return static_cast<int32_t>(v * 65536.0f + 0.5f); }
+int32_t m3gSaturatingInt(double v) {
+  if (!(v == v)) return 0;
+  if (v >= 2147483647.0) return INT32_MAX;
+  if (v <= -2147483648.0) return INT32_MIN;
+  return static_cast<int32_t>(v);
+}
+
+int32_t m3gFloatToFixed(float v) {
+  // Saturate: values from files and animation can lie outside what 16.16 holds.
+  const double f = static_cast<double>(v) * 65536.0 + 0.5;
+  if (!(f == f)) return 0;
+  if (f >= 2147483647.0) return INT32_MAX;
+  if (f <= -2147483648.0) return INT32_MIN;
+  return static_cast<int32_t>(f);
+}
 
 namespace mat4 {
 

@@ -10,6 +10,8 @@ namespace midp {
 // 16.16 conversions used throughout the scene graph: float to fixed adds 0.5 and
 // truncates toward zero.
 int32_t m3gFloatToFixed(float v);
+// Truncates toward zero, saturating at the int32 range; NaN gives 0.
+int32_t m3gSaturatingInt(double v);
 inline float m3gFixedToFloat(int32_t v) { return static_cast<float>(v) * 1.5258789e-5f; }
 
 namespace mat4 {

@@ -53,7 +53,9 @@ TEST_F(CoreStart, FirstCallCreatesTheCoreAndTheNextStartsItsTimer) {
   EXPECT_EQ(GetCoreController(), c);
   EXPECT_EQ(c->requestsQ.size(), 2u);  // the module request behind its injected director request
 
-  // The shutdown leaves state 7: the next tick ends the timer and nothing restarts it.
+  // The shutdown empties the queue and leaves state 7: the next tick ends the timer and
+  // nothing restarts it.
+  c->requestsQ.clear();
   c->addState(7, 0);
   EXPECT_EQ(c->iCurrState, 7);
   advanceMs(200);

@@ -61,7 +61,8 @@ TEST_F(ModuleRegistry, ModuleRequestsAreQueuedAsStateSeventyTwo) {
   EXPECT_EQ(r["moduleId"], "65536");
   EXPECT_EQ(r["moduleState"], "3");
   EXPECT_EQ(r["requestType"], "POST");
-  EXPECT_EQ(r["url"], "http://127.0.0.1:9/friends/api/list?state=3");
+  // Without "initParams" the query starts with the standard values.
+  EXPECT_EQ(r["url"], "http://127.0.0.1:9/friends/api/list?hwId=5&apiVer=&productId=0&sellId=0&state=3");
   EXPECT_EQ(json::parse(r["postData"].get<std::string>())["a"], 1);
   EXPECT_EQ(r["requestHeaders"]["authToken"], "t");
   EXPECT_EQ(r["requestHeaders"]["SDK-VERSION"], "4.6.2");

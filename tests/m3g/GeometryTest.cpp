@@ -240,6 +240,9 @@ TEST(Appearance, ModesTexturesAndSharedDuplicates) {
   EXPECT_EQ(cm2->getBlending(), CompositingMode::ALPHA);
   EXPECT_EQ(cm2->getDepthOffsetFactorFixed(), -98304);
   EXPECT_TRUE(cm2->isAlphaWriteEnabled());  // keeps its default
+  cm->setDepthOffset(1e12f, -1e12f);  // saturates instead of overflowing
+  EXPECT_EQ(cm->getDepthOffsetFactorFixed(), INT32_MAX);
+  EXPECT_EQ(cm->getDepthOffsetUnitsFixed(), INT32_MIN);
 
   auto pm = make<PolygonMode>();
   EXPECT_EQ(pm->getCulling(), PolygonMode::CULL_BACK);

@@ -2,6 +2,8 @@
 // and nothing is read past the data (the sanitizers of the test build watch every read).
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "m3g/Loader.h"
 #include "m3gwriter/M3GReader.h"
 #include "m3gwriter/M3GSamples.h"
@@ -295,6 +297,38 @@ std::vector<DamageCase> damageCases() {
   {
     w::Document d = w::sampleSceneDocument();
     add("compressed section", writeDoc(d), "compressed");
+  }
+  {
+    // Values the objects keep in 16.16 fixed point, and animation values, must be finite
+    // numbers in range (found by fuzzing).
+    w::GroupData spun;
+    spun.hasComponentTransform = true;
+    spun.orientationAngle = 1e30f;
+    w::Document d;
+    d.add(spun);
+    add("orientation beyond 16.16", writeDoc(d), "orientation out of range");
+    w::CompositingModeData offset;
+    offset.depthOffsetFactor = -std::numeric_limits<float>::infinity();
+    w::Document e;
+    e.add(offset);
+    add("infinite depth offset", writeDoc(e), "depth offset out of range");
+    w::AnimationControllerData speed;
+    speed.speed = std::numeric_limits<float>::quiet_NaN();
+    w::Document f;
+    f.add(speed);
+    add("controller speed not a number", writeDoc(f), "not finite");
+    w::KeyframeSequenceData nan;
+    nan.componentCount = 2;
+    nan.times = {0};
+    nan.values = {1, std::numeric_limits<float>::quiet_NaN()};
+    w::Document g;
+    g.add(nan);
+    add("keyframe value not a number", writeDoc(g), "not a finite value");
+    w::KeyframeSequenceData wide;
+    wide.componentCount = 100000;  // no keyframes, but a table this wide would be allocated
+    w::Document h;
+    h.add(wide);
+    add("keyframe components beyond any use", writeDoc(h), "100000 components");
   }
   {
     // A chain of groups deeper than the walks over the tree may go.

@@ -293,3 +293,20 @@ TEST(Mipmap, GeometryAndAveraging) {
   std::memcpy(&v, packed, 2);
   EXPECT_EQ(v, 0xFFFF);
 }
+
+namespace {
+
+// Values from files and animation may lie outside 16.16: conversions saturate
+// instead of overflowing.
+TEST(FixedConversion, OutOfRangeValuesSaturate) {
+  EXPECT_EQ(m3gFloatToFixed(1.0f), 65536);
+  EXPECT_EQ(m3gFloatToFixed(-0.5f), -32767);  // adds one half, then truncates toward zero
+  EXPECT_EQ(m3gFloatToFixed(1e10f), INT32_MAX);
+  EXPECT_EQ(m3gFloatToFixed(-1e10f), INT32_MIN);
+  EXPECT_EQ(m3gFloatToFixed(std::nanf("")), 0);
+  EXPECT_EQ(m3gSaturatingInt(3.9), 3);
+  EXPECT_EQ(m3gSaturatingInt(-3.9), -3);
+  EXPECT_EQ(m3gSaturatingInt(1e300), INT32_MAX);
+}
+
+}  // namespace

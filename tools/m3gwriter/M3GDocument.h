@@ -342,10 +342,10 @@ struct HeaderData {
 
 // Where a section starts (as a position in the object list; the header always opens
 // the first section) and how its objects are stored: 0 plain, 1 zlib.
-struct SectionSpec {
+struct SectionPlan {
   size_t firstObject = 0;
   uint8_t compression = 0;
-  bool operator==(const SectionSpec&) const = default;
+  bool operator==(const SectionPlan&) const = default;
 };
 
 struct Document {
@@ -353,7 +353,7 @@ struct Document {
   std::vector<Record> objects;
   // Empty: one section with the header and the external references, one with the rest
   // (or a single section when there is nothing else).
-  std::vector<SectionSpec> sections;
+  std::vector<SectionPlan> sections;
 
   template <class T>
   Ref add(T data, std::string name = {}) {

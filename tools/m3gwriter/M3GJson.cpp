@@ -463,7 +463,7 @@ bool documentFromJson(const json& description, Document& doc, std::string* error
     }
     if (description.contains("sections")) {
       for (const json& s : description.at("sections")) {
-        SectionSpec spec;
+        SectionPlan plan;
         const json& first = s.at("first");
         if (first.is_string()) {
           auto it = names.find(first.get<std::string>());
@@ -471,12 +471,12 @@ bool documentFromJson(const json& description, Document& doc, std::string* error
             jsonError(error, "section starts at unknown object \"" + first.get<std::string>() + "\"");
             return false;
           }
-          spec.firstObject = static_cast<size_t>(it->second);
+          plan.firstObject = static_cast<size_t>(it->second);
         } else {
-          spec.firstObject = first.get<size_t>();
+          plan.firstObject = first.get<size_t>();
         }
-        if (s.contains("compression")) spec.compression = s.at("compression").get<uint8_t>();
-        doc.sections.push_back(spec);
+        if (s.contains("compression")) plan.compression = s.at("compression").get<uint8_t>();
+        doc.sections.push_back(plan);
       }
     }
   } catch (const json::exception& e) {
@@ -518,7 +518,7 @@ json documentToJson(const Document& source) {
   out["objects"] = objects;
   if (!doc.sections.empty()) {
     json sections = json::array();
-    for (const SectionSpec& s : doc.sections)
+    for (const SectionPlan& s : doc.sections)
       sections.push_back(json{{"first", s.firstObject}, {"compression", s.compression}});
     out["sections"] = sections;
   }

@@ -392,7 +392,7 @@ bool writeDocument(const Document& source, std::vector<uint8_t>& out, std::strin
   }
 
   // Section boundaries.
-  std::vector<SectionSpec> sections = doc.sections;
+  std::vector<SectionPlan> sections = doc.sections;
   if (sections.empty()) {
     size_t firstOther = 0;
     while (firstOther < doc.objects.size() && std::holds_alternative<ExternalReferenceData>(doc.objects[firstOther].data))

@@ -9,6 +9,12 @@
 #include "host/foundation/Log.h"
 
 namespace host {
+// The bytes of a file opened from memory, read through libsndfile's virtual I/O.
+struct AudioFileMemory {
+  std::vector<uint8_t> bytes;
+  int64_t pos = 0;
+};
+
 namespace {
 
 constexpr int kAudioFileMaxChannels = 8;
@@ -17,12 +23,9 @@ constexpr int kAudioFileMaxRate = 384000;
 constexpr uint64_t kAudioFileMaxBytes = 1ull << 40;
 constexpr int64_t kAudioFileChunkFrames = 4096;
 
-struct AudioFileMemory {
-  std::vector<uint8_t> bytes;
-  sf_count_t pos = 0;
-};
-
-sf_count_t audioMemLength(void* user) { return static_cast<sf_count_t>(static_cast<AudioFileMemory*>(user)->bytes.size()); }
+sf_count_t audioMemLength(void* user) {
+  return static_cast<sf_count_t>(static_cast<AudioFileMemory*>(user)->bytes.size());
+}
 sf_count_t audioMemSeek(sf_count_t offset, int whence, void* user) {
   auto* m = static_cast<AudioFileMemory*>(user);
   const sf_count_t size = static_cast<sf_count_t>(m->bytes.size());
@@ -233,7 +236,8 @@ int64_t AudioFile::readBytes(int64_t offset, uint32_t count, void* out) {
     const int64_t frame = static_cast<int64_t>(at / bpf);
     const uint64_t skip = at % bpf;
     const uint64_t remaining = wanted - copied;
-    const int64_t frames = std::min<int64_t>(kAudioFileChunkFrames, static_cast<int64_t>((skip + remaining + bpf - 1) / bpf));
+    const int64_t frames =
+        std::min<int64_t>(kAudioFileChunkFrames, static_cast<int64_t>((skip + remaining + bpf - 1) / bpf));
     chunk.resize(static_cast<size_t>(frames) * bpf);
     const int64_t got = readFramesLocked(frame, frames, chunk.data());
     if (got < 0) return copied > 0 ? static_cast<int64_t>(copied) : -1;

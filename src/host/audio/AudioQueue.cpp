@@ -19,14 +19,14 @@
 #include "host/foundation/Log.h"
 
 namespace host {
-namespace {
-
 struct AudioQueueSlot {
   AudioQueueBuffer buffer;
   std::unique_ptr<uint8_t[]> data;
   std::unique_ptr<AudioStreamPacketDescription[]> descriptions;
   bool queued = false;
 };
+
+namespace {
 
 constexpr auto kAudioQueuePoll = std::chrono::milliseconds(2);
 
@@ -48,9 +48,9 @@ struct AudioQueue::Impl {
   std::atomic<uint64_t> generation{0};
 
   std::vector<std::unique_ptr<AudioQueueSlot>> slots;
-  std::deque<AudioQueueBuffer*> fifo;        // enqueued, not yet played
-  std::deque<AudioQueueBuffer*> completed;   // played, callback not yet made
-  uint64_t callbacksIssued = 0;              // buffers moved to completed
+  std::deque<AudioQueueBuffer*> fifo;       // enqueued, not yet played
+  std::deque<AudioQueueBuffer*> completed;  // played, callback not yet made
+  uint64_t callbacksIssued = 0;             // buffers moved to completed
   uint64_t callbacksDone = 0;
   bool running = false;
   bool paused = false;
@@ -268,8 +268,9 @@ void AudioQueue::Impl::run() {
 
 AudioQueue::AudioQueue(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
-std::unique_ptr<AudioQueue> AudioQueue::newOutput(const AudioStreamBasicDescription& format, OutputCallback callback,
-                                                  AudioQueueSink sink, int32_t* status) {
+std::unique_ptr<AudioQueue> AudioQueue::newOutput(const AudioStreamBasicDescription& format,
+                                                  OutputCallback callback, AudioQueueSink sink,
+                                                  int32_t* status) {
   auto fail = [status](int32_t code) {
     if (status) *status = code;
     return std::unique_ptr<AudioQueue>();
@@ -282,8 +283,12 @@ std::unique_ptr<AudioQueue> AudioQueue::newOutput(const AudioStreamBasicDescript
   impl->callback = std::move(callback);
   impl->sink = sink;
   if (sink == AudioQueueSink::OpenAL) {
-    impl->alFormat = openALFormatFor(static_cast<int>(format.mChannelsPerFrame), static_cast<int>(format.mBitsPerChannel));
-    if (impl->alFormat == 0 || (format.mFormatFlags & kAudioFormatFlagIsFloat)) {
+    impl->alFormat =
+        openALFormatFor(static_cast<int>(format.mChannelsPerFrame), static_cast<int>(format.mBitsPerChannel));
+    // OpenAL's 8-bit samples are unsigned, its 16-bit ones signed.
+    const bool signedness = (format.mFormatFlags & kAudioFormatFlagIsSignedInteger) != 0;
+    if (impl->alFormat == 0 || (format.mFormatFlags & kAudioFormatFlagIsFloat) ||
+        signedness != (format.mBitsPerChannel == 16)) {
       ZLOG_WARN("audio: OpenAL plays 8 or 16-bit mono or stereo, not %u channels of %u bits",
                 format.mChannelsPerFrame, format.mBitsPerChannel);
       return fail(kAudioQueueErr_InvalidParameter);
@@ -291,8 +296,12 @@ std::unique_ptr<AudioQueue> AudioQueue::newOutput(const AudioStreamBasicDescript
   }
   std::unique_ptr<AudioQueue> queue(new AudioQueue(impl));
   impl->owner = queue.get();
-  impl->worker = std::thread([impl] { impl->run(); });
-  impl->workerId = impl->worker.get_id();
+  {
+    // The worker starts by taking m, so it sees its own id.
+    std::lock_guard<std::mutex> lk(impl->m);
+    impl->worker = std::thread([impl] { impl->run(); });
+    impl->workerId = impl->worker.get_id();
+  }
   if (status) *status = 0;
   return queue;
 }
@@ -326,9 +335,11 @@ int32_t AudioQueue::allocateBufferWithPacketDescriptions(uint32_t capacity, uint
 int32_t AudioQueue::freeBuffer(AudioQueueBufferRef buffer) {
   std::lock_guard<std::mutex> lk(impl_->m);
   auto& slots = impl_->slots;
-  auto it = std::find_if(slots.begin(), slots.end(), [buffer](const auto& s) { return &s->buffer == buffer; });
+  auto it =
+      std::find_if(slots.begin(), slots.end(), [buffer](const auto& s) { return &s->buffer == buffer; });
   if (it == slots.end()) return kAudioQueueErr_InvalidBuffer;
-  if ((*it)->queued || std::find(impl_->completed.begin(), impl_->completed.end(), buffer) != impl_->completed.end())
+  if ((*it)->queued ||
+      std::find(impl_->completed.begin(), impl_->completed.end(), buffer) != impl_->completed.end())
     return kAudioQueueErr_BufferInQueue;
   slots.erase(it);
   return 0;
@@ -344,6 +355,7 @@ int32_t AudioQueue::enqueueBuffer(AudioQueueBufferRef buffer) {
       buffer->mAudioDataByteSize % impl_->format.mBytesPerFrame != 0)
     return kAudioQueueErr_InvalidParameter;
   slot->queued = true;
+  if (impl_->fifo.empty() && impl_->running && !impl_->paused) impl_->headStartNs = clock().nowNs();
   impl_->fifo.push_back(buffer);
   impl_->cv.notify_all();
   return 0;
@@ -368,7 +380,8 @@ int32_t AudioQueue::start() {
     q.stopping = false;
     q.sampleTime = 0;
     q.partialFrames = 0;
-    q.headStartNs = -1;
+    // Playback begins now on the clock, whenever the worker gets to it.
+    q.headStartNs = q.fifo.empty() ? -1 : clock().nowNs();
     q.runningChanges.push_back(true);
   } else if (q.paused) {
     q.paused = false;
@@ -391,8 +404,20 @@ int32_t AudioQueue::pause() {
 }
 
 int32_t AudioQueue::stop(bool immediate) {
-  // The audio lock first (the order every caller uses), so the OpenAL source is reset here.
-  AudioLockGuard audio;
+  // An immediate stop resets the OpenAL source, under the audio lock taken before m (the
+  // order every caller uses). From the queue's own callback the lock is only tried: its
+  // holder may be waiting for this queue to be disposed.
+  std::unique_lock<std::recursive_mutex> audio(audioLock(), std::defer_lock);
+  if (immediate) {
+    if (std::this_thread::get_id() == impl_->workerId) {
+      while (!audio.try_lock()) {
+        if (impl_->disposed.load()) return kAudioQueueErr_DisposalPending;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    } else {
+      audio.lock();
+    }
+  }
   std::lock_guard<std::mutex> lk(impl_->m);
   Impl& q = *impl_;
   if (q.disposed.load()) return kAudioQueueErr_DisposalPending;
@@ -451,7 +476,8 @@ int32_t AudioQueue::dispose() {
   return 0;
 }
 
-int32_t AudioQueue::addPropertyListener(AudioQueuePropertyID property, PropertyListener listener, int* token) {
+int32_t AudioQueue::addPropertyListener(AudioQueuePropertyID property, PropertyListener listener,
+                                        int* token) {
   if (property != kAudioQueueProperty_IsRunning) return kAudioQueueErr_InvalidProperty;
   if (!listener) return kAudioQueueErr_InvalidParameter;
   std::lock_guard<std::mutex> lk(impl_->m);

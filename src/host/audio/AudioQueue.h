@@ -50,9 +50,10 @@ class AudioQueue {
   using PropertyListener = std::function<void(AudioQueue& queue, AudioQueuePropertyID property)>;
 
   // A new output queue for the format; its worker thread starts at once. Null, with the
-  // reason in *status, for a format that is not linear PCM (or, for OpenAL, not 8 or
-  // 16-bit mono or stereo).
-  static std::unique_ptr<AudioQueue> newOutput(const AudioStreamBasicDescription& format, OutputCallback callback,
+  // reason in *status, for a format that is not linear PCM (or, for OpenAL, not unsigned
+  // 8-bit or signed 16-bit, mono or stereo).
+  static std::unique_ptr<AudioQueue> newOutput(const AudioStreamBasicDescription& format,
+                                               OutputCallback callback,
                                                AudioQueueSink sink = AudioQueueSink::OpenAL,
                                                int32_t* status = nullptr);
   // Disposes of the queue at once.
@@ -61,7 +62,8 @@ class AudioQueue {
   AudioQueue& operator=(const AudioQueue&) = delete;
 
   int32_t allocateBuffer(uint32_t capacity, AudioQueueBufferRef* out);
-  int32_t allocateBufferWithPacketDescriptions(uint32_t capacity, uint32_t descriptions, AudioQueueBufferRef* out);
+  int32_t allocateBufferWithPacketDescriptions(uint32_t capacity, uint32_t descriptions,
+                                               AudioQueueBufferRef* out);
   // A buffer still in the queue cannot be freed (kAudioQueueErr_BufferInQueue).
   int32_t freeBuffer(AudioQueueBufferRef buffer);
   // Appends the buffer (its mAudioDataByteSize bytes) to the queue.
@@ -82,6 +84,8 @@ class AudioQueue {
   int32_t dispose();
 
   // Only kAudioQueueProperty_IsRunning can be listened to. *token identifies the listener.
+  // Removal waits for a call of that listener in progress, so a listener must not wait for
+  // a lock that its remover holds.
   int32_t addPropertyListener(AudioQueuePropertyID property, PropertyListener listener, int* token = nullptr);
   int32_t removePropertyListener(int token);
   int32_t getIsRunning(uint32_t* running) const;

@@ -60,7 +60,8 @@ std::unique_ptr<OpenALDevice> OpenALDevice::openLoopback(int frequency, int chan
   if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback") || frequency <= 0 ||
       (channels != 1 && channels != 2))
     return nullptr;
-  auto openFn = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+  auto openFn =
+      reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
   auto renderFn = alcGetProcAddress(nullptr, "alcRenderSamplesSOFT");
   if (!openFn || !renderFn) return nullptr;
   std::unique_ptr<OpenALDevice> out(new OpenALDevice());

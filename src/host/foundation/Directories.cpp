@@ -107,16 +107,17 @@ DirectoryRoots resolveDirectoryRoots(const std::string& bundleFlag, const std::s
   } else if (std::string e = get("ZIBS_BUNDLE"); !e.empty()) {
     r.bundle = e;
   } else {
-    r.bundle = ".";
+    std::string found(1, '.');
     if (!exeDir.empty()) {
       for (const char* rel : {"../bundle", "../../bundle"}) {
         fs::path candidate = fs::path(exeDir) / rel;
         if (dirIsDirectory(candidate)) {
-          r.bundle = candidate.string();
+          found = candidate.string();
           break;
         }
       }
     }
+    r.bundle = std::move(found);
   }
   if (!homeFlag.empty()) {
     r.home = homeFlag;

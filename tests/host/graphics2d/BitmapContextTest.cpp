@@ -44,7 +44,7 @@ bool inked(const Rgba& p) { return p[3] != 0; }
 
 // Opaque 2x2 picture: top row red, green; bottom row blue, white.
 std::shared_ptr<host::cg::Image> quadImage() {
-  g2dtest::PngSpec s;
+  g2dtest::PngRecipe s;
   s.width = 2;
   s.height = 2;
   s.colorType = PNG_COLOR_TYPE_RGB;

@@ -23,7 +23,7 @@ using Px = std::array<int, 4>;
 
 struct DecodeCase {
   const char* name;
-  PngSpec spec;
+  PngRecipe recipe;
   std::vector<Px> expected;  // row-major, A R G B premultiplied
 };
 
@@ -47,8 +47,8 @@ class TrickleSource : public host::cg::ByteSource {
   size_t pos_ = 0;
 };
 
-PngSpec rgbaTwoByTwo() {
-  PngSpec s;
+PngRecipe rgbaTwoByTwo() {
+  PngRecipe s;
   s.width = 2;
   s.height = 2;
   s.colorType = PNG_COLOR_TYPE_RGBA;
@@ -63,7 +63,7 @@ TEST(PngDecode, EveryColourTypeBecomesPremultipliedArgbTopRowFirst) {
   cases.push_back({"rgba", rgbaTwoByTwo(),
                    {{255, 255, 0, 0}, {128, 0, 128, 0}, {0, 0, 0, 0}, {51, 40, 20, 10}}});
   {
-    PngSpec s;
+    PngRecipe s;
     s.width = 2;
     s.height = 1;
     s.colorType = PNG_COLOR_TYPE_RGB;
@@ -71,7 +71,7 @@ TEST(PngDecode, EveryColourTypeBecomesPremultipliedArgbTopRowFirst) {
     cases.push_back({"rgb", s, {{255, 10, 20, 30}, {255, 250, 240, 230}}});
   }
   {
-    PngSpec s;
+    PngRecipe s;
     s.width = 3;
     s.height = 1;
     s.colorType = PNG_COLOR_TYPE_PALETTE;
@@ -81,7 +81,7 @@ TEST(PngDecode, EveryColourTypeBecomesPremultipliedArgbTopRowFirst) {
     cases.push_back({"palette+tRNS", s, {{255, 255, 0, 0}, {0, 0, 0, 0}, {128, 50, 100, 25}}});
   }
   {
-    PngSpec s;
+    PngRecipe s;
     s.width = 2;
     s.height = 1;
     s.colorType = PNG_COLOR_TYPE_GRAY_ALPHA;
@@ -89,7 +89,7 @@ TEST(PngDecode, EveryColourTypeBecomesPremultipliedArgbTopRowFirst) {
     cases.push_back({"grey+alpha", s, {{255, 200, 200, 200}, {102, 40, 40, 40}}});
   }
   {
-    PngSpec s;  // 16-bit samples are scaled to 8 bits
+    PngRecipe s;  // 16-bit samples are scaled to 8 bits
     s.width = 1;
     s.height = 1;
     s.colorType = PNG_COLOR_TYPE_RGB;
@@ -98,7 +98,7 @@ TEST(PngDecode, EveryColourTypeBecomesPremultipliedArgbTopRowFirst) {
     cases.push_back({"rgb16", s, {{255, 255, 128, 0}}});
   }
   {
-    PngSpec s;  // 1-bit grey, interlaced: expanded to full range
+    PngRecipe s;  // 1-bit grey, interlaced: expanded to full range
     s.width = 3;
     s.height = 3;
     s.colorType = PNG_COLOR_TYPE_GRAY;
@@ -112,11 +112,11 @@ TEST(PngDecode, EveryColourTypeBecomesPremultipliedArgbTopRowFirst) {
   }
   for (const DecodeCase& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<uint8_t> bytes = writePng(c.spec);
+    std::vector<uint8_t> bytes = writePng(c.recipe);
     auto img = host::cg::decodePng(bytes.data(), bytes.size());
     ASSERT_TRUE(img);
-    ASSERT_EQ(img->width(), c.spec.width);
-    ASSERT_EQ(img->height(), c.spec.height);
+    ASSERT_EQ(img->width(), c.recipe.width);
+    ASSERT_EQ(img->height(), c.recipe.height);
     for (int y = 0; y < img->height(); ++y)
       for (int x = 0; x < img->width(); ++x)
         EXPECT_EQ(argb(*img, x, y), c.expected[static_cast<size_t>(y * img->width() + x)]) << x << "," << y;
@@ -155,7 +155,7 @@ TEST(PngDecode, BrokenDataFailsCleanly) {
     broken.push_back({"bad signature", b});
   }
   {
-    PngSpec s;  // 100000 x 1 is above the side limit
+    PngRecipe s;  // 100000 x 1 is above the side limit
     s.width = 100000;
     s.height = 1;
     s.colorType = PNG_COLOR_TYPE_GRAY;
@@ -190,13 +190,13 @@ class NamedImageTest : public ::testing::Test {
     host::setDirectoryRoots({(dir_ / "bundle").string(), (dir_ / "home").string()});
   }
   void TearDown() override { host::setDirectoryRoots(saved_); }
-  void put(const std::filesystem::path& path, const PngSpec& spec) {
-    std::vector<uint8_t> bytes = writePng(spec);
+  void put(const std::filesystem::path& path, const PngRecipe& recipe) {
+    std::vector<uint8_t> bytes = writePng(recipe);
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                 static_cast<std::streamsize>(bytes.size()));
   }
-  static PngSpec solid(int w) {
-    PngSpec s;
+  static PngRecipe solid(int w) {
+    PngRecipe s;
     s.width = w;
     s.height = 1;
     s.colorType = PNG_COLOR_TYPE_GRAY;

@@ -8,7 +8,7 @@
 
 namespace g2dtest {
 
-struct PngSpec {
+struct PngRecipe {
   int width = 1;
   int height = 1;
   int colorType = PNG_COLOR_TYPE_RGBA;
@@ -19,7 +19,7 @@ struct PngSpec {
   std::vector<uint8_t> paletteAlpha;   // tRNS for palette images
 };
 
-inline std::vector<uint8_t> writePng(const PngSpec& spec) {
+inline std::vector<uint8_t> writePng(const PngRecipe& recipe) {
   std::vector<uint8_t> out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
@@ -34,18 +34,18 @@ inline std::vector<uint8_t> writePng(const PngSpec& spec) {
         v->insert(v->end(), data, data + n);
       },
       nullptr);
-  png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colorType,
-               spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+  png_set_IHDR(png, info, recipe.width, recipe.height, recipe.bitDepth, recipe.colorType,
+               recipe.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
-  if (!spec.palette.empty())
-    png_set_PLTE(png, info, spec.palette.data(), static_cast<int>(spec.palette.size()));
-  if (!spec.paletteAlpha.empty())
-    png_set_tRNS(png, info, spec.paletteAlpha.data(), static_cast<int>(spec.paletteAlpha.size()), nullptr);
+  if (!recipe.palette.empty())
+    png_set_PLTE(png, info, recipe.palette.data(), static_cast<int>(recipe.palette.size()));
+  if (!recipe.paletteAlpha.empty())
+    png_set_tRNS(png, info, recipe.paletteAlpha.data(), static_cast<int>(recipe.paletteAlpha.size()), nullptr);
   png_write_info(png, info);
-  const size_t rowBytes = spec.samples.size() / static_cast<size_t>(spec.height);
+  const size_t rowBytes = recipe.samples.size() / static_cast<size_t>(recipe.height);
   std::vector<png_bytep> rows;
-  for (int y = 0; y < spec.height; ++y)
-    rows.push_back(const_cast<png_bytep>(spec.samples.data()) + rowBytes * static_cast<size_t>(y));
+  for (int y = 0; y < recipe.height; ++y)
+    rows.push_back(const_cast<png_bytep>(recipe.samples.data()) + rowBytes * static_cast<size_t>(y));
   png_write_image(png, rows.data());
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);

@@ -1,0 +1,108 @@
+#include "soundgen/SoundGen.h"
+
+#include <sndfile.h>
+
+#include <cmath>
+
+namespace soundgen {
+
+std::vector<float> toneSamples(const ToneSpec& spec) {
+  std::vector<float> out(static_cast<size_t>(spec.frames) * static_cast<size_t>(spec.channels));
+  for (int f = 0; f < spec.frames; ++f) {
+    for (int c = 0; c < spec.channels; ++c) {
+      const double phase = 2.0 * M_PI * spec.frequency * (c + 1) * f / spec.rate;
+      out[static_cast<size_t>(f) * spec.channels + c] = static_cast<float>(spec.amplitude * std::sin(phase));
+    }
+  }
+  return out;
+}
+
+bool writeTone(const std::string& path, const ToneSpec& spec, std::string* error) {
+  auto fail = [error](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
+  if (spec.channels < 1 || spec.channels > 8 || spec.rate < 1 || spec.frames < 0)
+    return fail("bad tone: channels 1..8, rate > 0, frames >= 0");
+  int major = 0;
+  switch (spec.container) {
+    case Container::Wav:
+      major = SF_FORMAT_WAV;
+      break;
+    case Container::Caf:
+      major = SF_FORMAT_CAF;
+      break;
+    case Container::Ogg:
+      major = SF_FORMAT_OGG;
+      break;
+    case Container::Flac:
+      major = SF_FORMAT_FLAC;
+      break;
+  }
+  int sub = 0;
+  switch (spec.sample) {
+    case Sample::U8:
+      sub = spec.container == Container::Wav ? SF_FORMAT_PCM_U8 : SF_FORMAT_PCM_S8;
+      break;
+    case Sample::S16:
+      sub = SF_FORMAT_PCM_16;
+      break;
+    case Sample::S24:
+      sub = SF_FORMAT_PCM_24;
+      break;
+    case Sample::S32:
+      sub = SF_FORMAT_PCM_32;
+      break;
+    case Sample::Float:
+      sub = SF_FORMAT_FLOAT;
+      break;
+    case Sample::Vorbis:
+      sub = SF_FORMAT_VORBIS;
+      break;
+  }
+  SF_INFO info{};
+  info.samplerate = spec.rate;
+  info.channels = spec.channels;
+  info.format = major | sub;
+  if (!sf_format_check(&info)) return fail("this container does not hold this sample format");
+  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  if (!file) return fail(std::string("cannot write ") + path + ": " + sf_strerror(nullptr));
+  const std::vector<float> samples = toneSamples(spec);
+  const sf_count_t written = spec.frames > 0 ? sf_writef_float(file, samples.data(), spec.frames) : 0;
+  const int closed = sf_close(file);
+  if (written != spec.frames || closed != 0) return fail(std::string("short write to ") + path);
+  return true;
+}
+
+std::vector<NamedTone> standardSet() {
+  auto tone = [](Container c, Sample s, int channels, int rate, int frames) {
+    ToneSpec t;
+    t.container = c;
+    t.sample = s;
+    t.channels = channels;
+    t.rate = rate;
+    t.frames = frames;
+    return t;
+  };
+  return {
+      {"tone_u8_mono.wav", tone(Container::Wav, Sample::U8, 1, 22050, 2205)},
+      {"tone_u8_stereo.wav", tone(Container::Wav, Sample::U8, 2, 22050, 2205)},
+      {"tone_s16_mono.wav", tone(Container::Wav, Sample::S16, 1, 22050, 5512)},
+      {"tone_s16_stereo.wav", tone(Container::Wav, Sample::S16, 2, 44100, 4410)},
+      {"tone_s24_mono.wav", tone(Container::Wav, Sample::S24, 1, 22050, 2205)},
+      {"tone_s24_stereo.wav", tone(Container::Wav, Sample::S24, 2, 22050, 2205)},
+      {"music_s16_stereo.caf", tone(Container::Caf, Sample::S16, 2, 22050, 22050)},
+      {"empty.caf", tone(Container::Caf, Sample::S16, 2, 22050, 0)},
+      {"empty.wav", tone(Container::Wav, Sample::S16, 1, 22050, 0)},
+      {"tone.ogg", tone(Container::Ogg, Sample::Vorbis, 2, 22050, 4410)},
+      {"tone.flac", tone(Container::Flac, Sample::S16, 1, 22050, 2205)},
+  };
+}
+
+bool writeStandardSet(const std::string& folder, std::string* error) {
+  for (const NamedTone& t : standardSet())
+    if (!writeTone(folder + "/" + t.name, t.spec, error)) return false;
+  return true;
+}
+
+}  // namespace soundgen
