@@ -15,6 +15,10 @@ class CoreUserInfo {
   std::optional<std::string> m_QZUIDAtNoUdidUpdate;
   std::optional<std::string> m_DeviceId;
   std::optional<std::string> m_BundleId;
+  // The push token's text as last registered; empty for none.
+  std::optional<std::string> m_DeviceToken;
+  // The leaderboard service's code for this game, from the director reply.
+  std::optional<std::string> m_TorrikGameCode;
   std::vector<std::string> m_ExcludedMessageIds;
   int m_iHWID = -1;
   int m_iAppSellId = 0;

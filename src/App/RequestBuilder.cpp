@@ -10,6 +10,8 @@
 #include "host/foundation/DateFormat.h"
 #include "host/foundation/InfoPlist.h"
 #include "host/foundation/Values.h"
+#include "online/social/IdentityModule.h"
+#include "online/social/Social_Info.h"
 
 namespace {
 
@@ -81,6 +83,24 @@ void BuildRequest(int requestId, const nlohmann::json* /*parameters*/) {
   const std::string drm = GetModuleBaseURL("drm");
   const std::string tracking = GetModuleBaseURL("tracking");
   const std::string director = GetModuleBaseURL("director");
+  const std::string torrik = GetModuleBaseURL("torrik");
+  Social_Info* social = GetSocialInfo();
+  auto socialBody = [&]() { body = social ? social->getParamsData() : std::string(); };
+  const std::optional<std::string> gameCode = info ? info->m_TorrikGameCode : std::nullopt;
+  // Comma-separated leaderboard ids: the commas stay as they are.
+  auto ids = [&](const std::optional<std::string>& list) {
+    return list ? controller->stringURLEncode(*list, std::string(",")) : std::string("(null)");
+  };
+  const std::optional<std::string> friendsList = social ? social->friendsList() : std::nullopt;
+  const std::optional<std::string> statType = social ? social->currentStatType() : std::nullopt;
+  const std::string period = social ? social->currentPeriod() : std::string();
+  const std::optional<std::string> torrikUserId = social ? social->getSocialCurrentUserTorrikId() : std::nullopt;
+  const std::optional<std::string> sessionKey = social ? social->tkSessionKey() : std::nullopt;
+  // Session headers of the leaderboard posts made on the signed-in user's behalf.
+  auto torrikSessionHeaders = [&]() {
+    if (sessionKey) headers["tk_session_key"] = *sessionKey;
+    if (torrikUserId) headers["tk_uid"] = *torrikUserId;
+  };
 
   switch (state) {
     case 3:
@@ -106,11 +126,14 @@ void BuildRequest(int requestId, const nlohmann::json* /*parameters*/) {
     case 33:
       url = user + "/user/api/core/getProfile?" + stdq("1.0.0") + "&uid=" + uid;
       break;
-    case 40:
-      // The signed-in user's own ids come from the identity module once it is there.
+    case 40: {
+      const SocialUser self = IdentityModuleGetCurrentSocialUser();
+      const auto token = IdentityModuleGetAuthToken();
       url = user + "/user/api/core/getUserProfile?" + stdq("1.0.0") + "&velmarId=" + qp("velmarId") +
-            "&selfVelmarId=&authToken=";
+            "&selfVelmarId=" + (self.velmarId ? q(self.velmarId) : std::string()) +
+            "&authToken=" + (token ? q(token) : std::string());
       break;
+    }
     case 48:
       url = user + "/user/api/core/getPostStoryPrivacySettings?" + stdq("1.0.0") + "&uid=" + qp("uid");
       break;
@@ -178,10 +201,10 @@ void BuildRequest(int requestId, const nlohmann::json* /*parameters*/) {
       std::string excluded;
       if (info)
         for (const auto& id : info->m_ExcludedMessageIds) excluded += (excluded.empty() ? "" : ",") + id;
-      // Signed in only once the identity module reports it.
       url = m2u + "/m2u/api/core/getMessage?" + stdq("1.0.1") + "&uid=" + uid + "&sellId=" + num(appSellId) +
             "&language=" + lang + "&type=" + num(RecordInt(params, "type")) +
-            "&excludeIds=" + controller->stringURLEncode(excluded, std::string(",")) + "&isKorvaMessage=false";
+            "&excludeIds=" + controller->stringURLEncode(excluded, std::string(",")) + "&isKorvaMessage=" +
+            (IdentityModuleIsLoggedIn() ? "true" : "false");
       break;
     }
     case 35:
@@ -258,6 +281,121 @@ void BuildRequest(int requestId, const nlohmann::json* /*parameters*/) {
             "&sellId=" + num(appSellId);
       break;
 
+    case 11: {
+      std::string token = info && info->m_DeviceToken ? *info->m_DeviceToken : std::string();
+      std::erase_if(token, [](char c) { return c == ' ' || c == '<' || c == '>'; });
+      const auto revokeId = param("revokeId");
+      url = m2u + "/m2u/api/iphone/storePushToken?" + stdq("1.0.1") + "&uid=" + uid + "&token=" + q(token) +
+            "&language=" + lang + "&sellId=" + num(appSellId) + "&productId=" + num(appProdId) +
+            (revokeId ? "&revokeId=" + q(revokeId) : std::string());
+      break;
+    }
+    case 39:
+      url = drm + "/drm/api/core/isAppUser";
+      method = "POST";
+      socialBody();
+      break;
+    case 41:
+      url = user + "/user/api/core/changeUserProfile";
+      method = "POST";
+      socialBody();
+      break;
+    case 51:
+      url = user + "/user/api/core/getZentariIds?" + stdq("1.0.0");
+      method = "POST";
+      socialBody();
+      break;
+    case 68:
+    case 76:
+      url = m2u + "/m2u/api/iphone/getMessageFromTemplate";
+      method = "POST";
+      socialBody();
+      break;
+    case 75:
+      url = m2u + "/m2u/api/iphone/sendPushNotificationTemplateByUid";
+      method = "POST";
+      socialBody();
+      break;
+
+    case 54:
+      url = torrik + "/tk/users?application=" + qp("application") + "&applicationUserId=" + qp("applicationUserId");
+      break;
+    case 55:
+      url = torrik + "/tk/users";
+      method = "POST";
+      headers["tk_auth_method"] = host::describeKey(params, "authMethod");
+      headers["tk_auth_params"] = host::describeKey(params, "authParams");
+      headers["Content-Type"] = "application/xml";
+      if (social)
+        social->setPostParams({{"game", gameCode ? *gameCode : "(null)"},
+                               {"application", host::describeKey(params, "application")},
+                               {"applicationUserId", host::describeKey(params, "applicationUserId")}});
+      socialBody();
+      break;
+    case 56:
+    case 60:
+      url = torrik + "/tk/userlist";
+      method = "POST";
+      if (social)
+        social->setPostParams({{"game", gameCode ? *gameCode : "(null)"},
+                               {"application", Social_Info::appName()},
+                               {state == 56 ? "applicationUserIds" : "userIds", friendsList ? *friendsList : "(null)"}});
+      socialBody();
+      break;
+    case 57:
+      url = torrik + "/tk/users/" + qp("torrikUserId") + "/token?game=" + q(gameCode) + "&sellId=" + num(appSellId);
+      headers["tk_auth_method"] = host::describeKey(params, "authMethod");
+      headers["tk_auth_params"] = host::describeKey(params, "authParams");
+      headers["iphone_udid"] = GetQZDeviceId();
+      headers["zentari_uid"] = host::describeKey(params, "zentariUserId");
+      break;
+    case 58:
+      // The period is a query tail of its own ("&..."), kept as given.
+      url = torrik + "/tk/stats?game=" + q(gameCode) + "&statTypeCode=" + q(statType) + "&count=25&rank=true" + period;
+      break;
+    case 59:
+      url = torrik + "/tk/userlist/" + ids(friendsList) + "/stats?game=" + q(gameCode) +
+            "&rank=true&statTypeCode=" + q(statType) + "&realTime=true" + period;
+      break;
+    case 61:
+      url = torrik + "/tk/users/" + q(torrikUserId) + "/stats?game=" + q(gameCode) + "&statTypeCode=" + q(statType);
+      method = "POST";
+      torrikSessionHeaders();
+      socialBody();
+      break;
+    case 65:
+      url = torrik + "/tk/users/" + q(social ? social->achievementsUserId() : std::nullopt) +
+            "/achievement?game=" + q(gameCode);
+      break;
+    case 67:
+      url = torrik + "/tk/achievementtypes?game=" + q(gameCode);
+      break;
+    case 69: {
+      // The caller's path and query, kept as given.
+      url = torrik + "/tk" + fragment("uri");
+      if (sessionKey) torrikSessionHeaders();
+      if (params.contains("headers") && params["headers"].is_object())
+        for (auto it = params["headers"].begin(); it != params["headers"].end(); ++it)
+          headers[it.key()] = host::describe(it.value());
+      const int kind = params.contains("method") ? host::intValue(params["method"]) : 0;
+      if (kind == 1) {
+        method = "POST";
+        body = fragment("bodyString");
+      } else if (kind == 2) {
+        method = "PUT";
+      }
+      break;
+    }
+    case 70:
+      url = torrik + "/tk/userlist";
+      method = "POST";
+      body = "game=" + (gameCode ? *gameCode : std::string("(null)")) + "&application=" + Social_Info::appName() +
+             "&applicationUserIds=" + host::describeKey(params, "zentariIds") + "&";
+      break;
+    case 73:
+      url = torrik + "/tk/iplocation";
+      break;
+
     case 12:
       break;
     case 13:
@@ -265,8 +403,16 @@ void BuildRequest(int requestId, const nlohmann::json* /*parameters*/) {
       break;
 
     case 66:
-      // The leaderboard user id comes from the social session; without it nothing is
-      // queued and the caller gets the award's error event.
+      if (torrikUserId) {
+        url = torrik + "/tk/users/" + q(torrikUserId) + "/achievement?game=" + q(gameCode) +
+              "&achievementTypeCode=" + q(social->achievementTypeCode());
+        method = "POST";
+        torrikSessionHeaders();
+        socialBody();
+        break;
+      }
+      // Without the leaderboard user id nothing is queued and the caller gets the
+      // award's error event.
       QRLNLog("*** Error, attempting to POST ACHIEVEMENT with torrikUserId==nil ***");
       PostDelayedEvent(Event_AwardAchievementsError, requestId,
                        MakeErrorDictionary(nullptr, nullptr, "-1006", nullptr, nullptr), false);
@@ -311,9 +457,20 @@ void BuildRequest(int requestId, const nlohmann::json* /*parameters*/) {
       break;
     }
     default:
-      // Rows that need the social session, the tracking store, the advertising events or
-      // the push token are built with those services.
+      // The tracking post and the advertising-event post are built with those services.
       QRLNLog("No request row for state " + num(state));
+      break;
+  }
+
+  switch (state) {
+    case 54: case 55: case 56: case 57: case 58: case 59: case 60: case 61:
+    case 65: case 66: case 67: case 69: case 70: case 73:
+      // Every leaderboard request names the client: device model, game code, game version.
+      headers["tk_client_version"] = (social ? social->platform() : std::string()) + "_" +
+                                     gameCode.value_or("(null)") + "_" +
+                                     (social ? social->gameVersion().value_or("(null)") : std::string("(null)"));
+      break;
+    default:
       break;
   }
 

@@ -5,6 +5,8 @@
 #include "App/RequestBuilder.h"
 #include "App/ServerURLs.h"
 #include "OnlineTestSupport.h"
+#include "online/social/IdentityModule.h"
+#include "online/social/Social_Info.h"
 
 namespace {
 using nlohmann::json;
@@ -24,6 +26,24 @@ class RequestTable : public OnlineCoreTest {
     u.m_LangCode = "en";
     u.m_AppVersion = "1.2.3";
     u.m_QZUIDAtNoUdidUpdate = "";
+    u.m_DeviceToken = "<ab12 cd34>";
+    u.m_TorrikGameCode = "g7";
+  }
+  void TearDown() override {
+    IdentityModuleLogout();
+    OnlineCoreTest::TearDown();
+  }
+  Social_Info& social() { return *GetSocialInfo(); }
+  // A signed-in leaderboard user with a running statistics query.
+  void signInLeaderboardUser() {
+    social().mUser = std::make_shared<SocialUser>();
+    social().mUser->torrikUserId = "t-9";
+    social().setTkSessionKey("sk1");
+    social().setFriendsList("t-9,11,12");
+    social().setCurrentStatType("score");
+    social().setCurrentPeriod("&period=week");
+    social().setAchievementsUserId("t-8");
+    social().setAchievementTypeCode("ach1");
   }
   // Builds the state with the given parameters and returns its record (null when none).
   json build(int state, const json& params, int requestId = 40) {
@@ -42,6 +62,7 @@ struct TableRow {
   const char* tail;    // the URL after the module's base
   const char* method;
   const char* body;  // nullptr: no "postData"
+  json headers = json::object();  // the row's own headers, besides the common ones
 };
 
 TEST_F(RequestTable, EveryBuiltStateForEachServerEnvironment) {
@@ -53,6 +74,17 @@ TEST_F(RequestTable, EveryBuiltStateForEachServerEnvironment) {
       "&bundleId=com.zentari.zibs&sdkVer=4.6.2&sdkCfg=DL&serverEnvironment=stage&uid=555";
   const std::string qz = GetQZDeviceId();
   const std::string u = "hwId=77&apiVer=1.0.0";
+  signInLeaderboardUser();
+  // Every leaderboard request names the client: device model, game code and game version.
+  ASSERT_FALSE(social().platform().empty());
+  const json tk = {{"tk_client_version", social().platform() + "_g7_" + social().gameVersion().value_or("(null)")}};
+  auto withTk = [&](json h, const json& more = json::object()) {
+    h.update(tk);
+    h.update(more);
+    return h;
+  };
+  const json session = withTk({{"tk_session_key", "sk1"}, {"tk_uid", "t-9"}});
+  const char* kSocialJson = "{\"hwId\":\"77\",\"uids\":[\"5\"]}";
   const TableRow rows[] = {
       {3, json::object(), "user", "/user/api/iphone/getLatestUid?hwId=77&apiVer=1.0.0&qzdeviceid=", "GET", nullptr},
       {5, json::object(), "user", "/user/api/iphone/getLatestUid?hwId=77&apiVer=1.0.0&qzdeviceid=", "GET", nullptr},
@@ -133,6 +165,44 @@ TEST_F(RequestTable, EveryBuiltStateForEachServerEnvironment) {
        "GET", nullptr},
       {74, json::object(), "cipgl", "/cipgl/api/core/getGeolocationFromRequest?hwId=77&apiVer=1.0.0", "GET", nullptr},
       {79, json::object(), "s2s", "/s2s/api/core/getEventPostingRules?hwId=77&apiVer=1.0.0&sellId=1001", "GET", nullptr},
+      {11, json::object(), "m2u",
+       "/m2u/api/iphone/storePushToken?hwId=77&apiVer=1.0.1&uid=555&token=ab12cd34&language=en&sellId=1001&"
+       "productId=2002",
+       "GET", nullptr},
+      {39, json::object(), "drm", "/drm/api/core/isAppUser", "POST", kSocialJson},
+      {41, json::object(), "user", "/user/api/core/changeUserProfile", "POST", kSocialJson},
+      {51, json::object(), "user", "/user/api/core/getZentariIds?hwId=77&apiVer=1.0.0", "POST", kSocialJson},
+      {68, json::object(), "m2u", "/m2u/api/iphone/getMessageFromTemplate", "POST", kSocialJson},
+      {76, json::object(), "m2u", "/m2u/api/iphone/getMessageFromTemplate", "POST", kSocialJson},
+      {75, json::object(), "m2u", "/m2u/api/iphone/sendPushNotificationTemplateByUid", "POST", kSocialJson},
+      {54, {{"application", "zentari"}, {"applicationUserId", "555"}}, "torrik",
+       "/tk/users?application=zentari&applicationUserId=555", "GET", nullptr, tk},
+      {55,
+       {{"authMethod", "fb"}, {"authParams", "tok"}, {"application", "zentari"}, {"applicationUserId", "555"}},
+       "torrik", "/tk/users", "POST", "application=zentari&applicationUserId=555&game=g7&",
+       withTk({{"tk_auth_method", "fb"}, {"tk_auth_params", "tok"}})},
+      {56, json::object(), "torrik", "/tk/userlist", "POST", "application=zentari&applicationUserIds=t-9,11,12&game=g7&",
+       tk},
+      {57, {{"torrikUserId", "t-9"}, {"authMethod", "fb"}, {"authParams", "tok"}, {"zentariUserId", "555"}}, "torrik",
+       "/tk/users/t-9/token?game=g7&sellId=1001", "GET", nullptr,
+       withTk({{"tk_auth_method", "fb"}, {"tk_auth_params", "tok"}, {"iphone_udid", qz}, {"zentari_uid", "555"}})},
+      {58, json::object(), "torrik", "/tk/stats?game=g7&statTypeCode=score&count=25&rank=true&period=week", "GET",
+       nullptr, tk},
+      {59, json::object(), "torrik",
+       "/tk/userlist/t-9,11,12/stats?game=g7&rank=true&statTypeCode=score&realTime=true&period=week", "GET", nullptr,
+       tk},
+      {60, json::object(), "torrik", "/tk/userlist", "POST", "application=zentari&game=g7&userIds=t-9,11,12&", tk},
+      {61, json::object(), "torrik", "/tk/users/t-9/stats?game=g7&statTypeCode=score", "POST", kSocialJson, session},
+      {65, json::object(), "torrik", "/tk/users/t-8/achievement?game=g7", "GET", nullptr, tk},
+      {66, json::object(), "torrik", "/tk/users/t-9/achievement?game=g7&achievementTypeCode=ach1", "POST",
+       kSocialJson, session},
+      {67, json::object(), "torrik", "/tk/achievementtypes?game=g7", "GET", nullptr, tk},
+      {69,
+       {{"uri", "/users/t-9/stats?game=g7"}, {"method", 1}, {"bodyString", "{\"v\":1}"}, {"headers", {{"X-Trace", "7"}}}},
+       "torrik", "/tk/users/t-9/stats?game=g7", "POST", "{\"v\":1}", withTk(session, {{"X-Trace", "7"}})},
+      {70, {{"zentariIds", "555,556"}}, "torrik", "/tk/userlist", "POST",
+       "game=g7&application=zentari&applicationUserIds=555,556&", tk},
+      {73, json::object(), "torrik", "/tk/iplocation", "GET", nullptr, tk},
       {12, json::object(), "", "", "GET", nullptr},
       {13, {{"fileURL", "http://cdn.example/pack.zip"}, {"itemIdentifier", "pk-1"}}, "", "http://cdn.example/pack.zip",
        "GET", nullptr},
@@ -141,6 +211,7 @@ TEST_F(RequestTable, EveryBuiltStateForEachServerEnvironment) {
     InitModuleBaseURLs(env);
     for (const TableRow& row : rows) {
       SCOPED_TRACE(std::string(env) + " state " + std::to_string(row.state));
+      social().setPostParamsData(kSocialJson);
       const json r = build(row.state, row.params, 40 + row.state);
       ASSERT_TRUE(r.is_object());
       const std::string base = *row.module ? GetDefaultServerURL(env, row.module) : "";
@@ -158,12 +229,13 @@ TEST_F(RequestTable, EveryBuiltStateForEachServerEnvironment) {
         EXPECT_EQ(r.value("postData", "<none>"), row.body);
       else
         EXPECT_FALSE(r.contains("postData"));
-      const json& h = r["requestHeaders"];
-      EXPECT_EQ(h, (json{{"QZ-SELL-ID", "1001"},
-                         {"QZM-USER-ID", "555"},
-                         {"SDK-VERSION", "4.6.2"},
-                         {"Content-Type", "application/json"},
-                         {"Accept-Encoding", "gzip"}}));
+      json expectedHeaders = {{"QZ-SELL-ID", "1001"},
+                              {"QZM-USER-ID", "555"},
+                              {"SDK-VERSION", "4.6.2"},
+                              {"Content-Type", "application/json"},
+                              {"Accept-Encoding", "gzip"}};
+      expectedHeaders.update(row.headers);
+      EXPECT_EQ(r["requestHeaders"], expectedHeaders);
       EXPECT_EQ(r.contains("itemIdentifier"), row.state == 13);
       EXPECT_TRUE(GetRequestParams().empty());
     }
@@ -210,6 +282,71 @@ TEST_F(RequestTable, QueryValuesAreEncodedWhenTheQueryIsBuilt) {
             user + "/user/api/core/getUserProfile?hwId=77&apiVer=1.0.0&velmarId=a%2Bb%40x.com&selfVelmarId=&authToken=");
   EXPECT_EQ(build(48, {{"uid", "tom & jerry=#?"}})["url"],
             user + "/user/api/core/getPostStoryPrivacySettings?hwId=77&apiVer=1.0.0&uid=tom%20%26%20jerry%3D%23%3F");
+}
+
+TEST_F(RequestTable, SignedInUserValuesAndPushToken) {
+  InitModuleBaseURLs("live");
+  const std::string user = GetDefaultServerURL("live", "user");
+  const std::string m2u = GetDefaultServerURL("live", "m2u");
+  const std::string message = "/m2u/api/core/getMessage?hwId=77&apiVer=1.0.1&uid=555&sellId=1001&language=en&type=2";
+  EXPECT_EQ(build(24, {{"type", 2}})["url"], m2u + message + "&excludeIds=&isKorvaMessage=false");
+  EXPECT_EQ(build(40, {{"velmarId", "v1"}})["url"],
+            user + "/user/api/core/getUserProfile?hwId=77&apiVer=1.0.0&velmarId=v1&selfVelmarId=&authToken=");
+  SocialUser self;
+  self.velmarId = "me+1";
+  IdentityModuleSetSignedIn(self, "t/k=");
+  EXPECT_EQ(build(24, {{"type", 2}})["url"], m2u + message + "&excludeIds=&isKorvaMessage=true");
+  EXPECT_EQ(build(40, {{"velmarId", "v1"}})["url"],
+            user + "/user/api/core/getUserProfile?hwId=77&apiVer=1.0.0&velmarId=v1&selfVelmarId=me%2B1&authToken=t%2Fk%3D");
+  EXPECT_TRUE(IdentityModuleLogout());
+  EXPECT_FALSE(IdentityModuleLogout());
+  EXPECT_FALSE(IdentityModuleIsLoggedIn());
+  EXPECT_FALSE(IdentityModuleGetCurrentSocialUser().velmarId.has_value());
+
+  // The push token loses its blanks and brackets; a revoked user id is sent last.
+  const std::string token =
+      "/m2u/api/iphone/storePushToken?hwId=77&apiVer=1.0.1&uid=555&token=ab12cd34&language=en&sellId=1001&productId=2002";
+  EXPECT_EQ(build(11, {{"revokeId", "31"}})["url"], m2u + token + "&revokeId=31");
+  userInfo().m_DeviceToken.reset();
+  EXPECT_NE(build(11, json::object())["url"].get<std::string>().find("&token=&language=en"), std::string::npos);
+}
+
+TEST_F(RequestTable, LeaderboardSessionValues) {
+  InitModuleBaseURLs("live");
+  const std::string tk = GetDefaultServerURL("live", "torrik");
+  // Without a leaderboard session the custom request carries no session headers.
+  json custom = build(69, {{"uri", "/iplocation"}, {"method", 2}, {"bodyString", "x=1"}});
+  EXPECT_EQ(custom["url"], tk + "/tk/iplocation");
+  EXPECT_EQ(custom["requestType"], "PUT");
+  EXPECT_FALSE(custom.contains("postData"));
+  EXPECT_FALSE(custom["requestHeaders"].contains("tk_session_key"));
+  EXPECT_FALSE(custom["requestHeaders"].contains("tk_uid"));
+  // Any other method value is a GET; the caller's headers replace the session's.
+  signInLeaderboardUser();
+  custom = build(69, {{"uri", "/iplocation"}, {"method", 7}, {"headers", {{"tk_session_key", "mine"}}}});
+  EXPECT_EQ(custom["requestType"], "GET");
+  EXPECT_EQ(custom["requestHeaders"]["tk_session_key"], "mine");
+  EXPECT_EQ(custom["requestHeaders"]["tk_uid"], "t-9");
+  // The row's own content type gives way to the common one.
+  EXPECT_EQ(build(55, json::object())["requestHeaders"]["Content-Type"], "application/json");
+  // Query values are encoded; the friends' ids keep their commas and the period tail stays a query tail.
+  social().setCurrentStatType("a&b c");
+  social().setFriendsList("t 9,11");
+  EXPECT_EQ(build(59, json::object())["url"],
+            tk + "/tk/userlist/t%209,11/stats?game=g7&rank=true&statTypeCode=a%26b%20c&realTime=true&period=week");
+  EXPECT_EQ(build(54, {{"application", "z&z"}, {"applicationUserId", "1+2"}})["url"],
+            tk + "/tk/users?application=z%26z&applicationUserId=1%2B2");
+
+  // The post body: a dictionary becomes form text, an empty one or an absent text keeps it.
+  Social_Info fresh;
+  EXPECT_EQ(fresh.getParamsData(), "");
+  fresh.setPostParams({{"a", "1"}, {"b", 2}});
+  EXPECT_EQ(fresh.getParamsData(), "a=1&b=2&");
+  fresh.setPostParams(json::object());
+  fresh.setPostParamsData(std::nullopt);
+  EXPECT_EQ(fresh.getParamsData(), "a=1&b=2&");
+  fresh.setPostParamsData("{}");
+  EXPECT_EQ(fresh.getParamsData(), "{}");
 }
 
 TEST_F(RequestTable, StatesWithoutARequestAndTheAchievementWithoutAUser) {

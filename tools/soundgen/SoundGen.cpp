@@ -6,26 +6,26 @@
 
 namespace soundgen {
 
-std::vector<float> toneSamples(const ToneSpec& spec) {
-  std::vector<float> out(static_cast<size_t>(spec.frames) * static_cast<size_t>(spec.channels));
-  for (int f = 0; f < spec.frames; ++f) {
-    for (int c = 0; c < spec.channels; ++c) {
-      const double phase = 2.0 * M_PI * spec.frequency * (c + 1) * f / spec.rate;
-      out[static_cast<size_t>(f) * spec.channels + c] = static_cast<float>(spec.amplitude * std::sin(phase));
+std::vector<float> toneSamples(const Tone& tone) {
+  std::vector<float> out(static_cast<size_t>(tone.frames) * static_cast<size_t>(tone.channels));
+  for (int f = 0; f < tone.frames; ++f) {
+    for (int c = 0; c < tone.channels; ++c) {
+      const double phase = 2.0 * M_PI * tone.frequency * (c + 1) * f / tone.rate;
+      out[static_cast<size_t>(f) * tone.channels + c] = static_cast<float>(tone.amplitude * std::sin(phase));
     }
   }
   return out;
 }
 
-bool writeTone(const std::string& path, const ToneSpec& spec, std::string* error) {
+bool writeTone(const std::string& path, const Tone& tone, std::string* error) {
   auto fail = [error](const std::string& why) {
     if (error) *error = why;
     return false;
   };
-  if (spec.channels < 1 || spec.channels > 8 || spec.rate < 1 || spec.frames < 0)
+  if (tone.channels < 1 || tone.channels > 8 || tone.rate < 1 || tone.frames < 0)
     return fail("bad tone: channels 1..8, rate > 0, frames >= 0");
   int major = 0;
-  switch (spec.container) {
+  switch (tone.container) {
     case Container::Wav:
       major = SF_FORMAT_WAV;
       break;
@@ -40,9 +40,9 @@ bool writeTone(const std::string& path, const ToneSpec& spec, std::string* error
       break;
   }
   int sub = 0;
-  switch (spec.sample) {
+  switch (tone.sample) {
     case Sample::U8:
-      sub = spec.container == Container::Wav ? SF_FORMAT_PCM_U8 : SF_FORMAT_PCM_S8;
+      sub = tone.container == Container::Wav ? SF_FORMAT_PCM_U8 : SF_FORMAT_PCM_S8;
       break;
     case Sample::S16:
       sub = SF_FORMAT_PCM_16;
@@ -61,22 +61,22 @@ bool writeTone(const std::string& path, const ToneSpec& spec, std::string* error
       break;
   }
   SF_INFO info{};
-  info.samplerate = spec.rate;
-  info.channels = spec.channels;
+  info.samplerate = tone.rate;
+  info.channels = tone.channels;
   info.format = major | sub;
   if (!sf_format_check(&info)) return fail("this container does not hold this sample format");
   SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
   if (!file) return fail(std::string("cannot write ") + path + ": " + sf_strerror(nullptr));
-  const std::vector<float> samples = toneSamples(spec);
-  const sf_count_t written = spec.frames > 0 ? sf_writef_float(file, samples.data(), spec.frames) : 0;
+  const std::vector<float> samples = toneSamples(tone);
+  const sf_count_t written = tone.frames > 0 ? sf_writef_float(file, samples.data(), tone.frames) : 0;
   const int closed = sf_close(file);
-  if (written != spec.frames || closed != 0) return fail(std::string("short write to ") + path);
+  if (written != tone.frames || closed != 0) return fail(std::string("short write to ") + path);
   return true;
 }
 
 std::vector<NamedTone> standardSet() {
   auto tone = [](Container c, Sample s, int channels, int rate, int frames) {
-    ToneSpec t;
+    Tone t;
     t.container = c;
     t.sample = s;
     t.channels = channels;
@@ -101,7 +101,7 @@ std::vector<NamedTone> standardSet() {
 
 bool writeStandardSet(const std::string& folder, std::string* error) {
   for (const NamedTone& t : standardSet())
-    if (!writeTone(folder + "/" + t.name, t.spec, error)) return false;
+    if (!writeTone(folder + "/" + t.name, t.tone, error)) return false;
   return true;
 }
 

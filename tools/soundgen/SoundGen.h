@@ -9,7 +9,7 @@ namespace soundgen {
 enum class Container { Wav, Caf, Ogg, Flac };
 enum class Sample { U8, S16, S24, S32, Float, Vorbis };
 
-struct ToneSpec {
+struct Tone {
   Container container = Container::Wav;
   Sample sample = Sample::S16;
   int channels = 1;
@@ -20,13 +20,13 @@ struct ToneSpec {
 };
 
 // The tone's samples, interleaved, full scale -1..1: channel c is at (c + 1) x frequency.
-std::vector<float> toneSamples(const ToneSpec& spec);
+std::vector<float> toneSamples(const Tone& tone);
 // Writes the tone; false (with a reason in *error) when the file cannot be written.
-bool writeTone(const std::string& path, const ToneSpec& spec, std::string* error = nullptr);
+bool writeTone(const std::string& path, const Tone& tone, std::string* error = nullptr);
 
 struct NamedTone {
   std::string name;
-  ToneSpec spec;
+  Tone tone;
 };
 // The standard set of fixtures, by file name.
 std::vector<NamedTone> standardSet();

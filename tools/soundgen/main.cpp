@@ -46,16 +46,16 @@ int main(int argc, char** argv) {
     return 0;
   }
   const std::string out = argv[1];
-  soundgen::ToneSpec spec;
+  soundgen::Tone tone;
   const std::string ext = std::filesystem::path(out).extension().string();
   if (ext == ".wav")
-    spec.container = soundgen::Container::Wav;
+    tone.container = soundgen::Container::Wav;
   else if (ext == ".caf")
-    spec.container = soundgen::Container::Caf;
+    tone.container = soundgen::Container::Caf;
   else if (ext == ".ogg")
-    spec.container = soundgen::Container::Ogg, spec.sample = soundgen::Sample::Vorbis;
+    tone.container = soundgen::Container::Ogg, tone.sample = soundgen::Sample::Vorbis;
   else if (ext == ".flac")
-    spec.container = soundgen::Container::Flac;
+    tone.container = soundgen::Container::Flac;
   else
     return usage();
   for (int i = 2; i < argc; ++i) {
@@ -66,33 +66,33 @@ int main(int argc, char** argv) {
     if (flag == "--sample") {
       const std::string v = value;
       if (v == "u8")
-        spec.sample = soundgen::Sample::U8;
+        tone.sample = soundgen::Sample::U8;
       else if (v == "s16")
-        spec.sample = soundgen::Sample::S16;
+        tone.sample = soundgen::Sample::S16;
       else if (v == "s24")
-        spec.sample = soundgen::Sample::S24;
+        tone.sample = soundgen::Sample::S24;
       else if (v == "s32")
-        spec.sample = soundgen::Sample::S32;
+        tone.sample = soundgen::Sample::S32;
       else if (v == "float")
-        spec.sample = soundgen::Sample::Float;
+        tone.sample = soundgen::Sample::Float;
       else if (v == "vorbis")
-        spec.sample = soundgen::Sample::Vorbis;
+        tone.sample = soundgen::Sample::Vorbis;
       else
         ok = false;
     } else if (flag == "--channels") {
-      ok = parseInt(value, &spec.channels);
+      ok = parseInt(value, &tone.channels);
     } else if (flag == "--rate") {
-      ok = parseInt(value, &spec.rate);
+      ok = parseInt(value, &tone.rate);
     } else if (flag == "--frames") {
-      ok = parseInt(value, &spec.frames);
+      ok = parseInt(value, &tone.frames);
     } else if (flag == "--freq") {
-      spec.frequency = std::atof(value);
+      tone.frequency = std::atof(value);
     } else {
       ok = false;
     }
     if (!ok) return usage();
   }
-  if (!soundgen::writeTone(out, spec, &error)) {
+  if (!soundgen::writeTone(out, tone, &error)) {
     std::fprintf(stderr, "soundgen: %s\n", error.c_str());
     return 1;
   }

@@ -449,18 +449,21 @@ int32_t AudioQueue::flush() {
 }
 
 int32_t AudioQueue::dispose() {
+  // Only the shared state is used from here on: when disposed from its own callback, the
+  // owner may destroy this object as soon as the disposed flag is set.
+  std::shared_ptr<Impl> impl = impl_;
   std::thread worker;
   {
-    std::lock_guard<std::mutex> lk(impl_->m);
-    Impl& q = *impl_;
-    if (q.disposed.exchange(true)) return 0;
-    q.generation.fetch_add(1);
-    q.dropFifoLocked();
-    q.completed.clear();
-    q.running = false;
-    q.owner = nullptr;
-    q.cv.notify_all();
-    worker = std::move(q.worker);
+    std::lock_guard<std::mutex> lk(impl->m);
+    if (impl->disposed.load()) return 0;
+    worker = std::move(impl->worker);
+    impl->generation.fetch_add(1);
+    impl->dropFifoLocked();
+    impl->completed.clear();
+    impl->running = false;
+    impl->owner = nullptr;
+    impl->disposed = true;
+    impl->cv.notify_all();
   }
   if (worker.joinable()) {
     if (worker.get_id() == std::this_thread::get_id()) {
@@ -472,7 +475,7 @@ int32_t AudioQueue::dispose() {
     }
   }
   AudioLockGuard audio;
-  impl_->releaseOpenALLocked();
+  impl->releaseOpenALLocked();
   return 0;
 }
 

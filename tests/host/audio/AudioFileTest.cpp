@@ -67,9 +67,9 @@ class AudioFileFixtures : public ::testing::TestWithParam<FileCase> {
     delete dir_;
     dir_ = nullptr;
   }
-  static soundgen::ToneSpec specOf(const std::string& name) {
+  static soundgen::Tone toneOf(const std::string& name) {
     for (const auto& t : soundgen::standardSet())
-      if (t.name == name) return t.spec;
+      if (t.name == name) return t.tone;
     ADD_FAILURE() << "no fixture " << name;
     return {};
   }
@@ -81,21 +81,21 @@ constexpr uint32_t kSignedPacked = host::kAudioFormatFlagIsSignedInteger | host:
 
 TEST_P(AudioFileFixtures, AnswersFormatCountsAndTheSamplesWritten) {
   const FileCase c = GetParam();
-  const soundgen::ToneSpec spec = specOf(c.name);
+  const soundgen::Tone tone = toneOf(c.name);
   auto file = AudioFile::open((*dir_ / c.name).string());
   ASSERT_TRUE(file);
   const auto& f = file->dataFormat();
   EXPECT_EQ(file->fileFormat(), c.fileType);
   EXPECT_EQ(f.mFormatID, host::kAudioFormatLinearPCM);
   EXPECT_EQ(f.mFormatFlags, c.flags);
-  EXPECT_EQ(f.mSampleRate, spec.rate);
-  EXPECT_EQ(f.mChannelsPerFrame, static_cast<uint32_t>(spec.channels));
+  EXPECT_EQ(f.mSampleRate, tone.rate);
+  EXPECT_EQ(f.mChannelsPerFrame, static_cast<uint32_t>(tone.channels));
   EXPECT_EQ(f.mBitsPerChannel, c.bits);
-  EXPECT_EQ(f.mBytesPerFrame, spec.channels * c.bits / 8);
+  EXPECT_EQ(f.mBytesPerFrame, tone.channels * c.bits / 8);
   EXPECT_EQ(f.mBytesPerPacket, f.mBytesPerFrame);
   EXPECT_EQ(f.mFramesPerPacket, 1u);
-  EXPECT_EQ(file->audioDataPacketCount(), static_cast<uint64_t>(spec.frames));
-  EXPECT_EQ(file->audioDataByteCount(), static_cast<uint64_t>(spec.frames) * f.mBytesPerFrame);
+  EXPECT_EQ(file->audioDataPacketCount(), static_cast<uint64_t>(tone.frames));
+  EXPECT_EQ(file->audioDataByteCount(), static_cast<uint64_t>(tone.frames) * f.mBytesPerFrame);
   EXPECT_EQ(file->packetSizeUpperBound(), f.mBytesPerFrame);
 
   // All the data through odd-sized byte reads (splitting frames), then nothing more.
@@ -108,12 +108,12 @@ TEST_P(AudioFileFixtures, AnswersFormatCountsAndTheSamplesWritten) {
     at += static_cast<uint64_t>(n);
   }
   ASSERT_EQ(at, file->audioDataByteCount());
-  const std::vector<float> expected = soundgen::toneSamples(spec);
+  const std::vector<float> expected = soundgen::toneSamples(tone);
   double worst = 0;
-  for (int i = 0; i < spec.frames; ++i)
-    for (int ch = 0; ch < spec.channels; ++ch)
+  for (int i = 0; i < tone.frames; ++i)
+    for (int ch = 0; ch < tone.channels; ++ch)
       worst = std::max(worst, std::fabs(sampleAt(f, bytes.data() + i * f.mBytesPerFrame, ch) -
-                                        expected[static_cast<size_t>(i) * spec.channels + ch]));
+                                        expected[static_cast<size_t>(i) * tone.channels + ch]));
   EXPECT_LT(worst, c.tolerance);
 
   // Packets from the middle agree with the bytes; the last read is short, then 0.
@@ -124,9 +124,9 @@ TEST_P(AudioFileFixtures, AnswersFormatCountsAndTheSamplesWritten) {
   EXPECT_EQ(got, 100 * f.mBytesPerPacket);
   EXPECT_EQ(descs[99].mStartOffset, 99 * f.mBytesPerPacket);
   EXPECT_EQ(0, std::memcmp(packets.data(), bytes.data() + 10 * f.mBytesPerFrame, got));
-  EXPECT_EQ(file->readPackets(spec.frames - 30, 100, packets.data(), &got), 30);
+  EXPECT_EQ(file->readPackets(tone.frames - 30, 100, packets.data(), &got), 30);
   EXPECT_EQ(got, 30 * f.mBytesPerPacket);
-  EXPECT_EQ(file->readPackets(spec.frames, 100, packets.data(), &got), 0);
+  EXPECT_EQ(file->readPackets(tone.frames, 100, packets.data(), &got), 0);
   EXPECT_EQ(got, 0u);
   EXPECT_EQ(file->readPackets(-1, 1, packets.data()), -1);
   EXPECT_EQ(file->readBytes(-1, 1, packets.data()), -1);
@@ -184,7 +184,7 @@ TEST(AudioFileTest, RefusesWhatIsNotAnAudioFile) {
   EXPECT_FALSE(AudioFile::open(dir.write("text.wav", "RIFF but not really a wave file").string()));
   EXPECT_FALSE(AudioFile::openMemory({}));
   // A header cut short of its format chunk.
-  ASSERT_TRUE(soundgen::writeTone((dir / "t.wav").string(), soundgen::ToneSpec{}));
+  ASSERT_TRUE(soundgen::writeTone((dir / "t.wav").string(), soundgen::Tone{}));
   std::vector<uint8_t> bytes = readAll(dir / "t.wav");
   EXPECT_FALSE(AudioFile::openMemory(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 20)));
   host::setLogThreshold(host::LogLevel::Info);
@@ -194,9 +194,9 @@ TEST(AudioFileTest, DataCutShortReadsWhatIsThereAndThenNothing) {
   // The header announces more data than the file holds: reads answer the bytes present,
   // then 0, so a caller looping until it has "all" the announced bytes sees the end.
   testsupport::TempDir dir;
-  soundgen::ToneSpec spec;
-  spec.frames = 1000;
-  ASSERT_TRUE(soundgen::writeTone((dir / "t.wav").string(), spec));
+  soundgen::Tone tone;
+  tone.frames = 1000;
+  ASSERT_TRUE(soundgen::writeTone((dir / "t.wav").string(), tone));
   std::vector<uint8_t> bytes = readAll(dir / "t.wav");
   ASSERT_EQ(bytes.size(), 2044u);               // a 44-byte header and 2000 bytes of data
   bytes.erase(bytes.end() - 600, bytes.end());  // 300 frames of 16-bit mono missing

@@ -19,11 +19,11 @@ int peak(const std::vector<int16_t>& samples) {
 }
 
 std::vector<int16_t> tone16(int frames, int rate) {
-  soundgen::ToneSpec spec;
-  spec.frames = frames;
-  spec.rate = rate;
+  soundgen::Tone tone;
+  tone.frames = frames;
+  tone.rate = rate;
   std::vector<int16_t> out;
-  for (float v : soundgen::toneSamples(spec)) out.push_back(static_cast<int16_t>(std::lround(v * 32767)));
+  for (float v : soundgen::toneSamples(tone)) out.push_back(static_cast<int16_t>(std::lround(v * 32767)));
   return out;
 }
 

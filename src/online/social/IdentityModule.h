@@ -1,0 +1,17 @@
+#pragma once
+// The identity module's session: who is signed in and the auth token it holds.
+#include <optional>
+#include <string>
+
+#include "online/social/SocialUser.h"
+
+// A user is signed in (set by a successful sign-in, cleared by logout).
+bool IdentityModuleIsLoggedIn();
+// The auth token held, absent when none.
+std::optional<std::string> IdentityModuleGetAuthToken();
+// The signed-in user's record, or a blank record when nobody is signed in.
+SocialUser IdentityModuleGetCurrentSocialUser();
+// Recorded by the sign-in when it succeeds.
+void IdentityModuleSetSignedIn(const SocialUser& user, const std::optional<std::string>& authToken);
+// Drops the token and the session; false (and nothing done) when nobody is signed in.
+bool IdentityModuleLogout();

@@ -1,0 +1,197 @@
+#include "render/GlyphAtlas.h"
+
+#include <algorithm>
+
+#include "render/GraphicsCG.h"
+#include "render/ImageIPhone.h"
+#include "runtime/Graphics.h"
+#include "runtime/Image.h"
+#include "runtime/String.h"
+
+namespace midp {
+
+namespace {
+
+int32_t atlasPowerOfTwo(int32_t value) {
+  int32_t size = 1;
+  while (size < value && size < (1 << 30)) size <<= 1;
+  return size;
+}
+
+// Left and top of the source image, as the screen back-ends expect.
+constexpr int32_t kAtlasTopLeft = 1 | 8;
+
+}  // namespace
+
+GlyphAtlas::GlyphAtlas(TextFont* font, int32_t capacity) : font_(font), capacity_(std::max(capacity, 2)) {
+  for (int32_t i = 0; i < kPoolCount; ++i) pools_[i].width = 8 << i;
+  int32_t left = 0, right = 0, top = 0, bottom = 0;
+  if (font_) {
+    font_->getMargins(left, right, top, bottom);
+    cellHeight_ = atlasPowerOfTwo(top + bottom + font_->getHeight());
+  }
+}
+
+GlyphAtlas::~GlyphAtlas() {
+  for (Entry* entry : recent_) releaseEntry(entry);
+  recent_.clear();
+}
+
+Class* GlyphAtlas::getClass() { return new NamedClass("GlyphAtlas"); }
+
+void GlyphAtlas::drawString(Graphics* g, String* text, int32_t x, int32_t y, int32_t anchor) {
+  if (!text || !font_) return;
+  ReferenceCountedPointer<String> hold(text);
+  const int32_t w = font_->stringWidth(text);
+  const int32_t h = font_->getHeight();
+  int32_t left = 0, right = 0, top = 0, bottom = 0;
+  font_->getMargins(left, right, top, bottom);
+  if (w <= 0 || h <= 0) return;
+  const int32_t cellWidth = left + right + w;
+  const int32_t cellHeight = top + bottom + h;
+
+  int32_t dx = x - left, dy = y - top;
+  if (anchor & Graphics::ANCHOR_HCENTER)
+    dx -= w / 2;
+  else if (anchor & Graphics::ANCHOR_RIGHT)
+    dx -= w;
+  if (anchor & Graphics::ANCHOR_VCENTER)
+    dy -= h / 2;
+  else if (anchor & Graphics::ANCHOR_BOTTOM)
+    dy -= h;
+
+  if (anchor & ANCHOR_DIRECT) {
+    // The text box goes where the cached path puts it: the margins are drawn around it.
+    font_->drawString(g, text, dx + left, dy + top, kAtlasTopLeft);
+    return;
+  }
+
+  Entry* entry = find(text);
+  if (!entry) {
+    entry = allocate(cellWidth);
+    if (!entry) return;
+    entry->key = text;
+    render(entry, text, cellWidth, cellHeight, left, top);
+    recent_.push_back(entry);
+    if (static_cast<int32_t>(recent_.size()) >= capacity_) {
+      Entry* oldest = recent_.front();
+      recent_.pop_front();
+      releaseEntry(oldest);
+    }
+  }
+  if (!g) return;
+  Image* image = entry->image.get();
+  // A font whose margins grew after the atlas was made cannot read past its cell.
+  g->drawRegion(image, 0, 0, std::min(cellWidth, image->getWidth()), std::min(cellHeight, image->getHeight()),
+                Graphics::TRANS_NONE, dx, dy, kAtlasTopLeft);
+}
+
+void GlyphAtlas::drawString(Graphics* g, StringBuffer* text, int32_t x, int32_t y, int32_t anchor) {
+  if (!text) return;
+  ReferenceCountedPointer<String> s(text->toString());
+  drawString(g, s.get(), x, y, anchor);
+}
+
+void GlyphAtlas::drawSubstring(Graphics* g, String* text, int32_t offset, int32_t length, int32_t x, int32_t y,
+                               int32_t anchor) {
+  if (!text) return;
+  ReferenceCountedPointer<String> hold(text);
+  ReferenceCountedPointer<String> part(text->substring(offset, offset + length));
+  drawString(g, part.get(), x, y, anchor);
+}
+
+GlyphAtlas::Entry* GlyphAtlas::find(String* text) {
+  for (auto it = recent_.begin(); it != recent_.end(); ++it) {
+    if ((*it)->key && (*it)->key->equals(text)) {
+      Entry* entry = *it;
+      recent_.splice(recent_.end(), recent_, it);
+      return entry;
+    }
+  }
+  return nullptr;
+}
+
+GlyphAtlas::Entry* GlyphAtlas::allocate(int32_t cellWidth) {
+  if (cellWidth < kMaxPooledWidth) {
+    for (CellPool& pool : pools_) {
+      if (pool.width < cellWidth) continue;
+      for (auto& entry : pool.entries) {
+        if (!entry->inUse) {
+          entry->inUse = true;
+          return entry.get();
+        }
+      }
+      ReferenceCountedPointer<Image> image(Image::createImage(pool.width, cellHeight_));
+      if (!image) return nullptr;
+      auto entry = std::make_unique<Entry>();
+      entry->image = image;
+      entry->inUse = true;
+      entry->pool = &pool;
+      pool.entries.push_back(std::move(entry));
+      return pool.entries.back().get();
+    }
+  }
+  ReferenceCountedPointer<Image> image(Image::createImage(atlasPowerOfTwo(cellWidth), cellHeight_));
+  if (!image) return nullptr;
+  auto* entry = new Entry();
+  entry->image = image;
+  entry->inUse = true;
+  return entry;
+}
+
+void GlyphAtlas::render(Entry* entry, String* text, int32_t cellWidth, int32_t cellHeight, int32_t left,
+                        int32_t top) {
+  if (auto* native = dynamic_cast<ImageIPhone*>(entry->image.get())) {
+    // Drawn through a Graphics of its own, so the image is not marked for a whole upload at
+    // its next bind: only the cell's rectangle goes up, here.
+    if (std::unique_ptr<GraphicsCG> cg{GraphicsCG::create(native)}) {
+      cg->clearRect(0, 0, cellWidth, cellHeight);
+      font_->drawString(cg.get(), text, left, top, kAtlasTopLeft);
+    }
+    // A new image has never been uploaded: its first bind makes the texture and uploads it
+    // whole (nothing happens before a GL device is registered, and it stays marked).
+    if (native->isDirty())
+      native->bindTexture();
+    else
+      native->uploadTexture(0, 0, cellWidth, cellHeight);
+    return;
+  }
+  if (std::unique_ptr<Graphics> g{entry->image->getGraphics()}) font_->drawString(g.get(), text, left, top, kAtlasTopLeft);
+}
+
+void GlyphAtlas::releaseEntry(Entry* entry) {
+  if (entry->pool)
+    entry->inUse = false;
+  else
+    delete entry;
+}
+
+int32_t GlyphAtlas::charsWidth(const array<char16_t>& chars, int32_t offset, int32_t length) {
+  return font_ ? font_->charsWidth(chars, offset, length) : 0;
+}
+int32_t GlyphAtlas::charWidth(char16_t ch) { return font_ ? font_->charWidth(ch) : 0; }
+int32_t GlyphAtlas::getBaselinePosition() { return font_ ? font_->getBaselinePosition() : 0; }
+int32_t GlyphAtlas::getHeight() { return font_ ? font_->getHeight() : 0; }
+int32_t GlyphAtlas::stringWidth(String* text) { return font_ ? font_->stringWidth(text) : 0; }
+int32_t GlyphAtlas::substringWidth(String* text, int32_t offset, int32_t length) {
+  return font_ ? font_->substringWidth(text, offset, length) : 0;
+}
+
+String* GlyphAtlas::cachedKey(int32_t index) const {
+  if (index < 0 || index >= cachedCount()) return nullptr;
+  return (*std::next(recent_.begin(), index))->key.get();
+}
+
+Image* GlyphAtlas::cachedImage(String* text) const {
+  for (Entry* entry : recent_)
+    if (entry->key && entry->key->equals(text)) return entry->image.get();
+  return nullptr;
+}
+
+int32_t GlyphAtlas::pooledCells(int32_t cellWidth) const {
+  for (const CellPool& pool : pools_)
+    if (pool.width == cellWidth) return static_cast<int32_t>(pool.entries.size());
+  return 0;
+}
+
+}  // namespace midp

@@ -1,0 +1,86 @@
+#pragma once
+// A text font that draws another text font's strings on the GL screen from a cache of
+// rendered strings. Each string is rendered once into an image of its own (a cell), uploaded
+// as a texture, and from then on drawn as one textured quad with drawRegion.
+//
+// Cells are pooled by width (8, 16, ... 256 pixels, all one power-of-two height) and reused;
+// wider strings get a power-of-two-wide image of their own, freed when the string leaves
+// the cache. The cache keeps the most recently drawn strings: after each insertion at most
+// capacity - 1 of them stay.
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <vector>
+
+#include "render/TextFont.h"
+
+namespace midp {
+
+class Image;
+
+class GlyphAtlas : public TextFont {
+ public:
+  static constexpr int32_t kPoolCount = 6;
+  static constexpr int32_t kMaxPooledWidth = 256;
+  // Anchor bit: draw through the wrapped font directly, bypassing the cache.
+  static constexpr int32_t ANCHOR_DIRECT = 256;
+
+  // Holds a reference on the font. A capacity below 2 is taken as 2 (a smaller one would
+  // evict the string about to be drawn).
+  GlyphAtlas(TextFont* font, int32_t capacity);
+  ~GlyphAtlas() override;
+  GlyphAtlas(const GlyphAtlas&) = delete;
+  GlyphAtlas& operator=(const GlyphAtlas&) = delete;
+
+  Class* getClass() override;
+
+  // The text's box is anchored at (x, y) (2 / 4 horizontal, 16 / 32 vertical); the cell,
+  // margins included, is drawn at the box less the left and top margins. Empty text or a
+  // font of height 0 draws nothing.
+  void drawString(Graphics* g, String* text, int32_t x, int32_t y, int32_t anchor) override;
+  void drawString(Graphics* g, StringBuffer* text, int32_t x, int32_t y, int32_t anchor) override;
+  void drawSubstring(Graphics* g, String* text, int32_t offset, int32_t length, int32_t x, int32_t y,
+                     int32_t anchor) override;
+  int32_t charsWidth(const array<char16_t>& chars, int32_t offset, int32_t length) override;
+  int32_t charWidth(char16_t ch) override;
+  int32_t getBaselinePosition() override;
+  int32_t getHeight() override;
+  int32_t stringWidth(String* text) override;
+  int32_t substringWidth(String* text, int32_t offset, int32_t length) override;
+
+  int32_t getCapacity() const { return capacity_; }
+  int32_t getCellHeight() const { return cellHeight_; }
+  // Strings in the cache, least recently drawn first.
+  int32_t cachedCount() const { return static_cast<int32_t>(recent_.size()); }
+  String* cachedKey(int32_t index) const;
+  // The image holding a cached string; null when it is not cached.
+  Image* cachedImage(String* text) const;
+  // Cells ever made for the pool of that width (8 .. 256), in use or free.
+  int32_t pooledCells(int32_t cellWidth) const;
+
+ private:
+  struct CellPool;
+  struct Entry {
+    ReferenceCountedPointer<Image> image;
+    ReferenceCountedPointer<String> key;
+    bool inUse = false;
+    CellPool* pool = nullptr;  // null for an oversize entry, which is not pooled
+  };
+  struct CellPool {
+    int32_t width = 0;
+    std::vector<std::unique_ptr<Entry>> entries;
+  };
+
+  Entry* find(String* text);
+  Entry* allocate(int32_t cellWidth);
+  void render(Entry* entry, String* text, int32_t cellWidth, int32_t cellHeight, int32_t left, int32_t top);
+  void releaseEntry(Entry* entry);
+
+  ReferenceCountedPointer<TextFont> font_;
+  CellPool pools_[kPoolCount];
+  int32_t capacity_;
+  int32_t cellHeight_ = 1;
+  std::list<Entry*> recent_;
+};
+
+}  // namespace midp
