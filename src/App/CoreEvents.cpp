@@ -16,6 +16,7 @@
 #include "App/HandleLaunchURL.h"
 #include "App/MTX_Module.h"
 #include "host/foundation/Log.h"
+#include "online/social/Social_Info.h"
 
 namespace {
 
@@ -191,6 +192,12 @@ void DispatchEvent(int event, int requestId, const CoreEventData& data, bool onl
 
 void PostEvent(int event, int requestId, const CoreEventData& data) {
   SendEventToListener(event, requestId, data);
+  // The Facebook login ends with one of these: its request is no longer in flight.
+  if (event == Event_FBLoginDone || event == Event_FBLoginError || event == Event_LoginCancelled) {
+    CoreController* controller = GetCoreController();
+    Social_Info* social = GetSocialInfo();
+    if (controller && social) controller->networkRequests.erase(std::to_string(social->fbLoginRequestId()));
+  }
 }
 
 namespace {

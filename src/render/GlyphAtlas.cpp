@@ -92,8 +92,8 @@ void GlyphAtlas::drawString(Graphics* g, StringBuffer* text, int32_t x, int32_t 
   drawString(g, s.get(), x, y, anchor);
 }
 
-void GlyphAtlas::drawSubstring(Graphics* g, String* text, int32_t offset, int32_t length, int32_t x, int32_t y,
-                               int32_t anchor) {
+void GlyphAtlas::drawSubstring(Graphics* g, String* text, int32_t offset, int32_t length, int32_t x,
+                               int32_t y, int32_t anchor) {
   if (!text) return;
   ReferenceCountedPointer<String> hold(text);
   ReferenceCountedPointer<String> part(text->substring(offset, offset + length));
@@ -156,7 +156,8 @@ void GlyphAtlas::render(Entry* entry, String* text, int32_t cellWidth, int32_t c
       native->uploadTexture(0, 0, cellWidth, cellHeight);
     return;
   }
-  if (std::unique_ptr<Graphics> g{entry->image->getGraphics()}) font_->drawString(g.get(), text, left, top, kAtlasTopLeft);
+  if (std::unique_ptr<Graphics> g{entry->image->getGraphics()})
+    font_->drawString(g.get(), text, left, top, kAtlasTopLeft);
 }
 
 void GlyphAtlas::releaseEntry(Entry* entry) {

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "render/TextFont.h"
+#include "game/assets/TextFont.h"
 
 namespace midp {
 

@@ -4,6 +4,9 @@
 #include <cmath>
 
 #include "host/gl/GL.h"
+#include "render/GLES.h"
+#include "render/GraphicsGLES1.h"
+#include "render/GraphicsGLES2.h"
 #include "render/ImageIPhone.h"
 #include "runtime/Display.h"
 #include "runtime/Displayable.h"
@@ -27,6 +30,17 @@ void applyRegionAnchor(int32_t anchor, int32_t w, int32_t h, int32_t& x, int32_t
 }
 
 }  // namespace
+
+GraphicsGL* GraphicsGL::create(Display* display, GLES* device, int glesMajorVersion) {
+  GraphicsGL* graphics = nullptr;
+  if (glesMajorVersion == 2) {
+    if (auto* gles2 = dynamic_cast<GLES2*>(device)) graphics = GraphicsGLES2::create(display, gles2);
+  } else if (glesMajorVersion == 1) {
+    if (auto* gles1 = dynamic_cast<GLES1*>(device)) graphics = GraphicsGLES1::create(display, gles1);
+  }
+  if (graphics) Display::setTextureFlushFunction(&FlushTextureDeletes);
+  return graphics;
+}
 
 GraphicsGL::GraphicsGL(Display* display) : display_(display) {}
 
@@ -90,7 +104,8 @@ void GraphicsGL::clipRect(int32_t x, int32_t y, int32_t w, int32_t h) {
   setClip(int32_t(left), int32_t(top), int32_t(right - left), int32_t(bottom - top));
 }
 
-void GraphicsGL::drawArc(int32_t x, int32_t y, int32_t w, int32_t h, int32_t /*startAngle*/, int32_t arcAngle) {
+void GraphicsGL::drawArc(int32_t x, int32_t y, int32_t w, int32_t h, int32_t /*startAngle*/,
+                         int32_t arcAngle) {
   if (arcAngle < 360) return;
   const int32_t x3 = x + w / 3, x6 = x + 2 * w / 3, y3 = y + h / 3, y6 = y + 2 * h / 3;
   drawLine(x3, y, x6, y);
@@ -192,7 +207,8 @@ void GraphicsGL::drawRegion(Image* image, int32_t xSrc, int32_t ySrc, int32_t w,
 }
 
 void GraphicsGL::drawRegionQuad(Image* image, int32_t xSrc, int32_t ySrc, int32_t w, int32_t h,
-                                int32_t transform, int32_t x0, int32_t y0, int32_t x1, int32_t y1, bool stretch) {
+                                int32_t transform, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                                bool stretch) {
   auto* native = dynamic_cast<ImageIPhone*>(image);
   if (!native || !native->getPixels()) return;
   int32_t s0 = xSrc, t0 = ySrc, s1 = xSrc + w, t1 = ySrc + h;
@@ -208,6 +224,8 @@ void GraphicsGL::drawRegionQuad(Image* image, int32_t xSrc, int32_t ySrc, int32_
   drawTexturedQuad(native, vertices);
 }
 
-int32_t GraphicsGL::getGrayScale() { return (getRedComponent() + getGreenComponent() + getBlueComponent()) / 3; }
+int32_t GraphicsGL::getGrayScale() {
+  return (getRedComponent() + getGreenComponent() + getBlueComponent()) / 3;
+}
 
 }  // namespace midp

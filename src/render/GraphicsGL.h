@@ -21,6 +21,8 @@
 #include "runtime/Graphics.h"
 #include "runtime/ReferenceCountedPointer.h"
 
+class GLES;
+
 namespace midp {
 
 class Display;
@@ -29,6 +31,11 @@ class ImageIPhone;
 class GraphicsGL : public Graphics {
  public:
   ~GraphicsGL() override;
+
+  // The back-end for the view's device (count 0): GraphicsGLES2 on a device of major
+  // version 2, GraphicsGLES1 on 1; null for anything else. Also installs the flush of the
+  // texture-delete queue that the display runs before each paint pass.
+  static GraphicsGL* create(Display* display, GLES* device, int glesMajorVersion);
 
   // Sets the GL state up for 2D drawing when it was invalidated; answers whether it did.
   virtual bool prepare() = 0;
@@ -41,7 +48,8 @@ class GraphicsGL : public Graphics {
   void drawRect(int32_t x, int32_t y, int32_t w, int32_t h) override;
   void drawRegion(Image* image, int32_t xSrc, int32_t ySrc, int32_t w, int32_t h, int32_t transform,
                   int32_t xDest, int32_t yDest, int32_t anchor) override;
-  void drawString(String* /*text*/, int32_t /*x*/, int32_t /*y*/, int32_t /*anchor*/, int32_t /*flags*/) override {}
+  void drawString(String* /*text*/, int32_t /*x*/, int32_t /*y*/, int32_t /*anchor*/,
+                  int32_t /*flags*/) override {}
   void drawSubstring(String* /*text*/, int32_t /*offset*/, int32_t /*length*/, int32_t /*x*/, int32_t /*y*/,
                      int32_t /*anchor*/, int32_t /*flags*/) override {}
   void fillArc(int32_t x, int32_t y, int32_t w, int32_t h, int32_t startAngle, int32_t arcAngle) override;

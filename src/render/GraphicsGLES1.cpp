@@ -8,7 +8,9 @@
 
 namespace midp {
 
-GraphicsGLES1* GraphicsGLES1::create(Display* display, GLES1* device) { return new GraphicsGLES1(display, device); }
+GraphicsGLES1* GraphicsGLES1::create(Display* display, GLES1* device) {
+  return new GraphicsGLES1(display, device);
+}
 
 GraphicsGLES1::GraphicsGLES1(Display* display, GLES1* device) : GraphicsGL(display), device_(device) {}
 
@@ -180,8 +182,8 @@ void GraphicsGLES1::translate(int32_t dx, int32_t dy) {
 
 void GraphicsGLES1::setColorRGBA(int32_t red, int32_t green, int32_t blue, int32_t alpha) {
   Graphics::setColorRGBA(red, green, blue, alpha);
-  host::gl::api().glColor4ub(GLubyte(getRedComponent()), GLubyte(getGreenComponent()), GLubyte(getBlueComponent()),
-                             GLubyte(getAlphaComponent()));
+  host::gl::api().glColor4ub(GLubyte(getRedComponent()), GLubyte(getGreenComponent()),
+                             GLubyte(getBlueComponent()), GLubyte(getAlphaComponent()));
 }
 
 }  // namespace midp

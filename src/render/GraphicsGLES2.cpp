@@ -37,7 +37,7 @@ const char* const kImageFragment =
     "varying vec2 v_texCoord;\n"
     "void main() { gl_FragColor = texture2D(u_texture, v_texCoord); }\n";
 
-GLuint compileStage(GLenum type, const char* source) {
+GLuint compile2DStage(GLenum type, const char* source) {
   const auto& gl = host::gl::api();
   const GLuint shader = gl.glCreateShader(type);
   gl.glShaderSource(shader, 1, &source, nullptr);
@@ -45,11 +45,11 @@ GLuint compileStage(GLenum type, const char* source) {
   return shader;
 }
 
-GLuint linkProgram(const char* vertex, const char* fragment) {
+GLuint link2DProgram(const char* vertex, const char* fragment) {
   const auto& gl = host::gl::api();
   const GLuint program = gl.glCreateProgram();
-  const GLuint vs = compileStage(GL_VERTEX_SHADER, vertex);
-  const GLuint fs = compileStage(GL_FRAGMENT_SHADER, fragment);
+  const GLuint vs = compile2DStage(GL_VERTEX_SHADER, vertex);
+  const GLuint fs = compile2DStage(GL_FRAGMENT_SHADER, fragment);
   gl.glAttachShader(program, vs);
   gl.glAttachShader(program, fs);
   gl.glBindAttribLocation(program, 0, "a_position");
@@ -61,7 +61,7 @@ GLuint linkProgram(const char* vertex, const char* fragment) {
 }
 
 // out = a * b, all column-major 4 x 4.
-void multiply(const float* a, const float* b, float* out) {
+void multiply2D(const float* a, const float* b, float* out) {
   float r[16];
   for (int c = 0; c < 4; ++c)
     for (int row = 0; row < 4; ++row) {
@@ -72,14 +72,16 @@ void multiply(const float* a, const float* b, float* out) {
   std::memcpy(out, r, sizeof r);
 }
 
-void postTranslate(float* m, float x, float y) {
+void postTranslate2D(float* m, float x, float y) {
   const float t[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, 0, 1};
-  multiply(m, t, m);
+  multiply2D(m, t, m);
 }
 
 }  // namespace
 
-GraphicsGLES2* GraphicsGLES2::create(Display* display, GLES2* device) { return new GraphicsGLES2(display, device); }
+GraphicsGLES2* GraphicsGLES2::create(Display* display, GLES2* device) {
+  return new GraphicsGLES2(display, device);
+}
 
 GraphicsGLES2::GraphicsGLES2(Display* display, GLES2* device) : GraphicsGL(display), device_(device) {}
 
@@ -94,10 +96,10 @@ void GraphicsGLES2::setRenderer3DActive() { gRenderer3DActive = true; }
 void GraphicsGLES2::buildPrograms() {
   if (colorProgram_.name) return;
   const auto& gl = host::gl::api();
-  colorProgram_.name = linkProgram(kColorVertex, kColorFragment);
+  colorProgram_.name = link2DProgram(kColorVertex, kColorFragment);
   colorProgram_.matrix = gl.glGetUniformLocation(colorProgram_.name, "u_matrix");
   colorProgram_.color = gl.glGetUniformLocation(colorProgram_.name, "u_color");
-  imageProgram_.name = linkProgram(kImageVertex, kImageFragment);
+  imageProgram_.name = link2DProgram(kImageVertex, kImageFragment);
   imageProgram_.matrix = gl.glGetUniformLocation(imageProgram_.name, "u_matrix");
   imageProgram_.sampler = gl.glGetUniformLocation(imageProgram_.name, "u_texture");
   imageProgram_.textureMatrix = gl.glGetUniformLocation(imageProgram_.name, "u_texMatrix");
@@ -126,12 +128,12 @@ bool GraphicsGLES2::prepare() {
   std::memcpy(base_, projection, sizeof base_);
   if (orientation() == 2) {
     // A quarter turn: 2D (x, y) with y down lands on framebuffer (W - y, H - x).
-    postTranslate(base_, w / 2, h / 2);
+    postTranslate2D(base_, w / 2, h / 2);
     const float rotate[16] = {0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};  // -90 degrees about z
-    multiply(base_, rotate, base_);
+    multiply2D(base_, rotate, base_);
     const float flip[16] = {1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    multiply(base_, flip, base_);
-    postTranslate(base_, -h / 2, -w / 2);
+    multiply2D(base_, flip, base_);
+    postTranslate2D(base_, -h / 2, -w / 2);
   }
   // A translation left over from the last frame is dropped, not carried into this one.
   Graphics::translate(-getTranslateX(), -getTranslateY());
@@ -151,7 +153,7 @@ bool GraphicsGLES2::prepare() {
 
 void GraphicsGLES2::computeMatrix() {
   std::memcpy(matrix_, base_, sizeof matrix_);
-  postTranslate(matrix_, float(getTranslateX()), float(getTranslateY()));
+  postTranslate2D(matrix_, float(getTranslateX()), float(getTranslateY()));
 }
 
 void GraphicsGLES2::useColorProgram() {
@@ -230,7 +232,8 @@ void GraphicsGLES2::setColorRGBA(int32_t red, int32_t green, int32_t blue, int32
   color_[1] = float(green) * kScale;
   color_[2] = float(blue) * kScale;
   color_[3] = float(alpha) * kScale;
-  if (!gRenderer3DActive && program_ && program_->color != -1) device_->uniform4fv(program_->color, 1, color_);
+  if (!gRenderer3DActive && program_ && program_->color != -1)
+    device_->uniform4fv(program_->color, 1, color_);
 }
 
 }  // namespace midp

@@ -53,8 +53,8 @@ void OutlineFont::drawString(Graphics* g, String* text, int32_t x, int32_t y, in
   draw(g, text, 0, -1, false, x, y, anchor);
 }
 
-void OutlineFont::drawSubstring(Graphics* g, String* text, int32_t offset, int32_t length, int32_t x, int32_t y,
-                                int32_t anchor) {
+void OutlineFont::drawSubstring(Graphics* g, String* text, int32_t offset, int32_t length, int32_t x,
+                                int32_t y, int32_t anchor) {
   draw(g, text, offset, length, true, x, y, anchor);
 }
 

@@ -4,7 +4,7 @@
 // (GraphicsCG); other back-ends draw the plain text or nothing.
 #include <cstdint>
 
-#include "render/TextFont.h"
+#include "game/assets/TextFont.h"
 
 namespace midp {
 

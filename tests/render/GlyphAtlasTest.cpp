@@ -2,6 +2,7 @@
 // recently drawn strings evicted) and the outline font it wraps in practice.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -21,7 +22,9 @@ using namespace midp;
 
 namespace atlastest {
 
-ReferenceCountedPointer<String> str(const char* text) { return ReferenceCountedPointer<String>(String::fromUtf8(text)); }
+ReferenceCountedPointer<String> str(const char* text) {
+  return ReferenceCountedPointer<String>(String::fromUtf8(text));
+}
 
 // A screen that records what is drawn on it.
 class RecordingGraphics : public Graphics {
@@ -43,8 +46,8 @@ class RecordingGraphics : public Graphics {
   void setShadow(int32_t dx, int32_t dy, int32_t blur, int32_t argb) override {
     shadows.push_back({dx, dy, blur, argb});
   }
-  void drawRegion(Image* image, int32_t xSrc, int32_t ySrc, int32_t w, int32_t h, int32_t transform, int32_t xDest,
-                  int32_t yDest, int32_t anchor) override {
+  void drawRegion(Image* image, int32_t xSrc, int32_t ySrc, int32_t w, int32_t h, int32_t transform,
+                  int32_t xDest, int32_t yDest, int32_t anchor) override {
     regions.push_back({image, xSrc, ySrc, w, h, transform, xDest, yDest, anchor});
   }
   void drawString(String* text, int32_t x, int32_t y, int32_t anchor, int32_t flags) override {
@@ -76,7 +79,8 @@ class RecordingGraphics : public Graphics {
 };
 
 // A wrapped font with set metrics: each string is as wide as its table entry (10 pixels a
-// unit otherwise). Drawing fills the text box, and every draw is logged.
+// unit otherwise). Drawing fills the text box (spaces alone leave no ink), and every draw
+// is logged.
 class FakeFont : public TextFont {
  public:
   struct Draw {
@@ -90,11 +94,14 @@ class FakeFont : public TextFont {
 
   void drawString(Graphics* g, String* text, int32_t x, int32_t y, int32_t anchor) override {
     draws.push_back({g, text->toUtf8(), x, y, anchor});
+    if (text->toUtf8().find_first_not_of(' ') == std::string::npos) return;
     g->setColor(0xFFFFFF);
     g->fillRect(x, y, stringWidth(text), height_);
   }
   void drawString(Graphics*, StringBuffer*, int32_t, int32_t, int32_t) override { ADD_FAILURE(); }
-  void drawSubstring(Graphics*, String*, int32_t, int32_t, int32_t, int32_t, int32_t) override { ADD_FAILURE(); }
+  void drawSubstring(Graphics*, String*, int32_t, int32_t, int32_t, int32_t, int32_t) override {
+    ADD_FAILURE();
+  }
   int32_t charsWidth(const array<char16_t>&, int32_t, int32_t length) override { return 10 * length; }
   int32_t charWidth(char16_t) override { return 10; }
   int32_t getBaselinePosition() override { return 7; }
@@ -251,6 +258,25 @@ TEST_F(GlyphAtlasTest, EvictsTheLeastRecentlyDrawnAndReusesItsCell) {
   EXPECT_EQ(font->renders(&screen), before + 1);
 }
 
+TEST_F(GlyphAtlasTest, AReusedCellIsClearedBeforeTheNewString) {
+  ReferenceCountedPointer<FakeFont> font(new FakeFont(12));
+  GlyphAtlas atlas(font.get(), 2);
+  atlas.drawString(&screen, str("ink").get(), 0, 0, 0);
+  atlas.drawString(&screen, str("x").get(), 0, 0, 0);  // evicts "ink"; both in the 32 pool
+  atlas.drawString(&screen, str("   ").get(), 0, 0, 0);
+  ASSERT_EQ(screen.regions.size(), 3u);
+  auto* cell = dynamic_cast<ImageIPhone*>(screen.regions[2].image.get());
+  ASSERT_EQ(cell, screen.regions[0].image.get());
+  std::vector<int32_t> pixels(30 * 12, -1);
+  cell->getRGBRaw(pixels.data(), 0, 30, 0, cell->getHeight() - 12, 30, 12);
+  EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 0), 30 * 12);
+  // The first string's ink was really there.
+  auto* other = dynamic_cast<ImageIPhone*>(screen.regions[1].image.get());
+  int32_t corner = 0;
+  other->getRGBRaw(&corner, 0, 1, 0, other->getHeight() - 1, 1, 1);
+  EXPECT_EQ(uint32_t(corner), 0xFFFFFFFFu);
+}
+
 TEST_F(GlyphAtlasTest, OversizeCellsAreFreedWhenEvicted) {
   ReferenceCountedPointer<FakeFont> font(new FakeFont(12));
   font->widths["wide"] = 300;
@@ -290,9 +316,8 @@ TEST_F(GlyphAtlasTest, AnchorsPlaceTheTextBoxAndTheCellAroundIt) {
     int32_t anchor, x, y;
   };
   const Case cases[] = {
-      {0, 96, 46},           {1 | 8, 96, 46},  {2, 76, 46},      {4, 55, 46},
-      {16, 96, 40},          {32, 96, 33},     {2 | 4, 76, 46},  {16 | 32, 96, 40},
-      {4 | 32, 55, 33},      {2 | 16, 76, 40},
+      {0, 96, 46},  {1 | 8, 96, 46}, {2, 76, 46},       {4, 55, 46},      {16, 96, 40},
+      {32, 96, 33}, {2 | 4, 76, 46}, {16 | 32, 96, 40}, {4 | 32, 55, 33}, {2 | 16, 76, 40},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "anchor " << c.anchor);
@@ -361,7 +386,7 @@ TEST(OutlineFont, StyleAndMargins) {
     int32_t left, right, top, bottom;
   };
   const Case cases[] = {
-      {false, 2, 2, 6, 0, 0, 0, 0}, {true, 2, 2, 6, 4, 8, 4, 8},  {true, 0, 0, 0, 0, 0, 0, 0},
+      {false, 2, 2, 6, 0, 0, 0, 0}, {true, 2, 2, 6, 4, 8, 4, 8},   {true, 0, 0, 0, 0, 0, 0, 0},
       {true, 5, 0, 2, 0, 7, 2, 2},  {true, -3, -1, 2, 5, 0, 3, 1}, {true, 0, -4, 1, 1, 1, 5, 0},
   };
   for (const Case& c : cases) {
@@ -399,7 +424,10 @@ TEST(OutlineFont, DrawsOneOrTwoPassesWithShadowAndOutlineFlags) {
     RecordingGraphics g;
     font->drawString(&g, str("hi").get(), 5, 6, 2);
     font->drawSubstring(&g, str("oh hi").get(), 3, 2, 5, 6, 2);
-    ASSERT_EQ(g.texts.size(), 2 * c.passes.size());
+    ReferenceCountedPointer<StringBuffer> buffer(new StringBuffer());
+    buffer->append("hi");
+    font->drawString(&g, buffer.get(), 5, 6, 2);
+    ASSERT_EQ(g.texts.size(), 3 * c.passes.size());
     for (size_t i = 0; i < g.texts.size(); ++i) {
       const auto& t = g.texts[i];
       EXPECT_EQ(t.text, "hi");
@@ -408,9 +436,10 @@ TEST(OutlineFont, DrawsOneOrTwoPassesWithShadowAndOutlineFlags) {
       EXPECT_EQ(uint32_t(t.color), uint32_t(c.passes[i % c.passes.size()].second));
     }
     if (c.shadow) {
-      ASSERT_EQ(g.shadows.size(), 2u);
-      EXPECT_EQ(std::vector<int32_t>({g.shadows[0].dx, g.shadows[0].dy, g.shadows[0].blur, g.shadows[0].argb}),
-                std::vector<int32_t>({2, -3, 6, 0x7F000000}));
+      ASSERT_EQ(g.shadows.size(), 3u);
+      EXPECT_EQ(
+          std::vector<int32_t>({g.shadows[0].dx, g.shadows[0].dy, g.shadows[0].blur, g.shadows[0].argb}),
+          std::vector<int32_t>({2, -3, 6, 0x7F000000}));
     } else {
       EXPECT_TRUE(g.shadows.empty());
     }

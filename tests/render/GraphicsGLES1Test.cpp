@@ -42,6 +42,41 @@ TEST(GraphicsGLES1, DrawsTheSceneOnARealContext) {
   host::gl::Context::clearCurrent();
 }
 
+// The two region forms only this back-end draws.
+TEST(GraphicsGLES1, DrawsScaledAndDirectRegions) {
+  auto context = host::gl::Context::create(1);
+  ASSERT_TRUE(context);
+  ASSERT_TRUE(context->makeCurrent());
+  midp::ScreenAdapter::setViewportCache(0, 0, 0, 0);
+  std::unique_ptr<GLES1Device> device(GLES1Device::create());
+  midp::registerTextureDeleteDevice(device.get());
+  makeLayer(*context, *device);
+  TurnedDisplay display;
+  ReferenceCountedPointer<GraphicsGLES1> g(GraphicsGLES1::create(display.get(), device.get()));
+  auto image = twoColourImage();
+  g->invalidateState();
+  // Scale 0.5 doubles the region to 8 x 8 at (10, 10); the anchor is ignored.
+  g->drawRegionScaled(image.get(), 0, 0, 4, 4, 0, 10, 10, midp::Graphics::ANCHOR_RIGHT, 0.5f);
+  // Transform 8 does not stretch here: the 4 x 4 region at its own size.
+  g->drawRegionDirect(image.get(), 0, 0, 4, 4, midp::Graphics::TRANS_STRETCH, 30, 10, 0);
+  ASSERT_TRUE(context->presentRenderbuffer());
+  const auto& frame = context->frameSink().lastFrame();
+  expectColour(frame, 11, 11, kSceneYellow, "scaled region, left half");
+  expectColour(frame, 16, 17, kSceneBlue, "scaled region, right half");
+  expectColour(frame, 18, 12, kSceneBlack, "right of the scaled region");
+  expectColour(frame, 9, 12, kSceneBlack, "left of the scaled region");
+  expectColour(frame, 30, 10, kSceneYellow, "direct region, left");
+  expectColour(frame, 33, 13, kSceneBlue, "direct region, right");
+  expectColour(frame, 34, 11, kSceneBlack, "right of the direct region");
+
+  g = nullptr;
+  image = nullptr;
+  midp::FlushTextureDeletes();
+  midp::registerTextureDeleteDevice(nullptr);
+  device.reset();
+  host::gl::Context::clearCurrent();
+}
+
 TEST(GraphicsGLES1, SetsStateUpOnlyAfterInvalidateAndRebindsOnlyChangedImages) {
   host::gl::RecordingGL rec(1);
   midp::ScreenAdapter::setViewportCache(0, 0, 0, 0);
@@ -64,8 +99,8 @@ TEST(GraphicsGLES1, SetsStateUpOnlyAfterInvalidateAndRebindsOnlyChangedImages) {
   g->fillRect(0, 0, 10, 10);
   g->drawLine(0, 0, 5, 5);
   EXPECT_EQ(rec.count("glDrawArrays"), 2);
-  EXPECT_EQ(rec.count("glEnable") + rec.count("glDisable") + rec.count("glBlendFunc") + rec.count("glOrthof") +
-                rec.count("glMatrixMode") + rec.count("glEnableClientState"),
+  EXPECT_EQ(rec.count("glEnable") + rec.count("glDisable") + rec.count("glBlendFunc") +
+                rec.count("glOrthof") + rec.count("glMatrixMode") + rec.count("glEnableClientState"),
             0);
 
   g->invalidateState();
@@ -102,6 +137,10 @@ TEST(GraphicsGLES1, SetsStateUpOnlyAfterInvalidateAndRebindsOnlyChangedImages) {
   g->clipRect(0, 0, 20, 100);
   EXPECT_EQ(g->getClipWidth(), 10);
   EXPECT_EQ(g->getClipHeight(), 5);
+
+  // The factory gives this back-end for a 1.1 device.
+  ReferenceCountedPointer<midp::GraphicsGL> made(midp::GraphicsGL::create(display.get(), device.get(), 1));
+  EXPECT_NE(dynamic_cast<GraphicsGLES1*>(made.get()), nullptr);
 
   g = nullptr;
   image = nullptr;

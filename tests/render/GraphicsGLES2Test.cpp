@@ -119,6 +119,17 @@ TEST(GraphicsGLES2, SetsStateUpOnlyAfterInvalidateAndRebindsOnlyChangedImages) {
   midp::registerTextureDeleteDevice(nullptr);
 }
 
+TEST(GraphicsGL, CreatePicksTheBackEndOfTheDevice) {
+  host::gl::RecordingGL rec(2);
+  std::unique_ptr<GLES2Device> gles2(GLES2Device::create());
+  TurnedDisplay display;
+  ReferenceCountedPointer<midp::GraphicsGL> g(midp::GraphicsGL::create(display.get(), gles2.get(), 2));
+  EXPECT_NE(dynamic_cast<GraphicsGLES2*>(g.get()), nullptr);
+  // A device of the other version is refused rather than misused.
+  EXPECT_EQ(midp::GraphicsGL::create(display.get(), gles2.get(), 1), nullptr);
+  EXPECT_EQ(midp::GraphicsGL::create(display.get(), gles2.get(), 3), nullptr);
+}
+
 TEST(GraphicsGL, ArcFanStepsAndLimitsTheAngle) {
   struct Case {
     int32_t angle;

@@ -14,7 +14,8 @@ std::unique_ptr<Social_Info>& socialInfoSlot() {
 void Social_Info::setPostParams(const nlohmann::json& params) {
   if (!params.is_object() || params.empty()) return;
   std::string text;
-  for (auto it = params.begin(); it != params.end(); ++it) text += it.key() + "=" + host::describe(it.value()) + "&";
+  for (auto it = params.begin(); it != params.end(); ++it)
+    text += it.key() + "=" + host::describe(it.value()) + "&";
   postParams_ = std::move(text);
 }
 

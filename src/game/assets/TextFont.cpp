@@ -1,4 +1,4 @@
-#include "render/TextFont.h"
+#include "game/assets/TextFont.h"
 
 #include "runtime/Font.h"
 #include "runtime/Graphics.h"
