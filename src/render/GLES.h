@@ -64,12 +64,12 @@ class GLES {
                                               GLsizei width, GLsizei height) = 0;
   virtual void resolveMultisampleFramebuffer() = 0;
   virtual void discardFramebuffer(GLenum target, GLsizei count, const GLenum* attachments) = 0;
-  virtual void blendFunc(GLenum sourceFactor, GLenum destinationFactor) = 0;
-  virtual void depthMask(GLboolean flag) = 0;
-  virtual void colorMask(GLboolean red, GLboolean green, GLboolean blue, GLboolean alpha) = 0;
-  virtual void cullFace(GLenum mode) = 0;
-  virtual void frontFace(GLenum mode) = 0;
-  virtual void polygonOffset(GLfloat factor, GLfloat units) = 0;
+  virtual void blendFunc(GLenum sourceFactor, GLenum destinationFactor);
+  virtual void depthMask(GLboolean flag);
+  virtual void colorMask(GLboolean red, GLboolean green, GLboolean blue, GLboolean alpha);
+  virtual void cullFace(GLenum mode);
+  virtual void frontFace(GLenum mode);
+  virtual void polygonOffset(GLfloat factor, GLfloat units);
   virtual int getMajorVersion() = 0;
 
   // Marks where a per-call check could be made; does nothing.
@@ -77,6 +77,16 @@ class GLES {
 
  protected:
   GLES();
+
+  // The blend, mask, face and offset state both versions cache alike.
+  GLuint blendSource_ = GL_ONE;
+  GLuint blendDestination_ = GL_ZERO;
+  GLuint depthMask_ = 1;
+  GLuint colorMask_[4] = {1, 1, 1, 1};
+  GLuint cullFaceMode_ = 0;
+  GLuint frontFace_ = 0;
+  GLfloat polygonOffsetFactor_ = 0.0f;
+  GLfloat polygonOffsetUnits_ = 0.0f;
 };
 
 // OpenGL ES 1.1: adds the fixed-function operations the device caches.

@@ -302,49 +302,11 @@ void GLES1Device::discardFramebuffer(GLenum target, GLsizei count, const GLenum*
   debugHook();
 }
 
-void GLES1Device::blendFunc(GLenum sourceFactor, GLenum destinationFactor) {
-  const bool changed = glesCacheStore(blendSource_, static_cast<GLuint>(sourceFactor)) |
-                       glesCacheStore(blendDestination_, static_cast<GLuint>(destinationFactor));
-  if (!changed) return;
-  gl1().glBlendFunc(sourceFactor, destinationFactor);
-  debugHook();
-}
 
-void GLES1Device::depthMask(GLboolean flag) {
-  if (!glesCacheStore(depthMask_, static_cast<GLuint>(flag))) return;
-  gl1().glDepthMask(flag);
-  debugHook();
-}
 
-void GLES1Device::colorMask(GLboolean red, GLboolean green, GLboolean blue, GLboolean alpha) {
-  const bool changed = glesCacheStore(colorMask_[0], static_cast<GLuint>(red)) |
-                       glesCacheStore(colorMask_[1], static_cast<GLuint>(green)) |
-                       glesCacheStore(colorMask_[2], static_cast<GLuint>(blue)) |
-                       glesCacheStore(colorMask_[3], static_cast<GLuint>(alpha));
-  if (!changed) return;
-  gl1().glColorMask(red, green, blue, alpha);
-  debugHook();
-}
 
-void GLES1Device::cullFace(GLenum mode) {
-  if (!glesCacheStore(cullFaceMode_, static_cast<GLuint>(mode))) return;
-  gl1().glCullFace(mode);
-  debugHook();
-}
 
-void GLES1Device::frontFace(GLenum mode) {
-  if (!glesCacheStore(frontFace_, static_cast<GLuint>(mode))) return;
-  gl1().glFrontFace(mode);
-  debugHook();
-}
 
-void GLES1Device::polygonOffset(GLfloat factor, GLfloat units) {
-  const bool changed =
-      glesCacheStore(polygonOffsetFactor_, factor) | glesCacheStore(polygonOffsetUnits_, units);
-  if (!changed) return;
-  gl1().glPolygonOffset(factor, units);
-  debugHook();
-}
 
 void GLES1Device::matrixMode(GLenum mode) {
   if (!glesCacheStore(matrixMode_, static_cast<GLuint>(mode))) return;

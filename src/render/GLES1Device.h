@@ -48,12 +48,6 @@ class GLES1Device : public GLES1 {
                                       GLsizei height) override;
   void resolveMultisampleFramebuffer() override;
   void discardFramebuffer(GLenum target, GLsizei count, const GLenum* attachments) override;
-  void blendFunc(GLenum sourceFactor, GLenum destinationFactor) override;
-  void depthMask(GLboolean flag) override;
-  void colorMask(GLboolean red, GLboolean green, GLboolean blue, GLboolean alpha) override;
-  void cullFace(GLenum mode) override;
-  void frontFace(GLenum mode) override;
-  void polygonOffset(GLfloat factor, GLfloat units) override;
   int getMajorVersion() override { return 1; }
 
   void matrixMode(GLenum mode) override;
@@ -88,15 +82,7 @@ class GLES1Device : public GLES1 {
   bool cullFace_ = false;
   bool polygonOffsetFill_ = false;
   bool alphaTest_ = false;
-  GLuint blendSource_ = GL_ONE;
-  GLuint blendDestination_ = GL_ZERO;
-  GLuint depthMask_ = 1;
-  GLuint colorMask_[4] = {1, 1, 1, 1};
   GLuint alphaFunction_ = GL_ALWAYS;
   GLfloat alphaReference_ = 0.0f;
   GLuint shadeModel_ = GL_SMOOTH;
-  GLuint cullFaceMode_ = 0;
-  GLuint frontFace_ = 0;
-  GLfloat polygonOffsetFactor_ = 0.0f;
-  GLfloat polygonOffsetUnits_ = 0.0f;
 };

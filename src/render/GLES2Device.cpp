@@ -213,49 +213,11 @@ void GLES2Device::discardFramebuffer(GLenum target, GLsizei count, const GLenum*
   debugHook();
 }
 
-void GLES2Device::blendFunc(GLenum sourceFactor, GLenum destinationFactor) {
-  const bool changed = glesCacheStore(blendSource_, static_cast<GLuint>(sourceFactor)) |
-                       glesCacheStore(blendDestination_, static_cast<GLuint>(destinationFactor));
-  if (!changed) return;
-  gl2().glBlendFunc(sourceFactor, destinationFactor);
-  debugHook();
-}
 
-void GLES2Device::depthMask(GLboolean flag) {
-  if (!glesCacheStore(depthMask_, static_cast<GLuint>(flag))) return;
-  gl2().glDepthMask(flag);
-  debugHook();
-}
 
-void GLES2Device::colorMask(GLboolean red, GLboolean green, GLboolean blue, GLboolean alpha) {
-  const bool changed = glesCacheStore(colorMask_[0], static_cast<GLuint>(red)) |
-                       glesCacheStore(colorMask_[1], static_cast<GLuint>(green)) |
-                       glesCacheStore(colorMask_[2], static_cast<GLuint>(blue)) |
-                       glesCacheStore(colorMask_[3], static_cast<GLuint>(alpha));
-  if (!changed) return;
-  gl2().glColorMask(red, green, blue, alpha);
-  debugHook();
-}
 
-void GLES2Device::cullFace(GLenum mode) {
-  if (!glesCacheStore(cullFaceMode_, static_cast<GLuint>(mode))) return;
-  gl2().glCullFace(mode);
-  debugHook();
-}
 
-void GLES2Device::frontFace(GLenum mode) {
-  if (!glesCacheStore(frontFace_, static_cast<GLuint>(mode))) return;
-  gl2().glFrontFace(mode);
-  debugHook();
-}
 
-void GLES2Device::polygonOffset(GLfloat factor, GLfloat units) {
-  const bool changed =
-      glesCacheStore(polygonOffsetFactor_, factor) | glesCacheStore(polygonOffsetUnits_, units);
-  if (!changed) return;
-  gl2().glPolygonOffset(factor, units);
-  debugHook();
-}
 
 void GLES2Device::enableVertexAttribArray(GLuint index) {
   // Indices past the cache are forwarded rather than written past its end.

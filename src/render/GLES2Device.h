@@ -46,12 +46,6 @@ class GLES2Device : public GLES2 {
                                       GLsizei height) override;
   void resolveMultisampleFramebuffer() override;
   void discardFramebuffer(GLenum target, GLsizei count, const GLenum* attachments) override;
-  void blendFunc(GLenum sourceFactor, GLenum destinationFactor) override;
-  void depthMask(GLboolean flag) override;
-  void colorMask(GLboolean red, GLboolean green, GLboolean blue, GLboolean alpha) override;
-  void cullFace(GLenum mode) override;
-  void frontFace(GLenum mode) override;
-  void polygonOffset(GLfloat factor, GLfloat units) override;
   int getMajorVersion() override { return 2; }
 
   void enableVertexAttribArray(GLuint index) override;
@@ -91,12 +85,4 @@ class GLES2Device : public GLES2 {
   GLint viewport_[4] = {0, 0, 0, 0};
   GLuint framebuffer_ = 0;
   GLuint program_ = 0xFFFFFFFFu;
-  GLuint blendSource_ = GL_ONE;
-  GLuint blendDestination_ = GL_ZERO;
-  GLuint depthMask_ = 1;
-  GLuint colorMask_[4] = {1, 1, 1, 1};
-  GLuint cullFaceMode_ = 0;
-  GLuint frontFace_ = 0;
-  GLfloat polygonOffsetFactor_ = 0.0f;
-  GLfloat polygonOffsetUnits_ = 0.0f;
 };
