@@ -1,5 +1,6 @@
 #include "render/GLES.h"
 
+#include "host/foundation/Log.h"
 #include "render/GLESCache.h"
 
 namespace {
@@ -60,5 +61,67 @@ void GLES::polygonOffset(GLfloat factor, GLfloat units) {
       glesCacheStore(polygonOffsetFactor_, factor) | glesCacheStore(polygonOffsetUnits_, units);
   if (!changed) return;
   host::gl::api().glPolygonOffset(factor, units);
+  debugHook();
+}
+
+bool GLES::hasEntry(const void* entry, const char* name) {
+  if (entry) return true;
+  static bool warned[3] = {false, false, false};
+  const int major = getMajorVersion() == 1 ? 1 : 2;
+  if (!warned[major]) {
+    warned[major] = true;
+    ZLOG_WARN("gl: %s is not available on this OpenGL ES %s context; call dropped", name,
+              major == 1 ? "1.1" : "2.0");
+  }
+  return false;
+}
+
+void GLES::pixelStorei(GLenum pname, GLint value) {
+  host::gl::api().glPixelStorei(pname, value);
+  debugHook();
+}
+
+void GLES::deleteTextures(GLsizei count, const GLuint* names) {
+  host::gl::api().glDeleteTextures(count, names);
+  debugHook();
+}
+
+void GLES::texImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height,
+                             GLint border, GLenum format, GLenum type, const void* pixels) {
+  host::gl::api().glTexImage2D(target, level, internalFormat, width, height, border, format, type, pixels);
+  debugHook();
+}
+
+void GLES::compressedTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset,
+                                          GLsizei width, GLsizei height, GLenum format, GLsizei imageSize,
+                                          const void* data) {
+  host::gl::api().glCompressedTexSubImage2D(target, level, xoffset, yoffset, width, height, format, imageSize, data);
+  debugHook();
+}
+
+void GLES::compressedTexImage2D(GLenum target, GLint level, GLenum internalFormat, GLsizei width,
+                                       GLsizei height, GLint border, GLsizei imageSize, const void* data) {
+  host::gl::api().glCompressedTexImage2D(target, level, internalFormat, width, height, border, imageSize, data);
+  debugHook();
+}
+
+void GLES::renderbufferStorageMultisample(GLenum target, GLsizei samples, GLenum internalFormat,
+                                                 GLsizei width, GLsizei height) {
+  if (hasEntry(reinterpret_cast<const void*>(host::gl::api().glRenderbufferStorageMultisampleAPPLE),
+               "glRenderbufferStorageMultisampleAPPLE"))
+    host::gl::api().glRenderbufferStorageMultisampleAPPLE(target, samples, internalFormat, width, height);
+  debugHook();
+}
+
+void GLES::resolveMultisampleFramebuffer() {
+  if (hasEntry(reinterpret_cast<const void*>(host::gl::api().glResolveMultisampleFramebufferAPPLE),
+               "glResolveMultisampleFramebufferAPPLE"))
+    host::gl::api().glResolveMultisampleFramebufferAPPLE();
+  debugHook();
+}
+
+void GLES::discardFramebuffer(GLenum target, GLsizei count, const GLenum* attachments) {
+  if (hasEntry(reinterpret_cast<const void*>(host::gl::api().glDiscardFramebufferEXT), "glDiscardFramebufferEXT"))
+    host::gl::api().glDiscardFramebufferEXT(target, count, attachments);
   debugHook();
 }

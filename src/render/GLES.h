@@ -24,12 +24,12 @@ class GLES {
 
   virtual ~GLES();
 
-  virtual void pixelStorei(GLenum pname, GLint value) = 0;
+  virtual void pixelStorei(GLenum pname, GLint value);
   virtual void activeTexture(GLenum unit) = 0;
   virtual void bindTexture(GLenum target, GLuint texture) = 0;
   virtual void clientActiveTexture(GLenum unit) = 0;
   virtual void genTextures(GLsizei count, GLuint* names) = 0;
-  virtual void deleteTextures(GLsizei count, const GLuint* names) = 0;
+  virtual void deleteTextures(GLsizei count, const GLuint* names);
   virtual void disable(GLenum capability) = 0;
   virtual void disableClientState(GLenum array) = 0;
   virtual void enable(GLenum capability) = 0;
@@ -39,12 +39,12 @@ class GLES {
   virtual void texSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLsizei width,
                              GLsizei height, GLenum format, GLenum type, const void* pixels) = 0;
   virtual void texImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height,
-                          GLint border, GLenum format, GLenum type, const void* pixels) = 0;
+                          GLint border, GLenum format, GLenum type, const void* pixels);
   virtual void compressedTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset,
                                        GLsizei width, GLsizei height, GLenum format, GLsizei imageSize,
-                                       const void* data) = 0;
+                                       const void* data);
   virtual void compressedTexImage2D(GLenum target, GLint level, GLenum internalFormat, GLsizei width,
-                                    GLsizei height, GLint border, GLsizei imageSize, const void* data) = 0;
+                                    GLsizei height, GLint border, GLsizei imageSize, const void* data);
   virtual void viewport(GLint x, GLint y, GLsizei width, GLsizei height) = 0;
   virtual void scissor(GLint x, GLint y, GLsizei width, GLsizei height) = 0;
   virtual void bindFramebuffer(GLenum target, GLuint framebuffer) = 0;
@@ -61,9 +61,9 @@ class GLES {
   virtual void getRenderbufferParameteriv(GLenum target, GLenum pname, GLint* value) = 0;
   virtual void renderbufferStorage(GLenum target, GLenum internalFormat, GLsizei width, GLsizei height) = 0;
   virtual void renderbufferStorageMultisample(GLenum target, GLsizei samples, GLenum internalFormat,
-                                              GLsizei width, GLsizei height) = 0;
-  virtual void resolveMultisampleFramebuffer() = 0;
-  virtual void discardFramebuffer(GLenum target, GLsizei count, const GLenum* attachments) = 0;
+                                              GLsizei width, GLsizei height);
+  virtual void resolveMultisampleFramebuffer();
+  virtual void discardFramebuffer(GLenum target, GLsizei count, const GLenum* attachments);
   virtual void blendFunc(GLenum sourceFactor, GLenum destinationFactor);
   virtual void depthMask(GLboolean flag);
   virtual void colorMask(GLboolean red, GLboolean green, GLboolean blue, GLboolean alpha);
@@ -77,6 +77,9 @@ class GLES {
 
  protected:
   GLES();
+
+  // An extension entry point the context lacks: the call is dropped, said once per version.
+  bool hasEntry(const void* entry, const char* name);
 
   // The blend, mask, face and offset state both versions cache alike.
   GLuint blendSource_ = GL_ONE;

@@ -8,17 +8,6 @@ namespace {
 
 const host::gl::Api& gl1() { return host::gl::api(); }
 
-// An extension entry point that the context lacks: the call is dropped, said once.
-bool gles1Has(const void* entry, const char* name) {
-  if (entry) return true;
-  static bool warned = false;
-  if (!warned) {
-    warned = true;
-    ZLOG_WARN("gl: %s is not available on this OpenGL ES 1.1 context; call dropped", name);
-  }
-  return false;
-}
-
 }  // namespace
 
 GLES1Device* GLES1Device::create() { return new GLES1Device(); }
@@ -77,11 +66,6 @@ bool* GLES1Device::clientStateEntry(GLenum array) {
   }
 }
 
-void GLES1Device::pixelStorei(GLenum pname, GLint value) {
-  gl1().glPixelStorei(pname, value);
-  debugHook();
-}
-
 void GLES1Device::activeTexture(GLenum unit) {
   if (glesCacheStore(activeTexture_, static_cast<GLuint>(unit))) {
     gl1().glActiveTexture(unit);
@@ -103,11 +87,6 @@ void GLES1Device::clientActiveTexture(GLenum unit) {
 
 void GLES1Device::genTextures(GLsizei count, GLuint* names) {
   gl1().glGenTextures(count, names);
-  debugHook();
-}
-
-void GLES1Device::deleteTextures(GLsizei count, const GLuint* names) {
-  gl1().glDeleteTextures(count, names);
   debugHook();
 }
 
@@ -155,25 +134,6 @@ void GLES1Device::texSubImage2D(GLenum target, GLint level, GLint xoffset, GLint
   debugHook();
 }
 
-void GLES1Device::texImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height,
-                             GLint border, GLenum format, GLenum type, const void* pixels) {
-  gl1().glTexImage2D(target, level, internalFormat, width, height, border, format, type, pixels);
-  debugHook();
-}
-
-void GLES1Device::compressedTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset,
-                                          GLsizei width, GLsizei height, GLenum format, GLsizei imageSize,
-                                          const void* data) {
-  gl1().glCompressedTexSubImage2D(target, level, xoffset, yoffset, width, height, format, imageSize, data);
-  debugHook();
-}
-
-void GLES1Device::compressedTexImage2D(GLenum target, GLint level, GLenum internalFormat, GLsizei width,
-                                       GLsizei height, GLint border, GLsizei imageSize, const void* data) {
-  gl1().glCompressedTexImage2D(target, level, internalFormat, width, height, border, imageSize, data);
-  debugHook();
-}
-
 void GLES1Device::viewport(GLint x, GLint y, GLsizei width, GLsizei height) {
   const bool changed = glesCacheStore(viewport_[0], x) | glesCacheStore(viewport_[1], y) |
                        glesCacheStore(viewport_[2], static_cast<GLint>(width)) |
@@ -202,39 +162,39 @@ void GLES1Device::scissorDirect(GLint x, GLint y, GLsizei width, GLsizei height)
 
 void GLES1Device::bindFramebuffer(GLenum target, GLuint framebuffer) {
   if (!glesCacheStore(framebuffer_, framebuffer)) return;
-  if (gles1Has(reinterpret_cast<const void*>(gl1().glBindFramebufferOES), "glBindFramebufferOES"))
+  if (hasEntry(reinterpret_cast<const void*>(gl1().glBindFramebufferOES), "glBindFramebufferOES"))
     gl1().glBindFramebufferOES(target, framebuffer);
   debugHook();
 }
 
 void GLES1Device::bindRenderbuffer(GLenum target, GLuint renderbuffer) {
-  if (gles1Has(reinterpret_cast<const void*>(gl1().glBindRenderbufferOES), "glBindRenderbufferOES"))
+  if (hasEntry(reinterpret_cast<const void*>(gl1().glBindRenderbufferOES), "glBindRenderbufferOES"))
     gl1().glBindRenderbufferOES(target, renderbuffer);
   debugHook();
 }
 
 GLenum GLES1Device::checkFramebufferStatus(GLenum target) {
-  if (!gles1Has(reinterpret_cast<const void*>(gl1().glCheckFramebufferStatusOES),
+  if (!hasEntry(reinterpret_cast<const void*>(gl1().glCheckFramebufferStatusOES),
                 "glCheckFramebufferStatusOES"))
     return GL_FRAMEBUFFER_UNSUPPORTED_OES;
   return gl1().glCheckFramebufferStatusOES(target);
 }
 
 void GLES1Device::deleteFramebuffers(GLsizei count, const GLuint* names) {
-  if (gles1Has(reinterpret_cast<const void*>(gl1().glDeleteFramebuffersOES), "glDeleteFramebuffersOES"))
+  if (hasEntry(reinterpret_cast<const void*>(gl1().glDeleteFramebuffersOES), "glDeleteFramebuffersOES"))
     gl1().glDeleteFramebuffersOES(count, names);
   debugHook();
 }
 
 void GLES1Device::deleteRenderbuffers(GLsizei count, const GLuint* names) {
-  if (gles1Has(reinterpret_cast<const void*>(gl1().glDeleteRenderbuffersOES), "glDeleteRenderbuffersOES"))
+  if (hasEntry(reinterpret_cast<const void*>(gl1().glDeleteRenderbuffersOES), "glDeleteRenderbuffersOES"))
     gl1().glDeleteRenderbuffersOES(count, names);
   debugHook();
 }
 
 void GLES1Device::framebufferRenderbuffer(GLenum target, GLenum attachment, GLenum renderbufferTarget,
                                           GLuint renderbuffer) {
-  if (gles1Has(reinterpret_cast<const void*>(gl1().glFramebufferRenderbufferOES),
+  if (hasEntry(reinterpret_cast<const void*>(gl1().glFramebufferRenderbufferOES),
                "glFramebufferRenderbufferOES"))
     gl1().glFramebufferRenderbufferOES(target, attachment, renderbufferTarget, renderbuffer);
   debugHook();
@@ -242,13 +202,13 @@ void GLES1Device::framebufferRenderbuffer(GLenum target, GLenum attachment, GLen
 
 void GLES1Device::framebufferTexture2D(GLenum target, GLenum attachment, GLenum textureTarget, GLuint texture,
                                        GLint level) {
-  if (gles1Has(reinterpret_cast<const void*>(gl1().glFramebufferTexture2DOES), "glFramebufferTexture2DOES"))
+  if (hasEntry(reinterpret_cast<const void*>(gl1().glFramebufferTexture2DOES), "glFramebufferTexture2DOES"))
     gl1().glFramebufferTexture2DOES(target, attachment, textureTarget, texture, level);
   debugHook();
 }
 
 void GLES1Device::genFramebuffers(GLsizei count, GLuint* names) {
-  if (gles1Has(reinterpret_cast<const void*>(gl1().glGenFramebuffersOES), "glGenFramebuffersOES")) {
+  if (hasEntry(reinterpret_cast<const void*>(gl1().glGenFramebuffersOES), "glGenFramebuffersOES")) {
     gl1().glGenFramebuffersOES(count, names);
   } else {
     for (GLsizei i = 0; names && i < count; ++i) names[i] = 0;
@@ -257,7 +217,7 @@ void GLES1Device::genFramebuffers(GLsizei count, GLuint* names) {
 }
 
 void GLES1Device::genRenderbuffers(GLsizei count, GLuint* names) {
-  if (gles1Has(reinterpret_cast<const void*>(gl1().glGenRenderbuffersOES), "glGenRenderbuffersOES")) {
+  if (hasEntry(reinterpret_cast<const void*>(gl1().glGenRenderbuffersOES), "glGenRenderbuffersOES")) {
     gl1().glGenRenderbuffersOES(count, names);
   } else {
     for (GLsizei i = 0; names && i < count; ++i) names[i] = 0;
@@ -266,7 +226,7 @@ void GLES1Device::genRenderbuffers(GLsizei count, GLuint* names) {
 }
 
 void GLES1Device::getRenderbufferParameteriv(GLenum target, GLenum pname, GLint* value) {
-  if (gles1Has(reinterpret_cast<const void*>(gl1().glGetRenderbufferParameterivOES),
+  if (hasEntry(reinterpret_cast<const void*>(gl1().glGetRenderbufferParameterivOES),
                "glGetRenderbufferParameterivOES")) {
     gl1().glGetRenderbufferParameterivOES(target, pname, value);
   } else if (value) {
@@ -276,37 +236,10 @@ void GLES1Device::getRenderbufferParameteriv(GLenum target, GLenum pname, GLint*
 }
 
 void GLES1Device::renderbufferStorage(GLenum target, GLenum internalFormat, GLsizei width, GLsizei height) {
-  if (gles1Has(reinterpret_cast<const void*>(gl1().glRenderbufferStorageOES), "glRenderbufferStorageOES"))
+  if (hasEntry(reinterpret_cast<const void*>(gl1().glRenderbufferStorageOES), "glRenderbufferStorageOES"))
     gl1().glRenderbufferStorageOES(target, internalFormat, width, height);
   debugHook();
 }
-
-void GLES1Device::renderbufferStorageMultisample(GLenum target, GLsizei samples, GLenum internalFormat,
-                                                 GLsizei width, GLsizei height) {
-  if (gles1Has(reinterpret_cast<const void*>(gl1().glRenderbufferStorageMultisampleAPPLE),
-               "glRenderbufferStorageMultisampleAPPLE"))
-    gl1().glRenderbufferStorageMultisampleAPPLE(target, samples, internalFormat, width, height);
-  debugHook();
-}
-
-void GLES1Device::resolveMultisampleFramebuffer() {
-  if (gles1Has(reinterpret_cast<const void*>(gl1().glResolveMultisampleFramebufferAPPLE),
-               "glResolveMultisampleFramebufferAPPLE"))
-    gl1().glResolveMultisampleFramebufferAPPLE();
-  debugHook();
-}
-
-void GLES1Device::discardFramebuffer(GLenum target, GLsizei count, const GLenum* attachments) {
-  if (gles1Has(reinterpret_cast<const void*>(gl1().glDiscardFramebufferEXT), "glDiscardFramebufferEXT"))
-    gl1().glDiscardFramebufferEXT(target, count, attachments);
-  debugHook();
-}
-
-
-
-
-
-
 
 void GLES1Device::matrixMode(GLenum mode) {
   if (!glesCacheStore(matrixMode_, static_cast<GLuint>(mode))) return;

@@ -7,17 +7,6 @@ namespace {
 
 const host::gl::Api& gl2() { return host::gl::api(); }
 
-// An extension entry point that the context lacks: the call is dropped, said once.
-bool gles2Has(const void* entry, const char* name) {
-  if (entry) return true;
-  static bool warned = false;
-  if (!warned) {
-    warned = true;
-    ZLOG_WARN("gl: %s is not available on this OpenGL ES 2.0 context; call dropped", name);
-  }
-  return false;
-}
-
 }  // namespace
 
 GLES2Device* GLES2Device::create() { return new GLES2Device(); }
@@ -45,11 +34,6 @@ bool* GLES2Device::capabilityEntry(GLenum capability) {
   }
 }
 
-void GLES2Device::pixelStorei(GLenum pname, GLint value) {
-  gl2().glPixelStorei(pname, value);
-  debugHook();
-}
-
 void GLES2Device::activeTexture(GLenum unit) {
   if (!glesCacheStore(activeTexture_, static_cast<GLuint>(unit))) return;
   gl2().glActiveTexture(unit);
@@ -65,11 +49,6 @@ void GLES2Device::clientActiveTexture(GLenum) {}
 
 void GLES2Device::genTextures(GLsizei count, GLuint* names) {
   gl2().glGenTextures(count, names);
-  debugHook();
-}
-
-void GLES2Device::deleteTextures(GLsizei count, const GLuint* names) {
-  gl2().glDeleteTextures(count, names);
   debugHook();
 }
 
@@ -97,25 +76,6 @@ GLenum GLES2Device::getError() { return gl2().glGetError(); }
 void GLES2Device::texSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLsizei width,
                                 GLsizei height, GLenum format, GLenum type, const void* pixels) {
   gl2().glTexSubImage2D(target, level, xoffset, yoffset, width, height, format, type, pixels);
-  debugHook();
-}
-
-void GLES2Device::texImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height,
-                             GLint border, GLenum format, GLenum type, const void* pixels) {
-  gl2().glTexImage2D(target, level, internalFormat, width, height, border, format, type, pixels);
-  debugHook();
-}
-
-void GLES2Device::compressedTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset,
-                                          GLsizei width, GLsizei height, GLenum format, GLsizei imageSize,
-                                          const void* data) {
-  gl2().glCompressedTexSubImage2D(target, level, xoffset, yoffset, width, height, format, imageSize, data);
-  debugHook();
-}
-
-void GLES2Device::compressedTexImage2D(GLenum target, GLint level, GLenum internalFormat, GLsizei width,
-                                       GLsizei height, GLint border, GLsizei imageSize, const void* data) {
-  gl2().glCompressedTexImage2D(target, level, internalFormat, width, height, border, imageSize, data);
   debugHook();
 }
 
@@ -191,33 +151,6 @@ void GLES2Device::renderbufferStorage(GLenum target, GLenum internalFormat, GLsi
   gl2().glRenderbufferStorage(target, internalFormat, width, height);
   debugHook();
 }
-
-void GLES2Device::renderbufferStorageMultisample(GLenum target, GLsizei samples, GLenum internalFormat,
-                                                 GLsizei width, GLsizei height) {
-  if (gles2Has(reinterpret_cast<const void*>(gl2().glRenderbufferStorageMultisampleAPPLE),
-               "glRenderbufferStorageMultisampleAPPLE"))
-    gl2().glRenderbufferStorageMultisampleAPPLE(target, samples, internalFormat, width, height);
-  debugHook();
-}
-
-void GLES2Device::resolveMultisampleFramebuffer() {
-  if (gles2Has(reinterpret_cast<const void*>(gl2().glResolveMultisampleFramebufferAPPLE),
-               "glResolveMultisampleFramebufferAPPLE"))
-    gl2().glResolveMultisampleFramebufferAPPLE();
-  debugHook();
-}
-
-void GLES2Device::discardFramebuffer(GLenum target, GLsizei count, const GLenum* attachments) {
-  if (gles2Has(reinterpret_cast<const void*>(gl2().glDiscardFramebufferEXT), "glDiscardFramebufferEXT"))
-    gl2().glDiscardFramebufferEXT(target, count, attachments);
-  debugHook();
-}
-
-
-
-
-
-
 
 void GLES2Device::enableVertexAttribArray(GLuint index) {
   // Indices past the cache are forwarded rather than written past its end.

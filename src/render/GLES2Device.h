@@ -7,12 +7,10 @@ class GLES2Device : public GLES2 {
  public:
   // A new device; the caller owns it.
   static GLES2Device* create();
-  void pixelStorei(GLenum pname, GLint value) override;
   void activeTexture(GLenum unit) override;
   void bindTexture(GLenum target, GLuint texture) override;
   void clientActiveTexture(GLenum unit) override;
   void genTextures(GLsizei count, GLuint* names) override;
-  void deleteTextures(GLsizei count, const GLuint* names) override;
   void disable(GLenum capability) override;
   void disableClientState(GLenum array) override;
   void enable(GLenum capability) override;
@@ -21,12 +19,6 @@ class GLES2Device : public GLES2 {
   GLenum getError() override;
   void texSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLsizei width, GLsizei height,
                      GLenum format, GLenum type, const void* pixels) override;
-  void texImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height,
-                  GLint border, GLenum format, GLenum type, const void* pixels) override;
-  void compressedTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLsizei width,
-                               GLsizei height, GLenum format, GLsizei imageSize, const void* data) override;
-  void compressedTexImage2D(GLenum target, GLint level, GLenum internalFormat, GLsizei width, GLsizei height,
-                            GLint border, GLsizei imageSize, const void* data) override;
   void viewport(GLint x, GLint y, GLsizei width, GLsizei height) override;
   void scissor(GLint x, GLint y, GLsizei width, GLsizei height) override;
   void bindFramebuffer(GLenum target, GLuint framebuffer) override;
@@ -42,10 +34,6 @@ class GLES2Device : public GLES2 {
   void genRenderbuffers(GLsizei count, GLuint* names) override;
   void getRenderbufferParameteriv(GLenum target, GLenum pname, GLint* value) override;
   void renderbufferStorage(GLenum target, GLenum internalFormat, GLsizei width, GLsizei height) override;
-  void renderbufferStorageMultisample(GLenum target, GLsizei samples, GLenum internalFormat, GLsizei width,
-                                      GLsizei height) override;
-  void resolveMultisampleFramebuffer() override;
-  void discardFramebuffer(GLenum target, GLsizei count, const GLenum* attachments) override;
   int getMajorVersion() override { return 2; }
 
   void enableVertexAttribArray(GLuint index) override;
