@@ -10,7 +10,7 @@
 #include "host/foundation/Clock.h"
 #include "host/foundation/Directories.h"
 #include "host/foundation/InfoPlist.h"
-#include "host/foundation/KeyedArchive.h"
+#include "host/foundation/FileIO.h"
 #include "host/foundation/Log.h"
 #include "host/foundation/RunLoop.h"
 #include "host/foundation/TerminationSignals.h"

@@ -13,7 +13,7 @@
 #include <sstream>
 
 #include "host/foundation/Directories.h"
-#include "host/foundation/KeyedArchive.h"
+#include "host/foundation/FileIO.h"
 #include "host/foundation/Log.h"
 
 namespace host {

@@ -81,7 +81,6 @@ std::optional<std::string> bundleResourcePath(const std::string& relative,
 // Joins a directory and a name with one '/' between them.
 std::string joinPath(const std::string& dir, const std::string& name);
 
-// Whole-file reading and replacing writes: readWholeFile and writeFileReplacing in
-// host/foundation/KeyedArchive.h.
+// Whole-file reading and replacing writes: host/foundation/FileIO.h.
 
 }  // namespace host

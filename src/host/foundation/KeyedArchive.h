@@ -22,10 +22,5 @@ bool archiveToFile(const std::string& path, const std::string& className, const 
 // nullopt when the file is missing or is not an archive.
 std::optional<Archived> unarchiveFile(const std::string& path);
 
-// Replaces the file at path with bytes through a temporary file and a rename; creates
-// the parent folder when missing. False (with a log line) on any failure.
-bool writeFileReplacing(const std::string& path, const std::string& bytes);
-// The whole file; nullopt when it cannot be read.
-std::optional<std::string> readWholeFile(const std::string& path);
 
 }  // namespace host

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "host/foundation/Directories.h"
-#include "host/foundation/KeyedArchive.h"
+#include "host/foundation/FileIO.h"
 #include "host/foundation/Log.h"
 #include "host/foundation/Values.h"
 
