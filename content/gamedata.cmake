@@ -1,8 +1,9 @@
-# Game data: the simulation sections of res/zibsdata.bin, compiled from content/game/
-# together with the symbol table that the game is built with (the two must match, so
-# both come from one run of contentc).
+# Game data: res/zibsdata.bin (the simulation sections, then the world's catalogue and
+# houses), compiled from content/game/ together with the symbol table that the game is
+# built with (the two must match, so both come from one run of contentc).
 set(ZIBS_GAMEDATA_SOURCES
-  skills careers dreams goals needs buffs traits relationships persons topics actions events quests)
+  skills careers dreams goals needs buffs traits relationships persons topics actions events quests
+  world houses)
 list(TRANSFORM ZIBS_GAMEDATA_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/game/)
 list(TRANSFORM ZIBS_GAMEDATA_SOURCES APPEND .json)
 
@@ -22,11 +23,17 @@ add_custom_command(
   COMMENT "Sample bundle: game data (zibsdata.bin and its symbol table)")
 list(APPEND ZIBS_BUNDLE_OUTPUTS ${ZIBS_GAMEDATA_FILE})
 
-# Every target that compiles the symbol table waits for this one.
+# The symbol table is a library of its own: the simulation, the town and the tools that
+# read the game data link it (and wait for it to be generated).
 add_custom_target(gamedata_generated DEPENDS ${ZIBS_GAMEDATA_FILE} ${ZIBS_GAMEDATA_SYMBOLS})
-foreach(t zibs_game_life gamedatadump)
+add_library(zibs_gamedata_symbols STATIC ${ZIBS_GAMEDATA_SYMBOLS})
+target_include_directories(zibs_gamedata_symbols PUBLIC ${PROJECT_SOURCE_DIR}/src)
+add_dependencies(zibs_gamedata_symbols gamedata_generated)
+if(TARGET zibs_game_life)
+  target_link_libraries(zibs_game_life PUBLIC zibs_gamedata_symbols)
+endif()
+foreach(t gamedatadump mapdump)
   if(TARGET ${t})
-    target_sources(${t} PRIVATE ${ZIBS_GAMEDATA_SYMBOLS})
-    add_dependencies(${t} gamedata_generated)
+    target_link_libraries(${t} PRIVATE zibs_gamedata_symbols)
   endif()
 endforeach()

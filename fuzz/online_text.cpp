@@ -1,6 +1,6 @@
 // Texts the online layer takes from server replies and links: lenient base64 fields,
-// URL escaping and unescaping, the debug log's scrubber and the link handler's parsing
-// of service URLs. Whatever the bytes: no crash, escaped text holds only URL-safe bytes,
+// URL escaping and unescaping, the debug log's scrubber, the link handler's parsing of
+// service URLs and the store's product-list reply. Whatever the bytes: no crash, escaped text holds only URL-safe bytes,
 // base64 never yields more than three bytes per four characters.
 #include <cstddef>
 #include <cstdint>
@@ -8,7 +8,9 @@
 #include <string>
 
 #include "App/CoreController.h"
+#include "App/ChainedRequests/ChainedRequest.h"
 #include "App/CoreEvents.h"
+#include "App/StoreCatalogue.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static CoreController controller;
@@ -29,5 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)controller.stringURLDecode(escaped);
   (void)ScrubSensitiveText(text);
   (void)PercentEscapeURLText(text);
+
+  const nlohmann::json reply = nlohmann::json::parse(text, nullptr, false);
+  if (!reply.is_discarded()) {
+    ParseProductList(reply, 1);
+    (void)ChainedRequest::logErrorStageInResultDictionary(reply, "GetLatestUid", false);
+    ResetStoreCatalogueForTesting();
+  }
   return 0;
 }

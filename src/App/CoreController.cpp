@@ -82,6 +82,12 @@ std::string CoreRecordStateName(const nlohmann::json& r) {
 }
 }  // namespace
 
+uint64_t GetFreeDiskSpace() {
+  std::error_code ec;
+  auto space = std::filesystem::space(host::documentsDirectory(), ec);
+  return ec ? 0 : space.available;
+}
+
 bool IsHWIdMissing() {
   CoreUserInfo* info = GetCoreUserInfo();
   CoreController* controller = GetCoreController();
@@ -131,9 +137,7 @@ void CoreController::Start() {
   networkRequests.clear();
   networkObjsDict.clear();
   bProcessStarted = false;
-  std::error_code ec;
-  auto space = std::filesystem::space(host::documentsDirectory(), ec);
-  mFreeSpace = ec ? 0 : space.available;
+  mFreeSpace = GetFreeDiskSpace();
 
   const int n = host::intValue(host::infoPlistValue("DisableUDIDFlagCount"));
   if (n < 1) mUDIDString.reset();

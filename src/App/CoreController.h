@@ -91,6 +91,13 @@ class CoreController {
   bool checkURLSchemes(int productId, int sellId) const;
   std::string encryptData(const std::string& text) const;
 
+  // The tracking-event store: spilled events wait here for their post.
+  void InsertEvents(const std::vector<Record>& events);
+  int GetCount() const;
+  std::vector<Record> SelectEvents(int limit) const;
+  // Drops the first count events in the order SelectEvents gives them.
+  void DeleteEvents(int count);
+
   // Device identifiers.
   std::string getMACAddress(bool hash) const;
   std::string getRandomDeviceId();

@@ -209,6 +209,7 @@ bool EventsIsBeginEvent(int event) {
 void PostDelayedGameEvent(int event, int requestId, const CoreEventData& data) {
   auto delayed = std::make_shared<CRDelayedGameEvent>(data);
   delayed->initOriginalRequestId(requestId, event, event);
+  delayed->removeRequestIdOnFinish(false);
   ChainedRequestManager::getInstance().addChainedRequest(delayed);
 }
 
@@ -234,7 +235,8 @@ int PostDelayedErrorEvent(int event, int errorCode) {
 }
 
 void IgnoreResponse(int requestId, int successEvent, int errorEvent) {
-  auto ignore = std::make_shared<CRIgnoreResponse>();
+  auto ignore = std::make_shared<CRIgnoreResponse>(requestId);
+  ignore->removeRequestIdOnFinish(false);
   ignore->initOriginalRequestId(requestId, successEvent, errorEvent);
   ChainedRequestManager::getInstance().addChainedRequest(ignore);
 }

@@ -10,6 +10,7 @@
 using CoreEventData = nlohmann::json;
 using CoreEventListener = std::function<void(int event, int requestId, const CoreEventData& data)>;
 
+inline constexpr int Event_PostEventsDone = 1;
 inline constexpr int Event_PostEventsError = 2;
 inline constexpr int Event_RegisterTokenError = 5;
 inline constexpr int Event_GetAvailableItemsError = 8;
@@ -33,11 +34,28 @@ inline constexpr int Event_SocialServerError = 67;
 inline constexpr int Event_FBLoginDone = 68;
 inline constexpr int Event_FBLoginError = 69;
 inline constexpr int Event_LoginCancelled = 71;
+inline constexpr int Event_PostScoreError = 84;
 inline constexpr int Event_AwardAchievementsError = 88;
 inline constexpr int Event_CustomTorrikRequestError = 93;
+inline constexpr int Event_HalvexServerError = 111;
 inline constexpr int Event_DownloadDescPackDone = 146;
 inline constexpr int Event_DownloadDescPackError = 147;
+inline constexpr int Event_GetAnonQZMobileIdDone = 164;
+inline constexpr int Event_GetAnonQZMobileIdError = 165;
+inline constexpr int Event_GetLatestQZMobileIdDone = 166;
 inline constexpr int Event_GetLatestQZMobileIdError = 167;
+inline constexpr int Event_GetGamesOwnedDone = 180;
+inline constexpr int Event_GetGamesOwnedError = 181;
+inline constexpr int Event_ValidateDeviceIdDone = 186;
+inline constexpr int Event_ValidateDeviceIdError = 187;
+inline constexpr int Event_GetQZDeviceIdDone = 188;
+inline constexpr int Event_GetQZDeviceIdError = 189;
+// Unnamed results of the server switches and of the director request as the start-up
+// refresh waits for them.
+inline constexpr int Event_SwitchesDone = 300;
+inline constexpr int Event_SwitchesError = 301;
+inline constexpr int Event_DirectorDone = 308;
+inline constexpr int Event_DirectorError = 309;
 
 // The debug log: "QRLN::" and the text, only while debugging is enabled, with every
 // sensitive value cut out.

@@ -13,6 +13,7 @@
 #include "host/foundation/DateFormat.h"
 #include "host/foundation/InfoPlist.h"
 #include "host/foundation/Values.h"
+#include "online/social/IdentityModule.h"
 #include "online/social/Social_Info.h"
 
 namespace {
@@ -92,6 +93,48 @@ int RequestQZDeviceId(const std::optional<std::string>& macHash) {
   RestoreRequestParams();
   return id;
 }
+
+namespace {
+int IdentityQueue(int state, nlohmann::json params = nlohmann::json::object()) {
+  CheckMTXController();
+  CoreController* controller = GetCoreController();
+  if (!controller) return -1;
+  const int id = controller->getNextRequestId();
+  GetRequestParams() = std::move(params);
+  controller->addState(state, id);
+  return id;
+}
+}  // namespace
+
+int GetDirectionByBundle() { return IdentityQueue(8); }
+int GetDefensiveSwitches() { return IdentityQueue(52); }
+int GetLatestUid() { return IdentityQueue(5); }
+
+int GetAnonQZMobileUId(bool updatePriority, int returnState) {
+  CheckMTXController();
+  CoreController* controller = GetCoreController();
+  if (!controller) return -1;
+  controller->iReturnState = returnState;
+  return IdentityQueue(4, nlohmann::json{{"updatePriority", updatePriority ? "true" : "false"}});
+}
+
+bool IsUidMissingAndNotRequested() {
+  CoreUserInfo* info = GetCoreUserInfo();
+  CoreController* controller = GetCoreController();
+  const bool known = info && info->m_QZUID && !info->m_QZUID->empty();
+  return !known && !(controller && controller->isUIDReqInQ());
+}
+
+bool IsUidPending() { return IsUidMissingAndNotRequested(); }
+
+std::string GetMACAddress(bool hash) {
+  CheckMTXController();
+  CoreController* controller = GetCoreController();
+  return controller ? controller->getMACAddress(hash) : std::string();
+}
+
+bool IsIdentityServiceInitialised() { return IdentityModuleIsInitialised(); }
+bool IsIdentityServiceLoggedIn() { return IdentityModuleIsLoggedIn(); }
 
 int GetUID(int requestId, int state) {
   CoreController* controller = GetCoreController();

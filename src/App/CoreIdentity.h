@@ -18,6 +18,20 @@ bool IsSendMacAddressOn();
 // answered. The caller's shared request parameters survive it.
 int GetUID(int requestId, int state);
 
+// The start-up refresh's calls: each queues its state and returns the request id.
+int GetDirectionByBundle();
+int GetDefensiveSwitches();
+// Queues the anonymous user-id request (state 4); the reply queues returnState when it
+// is not 0.
+int GetAnonQZMobileUId(bool updatePriority, int returnState);
+int GetLatestUid();
+// No user id is known and no user-id request is queued.
+bool IsUidMissingAndNotRequested();
+bool IsUidPending();
+std::string GetMACAddress(bool hash);
+bool IsIdentityServiceInitialised();
+bool IsIdentityServiceLoggedIn();
+
 // Queues the device-id validation (state 81); returns its request id.
 int ValidateDeviceId(const std::optional<std::string>& legacyId, const std::optional<std::string>& macHash,
                      const std::optional<std::string>& deviceId);

@@ -11,7 +11,12 @@
 #include "App/CoreIdentity.h"
 #include "App/CoreUserInfo.h"
 #include "App/MTX_Module.h"
+#include "App/OnlineLifecycle.h"
 #include "App/ServerURLs.h"
+#include "App/StoreCatalogue.h"
+#include "App/TrackingStore.h"
+#include "StoreUI/AdTracking.h"
+#include "online/social/IdentityModule.h"
 #include "StoreUI/VXGController.h"
 #include "StoreUI/WexoTargetedCrossPromotion.h"
 #include "host/device/Device.h"
@@ -55,6 +60,7 @@ struct OnlineCoreState {
   bool userIdLookupFailed = false;
   int64_t userIdLookupFailedTime = 0;
   bool configChecksFatal = ZIBS_CONFIG_CHECKS_FATAL;
+  bool shutDown = false;
 };
 
 OnlineCoreState& core() {
@@ -92,6 +98,8 @@ CoreController* GetCoreController() { return core().controller.get(); }
 
 void CheckMTXController() {
   OnlineCoreState& c = core();
+  // The layer ended by ShutdownSDK stays ended.
+  if (c.shutDown) return;
   if (c.controller) {
     if (!c.controller->bProcessStarted) {
       QRLNLog("Attempting to start server");
@@ -235,6 +243,29 @@ bool ConfigurationCheck(bool ok, const std::string& line) {
   return false;
 }
 
+bool IsOnlineLayerShutDown() { return core().shutDown; }
+
+bool ShutdownSDK() {
+  OnlineCoreState& c = core();
+  if (c.shutDown) return true;
+  if (c.controller) {
+    SaveProductsData();
+    SaveCachedAnonymousUid();
+    QZMTX_KORVAData::getInstance().save();
+    if (AdTracking::hasInstance()) AdTracking::sharedInstance().saveAdEvents();
+    AdTracking::destroyInstance();
+    c.controller->iCurrState = 7;
+    c.controller->StopMTXTimer();
+    c.controller->removeAllPendingRequests();
+  }
+  ChainedRequestManager::destroyInstance();
+  c.controller.reset();
+  c.requestParams = nlohmann::json::object();
+  c.savedRequestParams.reset();
+  c.shutDown = true;
+  return true;
+}
+
 void ResetOnlineCoreForTesting() {
   OnlineCoreState& c = core();
   if (c.controller && c.controller->processTimer) c.controller->processTimer->invalidate();
@@ -254,4 +285,9 @@ void ResetOnlineCoreForTesting() {
   QZMTX_KORVAData::destroyInstance();
   WexoTargetedCrossPromotion::destroyComponent();
   VXGDropCachedPage();
+  ResetOnlineLifecycleForTesting();
+  ResetStoreCatalogueForTesting();
+  IdentityModuleResetForTesting();
+  ResetTrackingStoreForTesting();
+  AdTracking::destroyInstance();
 }

@@ -63,6 +63,9 @@ void SetConfigurationChecksFatal(bool fatal);
 // Stops the program with the line when checks are fatal; otherwise logs it. Answers ok.
 bool ConfigurationCheck(bool ok, const std::string& line);
 
+// Bytes free where the online layer keeps its files; 0 when it cannot be told.
+uint64_t GetFreeDiskSpace();
+
 // The SDK version the core reports.
 inline constexpr const char* kQRLNSdkVersion = "4.6.2";
 

@@ -10,6 +10,11 @@
 #include "App/CoreNetwork.h"
 #include "App/CoreUserInfo.h"
 #include "App/MTX_Module.h"
+#include "App/StoreCatalogue.h"
+#include "App/TrackingStore.h"
+#include "StoreUI/AdTracking.h"
+#include "StoreUI/MTXTransObserver.h"
+#include "online/social/Social_Info.h"
 #include "host/foundation/DateFormat.h"
 #include "host/foundation/Values.h"
 
@@ -108,8 +113,7 @@ void CoreController::Run() {
     if (ProcessResponse(reply) && !responseQ.empty()) responseQ.erase(responseQ.begin());
   }
 
-  // Tracking posts: whether one is due. The events themselves are written and posted by
-  // the tracking store.
+  // Tracking posts: whether one is due, then the tracking and advertising posts.
   const int64_t now = host::nowWallMs();
   const int64_t lastPost = schedulerValues().lastEventsPost;
   const bool due = bForcePostEventsData ||
@@ -117,9 +121,15 @@ void CoreController::Run() {
                    (dTimeIntervalForEventsSending != -1.0 && lastPost != 0 &&
                     now - lastPost > static_cast<int64_t>(dTimeIntervalForEventsSending * 1000));
   if (due) {
+    const bool forced = bForcePostEventsData;
+    SpillTrackingEvents();
+    if (!forced) SetEventBatchLimit(networkType == "W" || networkType == "G" ? 200 : 100);
     bForcePostEventsData = false;
     dEventsSendStartTime = -1.0;
     schedulerValues().lastEventsPost = now;
+    if (GetCount() >= 1 && mFreeSpace != 0) addState(1, getNextRequestId());
+    if (AdTracking::hasInstance() && AdTracking::sharedInstance().areThereEventsToPost())
+      addState(80, getNextRequestId());
   }
 
   if ((iCurrState == 0 || iCurrState == 2) && !bReceivedResponse &&
@@ -200,8 +210,9 @@ bool SendQueuedRequest(const nlohmann::json& record) {
         DownloadResumeSellId() = sellId;
         exchange->startingByteIdx = 0;
       }
-      // The pack size comes with the cached product; without it the range stays open.
-      exchange->endingByteIdx = RecordInt(record, "packSize") - 1;
+      // The range ends with the cached product's pack; without a product it stays open.
+      const MTXProduct* product = GetCachedProduct(sellId);
+      exchange->endingByteIdx = (product ? product->m_iPackSize : 0) - 1;
     }
     exchange->NetworkingURLRequest(url, &headers, "GET");
   }
@@ -326,7 +337,7 @@ void HandleDownloadItemResponse(const std::optional<std::string>& bytes, int req
                                 const std::optional<std::string>& itemIdentifier) {
   if (!bytes) {
     DownloadResumeSellId() = -1;
-    PostEvent(Event_ServerError, requestId, nullptr);
+    DispatchEvent(Event_ServerError, requestId, nullptr, false);
     QRLNLog("End of Download Item CallBack");
     return;
   }
@@ -336,8 +347,8 @@ void HandleDownloadItemResponse(const std::optional<std::string>& bytes, int req
   int event;
   if (kind == 2) {
     if (itemIdentifier) data["itemIdentifier"] = *itemIdentifier;
-    // Attaching the pack to its cached product belongs to the product cache.
     event = bytes->empty() ? Event_DownloadDescPackError : Event_DownloadDescPackDone;
+    if (!bytes->empty() && itemIdentifier) AttachDownloadedPack(*bytes, *itemIdentifier);
   } else if (kind == 1) {
     if (itemIdentifier) data["itemIdentifier"] = *itemIdentifier;
     event = bytes->empty() ? Event_DownloadAssetError : Event_DownloadAssetDone;
@@ -345,7 +356,8 @@ void HandleDownloadItemResponse(const std::optional<std::string>& bytes, int req
     data["itemSellId"] = std::to_string(GetCurrentItemSellId());
     event = bytes->empty() ? Event_DownloadItemError : Event_DownloadItemDone;
   }
-  PostEvent(event, requestId, data);
+  // A waiting workflow (the descriptor-pack downloads) gets it before any listener.
+  DispatchEvent(event, requestId, data, false);
   QRLNLog("End of Download Item CallBack");
 }
 
@@ -441,6 +453,11 @@ void CancelRequestById(int requestId) {
   }
   controller->networkObjsDict.erase(key);
   controller->networkRequests.erase(key);
+  // A purchase or restore that waited for this request has ended.
+  if (MTXTransObserver::hasInstance() && MTXTransObserver::getInstance().requestId == requestId) {
+    MTXTransObserver::getInstance().m_RestoreState = 2;
+    MTXTransObserver::getInstance().m_PurchaseState = 2;
+  }
 }
 
 void CancelAllRequests() {
@@ -460,7 +477,14 @@ void CancelAllRequests() {
   std::map<std::string, std::string> kept;
   if (IsAutoLoginRunning() && controller->networkRequests.count(std::to_string(autoLogin)))
     kept[std::to_string(autoLogin)] = std::to_string(autoLogin);
+  // A Facebook login in progress is not one of the requests cancelled here.
+  if (Social_Info* social = GetSocialInfo(); social && social->fbLoginRequestId() > 0)
+    kept[std::to_string(social->fbLoginRequestId())] = std::to_string(social->fbLoginRequestId());
   controller->networkRequests = std::move(kept);
   controller->unpausePendingRequests();
   controller->iReturnState = 0;
+  if (MTXTransObserver::hasInstance()) {
+    MTXTransObserver::getInstance().m_RestoreState = 2;
+    MTXTransObserver::getInstance().m_PurchaseState = 2;
+  }
 }

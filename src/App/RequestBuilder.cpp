@@ -7,6 +7,8 @@
 #include "App/CoreUserInfo.h"
 #include "App/MTX_Module.h"
 #include "App/ServerURLs.h"
+#include "App/TrackingStore.h"
+#include "StoreUI/AdTracking.h"
 #include "host/foundation/DateFormat.h"
 #include "host/foundation/InfoPlist.h"
 #include "host/foundation/Values.h"
@@ -55,8 +57,8 @@ void BuildRequest(int requestId, const nlohmann::json* /*parameters*/) {
   const int hwId = info ? info->m_iHWID : 0;
   const int appSellId = info ? info->m_iAppSellId : 0;
   const int appProdId = info ? info->m_iAppProdId : 0;
-  // One query value: percent-encoded, so that "&", "=", "+", "#" and "?" inside it stay
-  // part of the value. A missing value keeps the "(null)" text that the queue's
+  // One query or form value: percent-encoded, so that "&", "=", "+", "#" and "?" inside
+  // it stay part of the value. A missing value keeps the "(null)" text that the queue's
   // placeholder rewriting looks for.
   auto q = [&](const std::optional<std::string>& value) -> std::string {
     return value ? controller->stringURLEncode(*value) : std::string("(null)");
@@ -327,9 +329,9 @@ void BuildRequest(int requestId, const nlohmann::json* /*parameters*/) {
       headers["tk_auth_params"] = host::describeKey(params, "authParams");
       headers["Content-Type"] = "application/xml";
       if (social)
-        social->setPostParams({{"game", gameCode ? *gameCode : "(null)"},
-                               {"application", host::describeKey(params, "application")},
-                               {"applicationUserId", host::describeKey(params, "applicationUserId")}});
+        social->setPostParams({{"game", q(gameCode)},
+                               {"application", qp("application")},
+                               {"applicationUserId", qp("applicationUserId")}});
       socialBody();
       break;
     case 56:
@@ -337,9 +339,9 @@ void BuildRequest(int requestId, const nlohmann::json* /*parameters*/) {
       url = torrik + "/tk/userlist";
       method = "POST";
       if (social)
-        social->setPostParams({{"game", gameCode ? *gameCode : "(null)"},
-                               {"application", Social_Info::appName()},
-                               {state == 56 ? "applicationUserIds" : "userIds", friendsList ? *friendsList : "(null)"}});
+        social->setPostParams({{"game", q(gameCode)},
+                               {"application", q(Social_Info::appName())},
+                               {state == 56 ? "applicationUserIds" : "userIds", ids(friendsList)}});
       socialBody();
       break;
     case 57:
@@ -358,6 +360,15 @@ void BuildRequest(int requestId, const nlohmann::json* /*parameters*/) {
             "&rank=true&statTypeCode=" + q(statType) + "&realTime=true" + period;
       break;
     case 61:
+      if (!torrikUserId) {
+        // Without the leaderboard user there is no address to post to: nothing is
+        // queued and the caller gets the score's error event.
+        QRLNLog("*** Error, attempting to POST STAT with torrikUserId==nil ***");
+        PostDelayedEvent(Event_PostScoreError, requestId,
+                         MakeErrorDictionary(nullptr, nullptr, "-1006", nullptr, nullptr), false);
+        params = nlohmann::json::object();
+        return;
+      }
       url = torrik + "/tk/users/" + q(torrikUserId) + "/stats?game=" + q(gameCode) + "&statTypeCode=" + q(statType);
       method = "POST";
       torrikSessionHeaders();
@@ -389,8 +400,8 @@ void BuildRequest(int requestId, const nlohmann::json* /*parameters*/) {
     case 70:
       url = torrik + "/tk/userlist";
       method = "POST";
-      body = "game=" + (gameCode ? *gameCode : std::string("(null)")) + "&application=" + Social_Info::appName() +
-             "&applicationUserIds=" + host::describeKey(params, "zentariIds") + "&";
+      body = "game=" + q(gameCode) + "&application=" + q(Social_Info::appName()) +
+             "&applicationUserIds=" + ids(param("zentariIds")) + "&";
       break;
     case 73:
       url = torrik + "/tk/iplocation";
@@ -456,8 +467,17 @@ void BuildRequest(int requestId, const nlohmann::json* /*parameters*/) {
       }
       break;
     }
+    case 1:
+      url = tracking + "/tracking/api/core/logEvent";
+      method = "POST";
+      body = BuildTrackingPayload();
+      break;
+    case 80:
+      url = GetModuleBaseURL("s2s") + "/s2s/api/core/postEvents?" + stdq("1.0.0");
+      method = "POST";
+      body = AdTracking::sharedInstance().prepareEventsData();
+      break;
     default:
-      // The tracking post and the advertising-event post are built with those services.
       QRLNLog("No request row for state " + num(state));
       break;
   }

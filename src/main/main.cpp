@@ -1,7 +1,6 @@
 // The zibs program: sets up the host (clock, main run loop, directories, device,
-// Info.plist) from the command line, then runs the main run loop until the
-// application asks to end.
-#include <chrono>
+// Info.plist) from the command line, then starts the application and runs its main loop
+// until it ends, the frames asked for have run or the window closes.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -9,16 +8,16 @@
 #include "host/device/Device.h"
 #include "host/foundation/Clock.h"
 #include "host/foundation/Directories.h"
-#include "host/foundation/InfoPlist.h"
 #include "host/foundation/FileIO.h"
+#include "host/foundation/InfoPlist.h"
 #include "host/foundation/Log.h"
 #include "host/foundation/RunLoop.h"
 #include "host/foundation/TerminationSignals.h"
 #include "main/Options.h"
+#include "platform/app/AppMain.h"
+#include "platform/app/InputScript.h"
 
 namespace {
-
-constexpr auto kFramePeriod = std::chrono::milliseconds(16);
 
 bool hasDisplay() {
   const char* x = std::getenv("DISPLAY");
@@ -59,22 +58,25 @@ int main(int argc, char** argv) {
             host::machineName().c_str(), host::systemVersion().c_str(),
             nlohmann::json(host::preferredLanguages()).dump().c_str());
 
-  // The application shell is not there yet: the loop runs the frames asked for (each a
-  // 16 ms tick of the main loop) and ends; with no frame count it ends at once.
-  int framesLeft = options.frames.value_or(0);
-  if (framesLeft > 0) {
-    loop.scheduleTimer(kFramePeriod, true, [&loop, &framesLeft](host::Timer& timer) {
-      if (--framesLeft <= 0) {
-        timer.invalidate();
-        loop.stop();
-      }
-    });
-  } else {
-    if (!options.frames && !options.headless && hasDisplay())
-      ZLOG_INFO("zibs: no application shell yet; ending");
-    loop.performOnMain([&loop] { loop.stop(); });
+  AppRunOptions run;
+  run.frames = options.frames;
+  run.screenshot = options.screenshot;
+  run.window = !options.headless && hasDisplay();
+  if (!options.script.empty()) {
+    ParsedScript script = parseInputScript(host::readWholeFile(options.script).value_or(std::string()));
+    if (!script.ok()) {
+      std::fprintf(stderr, "zibs: %s: %s\n", options.script.c_str(), script.error.c_str());
+      return 2;
+    }
+    run.script = std::move(script.events);
   }
-  loop.run();
-  ZLOG_DEBUG("zibs: run loop ended");
-  return 0;
+  if (options.gles == 1 || options.gles == 2) {
+    // The flag stands in for the bundle's own choice of OpenGL ES version.
+    nlohmann::json plist = host::infoPlist();
+    plist["EAGLRenderingAPI"] = options.gles == 2 ? "OpenGLES2" : "OpenGLES1";
+    host::setInfoPlistForTesting(std::move(plist));
+  }
+  const int status = RuntimeMain(run);
+  ZLOG_DEBUG("zibs: run ended with status %d", status);
+  return status;
 }

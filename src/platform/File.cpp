@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "host/foundation/FileIO.h"
 #include "host/foundation/Log.h"
 #include "platform/Files.h"
 
@@ -233,6 +234,8 @@ bool FileOutputStreamIPhone::close() {
   if (!file_) return false;
   // Buffered bytes reach the file here: a full device shows up at the flush or the close.
   if (std::fflush(file_) != 0 || std::ferror(file_)) fail("flush");
+  // The rename below must never make a file current whose bytes are not on the device.
+  if (!error_ && !host::syncStream(file_)) fail("sync");
   if (std::fclose(file_) != 0) fail("close");
   file_ = nullptr;
   std::error_code ec;

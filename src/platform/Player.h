@@ -2,6 +2,7 @@
 // The media interfaces the game's sound code programs against: the player base with its
 // state machine, loop count, content type and listeners; the controls a player exposes
 // (pitch, 3D position, volume); and the listener through which players report events.
+#include <atomic>
 #include <cstdint>
 
 #include "runtime/Object.h"
@@ -108,8 +109,10 @@ class Player : public Controllable {
   void postEvent(const char* event, bool withTime = false, int64_t mediaTime = 0);
 
  protected:
-  int32_t state_ = UNREALIZED;
-  int32_t loopCount_ = 0;
+  // Atomic: the music player's queue thread reads and changes them while the game thread
+  // drives the player and the main thread polls it.
+  std::atomic<int32_t> state_{UNREALIZED};
+  std::atomic<int32_t> loopCount_{0};
   ReferenceCountedPointer<String> contentType_;
   VectorSE<PlayerListener> listeners_;
 };

@@ -1,16 +1,21 @@
 #include "render/GLES.h"
 
+#include <atomic>
+#include <vector>
+
 #include "host/foundation/Log.h"
+#include "host/gl/TextureDecode.h"
 #include "render/GLESCache.h"
 
 namespace {
 uint32_t gPlatformCapabilities = 0;
+std::atomic<uint64_t> gNextDeviceSerial{1};
 }  // namespace
 
 void GLES::setPlatformCapabilities(uint32_t word) { gPlatformCapabilities = word; }
 uint32_t GLES::platformCapabilities() { return gPlatformCapabilities; }
 
-GLES::GLES() : flags(0) {
+GLES::GLES() : flags(0), serial_(gNextDeviceSerial++) {
   const uint32_t word = gPlatformCapabilities;
   if (word & 0x80u) flags |= 1u;
   if (word & 0x100u) flags |= 2u;
@@ -81,7 +86,16 @@ void GLES::pixelStorei(GLenum pname, GLint value) {
   debugHook();
 }
 
+bool GLES::storeBoundTexture(GLenum unit, GLenum target, GLuint texture) {
+  const GLuint index = unit - GL_TEXTURE0;
+  if (target != GL_TEXTURE_2D || index >= kCachedUnits) return true;
+  return glesCacheStore(boundTexture_[index], texture);
+}
+
 void GLES::deleteTextures(GLsizei count, const GLuint* names) {
+  for (GLsizei i = 0; names && i < count; ++i)
+    for (GLuint& bound : boundTexture_)
+      if (bound == names[i]) bound = kUnknownTexture;
   host::gl::api().glDeleteTextures(count, names);
   debugHook();
 }
@@ -101,7 +115,22 @@ void GLES::compressedTexSubImage2D(GLenum target, GLint level, GLint xoffset, GL
 
 void GLES::compressedTexImage2D(GLenum target, GLint level, GLenum internalFormat, GLsizei width,
                                        GLsizei height, GLint border, GLsizei imageSize, const void* data) {
-  host::gl::api().glCompressedTexImage2D(target, level, internalFormat, width, height, border, imageSize, data);
+  const auto& gl = host::gl::api();
+  if (!host::gl::compressedFormatSupported(gl, internalFormat)) {
+    // The GPU does not take the format: decode it here and upload plain RGBA.
+    std::vector<uint8_t> rgba;
+    if (!host::gl::decodeCompressedTexture(internalFormat, data, imageSize > 0 ? size_t(imageSize) : 0, width,
+                                           height, rgba)) {
+      ZLOG_WARN("gl: compressed texture 0x%x of %dx%d (%d bytes) could not be decoded", internalFormat, width,
+                height, imageSize);
+      return;
+    }
+    gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    gl.glTexImage2D(target, level, GL_RGBA, width, height, border, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    debugHook();
+    return;
+  }
+  gl.glCompressedTexImage2D(target, level, internalFormat, width, height, border, imageSize, data);
   debugHook();
 }
 

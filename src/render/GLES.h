@@ -75,11 +75,24 @@ class GLES {
   // Marks where a per-call check could be made; does nothing.
   void debugHook() {}
 
+  // A number no other device of this process has had: what was made for one context
+  // (programs, texture names) is recognised as stale under another device.
+  uint64_t serial() const { return serial_; }
+
  protected:
   GLES();
 
   // An extension entry point the context lacks: the call is dropped, said once per version.
   bool hasEntry(const void* entry, const char* name);
+
+  // The texture bound to GL_TEXTURE_2D on a unit (0 to kCachedUnits - 1) as the device
+  // last set it; answers whether the bind must reach GL. A deleted name is forgotten, since
+  // GL unbinds it and may hand the name out again.
+  static constexpr GLuint kCachedUnits = 8;
+  static constexpr GLuint kUnknownTexture = 0xFFFFFFFFu;
+  bool storeBoundTexture(GLenum unit, GLenum target, GLuint texture);
+  GLuint boundTexture_[kCachedUnits] = {kUnknownTexture, kUnknownTexture, kUnknownTexture, kUnknownTexture,
+                                        kUnknownTexture, kUnknownTexture, kUnknownTexture, kUnknownTexture};
 
   // The blend, mask, face and offset state both versions cache alike.
   GLuint blendSource_ = GL_ONE;
@@ -90,6 +103,9 @@ class GLES {
   GLuint frontFace_ = 0;
   GLfloat polygonOffsetFactor_ = 0.0f;
   GLfloat polygonOffsetUnits_ = 0.0f;
+
+ private:
+  uint64_t serial_;
 };
 
 // OpenGL ES 1.1: adds the fixed-function operations the device caches.
@@ -98,6 +114,10 @@ class GLES1 : public GLES {
   virtual void matrixMode(GLenum mode) = 0;
   virtual void alphaFunc(GLenum function, GLfloat reference) = 0;
   virtual void shadeModel(GLenum mode) = 0;
+  // GL_TEXTURE_ENV_MODE of the active unit.
+  virtual void texEnvMode(GLint mode) = 0;
+  // The level-of-detail bias of the active unit (GL_EXT_texture_lod_bias; dropped without it).
+  virtual void textureLodBias(GLfloat bias) = 0;
 };
 
 // OpenGL ES 2.0: adds vertex-attribute arrays, uniforms and programs.

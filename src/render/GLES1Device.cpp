@@ -32,6 +32,7 @@ GLES1Device::GLES1Device() {
   framebuffer_ = static_cast<GLuint>(value);
   blend_ = gl.glIsEnabled(GL_BLEND) != 0;
   fog_ = gl.glIsEnabled(GL_FOG) != 0;
+  lighting_ = gl.glIsEnabled(GL_LIGHTING) != 0;
 }
 
 bool* GLES1Device::capabilityEntry(GLenum capability) {
@@ -48,6 +49,8 @@ bool* GLES1Device::capabilityEntry(GLenum capability) {
       return &polygonOffsetFill_;
     case GL_ALPHA_TEST:
       return &alphaTest_;
+    case GL_LIGHTING:
+      return &lighting_;
     default:
       return nullptr;
   }
@@ -74,6 +77,7 @@ void GLES1Device::activeTexture(GLenum unit) {
 }
 
 void GLES1Device::bindTexture(GLenum target, GLuint texture) {
+  if (!storeBoundTexture(activeTexture_, target, texture)) return;
   gl1().glBindTexture(target, texture);
   debugHook();
 }
@@ -90,7 +94,16 @@ void GLES1Device::genTextures(GLsizei count, GLuint* names) {
   debugHook();
 }
 
+bool GLES1Device::storeUnitFlag(int8_t* entry, bool on) {
+  if (!entry) return true;
+  const int8_t value = on ? 1 : 0;
+  if (*entry == value) return false;
+  *entry = value;
+  return true;
+}
+
 void GLES1Device::disable(GLenum capability) {
+  if (capability == GL_TEXTURE_2D && !storeUnitFlag(unitEntry(texture2D_, activeTexture_), false)) return;
   bool* entry = capabilityEntry(capability);
   if (entry && !glesCacheStore(*entry, false)) return;
   gl1().glDisable(capability);
@@ -98,6 +111,7 @@ void GLES1Device::disable(GLenum capability) {
 }
 
 void GLES1Device::enable(GLenum capability) {
+  if (capability == GL_TEXTURE_2D && !storeUnitFlag(unitEntry(texture2D_, activeTexture_), true)) return;
   bool* entry = capabilityEntry(capability);
   if (entry && !glesCacheStore(*entry, true)) return;
   gl1().glEnable(capability);
@@ -105,6 +119,9 @@ void GLES1Device::enable(GLenum capability) {
 }
 
 void GLES1Device::disableClientState(GLenum array) {
+  if (array == GL_TEXTURE_COORD_ARRAY &&
+      !storeUnitFlag(unitEntry(texCoordArray_, clientActiveTexture_), false))
+    return;
   bool* entry = clientStateEntry(array);
   if (entry && !glesCacheStore(*entry, false)) return;
   gl1().glDisableClientState(array);
@@ -112,6 +129,9 @@ void GLES1Device::disableClientState(GLenum array) {
 }
 
 void GLES1Device::enableClientState(GLenum array) {
+  if (array == GL_TEXTURE_COORD_ARRAY &&
+      !storeUnitFlag(unitEntry(texCoordArray_, clientActiveTexture_), true))
+    return;
   bool* entry = clientStateEntry(array);
   if (entry && !glesCacheStore(*entry, true)) return;
   gl1().glEnableClientState(array);
@@ -261,6 +281,22 @@ void GLES1Device::alphaFunc(GLenum function, GLfloat reference) {
 void GLES1Device::shadeModel(GLenum mode) {
   if (!glesCacheStore(shadeModel_, static_cast<GLuint>(mode))) return;
   gl1().glShadeModel(mode);
+  debugHook();
+}
+
+void GLES1Device::texEnvMode(GLint mode) {
+  if (GLint* entry = unitEntry(texEnvMode_, activeTexture_))
+    if (!glesCacheStore(*entry, mode)) return;
+  gl1().glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, mode);
+  debugHook();
+}
+
+void GLES1Device::textureLodBias(GLfloat bias) {
+  // The parameter exists only with the extension; without it the call would be an error.
+  if (!gl1().EXT_texture_lod_bias) return;
+  if (GLfloat* entry = unitEntry(lodBias_, activeTexture_))
+    if (!glesCacheStore(*entry, bias)) return;
+  gl1().glTexEnvf(GL_TEXTURE_FILTER_CONTROL_EXT, GL_TEXTURE_LOD_BIAS_EXT, bias);
   debugHook();
 }
 

@@ -41,6 +41,8 @@ class GLES1Device : public GLES1 {
   void matrixMode(GLenum mode) override;
   void alphaFunc(GLenum function, GLfloat reference) override;
   void shadeModel(GLenum mode) override;
+  void texEnvMode(GLint mode) override;
+  void textureLodBias(GLfloat bias) override;
 
   // Never cached; no caller in the system uses them.
   void scissorDirect(GLint x, GLint y, GLsizei width, GLsizei height);
@@ -73,4 +75,19 @@ class GLES1Device : public GLES1 {
   GLuint alphaFunction_ = GL_ALWAYS;
   GLfloat alphaReference_ = 0.0f;
   GLuint shadeModel_ = GL_SMOOTH;
+  bool lighting_ = false;
+  // Per texture unit, unknown (-1) until first set: GL_TEXTURE_2D, GL_TEXTURE_COORD_ARRAY
+  // (per client-active unit), the environment mode and the level-of-detail bias.
+  int8_t texture2D_[kCachedUnits] = {-1, -1, -1, -1, -1, -1, -1, -1};
+  int8_t texCoordArray_[kCachedUnits] = {-1, -1, -1, -1, -1, -1, -1, -1};
+  GLint texEnvMode_[kCachedUnits] = {-1, -1, -1, -1, -1, -1, -1, -1};
+  GLfloat lodBias_[kCachedUnits] = {-1e9f, -1e9f, -1e9f, -1e9f, -1e9f, -1e9f, -1e9f, -1e9f};
+  // The per-unit entry of the active (client) unit, or null outside the cached units.
+  template <class T>
+  T* unitEntry(T (&table)[kCachedUnits], GLuint unit) {
+    const GLuint i = unit - GL_TEXTURE0;
+    return i < kCachedUnits ? &table[i] : nullptr;
+  }
+  // Cached enables of the per-unit tables; false when the call is not needed.
+  bool storeUnitFlag(int8_t* entry, bool on);
 };

@@ -41,6 +41,7 @@ void GLES2Device::activeTexture(GLenum unit) {
 }
 
 void GLES2Device::bindTexture(GLenum target, GLuint texture) {
+  if (!storeBoundTexture(activeTexture_, target, texture)) return;
   gl2().glBindTexture(target, texture);
   debugHook();
 }

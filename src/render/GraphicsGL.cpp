@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "host/gl/GL.h"
+#include "m3g/Graphics3D.h"
 #include "render/GLES.h"
 #include "render/GraphicsGLES1.h"
 #include "render/GraphicsGLES2.h"
@@ -42,7 +43,19 @@ GraphicsGL* GraphicsGL::create(Display* display, GLES* device, int glesMajorVers
   return graphics;
 }
 
-GraphicsGL::GraphicsGL(Display* display) : display_(display) {}
+namespace {
+
+Renderer* createRendererForTarget(Graphics* target) {
+  auto* gl = dynamic_cast<GraphicsGL*>(target);
+  return gl ? gl->createRenderer3D() : nullptr;
+}
+
+}  // namespace
+
+GraphicsGL::GraphicsGL(Display* display) : display_(display) {
+  // The 3D renderer of a target follows the target's GL version.
+  Graphics3D::setRendererFactory(&createRendererForTarget);
+}
 
 GraphicsGL::~GraphicsGL() = default;
 

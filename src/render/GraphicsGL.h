@@ -27,6 +27,7 @@ namespace midp {
 
 class Display;
 class ImageIPhone;
+class Renderer;
 
 class GraphicsGL : public Graphics {
  public:
@@ -39,6 +40,10 @@ class GraphicsGL : public Graphics {
 
   // Sets the GL state up for 2D drawing when it was invalidated; answers whether it did.
   virtual bool prepare() = 0;
+
+  // A new M3G renderer (count 0) drawing through this back-end's device. Graphics3D makes
+  // one per bound target through the factory every GL back-end installs.
+  virtual Renderer* createRenderer3D() = 0;
 
   void clipRect(int32_t x, int32_t y, int32_t w, int32_t h) override;
   void drawArc(int32_t x, int32_t y, int32_t w, int32_t h, int32_t startAngle, int32_t arcAngle) override;
@@ -71,7 +76,7 @@ class GraphicsGL : public Graphics {
  protected:
   explicit GraphicsGL(Display* display);
 
-  Display* display() const { return display_.get(); }
+  Display* display() const { return display_; }
   // The display orientation (0 to 3).
   int32_t orientation() const;
   // The current Displayable's size (the display's, turned, when there is none).
@@ -92,7 +97,7 @@ class GraphicsGL : public Graphics {
                       int32_t x0, int32_t y0, int32_t x1, int32_t y1, bool stretch);
 
  private:
-  ReferenceCountedPointer<Display> display_;
+  Display* display_;  // plain back-pointer: the display owns this Graphics
   int32_t clip_[4] = {0, 0, 0, 0};
 };
 

@@ -3,6 +3,7 @@
 #include "host/gl/GL.h"
 #include "render/GLES.h"
 #include "render/ImageIPhone.h"
+#include "render/Renderer3DGLES1.h"
 #include "runtime/Display.h"
 #include "runtime/ScreenAdapter.h"
 
@@ -98,7 +99,7 @@ void GraphicsGLES1::bindImage(ImageIPhone* image) {
   if (image == lastImage_.get() && !image->isDirty()) return;
   lastImage_ = image;
   image->bindTexture();
-  gl.glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+  device_->texEnvMode(GL_REPLACE);
   gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -185,5 +186,7 @@ void GraphicsGLES1::setColorRGBA(int32_t red, int32_t green, int32_t blue, int32
   host::gl::api().glColor4ub(GLubyte(getRedComponent()), GLubyte(getGreenComponent()),
                              GLubyte(getBlueComponent()), GLubyte(getAlphaComponent()));
 }
+
+Renderer* GraphicsGLES1::createRenderer3D() { return new Renderer3DGLES1(2, device_); }
 
 }  // namespace midp

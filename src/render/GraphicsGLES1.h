@@ -31,6 +31,7 @@ class GraphicsGLES1 : public GraphicsGL {
   void setColorRGBA(int32_t red, int32_t green, int32_t blue, int32_t alpha) override;
   void invalidateState() override { needsSetup_ = true; }
   bool prepare() override;
+  Renderer* createRenderer3D() override;
 
  protected:
   void drawShape(unsigned mode, const float* xy, int count) override;

@@ -5,6 +5,8 @@
 #include "host/gl/GL.h"
 #include "render/GLES.h"
 #include "render/ImageIPhone.h"
+#include "render/Renderer3DGLES2.h"
+#include "render/ShaderCache.h"
 #include "runtime/Display.h"
 
 namespace midp {
@@ -12,53 +14,6 @@ namespace midp {
 namespace {
 
 bool gRenderer3DActive = false;
-
-const char* const kColorVertex =
-    "attribute vec2 a_position;\n"
-    "uniform mat4 u_matrix;\n"
-    "void main() { gl_Position = u_matrix * vec4(a_position, 0.0, 1.0); }\n";
-const char* const kColorFragment =
-    "precision mediump float;\n"
-    "uniform vec4 u_color;\n"
-    "void main() { gl_FragColor = u_color; }\n";
-const char* const kImageVertex =
-    "attribute vec2 a_position;\n"
-    "attribute vec2 a_texCoord;\n"
-    "uniform mat4 u_matrix;\n"
-    "uniform mat4 u_texMatrix;\n"
-    "varying vec2 v_texCoord;\n"
-    "void main() {\n"
-    "  gl_Position = u_matrix * vec4(a_position, 0.0, 1.0);\n"
-    "  v_texCoord = (u_texMatrix * vec4(a_texCoord, 0.0, 1.0)).xy;\n"
-    "}\n";
-const char* const kImageFragment =
-    "precision mediump float;\n"
-    "uniform sampler2D u_texture;\n"
-    "varying vec2 v_texCoord;\n"
-    "void main() { gl_FragColor = texture2D(u_texture, v_texCoord); }\n";
-
-GLuint compile2DStage(GLenum type, const char* source) {
-  const auto& gl = host::gl::api();
-  const GLuint shader = gl.glCreateShader(type);
-  gl.glShaderSource(shader, 1, &source, nullptr);
-  gl.glCompileShader(shader);
-  return shader;
-}
-
-GLuint link2DProgram(const char* vertex, const char* fragment) {
-  const auto& gl = host::gl::api();
-  const GLuint program = gl.glCreateProgram();
-  const GLuint vs = compile2DStage(GL_VERTEX_SHADER, vertex);
-  const GLuint fs = compile2DStage(GL_FRAGMENT_SHADER, fragment);
-  gl.glAttachShader(program, vs);
-  gl.glAttachShader(program, fs);
-  gl.glBindAttribLocation(program, 0, "a_position");
-  gl.glBindAttribLocation(program, 5, "a_texCoord");
-  gl.glLinkProgram(program);
-  gl.glDeleteShader(vs);
-  gl.glDeleteShader(fs);
-  return program;
-}
 
 // out = a * b, all column-major 4 x 4.
 void multiply2D(const float* a, const float* b, float* out) {
@@ -83,26 +38,28 @@ GraphicsGLES2* GraphicsGLES2::create(Display* display, GLES2* device) {
   return new GraphicsGLES2(display, device);
 }
 
-GraphicsGLES2::GraphicsGLES2(Display* display, GLES2* device) : GraphicsGL(display), device_(device) {}
-
-GraphicsGLES2::~GraphicsGLES2() {
-  const auto& gl = host::gl::api();
-  if (colorProgram_.name) gl.glDeleteProgram(colorProgram_.name);
-  if (imageProgram_.name) gl.glDeleteProgram(imageProgram_.name);
+GraphicsGLES2::GraphicsGLES2(Display* display, GLES2* device) : GraphicsGL(display), device_(device) {
+  ShaderCache::getInstance()->setDevice(device);
 }
+
+// The programs belong to the shader cache.
+GraphicsGLES2::~GraphicsGLES2() = default;
 
 void GraphicsGLES2::setRenderer3DActive() { gRenderer3DActive = true; }
 
 void GraphicsGLES2::buildPrograms() {
-  if (colorProgram_.name) return;
-  const auto& gl = host::gl::api();
-  colorProgram_.name = link2DProgram(kColorVertex, kColorFragment);
-  colorProgram_.matrix = gl.glGetUniformLocation(colorProgram_.name, "u_matrix");
-  colorProgram_.color = gl.glGetUniformLocation(colorProgram_.name, "u_color");
-  imageProgram_.name = link2DProgram(kImageVertex, kImageFragment);
-  imageProgram_.matrix = gl.glGetUniformLocation(imageProgram_.name, "u_matrix");
-  imageProgram_.sampler = gl.glGetUniformLocation(imageProgram_.name, "u_texture");
-  imageProgram_.textureMatrix = gl.glGetUniformLocation(imageProgram_.name, "u_texMatrix");
+  // The untextured program (2D program 4) and the image program (5) of the shader cache.
+  ShaderCache* cache = ShaderCache::getInstance();
+  cache->setDevice(device_);
+  const ShaderProgram* colour = cache->get2DProgram(4);
+  colorProgram_.name = colour->program;
+  colorProgram_.matrix = colour->worldViewProjection;
+  colorProgram_.color = colour->uniformColour;
+  const ShaderProgram* image = cache->get2DProgram(5);
+  imageProgram_.name = image->program;
+  imageProgram_.matrix = image->worldViewProjection;
+  imageProgram_.sampler = image->sampler(0);
+  imageProgram_.textureMatrix = image->textureTransform(0);
 }
 
 bool GraphicsGLES2::prepare() {
@@ -235,5 +192,7 @@ void GraphicsGLES2::setColorRGBA(int32_t red, int32_t green, int32_t blue, int32
   if (!gRenderer3DActive && program_ && program_->color != -1)
     device_->uniform4fv(program_->color, 1, color_);
 }
+
+Renderer* GraphicsGLES2::createRenderer3D() { return new Renderer3DGLES2(4, device_); }
 
 }  // namespace midp

@@ -1,7 +1,7 @@
 #pragma once
-// The screen's 2D drawing on OpenGL ES 2.0: two fixed programs (plain colour, and image),
-// vertices through generic attributes 0 (position) and 5 (texture coordinates), and the
-// 2D transformation (projection, display orientation 2's quarter turn and the
+// The screen's 2D drawing on OpenGL ES 2.0: two fixed programs of the shader cache (plain
+// colour, and image), vertices through generic attributes 0 (position) and 5 (texture
+// coordinates), and the 2D transformation (projection, display orientation 2's quarter turn and the
 // translation) sent as a matrix uniform. Behaves like the ES 1.1 back-end otherwise,
 // except that the scissor test stays on and drawRegionDirect / drawRegionScaled draw
 // nothing. Main thread only, with the GL context current.
@@ -30,6 +30,7 @@ class GraphicsGLES2 : public GraphicsGL {
   void setColorRGBA(int32_t red, int32_t green, int32_t blue, int32_t alpha) override;
   void invalidateState() override { needsSetup_ = true; }
   bool prepare() override;
+  Renderer* createRenderer3D() override;
 
   // The 2D transformation as sent to the programs (16 floats, column-major).
   const float* getMatrix() const { return matrix_; }

@@ -35,7 +35,9 @@ TEST_F(CoreStart, FirstCallCreatesTheCoreAndTheNextStartsItsTimer) {
   EXPECT_EQ(GetCoreUserInfo()->m_AppVersion, "1.2.3");
   EXPECT_EQ(GetCoreUserInfo()->m_LangCode, "en");
   EXPECT_NE(GetSocialInfo(), nullptr);
-  EXPECT_TRUE(ChainedRequestManager::hasInstance());
+  ASSERT_TRUE(ChainedRequestManager::hasInstance());
+  EXPECT_EQ(ChainedRequestManager::getInstance().count(), 1u);  // the start-up refresh
+  ChainedRequestManager::destroyInstance();  // its calls are not what this test watches
   EXPECT_TRUE(WexoTargetedCrossPromotion::exists());
   EXPECT_TRUE(std::filesystem::exists(home / "Caches/korvaCache"));
   EXPECT_EQ(CountOf(log.joined(), "Attempting to start server"), 0u);

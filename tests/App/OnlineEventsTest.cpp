@@ -20,9 +20,9 @@ struct EventSeen {
 class WaitingWorkflow : public ChainedRequest {
  public:
   bool isWaitingForResponseFromRequestId(int requestId, int event) const override {
-    return !complete_ && requestId == 7 && event == 22;
+    return requestId == 7 && event == 22;
   }
-  void handleResponse(int, int, const json& data) override { got.push_back(data); }
+  void handleResponseFromRequestId(int, int, const json& data) override { got.push_back(data); }
   bool isComplete() const override { return false; }
   std::vector<json> got;
 };

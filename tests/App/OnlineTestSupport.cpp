@@ -1,5 +1,7 @@
 #include "OnlineTestSupport.h"
 
+#include "App/ChainedRequests/ChainedRequestManager.h"
+#include "App/CoreNetwork.h"
 #include "host/device/DeviceNetwork.h"
 #include "host/foundation/Directories.h"
 #include "host/foundation/InfoPlist.h"
@@ -36,8 +38,12 @@ void OnlineCoreTest::writeInfoPlist(const nlohmann::json& plist) {
   host::reloadInfoPlist();
 }
 
-CoreController& OnlineCoreTest::startCore() {
+CoreController& OnlineCoreTest::startCore(bool keepStartUpRefresh) {
   CheckMTXController();
+  if (!keepStartUpRefresh) {
+    ChainedRequestManager::destroyInstance();
+    GetCoreController()->networkRequests.clear();  // the refresh's id
+  }
   return *GetCoreController();
 }
 
@@ -49,6 +55,23 @@ nlohmann::json OnlineCoreTest::record(int state, int requestId, const std::strin
                       {"url", url}};
   if (body) r["postData"] = body;
   return r;
+}
+
+testsupport::FakeServer::Reply JsonReply(const nlohmann::json& body) {
+  testsupport::FakeServer::Reply r;
+  r.body = body.dump();
+  return r;
+}
+
+void FakeServerCoreTest::TearDown() {
+  if (CoreController* c = GetCoreController())
+    for (auto& entry : c->networkObjsDict) entry.second->CancelRequest();
+  server.stop();
+  OnlineCoreTest::TearDown();
+}
+
+bool FakeServerCoreTest::await(const std::function<bool()>& done, int seconds) {
+  return loop().runUntil(done, std::chrono::seconds(seconds));
 }
 
 }  // namespace onlinetest

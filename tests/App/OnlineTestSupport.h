@@ -8,6 +8,7 @@
 #include "App/CoreController.h"
 #include "App/CoreMain.h"
 #include "App/CoreUserInfo.h"
+#include "support/FakeServer.h"
 #include "support/TestSupport.h"
 
 namespace onlinetest {
@@ -19,7 +20,9 @@ class OnlineCoreTest : public testsupport::VirtualLoopTest {
   // The Info.plist the core reads on its first start (tests change it before starting).
   virtual nlohmann::json infoPlist() const;
   void writeInfoPlist(const nlohmann::json& plist);
-  CoreController& startCore();
+  // Starts the core. Its start-up refresh is dropped unless the test keeps it: most tests
+  // want the queue to themselves.
+  CoreController& startCore(bool keepStartUpRefresh = false);
   CoreController& controller() { return *GetCoreController(); }
   CoreUserInfo& userInfo() { return *GetCoreUserInfo(); }
   // A queued record for the rewriting tests.
@@ -27,6 +30,19 @@ class OnlineCoreTest : public testsupport::VirtualLoopTest {
 
   testsupport::TempDir bundle;
   testsupport::TempDir home;
+};
+
+// A JSON answer of the fake server.
+testsupport::FakeServer::Reply JsonReply(const nlohmann::json& body);
+
+// An online core whose requests go to a fake server on loopback.
+class FakeServerCoreTest : public OnlineCoreTest {
+ protected:
+  void TearDown() override;
+  // Runs the loop until done or the time (virtual, held while the server answers) is up.
+  bool await(const std::function<bool()>& done, int seconds = 30);
+
+  testsupport::FakeServer server;
 };
 
 }  // namespace onlinetest

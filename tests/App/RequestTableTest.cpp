@@ -372,6 +372,23 @@ TEST_F(RequestTable, StatesWithoutARequestAndTheAchievementWithoutAUser) {
   EXPECT_EQ(events[0], (std::pair<int, int>{Event_AwardAchievementsError, 66}));
   EXPECT_EQ(data[0], MakeErrorDictionary(nullptr, nullptr, "-1006", nullptr, nullptr));
   EXPECT_EQ(controller().networkRequests.count("66"), 1u);
+  // Posting a score likewise: no request to ".../users/(null)/stats".
+  EXPECT_TRUE(build(61, json::object(), 61).is_null());
+  advanceMs(200);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[1], (std::pair<int, int>{Event_PostScoreError, 61}));
+  EXPECT_EQ(data[1], MakeErrorDictionary(nullptr, nullptr, "-1006", nullptr, nullptr));
+  EXPECT_TRUE(controller().requestsQ.empty());
+}
+
+TEST_F(RequestTable, FormBodyValuesAreEncoded) {
+  // A value holding "&", "=" or "+" must not split into further pairs on the server.
+  EXPECT_EQ(build(55, {{"application", "z&z"}, {"applicationUserId", "1+2=3"}})["postData"],
+            "application=z%26z&applicationUserId=1%2B2%3D3&game=g7&");
+  social().setFriendsList("t&9,11");
+  EXPECT_EQ(build(56, json::object())["postData"], "application=zentari&applicationUserIds=t%269,11&game=g7&");
+  EXPECT_EQ(build(60, json::object())["postData"], "application=zentari&game=g7&userIds=t%269,11&");
+  EXPECT_EQ(build(70, {{"zentariIds", "5&5,6"}})["postData"], "game=g7&application=zentari&applicationUserIds=5%265,6&");
 }
 
 }  // namespace

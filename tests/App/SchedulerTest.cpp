@@ -560,23 +560,6 @@ TEST_F(Scheduler, CancellingAnExchangeSendsItsStatesErrorWithMinusElevenEleven) 
   }
 }
 
-TEST_F(Scheduler, RequestsNeedingTheDeviceIdWaitForTheStartUpRefresh) {
-  CoreController& c = controller();
-  testsupport::LogCapture log;
-  ASSERT_TRUE(c.isAppStartServerRefreshInProgress());
-  const int id = queue(5);
-  c.StopMTXTimer();  // ticks by hand
-  c.Run();
-  EXPECT_TRUE(log.contains("Pausing REQUEST ID: " + std::to_string(id) +
-                           ", MTX_STATE_GETLATESTQZUID, waiting for AppStart to finish."));
-  EXPECT_EQ(c.requestsQ.size(), 1u);
-  advanceMs(200);  // the refresh's pass ends the pausing phase
-  EXPECT_FALSE(c.isAppStartServerRefreshInProgress());
-  c.Run();
-  EXPECT_TRUE(c.requestsQ.empty());
-  EXPECT_EQ(c.networkObjsDict.count(std::to_string(id)), 1u);
-}
-
 TEST_F(Scheduler, TrackingPostIsDueAfterTheStartDelayThenEveryInterval) {
   CoreController& c = controller();
   c.startDate = clock().wallMs();

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include <AL/al.h>
+#include <AL/alc.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "host/audio/AudioFile.h"
+#include "host/audio/AudioSession.h"
 #include "host/audio/OpenALDevice.h"
 #include "platform/PlayerIPhoneOpenAL.h"
-#include "support/TestSupport.h"
+#include "platform/RuntimeIPhone.h"
 #include "soundgen/SoundGen.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -89,7 +91,7 @@ TEST_F(SoundPlayerOpenAL, PlaysToTheEndThroughTheStates) {
   EXPECT_GT(peak(render(2000)), 3000);
   p->update(false);
   EXPECT_EQ(p->getState(), Player::STARTED);  // still playing
-  render(kFrames);                           // past the end
+  render(kFrames);                            // past the end
   EXPECT_EQ(sourceState(p), AL_STOPPED);
   EXPECT_EQ(p->getState(), Player::STARTED);  // until the poll sees it
   p->update(false);
@@ -198,9 +200,11 @@ TEST_F(SoundPlayerOpenAL, SampleFormatsPlayAsTheToneNotAsNoise) {
   ref->close();
   ASSERT_GT(expected, 3000);
 
-  for (const Case& c : {Case{soundgen::Sample::U8, 1, AL_FORMAT_MONO8}, Case{soundgen::Sample::S16, 2, AL_FORMAT_STEREO16},
-                        Case{soundgen::Sample::S24, 1, AL_FORMAT_MONO16}, Case{soundgen::Sample::S24, 2, AL_FORMAT_STEREO16},
-                        Case{soundgen::Sample::S32, 1, AL_FORMAT_MONO16}, Case{soundgen::Sample::Float, 1, AL_FORMAT_MONO16}}) {
+  for (const Case& c :
+       {Case{soundgen::Sample::U8, 1, AL_FORMAT_MONO8}, Case{soundgen::Sample::S16, 2, AL_FORMAT_STEREO16},
+        Case{soundgen::Sample::S24, 1, AL_FORMAT_MONO16}, Case{soundgen::Sample::S24, 2, AL_FORMAT_STEREO16},
+        Case{soundgen::Sample::S32, 1, AL_FORMAT_MONO16},
+        Case{soundgen::Sample::Float, 1, AL_FORMAT_MONO16}}) {
     SCOPED_TRACE(static_cast<int>(c.sample) * 10 + c.channels);
     soundgen::Tone tone;
     tone.sample = c.sample;
@@ -212,8 +216,10 @@ TEST_F(SoundPlayerOpenAL, SampleFormatsPlayAsTheToneNotAsNoise) {
     const int bytesPerSample = c.sample == soundgen::Sample::U8 ? 1 : 2;
     EXPECT_EQ(p->getSound()->getByteCount(), static_cast<uint64_t>(kFrames * c.channels * bytesPerSample));
     const int got = peak(render(2000));
-    if (c.channels == 1) EXPECT_NEAR(got, expected, expected / 20);
-    else EXPECT_GT(got, expected / 2);
+    if (c.channels == 1)
+      EXPECT_NEAR(got, expected, expected / 20);
+    else
+      EXPECT_GT(got, expected / 2);
     render(kFrames);  // and it lasts as long as the tone
     p->update(false);
     EXPECT_EQ(p->getState(), Player::REALIZED);
@@ -239,7 +245,8 @@ class ShortSound : public SoundBufferOpenAL {
   int64_t readData(uint64_t offset, uint32_t count, uint8_t* out) override {
     ++reads;
     if (offset >= delivers_) return atEnd_;
-    return SoundBufferOpenAL::readData(offset, static_cast<uint32_t>(std::min<uint64_t>({count, 1000, delivers_ - offset})), out);
+    return SoundBufferOpenAL::readData(
+        offset, static_cast<uint32_t>(std::min<uint64_t>({count, 1000, delivers_ - offset})), out);
   }
 
  private:
@@ -360,6 +367,31 @@ TEST_F(SoundPlayerOpenAL, ShutdownAndLazyReopenOfTheDefaultDevice) {
   EXPECT_EQ(sourceState(p), AL_PLAYING);
   p->stop();
   EXPECT_EQ(p->getState(), Player::REALIZED);
+}
+
+TEST_F(SoundPlayerOpenAL, InterruptionParksTheContextAndItsEndRestoresIt) {
+  auto previous = host::AudioSession::install(std::make_shared<host::AudioSession>());
+  midp::RuntimeIPhone::resetAudioStateForTesting();
+  midp::RuntimeIPhone::getInstance()->setAudioSessionActive(false);
+  midp::ClearAudioSuspendBit(1);  // start-up done
+  Ptr p = newPlayer();
+  p->prefetch();
+
+  midp::SetAudioSuspendBit(8);
+  EXPECT_EQ(alcGetCurrentContext(), nullptr);
+  testing::internal::CaptureStdout();
+  p->start();  // no current context: reported, not played
+  EXPECT_NE(testing::internal::GetCapturedStdout().find(
+                "AL_INVALID_OPERATION: NON-FATAL - There is no current context."),
+            std::string::npos);
+  EXPECT_LE(peak(render(1000)), kSilence);
+
+  midp::ClearAudioSuspendBit(8);
+  EXPECT_EQ(alcGetCurrentContext(), PlayerIPhoneOpenAL::getCurrentContext());
+  p->start();  // the same source, in the restored context
+  EXPECT_GT(peak(render(1000)), 3000);
+  midp::RuntimeIPhone::resetAudioStateForTesting();
+  host::AudioSession::install(previous);
 }
 
 TEST_F(SoundPlayerOpenAL, ControlsOfAPlayerFromAClosedContextLeaveTheNewOnesAlone) {

@@ -184,13 +184,12 @@ TEST(GLES1Device, ReadsItsInitialStateFromGL) {
 
   device->enableClientState(GL_NORMAL_ARRAY);
   device->enableClientState(GL_NORMAL_ARRAY);
-  device->enableClientState(GL_TEXTURE_COORD_ARRAY);  // never cached
+  device->enableClientState(GL_TEXTURE_COORD_ARRAY);  // cached per client-active unit
   device->enableClientState(GL_TEXTURE_COORD_ARRAY);
   device->alphaFunc(GL_ALWAYS, 0.5f);
   device->alphaFunc(GL_ALWAYS, 0.5f);
   EXPECT_EQ(gl.calls(),
             (std::vector<std::string>{RecordingGL::format("glEnableClientState", GL_NORMAL_ARRAY),
-                                      RecordingGL::format("glEnableClientState", GL_TEXTURE_COORD_ARRAY),
                                       RecordingGL::format("glEnableClientState", GL_TEXTURE_COORD_ARRAY),
                                       RecordingGL::format("glAlphaFunc", GL_ALWAYS, 0.5f)}));
 }

@@ -41,10 +41,11 @@ TEST(GraphicsGLES2, DrawsTheSceneOnARealContext) {
 
 TEST(GraphicsGLES2, SetsStateUpOnlyAfterInvalidateAndRebindsOnlyChangedImages) {
   host::gl::RecordingGL rec(2);
-  rec.setLocation("u_matrix", 1);
-  rec.setLocation("u_color", 2);
-  rec.setLocation("u_texture", 3);
-  rec.setLocation("u_texMatrix", 4);
+  // The uniforms of the shader cache's 2D programs.
+  rec.setLocation("g_WorldViewProjection", 1);
+  rec.setLocation("g_UniformColour", 2);
+  rec.setLocation("g_Texture0", 3);
+  rec.setLocation("g_TextureTransform0", 4);
   std::unique_ptr<GLES2Device> device(GLES2Device::create());
   midp::registerTextureDeleteDevice(device.get());
   midp::ScreenAdapter::setMainScreen(1.0f, 0);

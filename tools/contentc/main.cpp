@@ -15,6 +15,8 @@
 
 #include "GameDataJson.h"
 #include "GameDataModel.h"
+#include "WorldDataJson.h"
+#include "WorldDataModel.h"
 
 namespace {
 
@@ -81,9 +83,17 @@ int gamedata(const std::map<std::string, std::string>& opt) {
     std::fprintf(stderr, "contentc: %s\n", error.c_str());
     return 1;
   }
+  // The world sections follow the simulation's in the same file, with the same texts
+  // and symbol table.
+  contentc::WorldData world;
+  if (!contentc::loadWorldSources(opt.at("--sources"), world, texts, error)) {
+    std::fprintf(stderr, "contentc: %s\n", error.c_str());
+    return 1;
+  }
   contentc::SymbolTable symbols;
   std::vector<uint8_t> bytes;
-  if (!contentc::writeGameData(data, symbols, bytes, error)) {
+  if (!contentc::writeGameData(data, symbols, bytes, error) ||
+      !contentc::writeWorldData(world, symbols, bytes, error)) {
     std::fprintf(stderr, "contentc: game data not written: %s\n", error.c_str());
     return 1;
   }
@@ -92,9 +102,13 @@ int gamedata(const std::map<std::string, std::string>& opt) {
   std::copy(symbols.values.begin(), symbols.values.end(), table.begin());
   contentc::GameData check;
   size_t used = 0;
+  contentc::WorldData worldCheck;
+  size_t worldUsed = 0;
   if (!contentc::readGameData(bytes.data(), bytes.size(), table.data(), contentc::kSymbolCount, check, used,
                               error) ||
-      used != bytes.size()) {
+      !contentc::readWorldData(bytes.data() + used, bytes.size() - used, table.data(), contentc::kSymbolCount,
+                               worldCheck, worldUsed, error) ||
+      used + worldUsed != bytes.size()) {
     std::fprintf(stderr, "contentc: game data not written, it does not read back: %s\n", error.c_str());
     return 1;
   }

@@ -1,6 +1,8 @@
-// gamedatadump: prints every simulation section of a game-data file as the game reads
-// it (ref fields as their symbol-table values, clock times as minutes since midnight,
-// state masks as stored, generic-talk rows as sharing action 30's list).
+// gamedatadump: prints every section of a game-data file as the game reads it: the
+// simulation sections (ref fields as their symbol-table values, clock times as minutes
+// since midnight, state masks as stored, generic-talk rows as sharing action 30's list),
+// then the world's catalogue and the houses (object types, patterns and items with
+// their names).
 //
 //   gamedatadump <zibsdata.bin>
 #include <cstdio>
@@ -10,6 +12,8 @@
 #include <vector>
 
 #include "GameDataModel.h"
+#include "WorldDataModel.h"
+#include "game/world/WorldNames.h"
 #include "game/life/MappedIds.h"
 
 using namespace contentc;
@@ -138,6 +142,77 @@ void dump(const GameData& d) {
   }
 }
 
+template <int32_t N>
+const char* nameIn(const char* const (&table)[N], int v) {
+  return v >= 0 && v < N ? table[v] : "?";
+}
+
+void dumpWorld(const WorldData& d) {
+  std::printf("[W1 object types] %zu\n", d.objects.size());
+  for (size_t i = 0; i < d.objects.size(); ++i) {
+    const WorldObject& o = d.objects[i];
+    std::printf("  %zu %s kind=%d category=%d name=%d second=%d flags=0x%x satisfies=0x%x price=%d sell=%d size=%dx%d "
+                "model=%d use=",
+                i, nameIn(kObjectTypeNames, static_cast<int>(i)), o.kind, o.category, o.name, o.second, o.flags,
+                o.satisfies & 0xFFFF, o.price, o.sellValue, o.width, o.depth, o.model);
+    for (const auto& p : o.usePoints) std::printf("(%d %d)", p[0], p[1]);
+    std::printf(" actions=%s\n", joined(o.actions).c_str());
+  }
+  std::printf("[W2 catalogue tabs] %zu\n", d.tabs.size());
+  for (size_t i = 0; i < d.tabs.size(); ++i) std::printf("  %zu label=%d icon=%d\n", i, d.tabs[i].label, d.tabs[i].icon);
+  std::printf("[W3 posture animations] %zu\n", d.postures.size());
+  for (size_t i = 0; i < d.postures.size(); ++i) std::printf("  %zu %s\n", i, joined(d.postures[i]).c_str());
+  std::printf("[W4 appearance] %zu categories\n", d.appearance.size());
+  for (size_t c = 0; c < d.appearance.size(); ++c)
+    for (size_t o = 0; o < d.appearance[c].size(); ++o) {
+      const AppearanceOption& a = d.appearance[c][o];
+      std::printf("  %zu.%zu name=%d value=0x%x variants=%s\n", c, o, a.name, a.value, joined(a.variants).c_str());
+    }
+  const char* titles[2] = {"[W5 floor patterns]", "[W6 wall patterns]"};
+  for (int k = 0; k < 2; ++k) {
+    const std::vector<Pattern>& list = k == 0 ? d.floors : d.walls;
+    std::printf("%s %zu\n", titles[k], list.size());
+    for (size_t i = 0; i < list.size(); ++i)
+      std::printf("  %zu %s name=%d rect=(%d %d %d %d)\n", i,
+                  k == 0 ? nameIn(kFloorPatternNames, static_cast<int>(i)) : nameIn(kWallPatternNames, static_cast<int>(i)),
+                  list[i].name, list[i].rect[0], list[i].rect[1], list[i].rect[2], list[i].rect[3]);
+  }
+  std::printf("[W7 items] %zu\n", d.items.size());
+  for (size_t i = 0; i < d.items.size(); ++i) {
+    const WorldItem& it = d.items[i];
+    std::printf("  %zu %s name=%d icon=%d categories=0x%x buy=%d sell=%d max=%d\n", i,
+                nameIn(kItemNames, static_cast<int>(i)), it.name, it.icon, it.categories, it.buy, it.sell, it.maxCount);
+  }
+  std::printf("[W8 recipes] %zu\n", d.recipes.size());
+  for (size_t i = 0; i < d.recipes.size(); ++i) {
+    const Recipe& r = d.recipes[i];
+    std::printf("  %zu result=%s cook=%d ingredients=", i, nameIn(kItemNames, r.result), r.cookTime);
+    for (int8_t g : r.ingredients) std::printf("%s ", nameIn(kItemNames, g));
+    std::printf("\n");
+  }
+  std::printf("[houses] %zu\n", d.houses.size());
+  for (size_t k = 0; k < d.houses.size(); ++k) {
+    const House& h = d.houses[k];
+    std::printf("  house %zu building=%s rooms=%zu doors=%zu windows=%zu furniture=%zu\n", k,
+                nameIn(kObjectTypeNames, h.building), h.rooms.size(), h.doors.size(), h.windows.size(),
+                h.furniture.size());
+    for (size_t i = 0; i < h.rooms.size(); ++i) {
+      const HouseRoom& r = h.rooms[i];
+      std::printf("    room %zu at (%d %d) size %dx%d floor=%s wall=%s\n", i, r.x, r.y, r.width, r.depth,
+                  nameIn(kFloorPatternNames, r.floor), nameIn(kWallPatternNames, r.wall));
+    }
+    for (const HouseOpening& o : h.doors)
+      std::printf("    door at (%d %d) length %d type=%s\n", o.x, o.y, o.length,
+                  o.type == -1 ? "opening" : nameIn(kObjectTypeNames, o.type));
+    for (const HouseOpening& o : h.windows)
+      std::printf("    window at (%d %d) length %d type=%s\n", o.x, o.y, o.length, nameIn(kObjectTypeNames, o.type));
+    for (size_t i = 0; i < h.furniture.size(); ++i) {
+      const HouseFurniture& f = h.furniture[i];
+      std::printf("    furniture %zu at (%d %d) %s facing %d\n", i, f.x, f.y, nameIn(kObjectTypeNames, f.type), f.facing);
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -160,6 +235,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "gamedatadump: %s\n", error.c_str());
     return 1;
   }
-  std::printf("[world part] %zu bytes after the simulation sections\n", bytes.size() - used);
+  WorldData w;
+  size_t worldUsed = 0;
+  ok = readWorldData(bytes.data() + used, bytes.size() - used, MAPPED_IDS, MAPPED_ID_COUNT, w, worldUsed, error);
+  dumpWorld(w);
+  if (!ok) {
+    std::fprintf(stderr, "gamedatadump: %s\n", error.c_str());
+    return 1;
+  }
+  if (used + worldUsed != bytes.size())
+    std::printf("[trailing] %zu bytes after the houses\n", bytes.size() - used - worldUsed);
   return 0;
 }

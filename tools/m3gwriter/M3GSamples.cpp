@@ -1,6 +1,7 @@
 #include "m3gwriter/M3GSamples.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -471,6 +472,329 @@ Document skinnedModelDocument(int triangles, int bones) {
   world.activeCamera = rCam;
   doc.add(world, "world");
   return doc;
+}
+
+}  // namespace m3gw
+
+namespace m3gw {
+
+namespace {
+
+// Scene-building helpers: positions in hundredths of a unit (shorts, scale 0.01).
+struct SceneBuilder {
+  Document doc;
+  std::vector<Ref> children;
+  bool withNormals = false;  // quads get normals facing +z
+
+  Ref image(uint8_t format, uint32_t w, uint32_t h, std::vector<uint8_t> pixels, const std::string& name) {
+    Image2DData d;
+    d.format = format;
+    d.width = w;
+    d.height = h;
+    d.pixels = std::move(pixels);
+    return doc.add(d, name);
+  }
+
+  Ref texture(Ref img, uint8_t blending, uint8_t imageFilter = 210, uint8_t wrap = 241) {
+    Texture2DData t;
+    t.image = img;
+    t.blending = blending;
+    t.imageFilter = imageFilter;
+    t.levelFilter = 208;
+    t.wrappingS = t.wrappingT = wrap;
+    return doc.add(t);
+  }
+
+  Ref appearance(std::vector<Ref> textures, Ref compositing = kNull, Ref polygon = kNull, int8_t layer = 0,
+                 uint32_t userId = 0) {
+    AppearanceData a;
+    a.textures = std::move(textures);
+    a.compositingMode = compositing;
+    a.polygonMode = polygon;
+    a.layer = layer;
+    a.userId = userId;
+    return doc.add(a);
+  }
+
+  Ref compositing(uint8_t blending, uint8_t alphaThreshold = 0, bool depthTest = true,
+                  bool depthWrite = true) {
+    CompositingModeData c;
+    c.blending = blending;
+    c.alphaThreshold = alphaThreshold;
+    c.depthTestEnabled = depthTest;
+    c.depthWriteEnabled = depthWrite;
+    return doc.add(c);
+  }
+
+  // A quad from (x0, y0) to (x1, y1) at depth z (units), texture coordinates 0..repeat,
+  // optional vertex colours (ARGB per corner) and default colour.
+  Ref quad(float x0, float y0, float x1, float y1, float z, Ref app, int repeat = 1,
+           std::vector<uint32_t> cornerColours = {}, uint32_t defaultColour = 0xFFFFFFFF,
+           uint8_t alphaFactor = 255, bool addToWorld = true) {
+    auto c = [](float v) { return static_cast<int32_t>(std::lround(v * 100)); };
+    VertexArrayData pos;
+    pos.componentType = 2;
+    pos.componentCount = 3;
+    pos.ints = {c(x0), c(y0), c(z), c(x1), c(y0), c(z), c(x0), c(y1), c(z), c(x1), c(y1), c(z)};
+    const Ref rPos = doc.add(pos);
+    VertexArrayData uv;
+    uv.componentType = 2;
+    uv.componentCount = 2;
+    // t runs down the image: the top of the quad shows the image's first row.
+    uv.ints = {0, repeat, repeat, repeat, 0, 0, repeat, 0};
+    const Ref rUv = doc.add(uv);
+    VertexBufferData vb;
+    if (withNormals) {
+      VertexArrayData normals;
+      normals.componentType = 1;
+      normals.componentCount = 3;
+      normals.ints = {0, 0, 127, 0, 0, 127, 0, 0, 127, 0, 0, 127};
+      vb.normals = doc.add(normals);
+    }
+    vb.positions = rPos;
+    vb.positionScale = 0.01f;
+    vb.texCoords = {{rUv, {0, 0, 0}, 1.0f}};
+    vb.defaultColor = defaultColour;
+    if (!cornerColours.empty()) {
+      VertexArrayData col;
+      col.componentType = 1;
+      col.componentCount = 4;
+      for (uint32_t argb : cornerColours)
+        col.ints.insert(col.ints.end(), {static_cast<int8_t>(argb >> 16), static_cast<int8_t>(argb >> 8),
+                                         static_cast<int8_t>(argb), static_cast<int8_t>(argb >> 24)});
+      vb.colors = doc.add(col);
+    }
+    const Ref rVb = doc.add(vb);
+    TriangleStripArrayData strip;
+    strip.startIndex = 0;
+    strip.stripLengths = {4};
+    const Ref rStrip = doc.add(strip);
+    MeshData mesh;
+    mesh.vertexBuffer = rVb;
+    mesh.submeshes = {{rStrip, app}};
+    mesh.alphaFactor = alphaFactor;
+    const Ref rMesh = doc.add(mesh);
+    if (addToWorld) children.push_back(rMesh);
+    return rMesh;
+  }
+
+  Ref camera(std::vector<Ref> tracks = {}) {
+    CameraData cam;
+    cam.projectionType = 50;
+    cam.fovy = 60;
+    cam.aspectRatio = 2.0f / 3.0f;
+    cam.nearPlane = 1;
+    cam.farPlane = 60;
+    cam.hasComponentTransform = true;
+    cam.translation = {0, 0, 10};
+    cam.animationTracks = std::move(tracks);
+    return doc.add(cam, "camera");
+  }
+
+  Document finish(Ref cam) {
+    children.push_back(cam);
+    WorldData world;
+    world.children = children;
+    world.activeCamera = cam;
+    doc.add(world, "world");
+    return std::move(doc);
+  }
+};
+
+std::vector<uint8_t> checker(int w, int h, std::array<uint8_t, 4> a, std::array<uint8_t, 4> b, int channels) {
+  std::vector<uint8_t> px;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const auto& c = ((x + y) & 1) ? b : a;
+      px.insert(px.end(), c.begin(), c.begin() + channels);
+    }
+  return px;
+}
+
+}  // namespace
+
+const char* renderSceneName(RenderScene scene) {
+  switch (scene) {
+    case RenderScene::Textured:
+      return "textured";
+    case RenderScene::Lit:
+      return "lit";
+    case RenderScene::Fogged:
+      return "fogged";
+    case RenderScene::AlphaTested:
+      return "alpha-tested";
+    case RenderScene::Blended:
+      return "blended";
+    case RenderScene::Layered:
+      return "layered";
+    case RenderScene::Skinned:
+      return "skinned";
+    case RenderScene::AnimatedCamera:
+      return "animated-camera";
+  }
+  return "scene";
+}
+
+Document renderSceneDocument(RenderScene scene) {
+  SceneBuilder b;
+  b.doc.header.authoringField = std::string("zibs m3gwriter render scene ") + renderSceneName(scene);
+  switch (scene) {
+    case RenderScene::Textured: {
+      const Ref check =
+          b.image(99, 4, 4, checker(4, 4, {255, 0, 0, 255}, {255, 255, 255, 255}, 3), "checker");
+      const Ref stripes =
+          b.image(100, 2, 2, {0, 0, 255, 255, 0, 0, 255, 0, 255, 255, 0, 255, 255, 255, 0, 0}, "stripes");
+      b.quad(-3, 0.5f, -0.5f, 3, 0, b.appearance({b.texture(check, 228)}));  // replace, nearest
+      b.quad(0.5f, 0.5f, 3, 3, 0, b.appearance({b.texture(check, 227, 209, 240)}), 1, {},
+             0xFF00FF00);  // modulate
+      b.quad(-3, -3, -0.5f, -0.5f, 0, b.appearance({b.texture(stripes, 226)}), 2, {},
+             0xFF2040C0);  // decal, repeat
+      b.quad(0.5f, -3, 3, -0.5f, 0, b.appearance({b.texture(stripes, 224)}), 1, {}, 0xFF404040);  // add
+      return b.finish(b.camera());
+    }
+    case RenderScene::Lit: {
+      // Normals and a material travel with the mesh; there is no lighting, so the vertex
+      // colours carry the shading.
+      RawObjectData material;
+      material.type = kMaterial;
+      material.data = {0,    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x33, 0x33, 0x33, 0xCC, 0xCC, 0xCC,
+                       0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,    0,    0,    0,    0};
+      AppearanceData app;
+      app.material = b.doc.add(material, "material");
+      const Ref rApp = b.doc.add(app);
+      b.withNormals = true;
+      b.quad(-2.5f, -2.5f, 2.5f, 2.5f, 0, rApp, 1, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF});
+      return b.finish(b.camera());
+    }
+    case RenderScene::Fogged: {
+      const Ref app = b.appearance({}, kNull, kNull, 0, 900);
+      b.quad(-3, 1, 3, 3, 2, app, 1, {}, 0xFFFF4020);
+      b.quad(-3, -1, 3, 1, -10, app, 1, {}, 0xFFFF4020);
+      b.quad(-3, -3, 3, -1, -30, app, 1, {}, 0xFFFF4020);
+      return b.finish(b.camera());
+    }
+    case RenderScene::AlphaTested: {
+      std::vector<uint8_t> px;
+      for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+          const uint8_t a = (x == 1 || x == 2) && (y == 1 || y == 2) ? 40 : 230;
+          px.insert(px.end(), {0, 200, 255, a});
+        }
+      const Ref holes = b.image(100, 4, 4, px, "holes");
+      b.quad(-3, -3, 3, 3, -1, b.appearance({}), 1, {}, 0xFFFFFF00);  // yellow behind
+      b.quad(-2, -2, 2, 2, 0, b.appearance({b.texture(holes, 228)}, b.compositing(68, 128)));
+      return b.finish(b.camera());
+    }
+    case RenderScene::Blended: {
+      b.quad(-3, -3, 3, 3, -1, b.appearance({}), 1, {}, 0xFF303080);
+      b.quad(-2.5f, 0.5f, 0, 2.5f, 0, b.appearance({}, b.compositing(64, 0, true, false)), 1, {}, 0x80FF0000);
+      b.quad(0, 0.5f, 2.5f, 2.5f, 0, b.appearance({}, b.compositing(65, 0, true, false)), 1, {}, 0xC000C000);
+      b.quad(-2.5f, -2.5f, 0, -0.5f, 0, b.appearance({}, b.compositing(66, 0, true, false)), 1, {},
+             0xFFFFFF40);
+      b.quad(0, -2.5f, 2.5f, -0.5f, 0, b.appearance({}, b.compositing(64, 0, true, false)), 1, {}, 0xFFFFFFFF,
+             96);
+      return b.finish(b.camera());
+    }
+    case RenderScene::Layered: {
+      // The red quad is nearer but in layer 0; the green one in layer 1 draws after it with
+      // depth test off, so green covers red where they overlap.
+      b.quad(-2, -2, 1, 1, 1, b.appearance({}, kNull, kNull, 0), 1, {}, 0xFFFF0000);
+      b.quad(-1, -1, 2, 2, -2, b.appearance({}, b.compositing(68, 0, false, true), kNull, 1), 1, {},
+             0xFF00FF00);
+      b.quad(-3, -3, 3, 3, -4, b.appearance({}), 1, {}, 0xFF202020);
+      return b.finish(b.camera());
+    }
+    case RenderScene::Skinned: {
+      // A vertical strip of 2 x 9 vertices, the lower half bound to bone 0, the upper to
+      // bone 1 (a child of bone 0 one unit up); bone 1 swings about z over 2000 ms.
+      VertexArrayData pos;
+      pos.componentType = 2;
+      pos.componentCount = 3;
+      for (int r = 0; r < 9; ++r)
+        pos.ints.insert(pos.ints.end(), {-50, -300 + r * 75, 0, 50, -300 + r * 75, 0});
+      const Ref rPos = b.doc.add(pos);
+      VertexArrayData colours;
+      colours.componentType = 1;
+      colours.componentCount = 3;
+      for (int r = 0; r < 9; ++r)
+        for (int k = 0; k < 2; ++k)
+          colours.ints.insert(colours.ints.end(),
+                              {static_cast<int8_t>(r * 30), static_cast<int8_t>(200 - r * 20),
+                               static_cast<int8_t>(k ? 255 : 100)});
+      const Ref rCol = b.doc.add(colours);
+      VertexBufferData vb;
+      vb.positions = rPos;
+      vb.positionScale = 0.01f;
+      vb.colors = rCol;
+      const Ref rVb = b.doc.add(vb);
+      TriangleStripArrayData strip;
+      strip.startIndex = 0;
+      strip.stripLengths = {18};
+      const Ref rStrip = b.doc.add(strip);
+      PolygonModeData pm;
+      pm.culling = 162;
+      const Ref rApp = b.appearance({}, kNull, b.doc.add(pm));
+      AnimationControllerData ctrl;
+      const Ref rCtrl = b.doc.add(ctrl);
+      KeyframeSequenceData keys;
+      keys.interpolation = 177;  // SLERP
+      keys.repeatMode = 193;     // LOOP
+      keys.duration = 2000;
+      keys.componentCount = 4;
+      keys.times = {0, 500, 1000, 1500};
+      keys.values = {0, 0, 0, 1, 0, 0, 0.3826834f, 0.9238795f, 0, 0, 0, 1, 0, 0, -0.3826834f, 0.9238795f};
+      const Ref rKeys = b.doc.add(keys);
+      AnimationTrackData track;
+      track.keyframeSequence = rKeys;
+      track.controller = rCtrl;
+      track.propertyId = 268;  // ORIENTATION
+      const Ref rTrack = b.doc.add(track);
+      GroupData bone1;
+      bone1.userId = 1001;
+      bone1.hasComponentTransform = true;
+      bone1.translation = {0, 0, 0};
+      bone1.animationTracks = {rTrack};
+      const Ref rBone1 = b.doc.add(bone1, "bone1");
+      GroupData bone0;
+      bone0.userId = 1000;
+      bone0.hasComponentTransform = true;
+      bone0.translation = {0, 0, 0};
+      bone0.children = {rBone1};
+      const Ref rBone0 = b.doc.add(bone0, "bone0");
+      GroupData skeleton;
+      skeleton.children = {rBone0};
+      const Ref rSkeleton = b.doc.add(skeleton);
+      SkinnedMeshData mesh;
+      mesh.vertexBuffer = rVb;
+      mesh.submeshes = {{rStrip, rApp}};
+      mesh.skeleton = rSkeleton;
+      mesh.bones = {{rBone0, 0, 10, 1}, {rBone1, 8, 10, 1}};
+      b.children.push_back(b.doc.add(mesh, "model"));
+      return b.finish(b.camera());
+    }
+    case RenderScene::AnimatedCamera: {
+      const Ref check =
+          b.image(99, 4, 4, checker(4, 4, {40, 40, 200, 255}, {230, 230, 230, 255}, 3), "checker");
+      b.quad(-3, -3, 3, 3, 0, b.appearance({b.texture(check, 228)}));
+      b.quad(-1, -1, 1, 1, 1, b.appearance({}), 1, {}, 0xFFFF8000);
+      AnimationControllerData ctrl;
+      const Ref rCtrl = b.doc.add(ctrl);
+      KeyframeSequenceData keys;
+      keys.interpolation = 176;  // LINEAR
+      keys.repeatMode = 192;     // CONSTANT
+      keys.duration = 1000;
+      keys.componentCount = 3;
+      keys.times = {0, 1000};
+      keys.values = {0, 0, 10, 2, 1, 6};
+      const Ref rKeys = b.doc.add(keys);
+      AnimationTrackData track;
+      track.keyframeSequence = rKeys;
+      track.controller = rCtrl;
+      track.propertyId = 275;  // TRANSLATION
+      return b.finish(b.camera({b.doc.add(track)}));
+    }
+  }
+  return b.finish(b.camera());
 }
 
 }  // namespace m3gw

@@ -1,8 +1,6 @@
 #include "App/ChainedRequests/CRDelayedCompleteEvent.h"
 
-#include "App/CoreEvents.h"
-
 void CRDelayedCompleteEvent::sendCompleteEvent() {
-  DispatchEvent(completionEvent(), requestId_, results_, false);
+  dispatchCompletion(completionEvent(), m_Results);
   finishChainedRequest();
 }

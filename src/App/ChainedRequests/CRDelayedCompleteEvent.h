@@ -1,15 +1,18 @@
 #pragma once
-// A workflow that completes at once: on the manager's next pass it delivers its data
-// under its request id with its event.
+// A workflow that is complete from the start: on the manager's next completion pass it
+// delivers its results under its request id, to a workflow waiting for them or else to
+// the request's listener.
 #include "App/ChainedRequests/ChainedRequest.h"
 
 class CRDelayedCompleteEvent : public ChainedRequest {
  public:
-  explicit CRDelayedCompleteEvent(nlohmann::json results) : results_(std::move(results)) { complete_ = true; }
+  explicit CRDelayedCompleteEvent(nlohmann::json results) : m_Results(std::move(results)) {}
+  bool isComplete() const override { return true; }
   void sendCompleteEvent() override;
-  const nlohmann::json& results() const { return results_; }
+  const nlohmann::json& results() const { return m_Results; }
 
  protected:
-  int completionEvent() const { return successEvent_ >= 0 ? successEvent_ : errorEvent_; }
-  nlohmann::json results_;
+  // The success event when it is 0 or more, else the error event.
+  int completionEvent() const { return m_OriginalSuccessEvent >= 0 ? m_OriginalSuccessEvent : m_OriginalErrorEvent; }
+  nlohmann::json m_Results;
 };

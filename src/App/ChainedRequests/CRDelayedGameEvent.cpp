@@ -3,6 +3,6 @@
 #include "App/CoreEvents.h"
 
 void CRDelayedGameEvent::sendCompleteEvent() {
-  SendEventToGameListener(completionEvent(), requestId_, results_);
+  SendEventToGameListener(completionEvent(), m_OriginalRequestId, m_Results);
   finishChainedRequest();
 }

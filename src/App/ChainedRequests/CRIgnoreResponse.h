@@ -1,14 +1,20 @@
 #pragma once
 // Swallows the next success or error event of an abandoned request, so that no listener
-// sees it, and then completes without an event of its own.
+// sees it, and then completes without an event of its own and without freeing the id.
 #include "App/ChainedRequests/ChainedRequest.h"
 
 class CRIgnoreResponse : public ChainedRequest {
  public:
-  CRIgnoreResponse() { freeRequestIdOnFinish_ = false; }
+  CRIgnoreResponse() = default;
+  explicit CRIgnoreResponse(int pendingRequestIdToIgnore) : m_PendingRequestId(pendingRequestIdToIgnore), m_State(1) {}
+
   bool isWaitingForResponseFromRequestId(int requestId, int event) const override {
-    return !complete_ && requestId == requestId_ && (event == successEvent_ || event == errorEvent_);
+    return m_State == 1 && requestId == m_PendingRequestId &&
+           (event == m_OriginalSuccessEvent || event == m_OriginalErrorEvent);
   }
-  void handleResponse(int, int, const nlohmann::json&) override { complete_ = true; }
-  void sendCompleteEvent() override { finishChainedRequest(); }
+  void handleResponseFromRequestId(int, int, const nlohmann::json&) override { m_State = 2; }
+  bool isComplete() const override { return m_State == 2; }
+
+  int m_PendingRequestId = -1;
+  int m_State = 0;  // 0 idle, 1 waiting, 2 done
 };

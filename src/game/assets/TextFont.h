@@ -33,6 +33,9 @@ class TextFont : public virtual Object {
   virtual void getMargins(int32_t& /*left*/, int32_t& /*right*/, int32_t& /*top*/, int32_t& /*bottom*/) {}
 };
 
+// The name the text-drawing code uses for the interface.
+using TextRenderer = TextFont;
+
 // A runtime font drawn in one colour (0xRRGGBB, drawn opaque).
 class FontStyle : public TextFont {
  public:

@@ -9,7 +9,7 @@
 #include "game/life/MappedIds.h"
 #include "host/foundation/Directories.h"
 #include "host/foundation/Log.h"
-#include "platform/AppEngine.h"
+#include "platform/engine/AppEngine.h"
 #include "runtime/ByteArrayInputStream.h"
 #include "runtime/DataInputStream.h"
 #include "runtime/ReferenceCountedPointer.h"

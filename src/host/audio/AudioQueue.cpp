@@ -59,6 +59,7 @@ struct AudioQueue::Impl {
   double partialFrames = 0;  // frames into the head buffer
   float volume = 1.0f;
   std::deque<bool> runningChanges;  // IsRunning values still to announce
+  bool announcedRunning = false;    // the value being announced to the listeners
   std::map<int, PropertyListener> listeners;
   int nextToken = 1;
   int deliveringToken = 0;
@@ -206,6 +207,7 @@ void AudioQueue::Impl::run() {
   std::unique_lock<std::mutex> lk(m);
   while (!disposed.load()) {
     if (!runningChanges.empty()) {
+      announcedRunning = runningChanges.front();
       runningChanges.pop_front();
       // Each listener is looked up again before its call: one removed meanwhile is skipped.
       int token = 0;
@@ -503,7 +505,9 @@ int32_t AudioQueue::removePropertyListener(int token) {
 int32_t AudioQueue::getIsRunning(uint32_t* running) const {
   if (!running) return kAudioQueueErr_InvalidParameter;
   std::lock_guard<std::mutex> lk(impl_->m);
-  *running = impl_->running ? 1 : 0;
+  // A listener reads the value it is told about, not one that a later call has set since.
+  const bool announcing = impl_->deliveringToken != 0 && std::this_thread::get_id() == impl_->workerId;
+  *running = (announcing ? impl_->announcedRunning : impl_->running) ? 1 : 0;
   return 0;
 }
 

@@ -88,6 +88,8 @@ class AudioQueue {
   // a lock that its remover holds.
   int32_t addPropertyListener(AudioQueuePropertyID property, PropertyListener listener, int* token = nullptr);
   int32_t removePropertyListener(int token);
+  // From a running-state listener: the value being announced (changes are announced in
+  // order, one call per change, even when a later start or stop has already happened).
   int32_t getIsRunning(uint32_t* running) const;
 
   // Frames played in this run; kAudioQueueErr_InvalidRunState while not running.

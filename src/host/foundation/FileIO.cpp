@@ -53,4 +53,10 @@ std::optional<std::string> readWholeFile(const std::string& path) {
   return s.str();
 }
 
+bool syncStream(std::FILE* file) {
+  if (!file) return false;
+  if (std::fflush(file) != 0) return false;
+  return ::fsync(::fileno(file)) == 0;
+}
+
 }  // namespace host

@@ -148,6 +148,36 @@ bool Context::renderbufferStorageFromLayer() {
   return true;
 }
 
+bool Context::makeLayerFramebuffer(bool withDepth) {
+  const Api& gl = host::gl::api();
+  // OpenGL ES 1.1 has the same calls and values under the OES names.
+  const bool es1 = clientVersion_ == 1;
+  const auto genFramebuffers = es1 ? gl.glGenFramebuffersOES : gl.glGenFramebuffers;
+  const auto bindFramebuffer = es1 ? gl.glBindFramebufferOES : gl.glBindFramebuffer;
+  const auto genRenderbuffers = es1 ? gl.glGenRenderbuffersOES : gl.glGenRenderbuffers;
+  const auto bindRenderbuffer = es1 ? gl.glBindRenderbufferOES : gl.glBindRenderbuffer;
+  const auto storage = es1 ? gl.glRenderbufferStorageOES : gl.glRenderbufferStorage;
+  const auto attach = es1 ? gl.glFramebufferRenderbufferOES : gl.glFramebufferRenderbuffer;
+  const auto status = es1 ? gl.glCheckFramebufferStatusOES : gl.glCheckFramebufferStatus;
+  if (!genFramebuffers || !bindFramebuffer || !genRenderbuffers || !bindRenderbuffer || !storage || !attach ||
+      !status)
+    return false;
+  GLuint framebuffer = 0, colour = 0, depth = 0;
+  genFramebuffers(1, &framebuffer);
+  bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  if (withDepth) {
+    genRenderbuffers(1, &depth);
+    bindRenderbuffer(GL_RENDERBUFFER, depth);
+    storage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, layer_.width, layer_.height);
+    attach(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+  }
+  genRenderbuffers(1, &colour);
+  bindRenderbuffer(GL_RENDERBUFFER, colour);
+  if (!renderbufferStorageFromLayer()) return false;
+  attach(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+  return status(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+}
+
 FrameImage Context::readLayer() {
   const Api& gl = host::gl::api();
   const bool es1 = clientVersion_ == 1;

@@ -63,6 +63,11 @@ class Context {
   // Gives the renderbuffer bound to GL_RENDERBUFFER its storage from the layer: the
   // layer's size and colour format. Answers false when no renderbuffer is bound.
   virtual bool renderbufferStorageFromLayer();
+  // For drawing without a view: makes and binds a framebuffer whose colour buffer is a new
+  // renderbuffer with the layer's storage, and a 16-bit depth buffer when asked. Call it
+  // before building a GL device, which reads the framebuffer binding. Answers false when
+  // the context has no framebuffers or the result is incomplete.
+  bool makeLayerFramebuffer(bool withDepth);
   // Presents the layer's renderbuffer: counts the frame and, when the sink captures,
   // reads it back. Answers false when the layer has no storage yet.
   virtual bool presentRenderbuffer();

@@ -76,6 +76,23 @@ bool writePng(const FrameImage& image, const std::string& path) {
   return true;
 }
 
+bool readPng(const std::string& path, FrameImage& image) {
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&png, path.c_str())) return false;
+  png.format = PNG_FORMAT_RGBA;
+  FrameImage read;
+  read.width = static_cast<int>(png.width);
+  read.height = static_cast<int>(png.height);
+  read.rgba.resize(PNG_IMAGE_SIZE(png));
+  if (!png_image_finish_read(&png, nullptr, read.rgba.data(), 0, nullptr)) {
+    png_image_free(&png);
+    return false;
+  }
+  image = std::move(read);
+  return true;
+}
+
 bool FrameSink::writeLastFramePng(const std::string& path) const { return writePng(last_, path); }
 
 void FrameSink::deliver(FrameImage&& image) {

@@ -21,6 +21,9 @@ struct FrameImage {
 
 // Writes an image as an 8-bit RGBA PNG through a temporary file renamed over path.
 bool writePng(const FrameImage& image, const std::string& path);
+// Reads a PNG file as 8-bit RGBA (any PNG colour type is converted); false when the file
+// is missing or not a PNG.
+bool readPng(const std::string& path, FrameImage& image);
 
 class FrameSink {
  public:

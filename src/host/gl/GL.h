@@ -38,6 +38,8 @@ struct Api {
   bool OES_matrix_palette = false;
   bool EXT_texture_lod_bias = false;
   bool IMG_texture_compression_pvrtc = false;
+  // GL_AMD_compressed_ATC_texture (or its older name GL_ATI_texture_compression_atitc).
+  bool AMD_compressed_ATC_texture = false;
   bool OES_rgb8_rgba8 = false;
 
   // Whether the extension string names this extension (whole-word match).

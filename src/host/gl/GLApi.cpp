@@ -86,6 +86,8 @@ bool loadApi(Api& table, int clientVersion) {
 #undef ZIBS_GL_EXT
   table.EXT_texture_lod_bias = table.hasExtension("GL_EXT_texture_lod_bias");
   table.IMG_texture_compression_pvrtc = table.hasExtension("GL_IMG_texture_compression_pvrtc");
+  table.AMD_compressed_ATC_texture = table.hasExtension("GL_AMD_compressed_ATC_texture") ||
+                                     table.hasExtension("GL_ATI_texture_compression_atitc");
   table.OES_rgb8_rgba8 = table.hasExtension("GL_OES_rgb8_rgba8");
   return true;
 }

@@ -64,8 +64,13 @@
   X(void, glTexSubImage2D, (GLenum target, GLint level, GLint xoffset, GLint yoffset, GLsizei width, GLsizei height, GLenum format, GLenum type, const void *pixels), (target, level, xoffset, yoffset, width, height, format, type, pixels)) \
   X(void, glViewport, (GLint x, GLint y, GLsizei width, GLsizei height), (x, y, width, height))
 
-// OpenGL ES 1.1 only (fixed function; the fixed-point variants are left out).
+// OpenGL ES 1.1 only (fixed function; of the fixed-point variants only those the M3G
+// renderer calls).
 #define ZIBS_GL_ES1(X) \
+  X(void, glClearColorx, (GLfixed red, GLfixed green, GLfixed blue, GLfixed alpha), (red, green, blue, alpha)) \
+  X(void, glFogx, (GLenum pname, GLfixed param), (pname, param)) \
+  X(void, glTexEnvx, (GLenum target, GLenum pname, GLfixed param), (target, pname, param)) \
+  X(void, glTexParameterx, (GLenum target, GLenum pname, GLfixed param), (target, pname, param)) \
   X(void, glAlphaFunc, (GLenum func, GLfloat ref), (func, ref)) \
   X(void, glClipPlanef, (GLenum p, const GLfloat *eqn), (p, eqn)) \
   X(void, glColor4f, (GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha), (red, green, blue, alpha)) \

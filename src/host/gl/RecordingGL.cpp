@@ -256,6 +256,8 @@ RecordingGL::RecordingGL(int clientVersion, std::string extensions) : extensions
 #undef ZIBS_GL_CLEAR
   table_.EXT_texture_lod_bias = table_.hasExtension("GL_EXT_texture_lod_bias");
   table_.IMG_texture_compression_pvrtc = table_.hasExtension("GL_IMG_texture_compression_pvrtc");
+  table_.AMD_compressed_ATC_texture = table_.hasExtension("GL_AMD_compressed_ATC_texture") ||
+                                      table_.hasExtension("GL_ATI_texture_compression_atitc");
   table_.OES_rgb8_rgba8 = table_.hasExtension("GL_OES_rgb8_rgba8");
 
   previousRecorder_ = gActiveRecorder;

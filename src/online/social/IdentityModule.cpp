@@ -2,6 +2,7 @@
 
 namespace {
 struct IdentitySession {
+  bool initialised = false;
   bool signedIn = false;
   SocialUser user;
   std::optional<std::string> authToken;
@@ -12,6 +13,9 @@ IdentitySession& session() {
   return s;
 }
 }  // namespace
+
+bool IdentityModuleIsInitialised() { return session().initialised; }
+void IdentityModuleInit() { session().initialised = true; }
 
 bool IdentityModuleIsLoggedIn() { return session().signedIn; }
 
@@ -30,6 +34,10 @@ void IdentityModuleSetSignedIn(const SocialUser& user, const std::optional<std::
 
 bool IdentityModuleLogout() {
   if (!session().signedIn) return false;
+  const bool initialised = session().initialised;
   session() = IdentitySession();
+  session().initialised = initialised;
   return true;
 }
+
+void IdentityModuleResetForTesting() { session() = IdentitySession(); }

@@ -5,6 +5,10 @@
 
 #include "online/social/SocialUser.h"
 
+// The module has been set up (only the identity functions of the overlay and the
+// account screens do so).
+bool IdentityModuleIsInitialised();
+void IdentityModuleInit();
 // A user is signed in (set by a successful sign-in, cleared by logout).
 bool IdentityModuleIsLoggedIn();
 // The auth token held, absent when none.
@@ -15,3 +19,4 @@ SocialUser IdentityModuleGetCurrentSocialUser();
 void IdentityModuleSetSignedIn(const SocialUser& user, const std::optional<std::string>& authToken);
 // Drops the token and the session; false (and nothing done) when nobody is signed in.
 bool IdentityModuleLogout();
+void IdentityModuleResetForTesting();

@@ -33,13 +33,17 @@ TEST(GameData, BundleFileIsTheSampleSourcesCompiledWithTheBuiltSymbolTable) {
   std::ifstream in(ZIBS_GAMEDATA_FILE, std::ios::binary);
   ASSERT_TRUE(in) << ZIBS_GAMEDATA_FILE;
   std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(file, compile(sampleData()));
+  // The simulation sections open the file; the world's catalogue and houses follow them.
+  std::vector<uint8_t> simulation = compile(sampleData());
+  ASSERT_GE(file.size(), simulation.size());
+  EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(simulation.size())),
+            simulation);
   // A fresh compile assigns the same symbols, in the order the built table holds them.
   contentc::SymbolTable fresh;
   std::vector<uint8_t> bytes;
   std::string error;
   ASSERT_TRUE(contentc::writeGameData(sampleData(), fresh, bytes, error)) << error;
-  EXPECT_EQ(bytes, file);
+  EXPECT_EQ(bytes, simulation);
   ASSERT_LE(fresh.values.size(), static_cast<size_t>(MAPPED_ID_COUNT));
   for (size_t i = 0; i < fresh.values.size(); ++i)
     ASSERT_EQ(fresh.values[i], MAPPED_IDS[i]) << "symbol " << i;

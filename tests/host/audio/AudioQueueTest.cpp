@@ -141,6 +141,40 @@ TEST(AudioQueueTest, PlaysBuffersInOrderOnItsOwnThreadAndCountsTime) {
   EXPECT_EQ(t, 50);
 }
 
+TEST(AudioQueueTest, ListenerReadsEachAnnouncedValueEvenAfterLaterChanges) {
+  auto queue = AudioQueue::newOutput(
+      mono16(1000), [](AudioQueue&, AudioQueueBufferRef) {}, AudioQueueSink::Manual);
+  ASSERT_TRUE(queue);
+  std::mutex m;
+  std::condition_variable cv;
+  bool release = false;
+  Recorder recorder;
+  queue->addPropertyListener(host::kAudioQueueProperty_IsRunning,
+                             [&](AudioQueue& q, host::AudioQueuePropertyID) {
+                               {
+                                 // The first announcement waits until the test has stopped and started again.
+                                 std::unique_lock<std::mutex> lock(m);
+                                 cv.wait(lock, [&] { return release; });
+                               }
+                               uint32_t running = 9;
+                               q.getIsRunning(&running);
+                               recorder.add("run" + std::to_string(running));
+                             });
+  ASSERT_EQ(queue->start(), 0);
+  ASSERT_EQ(queue->stop(true), 0);
+  ASSERT_EQ(queue->start(), 0);
+  {
+    std::lock_guard<std::mutex> lock(m);
+    release = true;
+  }
+  cv.notify_all();
+  ASSERT_TRUE(recorder.waitFor(3));
+  EXPECT_EQ(recorder.events(), (Events{"run1", "run0", "run1"}));
+  uint32_t running = 0;
+  queue->getIsRunning(&running);  // outside a listener: the current value
+  EXPECT_EQ(running, 1u);
+}
+
 TEST(AudioQueueTest, ImmediateStopDropsTheQueueAndPlayOutStopPlaysItFirst) {
   {
     QueueRig rig(AudioQueueSink::Manual);

@@ -1,0 +1,208 @@
+// One 3D frame of about 5000 triangles at 480 x 320 (portrait framebuffer 320 x 480) on
+// each M3G renderer, on a headless EGL context: a skinned model of 2500 triangles posed
+// by its animation plus a static copy of the same geometry. Beside it, a bare GL program
+// draws the same triangles (untransformed positions, one colour, no texture, no skinning)
+// on the same context; the "ratio" counter is the renderer's frame over the bare frame.
+// Both end with glFinish so the GL's share is counted.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/gl/Context.h"
+#include "m3g/Appearance.h"
+#include "m3g/Camera.h"
+#include "m3g/Graphics3D.h"
+#include "m3g/Group.h"
+#include "m3g/IndexBuffer.h"
+#include "m3g/Loader.h"
+#include "m3g/Mesh.h"
+#include "m3g/VertexBuffer.h"
+#include "m3gwriter/M3GSamples.h"
+#include "m3gwriter/M3GWriter.h"
+#include "render/GLES.h"
+#include "render/GLES1Device.h"
+#include "render/GLES2Device.h"
+#include "render/GraphicsGL.h"
+#include "render/ImageIPhone.h"
+#include "runtime/Display.h"
+#include "runtime/ScreenAdapter.h"
+
+namespace m3grender_bench {
+
+using midp::ReferenceCountedPointer;
+
+constexpr int kFbW = 320, kFbH = 480;
+
+class M3GBenchDisplay : public midp::Display {
+ public:
+  M3GBenchDisplay() : Display(kFbW, kFbH) {}
+  void serviceRepaints() override {}
+  void repaint(int32_t, int32_t, int32_t, int32_t) override {}
+};
+
+// The bare program: positions of shorts scaled into view, one colour.
+struct BareGL {
+  GLuint program = 0;
+  GLint matrix = -1;
+
+  void build(int version) {
+    if (version != 2) return;
+    const auto& gl = host::gl::api();
+    const char* vs =
+        "uniform highp mat4 m;\nattribute highp vec3 p;\nvoid main() { gl_Position = m * vec4(p, 1.0); }\n";
+    const char* fs = "precision mediump float;\nvoid main() { gl_FragColor = vec4(0.8, 0.5, 0.2, 1.0); }\n";
+    const GLuint v = gl.glCreateShader(GL_VERTEX_SHADER), f = gl.glCreateShader(GL_FRAGMENT_SHADER);
+    gl.glShaderSource(v, 1, &vs, nullptr);
+    gl.glShaderSource(f, 1, &fs, nullptr);
+    gl.glCompileShader(v);
+    gl.glCompileShader(f);
+    program = gl.glCreateProgram();
+    gl.glAttachShader(program, v);
+    gl.glAttachShader(program, f);
+    gl.glBindAttribLocation(program, 0, "p");
+    gl.glLinkProgram(program);
+    gl.glDeleteShader(v);
+    gl.glDeleteShader(f);
+    matrix = gl.glGetUniformLocation(program, "m");
+  }
+
+  // Draws the mesh's strips twice (the skinned model and its static copy).
+  void draw(int version, GLES* device, midp::Mesh* mesh) {
+    const auto& gl = host::gl::api();
+    midp::VertexArray* positions = mesh->getVertexBuffer()->getPositionsRaw(nullptr);
+    midp::IndexBuffer* strips = mesh->getIndexBuffer(0);
+    // Positions are hundredths: scale them into clip space.
+    const float m[16] = {0.0015f, 0, 0, 0, 0, 0.001f, 0, 0, 0, 0, 0.001f, 0, 0, -0.3f, 0, 1};
+    gl.glClearColor(0, 0, 0, 1);
+    gl.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (version == 2) {
+      // Through the device, so the renderer's cached state stays true.
+      auto* gles2 = static_cast<GLES2*>(device);
+      gles2->useProgram(program);
+      gles2->uniformMatrix4fv(matrix, 1, GL_FALSE, m);
+      gles2->enableVertexAttribArray(0);
+      gl.glVertexAttribPointer(0, 3, GL_SHORT, GL_FALSE, positions->getStride(), positions->getDataPointer());
+    } else {
+      auto* gles1 = static_cast<GLES1*>(device);
+      gles1->matrixMode(GL_PROJECTION);
+      gl.glLoadIdentity();
+      gles1->matrixMode(GL_MODELVIEW);
+      gl.glLoadMatrixf(m);
+      device->disable(GL_TEXTURE_2D);
+      device->disableClientState(GL_COLOR_ARRAY);
+      device->enableClientState(GL_VERTEX_ARRAY);
+      gl.glColor4f(0.8f, 0.5f, 0.2f, 1.0f);
+      gl.glVertexPointer(3, GL_SHORT, positions->getStride(), positions->getDataPointer());
+    }
+    for (int copy = 0; copy < 2; ++copy) {
+      const auto& lengths = strips->getStripLengths();
+      const auto& indices = strips->getIndexArray();
+      int32_t offset = 0;
+      for (int32_t s = 0; s < lengths.length; ++s) {
+        gl.glDrawElements(GL_TRIANGLE_STRIP, lengths[s], GL_UNSIGNED_SHORT, indices.getData() + offset);
+        offset += lengths[s];
+      }
+    }
+    gl.glFinish();
+  }
+};
+
+void m3gFrame(benchmark::State& state, int version) {
+  auto context = host::gl::Context::create(version);
+  if (!context) {
+    state.SkipWithError("no headless GL context");
+    return;
+  }
+  context->setLayer({kFbW, kFbH, host::gl::ColorFormat::RGBA8});
+  if (!context->makeCurrent()) {
+    state.SkipWithError("no headless GL context");
+    return;
+  }
+  if (!context->makeLayerFramebuffer(true)) {
+    state.SkipWithError("no layer framebuffer");
+    return;
+  }
+  midp::ScreenAdapter::setViewportCache(0, 0, 0, 0);
+  std::unique_ptr<GLES> device(version == 1 ? static_cast<GLES*>(GLES1Device::create())
+                                            : static_cast<GLES*>(GLES2Device::create()));
+  midp::registerTextureDeleteDevice(device.get());
+  midp::ScreenAdapter::setMainScreen(1.0f, 0);
+  midp::ScreenAdapter::create(kFbW, kFbH);
+  {
+    ReferenceCountedPointer<M3GBenchDisplay> display(new M3GBenchDisplay());
+    ReferenceCountedPointer<midp::GraphicsGL> graphics(
+        midp::GraphicsGL::create(display.get(), device.get(), version));
+
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!m3gw::writeDocument(m3gw::skinnedModelDocument(2500, 8), bytes, &error)) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    const auto roots = midp::Loader::load(bytes.data(), bytes.size());
+    ReferenceCountedPointer<midp::World> world;
+    for (int32_t i = 0; i < roots.length; ++i)
+      if (roots[i] && roots[i]->getType() == midp::Object3D::TYPE_WORLD)
+        world = static_cast<midp::World*>(roots[i].get());
+    midp::Mesh* model = world ? midp::Mesh::cast(world->find(1)) : nullptr;
+    if (!model) {
+      state.SkipWithError("the model did not load");
+      return;
+    }
+    // The static copy: the same vertices and strips as a plain mesh beside the model.
+    ReferenceCountedPointer<midp::Mesh> copy(
+        new midp::Mesh(model->getVertexBuffer(), model->getIndexBuffer(0), model->getAppearance(0)));
+    copy->setTranslation(0, -6, -4);
+    world->addChild(copy.get());
+    if (auto* camera = world->getActiveCamera())
+      camera->setPerspective(60, float(kFbW) / float(kFbH), 1, 100);
+    const int triangles = 2 * (model->getIndexBuffer(0)->getIndexCount() -
+                               2 * model->getIndexBuffer(0)->getStripLengths().length);
+
+    BareGL bare;
+    bare.build(version);
+    midp::Graphics3D* g3d = midp::Graphics3D::getInstance();
+    int32_t time = 0;
+    auto frame = [&] {
+      world->animate(time += 16);
+      g3d->bindTarget(graphics.get());
+      g3d->setViewport(0, 0, kFbH, kFbW);
+      g3d->render(world.get());
+      g3d->releaseTarget();
+      host::gl::api().glFinish();
+    };
+    frame();
+    bare.draw(version, device.get(), model);
+    double rendererSeconds = 0, bareSeconds = 0;
+    for (auto _ : state) {
+      const auto start = std::chrono::steady_clock::now();
+      frame();
+      rendererSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      state.PauseTiming();
+      const auto bareStart = std::chrono::steady_clock::now();
+      bare.draw(version, device.get(), model);
+      bareSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - bareStart).count();
+      state.ResumeTiming();
+    }
+    const double iterations = double(state.iterations());
+    state.counters["triangles"] = triangles;
+    state.counters["bare_us"] = iterations > 0 ? bareSeconds / iterations * 1e6 : 0;
+    state.counters["ratio"] = bareSeconds > 0 ? rendererSeconds / bareSeconds : 0;
+    if (bare.program) host::gl::api().glDeleteProgram(bare.program);
+    graphics = nullptr;
+  }
+  midp::FlushTextureDeletes();
+  midp::registerTextureDeleteDevice(nullptr);
+  device.reset();
+  host::gl::Context::clearCurrent();
+}
+
+void BM_M3GFrame_GLES1(benchmark::State& state) { m3gFrame(state, 1); }
+void BM_M3GFrame_GLES2(benchmark::State& state) { m3gFrame(state, 2); }
+BENCHMARK(BM_M3GFrame_GLES1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_M3GFrame_GLES2)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+}  // namespace m3grender_bench

@@ -1,0 +1,74 @@
+#pragma once
+// The store's product catalogue as the online core keeps it: the product cache filled
+// from the product-list reply, the descriptor packs of the products, and the item list
+// delivered to the caller.
+#include <cstdint>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct MTXProduct {
+  int m_iSellId = 0;
+  std::string m_ProdIdentifier;
+  std::string m_Title;
+  std::string m_Desc;
+  std::string m_Version;
+  std::optional<int64_t> m_ReleaseDate;  // wall ms, UTC midnight of "yyyyMMdd"
+  std::optional<std::string> m_BinPack;  // descriptor-pack content
+  std::optional<std::string> m_BinPackURL;
+  std::string m_Category;  // category ids separated by ","
+  int m_iPackSize = 0;
+  bool m_bFreeItem = false;
+  bool m_bConsumable = false;
+  bool m_bDownlodable = false;
+  bool m_bGranted = false;
+  bool m_bItemNew = false;
+  double m_dItemPrice = 0.0;
+  std::string m_CurrencySymbol = "$";
+  std::string m_LocalCurrency = "USD";
+
+  // The record as it travels in an event's data.
+  nlohmann::json toJson() const;
+};
+
+// The platform identifier of a sell id ("<prefix>.mtx.<sell id>").
+std::string ProductIdentifierForSellId(int sellId);
+
+// Whether the platform's payment service can be used. This build has none.
+bool IsStoreSupported();
+
+// Asks for the item list (event 7 with the products, 8 on failure); with the flag the
+// products' descriptor packs are downloaded before the list is delivered.
+int GetAvailableItems(bool fetchDescriptorPacks);
+// The item list of one category ("" for every product), of the products owned, or of the
+// ten newest products.
+int GetItemsInCategory(const std::optional<std::string>& category, bool fetchDescriptorPacks);
+int GetAllItems(bool fetchDescriptorPacks);
+int GetNewItems(bool fetchDescriptorPacks);
+// Drops the badge list of a category when the store stops showing it.
+void ClearItemListFilter(const std::string& key);
+// The product-list reply: rebuilds the product cache, then the descriptor packs or the
+// prices, and finally the item list under requestId.
+void ParseProductList(const nlohmann::json& reply, int requestId);
+// A failed product-list reply drops the cache.
+void DropProductCache();
+void RequestStoreProductData(int requestId);
+// Builds the item list by the current filter and mode and delivers event 7; delayed, on
+// the manager's next pass.
+void BuildItemList(int requestId, bool delayed = false);
+// Results of the descriptor-pack downloads (pack URL to {"content", "itemIdentifier"}):
+// put on the products, then the list goes on to the prices.
+void AttachDescriptorPackContent(const nlohmann::json& results, int requestId);
+void AttachDownloadedPack(const std::string& content, const std::string& itemIdentifier);
+// The content held for a pack URL, when a product holds it.
+std::optional<std::string> FindProductByPackURL(const std::string& url);
+// Answers on the next manager pass when the content is held, else queues the download.
+int DownloadDescriptorPack(const std::string& url);
+
+bool HasProductCache();
+const MTXProduct* GetCachedProduct(int sellId);
+const std::vector<std::string>& GetProductOrder();
+const std::map<std::string, std::vector<std::string>>& GetCategoryItemLists();
+void ResetStoreCatalogueForTesting();

@@ -1,0 +1,56 @@
+#pragma once
+// The game's bridge to the store and the online services: it holds the configuration the
+// online layer needs (hardware, product and sell ids, language, version), passes the
+// language on, registers the push token and shuts the online services down at the end.
+#include <cstdint>
+#include <string>
+
+namespace midp {
+class String;
+}
+
+class MTXStoreManager {
+ public:
+  static MTXStoreManager* getInstance();
+  virtual ~MTXStoreManager() = default;
+
+  // The configuration; the bridge is configured once every part is given.
+  void configure(int32_t hardwareId, int32_t productId, int32_t appSellId, const std::string& language,
+                 const std::string& version);
+  bool isConfigured() const;
+  const std::string& getLanguage() const { return language; }
+  const std::string& getVersion() const { return version; }
+
+  // Passes the language code to the store (null leaves it unchanged).
+  void setLanguage(midp::String* languageCode);
+  // Registers a stored remote-notification token with the online services, on the main
+  // thread without waiting; nothing when no token is stored. Answers whether one was queued.
+  bool registerPushToken();
+  // Shuts the online services down once; later calls do nothing.
+  void shutdown();
+  bool isShutDown() const { return shutDown; }
+  // Tests start from an unconfigured bridge.
+  void resetForTesting();
+
+ private:
+  MTXStoreManager() = default;
+
+  int32_t hardwareId = -1;
+  int32_t productId = -1;
+  int32_t appSellId = -1;
+  std::string language;
+  std::string version;
+  bool languageSet = false;
+  bool versionSet = false;
+  bool shutDown = false;
+};
+
+// Paths of the application's own links ("qz<sell id>://..."): "/store/" and "/vxg/" open the
+// store and the more-games gallery from the menu entry point; "/options/" and "/help/" are
+// known and do nothing.
+class UrlRouter {
+ public:
+  enum class Route { None, Store, Gallery, Options, Help };
+  // Null or unknown paths route nowhere.
+  static Route route(const char* utf8Path);
+};

@@ -1,0 +1,57 @@
+#include "bridges/SpywareEventTracker.h"
+
+#include <string>
+
+#include "bridges/QZSpywareManager.h"
+#include "platform/engine/AppEngine.h"
+#include "runtime/String.h"
+
+namespace {
+std::string slotText(midp::String* name) { return name ? name->toUtf8() : std::string(); }
+}  // namespace
+
+SpywareEventTracker* SpywareEventTracker::getInstance() {
+  static SpywareEventTracker instance;
+  return &instance;
+}
+
+bool SpywareEventTracker::isTrackingEnabled() const {
+  return QZSpywareManager::getInstance()->isLoggingEnabled();
+}
+
+void SpywareEventTracker::setTrackingEnabled(bool enabled) {
+  QZSpywareManager::getInstance()->setLoggingEnabled(enabled);
+}
+
+void SpywareEventTracker::trackOptionChanged(int32_t optionId, bool on) {
+  int32_t event;
+  switch (optionId) {
+    case 2101:
+      event = 221;
+      break;
+    case 2102:
+      event = 222;
+      break;
+    case 2104:
+      event = 223;
+      break;
+    case 2105:
+      event = 224;
+      break;
+    default:
+      return;
+  }
+  QZSpywareManager::getInstance()->logEventString(event, on ? "on" : "off");
+}
+
+void SpywareEventTracker::trackGameStarted(int32_t slot, midp::String* name) {
+  midp::ReferenceCountedPointer<midp::String> held(name);
+  QZSpywareManager::getInstance()->logEventStrings(EVENT_GAME_STARTED, slotText(name), std::to_string(slot));
+}
+
+void SpywareEventTracker::trackGameLoaded() {
+  AppEngine* engine = AppEngine::getInstance();
+  int32_t slot = engine ? engine->getCurrentSlot() : 0;
+  QZSpywareManager::getInstance()->logEventStrings(
+      EVENT_GAME_LOADED, slotText(engine ? engine->getCurrentSlotName() : nullptr), std::to_string(slot));
+}

@@ -1,0 +1,29 @@
+#pragma once
+// The game events reported to analytics: option changes, games started and loaded, and the
+// player's telemetry choice. Each report becomes one telemetry event of the analytics bridge.
+#include <cstdint>
+
+namespace midp {
+class String;
+}
+
+class SpywareEventTracker {
+ public:
+  static constexpr int32_t EVENT_GAME_STARTED = 226;
+  static constexpr int32_t EVENT_GAME_LOADED = 229;
+
+  static SpywareEventTracker* getInstance();
+  virtual ~SpywareEventTracker() = default;
+
+  bool isTrackingEnabled() const;
+  void setTrackingEnabled(bool enabled);
+  // Options 2101, 2102, 2104 and 2105 as events 221 to 224 with "on" or "off"; other ids
+  // send nothing.
+  void trackOptionChanged(int32_t optionId, bool on);
+  void trackGameStarted(int32_t slot, midp::String* name);
+  // The current slot of the engine, by name and number.
+  void trackGameLoaded();
+
+ private:
+  SpywareEventTracker() = default;
+};

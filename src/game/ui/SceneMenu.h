@@ -1,0 +1,27 @@
+#pragma once
+// The menu scene (scene 1): the main menu, the slot choice and the create-a-person screens.
+// This form starts, pauses, resumes and ends as the engine drives it and shows nothing.
+#include "game/ui/Scene.h"
+
+class SceneMenu : public Scene {
+ public:
+  static constexpr int32_t kSceneId = 1;
+
+  explicit SceneMenu(AppEngine* app);
+  midp::Class* getClass() override;
+
+  int32_t getSceneId() override { return kSceneId; }
+  void start(int32_t param) override;
+  void pause() override { paused = true; }
+  void resume() override { paused = false; }
+  void end(int32_t nextSceneId, int32_t param) override;
+  void paint(midp::Graphics* g) override;
+  void transformPointer(int32_t& /*x*/, int32_t& /*y*/) override {}
+
+  int32_t getStartParam() const { return startParam; }
+  bool isPaused() const { return paused; }
+
+ private:
+  int32_t startParam = -1;
+  bool paused = false;
+};

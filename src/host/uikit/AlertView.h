@@ -1,0 +1,57 @@
+#pragma once
+// Alerts: a title, a message and buttons (the cancel button is index 0, the others follow).
+// Shown alerts stay in a list, front-most last, until a button is tapped (by a test, an
+// input script or the window) or the program dismisses them. Both tell the delegate which
+// button ended the alert.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace host::uikit {
+
+class AlertView;
+
+class AlertViewDelegate {
+ public:
+  virtual ~AlertViewDelegate() = default;
+  virtual void alertViewClickedButtonAtIndex(AlertView& alert, int buttonIndex) = 0;
+};
+
+class AlertView : public std::enable_shared_from_this<AlertView> {
+ public:
+  AlertView(std::string title, std::string message, AlertViewDelegate* delegate, std::string cancelButton,
+            std::vector<std::string> otherButtons = {});
+
+  const std::string& title() const { return title_; }
+  const std::string& message() const { return message_; }
+  // Every button, the cancel button first when there is one.
+  const std::vector<std::string>& buttons() const { return buttons_; }
+  int tag() const { return tag_; }
+  void setTag(int tag) { tag_ = tag; }
+  void setDelegate(AlertViewDelegate* delegate) { delegate_ = delegate; }
+  bool isVisible() const { return visible_; }
+
+  void show();
+  // Takes the alert down and tells the delegate with the index (the program's own dismissal).
+  void dismissWithClickedButtonIndex(int buttonIndex, bool animated);
+  // The user taps a button: the same as a dismissal with its index. False when the index
+  // names no button or the alert is not shown.
+  bool tapButton(int buttonIndex);
+
+  // The alerts on screen, oldest first.
+  static std::vector<std::shared_ptr<AlertView>> visibleAlerts();
+  static std::shared_ptr<AlertView> frontAlert();
+  // Forgets every shown alert without telling anyone (tests start clean).
+  static void resetForTesting();
+
+ private:
+  std::string title_;
+  std::string message_;
+  std::vector<std::string> buttons_;
+  AlertViewDelegate* delegate_;
+  int tag_ = 0;
+  bool visible_ = false;
+};
+
+}  // namespace host::uikit

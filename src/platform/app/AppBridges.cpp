@@ -1,0 +1,56 @@
+#include "platform/app/AppBridges.h"
+
+#include "bridges/MTXStoreManager.h"
+#include "bridges/QZSpywareManager.h"
+#include "host/foundation/Log.h"
+#include "platform/RuntimeIPhone.h"
+
+namespace appbridges {
+namespace {
+std::vector<Record>& recordList() {
+  static std::vector<Record> list;
+  return list;
+}
+void remember(const char* kind, std::string value) {
+  auto& list = recordList();
+  if (list.size() >= 256) list.erase(list.begin());  // a bounded trail
+  list.push_back({kind, std::move(value)});
+}
+const char* routeName(UrlRouter::Route r) {
+  switch (r) {
+    case UrlRouter::Route::Store:
+      return "store";
+    case UrlRouter::Route::Gallery:
+      return "more games";
+    case UrlRouter::Route::Options:
+      return "options";
+    case UrlRouter::Route::Help:
+      return "help";
+    case UrlRouter::Route::None:
+      break;
+  }
+  return "nowhere";
+}
+}  // namespace
+
+void logTelemetryEvent(int eventId) {
+  remember("telemetry", std::to_string(eventId));
+  QZSpywareManager::getInstance()->logEvent(eventId);
+}
+
+void routeUrlPath(const std::string& path) {
+  remember("route", path);
+  const UrlRouter::Route r = UrlRouter::route(path.c_str());
+  ZLOG_INFO("incoming URL path \"%s\" routed to %s", midp::RuntimeIPhone::escapeForLog(path.c_str()).c_str(),
+            routeName(r));
+}
+
+void registerPushToken() {
+  remember("pushToken", std::to_string(midp::RuntimeIPhone::getInstance()->getPushToken().size()) + " bytes");
+  MTXStoreManager::getInstance()->registerPushToken();
+}
+
+const std::vector<Record>& records() { return recordList(); }
+void clearRecords() { recordList().clear(); }
+
+}  // namespace appbridges

@@ -1,0 +1,147 @@
+#include "platform/app/AppMain.h"
+
+#include <chrono>
+#include <memory>
+
+#include "host/foundation/Log.h"
+#include "host/foundation/RunLoop.h"
+#include "host/gl/Context.h"
+#include "host/uikit/Application.h"
+#include "host/uikit/ScreenWindow.h"
+#include "platform/RuntimeIPhone.h"
+#include "platform/app/RuntimeAppDelegate.h"
+#include "platform/app/TextBoxImplementationIPhone.h"
+#include "platform/view/DisplayIPhone.h"
+#include "platform/view/EAGLView.h"
+#include "render/FontIPhone.h"
+#include "render/GraphicsGL.h"
+#include "render/ImageIPhone.h"
+
+namespace {
+
+constexpr auto kFramePeriod = std::chrono::milliseconds(16);
+
+midp::Graphics* makeGraphics(DisplayIPhone* display, GLES* device, int glesMajorVersion) {
+  return midp::GraphicsGL::create(display, device, glesMajorVersion);
+}
+
+// What the frame clock drives while the application runs.
+struct FrameDriver {
+  AppRunOptions options;
+  InputScriptPlayer player;
+  std::unique_ptr<host::uikit::ScreenWindow> window;
+  host::TimerRef timer;
+  int64_t frame = 0;
+
+  explicit FrameDriver(const AppRunOptions& o) : options(o), player(o.script) {}
+
+  host::gl::FrameSink* sink() const {
+    EAGLViewHost* view = GetEAGLView();
+    return view && view->glView() && view->glView()->getContext() ? &view->glView()->getContext()->frameSink()
+                                                                  : nullptr;
+  }
+
+  // Right after start-up: the window, the capture, frame 0 of the script, the clock.
+  void begin() {
+    host::uikit::Application* app = host::uikit::Application::shared();
+    if (!app || app->exitRequested()) return;
+    if (options.window) {
+      if (EAGLViewHost* view = GetEAGLView(); view && view->glView()) {
+        window = host::uikit::ScreenWindow::open(view->glView()->getWidth(), view->glView()->getHeight());
+        if (window) {
+          if (host::gl::FrameSink* s = sink()) window->attach(*s);
+          EAGLView* gl = view->glView();
+          window->setTouchHandler([gl](const std::vector<host::gl::TouchEvent>& t) { gl->handleTouches(t); });
+        } else {
+          ZLOG_WARN("zibs: no window could be opened; running without one");
+        }
+      }
+    }
+    if (!options.screenshot.empty())
+      if (host::gl::FrameSink* s = sink()) s->setCapture(true);
+    player.deliverUpTo(0, *app);
+    if (options.frames && *options.frames <= 0) {
+      app->exitProcess(0);
+      return;
+    }
+    if (!options.frames && !window && player.finished()) {
+      ZLOG_INFO("zibs: no frame count, no window and no script left; ending");
+      app->exitProcess(0);
+      return;
+    }
+    timer = host::RunLoop::main().scheduleTimer(kFramePeriod, true, [this](host::Timer&) { tick(); });
+  }
+
+  void tick() {
+    host::uikit::Application* app = host::uikit::Application::shared();
+    if (!app) return;
+    ++frame;
+    player.deliverUpTo(frame, *app);
+    if (window && !window->pump()) {
+      ZLOG_INFO("zibs: window closed");
+      app->exitProcess(0);
+    }
+    if (options.frames && frame >= *options.frames) app->exitProcess(0);
+    if (!options.frames && !window && player.finished()) app->exitProcess(0);
+    if (app->exitRequested()) end();
+  }
+
+  void end() {
+    if (timer) timer->invalidate();
+    timer.reset();
+  }
+
+  // Answers false when a screenshot was asked for and none could be written.
+  bool writeScreenshot() {
+    if (options.screenshot.empty()) return true;
+    host::gl::FrameSink* s = sink();
+    if (!s || s->lastFrame().empty()) {
+      ZLOG_ERROR("zibs: no frame was presented; no screenshot written");
+      return false;
+    }
+    if (!s->writeLastFramePng(options.screenshot)) {
+      ZLOG_ERROR("zibs: could not write %s", options.screenshot.c_str());
+      return false;
+    }
+    ZLOG_INFO("zibs: frame %llu written to %s", static_cast<unsigned long long>(s->frameCount()),
+              options.screenshot.c_str());
+    return true;
+  }
+};
+
+}  // namespace
+
+void InstallApplicationPlatform() {
+  DisplayIPhone::setGraphicsFactory(&makeGraphics);
+  midp::ImageIPhone::installPlatform();
+  midp::FontIPhone::installPlatform();
+  TextBoxImplementationIPhone::install();
+  host::uikit::registerDelegateClass("RuntimeAppDelegate",
+                                     [] { return std::make_shared<RuntimeAppDelegate>(); });
+  host::uikit::setMainInterfaceDelegateClass("RuntimeAppDelegate");
+}
+
+std::string LaunchDelegateClassName() {
+  return host::uikit::systemVersionAtLeast("8.3") ? std::string() : std::string("RuntimeAppDelegate");
+}
+
+int RuntimeMain(const AppRunOptions& options) {
+  InstallApplicationPlatform();
+  // The runtime lives for the whole process; this reference stands for the program's own.
+  midp::RuntimeIPhone* runtime = midp::RuntimeIPhone::getInstance();
+  midp::addReference(runtime);
+
+  FrameDriver driver(options);
+  host::RunLoop::main().performOnMain([&driver] { driver.begin(); });
+  const nlohmann::json* launch = options.launchOptions.is_null() ? nullptr : &options.launchOptions;
+  bool shot = true;
+  int status =
+      host::uikit::applicationMain(LaunchDelegateClassName(), launch, [&](host::uikit::Application&) {
+        driver.end();
+        shot = driver.writeScreenshot();  // while the GL view is still there
+      });
+  driver.end();
+  if (!shot && status == 0) status = 1;
+  midp::releaseReference(runtime);
+  return status;
+}

@@ -1,0 +1,29 @@
+#pragma once
+// The program's entry into the application: installs the platform back-ends, chooses the
+// delegate by system version, launches and runs the main loop, with the frame count,
+// input script, window and screenshot of the command line.
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/app/InputScript.h"
+
+struct AppRunOptions {
+  std::optional<int> frames;        // end after this many 16 ms frames; none: run until the end
+  std::vector<ScriptEvent> script;  // played at its frame numbers
+  std::string screenshot;           // the last presented frame as PNG, when set
+  bool window = false;              // show the run in a window (needs a display)
+  nlohmann::json launchOptions;     // null: a plain launch
+};
+
+// Installs the 2D back-ends, the native images and fonts, the text entry and the delegate
+// classes. Safe to call more than once.
+void InstallApplicationPlatform();
+
+// The delegate class the launch names: "RuntimeAppDelegate" below system 8.3, none (the
+// main interface supplies it) from 8.3 on.
+std::string LaunchDelegateClassName();
+
+// Runs the application to its end; answers the exit status.
+int RuntimeMain(const AppRunOptions& options);

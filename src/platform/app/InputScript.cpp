@@ -1,0 +1,261 @@
+#include "platform/app/InputScript.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+
+#include "host/audio/AudioSession.h"
+#include "host/foundation/Log.h"
+#include "host/gl/Window.h"
+#include "host/uikit/AlertView.h"
+#include "host/uikit/Application.h"
+#include "host/uikit/TextField.h"
+#include "platform/AccelerometerIPhone.h"
+#include "platform/app/RuntimeAppDelegate.h"
+#include "platform/view/EAGLView.h"
+
+namespace {
+
+using Kind = ScriptEvent::Kind;
+
+const std::map<std::string, Kind>& simpleCommands() {
+  static const std::map<std::string, Kind> commands = {
+      {"backspace", Kind::Backspace},   {"return", Kind::Return},
+      {"active", Kind::Active},         {"resign", Kind::Resign},
+      {"background", Kind::Background}, {"foreground", Kind::Foreground},
+      {"terminate", Kind::Terminate},   {"memory-warning", Kind::MemoryWarning},
+  };
+  return commands;
+}
+
+bool parseNumber(const std::string& word, double& out) {
+  if (word.empty()) return false;
+  char* end = nullptr;
+  out = std::strtod(word.c_str(), &end);
+  return end && *end == '\0' && std::isfinite(out);
+}
+
+bool parseInteger(const std::string& word, int64_t& out, int64_t min, int64_t max) {
+  if (word.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  long long v = std::strtoll(word.c_str(), &end, 10);
+  if (!end || *end != '\0' || errno != 0 || v < min || v > max) return false;
+  out = v;
+  return true;
+}
+
+// The text after the command word: the rest of the line, one separating space dropped.
+std::string restOfLine(const std::string& line, size_t afterWordEnd) {
+  if (afterWordEnd < line.size() && (line[afterWordEnd] == ' ' || line[afterWordEnd] == '\t')) ++afterWordEnd;
+  return afterWordEnd < line.size() ? line.substr(afterWordEnd) : std::string();
+}
+
+}  // namespace
+
+ParsedScript parseInputScript(const std::string& text) {
+  ParsedScript out;
+  std::istringstream in(text);
+  std::string raw;
+  int lineNo = 0;
+  auto fail = [&](const std::string& why) {
+    out.error = "line " + std::to_string(lineNo) + ": " + why;
+    out.events.clear();
+    return out;
+  };
+  while (std::getline(in, raw)) {
+    ++lineNo;
+    if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+    const size_t first = raw.find_first_not_of(" \t");
+    if (first == std::string::npos || raw[first] == '#') continue;
+
+    // Words with their end offsets, so text commands can take the raw rest of the line.
+    std::vector<std::pair<std::string, size_t>> words;
+    for (size_t i = first; i < raw.size();) {
+      size_t end = raw.find_first_of(" \t", i);
+      if (end == std::string::npos) end = raw.size();
+      words.emplace_back(raw.substr(i, end - i), end);
+      i = raw.find_first_not_of(" \t", end);
+      if (i == std::string::npos) break;
+    }
+    ScriptEvent e;
+    e.line = lineNo;
+    if (!parseInteger(words[0].first, e.frame, 0, INT32_MAX)) return fail("a frame number comes first");
+    if (words.size() < 2) return fail("an event follows the frame number");
+    const std::string& cmd = words[1].first;
+    const size_t args = words.size() - 2;
+    auto arg = [&](size_t i) -> const std::string& { return words[2 + i].first; };
+
+    if (auto it = simpleCommands().find(cmd); it != simpleCommands().end()) {
+      if (args != 0) return fail(cmd + " takes no arguments");
+      e.kind = it->second;
+    } else if (cmd == "touch") {
+      static const std::map<std::string, Kind> phases = {{"down", Kind::TouchDown},
+                                                         {"move", Kind::TouchMove},
+                                                         {"up", Kind::TouchUp},
+                                                         {"cancel", Kind::TouchCancel}};
+      if (args < 3 || args > 4) return fail("touch takes a phase, x, y and an optional finger");
+      auto phase = phases.find(arg(0));
+      if (phase == phases.end()) return fail("touch phase is down, move, up or cancel");
+      e.kind = phase->second;
+      if (!parseNumber(arg(1), e.x) || !parseNumber(arg(2), e.y))
+        return fail("touch coordinates are numbers");
+      if (args == 4 && !parseInteger(arg(3), e.finger, 0, 9)) return fail("finger is 0 to 9");
+    } else if (cmd == "text") {
+      e.kind = Kind::Text;
+      e.text = restOfLine(raw, words[1].second);
+      if (!e.text.empty() && e.text.front() == '"') {
+        try {
+          nlohmann::json s = nlohmann::json::parse(e.text);
+          if (!s.is_string()) return fail("text in quotes is a JSON string");
+          e.text = s.get<std::string>();
+        } catch (const nlohmann::json::exception&) {
+          return fail("text in quotes is a JSON string");
+        }
+      }
+    } else if (cmd == "accel") {
+      e.kind = Kind::Accel;
+      if (args != 3 || !parseNumber(arg(0), e.x) || !parseNumber(arg(1), e.y) || !parseNumber(arg(2), e.z))
+        return fail("accel takes three numbers");
+    } else if (cmd == "interruption") {
+      if (args != 1 || (arg(0) != "begin" && arg(0) != "end")) return fail("interruption begin or end");
+      e.kind = arg(0) == "begin" ? Kind::InterruptionBegin : Kind::InterruptionEnd;
+    } else if (cmd == "url") {
+      e.kind = Kind::Url;
+      e.text = restOfLine(raw, words[1].second);
+      if (e.text.empty()) return fail("url takes the URL text");
+    } else if (cmd == "notification") {
+      e.kind = Kind::Notification;
+      try {
+        e.json = nlohmann::json::parse(restOfLine(raw, words[1].second));
+      } catch (const nlohmann::json::exception&) {
+        return fail("notification takes a JSON payload");
+      }
+    } else if (cmd == "token") {
+      e.kind = Kind::Token;
+      const std::string hex = args == 1 ? arg(0) : std::string();
+      if (hex.empty() || hex.size() % 2 != 0 || hex.size() > 512 ||
+          hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        return fail("token takes an even number of hex digits");
+      for (size_t i = 0; i < hex.size(); i += 2)
+        e.bytes.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    } else if (cmd == "alert-button") {
+      e.kind = Kind::AlertButton;
+      if (args != 1 || !parseInteger(arg(0), e.finger, 0, 16))
+        return fail("alert-button takes a button index");
+    } else {
+      return fail("unknown event \"" + cmd + "\"");
+    }
+    out.events.push_back(std::move(e));
+  }
+  std::stable_sort(out.events.begin(), out.events.end(),
+                   [](const ScriptEvent& a, const ScriptEvent& b) { return a.frame < b.frame; });
+  return out;
+}
+
+void InputScriptPlayer::deliverUpTo(int64_t frame, host::uikit::Application& app) {
+  while (next_ < events_.size() && events_[next_].frame <= frame && !app.exitRequested()) {
+    const ScriptEvent& e = events_[next_++];
+    deliver(e, app);
+  }
+}
+
+void InputScriptPlayer::deliver(const ScriptEvent& e, host::uikit::Application& app) {
+  ZLOG_DEBUG("script: line %d at frame %lld", e.line, static_cast<long long>(e.frame));
+  switch (e.kind) {
+    case Kind::TouchDown:
+    case Kind::TouchMove:
+    case Kind::TouchUp:
+    case Kind::TouchCancel: {
+      host::gl::TouchEvent t;
+      t.id = e.finger;
+      t.x = static_cast<float>(e.x);
+      t.y = static_cast<float>(e.y);
+      t.previousX = t.x;
+      t.previousY = t.y;
+      auto it =
+          std::find_if(fingers_.begin(), fingers_.end(), [&](const auto& f) { return f.first == e.finger; });
+      if (it != fingers_.end()) {
+        t.previousX = it->second.first;
+        t.previousY = it->second.second;
+      }
+      t.phase = e.kind == Kind::TouchDown   ? host::gl::TouchPhase::Began
+                : e.kind == Kind::TouchMove ? host::gl::TouchPhase::Moved
+                : e.kind == Kind::TouchUp   ? host::gl::TouchPhase::Ended
+                                            : host::gl::TouchPhase::Cancelled;
+      if (e.kind == Kind::TouchUp || e.kind == Kind::TouchCancel) {
+        if (it != fingers_.end()) fingers_.erase(it);
+      } else if (it != fingers_.end()) {
+        it->second = {t.x, t.y};
+      } else {
+        fingers_.push_back({e.finger, {t.x, t.y}});
+      }
+      EAGLViewHost* host = GetEAGLView();
+      if (host && host->glView())
+        host->glView()->handleTouches({t});
+      else
+        ZLOG_WARN("script line %d: no GL view for the touch", e.line);
+      break;
+    }
+    case Kind::Text:
+      if (!host::uikit::keyboard::typeText(e.text))
+        ZLOG_WARN("script line %d: no text field has focus", e.line);
+      break;
+    case Kind::Backspace:
+      if (!host::uikit::keyboard::deleteBackward())
+        ZLOG_WARN("script line %d: no text field has focus", e.line);
+      break;
+    case Kind::Return:
+      if (!host::uikit::keyboard::pressReturn()) ZLOG_WARN("script line %d: return was not taken", e.line);
+      break;
+    case Kind::Accel:
+      if (iPhoneAccelerometer* acc = iPhoneAccelerometer::sharedDelegate())
+        acc->didAccelerate(e.x, e.y, e.z);
+      else
+        ZLOG_WARN("script line %d: no accelerometer", e.line);
+      break;
+    case Kind::Active:
+      app.becomeActive();
+      break;
+    case Kind::Resign:
+      app.resignActive();
+      break;
+    case Kind::Background:
+      app.enterBackground();
+      break;
+    case Kind::Foreground:
+      app.enterForeground();
+      break;
+    case Kind::Terminate:
+      app.terminate();
+      break;
+    case Kind::MemoryWarning:
+      app.receiveMemoryWarning();
+      break;
+    case Kind::InterruptionBegin:
+      host::AudioSession::shared().simulateInterruption(true);
+      break;
+    case Kind::InterruptionEnd:
+      host::AudioSession::shared().simulateInterruption(false);
+      break;
+    case Kind::Url:
+      app.openURL(e.text);
+      break;
+    case Kind::Notification:
+      app.receiveRemoteNotification(e.json);
+      break;
+    case Kind::Token:
+      app.deliverDeviceToken(e.bytes);
+      break;
+    case Kind::AlertButton: {
+      auto alert = host::uikit::AlertView::frontAlert();
+      if (!alert || !alert->tapButton(static_cast<int>(e.finger)))
+        ZLOG_WARN("script line %d: no alert button %lld to tap", e.line, static_cast<long long>(e.finger));
+      break;
+    }
+  }
+}

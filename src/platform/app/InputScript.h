@@ -1,0 +1,86 @@
+#pragma once
+// Input scripts: what the player and the platform do to a run, one event per line at a
+// frame number. The format (also in the README):
+//
+//   # a comment; blank lines are skipped
+//   <frame> touch down|move|up|cancel <x> <y> [<finger>]   view points, finger 0 by default
+//   <frame> text <text>          typed into the focused text field: the rest of the line,
+//                                or a JSON string ("  Ann\t") for spaces and escapes
+//   <frame> backspace | return
+//   <frame> accel <x> <y> <z>    one accelerometer reading, in g
+//   <frame> active | resign | background | foreground | terminate | memory-warning
+//   <frame> interruption begin|end
+//   <frame> url <text>           an incoming URL
+//   <frame> notification <json>  a remote notification's payload
+//   <frame> token <hex>          the remote-notification device token
+//   <frame> alert-button <index> taps a button of the front alert
+//
+// Frame 0 events come right after start-up; frame n events before the n-th frame's tick.
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace host::uikit {
+class Application;
+}
+
+struct ScriptEvent {
+  enum class Kind {
+    TouchDown,
+    TouchMove,
+    TouchUp,
+    TouchCancel,
+    Text,
+    Backspace,
+    Return,
+    Accel,
+    Active,
+    Resign,
+    Background,
+    Foreground,
+    Terminate,
+    MemoryWarning,
+    InterruptionBegin,
+    InterruptionEnd,
+    Url,
+    Notification,
+    Token,
+    AlertButton
+  };
+  int64_t frame = 0;
+  int line = 0;
+  Kind kind = Kind::Return;
+  double x = 0, y = 0, z = 0;
+  int64_t finger = 0;          // touches; the button index of alert-button
+  std::string text;            // text, url
+  nlohmann::json json;         // notification
+  std::vector<uint8_t> bytes;  // token
+};
+
+struct ParsedScript {
+  std::vector<ScriptEvent> events;  // in frame order (lines of one frame in file order)
+  std::string error;                // "line N: why" when parsing failed
+  bool ok() const { return error.empty(); }
+};
+
+ParsedScript parseInputScript(const std::string& text);
+
+// Plays a script into the running application: events whose frame has come are delivered
+// in order. What cannot be delivered (no alert to tap, no focused field) is logged.
+class InputScriptPlayer {
+ public:
+  explicit InputScriptPlayer(std::vector<ScriptEvent> events) : events_(std::move(events)) {}
+  // Delivers every event of a frame up to `frame`.
+  void deliverUpTo(int64_t frame, host::uikit::Application& app);
+  bool finished() const { return next_ >= events_.size(); }
+  int64_t lastFrame() const { return events_.empty() ? 0 : events_.back().frame; }
+
+ private:
+  void deliver(const ScriptEvent& e, host::uikit::Application& app);
+  std::vector<ScriptEvent> events_;
+  size_t next_ = 0;
+  // Where each finger was, for the previous location of a move.
+  std::vector<std::pair<int64_t, std::pair<float, float>>> fingers_;
+};

@@ -1,0 +1,284 @@
+#include "platform/engine/AppEngine.h"
+
+#include <algorithm>
+
+#include "bridges/MediaPicker.h"
+#include "game/assets/AnimData2D.h"
+#include "game/assets/AnimTable3D.h"
+#include "game/assets/BGMusic.h"
+#include "game/assets/DLCHandler.h"
+#include "game/assets/QuadOverlay.h"
+#include "game/assets/ResourceLoader.h"
+#include "game/assets/SoundManager.h"
+#include "game/assets/TextManager.h"
+#include "game/life/ZibState.h"
+#include "game/scenegame/SceneGame.h"
+#include "game/ui/Scene.h"
+#include "game/ui/SceneMenu.h"
+#include "game/ui/UiRenderer.h"
+#include "game/world/ZibWorld.h"
+#include "host/foundation/Log.h"
+#include "m3g/Graphics3D.h"
+#include "platform/Manager.h"
+#include "platform/engine/FrameDrivers.h"
+#include "platform/engine/GameMIDlet.h"
+#include "runtime/Display.h"
+#include "runtime/Runtime.h"
+#include "runtime/Thread.h"
+#include "runtime/Timer.h"
+
+namespace {
+AppEngine* gEngine = nullptr;
+}  // namespace
+
+int32_t AppEngine::lastPointerX = 0;
+int32_t AppEngine::lastPointerY = 0;
+
+AppEngine::AppEngine() { constructMembers(); }
+
+AppEngine::AppEngine(GameMIDlet* owner) {
+  constructMembers();
+  midlet = owner;
+  // Loading order: each step may use what the earlier ones loaded.
+  animData2D->init();
+  animData2D->loadImages(resourceLoader.get());
+  animData2D->loadAnimations(resourceLoader.get());
+  animData2D->loadColors(resourceLoader.get());
+  graphics3D = midp::Graphics3D::getInstance();
+  animTable3D->load(resourceLoader.get());
+  uiRenderer->loadData();
+  loadSounds();
+  loadGameData();
+  loadSettings();
+  textManager->init();
+  mediaPicker = std::make_unique<MediaPicker>();
+}
+
+void AppEngine::constructMembers() {
+  resourceLoader = std::make_unique<midp::ResourceLoader>();
+  animData2D = std::make_unique<midp::AnimData2D>();
+  uiRenderer = std::make_unique<UiRenderer>();
+  animTable3D = std::make_unique<midp::AnimTable3D>();
+  soundManager = std::make_unique<midp::SoundManager>();
+  textManager = std::make_unique<midp::TextManager>();
+  quadOverlay = std::make_unique<midp::QuadOverlay>();
+  pointerEventArgs = midp::array<int32_t>(3);
+  keyEventArgs = midp::array<int32_t>(3);
+}
+
+AppEngine::~AppEngine() {
+  if (frameThread) stopFrameThread();
+  if (frameTimer) {
+    frameTimer->cancel();
+    frameTimer = nullptr;
+  }
+  scene = nullptr;
+  menuSceneSlot = nullptr;
+  gameSceneSlot = nullptr;
+  midlet = nullptr;
+  graphics3D = nullptr;
+  if (music) music->disable();
+  music = nullptr;
+  mediaPicker.reset();
+  // The simulation and the world live as long as their engine; nothing else owns them.
+  delete zibState;
+  zibState = nullptr;
+  delete zibWorld;
+  zibWorld = nullptr;
+  if (gEngine == this) gEngine = nullptr;
+}
+
+midp::Class* AppEngine::getClass() { return new midp::NamedClass("AppEngine"); }
+
+AppEngine* AppEngine::create(GameMIDlet* owner) {
+  gEngine = new AppEngine(owner);
+  return gEngine;
+}
+
+AppEngine* AppEngine::getInstance() { return gEngine; }
+
+void AppEngine::loadSounds() {
+  music = new midp::BGMusic(soundManager.get());
+  soundManager->loadSoundEvents();
+  for (int32_t sound : {20, 18, 21, 22, 19}) soundManager->loadSound(sound);
+}
+
+void AppEngine::loadGameData() {
+  loadResourceGroupTable();
+  zibWorld = new ZibWorld(this);
+  zibState = new ZibState(this);
+  currentHouse = 0;
+  outdoorLocation = -1;
+  returnPoint[4] = -1;
+}
+
+// ---- lifecycle -----------------------------------------------------------------------
+
+void AppEngine::start() {
+  midp::DLCHandler::getInstance()->autoInstallPacks();
+  loadResourceGroupFully(3);
+  checkSaveSlots();
+  requestSceneChange(1, -1);
+  paused.store(false);
+}
+
+int32_t AppEngine::getDeviceModel() {
+  midp::Runtime* runtime = midp::Runtime::getRuntime();
+  return runtime ? runtime->getPlatformType() : 0;
+}
+
+void AppEngine::refreshOtherAudio() {
+  if (midp::Runtime* runtime = midp::Runtime::getRuntime()) runtime->checkOtherAudio();
+}
+
+void AppEngine::startGameLoop() {
+  loopRunning.store(true);
+  if (getDeviceModel() == kThreadedDeviceModel) {
+    if (!frameThread) {
+      frameThread = new FrameThread(this);
+      if (!frameThread->start()) ZLOG_ERROR("AppEngine: the frame thread did not start");
+    }
+  } else if (!frameTimer) {
+    frameTimer = new midp::Timer();
+    frameTimer->schedule(new FrameTimerTask(this), 0, kFramePeriodMs);
+  }
+}
+
+void AppEngine::stopFrameThread() {
+  midp::ReferenceCountedPointer<FrameThread> thread = frameThread;
+  if (!thread) return;
+  thread->requestStop();
+  thread->join();
+  frameThread = nullptr;
+}
+
+void AppEngine::stop() {
+  loopRunning.store(false);
+  if (getDeviceModel() == kThreadedDeviceModel) {
+    while (ticking.load() || painting.load()) midp::Thread::yield();
+  }
+  if (scene) scene->end(-1, -1);
+  onLoopStopped();
+}
+
+void AppEngine::pause() {
+  clearSoftKeys();
+  clearHeldKeys();
+  if (scene) scene->pause();
+  paused.store(true);
+  if (getDeviceModel() == kThreadedDeviceModel) {
+    while (painting.load()) midp::Thread::yield();
+  }
+}
+
+void AppEngine::resume() {
+  if (scene) {
+    scene->resetTouch();
+    scene->resume();
+  }
+  clearSoftKeys();
+  clearHeldKeys();
+  keyQueueCount = 0;
+  paused.store(false);
+}
+
+void AppEngine::showNotify() {
+  if (paused.load()) {
+    resume();
+    startGameLoop();
+  }
+}
+
+void AppEngine::onAudioEvent(int32_t event) {
+  if (event == 1) {
+    if (music) music->suspend();
+    soundManager->pauseAll();
+  } else if (event == 2) {
+    bool pickerPlays = mediaPicker && mediaPicker->isPlaying();
+    if (!midp::Manager::isOtherAudioPlaying() && !pickerPlays && music) music->resumeAfterSuspend();
+    soundManager->resumeAll();
+  }
+}
+
+// ---- frame ---------------------------------------------------------------------------
+
+void AppEngine::tick(int32_t elapsedMs) {
+  int32_t released = processKeys();
+  soundManager->update(elapsedMs);
+  if (music) {
+    music->setOtherAudioPlaying(midp::Manager::isOtherAudioPlaying());
+    music->update(elapsedMs);
+  }
+  updateScene(elapsedMs);
+  clearKeyBits(released);
+}
+
+void AppEngine::updateScene(int32_t elapsedMs) {
+  if (requestedSceneId != -1) {
+    performSceneChange(requestedSceneId, requestedSceneParam);
+    requestedSceneId = -1;
+    requestedSceneParam = -1;
+  }
+  if (!scene) return;
+  // The scene may be replaced while it handles its events; it lives through this frame.
+  midp::ReferenceCountedPointer<Scene> current = scene;
+  int32_t step = std::min(elapsedMs, kMaxSceneStepMs);
+  advanceFade(step);
+  dispatchPointerEvents();
+  keyEventArgs[0] = softKeyCommands;
+  keyEventArgs[1] = heldKeys;
+  keyEventArgs[2] = -1;
+  current->handleEvent(Scene::EVENT_KEY, keyEventArgs);
+  current->update(step);
+}
+
+void AppEngine::paintFrame() {
+  painting.store(true);
+  repaint();
+  serviceRepaints();
+  painting.store(false);
+}
+
+void AppEngine::runThreadFrame(int32_t elapsedMs) {
+  ticking.store(true);
+  tick(elapsedMs);
+  ticking.store(false);
+  if (loopRunning.load()) paintFrame();
+}
+
+void AppEngine::paint(midp::Graphics* g) {
+  if (scene && loopRunning.load()) scene->paint(g);
+  midp::SplitScreen::beginPass(1);
+  if (fadeLevel < kFadeOpaque) paintFadeOverlay(g);
+  if (!fadeFinished &&
+      ((fadeDirection >= 1 && fadeLevel >= kFadeOpaque) || (fadeDirection < 0 && fadeLevel <= 0)))
+    fadeFinished = true;
+  midp::SplitScreen::beginPass(0);
+}
+
+// ---- accessors and navigation --------------------------------------------------------
+
+Scene* AppEngine::getCurrentScene() const { return scene.get(); }
+SceneGame* AppEngine::getSceneGame() const {
+  return sceneId == 2 ? dynamic_cast<SceneGame*>(scene.get()) : nullptr;
+}
+SceneMenu* AppEngine::getSceneMenu() const {
+  return sceneId == 1 ? dynamic_cast<SceneMenu*>(scene.get()) : nullptr;
+}
+
+void AppEngine::saveReturnPoint(MapObject* target) {
+  SceneGame* game = getSceneGame();
+  int32_t position[3];
+  if (game && game->getActiveZibPosition(position)) {
+    returnPoint[0] = position[0];
+    returnPoint[1] = position[1];
+  }
+  if (target && game && game->getMapObjectPosition(target, position)) {
+    returnPoint[2] = position[0];
+    returnPoint[3] = position[1];
+    returnPoint[4] = position[2];
+  } else {
+    returnPoint[4] = -1;
+  }
+  currentHouse = -1;
+}

@@ -1,0 +1,508 @@
+// The settings file "vroxset" and the game slots "vroxdat0".."vroxdat6": a big-endian
+// payload that starts with its version, followed by a checksum. A save is written to a
+// temporary file that replaces the old one only when every byte reached it, and the
+// operations report whether that happened.
+#include <algorithm>
+#include <bit>
+#include <string>
+#include <type_traits>
+
+#include "bridges/MTXStoreManager.h"
+#include "bridges/SpywareEventTracker.h"
+#include "game/assets/BGMusic.h"
+#include "game/assets/SoundManager.h"
+#include "game/assets/TextManager.h"
+#include "game/life/ZibState.h"
+#include "game/world/ZibWorld.h"
+#include "host/foundation/Log.h"
+#include "platform/File.h"
+#include "platform/Files.h"
+#include "platform/engine/AppEngine.h"
+#include "runtime/ByteArrayInputStream.h"
+#include "runtime/ByteArrayOutputStream.h"
+#include "runtime/DataInputStream.h"
+#include "runtime/DataOutputStream.h"
+
+namespace {
+// Added to every summed byte; shared by the writer and the reader.
+constexpr int32_t kChecksumAddend = 0x2F1B;
+constexpr int32_t kMaxFormat1Payload = 0x80000;
+const char* const kSettingsName = "vroxset";
+
+using midp::ReferenceCountedPointer;
+
+int32_t readBigEndianInt(const midp::array<signed char>& data, int32_t offset) {
+  auto b = [&](int32_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(data[offset + i])); };
+  return static_cast<int32_t>((b(0) << 24) | (b(1) << 16) | (b(2) << 8) | b(3));
+}
+
+midp::array<signed char> copyRange(const midp::array<signed char>& data, int32_t from, int32_t count) {
+  midp::array<signed char> out(count);
+  for (int32_t i = 0; i < count; ++i) out[i] = data[from + i];
+  return out;
+}
+
+midp::String* slotFileName(int32_t slot) { return midp::String::fromUtf8("vroxdat" + std::to_string(slot)); }
+
+// The simulation's slot block, through whichever of its save operations it has.
+template <class S>
+void saveSimulationBlock(S* state, midp::DataOutputStream* out) {
+  if constexpr (requires(S & s) { s.save(out); }) {
+    if (state) state->save(out);
+  }
+}
+
+template <class S>
+bool loadSimulationBlock(S* state, midp::DataInputStream* in, int32_t version) {
+  if (!state) return true;
+  if (version == 130) {
+    if constexpr (requires(S & s) { s.loadOldSave(in); }) {
+      if constexpr (std::is_same_v<decltype(state->loadOldSave(in)), bool>) return state->loadOldSave(in);
+      state->loadOldSave(in);
+    }
+    return true;
+  }
+  if constexpr (requires(S & s) { s.loadSave(in, version); }) {
+    if constexpr (std::is_same_v<decltype(state->loadSave(in, version)), bool>)
+      return state->loadSave(in, version);
+    state->loadSave(in, version);
+  }
+  return true;
+}
+}  // namespace
+
+// ---- container -----------------------------------------------------------------------
+
+int32_t AppEngine::checksum(const midp::array<signed char>& data, int32_t start, int32_t end) {
+  uint32_t sum = 0;
+  for (int32_t i = start; i < end - start && i < data.length; ++i)
+    sum += static_cast<uint32_t>(static_cast<int32_t>(data[i]) + kChecksumAddend);
+  return static_cast<int32_t>(sum);
+}
+
+midp::array<signed char> AppEngine::readSaveFile(midp::String* name) {
+  ReferenceCountedPointer<midp::String> path(midp::GetDocumentsFilePath(name));
+  ReferenceCountedPointer<midp::FileInputStreamIPhone> file(new midp::FileInputStreamIPhone(path));
+  if (!file->isOpen()) return {};
+  int32_t length = file->length();
+  midp::array<signed char> data(length > 0 ? length : 0);
+  int32_t got = 0;
+  while (got < data.length) {
+    int32_t n = file->read(reinterpret_cast<unsigned char*>(data.getData()) + got, data.length - got);
+    if (n <= 0) break;
+    got += n;
+  }
+  file->close();
+  if (got != data.length) return {};
+  return unpackSaveFile(data);
+}
+
+midp::array<signed char> AppEngine::unpackSaveFile(const midp::array<signed char>& data) {
+  if (data.length <= 8) return {};
+  int32_t format = readBigEndianInt(data, 0);
+  if (format == 1) {
+    int32_t n = readBigEndianInt(data, 4);
+    // The count must also fit the bytes that follow the header.
+    if (n > 4 && n < kMaxFormat1Payload && n <= data.length - 8) return copyRange(data, 8, n);
+    ZLOG_WARN("save file: bad payload length %d", n);
+    return {};
+  }
+  if (format == kSaveVersion) {
+    int32_t stored = readBigEndianInt(data, data.length - 4);
+    if (stored == checksum(data, 4, data.length - 8)) return copyRange(data, 0, data.length - 4);
+    ZLOG_WARN("save file: checksum mismatch");
+    return {};
+  }
+  return data;
+}
+
+bool AppEngine::writeSaveFile(midp::String* name, const midp::array<signed char>& payload) {
+  ReferenceCountedPointer<midp::String> held(name);
+  ReferenceCountedPointer<midp::String> path(midp::GetDocumentsFilePath(name));
+  ReferenceCountedPointer<midp::OutputStream> file(saveStreamOpener ? saveStreamOpener(path)
+                                                                    : new midp::FileOutputStreamIPhone(path));
+  bool written = false;
+  if (file) {
+    ReferenceCountedPointer<midp::DataOutputStream> out(new midp::DataOutputStream(file));
+    out->write(payload);
+    out->writeInt(checksum(payload, 4, payload.length - 4));
+    // The file replaces the old one only here, when every write went through.
+    written = out->close();
+  }
+  if (!written) {
+    ZLOG_ERROR("saving %s failed; the previous file is kept", name ? name->toUtf8().c_str() : "?");
+    midp::ShowSaveFailedAlert();
+  }
+  return written;
+}
+
+// ---- settings ------------------------------------------------------------------------
+
+void AppEngine::loadSettings() {
+  midp::GamestatePort::run();
+  ReferenceCountedPointer<midp::String> name(new midp::String(kSettingsName));
+  midp::array<signed char> payload = readSaveFile(name);
+  if (payload.length == 0 || !readSettings(payload)) {
+    resetSettings();
+    saveSettings();
+  }
+}
+
+bool AppEngine::readSettings(const midp::array<signed char>& payload) {
+  ReferenceCountedPointer<midp::DataInputStream> in(
+      new midp::DataInputStream(new midp::ByteArrayInputStream(payload)));
+  int32_t version = in->readInt();
+  in->readInt();  // the slot count, always 7
+  if (version != 130 && version != 138 && version != 139 && version != kSaveVersion) {
+    ZLOG_WARN("settings: unknown version %d", version);
+    return false;
+  }
+  soundManager->setMasterVolume(in->readFloat());
+  soundManager->setGroup2Volume(in->readFloat());
+  bool musicOn = in->readBoolean();
+  if (music) music->setMusicEnabled(musicOn);
+  vibrationOn = in->readBoolean();
+  hintsOn = in->readBoolean();
+  autonomyOn = in->readBoolean();
+  reservedOption = in->readBoolean();
+  int32_t slots = kSlotCount;
+  if (version == 130) {
+    SpywareEventTracker::getInstance()->setTrackingEnabled(true);
+    allDreamsRewardGiven = in->readBoolean();
+    reservedFlag = false;
+    slots = 3;
+  } else {
+    SpywareEventTracker::getInstance()->setTrackingEnabled(in->readBoolean());
+    allDreamsRewardGiven = in->readBoolean();
+    reservedFlag = in->readBoolean();
+  }
+  for (uint64_t& word : lifetimeDreams) word = static_cast<uint64_t>(in->readLong());
+  analyticsAnswered = version == kSaveVersion ? in->readBoolean() : false;
+  setLanguage(in->readByte());
+  for (int32_t i = 0; i < kSlotCount; ++i) {
+    if (i < slots) {
+      ReferenceCountedPointer<midp::String> slotName(in->readUTF());
+      setSlotName(slotName && slotName->length() > 0 ? slotName.get() : nullptr, i);
+      slotUsed[i] = in->readBoolean();
+    } else {
+      setSlotName(nullptr, i);
+      slotUsed[i] = false;
+    }
+  }
+  // A file that ends inside its fields is as damaged as one with a wrong trailer.
+  if (in->isEOF()) {
+    ZLOG_WARN("settings: the file ends early");
+    return false;
+  }
+  if (version == 139) {
+    saveSettings();
+    return true;
+  }
+  if (version == kSaveVersion && in->readInt() != kSaveVersion) {
+    ZLOG_WARN("settings: wrong trailing version");
+    return false;
+  }
+  if (in->available() > 0 || in->isEOF()) {
+    ZLOG_WARN("settings: unexpected bytes at the end");
+    return false;
+  }
+  return true;
+}
+
+midp::array<signed char> AppEngine::buildSettingsPayload() {
+  ReferenceCountedPointer<midp::ByteArrayOutputStream> bytes(new midp::ByteArrayOutputStream());
+  ReferenceCountedPointer<midp::DataOutputStream> out(new midp::DataOutputStream(bytes));
+  out->writeInt(kSaveVersion);
+  out->writeInt(kSlotCount);
+  out->writeFloat(soundManager->getMasterVolume());
+  out->writeFloat(soundManager->getEffectsVolume());
+  out->writeBoolean(music ? music->isMusicEnabled() : true);
+  out->writeBoolean(vibrationOn);
+  out->writeBoolean(hintsOn);
+  out->writeBoolean(autonomyOn);
+  out->writeBoolean(reservedOption);
+  out->writeBoolean(SpywareEventTracker::getInstance()->isTrackingEnabled());
+  out->writeBoolean(allDreamsRewardGiven);
+  out->writeBoolean(reservedFlag);
+  for (uint64_t word : lifetimeDreams) out->writeLong(static_cast<int64_t>(word));
+  out->writeBoolean(analyticsAnswered);
+  out->writeByte(languageIndex);
+  for (int32_t i = 0; i < kSlotCount; ++i) {
+    out->writeUTF(slotNames[i]);
+    out->writeBoolean(slotUsed[i]);
+  }
+  out->writeInt(kSaveVersion);
+  if (!out->close()) saveError = true;
+  return bytes->toByteArray();
+}
+
+bool AppEngine::saveSettings() {
+  midp::array<signed char> payload = buildSettingsPayload();
+  bool written = writeSaveFile(new midp::String(kSettingsName), payload);
+  return written && !saveError;
+}
+
+void AppEngine::resetSettings() {
+  vibrationOn = true;
+  hintsOn = true;
+  autonomyOn = true;
+  reservedOption = true;
+  tutorialDone = false;
+  SpywareEventTracker::getInstance()->setTrackingEnabled(true);
+  allDreamsRewardGiven = false;
+  reservedFlag = false;
+  analyticsAnswered = false;
+  for (uint64_t& word : lifetimeDreams) word = 0;
+  setLanguage(textManager->getLanguageIndex());
+  clearAllSlots();
+}
+
+int32_t AppEngine::getOption(int32_t id) {
+  switch (id) {
+    case OPTION_SOUND:
+      return soundManager->getEffectsVolume() == 1.0f ? 1 : 0;
+    case OPTION_MUSIC:
+      return music && music->isMusicOn() ? 1 : 0;
+    case OPTION_VIBRATION:
+      return vibrationOn ? 1 : 0;
+    case OPTION_HINTS:
+      return hintsOn ? 1 : 0;
+    case OPTION_AUTONOMY:
+      return autonomyOn ? 1 : 0;
+    case OPTION_RESERVED:
+      return reservedOption ? 1 : 0;
+    case OPTION_ANALYTICS:
+      return SpywareEventTracker::getInstance()->isTrackingEnabled() ? 1 : 0;
+    default:
+      return -1;
+  }
+}
+
+void AppEngine::setOption(int32_t id, int32_t value) {
+  bool on = value == 1;
+  if (value == 0 || value == 1) SpywareEventTracker::getInstance()->trackOptionChanged(id, on);
+  switch (id) {
+    case OPTION_SOUND:
+      soundManager->setGroup2Volume(on ? 1.0f : 0.0f);
+      break;
+    case OPTION_MUSIC:
+      if (music) music->setMusicEnabled(on);
+      break;
+    case OPTION_VIBRATION:
+      vibrationOn = on;
+      if (on) vibrateShort();
+      break;
+    case OPTION_HINTS:
+      hintsOn = on;
+      break;
+    case OPTION_AUTONOMY:
+      autonomyOn = on;
+      break;
+    case OPTION_RESERVED:
+      reservedOption = on;
+      break;
+    case OPTION_ANALYTICS:
+      SpywareEventTracker::getInstance()->setTrackingEnabled(on);
+      markTelemetryChoiceMade();
+      break;
+    default:
+      break;
+  }
+  saveSettings();
+}
+
+void AppEngine::markTelemetryChoiceMade() {
+  analyticsAnswered = true;
+  saveSettings();
+}
+
+void AppEngine::setLanguage(int32_t index) {
+  int32_t count = textManager->getLanguageCount();
+  if (index < 1) index = 0;
+  if (count > 0 && index >= count) {
+    // An index the text manager does not have counts as no choice: the current language.
+    ZLOG_WARN("language index %d is not one of the %d languages", index, count);
+    index = std::clamp(textManager->getLanguageIndex(), 0, count - 1);
+  }
+  languageIndex = index;
+  textManager->setLanguageIndex(languageIndex);
+  MTXStoreManager* store = MTXStoreManager::getInstance();
+  ReferenceCountedPointer<midp::String> code(textManager->getLanguageCode());
+  store->setLanguage(code);
+  store->registerPushToken();
+}
+
+// ---- slots ---------------------------------------------------------------------------
+
+midp::String* AppEngine::getSlotName(int32_t slot) const {
+  return slot >= 0 && slot < kSlotCount ? slotNames[slot].get() : nullptr;
+}
+
+void AppEngine::setSlotName(midp::String* name, int32_t slot) {
+  ReferenceCountedPointer<midp::String> held(name);
+  if (slot >= 0 && slot < kSlotCount) slotNames[slot] = name;
+}
+
+bool AppEngine::isSlotUsed(int32_t slot) const { return slot >= 0 && slot < kSlotCount && slotUsed[slot]; }
+
+void AppEngine::clearSlot(int32_t slot) {
+  if (slot < 0 || slot >= kSlotCount) return;
+  slotNames[slot] = nullptr;
+  slotUsed[slot] = false;
+}
+
+void AppEngine::clearAllSlots() {
+  for (int32_t i = 0; i < kSlotCount; ++i) clearSlot(i);
+}
+
+int32_t AppEngine::countUsedSlots() const {
+  int32_t n = 0;
+  for (bool used : slotUsed) n += used ? 1 : 0;
+  return n;
+}
+
+void AppEngine::selectSlot(int32_t slot) {
+  if (slot < 0 || slot >= kSlotCount) {
+    ZLOG_WARN("no save slot %d", slot);
+    return;
+  }
+  currentSlot = slot;
+  if (slotUsed[slot] && !loadGame()) {
+    clearSlot(slot);
+    saveSettings();
+  }
+}
+
+void AppEngine::checkSaveSlots() {
+  for (int32_t i = 0; i < kSlotCount; ++i)
+    if (slotUsed[i]) selectSlot(i);
+}
+
+void AppEngine::newGame() {
+  hintBits[0] = 0;
+  hintBits[1] = 0;
+  clearGameDreamBits();
+  tutorialDone = false;
+  if (zibState) zibState->newGame();
+  if (zibWorld) zibWorld->resetForNewGame();
+}
+
+bool AppEngine::loadGame() {
+  ReferenceCountedPointer<midp::String> name(slotFileName(currentSlot));
+  midp::array<signed char> payload = readSaveFile(name);
+  bool ok = payload.length > 0 && readGamePayload(payload);
+  if (!ok) newGame();
+  return ok;
+}
+
+bool AppEngine::readGamePayload(const midp::array<signed char>& payload) {
+  if (payload.length == 0) return false;
+  currentHouse = 0;
+  ReferenceCountedPointer<midp::DataInputStream> in(
+      new midp::DataInputStream(new midp::ByteArrayInputStream(payload)));
+  int32_t version = in->readInt();
+  if (version != 130 && version != 138 && version != 139 && version != kSaveVersion) {
+    ZLOG_WARN("game slot %d: unknown version %d", currentSlot, version);
+    return false;
+  }
+  hintBits[0] = static_cast<uint32_t>(in->readInt());
+  hintBits[1] = version == 130 ? 0 : static_cast<uint32_t>(in->readInt());
+  tutorialDone = in->readBoolean();
+  bool ok = loadSimulationBlock(zibState, in, version);
+  if (ok && zibWorld) ok = version == 130 ? zibWorld->loadOldSave(in) : zibWorld->loadSave(in);
+  if (ok && (version == 139 || version == kSaveVersion)) ok = in->readInt() == version;
+  if (ok && in->isEOF()) ok = false;
+  if (!ok) ZLOG_WARN("game slot %d: damaged (version %d)", currentSlot, version);
+  return ok;
+}
+
+midp::array<signed char> AppEngine::buildGamePayload() {
+  ReferenceCountedPointer<midp::ByteArrayOutputStream> bytes(new midp::ByteArrayOutputStream());
+  ReferenceCountedPointer<midp::DataOutputStream> out(new midp::DataOutputStream(bytes));
+  out->writeInt(kSaveVersion);
+  out->writeInt(static_cast<int32_t>(hintBits[0]));
+  out->writeInt(static_cast<int32_t>(hintBits[1]));
+  out->writeBoolean(tutorialDone);
+  saveSimulationBlock(zibState, out);
+  if (zibWorld) zibWorld->save(out);
+  out->writeInt(kSaveVersion);
+  if (!out->close()) saveError = true;
+  return bytes->toByteArray();
+}
+
+bool AppEngine::saveGame() {
+  for (int32_t i = 0; i < 4; ++i) lifetimeDreams[i] |= gameDreams[i];
+  bool settingsWritten = saveSettings();
+  midp::array<signed char> payload = buildGamePayload();
+  bool written = writeSaveFile(slotFileName(currentSlot), payload);
+  return settingsWritten && written && !saveError;
+}
+
+void AppEngine::startGameInCurrentSlot() {
+  slotUsed[currentSlot] = true;
+  hintBits[0] = 0;
+  hintBits[1] = 0;
+  saveSettings();
+  if (zibState) zibState->discoverLifetimeDreams();
+  saveGame();
+  SpywareEventTracker::getInstance()->trackGameStarted(currentSlot, getCurrentSlotName());
+}
+
+void AppEngine::loadCurrentSlot() {
+  loadGame();
+  currentHouse = 0;
+  SpywareEventTracker::getInstance()->trackGameLoaded();
+}
+
+// ---- hints and dreams ----------------------------------------------------------------
+
+bool AppEngine::isHintShown(int32_t h) const {
+  if (h < 0 || h > 63) return false;
+  return ((h < 32 ? hintBits[0] : hintBits[1]) >> (h & 31)) & 1u;
+}
+
+void AppEngine::setHintShown(int32_t h) {
+  if (h < 0 || h > 63) return;
+  hintBits[h > 31 ? 1 : 0] |= 1u << (h & 31);
+}
+
+namespace {
+bool dreamBit(const uint64_t (&lifetime)[4], const uint64_t (&game)[4], int32_t pair, int32_t d) {
+  if (d < 0 || d > 127) return false;
+  int32_t w = pair + (d >= 64 ? 1 : 0);
+  return ((lifetime[w] | game[w]) >> (d & 63)) & 1u;
+}
+}  // namespace
+
+bool AppEngine::isDreamDiscovered(int32_t d) const { return dreamBit(lifetimeDreams, gameDreams, 0, d); }
+bool AppEngine::isDreamFulfilled(int32_t d) const { return dreamBit(lifetimeDreams, gameDreams, 2, d); }
+
+void AppEngine::markDreamDiscovered(int32_t d) {
+  if (d >= 0 && d < 128) gameDreams[d >= 64 ? 1 : 0] |= uint64_t{1} << (d & 63);
+}
+
+void AppEngine::markDreamFulfilled(int32_t d) {
+  if (d >= 0 && d < 128) gameDreams[d >= 64 ? 3 : 2] |= uint64_t{1} << (d & 63);
+}
+
+int32_t AppEngine::countDiscoveredDreams() const {
+  return std::popcount(lifetimeDreams[0] | gameDreams[0]) + std::popcount(lifetimeDreams[1] | gameDreams[1]);
+}
+
+int32_t AppEngine::countFulfilledDreams() const {
+  return std::popcount(lifetimeDreams[2] | gameDreams[2]) + std::popcount(lifetimeDreams[3] | gameDreams[3]);
+}
+
+void AppEngine::clearGameDreamBits() {
+  for (uint64_t& word : gameDreams) word = 0;
+}
+
+void AppEngine::resetDreamProgress() {
+  allDreamsRewardGiven = false;
+  for (uint64_t& word : lifetimeDreams) word = 0;
+}
+
+void AppEngine::setAllDreamsRewardGiven() {
+  allDreamsRewardGiven = true;
+  saveSettings();
+}

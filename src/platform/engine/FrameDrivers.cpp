@@ -1,0 +1,55 @@
+#include "platform/engine/FrameDrivers.h"
+
+#include <limits>
+
+#include "platform/engine/AppEngine.h"
+#include "platform/engine/GameMIDlet.h"
+#include "runtime/System.h"
+
+int32_t frameElapsed(int64_t now, int64_t last) {
+  int64_t elapsed = now - last;
+  if (elapsed < 1) return 1;
+  if (elapsed > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  return static_cast<int32_t>(elapsed);
+}
+
+FrameTimerTask::FrameTimerTask(AppEngine* e) : lastTime(midp::System::currentTimeMillis()), engine(e) {}
+
+midp::Class* FrameTimerTask::getClass() { return new midp::NamedClass("AppEngine$FrameTimerTask"); }
+
+void FrameTimerTask::run() {
+  AppEngine::refreshOtherAudio();
+  midp::ReferenceCountedPointer<AppEngine> e = engine;
+  if (!e) return;
+  if (!e->isLoopRunning()) {
+    cancel();
+    // The engine and this task hold each other; the task lets go once it has ended.
+    engine = nullptr;
+    if (GameMIDlet* midlet = e->getMIDlet()) midlet->destroyApp(true);
+    return;
+  }
+  if (e->isPaused()) return;
+  int64_t now = midp::System::currentTimeMillis();
+  e->tick(frameElapsed(now, lastTime));
+  lastTime = now;
+  e->paintFrame();
+}
+
+FrameThread::FrameThread(AppEngine* e) : lastTime(midp::System::currentTimeMillis()), engine(e) {}
+
+midp::Class* FrameThread::getClass() { return new midp::NamedClass("AppEngine$FrameThread"); }
+
+void FrameThread::run() {
+  midp::ReferenceCountedPointer<FrameThread> self(this);
+  while (!stopRequested.load()) {
+    AppEngine::refreshOtherAudio();
+    int64_t now = midp::System::currentTimeMillis();
+    int32_t elapsed = frameElapsed(now, lastTime);
+    lastTime = now;
+    if (engine->isLoopRunning() && !engine->isPaused()) engine->runThreadFrame(elapsed);
+    // Paced to the frame period instead of spinning a core: sleep what is left of it.
+    int64_t spent = midp::System::currentTimeMillis() - now;
+    int32_t rest = AppEngine::kFramePeriodMs - static_cast<int32_t>(spent < 0 ? 0 : spent);
+    midp::Thread::sleep(rest < 1 ? 1 : rest);
+  }
+}

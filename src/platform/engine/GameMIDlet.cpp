@@ -1,0 +1,114 @@
+#include "platform/engine/GameMIDlet.h"
+
+#include "bridges/MTXStoreManager.h"
+#include "bridges/QZSpywareManager.h"
+#include "platform/engine/AppEngine.h"
+#include "runtime/Display.h"
+#include "runtime/String.h"
+#include "runtime/TextBox.h"
+#include "runtime/Thread.h"
+
+namespace {
+// Gives up the reference held on text and answers it with count 0: the caller takes it over.
+midp::String* handOverText(midp::ReferenceCountedPointer<midp::String>& text) {
+  midp::String* result = text.get();
+  if (!result) return nullptr;
+  result->addRef();
+  text = nullptr;
+  result->release();
+  return result;
+}
+}  // namespace
+
+GameMIDlet::GameMIDlet() {
+  AppEngine::create(this);
+  engine = AppEngine::getInstance();
+  QZSpywareManager::getInstance()->startSession();
+}
+
+GameMIDlet::~GameMIDlet() {
+  stopEngineAndClearDisplay();
+  textBox = nullptr;
+}
+
+void GameMIDlet::stopEngineAndClearDisplay() {
+  if (engine) {
+    engine->stop();
+    engine = nullptr;
+  }
+  if (display) {
+    display->setCurrent(nullptr);
+    display = nullptr;
+  }
+}
+
+GameMIDlet* GameMIDlet::create() { return new GameMIDlet(); }
+
+midp::Class* GameMIDlet::getClass() { return new midp::NamedClass("GameMIDlet"); }
+
+void GameMIDlet::startApp() {
+  display = midp::Display::getDisplay(this);
+  if (!engine) return;
+  engine->setFullScreenMode(true);
+  engine->setFullScreenMode(true);
+  if (!started) {
+    engine->start();
+    started = true;
+    engine->startGameLoop();
+  }
+  if (engine->isPaused()) {
+    engine->resume();
+    engine->startGameLoop();
+  }
+  if (display && !display->getCurrent()) display->setCurrent(engine);
+}
+
+void GameMIDlet::pauseApp() {
+  if (engine) engine->pause();
+}
+
+void GameMIDlet::audioEvent(int32_t code) {
+  if (engine) engine->onAudioEvent(code);
+}
+
+void GameMIDlet::destroyApp(bool /*unconditional*/) {
+  destroying.store(true);
+  if (AppEngine::getDeviceModel() == AppEngine::kThreadedDeviceModel) {
+    while (textEntryActive.load()) midp::Thread::yield();
+  }
+  stopEngineAndClearDisplay();
+  QZSpywareManager::getInstance()->logEvent(kDestroyedEvent);
+  MTXStoreManager::getInstance()->shutdown();
+  notifyDestroyed();
+}
+
+void GameMIDlet::showTextInput(midp::String* title, int32_t maxLength) {
+  midp::ReferenceCountedPointer<midp::String> held(title);
+  textEntryActive.store(true);
+  textBox = new midp::TextBox(title, nullptr, maxLength, 0, 0);
+  textBox->show(display);
+}
+
+midp::String* GameMIDlet::takeTextInput() {
+  if (!textBox || !textBox->getString()) return nullptr;
+  midp::ReferenceCountedPointer<midp::String> text(textBox->getString());
+  textBox = nullptr;
+  textEntryActive.store(false);
+  return handOverText(text);
+}
+
+midp::String* GameMIDlet::runTextInput(midp::String* title, int32_t maxLength) {
+  midp::ReferenceCountedPointer<midp::String> held(title);
+  textEntryActive.store(true);
+  midp::ReferenceCountedPointer<midp::TextBox> box(new midp::TextBox(title, nullptr, maxLength, 0, 0));
+  midp::ReferenceCountedPointer<midp::Displayable> previous(display ? display->getCurrent() : nullptr);
+  box->show(display);
+  while (!destroying.load() && !box->getString()) midp::Thread::yield();
+  if (display) display->setCurrent(destroying.load() ? nullptr : previous.get());
+  previous = nullptr;
+  midp::ReferenceCountedPointer<midp::String> text(destroying.load() && !box->getString() ? nullptr
+                                                                                          : box->getString());
+  box = nullptr;
+  textEntryActive.store(false);
+  return handOverText(text);
+}

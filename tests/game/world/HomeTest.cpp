@@ -1,0 +1,270 @@
+// The player's home: new game, buying and selling, upgrades, placement rules and the
+// town's block of a save slot.
+#include "WorldTestSupport.h"
+
+using namespace worldtest;
+
+namespace {
+
+constexpr int kTile = 0x200000;  // one tile in 16.16 map units
+
+int usedSlots(const ZibWorld& w) {
+  int n = 0;
+  for (int i = 0; i < ZibWorld::HOME_SLOT_COUNT; ++i)
+    if (w.getSlotType(i) != -1) ++n;
+  return n;
+}
+
+}  // namespace
+
+TEST_F(SampleWorldTest, NewGameFurnishesTheFirstHome) {
+  const contentc::House& h0 = sampleWorld().houses[0];
+  EXPECT_EQ(world.getHomeLevel(), 0);
+  for (size_t i = 0; i < h0.furniture.size(); ++i) {
+    int s = static_cast<int>(i);
+    EXPECT_EQ(world.getSlotType(s), h0.furniture[i].type);
+    EXPECT_EQ(world.getSlotX(s), h0.furniture[i].x);
+    EXPECT_EQ(world.getSlotY(s), h0.furniture[i].y);
+    EXPECT_EQ(world.getSlotFacing(s), h0.furniture[i].facing);
+  }
+  EXPECT_EQ(usedSlots(world), static_cast<int>(h0.furniture.size()));
+  ASSERT_EQ(world.getHomeRoomCount(), static_cast<int32_t>(h0.rooms.size()));
+  for (size_t r = 0; r < h0.rooms.size(); ++r) {
+    EXPECT_EQ(world.getHomeRoomFloor(static_cast<int32_t>(r)), h0.rooms[r].floor);
+    EXPECT_EQ(world.getHomeRoomWall(static_cast<int32_t>(r)), h0.rooms[r].wall);
+  }
+  EXPECT_TRUE(world.homeHasObjectType(type("SOFA_RETRO")));
+  EXPECT_FALSE(world.homeHasObjectType(type("SOFA_MODERN")));
+  EXPECT_TRUE(world.homeHasObjectKind(13));
+}
+
+TEST_F(SampleWorldTest, BuySellMoveRotateAndChange) {
+  int first = static_cast<int>(sampleWorld().houses[0].furniture.size());
+  world.sellObject(7);
+  EXPECT_EQ(services.clearedData, (std::vector<std::pair<int32_t, int32_t>>{{0, 7}}));
+  // The lowest free slot; 80.0 and -16.0 map units are tiles 2 and -1.
+  int slot = world.buyObject(type("SOFA_MODERN"), 80 << 16, -16 << 16, 3);
+  EXPECT_EQ(slot, 7);
+  EXPECT_EQ(world.getSlotX(7), 2);
+  EXPECT_EQ(world.getSlotY(7), -1);
+  EXPECT_EQ(world.getSlotFacing(7), 3);
+  EXPECT_EQ(world.buyObject(type("TV_FUN"), 0, 0, 0), first);
+  world.moveObject(first, -3 * kTile + 5, 7 * kTile, 2);
+  world.rotateObject(first, 1);
+  world.changeObjectType(first, 112);
+  EXPECT_EQ(world.getSlotX(first), -3);
+  EXPECT_EQ(world.getSlotY(first), 7);
+  EXPECT_EQ(world.getSlotFacing(first), 1);
+  EXPECT_EQ(world.getSlotType(first), 112);
+}
+
+TEST_F(SampleWorldTest, FullHomeRefusesPurchaseAndUpgradeWithoutChange) {
+  while (world.getFreeSlotCount() > 0) ASSERT_GE(world.buyObject(type("PLANT_POTTED_POSIES_CHEAP"), 0, 0, 0), 0);
+  std::vector<uint8_t> before = saveBlock(world);
+  EXPECT_EQ(world.buyObject(type("SOFA_COMFY"), kTile, kTile, 1), -1);
+  EXPECT_EQ(saveBlock(world), before);
+  // The upgrade needs a free slot for the player's bed that the bigger house displaces.
+  EXPECT_FALSE(world.canUpgradeHome());
+  EXPECT_FALSE(world.upgradeHome());
+  EXPECT_EQ(saveBlock(world), before);
+  EXPECT_EQ(services.upgrades, 0);
+  // The bed and the three objects on the slots of house 1's added furniture need room.
+  for (int s = 146; s < 150; ++s) world.sellObject(s);
+  EXPECT_TRUE(world.upgradeHome());
+  EXPECT_EQ(world.getHomeLevel(), 1);
+}
+
+TEST_F(SampleWorldTest, UpgradeMovesDisplacedObjectsAndKeepsPlantsAndPatterns) {
+  const contentc::House& h1 = sampleWorld().houses[1];
+  int n0 = static_cast<int>(sampleWorld().houses[0].furniture.size());
+  // Slot 3 holds house 0's bed; entry 3 of house 1 is another bed elsewhere.
+  int oldBed = world.getSlotType(3);
+  ASSERT_NE(oldBed, h1.furniture[3].type);
+  // A tomato grows on the stake of slot 13; house 1 keeps a stake in entry 13.
+  ASSERT_EQ(h1.furniture[13].type, type("GARDEN_STAKE"));
+  world.changeObjectType(13, type("GARDEN_TOMATO"));
+  world.setRoomFloor(0, floorPattern("MOP_NO_MORE"), true);
+  EXPECT_EQ(world.getHouseUpgradeCost(), 0);
+  services.milestones = 16;
+  EXPECT_EQ(world.getHouseUpgradeCost(), 1000);
+
+  ASSERT_TRUE(world.upgradeHome());
+  EXPECT_EQ(world.getHomeLevel(), 1);
+  EXPECT_EQ(services.upgrades, 1);
+  EXPECT_EQ(world.getSlotType(3), h1.furniture[3].type);
+  EXPECT_EQ(world.getSlotX(3), h1.furniture[3].x);
+  // The old bed moved to the first free slot with its tile and its data, and on again
+  // each time a later entry of house 1 claimed that slot.
+  int n1 = static_cast<int>(h1.furniture.size());
+  EXPECT_EQ(world.getSlotType(n1), oldBed);
+  EXPECT_EQ(world.getSlotX(n1), sampleWorld().houses[0].furniture[3].x);
+  EXPECT_EQ(world.getSlotFacing(n1), sampleWorld().houses[0].furniture[3].facing);
+  std::vector<std::pair<int32_t, int32_t>> moves{{3, n0}};
+  for (int s = n0; s < n1; ++s) moves.emplace_back(s, s + 1);
+  EXPECT_EQ(services.movedData, moves);
+  EXPECT_EQ(world.getSlotType(13), type("GARDEN_TOMATO"));
+  EXPECT_EQ(world.getSlotX(13), h1.furniture[13].x);
+  // Old rooms keep the player's patterns, the added room gets the house's.
+  ASSERT_EQ(world.getHomeRoomCount(), static_cast<int32_t>(h1.rooms.size()));
+  EXPECT_EQ(world.getHomeRoomFloor(0), floorPattern("MOP_NO_MORE"));
+  EXPECT_EQ(world.getHomeRoomFloor(3), h1.rooms[3].floor);
+
+  EXPECT_EQ(world.getHouseUpgradeCost(), 0);
+  services.milestones = 16 | 32;
+  EXPECT_EQ(world.getHouseUpgradeCost(), 2500);
+  ASSERT_TRUE(world.upgradeHome());
+  EXPECT_TRUE(world.isHomeMaxLevel());
+  EXPECT_EQ(world.getHouseUpgradeCost(), -1);
+  EXPECT_FALSE(world.upgradeHome());
+}
+
+TEST_F(SampleWorldTest, FurnitureSetNeedsEveryFlaggedType) {
+  std::vector<int> set;
+  for (int t = 0; t < world.getObjectDefCount(); ++t)
+    if (world.getObjectFlags(t) & OBJECT_FLAG_FURNITURE_SET) set.push_back(t);
+  ASSERT_EQ(set.size(), 5u);
+  EXPECT_FALSE(world.hasFurnitureSet());
+  for (size_t i = 0; i + 1 < set.size(); ++i) world.buyObject(set[i], 0, 0, 0);
+  world.buyObject(set[0], 0, 0, 0);  // a second of one type counts once
+  EXPECT_FALSE(world.hasFurnitureSet());
+  world.buyObject(set.back(), 0, 0, 0);
+  EXPECT_TRUE(world.hasFurnitureSet());
+}
+
+// ---- placement ------------------------------------------------------------------------
+
+TEST_F(SampleWorldTest, PlacementFollowsWallsFootprintsAndPersons) {
+  world.setMapSize(64, 64);
+  // Two tiles with a wall on their +x side, as a room's -x neighbour column has.
+  world.setTileFlags(-1, 4, 1, 2, 0xFFFF, ZibWorld::TILE_WALL_PX);
+  ObjectDef shelf;  // 1 x 2, wall-mounted
+  shelf.width = 1;
+  shelf.depth = 2;
+  shelf.flags = OBJECT_FLAG_WALL_MOUNTED;
+  ObjectDef lamp;  // may not stand with its back to a wall
+  lamp.width = 1;
+  lamp.depth = 1;
+  lamp.flags = OBJECT_FLAG_NOT_AGAINST_WALL;
+  services.packObjects = {shelf, lamp};
+  // Facing 0 on (0, 5): tiles (-1, 5) and (-1, 4) carry 0x100.
+  EXPECT_EQ(world.getFreeFacings(163, 0, 5), 1);
+  world.setTileFlags(-1, 4, 1, 1, ~ZibWorld::TILE_WALL_PX, 0);
+  EXPECT_EQ(world.getFreeFacings(163, 0, 5), 0);
+  EXPECT_EQ(world.getFreeFacings(164, 0, 5), 0) << "a wall behind facing 0 offers no facing at all";
+  EXPECT_EQ(world.getFreeFacings(164, 10, 10), 15);
+  services.persons = {{10, 10, 1, 1}};
+  EXPECT_EQ(world.getFreeFacings(164, 10, 10), 0);
+  // A wall through a footprint blocks it; one along its border does not.
+  world.setTileFlags(5, 5, 1, 1, 0xFFFF, ZibWorld::TILE_WALL_PX);
+  EXPECT_TRUE(world.isFootprintFree(5, 5, 2, 1));
+  EXPECT_FALSE(world.isFootprintFree(6, 5, 2, 1));
+  world.setTileFlags(8, 8, 1, 1, 0xFFFF, ZibWorld::TILE_NO_PLACEMENT);
+  EXPECT_FALSE(world.isFootprintFree(8, 8, 1, 1));
+  EXPECT_EQ(ZibWorld::firstFacingOf(12), 2);
+  EXPECT_EQ(ZibWorld::firstFacingOf(0), -1);
+}
+
+TEST_F(SampleWorldTest, PlacementMarkersCoverFreeTilesOfTheHomeRooms) {
+  world.prepareWorldHouse(0);
+  int sofa = type("SOFA_MODERN");
+  services.made.clear();
+  int count = world.createPlacementMarkers(sofa);
+  ASSERT_GT(count, 0);
+  ASSERT_EQ(services.made.size(), static_cast<size_t>(count));
+  for (const auto& m : services.made) {
+    EXPECT_EQ(m.type, 14);
+    EXPECT_GE(world.getRoomIndexAt(m.x, m.y), 0) << "markers only on room tiles";
+    EXPECT_EQ(m.facing, ZibWorld::firstFacingOf(world.getFreeFacings(sofa, m.x, m.y)));
+  }
+}
+
+// ---- save block -------------------------------------------------------------------------
+
+TEST_F(SampleWorldTest, SaveBlockLayoutAndRoundTrip) {
+  world.moveObject(20, -3 * kTile, 7 * kTile, 2);
+  world.changeObjectType(20, 112);
+  std::vector<uint8_t> block = saveBlock(world);
+  size_t rooms = sampleWorld().houses[0].rooms.size();
+  ASSERT_EQ(block.size(), 1 + 750 + 4 + 2 * rooms);
+  EXPECT_EQ(block[0], 0);
+  EXPECT_EQ(std::vector<uint8_t>(block.begin() + 1 + 5 * 20, block.begin() + 1 + 5 * 21),
+            (std::vector<uint8_t>{0x00, 0x70, 0xFD, 0x07, 0x02}));
+  EXPECT_EQ(block[1 + 750 + 3], rooms);
+  EXPECT_EQ(block[1 + 750 + 4], sampleWorld().houses[0].rooms[0].floor);
+
+  ZibWorld other(nullptr);
+  std::vector<uint8_t> file = bundleGameData();
+  ASSERT_TRUE(loadWorld(other, file, worldOffset(file)));
+  other.resetForNewGame();
+  midp::ReferenceCountedPointer<midp::DataInputStream> in(streamOver(block));
+  ASSERT_TRUE(other.loadSave(in.get()));
+  EXPECT_EQ(saveBlock(other), block);
+}
+
+TEST_F(SampleWorldTest, OldSaveTakesTheRoomPatternsOfItsHouse) {
+  services.milestones = 16;
+  ASSERT_TRUE(world.upgradeHome());
+  std::vector<uint8_t> block = saveBlock(world);
+  block.resize(751);  // version 130: level and slots only
+  ZibWorld other(nullptr);
+  std::vector<uint8_t> file = bundleGameData();
+  ASSERT_TRUE(loadWorld(other, file, worldOffset(file)));
+  other.resetForNewGame();
+  midp::ReferenceCountedPointer<midp::DataInputStream> in(streamOver(block));
+  ASSERT_TRUE(other.loadOldSave(in.get()));
+  EXPECT_EQ(other.getHomeLevel(), 1);
+  const contentc::House& h1 = sampleWorld().houses[1];
+  ASSERT_EQ(other.getHomeRoomCount(), static_cast<int32_t>(h1.rooms.size()));
+  for (size_t r = 0; r < h1.rooms.size(); ++r)
+    EXPECT_EQ(other.getHomeRoomWall(static_cast<int32_t>(r)), h1.rooms[r].wall);
+  for (int s = 0; s < ZibWorld::HOME_SLOT_COUNT; ++s) EXPECT_EQ(other.getSlotType(s), world.getSlotType(s));
+}
+
+TEST_F(SampleWorldTest, UnreadableSaveBlocksLeaveTheHomeAlone) {
+  std::vector<uint8_t> good = saveBlock(world);
+  size_t roomsAt = 1 + 750;
+  auto withInt = [&](uint32_t v) {
+    std::vector<uint8_t> b = good;
+    b[roomsAt] = static_cast<uint8_t>(v >> 24);
+    b[roomsAt + 1] = static_cast<uint8_t>(v >> 16);
+    b[roomsAt + 2] = static_cast<uint8_t>(v >> 8);
+    b[roomsAt + 3] = static_cast<uint8_t>(v);
+    return b;
+  };
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<Case> cases;
+  {
+    std::vector<uint8_t> b = good;
+    b[0] = 3;
+    cases.push_back({"level 3", b});
+    b[0] = 0xFF;
+    cases.push_back({"level -1", b});
+  }
+  cases.push_back({"more rooms than the house", withInt(static_cast<uint32_t>(world.getHouseRoomCount(0) + 1))});
+  cases.push_back({"a huge room count", withInt(0x7FFFFFFF)});
+  cases.push_back({"a negative room count", withInt(0xFFFFFFFF)});
+  {
+    std::vector<uint8_t> b = good;
+    b[1] = 0x80;  // slot 0's type below -1
+    cases.push_back({"slot type -32768", b});
+  }
+  for (size_t cut : {size_t(0), size_t(1), size_t(400), size_t(751), good.size() - 1})
+    cases.push_back({"cut", std::vector<uint8_t>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cut))});
+
+  world.buyObject(type("TV_FUN"), kTile, kTile, 2);
+  std::vector<uint8_t> current = saveBlock(world);
+  for (const Case& c : cases) {
+    midp::ReferenceCountedPointer<midp::DataInputStream> in(streamOver(c.bytes));
+    EXPECT_FALSE(world.loadSave(in.get())) << c.what;
+    EXPECT_EQ(saveBlock(world), current) << c.what;
+  }
+  // Fewer rooms than the house is a readable block.
+  std::vector<uint8_t> fewer = withInt(0);
+  fewer.resize(roomsAt + 4);
+  midp::ReferenceCountedPointer<midp::DataInputStream> in(streamOver(fewer));
+  EXPECT_TRUE(world.loadSave(in.get()));
+  EXPECT_EQ(world.getHomeRoomCount(), 0);
+}

@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include "platform/app/InputScript.h"
+
+namespace {
+
+using Kind = ScriptEvent::Kind;
+
+TEST(InputScriptTest, ParsesEveryEventInFrameOrder) {
+  ParsedScript s = parseInputScript(
+      "# comment\n"
+      "\n"
+      "5 touch down 10 20\n"
+      "5 touch move 11.5 21 1\n"
+      "2 text   two spaces stay\n"
+      "2 text \"  Ann\\t\"\n"
+      "7 return\r\n"
+      "7 accel 0.1 -0.2 1\n"
+      "8 url qz1://store/\n"
+      "8 notification {\"badge\": 3}\n"
+      "9 token 0aFF\n"
+      "9 interruption begin\n"
+      "9 alert-button 0\n"
+      "10 background\n");
+  ASSERT_TRUE(s.ok()) << s.error;
+  std::vector<Kind> kinds;
+  for (const auto& e : s.events) kinds.push_back(e.kind);
+  EXPECT_EQ(kinds, (std::vector<Kind>{Kind::Text, Kind::Text, Kind::TouchDown, Kind::TouchMove, Kind::Return,
+                                      Kind::Accel, Kind::Url, Kind::Notification, Kind::Token,
+                                      Kind::InterruptionBegin, Kind::AlertButton, Kind::Background}));
+  EXPECT_EQ(s.events[0].text, "  two spaces stay");
+  EXPECT_EQ(s.events[1].text, "  Ann\t");
+  EXPECT_EQ(s.events[3].finger, 1);
+  EXPECT_DOUBLE_EQ(s.events[3].x, 11.5);
+  EXPECT_DOUBLE_EQ(s.events[5].y, -0.2);
+  EXPECT_EQ(s.events[6].text, "qz1://store/");
+  EXPECT_EQ(s.events[7].json["badge"], 3);
+  EXPECT_EQ(s.events[8].bytes, (std::vector<uint8_t>{0x0A, 0xFF}));
+}
+
+TEST(InputScriptTest, ErrorsNameTheLine) {
+  struct Case {
+    const char* script;
+    const char* error;
+  };
+  for (const Case& c :
+       {Case{"x touch down 1 2", "line 1: a frame number comes first"},
+        Case{"-1 return", "line 1: a frame number"}, Case{"1", "line 1: an event follows"},
+        Case{"\n1 touch press 1 2", "line 2: touch phase"}, Case{"1 touch down 1", "line 1: touch takes"},
+        Case{"1 touch down 1 nan", "coordinates are numbers"}, Case{"1 accel 1 2", "three numbers"},
+        Case{"1 notification {bad", "JSON payload"}, Case{"1 token abc", "hex digits"},
+        Case{"1 return now", "takes no arguments"}, Case{"1 jump", "unknown event \"jump\""},
+        Case{"1 text \"open", "JSON string"}, Case{"1 url", "url takes"},
+        Case{"99999999999 return", "frame number"}}) {
+    ParsedScript s = parseInputScript(c.script);
+    EXPECT_FALSE(s.ok()) << c.script;
+    EXPECT_NE(s.error.find(c.error), std::string::npos) << c.script << " -> " << s.error;
+    EXPECT_TRUE(s.events.empty());
+  }
+}
+
+}  // namespace

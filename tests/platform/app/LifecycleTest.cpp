@@ -1,0 +1,97 @@
+#include "AppTestSupport.h"
+#include "host/audio/AudioSession.h"
+#include "platform/AccelerometerIPhone.h"
+#include "platform/app/InputScript.h"
+#include "platform/engine/AppEngine.h"
+
+namespace {
+
+using apptest::AppTest;
+
+std::vector<std::string> telemetry() {
+  std::vector<std::string> out;
+  for (const auto& r : appbridges::records())
+    if (r.kind == "telemetry") out.push_back(r.value);
+  return out;
+}
+
+TEST_F(AppTest, LifecycleScriptFollowsAudioBitsAndPausesTheMIDlet) {
+  host::uikit::Application& app = makeApp();
+  app.launch();
+  ASSERT_TRUE(midlet() && midlet()->isStarted());
+  AppEngine* engine = midlet()->getEngine();
+  ParsedScript script = parseInputScript(
+      "# a trip to the background and back\n"
+      "1 resign\n2 background\n3 foreground\n4 active\n"
+      "5 interruption begin\n6 resign\n7 active\n8 interruption end\n9 terminate\n");
+  ASSERT_TRUE(script.ok()) << script.error;
+  InputScriptPlayer player(script.events);
+  midp::RuntimeIPhone* runtime = midp::RuntimeIPhone::getInstance();
+
+  player.deliverUpTo(1, app);
+  EXPECT_EQ(midp::GetAudioSuspendMask(), 2u);
+  EXPECT_TRUE(engine->isPaused());
+  EXPECT_TRUE(runtime->isAudioSuspended());
+
+  player.deliverUpTo(2, app);
+  EXPECT_EQ(midp::GetAudioSuspendMask(), 2u | 4u);
+  EXPECT_EQ(telemetry(), std::vector<std::string>{"20003"});
+
+  player.deliverUpTo(3, app);
+  EXPECT_EQ(midp::GetAudioSuspendMask(), 2u);
+  EXPECT_EQ(telemetry().back(), "10004");
+  EXPECT_TRUE(engine->isPaused());
+
+  player.deliverUpTo(4, app);
+  EXPECT_EQ(midp::GetAudioSuspendMask(), 0u);
+  EXPECT_FALSE(engine->isPaused());
+  EXPECT_FALSE(runtime->isAudioSuspended());
+
+  // An interruption still marked when the application becomes active: audio comes back
+  // although the mask is not 0.
+  player.deliverUpTo(7, app);
+  EXPECT_EQ(midp::GetAudioSuspendMask(), 8u);
+  EXPECT_FALSE(runtime->isAudioSuspended());
+  player.deliverUpTo(8, app);
+  EXPECT_EQ(midp::GetAudioSuspendMask(), 0u);
+
+  player.deliverUpTo(9, app);
+  EXPECT_EQ(telemetry().back(), "20003");
+  EXPECT_EQ(runtime->getMIDletCount(), 0);
+  EXPECT_TRUE(app.exitRequested());
+  EXPECT_EQ(app.exitStatus(), 0);
+}
+
+TEST_F(AppTest, MemoryWarningOnlyLogs) {
+  host::uikit::Application& app = makeApp();
+  testsupport::LogCapture log;
+  app.receiveMemoryWarning();
+  EXPECT_TRUE(log.contains("*** Low Memory Warning! ***"));
+  EXPECT_EQ(midp::RuntimeIPhone::getInstance()->getMIDletCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AppTest, ScriptTouchesAndReadingsReachTheRuntime) {
+  host::uikit::Application& app = makeApp();
+  app.launch();
+  EXPECT_FLOAT_EQ(AccelerometerIPhone::getInstance()->getFilterFactor(), 0.12f);
+  ParsedScript script = parseInputScript("1 touch down 100 200\n1 accel 0.5 0 -1\n2 touch up 100 200\n");
+  ASSERT_TRUE(script.ok()) << script.error;
+  InputScriptPlayer player(script.events);
+  midp::Runtime* runtime = midp::RuntimeIPhone::getInstance();
+
+  player.deliverUpTo(1, app);
+  EXPECT_EQ(runtime->getTouchSlot(0).state, 1);
+  float x = 0, y = 0, z = 0;
+  AccelerometerIPhone::getInstance()->getAcceleration(x, y, z);
+  EXPECT_FLOAT_EQ(x, 0.5f);
+  EXPECT_FLOAT_EQ(z, -1.0f);
+  player.deliverUpTo(2, app);
+  EXPECT_EQ(runtime->getTouchSlot(0).state, 0);
+  EXPECT_TRUE(player.finished());
+}
+
+}  // namespace

@@ -1,0 +1,75 @@
+#include "AppTestSupport.h"
+#include "host/uikit/TextField.h"
+#include "platform/app/InputScript.h"
+#include "platform/app/TextBoxImplementationIPhone.h"
+#include "runtime/String.h"
+#include "runtime/TextBox.h"
+
+namespace {
+
+using apptest::AppTest;
+
+TEST_F(AppTest, ScriptedAnswerToAPromptReachesTheGameTrimmed) {
+  host::uikit::Application& app = makeApp();
+  app.launch();
+  ASSERT_TRUE(midlet());
+  midp::ReferenceCountedPointer<midp::String> title(midp::String::fromUtf8("Name"));
+  midlet()->showTextInput(title.get(), 50);
+  loop().runPending();
+
+  host::uikit::TextField* field = host::uikit::TextField::firstResponder();
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->placeholder(), "Name");
+  host::uikit::View* bar = field->superview();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->superview(), GetEAGLView());
+  EXPECT_EQ(GetEAGLView()->subviews().back().get(), bar);  // in front
+  EXPECT_EQ(bar->frame().width, 480);                      // the long side known when the program was loaded
+  EXPECT_EQ(midlet()->takeTextInput(), nullptr);           // nothing entered yet
+
+  InputScriptPlayer player(parseInputScript("1 text \"  Ann\\t\"\n1 return\n").events);
+  player.deliverUpTo(1, app);
+  loop().runPending();
+  midp::ReferenceCountedPointer<midp::String> text(midlet()->takeTextInput());
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->toUtf8(), "Ann");
+  EXPECT_FALSE(midlet()->isTextEntryActive());
+
+  // The text box went with takeTextInput: the bar leaves the view after the slide-out.
+  advanceMs(100);
+  ASSERT_FALSE(GetEAGLView()->subviews().empty());
+  EXPECT_EQ(GetEAGLView()->subviews().back()->name(), "TextEntryBar");
+  advanceMs(400);
+  for (const auto& v : GetEAGLView()->subviews()) EXPECT_NE(v->name(), "TextEntryBar");
+}
+
+TEST_F(AppTest, InputFlagsSetTheFieldsTraits) {
+  struct Case {
+    int32_t flags;
+    bool secure, email, returnOnEmpty, autocorrect;
+  };
+  for (const Case& c : {Case{0, false, false, false, true}, Case{1, true, false, false, false},
+                        Case{2, false, true, false, false}, Case{4, false, false, true, true}}) {
+    midp::ReferenceCountedPointer<midp::TextBox> box(new midp::TextBox(nullptr, nullptr, 50, 0, c.flags));
+    auto* impl = static_cast<TextBoxImplementationIPhone*>(box->getImplementation());
+    ASSERT_TRUE(impl && impl->getTextField()) << c.flags;
+    const auto& f = *impl->getTextField();
+    EXPECT_EQ(f.secureTextEntry, c.secure) << c.flags;
+    EXPECT_EQ(f.keyboardType == host::uikit::KeyboardType::EmailAddress, c.email) << c.flags;
+    EXPECT_EQ(f.isReturnKeyEnabled(), c.returnOnEmpty) << c.flags;  // the field is empty
+    EXPECT_EQ(f.autocorrection, c.autocorrect) << c.flags;
+    EXPECT_EQ(f.placeholder(), "");  // no title, no placeholder
+  }
+}
+
+TEST(TextEntryTrimTest, OnlySpacesAndTabsGo) {
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  for (const Case& c :
+       {Case{"  Ann\t", "Ann"}, Case{"a b", "a b"}, Case{" \t ", ""}, Case{"x\n", "x\n"}, Case{"", ""}})
+    EXPECT_EQ(TextBoxImplementationIPhone::trimmed(c.in), c.out) << c.in;
+}
+
+}  // namespace

@@ -1,0 +1,312 @@
+// The real frame loop on the virtual run loop: a timer task every 16 ms driving a recording
+// scene through the engine.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+
+#include "EngineTestSupport.h"
+#include "platform/RuntimeIPhone.h"
+#include "runtime/Thread.h"
+
+using enginetest::RecordingScene;
+using midp::ReferenceCountedPointer;
+
+namespace {
+
+class GameLoopTest : public testsupport::VirtualLoopTest {
+ protected:
+  void SetUp() override {
+    VirtualLoopTest::SetUp();
+    midp::RuntimeIPhone::getInstance();  // the platform runtime schedules the frame timer
+    engine = new AppEngine();
+    engine->setSceneFactory(enginetest::recordingScenes(&log));
+    display = new enginetest::PaintingDisplay(480, 320);
+    display->setCurrent(engine);
+  }
+  void TearDown() override {
+    // A stopped loop lets go of the engine at its next timer run.
+    engine->stop();
+    advanceMs(16);
+    display->setCurrent(nullptr);
+    display = nullptr;
+    engine = nullptr;
+    VirtualLoopTest::TearDown();
+  }
+  // The log lines written since the last call.
+  std::vector<std::string> frame() {
+    std::vector<std::string> out(log.begin() + static_cast<long>(seen), log.end());
+    seen = log.size();
+    return out;
+  }
+  void startLoop() {
+    engine->start();
+    engine->startGameLoop();
+  }
+  void moveWallClock(int64_t ms) { clock().setWallMs(clock().wallMs() + ms); }
+
+  std::vector<std::string> log;
+  size_t seen = 0;
+  ReferenceCountedPointer<AppEngine> engine;
+  ReferenceCountedPointer<enginetest::PaintingDisplay> display;
+};
+
+TEST_F(GameLoopTest, FramesRunInTickOrderWithInputOneFrameLateAndKeypadBits) {
+  startLoop();
+  // A touch at the middle of the keypad area, before the first frame: the '5' key.
+  engine->pointerPressed(240, 145, 0, 1);
+  advanceMs(15);
+  EXPECT_TRUE(frame().empty()) << "the first frame comes one period after the loop starts";
+
+  advanceMs(1);
+  // The scene change is carried out at the start of the frame, so the new scene gets the
+  // queued pointer event, the key event and the update of that same frame; the change
+  // clears the held keys.
+  EXPECT_EQ(frame(),
+            (std::vector<std::string>{"start 1 -1", "ptr 0 0 1240 145", "key 0 0 -1", "update 16", "paint"}));
+  EXPECT_EQ(AppEngine::lastPointerX, 240) << "the pointer position before the scene maps it";
+
+  // Dragged onto '6' between frames: delivered in the next frame, '6' held there.
+  engine->pointerDragged(400, 145, 0);
+  advanceMs(16);
+  EXPECT_EQ(frame(), (std::vector<std::string>{"ptr 1 0 1400 145", "key 0 64 -1", "update 16", "paint"}));
+  engine->pointerReleased(400, 145, 0);
+  advanceMs(16);
+  EXPECT_EQ(frame(), (std::vector<std::string>{"ptr 2 0 1400 145", "key 0 0 -1", "update 16", "paint"}));
+
+  // A second finger queues pointer events but no keys; a tap at '1' pressed and released
+  // within one frame is held for exactly that frame.
+  engine->pointerPressed(100, 100, 1, 1);
+  engine->pointerPressed(0, 0, 0, 1);
+  engine->pointerReleased(0, 0, 0);
+  advanceMs(16);
+  EXPECT_EQ(frame(), (std::vector<std::string>{"ptr 0 1 1100 100", "ptr 0 0 1000 0", "ptr 2 0 1000 0",
+                                               "key 0 2 -1", "update 16", "paint"}));
+  EXPECT_EQ(engine->getHeldKeys(), 0);
+
+  // Key event 11 arrives in every frame, also with nothing held.
+  advanceMs(16);
+  EXPECT_EQ(frame(), (std::vector<std::string>{"key 0 0 -1", "update 16", "paint"}));
+}
+
+TEST_F(GameLoopTest, ElapsedTimeIsAtLeastOneAndTheSceneSeesAtMost135) {
+  startLoop();
+  advanceMs(16);
+  frame();
+  moveWallClock(500);  // a stall of the wall clock: 516 ms since the last frame
+  advanceMs(16);
+  EXPECT_EQ(frame(), (std::vector<std::string>{"key 0 0 -1", "update 135", "paint"}));
+  moveWallClock(-1000);  // the clock goes back
+  advanceMs(16);
+  EXPECT_EQ(frame(), (std::vector<std::string>{"key 0 0 -1", "update 1", "paint"}));
+}
+
+TEST_F(GameLoopTest, FadeStepsPerEightMillisecondsAndFinishesAtThePaintAfterItsEnd) {
+  startLoop();
+  advanceMs(16);
+  engine->setFadeSpeed(0x030303);
+  engine->startFadeIn();
+  EXPECT_TRUE(engine->isFadingIn());
+  advanceMs(16 * 42);
+  EXPECT_EQ(engine->getFadeLevel(), 0x030303);
+  EXPECT_FALSE(engine->isFadeFinished());
+  advanceMs(16);
+  EXPECT_EQ(engine->getFadeLevel(), 0);
+  EXPECT_TRUE(engine->isFadeFinished()) << "the paint of the final frame marks the fade finished";
+  EXPECT_FALSE(engine->isFadingIn());
+
+  // A long frame moves the fade by 16 steps only; a 7 ms frame does not move it.
+  engine->startFadeOut();
+  engine->advanceFade(7);
+  EXPECT_EQ(engine->getFadeLevel(), 0);
+  engine->advanceFade(200);
+  EXPECT_EQ(engine->getFadeLevel(), 16 * 0x030303);
+  EXPECT_FALSE(engine->isFadingIn());
+
+  // A scene change puts the picture back to full brightness.
+  engine->requestSceneChange(2, 7);
+  advanceMs(16);
+  EXPECT_EQ(engine->getFadeLevel(), 0xffffff);
+  EXPECT_FALSE(engine->isFading());
+}
+
+TEST_F(GameLoopTest, RequestedChangesHappenAtFrameStartAndUnknownIdsKeepTheScene) {
+  startLoop();
+  advanceMs(16);
+  frame();
+  engine->requestSceneChange(2, 5);
+  engine->requestSceneChange(1, 9);  // replaces the first request
+  EXPECT_EQ(engine->getNextSceneId(), 1);
+  advanceMs(16);
+  std::vector<std::string> lines = frame();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "end 1 9");
+  EXPECT_EQ(lines[1], "start 1 9");
+  EXPECT_EQ(engine->getSceneId(), 1);
+
+  Scene* before = engine->getCurrentScene();
+  testsupport::LogCapture logs;
+  engine->requestSceneChange(3, 0);
+  advanceMs(16);
+  EXPECT_EQ(engine->getCurrentScene(), before);
+  EXPECT_EQ(engine->getSceneId(), 1);
+  EXPECT_TRUE(logs.contains("no scene with id 3"));
+  EXPECT_EQ(frame(), (std::vector<std::string>{"key 0 0 -1", "update 16", "paint"}));
+  EXPECT_EQ(engine->getNextSceneId(), -1);
+}
+
+TEST_F(GameLoopTest, PausedFramesAreSkippedAndResumeResetsTouchOnce) {
+  startLoop();
+  advanceMs(16);
+  frame();
+  engine->pause();
+  engine->pause();
+  advanceMs(64);
+  EXPECT_EQ(frame(), (std::vector<std::string>{"pause", "pause"}));
+  engine->showNotify();
+  EXPECT_EQ(frame(), (std::vector<std::string>{"resume"}));
+  engine->showNotify();  // not paused: nothing
+  EXPECT_TRUE(frame().empty());
+  advanceMs(16);
+  EXPECT_EQ(frame().size(), 3u);
+}
+
+TEST_F(GameLoopTest, AStoppedLoopRunsNoFurtherFrame) {
+  startLoop();
+  advanceMs(16);
+  frame();
+  engine->requestStopLoop();
+  advanceMs(64);
+  EXPECT_TRUE(frame().empty());
+  EXPECT_FALSE(engine->isLoopRunning());
+}
+
+// ---- device model 3: the loop on a thread of its own ----------------------------------
+
+TEST(FrameThreadLoop, RunsFramesPacedToThePeriodAndStopsCleanly) {
+  enginetest::ThreadedModelRuntime runtime;
+  ReferenceCountedPointer<AppEngine> engine(new AppEngine());
+  std::atomic<int> updates{0};
+  std::vector<std::string> sceneLog;  // written by the frame thread only
+  engine->setSceneFactory([&updates, &sceneLog](AppEngine* app, int32_t id) -> Scene* {
+    auto* scene = new RecordingScene(app, id, &sceneLog);
+    scene->onUpdate = [&updates](int32_t) { ++updates; };
+    return scene;
+  });
+  engine->start();
+  engine->startGameLoop();
+  midp::Thread::sleep(320);
+  engine->stop();
+  int ran = updates.load();
+  EXPECT_FALSE(engine->isTicking());
+  EXPECT_FALSE(engine->isPaintingFrame());
+  // 320 ms at one frame per 16 ms is 20 frames; a loop that spins would run thousands.
+  EXPECT_GE(ran, 5);
+  EXPECT_LE(ran, 30);
+  midp::Thread::sleep(50);
+  EXPECT_EQ(updates.load(), ran) << "a stopped loop runs no frame, though its thread polls on";
+  EXPECT_GT(runtime.audioChecks.load(), ran);
+  engine->stopFrameThread();
+}
+
+// ---- input queues ---------------------------------------------------------------------
+
+TEST(EngineKeys, KeyCodesMapToTheirBits) {
+  ReferenceCountedPointer<AppEngine> engine(new AppEngine());
+  struct Case {
+    int32_t code;
+    int32_t bit;
+  };
+  // Digits, '#', '*', the directly mapped actions and soft keys; codes without a bit go
+  // through the canvas's game actions (keypad '2' is UP on the default canvas).
+  for (Case c : {Case{50, 4}, Case{48, 1}, Case{57, 512}, Case{35, 0x400}, Case{42, 0x800}, Case{-7, 0x40000},
+                 Case{-6, 0x20000}, Case{-8, 0x80000}, Case{8, 0x1000}, Case{1, 0x2000}, Case{6, 0x4000},
+                 Case{2, 0x8000}, Case{5, 0x10000}, Case{3, 0}, Case{-5, 0}, Case{100, 0}})
+    EXPECT_EQ(engine->mapKey(c.code), c.bit) << "key code " << c.code;
+}
+
+TEST(EngineKeys, SoftKeyCommandsStayUntilASoftKeyIsReleasedAndTheQueueHoldsEight) {
+  ReferenceCountedPointer<AppEngine> engine(new AppEngine());
+  engine->setSoftKeyPair(0x100, 0x200);
+  engine->keyPressed(-8);  // clear key: command 2
+  engine->clearKeyBits(engine->processKeys());
+  EXPECT_EQ(engine->getSoftKeyCommands(), 2);
+  EXPECT_EQ(engine->getHeldKeys(), 0x80000);
+  engine->clearKeyBits(engine->processKeys());
+  EXPECT_EQ(engine->getSoftKeyCommands(), 2) << "commands outlive the frame";
+  engine->keyPressed(-7);
+  engine->clearKeyBits(engine->processKeys());
+  EXPECT_EQ(engine->getSoftKeyCommands(), 2 | 0x200);
+  engine->keyReleased(-7);
+  engine->clearKeyBits(engine->processKeys());
+  EXPECT_EQ(engine->getSoftKeyCommands(), 0);
+  engine->clearSoftKeys();
+  EXPECT_EQ(engine->getHeldKeys(), 0) << "clearSoftKeys also drops the clear key";
+
+  for (int i = 0; i < 9; ++i) engine->keyPressed(48 + i);
+  EXPECT_EQ(engine->getKeyQueueCount(), 8);
+  engine->processKeys();
+  EXPECT_EQ(engine->getHeldKeys(), 0xFF) << "the ninth press is dropped";
+}
+
+TEST(EngineKeys, KeypadEmulationFollowsTheFirstFinger) {
+  ReferenceCountedPointer<AppEngine> engine(new AppEngine());
+  engine->sizeChanged(480, 320);
+  struct Case {
+    int32_t x, y, key;
+  };
+  // y = H - 30 still belongs to the keypad (row 3: no key); the band below holds the soft
+  // keys, '*', '0' and '#'.
+  for (Case c : {Case{0, 0, 49}, Case{479, 289, 57}, Case{0, 194, 55}, Case{0, 290, -1}, Case{0, 291, -6},
+                 Case{100, 300, 42}, Case{200, 300, 48}, Case{300, 300, 35}, Case{479, 300, -7}}) {
+    engine->pointerPressed(c.x, c.y, 0, 1);
+    EXPECT_EQ(engine->getEmulatedKey(), c.key) << c.x << "," << c.y;
+    engine->pointerReleased(c.x, c.y, 0);
+    EXPECT_EQ(engine->getEmulatedKey(), -1);
+    engine->clearKeyBits(engine->processKeys());
+    engine->clearPointerQueue();
+  }
+  // Dragged from '1' to '2': '1' released, '2' pressed; lifting releases '2'.
+  engine->pointerPressed(10, 10, 0, 1);
+  engine->pointerDragged(200, 10, 0);
+  engine->pointerReleased(200, 10, 0);
+  int32_t released = engine->processKeys();
+  EXPECT_EQ(released, 2 | 4);
+  EXPECT_EQ(engine->getHeldKeys(), 2 | 4) << "both were held during this frame";
+}
+
+TEST(EnginePointerQueue, FiftyEventsPerFrameTheRestDropped) {
+  ReferenceCountedPointer<AppEngine> engine(new AppEngine());
+  std::vector<std::string> log;
+  engine->setSceneFactory(enginetest::recordingScenes(&log));
+  engine->performSceneChange(1, -1);
+  for (int i = 0; i < 51; ++i) engine->pointerDragged(i, 0, 2);
+  EXPECT_EQ(engine->getPointerCount(0), 50);
+  log.clear();
+  engine->dispatchPointerEvents();
+  ASSERT_EQ(log.size(), 50u);
+  EXPECT_EQ(log.back(), "ptr 1 2 1049 0");
+  // Events that arrive while a buffer is delivered wait for the next frame.
+  engine->pointerDragged(7, 7, 2);
+  EXPECT_EQ(engine->getPointerCount(1), 1);
+}
+
+TEST(EnginePointerQueue, ResetTouchDuringDeliveryDropsTheRestOfTheFrame) {
+  ReferenceCountedPointer<AppEngine> engine(new AppEngine());
+  std::vector<std::string> log;
+  engine->setSceneFactory([&log](AppEngine* app, int32_t id) -> Scene* {
+    auto* s = new RecordingScene(app, id, &log);
+    s->onEvent = [s](int32_t type) {
+      if (type == 0) s->resetTouch();
+    };
+    return s;
+  });
+  engine->performSceneChange(2, -1);
+  engine->pointerPressed(1, 1, 1, 1);
+  engine->pointerDragged(2, 2, 1);
+  log.clear();
+  engine->dispatchPointerEvents();
+  EXPECT_EQ(log, (std::vector<std::string>{"ptr 0 1 1001 1"}));
+}
+
+}  // namespace

@@ -1,0 +1,165 @@
+// The application's MIDlet over a fully built engine: start, pause, resume, audio
+// interruptions and destroy, with the analytics events they send.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "EngineTestSupport.h"
+#include "bridges/MTXStoreManager.h"
+#include "bridges/MediaPicker.h"
+#include "bridges/QZSpywareManager.h"
+#include "game/assets/BGMusic.h"
+#include "game/ui/SceneMenu.h"
+#include "platform/RuntimeIPhone.h"
+#include "platform/engine/GameMIDlet.h"
+#include "runtime/TextBox.h"
+#include "runtime/Thread.h"
+
+using midp::ReferenceCountedPointer;
+
+namespace {
+
+class GameMIDletTest : public testsupport::VirtualLoopTest {
+ protected:
+  void SetUp() override {
+    VirtualLoopTest::SetUp();
+    midp::RuntimeIPhone::getInstance();
+    MTXStoreManager::getInstance()->resetForTesting();
+    MTXStoreManager::getInstance()->configure(1, 2, 3, "en", "1.0.0");
+    QZSpywareManager::getInstance()->setLoggingEnabled(true);
+    QZSpywareManager::getInstance()->clearSentRecords();
+    midlet = GameMIDlet::create();
+    display = new enginetest::PaintingDisplay(480, 320);
+    midlet->setDisplay(display);
+  }
+  void TearDown() override {
+    midlet = nullptr;
+    display = nullptr;
+    VirtualLoopTest::TearDown();
+  }
+  std::vector<int32_t> events() const {
+    std::vector<int32_t> ids;
+    for (const auto& r : QZSpywareManager::getInstance()->getSentRecords()) ids.push_back(r.eventId);
+    return ids;
+  }
+
+  enginetest::Folders folders;
+  ReferenceCountedPointer<GameMIDlet> midlet;
+  ReferenceCountedPointer<enginetest::PaintingDisplay> display;
+};
+
+TEST_F(GameMIDletTest, StartPauseResumeAndDestroy) {
+  AppEngine* engine = midlet->getEngine();
+  ASSERT_NE(engine, nullptr);
+  EXPECT_EQ(AppEngine::getInstance(), engine);
+  EXPECT_EQ(engine->getMIDlet(), midlet.get());
+  EXPECT_TRUE(engine->isPaused()) << "nothing runs before the first start";
+  EXPECT_EQ(events(), (std::vector<int32_t>{10000, 10004})) << "the start-up report";
+
+  midlet->startApp();
+  EXPECT_TRUE(midlet->isStarted());
+  EXPECT_TRUE(engine->isLoopRunning());
+  EXPECT_FALSE(engine->isPaused());
+  EXPECT_EQ(display->getCurrent(), engine);
+  EXPECT_EQ(engine->getNextSceneId(), 1);
+  advanceMs(16);
+  EXPECT_NE(engine->getSceneMenu(), nullptr) << "the first frame builds the menu";
+
+  midlet->pauseApp();
+  EXPECT_TRUE(engine->isPaused());
+  EXPECT_TRUE(engine->getSceneMenu()->isPaused());
+  midlet->startApp();
+  EXPECT_FALSE(engine->isPaused());
+  EXPECT_FALSE(engine->getSceneMenu()->isPaused());
+
+  // The music option reads as off while another application plays audio.
+  engine->getBGMusic()->setOtherAudioPlaying(true);
+  EXPECT_EQ(engine->getOption(AppEngine::OPTION_MUSIC), 0);
+  engine->getBGMusic()->setOtherAudioPlaying(false);
+  EXPECT_EQ(engine->getOption(AppEngine::OPTION_MUSIC), 1);
+
+  // An interruption that ends while the player's own music plays keeps the game's music off.
+  midlet->audioEvent(1);
+  EXPECT_TRUE(engine->getBGMusic()->isSuspended());
+  engine->getMediaPicker()->show();
+  midlet->audioEvent(2);
+  EXPECT_TRUE(engine->getBGMusic()->isSuspended());
+
+  midlet->destroyApp(true);
+  EXPECT_EQ(midlet->getEngine(), nullptr);
+  EXPECT_EQ(display->getCurrent(), nullptr);
+  EXPECT_FALSE(engine->isLoopRunning());
+  EXPECT_EQ(events().back(), GameMIDlet::kDestroyedEvent);
+  EXPECT_TRUE(MTXStoreManager::getInstance()->isShutDown());
+
+  // The stopped loop's next timer run destroys once more (finding nothing to stop) and
+  // lets the engine go.
+  advanceMs(16);
+  EXPECT_EQ(AppEngine::getInstance(), nullptr);
+  std::vector<int32_t> ids = events();
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), GameMIDlet::kDestroyedEvent), 2);
+  midlet->audioEvent(1);  // no engine: nothing happens
+  advanceMs(64);
+  EXPECT_EQ(events().size(), ids.size()) << "no further frame runs";
+}
+
+TEST_F(GameMIDletTest, AStoppedLoopEndsTheApplicationAtTheNextTimerRun) {
+  midlet->startApp();
+  advanceMs(16);
+  midlet->getEngine()->requestStopLoop();
+  EXPECT_EQ(events(), (std::vector<int32_t>{10000, 10004}));
+  advanceMs(16);
+  EXPECT_TRUE(midlet->isDestroying());
+  EXPECT_EQ(midlet->getEngine(), nullptr);
+  EXPECT_EQ(events().back(), GameMIDlet::kDestroyedEvent);
+}
+
+TEST_F(GameMIDletTest, NoAnalyticsWhileTheStoreBridgeIsNotConfigured) {
+  MTXStoreManager::getInstance()->resetForTesting();
+  QZSpywareManager::getInstance()->clearSentRecords();
+  midlet->destroyApp(true);
+  EXPECT_TRUE(events().empty());
+  advanceMs(16);
+}
+
+TEST_F(GameMIDletTest, TakeTextInputAnswersOnceThePlayerConfirmed) {
+  midlet->startApp();
+  midlet->showTextInput(midp::String::fromUtf8("Name"), 50);
+  EXPECT_TRUE(midlet->isTextEntryActive());
+  EXPECT_EQ(midlet->takeTextInput(), nullptr) << "nothing entered yet";
+  auto* box = dynamic_cast<midp::TextBox*>(display->getCurrent());
+  ASSERT_NE(box, nullptr);
+  box->setString(midp::String::fromUtf8("Zed"));
+  ReferenceCountedPointer<midp::String> text(midlet->takeTextInput());
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->toUtf8(), "Zed");
+  EXPECT_FALSE(midlet->isTextEntryActive());
+  midlet->destroyApp(true);
+  advanceMs(16);
+}
+
+// Device model 3 takes text on the frame thread with a waiting prompt; destroying the
+// application ends the wait.
+TEST(GameMIDletThreaded, DestroyEndsAWaitingTextPrompt) {
+  enginetest::Folders folders;
+  enginetest::ThreadedModelRuntime runtime;
+  ReferenceCountedPointer<GameMIDlet> midlet(GameMIDlet::create());
+  ReferenceCountedPointer<enginetest::PaintingDisplay> display(new enginetest::PaintingDisplay(480, 320));
+  midlet->setDisplay(display);
+  midlet->startApp();
+  ReferenceCountedPointer<AppEngine> engine(midlet->getEngine());
+  midlet->pauseApp();  // the frame thread leaves the display alone
+
+  midp::String* answer = reinterpret_cast<midp::String*>(1);
+  std::thread prompt([&] { answer = midlet->runTextInput(midp::String::fromUtf8(" "), 50); });
+  while (!midlet->isTextEntryActive()) midp::Thread::yield();
+  while (!dynamic_cast<midp::TextBox*>(display->getCurrent())) midp::Thread::yield();
+  midlet->destroyApp(true);
+  prompt.join();
+  EXPECT_EQ(answer, nullptr) << "nothing was typed";
+  EXPECT_EQ(display->getCurrent(), nullptr);
+  EXPECT_FALSE(midlet->isTextEntryActive());
+  engine->stopFrameThread();
+}
+
+}  // namespace

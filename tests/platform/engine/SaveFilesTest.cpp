@@ -1,0 +1,435 @@
+// The settings file and the game slots: every version the reader accepts, damaged files,
+// the container, byte-exact round trips, and writes that fail at any step.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <fstream>
+
+#include "EngineTestSupport.h"
+#include "bridges/SpywareEventTracker.h"
+#include "game/assets/LocalizationManager.h"
+#include "game/assets/TextManager.h"
+#include "host/foundation/FileIO.h"
+#include "platform/File.h"
+#include "platform/Files.h"
+
+using enginetest::PayloadWriter;
+using midp::ReferenceCountedPointer;
+
+namespace {
+
+struct SettingsFixture {
+  float master = 0.5f;
+  float effects = 0.0f;
+  bool music = true;
+  bool vibration = false, hints = false, autonomy = false, reserved = false;
+  bool tracking = false, reward = true, reservedFlag = true, answered = true;
+  int64_t dreams[4] = {0x11, 0x2200000000LL, 0x4, static_cast<int64_t>(0x8000000000000000ULL)};
+  int32_t language = 0;
+  const char* names[7] = {"Ann", nullptr, "Bob", nullptr, nullptr, "Cy", nullptr};
+  bool used[7] = {true, false, true, false, false, true, false};
+  int32_t trailer = 140;
+};
+
+// A settings payload laid out as the given version has it (no container).
+std::string settingsPayload(int32_t version, const SettingsFixture& f) {
+  PayloadWriter w;
+  w->writeInt(version);
+  w->writeInt(7);
+  w->writeFloat(f.master);
+  w->writeFloat(f.effects);
+  w->writeBoolean(f.music);
+  w->writeBoolean(f.vibration);
+  w->writeBoolean(f.hints);
+  w->writeBoolean(f.autonomy);
+  w->writeBoolean(f.reserved);
+  if (version != 130) w->writeBoolean(f.tracking);
+  w->writeBoolean(f.reward);
+  if (version != 130) w->writeBoolean(f.reservedFlag);
+  for (int64_t d : f.dreams) w->writeLong(d);
+  if (version == 140) w->writeBoolean(f.answered);
+  w->writeByte(f.language);
+  for (int i = 0; i < (version == 130 ? 3 : 7); ++i) {
+    w.utf(f.names[i]);
+    w->writeBoolean(f.used[i]);
+  }
+  if (version == 140) w->writeInt(f.trailer);
+  return w.str();
+}
+
+// The file as the game keeps it: version 140 in its checksummed container, older ones bare.
+std::string settingsFile(int32_t version, const SettingsFixture& f) {
+  std::string payload = settingsPayload(version, f);
+  return version == 140 ? enginetest::framed(payload) : payload;
+}
+
+std::string nameOf(midp::String* s) { return s ? s->toUtf8() : std::string("(null)"); }
+
+class SaveFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SpywareEventTracker::getInstance()->setTrackingEnabled(true);
+    midp::ResetSaveFailedAlertForTesting();
+    midp::SetSaveFailedAlertPresenter([this](const std::string& title, const std::string&,
+                                             const std::string&) { alerts.push_back(title); });
+  }
+  void TearDown() override { midp::SetSaveFailedAlertPresenter(nullptr); }
+
+  void writeDoc(const std::string& name, const std::string& bytes) {
+    ASSERT_TRUE(host::writeFileReplacing((folders.documents() / name).string(), bytes));
+  }
+  std::string readDoc(const std::string& name) {
+    return host::readWholeFile((folders.documents() / name).string()).value_or("<missing>");
+  }
+  // The payload of a settings file the engine wrote, after its container was checked.
+  std::string settingsPayloadOnDisk() {
+    return enginetest::toString(AppEngine::unpackSaveFile(enginetest::toArray(readDoc("vroxset"))));
+  }
+
+  enginetest::Folders folders;
+  std::vector<std::string> alerts;
+};
+
+TEST_F(SaveFilesTest, SettingsOfEveryVersionLoad) {
+  SettingsFixture f;
+  for (int32_t version : {130, 138, 139, 140}) {
+    SCOPED_TRACE(version);
+    SpywareEventTracker::getInstance()->setTrackingEnabled(true);
+    std::string file = settingsFile(version, f);
+    writeDoc("vroxset", file);
+    ReferenceCountedPointer<AppEngine> engine(new AppEngine());
+    engine->loadSettings();
+
+    EXPECT_EQ(engine->getOption(AppEngine::OPTION_SOUND), 0) << "sound-effect volume 0 from the file";
+    EXPECT_EQ(engine->getOption(AppEngine::OPTION_VIBRATION), 0);
+    EXPECT_EQ(engine->getOption(AppEngine::OPTION_HINTS), 0);
+    EXPECT_EQ(engine->getOption(AppEngine::OPTION_AUTONOMY), 0);
+    EXPECT_EQ(engine->getOption(AppEngine::OPTION_RESERVED), 0);
+    EXPECT_TRUE(engine->isAllDreamsRewardGiven());
+    EXPECT_EQ(engine->getLifetimeDreamWord(1), 0x2200000000ULL);
+    EXPECT_EQ(engine->getLifetimeDreamWord(3), 0x8000000000000000ULL);
+    EXPECT_EQ(nameOf(engine->getSlotName(0)), "Ann");
+    EXPECT_EQ(nameOf(engine->getSlotName(1)), "(null)") << "an empty name is no name";
+    EXPECT_EQ(nameOf(engine->getSlotName(2)), "Bob");
+    EXPECT_TRUE(engine->isSlotUsed(2));
+
+    // Version 130 knows three slots, no tracking switch and no reserved flag.
+    EXPECT_EQ(engine->getOption(AppEngine::OPTION_ANALYTICS), version == 130 ? 1 : 0);
+    EXPECT_EQ(engine->getSavedFlagB(), version != 130);
+    EXPECT_EQ(nameOf(engine->getSlotName(5)), version == 130 ? "(null)" : "Cy");
+    EXPECT_EQ(engine->countUsedSlots(), version == 130 ? 2 : 3);
+    EXPECT_EQ(engine->isTelemetryChoiceMade(), version == 140);
+
+    // Version 139 is written again at once as 140; the others stay as they were.
+    if (version == 139) {
+      SettingsFixture expected = f;
+      expected.answered = false;
+      EXPECT_EQ(settingsPayloadOnDisk(), settingsPayload(140, expected));
+    } else {
+      EXPECT_EQ(readDoc("vroxset"), file);
+    }
+  }
+}
+
+TEST_F(SaveFilesTest, DamagedSettingsGiveDefaultsWrittenBackAsVersion140) {
+  SettingsFixture f;
+  SettingsFixture wrongTrailer = f;
+  wrongTrailer.trailer = 139;
+  std::string brokenSum = settingsFile(140, f);
+  brokenSum[4] ^= 1;
+  struct Case {
+    const char* what;
+    std::string file;
+  };
+  std::string v138 = settingsFile(138, f);
+  for (const Case& c :
+       {Case{"eight bytes", std::string(8, '\0')}, Case{"unknown version", settingsFile(137, f)},
+        Case{"trailing version 139", settingsFile(140, wrongTrailer)},
+        Case{"bytes after the fields", enginetest::framed(settingsPayload(140, f) + "x")},
+        Case{"version 130 with a byte more", settingsFile(130, f) + "x"}, Case{"checksum broken", brokenSum},
+        Case{"cut short", v138.substr(0, v138.size() - 3)}}) {
+    SCOPED_TRACE(c.what);
+    writeDoc("vroxset", c.file);
+    ReferenceCountedPointer<AppEngine> engine(new AppEngine());
+    engine->loadSettings();
+    EXPECT_EQ(engine->getOption(AppEngine::OPTION_VIBRATION), 1);
+    EXPECT_EQ(engine->getOption(AppEngine::OPTION_HINTS), 1);
+    EXPECT_EQ(engine->getOption(AppEngine::OPTION_ANALYTICS), 1);
+    EXPECT_FALSE(engine->isAllDreamsRewardGiven());
+    EXPECT_EQ(engine->countUsedSlots(), 0);
+    EXPECT_EQ(engine->getLifetimeDreamWord(0), 0u);
+    std::string payload = settingsPayloadOnDisk();
+    ASSERT_GE(payload.size(), 4u) << "rewritten in a valid container";
+    EXPECT_EQ(payload.substr(0, 4), std::string("\0\0\0\x8c", 4));
+  }
+  // Defaults do not cover the volumes: the file's stay (checked on the wrong trailer).
+  writeDoc("vroxset", settingsFile(140, wrongTrailer));
+  ReferenceCountedPointer<AppEngine> engine(new AppEngine());
+  engine->loadSettings();
+  EXPECT_EQ(engine->getOption(AppEngine::OPTION_SOUND), 0);
+}
+
+TEST(SaveContainer, FormatsChecksumCoverageAndLengths) {
+  auto unpack = [](const std::string& file) {
+    return enginetest::toString(AppEngine::unpackSaveFile(enginetest::toArray(file)));
+  };
+  PayloadWriter w;
+  for (int i = 0; i < 6; ++i) w->writeInt(140 + i);
+  std::string payload = w.str();
+  std::string file = enginetest::framed(payload);
+  EXPECT_EQ(unpack(file), payload);
+  std::string front = file;
+  front[4] ^= 0x40;
+  EXPECT_EQ(unpack(front), "") << "offset 4 is inside the sum";
+  std::string back = file;
+  back[file.size() - 5] ^= 0x40;  // inside the payload's last 8 bytes: outside the sum
+  EXPECT_EQ(unpack(back).size(), payload.size());
+
+  auto format1 = [](int32_t n, int32_t bytesAfter) {
+    PayloadWriter f;
+    f->writeInt(1);
+    f->writeInt(n);
+    for (int i = 0; i < bytesAfter; ++i) f->writeByte(i);
+    return f.str();
+  };
+  EXPECT_EQ(unpack(format1(5, 5)), std::string("\0\1\2\3\4", 5));
+  EXPECT_EQ(unpack(format1(4, 5)), "");
+  EXPECT_EQ(unpack(format1(0x80000, 5)), "");
+  EXPECT_EQ(unpack(format1(64, 5)), "") << "a count beyond the file gives an empty payload";
+  EXPECT_EQ(unpack(std::string("\0\0\0\x8a", 4) + "abcd"), "") << "eight bytes or fewer";
+  EXPECT_EQ(unpack(std::string("\0\0\0\x8a", 4) + "abcde").size(), 9u) << "older files are bare payloads";
+}
+
+TEST_F(SaveFilesTest, SettingsAndSlotRoundTripsAreByteExact) {
+  SettingsFixture f;
+  f.effects = 1.0f;
+  f.tracking = true;
+  std::string file = settingsFile(140, f);
+  writeDoc("vroxset", file);
+  {
+    ReferenceCountedPointer<AppEngine> engine(new AppEngine());
+    engine->loadSettings();
+    EXPECT_TRUE(engine->saveSettings());
+    EXPECT_EQ(readDoc("vroxset"), file);
+
+    engine->selectSlot(3);
+    engine->newGame();
+    engine->setHintShown(40);
+    engine->setHintShown(3);
+    engine->setTutorialDone(true);
+    engine->markDreamDiscovered(70);
+    EXPECT_TRUE(engine->saveGame());
+    EXPECT_TRUE(engine->getLifetimeDreamWord(1) & (1u << 6)) << "game dreams join the lifetime ones";
+  }
+  std::string slot = readDoc("vroxdat3");
+  ReferenceCountedPointer<AppEngine> again(new AppEngine());
+  again->loadSettings();
+  EXPECT_TRUE(again->isDreamDiscovered(70));
+  again->selectSlot(3);
+  EXPECT_TRUE(again->loadGame());
+  EXPECT_TRUE(again->isHintShown(40));
+  EXPECT_FALSE(again->isHintShown(8));
+  EXPECT_TRUE(again->isTutorialDone());
+  EXPECT_TRUE(again->saveGame());
+  EXPECT_EQ(readDoc("vroxdat3"), slot);
+}
+
+TEST_F(SaveFilesTest, GameSlotsOfEveryVersion) {
+  struct Case {
+    int32_t version;
+    bool trailer;
+    int32_t trailerValue;
+    bool loads;
+  };
+  for (Case c : {Case{130, false, 0, true}, Case{138, false, 0, true}, Case{139, true, 139, true},
+                 Case{139, true, 138, false}, Case{140, true, 140, true}, Case{140, true, 139, false},
+                 Case{137, false, 0, false}}) {
+    SCOPED_TRACE(testing::Message() << c.version << " trailer " << c.trailerValue);
+    PayloadWriter w;
+    w->writeInt(c.version);
+    w->writeInt(1 << 5);                        // hint 5
+    if (c.version != 130) w->writeInt(1 << 2);  // hint 34
+    w->writeBoolean(true);                      // tutorial done
+    if (c.trailer) w->writeInt(c.trailerValue);
+    writeDoc("vroxdat1", c.version == 140 ? enginetest::framed(w.str()) : w.str());
+
+    ReferenceCountedPointer<AppEngine> engine(new AppEngine());
+    engine->setSlotName(midp::String::fromUtf8("Dee"), 1);
+    engine->selectSlot(1);
+    engine->setHintShown(60);  // a game in memory before the load
+    EXPECT_EQ(engine->loadGame(), c.loads);
+    EXPECT_EQ(engine->isHintShown(5), c.loads);
+    EXPECT_EQ(engine->isHintShown(34), c.loads && c.version != 130);
+    EXPECT_EQ(engine->isTutorialDone(), c.loads);
+    EXPECT_FALSE(engine->isHintShown(60)) << "a failed load starts a new game";
+  }
+}
+
+TEST_F(SaveFilesTest, AUsedSlotThatFailsToLoadIsClearedAndTheSettingsSaved) {
+  SettingsFixture f;
+  f.names[4] = "Eve";
+  f.used[4] = true;
+  writeDoc("vroxset", settingsFile(140, f));
+  writeDoc("vroxdat4", std::string("\0\0\0\x89garbage!", 11));
+  writeDoc("vroxdat0", std::string("\0\0\0\x8a\0\0\0\0\0\0\0\0\1", 13));
+  writeDoc("vroxdat2", std::string("\0\0\0\x8a\0\0\0\0\0\0\0\0\0", 13));
+  writeDoc("vroxdat5", std::string("\0\0\0\x8a\0\0\0\0\0\0\0\0\0", 13));
+  ReferenceCountedPointer<AppEngine> engine(new AppEngine());
+  engine->loadSettings();
+  engine->checkSaveSlots();
+  EXPECT_FALSE(engine->isSlotUsed(4));
+  EXPECT_EQ(nameOf(engine->getSlotName(4)), "(null)");
+  EXPECT_EQ(engine->getCurrentSlot(), 5) << "the last used slot stays loaded";
+  ReferenceCountedPointer<AppEngine> later(new AppEngine());
+  later->loadSettings();
+  EXPECT_FALSE(later->isSlotUsed(4)) << "the clearing was saved";
+  EXPECT_TRUE(later->isSlotUsed(5));
+}
+
+// ---- writes that fail ------------------------------------------------------------------
+
+// Limits the size of files this process may write, so that a save fails after `bytes`.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &previous_);
+    rlimit limit = previous_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &previous_);
+    std::signal(SIGXFSZ, previousHandler_);
+  }
+
+ private:
+  rlimit previous_{};
+  void (*previousHandler_)(int) = nullptr;
+};
+
+TEST_F(SaveFilesTest, AWriteFailingAtAnyByteKeepsTheOldFileAndReportsFailure) {
+  SettingsFixture f;
+  std::string oldSettings = settingsFile(140, f);
+  writeDoc("vroxset", oldSettings);
+  ReferenceCountedPointer<AppEngine> engine(new AppEngine());
+  engine->loadSettings();
+  engine->setOption(AppEngine::OPTION_HINTS, 1);  // the next save would change the file
+  std::string good = readDoc("vroxset");
+  ASSERT_NE(good, oldSettings);
+  writeDoc("vroxset", oldSettings);
+
+  for (size_t limit = 0; limit < good.size(); ++limit) {
+    SCOPED_TRACE(limit);
+    midp::ResetSaveFailedAlertForTesting();
+    alerts.clear();
+    bool saved;
+    {
+      FileSizeLimit cap(limit);
+      saved = engine->saveSettings();
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(alerts, (std::vector<std::string>{"Save Failed"}));
+    EXPECT_EQ(readDoc("vroxset"), oldSettings);
+  }
+  EXPECT_TRUE(engine->saveSettings());
+  EXPECT_EQ(readDoc("vroxset"), good);
+
+  // The same for a game slot: the previous game stays loadable.
+  engine->selectSlot(2);
+  engine->setHintShown(1);
+  ASSERT_TRUE(engine->saveGame());
+  std::string oldSlot = readDoc("vroxdat2");
+  engine->setHintShown(2);
+  for (size_t limit : {size_t{0}, size_t{1}, size_t{5}, oldSlot.size() - 1}) {
+    bool saved;
+    {
+      FileSizeLimit cap(limit);
+      saved = engine->saveGame();
+    }
+    EXPECT_FALSE(saved) << limit;
+    EXPECT_EQ(readDoc("vroxdat2"), oldSlot) << limit;
+  }
+  ReferenceCountedPointer<AppEngine> reader(new AppEngine());
+  reader->selectSlot(2);
+  EXPECT_TRUE(reader->loadGame());
+  EXPECT_TRUE(reader->isHintShown(1));
+  EXPECT_FALSE(reader->isHintShown(2));
+}
+
+TEST_F(SaveFilesTest, AFileThatCannotBeOpenedReportsFailure) {
+  writeDoc("vroxset", settingsFile(140, SettingsFixture()));
+  std::string before = readDoc("vroxset");
+  ReferenceCountedPointer<AppEngine> engine(new AppEngine());
+  engine->loadSettings();
+  std::string missingFolder = (folders.tmp().path() / "no" / "such" / "folder" / "vroxset").string();
+  engine->setSaveStreamOpener([&](midp::String*) -> midp::OutputStream* {
+    return new midp::FileOutputStreamIPhone(midp::String::fromUtf8(missingFolder));
+  });
+  EXPECT_FALSE(engine->saveSettings());
+  EXPECT_FALSE(engine->saveGame());
+  EXPECT_EQ(alerts, (std::vector<std::string>{"Save Failed"}));
+  EXPECT_EQ(readDoc("vroxset"), before);
+}
+
+// ---- options, language, hints and dreams ------------------------------------------------
+
+TEST_F(SaveFilesTest, AnalyticsOptionMarksTheChoiceAndSavesTwice) {
+  ReferenceCountedPointer<AppEngine> engine(new AppEngine());
+  int writes = 0;
+  engine->setSaveStreamOpener([&](midp::String* path) -> midp::OutputStream* {
+    ++writes;
+    return new midp::FileOutputStreamIPhone(path);
+  });
+  SpywareEventTracker::getInstance()->setTrackingEnabled(false);
+  engine->setOption(AppEngine::OPTION_ANALYTICS, 1);
+  EXPECT_EQ(writes, 2);
+  EXPECT_EQ(engine->getOption(AppEngine::OPTION_ANALYTICS), 1);
+  EXPECT_TRUE(engine->isTelemetryChoiceMade());
+  EXPECT_EQ(engine->getOption(9999), -1);
+}
+
+TEST_F(SaveFilesTest, LanguageIndexIsClampedToTheLanguagesPresent) {
+  folders.tmp().write("bundle/en.lproj/.keep", "");
+  folders.tmp().write("bundle/fr.lproj/.keep", "");
+  midp::LocalizationManager::resetInstance();
+  ReferenceCountedPointer<AppEngine> engine(new AppEngine());
+  ASSERT_EQ(engine->getTextManager()->getLanguageCount(), 2);
+  engine->setLanguage(1);
+  EXPECT_EQ(engine->getLanguageIndex(), 1);
+  engine->setLanguage(-1);
+  EXPECT_EQ(engine->getLanguageIndex(), 0);
+  testsupport::LogCapture logs;
+  engine->setLanguage(1);
+  engine->setLanguage(77);
+  EXPECT_EQ(engine->getLanguageIndex(), 1) << "an unknown index keeps the current language";
+  EXPECT_TRUE(logs.contains("language index 77"));
+
+  SettingsFixture f;
+  f.language = 120;
+  writeDoc("vroxset", settingsFile(140, f));
+  engine->loadSettings();
+  EXPECT_GE(engine->getLanguageIndex(), 0);
+  EXPECT_LT(engine->getLanguageIndex(), 2);
+  midp::LocalizationManager::resetInstance();
+}
+
+TEST(EngineBits, HintAndDreamBits) {
+  ReferenceCountedPointer<AppEngine> engine(new AppEngine());
+  engine->setHintShown(40);
+  EXPECT_TRUE(engine->isHintShown(40));
+  EXPECT_FALSE(engine->isHintShown(8));
+  engine->markDreamDiscovered(70);
+  engine->markDreamDiscovered(3);
+  engine->markDreamFulfilled(127);
+  EXPECT_TRUE(engine->isDreamDiscovered(70));
+  EXPECT_FALSE(engine->isDreamFulfilled(70));
+  EXPECT_TRUE(engine->isDreamFulfilled(127));
+  EXPECT_EQ(engine->countDiscoveredDreams(), 2);
+  EXPECT_EQ(engine->countFulfilledDreams(), 1);
+  engine->clearGameDreamBits();
+  EXPECT_EQ(engine->countDiscoveredDreams(), 0);
+}
+
+}  // namespace

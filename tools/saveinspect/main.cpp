@@ -1,0 +1,46 @@
+// saveinspect: prints a settings file or a game slot field by field, with the container's
+// checksum verdict and whether the game would accept it.
+//   saveinspect [--settings|--slot] FILE
+// The kind comes from the file name ("vroxset", "vroxdat0" to "vroxdat6") unless given.
+// Exit status: 0 the game accepts the file, 1 it would not, 2 usage or unreadable file.
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "saveinspect/SaveFile.h"
+
+int main(int argc, char** argv) {
+  std::optional<savefile::Kind> kind;
+  std::string path;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--settings")
+      kind = savefile::Kind::Settings;
+    else if (a == "--slot")
+      kind = savefile::Kind::Slot;
+    else if (path.empty() && !a.starts_with("--"))
+      path = a;
+    else
+      path.clear(), i = argc;
+  }
+  if (path.empty()) {
+    std::fputs("usage: saveinspect [--settings|--slot] FILE\n", stderr);
+    return 2;
+  }
+  if (!kind) kind = savefile::kindForName(path);
+  if (!kind) {
+    std::fprintf(stderr, "saveinspect: %s: name it --settings or --slot\n", path.c_str());
+    return 2;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "saveinspect: cannot read %s\n", path.c_str());
+    return 2;
+  }
+  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const savefile::Report report = savefile::inspect(bytes, *kind);
+  std::printf("%s: %s\n", path.c_str(), *kind == savefile::Kind::Settings ? "settings" : "game slot");
+  for (const std::string& line : report.lines) std::printf("  %s\n", line.c_str());
+  return report.ok ? 0 : 1;
+}
