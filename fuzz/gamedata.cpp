@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "game/life/ZibState.h"
-#include "platform/AppEngine.h"
+#include "platform/engine/AppEngine.h"
 #include "runtime/ByteArrayInputStream.h"
 #include "runtime/DataInputStream.h"
 #include "runtime/ReferenceCountedPointer.h"

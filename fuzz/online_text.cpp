@@ -1,14 +1,14 @@
 // Texts the online layer takes from server replies and links: lenient base64 fields,
 // URL escaping and unescaping, the debug log's scrubber, the link handler's parsing of
-// service URLs and the store's product-list reply. Whatever the bytes: no crash, escaped text holds only URL-safe bytes,
-// base64 never yields more than three bytes per four characters.
+// service URLs and the store's product-list reply. Whatever the bytes: no crash, escaped text holds only
+// URL-safe bytes, base64 never yields more than three bytes per four characters.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
-#include "App/CoreController.h"
 #include "App/ChainedRequests/ChainedRequest.h"
+#include "App/CoreController.h"
 #include "App/CoreEvents.h"
 #include "App/StoreCatalogue.h"
 

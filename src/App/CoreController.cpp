@@ -12,6 +12,7 @@
 #include "App/CoreMain.h"
 #include "App/CoreNetwork.h"
 #include "App/CoreScheduler.h"
+#include "App/TrackingStore.h"
 #include "App/CoreUserInfo.h"
 #include "App/RequestBuilder.h"
 #include "host/device/DeviceNetwork.h"
@@ -132,6 +133,7 @@ void CoreController::Start() {
 
   mQZDeviceId = getCachedQZDeviceId();
 
+  ResetTrackingDatabaseFlag();
   requestsQ.clear();
   responseQ.clear();
   networkRequests.clear();

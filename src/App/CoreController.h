@@ -92,6 +92,7 @@ class CoreController {
   std::string encryptData(const std::string& text) const;
 
   // The tracking-event store: spilled events wait here for their post.
+  void CreateDB();
   void InsertEvents(const std::vector<Record>& events);
   int GetCount() const;
   std::vector<Record> SelectEvents(int limit) const;

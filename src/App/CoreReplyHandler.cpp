@@ -23,18 +23,27 @@ namespace {
 constexpr int kEventGetQZMobileIdDone = 162;
 constexpr int kEventGetQZMobileIdError = 163;
 constexpr int kEventServerURLsRetrieved = 58;
-constexpr int kEventAppVersionOk = 59, kEventAppVersionUpdateRecommended = 60, kEventAppVersionUpdateRequired = 61;
+constexpr int kEventAppVersionOk = 59, kEventAppVersionUpdateRecommended = 60,
+              kEventAppVersionUpdateRequired = 61;
 constexpr int kEventCustomTorrikRequestDone = 92;
 constexpr int kDirectorUnreachable = -70002;
 
 // D, W and L: to a waiting workflow else the listener; only to a waiting workflow; only
 // to the listener.
-void ReplyD(int event, int requestId, const nlohmann::json& data) { DispatchEvent(event, requestId, data, false); }
-void ReplyW(int event, int requestId, const nlohmann::json& data) { DispatchEvent(event, requestId, data, true); }
-void ReplyL(int event, int requestId, const nlohmann::json& data) { SendEventToListener(event, requestId, data); }
+void ReplyD(int event, int requestId, const nlohmann::json& data) {
+  DispatchEvent(event, requestId, data, false);
+}
+void ReplyW(int event, int requestId, const nlohmann::json& data) {
+  DispatchEvent(event, requestId, data, true);
+}
+void ReplyL(int event, int requestId, const nlohmann::json& data) {
+  SendEventToListener(event, requestId, data);
+}
 
 // 37 for the server's own error codes, else the state's error event.
-int ReplyErrorEvent(int code, int errorEvent) { return code >= -9999 && code <= -1 ? Event_ServerError : errorEvent; }
+int ReplyErrorEvent(int code, int errorEvent) {
+  return code >= -9999 && code <= -1 ? Event_ServerError : errorEvent;
+}
 
 bool ReplyHas(const nlohmann::json& reply, const char* key) {
   return reply.is_object() && reply.contains(key) && !reply[key].is_null();
@@ -82,10 +91,18 @@ void ReplyUserId(const nlohmann::json& reply, int code, int requestId, int retur
   }
   const std::string codeText = std::to_string(code);
   switch (returnState) {
-    case 22: ReplyL(Event_GetBannerError, requestId, codeText); break;
-    case 23: ReplyL(Event_GetTickerError, requestId, codeText); break;
-    case 26: ReplyL(Event_GetAvailableItemsError, requestId, codeText); break;
-    case 35: ReplyL(Event_GetBannersError, requestId, codeText); break;
+    case 22:
+      ReplyL(Event_GetBannerError, requestId, codeText);
+      break;
+    case 23:
+      ReplyL(Event_GetTickerError, requestId, codeText);
+      break;
+    case 26:
+      ReplyL(Event_GetAvailableItemsError, requestId, codeText);
+      break;
+    case 35:
+      ReplyL(Event_GetBannersError, requestId, codeText);
+      break;
     case 0:
       if (code >= -9999 && code <= -1)
         ReplyL(Event_ServerError, requestId, codeText);
@@ -140,12 +157,13 @@ void ReplyLatestUserId(const nlohmann::json& reply, int code, int requestId) {
   QRLNLog("Latest QZ User ID: " + uid);
   if (!wasSet && controller) controller->replaceQZUIdInPendingRequests();
   ReplyD(Event_GetLatestQZMobileIdDone, requestId,
-         ReplyOrderedPairs({{"uid", uid},
-                            {"uidFromResponse", ReplyHas(reply, "uid") ? nlohmann::json(host::describe(reply["uid"]))
-                                                                       : nlohmann::json()},
-                            {"byPass", ReplyValue(reply, "byPass")},
-                            {"isAnon", ReplyValue(reply, "isAnon")},
-                            {"resultCode", ReplyValue(reply, "resultCode")}}));
+         ReplyOrderedPairs(
+             {{"uid", uid},
+              {"uidFromResponse",
+               ReplyHas(reply, "uid") ? nlohmann::json(host::describe(reply["uid"])) : nlohmann::json()},
+              {"byPass", ReplyValue(reply, "byPass")},
+              {"isAnon", ReplyValue(reply, "isAnon")},
+              {"resultCode", ReplyValue(reply, "resultCode")}}));
 }
 
 void ReplyDirector(const nlohmann::json& reply, int code, int requestId) {
@@ -162,7 +180,8 @@ void ReplyDirector(const nlohmann::json& reply, int code, int requestId) {
       SetDirectorLookupFailed(false);
       if (IsFacebookLoginPending()) {
         SetFacebookLoginPending(false);
-        PostEvent(Event_FBLoginError, requestId, MakeErrorDictionary("Facebook Connection Error", "", "-1003", "", ""));
+        PostEvent(Event_FBLoginError, requestId,
+                  MakeErrorDictionary("Facebook Connection Error", "", "-1003", "", ""));
       } else {
         ReplyL(Event_ServerError, requestId, codeText);
       }
@@ -198,9 +217,15 @@ void ReplyDirector(const nlohmann::json& reply, int code, int requestId) {
             " Product ID: " + std::to_string(info->m_iAppProdId));
   QRLNLog("**************************Get IDS: End***********************************");
   switch (host::intValue(ReplyValue(reply, "appUpgrade"))) {
-    case 1: ReplyL(kEventAppVersionUpdateRecommended, requestId, nullptr); break;
-    case 2: ReplyL(kEventAppVersionUpdateRequired, requestId, nullptr); break;
-    default: ReplyL(kEventAppVersionOk, requestId, nullptr); break;
+    case 1:
+      ReplyL(kEventAppVersionUpdateRecommended, requestId, nullptr);
+      break;
+    case 2:
+      ReplyL(kEventAppVersionUpdateRequired, requestId, nullptr);
+      break;
+    default:
+      ReplyL(kEventAppVersionOk, requestId, nullptr);
+      break;
   }
   ReplyL(kEventServerURLsRetrieved, requestId, codeText);
   ReplyW(Event_DirectorDone, requestId, reply);
@@ -213,9 +238,10 @@ void ReplyDownloadAnsweredWithJson(const nlohmann::json& reply, int code, int re
   nlohmann::json data = nlohmann::json::object();
   if (code >= 0) {
     CoreController* controller = GetCoreController();
-    data["content"] = controller ? controller->base64DataFromString(ReplyHas(reply, "binaryPack")
-                                                                          ? std::optional<std::string>(host::describe(reply["binaryPack"]))
-                                                                          : std::nullopt)
+    data["content"] = controller ? controller->base64DataFromString(
+                                       ReplyHas(reply, "binaryPack")
+                                           ? std::optional<std::string>(host::describe(reply["binaryPack"]))
+                                           : std::nullopt)
                                  : std::string();
   } else {
     data["resultCode"] = std::to_string(code);
@@ -257,10 +283,12 @@ void NetworkHandler_CallBack(int state, const std::string& reply, int requestId,
     code = ReplyHas(parsed, "resultCode") ? host::intValue(parsed["resultCode"]) : 0;
     if (ReplyHas(parsed, "userMessage")) {
       // A step's message is filed under the workflow that owns the step.
-      const int parent = ChainedRequestManager::hasInstance()
-                             ? ChainedRequestManager::getInstance().getParentRequestIdOfChildRequestId(requestId)
-                             : -1;
-      ErrorMessageLog::getInstance().logMessage(host::describe(parsed["userMessage"]), parent >= 0 ? parent : requestId);
+      const int parent =
+          ChainedRequestManager::hasInstance()
+              ? ChainedRequestManager::getInstance().getParentRequestIdOfChildRequestId(requestId)
+              : -1;
+      ErrorMessageLog::getInstance().logMessage(host::describe(parsed["userMessage"]),
+                                                parent >= 0 ? parent : requestId);
     }
   }
   QRLNLog("Result Code: " + std::to_string(code));
@@ -313,8 +341,8 @@ void NetworkHandler_CallBack(int state, const std::string& reply, int requestId,
     case 43:
     case 44:
       if (code >= 0)
-        ReplyD(Event_GetGamesOwnedDone, requestId, {{"resultCode", ReplyValue(parsed, "resultCode")},
-                                                 {"uids", ReplyValue(parsed, "games")}});
+        ReplyD(Event_GetGamesOwnedDone, requestId,
+               {{"resultCode", ReplyValue(parsed, "resultCode")}, {"uids", ReplyValue(parsed, "games")}});
       else
         ReplyD(ReplyErrorEvent(code, Event_GetGamesOwnedError), requestId, {{"errorCode", codeText}});
       break;
@@ -329,10 +357,12 @@ void NetworkHandler_CallBack(int state, const std::string& reply, int requestId,
       if (code >= 0) {
         const std::string deviceId = controller ? controller->mQZDeviceId.value_or("") : "";
         QRLNLog("QZ Device ID validation successful: " + deviceId);
-        ReplyD(Event_ValidateDeviceIdDone, requestId,
-               ReplyOrderedPairs({{"QZDeviceId", deviceId}, {"resultCode", ReplyValue(parsed, "resultCode")}}));
+        ReplyD(
+            Event_ValidateDeviceIdDone, requestId,
+            ReplyOrderedPairs({{"QZDeviceId", deviceId}, {"resultCode", ReplyValue(parsed, "resultCode")}}));
       } else {
-        ReplyD(Event_ValidateDeviceIdError, requestId, ReplyOrderedPairs({{"resultCode", ReplyValue(parsed, "resultCode")}}));
+        ReplyD(Event_ValidateDeviceIdError, requestId,
+               ReplyOrderedPairs({{"resultCode", ReplyValue(parsed, "resultCode")}}));
       }
       break;
     case 82:
@@ -349,8 +379,10 @@ void NetworkHandler_CallBack(int state, const std::string& reply, int requestId,
                                   {"resultCode", ReplyValue(parsed, "resultCode")}}));
       } else {
         const auto cached = LoadCachedQZDeviceId();
-        if ((!cached || cached->empty()) && controller) controller->removeRequestsUsingQZDIDWithEvent(Event_ServerError);
-        ReplyD(Event_GetQZDeviceIdError, requestId, ReplyOrderedPairs({{"resultCode", ReplyValue(parsed, "resultCode")}}));
+        if ((!cached || cached->empty()) && controller)
+          controller->removeRequestsUsingQZDIDWithEvent(Event_ServerError);
+        ReplyD(Event_GetQZDeviceIdError, requestId,
+               ReplyOrderedPairs({{"resultCode", ReplyValue(parsed, "resultCode")}}));
       }
       break;
     default:
@@ -358,7 +390,8 @@ void NetworkHandler_CallBack(int state, const std::string& reply, int requestId,
       break;
   }
   // A completion may end the manager itself (the application leaving for the background).
-  while (ChainedRequestManager::hasInstance() && ChainedRequestManager::getInstance().hasCompletedChainedRequests())
+  while (ChainedRequestManager::hasInstance() &&
+         ChainedRequestManager::getInstance().hasCompletedChainedRequests())
     ChainedRequestManager::getInstance().sendCompletedChainedRequestEvents();
   QRLNLog("End of CallBack");
 }

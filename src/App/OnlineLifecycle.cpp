@@ -77,7 +77,8 @@ void OnAppResume() {
   if (!controller) return;
   CoreUserInfo* info = GetCoreUserInfo();
   const int64_t lastReply = GetLastDirectorReplyTime();
-  const bool stale = (info && info->m_iHWID < 1) || lastReply == 0 || !host::withinLastSeconds(lastReply, 300.0);
+  const bool stale =
+      (info && info->m_iHWID < 1) || lastReply == 0 || !host::withinLastSeconds(lastReply, 300.0);
   if (stale && !controller->isHWIDReqInQ()) StartAppStart();
   controller->mFreeSpace = GetFreeDiskSpace();
   SetAppInBackground(false);

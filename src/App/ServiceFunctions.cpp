@@ -2,8 +2,8 @@
 
 #include "App/CoreController.h"
 #include "App/CoreEvents.h"
-#include "App/CoreMain.h"
 #include "App/CoreIdentity.h"
+#include "App/CoreMain.h"
 #include "App/CoreScheduler.h"
 #include "App/CoreUserInfo.h"
 #include "App/StoreCatalogue.h"
@@ -55,7 +55,9 @@ int GetItemsInCategoryForListener(const std::optional<std::string>& category, bo
   return CallForListener(listenerId, GetItemsInCategory, category, fetchDescriptorPacks);
 }
 
-int FlushTrackingEventsForListener(int listenerId) { return CallForListener(listenerId, FlushTrackingEvents); }
+int FlushTrackingEventsForListener(int listenerId) {
+  return CallForListener(listenerId, FlushTrackingEvents);
+}
 
 bool IsIdentityServiceLoggedInForUI() { return IsIdentityServiceLoggedIn(); }
 SocialUser GetCurrentSocialUserForUI() { return GetCurrentSocialUser(); }

@@ -40,7 +40,8 @@ Catalogue& catalogue() {
 std::optional<int64_t> CatalogueReleaseDate(const std::string& text) {
   if (text.size() != 8 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
     return std::nullopt;
-  const int y = std::stoi(text.substr(0, 4)), m = std::stoi(text.substr(4, 2)), d = std::stoi(text.substr(6, 2));
+  const int y = std::stoi(text.substr(0, 4)), m = std::stoi(text.substr(4, 2)),
+            d = std::stoi(text.substr(6, 2));
   if (m < 1 || m > 12 || d < 1 || d > 31) return std::nullopt;
   // Days from the civil date (proleptic Gregorian).
   const int yy = y - (m <= 2);
@@ -81,11 +82,20 @@ void MarkNewItems(std::vector<MTXProduct>& products) {
 }  // namespace
 
 nlohmann::json MTXProduct::toJson() const {
-  nlohmann::json j = {{"sellId", m_iSellId},         {"identifier", m_ProdIdentifier}, {"title", m_Title},
-                      {"desc", m_Desc},              {"version", m_Version},           {"categories", m_Category},
-                      {"packSize", m_iPackSize},     {"free", m_bFreeItem},            {"consumable", m_bConsumable},
-                      {"downloadable", m_bDownlodable}, {"granted", m_bGranted},       {"new", m_bItemNew},
-                      {"price", m_dItemPrice},       {"currencySymbol", m_CurrencySymbol},
+  nlohmann::json j = {{"sellId", m_iSellId},
+                      {"identifier", m_ProdIdentifier},
+                      {"title", m_Title},
+                      {"desc", m_Desc},
+                      {"version", m_Version},
+                      {"categories", m_Category},
+                      {"packSize", m_iPackSize},
+                      {"free", m_bFreeItem},
+                      {"consumable", m_bConsumable},
+                      {"downloadable", m_bDownlodable},
+                      {"granted", m_bGranted},
+                      {"new", m_bItemNew},
+                      {"price", m_dItemPrice},
+                      {"currencySymbol", m_CurrencySymbol},
                       {"currency", m_LocalCurrency}};
   if (m_BinPack) j["binaryPack"] = *m_BinPack;
   if (m_BinPackURL) j["packUrl"] = *m_BinPackURL;
@@ -124,7 +134,8 @@ int GetAvailableItems(bool fetchDescriptorPacks) {
   const int id = controller->getNextRequestId();
   c.fetchDescriptorPacks = fetchDescriptorPacks;
   CoreUserInfo* info = GetCoreUserInfo();
-  if (info && !(info->m_QZUID && !info->m_QZUID->empty()) && !controller->isUIDReqInQ()) return GetUID(id, 26);
+  if (info && !(info->m_QZUID && !info->m_QZUID->empty()) && !controller->isUIDReqInQ())
+    return GetUID(id, 26);
   const std::optional<std::string> lang = info ? info->m_LangCode : std::nullopt;
   const int64_t updated = info ? static_cast<int64_t>(info->m_ItemsLastUpdatedTime * 1000) : 0;
   if (updated != 0 && host::withinLastSeconds(updated, GetCacheTime()) && c.productCacheLanguage == lang) {
@@ -147,8 +158,9 @@ void ParseProductList(const nlohmann::json& reply, int requestId) {
   std::vector<MTXProduct> products;
   c.anyPaidProduct = false;
   const nlohmann::json list =
-      reply.is_object() && reply.contains("productData") && reply["productData"].is_array() ? reply["productData"]
-                                                                                            : nlohmann::json::array();
+      reply.is_object() && reply.contains("productData") && reply["productData"].is_array()
+          ? reply["productData"]
+          : nlohmann::json::array();
   for (const auto& element : list) {
     if (!element.is_object()) continue;
     MTXProduct p;
@@ -208,9 +220,10 @@ void DropProductCache() {
 }
 
 void RequestStoreProductData(int requestId) {
-  if (!IsStoreSupported() || !catalogue().anyPaidProduct) {
+  // With a platform store the prices come first (for paid products) and a list of free
+  // products is stamped for the cache; without one the list goes out as it is.
+  if (IsStoreSupported() && !catalogue().anyPaidProduct)
     if (CoreUserInfo* info = GetCoreUserInfo()) info->m_ItemsLastUpdatedTime = host::nowWallMs() / 1000.0;
-  }
   BuildItemList(requestId);
 }
 
@@ -223,7 +236,8 @@ void BuildItemList(int requestId, bool delayed) {
       if (it == c.productCache->end()) continue;
       const MTXProduct& p = it->second;
       if (c.itemListMode == 1 && !p.m_bGranted) continue;
-      if (c.itemListMode == 0 && !c.itemListFilter.empty() && p.m_Category.find(c.itemListFilter) == std::string::npos)
+      if (c.itemListMode == 0 && !c.itemListFilter.empty() &&
+          p.m_Category.find(c.itemListFilter) == std::string::npos)
         continue;
       c.itemList.push_back(p);
     }

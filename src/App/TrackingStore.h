@@ -10,4 +10,6 @@ void SetEventBatchLimit(int limit);
 void SpillTrackingEvents();
 // The JSON body of the tracking post, with the next batch of events.
 std::string BuildTrackingPayload();
+// The controller's start: the database is prepared again on its next use.
+void ResetTrackingDatabaseFlag();
 void ResetTrackingStoreForTesting();

@@ -18,6 +18,4 @@ bool AdTracking::hasInstance() { return adTrackingSlot() != nullptr; }
 
 void AdTracking::destroyInstance() { adTrackingSlot().reset(); }
 
-std::string AdTracking::prepareEventsData() const {
-  return nlohmann::json{{"events", events_}}.dump();
-}
+std::string AdTracking::prepareEventsData() const { return nlohmann::json{{"events", events_}}.dump(); }

@@ -28,15 +28,16 @@ class AppStart : public onlinetest::FakeServerCoreTest {
     // The director's reply sends every later request to the fake server too.
     const json serverData = json::array({{{"key", "zentari.user"}, {"value", server.baseUrl()}},
                                          {{"key", "zentari.m2u"}, {"value", server.baseUrl()}}});
-    directorReply = {{"resultCode", 0}, {"hwId", 77}, {"sellId", 1001}, {"productId", 2002},
-                     {"serverData", serverData}};
+    directorReply = {
+        {"resultCode", 0}, {"hwId", 77}, {"sellId", 1001}, {"productId", 2002}, {"serverData", serverData}};
     server.route(kDirector, [this](const FakeServer::Request&) {
       return JsonReply(directorFails-- > 0 ? json{{"resultCode", -70002}} : directorReply);
     });
     server.reply(kSwitches, JsonReply({{"resultCode", 0}}));
     server.route(kValidate, [this](const FakeServer::Request&) { return JsonReply(validateReply); });
     server.reply(kDeviceId, JsonReply({{"resultCode", 0}, {"deviceId", "DEV9"}}));
-    server.reply(kLatestUid, JsonReply({{"resultCode", 0}, {"uid", "U5"}, {"isAnon", false}, {"byPass", false}}));
+    server.reply(kLatestUid,
+                 JsonReply({{"resultCode", 0}, {"uid", "U5"}, {"isAnon", false}, {"byPass", false}}));
     server.reply("/m2u/api/core/getBanner", JsonReply({{"resultCode", 0}}));
     RegisterGameListener([this](int e, int r, const json& d) { events.push_back({e, r, d}); });
   }
@@ -175,8 +176,8 @@ TEST_F(AppStart, AServerErrorEndsTheRefreshWhileAFailedSwitchesReplyDoesNot) {
   struct Case {
     int code;
     size_t calls;
-  } cases[] = {{-5, 2},        // the server's own error: 37, the refresh ends after the switches
-               {-70002, 5}};   // the switches' error event: the refresh goes on
+  } cases[] = {{-5, 2},       // the server's own error: 37, the refresh ends after the switches
+               {-70002, 5}};  // the switches' error event: the refresh goes on
   for (const auto& k : cases) {
     SCOPED_TRACE(k.code);
     ResetOnlineCoreForTesting();

@@ -28,7 +28,7 @@ TEST_F(Lifecycle, TheStoreObserverEntryStartsTheLayerAndAddsTheObserverOnce) {
   ASSERT_EQ(GetCoreController(), nullptr);
   AddStoreTransactionObserver();
   ASSERT_NE(GetCoreController(), nullptr);
-  EXPECT_TRUE(refreshQueued());  // the start queued its start-up refresh
+  EXPECT_TRUE(refreshQueued());                     // the start queued its start-up refresh
   EXPECT_FALSE(IsStoreTransactionObserverAdded());  // no product list yet
   userInfo().m_QZUID = "U5";
   ParseProductList({{"resultCode", 0}, {"productData", {{{"sellId", 11}, {"free", true}}}}}, 3);

@@ -2,6 +2,7 @@
 
 #include "App/ChainedRequests/ChainedRequestManager.h"
 #include "App/CoreNetwork.h"
+#include "App/ServerURLs.h"
 #include "host/device/DeviceNetwork.h"
 #include "host/foundation/Directories.h"
 #include "host/foundation/InfoPlist.h"
@@ -68,6 +69,15 @@ void FakeServerCoreTest::TearDown() {
     for (auto& entry : c->networkObjsDict) entry.second->CancelRequest();
   server.stop();
   OnlineCoreTest::TearDown();
+}
+
+CoreController& FakeServerCoreTest::startKnownCore(std::initializer_list<const char*> modules) {
+  CoreController& c = startCore();
+  c.mFreeSpace = 1u << 30;
+  userInfo().m_iHWID = 77;
+  userInfo().m_QZUID = "U5";
+  for (const char* m : modules) SetModuleBaseURL(m, server.baseUrl());
+  return c;
 }
 
 bool FakeServerCoreTest::await(const std::function<bool()>& done, int seconds) {

@@ -39,6 +39,9 @@ testsupport::FakeServer::Reply JsonReply(const nlohmann::json& body);
 class FakeServerCoreTest : public OnlineCoreTest {
  protected:
   void TearDown() override;
+  // Starts the core as one that has run before: free space, hardware id 77, user id
+  // "U5", and the named modules' requests going to the fake server.
+  CoreController& startKnownCore(std::initializer_list<const char*> modules);
   // Runs the loop until done or the time (virtual, held while the server answers) is up.
   bool await(const std::function<bool()>& done, int seconds = 30);
 

@@ -23,11 +23,7 @@ class StoreWorkflows : public onlinetest::FakeServerCoreTest {
  protected:
   void SetUp() override {
     FakeServerCoreTest::SetUp();
-    CoreController& c = startCore();
-    c.mFreeSpace = 1u << 30;
-    userInfo().m_iHWID = 77;
-    userInfo().m_QZUID = "U5";
-    for (const char* m : {"product", "drm", "user"}) SetModuleBaseURL(m, server.baseUrl());
+    CoreController& c = startKnownCore({"product", "drm", "user"});
     RegisterGameListener([this](int e, int r, const json& d) { events.push_back({e, r, d}); });
     c.StartMTXTimer();
   }
@@ -46,13 +42,18 @@ class StoreWorkflows : public onlinetest::FakeServerCoreTest {
 
 TEST_F(StoreWorkflows, TheProductListWaitsForItsDescriptorPacksDownloadedTogether) {
   const std::string base = server.baseUrl();
-  server.reply("/product/api/core/getAvailableItems",
-               StoreJson({{"resultCode", 0},
-                          {"productData",
-                           {{{"sellId", 11}, {"title", "Sofa"}, {"packUrl", base + "/packs/a"}, {"categories", "3,7"},
-                             {"free", true}, {"released", "20251231"}},
-                            {{"sellId", 12}, {"title", "Lamp"}, {"packUrl", base + "/packs/b"}, {"free", true}},
-                            {{"sellId", 13}, {"title", "Rug"}, {"binaryPack", "aW5saW5l"}, {"free", true}}}}}));
+  server.reply(
+      "/product/api/core/getAvailableItems",
+      StoreJson({{"resultCode", 0},
+                 {"productData",
+                  {{{"sellId", 11},
+                    {"title", "Sofa"},
+                    {"packUrl", base + "/packs/a"},
+                    {"categories", "3,7"},
+                    {"free", true},
+                    {"released", "20251231"}},
+                   {{"sellId", 12}, {"title", "Lamp"}, {"packUrl", base + "/packs/b"}, {"free", true}},
+                   {{"sellId", 13}, {"title", "Rug"}, {"binaryPack", "aW5saW5l"}, {"free", true}}}}}));
   FakeServer::Reply pack;
   pack.contentType = "application/octet-stream";
   pack.body = "PACK-A";
@@ -83,7 +84,6 @@ TEST_F(StoreWorkflows, TheProductListWaitsForItsDescriptorPacksDownloadedTogethe
 
   // The same list again: the pack held is not fetched again, the missing one is.
   events.clear();
-  userInfo().m_ItemsLastUpdatedTime = 0;
   GetAvailableItems(true);
   ASSERT_TRUE(await([&] { return !events.empty(); }));
   EXPECT_EQ(events[0].data[0]["binaryPack"], "PACK-A");
@@ -93,6 +93,7 @@ TEST_F(StoreWorkflows, TheProductListWaitsForItsDescriptorPacksDownloadedTogethe
 
   // Within the cache time the list comes from the cache, without a request.
   events.clear();
+  userInfo().m_ItemsLastUpdatedTime = clock().wallMs() / 1000.0;
   const size_t asked = server.requests().size();
   GetAvailableItems(true);
   ASSERT_TRUE(await([&] { return !events.empty(); }, 2));
@@ -113,9 +114,12 @@ TEST_F(StoreWorkflows, AnEmptyPackListGoesStraightOnToTheItemList) {
 TEST_F(StoreWorkflows, TheStoreScreensGetTheirItemListsOnTheirOwnListener) {
   json products = json::array();
   for (int i = 1; i <= 12; ++i)  // released on days 1..12 of January; every third in category 3
-    products.push_back({{"sellId", 100 + i}, {"categories", i % 3 == 0 ? "3,9" : "4"}, {"free", true},
+    products.push_back({{"sellId", 100 + i},
+                        {"categories", i % 3 == 0 ? "3,9" : "4"},
+                        {"free", true},
                         {"released", i < 10 ? "2025010" + std::to_string(i) : "202501" + std::to_string(i)}});
-  server.reply("/product/api/core/getAvailableItems", StoreJson({{"resultCode", 0}, {"productData", products}}));
+  server.reply("/product/api/core/getAvailableItems",
+               StoreJson({{"resultCode", 0}, {"productData", products}}));
   std::vector<Seen> store;
   RegisterEventListener([&](int e, int r, const json& d) { store.push_back({e, r, d}); }, 1);
   auto sellIds = [](const json& items) {
@@ -131,6 +135,7 @@ TEST_F(StoreWorkflows, TheStoreScreensGetTheirItemListsOnTheirOwnListener) {
 
   // Answered from the cache, still on the store's listener: the ten newest, in the
   // server's order.
+  userInfo().m_ItemsLastUpdatedTime = clock().wallMs() / 1000.0;
   const int newest = GetNewItemsForListener(false, 1);
   ASSERT_TRUE(await([&] { return store.size() == 2; }, 2));
   EXPECT_EQ(store[1].requestId, newest);
@@ -156,8 +161,8 @@ TEST_F(StoreWorkflows, TheInstallReportAnswersWhetherTheUserOwnsTheGame) {
     json data;
   } cases[] = {{"U5", "3003", 0, kDidInstallAppDone, "1"},
                {"U5", "4004", 0, kDidInstallAppDone, "0"},
-               {"U9", "3003", 0, kDidInstallAppDone, "0"},           // no entry for the user
-               {"U5", "3003", -5, Event_ServerError, nullptr},       // the server's own error
+               {"U9", "3003", 0, kDidInstallAppDone, "0"},      // no entry for the user
+               {"U5", "3003", -5, Event_ServerError, nullptr},  // the server's own error
                {"U5", "3003", -20001, kDidInstallAppError, "-20001"}};
   for (const auto& k : cases) {
     SCOPED_TRACE(std::string(k.user) + " " + k.sellId + " " + std::to_string(k.code));
@@ -194,7 +199,8 @@ TEST_F(StoreWorkflows, ServiceLevelEventsEndTheInstallReport) {
     DispatchEvent(event, report->m_PendingRequestId, nullptr, false);
     advanceMs(160);
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].event, event == Event_ServerUnavailable ? Event_ServerUnavailable : Event_ServerError);
+    EXPECT_EQ(events[0].event,
+              event == Event_ServerUnavailable ? Event_ServerUnavailable : Event_ServerError);
     EXPECT_EQ(events[0].requestId, id);
     EXPECT_TRUE(events[0].data.is_null());
     controller().requestsQ.clear();

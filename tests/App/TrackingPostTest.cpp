@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
 
 #include "App/CoreEvents.h"
 #include "App/CoreNetwork.h"
@@ -17,17 +20,17 @@ class TrackingPost : public onlinetest::FakeServerCoreTest {
  protected:
   void SetUp() override {
     FakeServerCoreTest::SetUp();
-    CoreController& c = startCore();
-    c.mFreeSpace = 1u << 30;
-    userInfo().m_iHWID = 77;
-    userInfo().m_QZUID = "U5";
-    c.storeQZDeviceId(std::string("D1"));
-    for (const char* m : {"tracking", "s2s"}) SetModuleBaseURL(m, server.baseUrl());
+    startKnownCore({"tracking", "s2s"}).storeQZDeviceId(std::string("D1"));
     RegisterGameListener([this](int e, int, const json& d) { events.push_back({e, d}); });
   }
   static json event(int type, int step) {
-    return {{"session", "S1"}, {"eventType", std::to_string(type)}, {"step", std::to_string(step)},
-            {"eventKeyType01", "0"}, {"eventValue01", ""}, {"eventKeyType02", "0"}, {"eventValue02", ""},
+    return {{"session", "S1"},
+            {"eventType", std::to_string(type)},
+            {"step", std::to_string(step)},
+            {"eventKeyType01", "0"},
+            {"eventValue01", ""},
+            {"eventKeyType02", "0"},
+            {"eventValue02", ""},
             {"timestamp", "20260101_000000"}};
   }
   std::vector<std::pair<int, json>> events;
@@ -44,7 +47,8 @@ TEST_F(TrackingPost, AForcedPostCarriesTheHeldEventsAndDeletesThemOnSuccess) {
   SetForcedEventPost(true);
   c.bForcePostEventsData = true;
   c.StartMTXTimer();
-  ASSERT_TRUE(await([&] { return !events.empty() && !AdTracking::sharedInstance().areThereEventsToPost(); }, 20));
+  ASSERT_TRUE(
+      await([&] { return !events.empty() && !AdTracking::sharedInstance().areThereEventsToPost(); }, 20));
   EXPECT_EQ(events[0].first, Event_PostEventsDone);
   EXPECT_EQ(c.GetCount(), 0);
   EXPECT_TRUE(userInfo().m_TrackingData.empty());
@@ -81,6 +85,57 @@ TEST_F(TrackingPost, AFailedPostKeepsTheEventsForTheNextOne) {
   advanceMs(400);
   EXPECT_TRUE(events.empty());
   EXPECT_EQ(GetEventBatchLimit(), 100);  // set only by posts that come due by time
+}
+
+TEST_F(TrackingPost, TheEventStoreKeepsItsOrderAndOutlivesTheCore) {
+  CoreController& c = controller();
+  userInfo().m_iAppSellId = 1001;
+  c.InsertEvents({event(30, 2), event(10, 1), event(20, 1)});
+  json other = event(40, 1);
+  other["session"] = "S0";
+  c.InsertEvents({other});
+  EXPECT_TRUE(std::filesystem::exists(home / "Caches/1001_trackingdb.sqlite"));
+  EXPECT_EQ(c.GetCount(), 4);
+  // By session, then step, then the order of insertion.
+  auto types = [](const std::vector<json>& events) {
+    std::vector<std::string> v;
+    for (const auto& e : events) v.push_back(e["eventType"]);
+    return v;
+  };
+  EXPECT_EQ(types(c.SelectEvents(10)), (std::vector<std::string>{"40", "10", "20", "30"}));
+  EXPECT_EQ(c.SelectEvents(1)[0], other);
+  c.DeleteEvents(2);
+  EXPECT_EQ(types(c.SelectEvents(10)), (std::vector<std::string>{"20", "30"}));
+
+  // A new start of the core finds the events of the last run.
+  ResetOnlineCoreForTesting();
+  CheckMTXController();
+  userInfo().m_iAppSellId = 1001;
+  EXPECT_EQ(controller().GetCount(), 2);
+}
+
+TEST_F(TrackingPost, TheBundledEmptyDatabaseIsCopiedWhenThereIsOne) {
+  // The bundle's copy (here one whose table has an extra column) is the one used.
+  sqlite3* db = nullptr;
+  std::filesystem::create_directories(bundle / "res");
+  ASSERT_EQ(sqlite3_open((bundle / "res/trackingdb.sqlite").c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(
+                db,
+                "create table trackingdb (session text, eventType integer, step integer, priority integer, "
+                "eventKeyType01 integer, eventValue01 text, eventKeyType02 integer, eventValue02 text, "
+                "timestamp text, marker text default 'bundled')",
+                nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  userInfo().m_iAppSellId = 1002;
+  controller().InsertEvents({event(10, 1)});
+  ASSERT_EQ(sqlite3_open((home / "Caches/1002_trackingdb.sqlite").c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* stmt = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "select marker from trackingdb", -1, &stmt, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "bundled");
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
 }
 
 }  // namespace

@@ -20,11 +20,13 @@ bool TextTable::add(const std::string& key, const std::string& text, std::string
     error = "text key " + key + " is listed twice";
     return false;
   }
-  if (entries.size() >= 2048) {
-    error = "more than 2048 texts in pack " + std::to_string(pack);
+  const int index = firstIndex + static_cast<int>(entries.size());
+  if (index < 0 || index >= kIndexLimit) {
+    error = "more than " + std::to_string(kIndexLimit - firstIndex) + " texts from index " +
+            std::to_string(firstIndex) + " in pack " + std::to_string(pack);
     return false;
   }
-  int id = (pack << 11) | static_cast<int>(entries.size());
+  const int id = (pack << 11) | index;
   entries.push_back({key, text, id});
   idByKey[key] = id;
   return true;

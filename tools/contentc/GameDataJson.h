@@ -10,16 +10,20 @@
 namespace contentc {
 
 // Texts of the sources: keys with their English text and the string id given to each
-// (pack << 11 | index, in the order the sources list them).
+// (pack << 11 | index, in the order the sources list them). They belong to the game's own
+// pack 1 ("strings_generic.bin", merged in by strpack), above the indexes that the generic
+// string sources use, so that the names show in every language the bundle offers.
 struct TextTable {
-  int pack = 2;
+  static constexpr int kIndexLimit = 2048;  // 11 index bits
+  int pack = 1;
+  int firstIndex = 1024;  // the generic sources use 0..772; 806 names today
   struct Entry {
     std::string key, text;
     int id = 0;
   };
   std::vector<Entry> entries;
   std::map<std::string, int> idByKey;
-  // Adds a key (an error when it is listed twice or the pack is full).
+  // Adds a key (an error when it is listed twice or no index below kIndexLimit is left).
   bool add(const std::string& key, const std::string& text, std::string& error);
 };
 

@@ -10,7 +10,6 @@ namespace {
 int gAppStartInstances = 0;
 CRAppStart* gCurrentAppStart = nullptr;
 
-
 void AppStartPrioritise(int requestId, int priority) {
   CoreController* controller = GetCoreController();
   if (!controller || requestId < 0) return;
@@ -43,7 +42,12 @@ bool CRAppStart::isPauseRequestQueuePhaseFinished() {
 
 bool CRAppStart::isWaitingToSendNextRequest() const {
   switch (m_State) {
-    case 1: case 3: case 5: case 7: case 9: case 11:
+    case 1:
+    case 3:
+    case 5:
+    case 7:
+    case 9:
+    case 11:
       return true;
     default:
       return false;
@@ -67,8 +71,8 @@ void CRAppStart::sendNextRequest() {
       QRLNLog("AppStart::Made request for switches" + on + std::to_string(m_PendingRequestId));
       break;
     case 5:
-      m_PendingRequestId = ValidateDeviceId(controller ? controller->mUDIDString : std::nullopt, GetMACAddress(true),
-                                            LoadCachedQZDeviceId());
+      m_PendingRequestId = ValidateDeviceId(controller ? controller->mUDIDString : std::nullopt,
+                                            GetMACAddress(true), LoadCachedQZDeviceId());
       AppStartPrioritise(m_PendingRequestId, 1);
       m_State = 6;
       QRLNLog("AppStart::Made request to validate device ID" + on + std::to_string(m_PendingRequestId));
@@ -99,11 +103,14 @@ void CRAppStart::sendNextRequest() {
 bool CRAppStart::isWaitingForResponseFromRequestId(int requestId, int event) const {
   // A directory or user-id request that the core put in for itself serves the refresh
   // as well as its own caller.
-  if ((m_State == 2 || m_State == 12) && (event == Event_DirectorDone || event == Event_DirectorError)) return true;
-  if (m_State == 10 && event >= Event_GetAnonQZMobileIdDone && event <= Event_GetLatestQZMobileIdError) return true;
+  if ((m_State == 2 || m_State == 12) && (event == Event_DirectorDone || event == Event_DirectorError))
+    return true;
+  if (m_State == 10 && event >= Event_GetAnonQZMobileIdDone && event <= Event_GetLatestQZMobileIdError)
+    return true;
   if (requestId != m_PendingRequestId) return false;
   // A server error or an unavailable server ends the refresh as surely as its own events.
-  if (event == Event_ServerError || event == Event_ServerUnavailable || event == Event_HalvexServerError) return true;
+  if (event == Event_ServerError || event == Event_ServerUnavailable || event == Event_HalvexServerError)
+    return true;
   switch (m_State) {
     case 2:
     case 12:

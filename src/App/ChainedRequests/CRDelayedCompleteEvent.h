@@ -13,6 +13,8 @@ class CRDelayedCompleteEvent : public ChainedRequest {
 
  protected:
   // The success event when it is 0 or more, else the error event.
-  int completionEvent() const { return m_OriginalSuccessEvent >= 0 ? m_OriginalSuccessEvent : m_OriginalErrorEvent; }
+  int completionEvent() const {
+    return m_OriginalSuccessEvent >= 0 ? m_OriginalSuccessEvent : m_OriginalErrorEvent;
+  }
   nlohmann::json m_Results;
 };

@@ -21,7 +21,8 @@ void CRDidInstallApp::sendNextRequest() {
 bool CRDidInstallApp::isWaitingForResponseFromRequestId(int requestId, int event) const {
   if (requestId != m_PendingRequestId || isComplete()) return false;
   // A server error or an unavailable server ends the call as surely as its own events.
-  if (event == Event_ServerError || event == Event_ServerUnavailable || event == Event_HalvexServerError) return true;
+  if (event == Event_ServerError || event == Event_ServerUnavailable || event == Event_HalvexServerError)
+    return true;
   return m_State == 2 && (event == Event_GetGamesOwnedDone || event == Event_GetGamesOwnedError);
 }
 
@@ -46,13 +47,16 @@ void CRDidInstallApp::handleResponseFromRequestId(int /*requestId*/, int event, 
     return;
   }
   const char* codeKey = data.is_object() && data.contains("resultCode") ? "resultCode" : "errorCode";
-  m_CompletedResults = data.is_object() && data.contains(codeKey) ? nlohmann::json(host::describe(data[codeKey]))
-                                                                  : nlohmann::json();
+  m_CompletedResults = data.is_object() && data.contains(codeKey)
+                           ? nlohmann::json(host::describe(data[codeKey]))
+                           : nlohmann::json();
   m_State = 4;
 }
 
 void CRDidInstallApp::sendCompleteEvent() {
-  const int event = m_State == 3 ? m_OriginalSuccessEvent : m_State == 5 ? serviceEvent_ : m_OriginalErrorEvent;
+  const int event = m_State == 3   ? m_OriginalSuccessEvent
+                    : m_State == 5 ? serviceEvent_
+                                   : m_OriginalErrorEvent;
   dispatchCompletion(event, m_CompletedResults);
   finishChainedRequest();
 }

@@ -6,7 +6,8 @@
 class CRIgnoreResponse : public ChainedRequest {
  public:
   CRIgnoreResponse() = default;
-  explicit CRIgnoreResponse(int pendingRequestIdToIgnore) : m_PendingRequestId(pendingRequestIdToIgnore), m_State(1) {}
+  explicit CRIgnoreResponse(int pendingRequestIdToIgnore)
+      : m_PendingRequestId(pendingRequestIdToIgnore), m_State(1) {}
 
   bool isWaitingForResponseFromRequestId(int requestId, int event) const override {
     return m_State == 1 && requestId == m_PendingRequestId &&

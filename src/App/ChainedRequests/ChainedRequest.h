@@ -17,13 +17,17 @@ class ChainedRequest {
 
   // Results addressed by request state and notifications: part of the protocol, used by
   // no workflow of the system.
-  virtual void handleResponseFromRequestIdState(int /*requestId*/, int /*state*/, const nlohmann::json& /*data*/) {}
+  virtual void handleResponseFromRequestIdState(int /*requestId*/, int /*state*/,
+                                                const nlohmann::json& /*data*/) {}
   virtual void handleNotificationEvent(int /*event*/) {}
-  virtual bool isWaitingForResponseFromRequestIdState(int /*requestId*/, int /*state*/) const { return false; }
+  virtual bool isWaitingForResponseFromRequestIdState(int /*requestId*/, int /*state*/) const {
+    return false;
+  }
   virtual bool isWaitingForNotificationEvent(int /*event*/) const { return false; }
 
   // Results addressed by event: how the online layer drives every workflow.
-  virtual void handleResponseFromRequestId(int /*requestId*/, int /*event*/, const nlohmann::json& /*data*/) {}
+  virtual void handleResponseFromRequestId(int /*requestId*/, int /*event*/, const nlohmann::json& /*data*/) {
+  }
   virtual bool isWaitingForResponseFromRequestId(int /*requestId*/, int /*event*/) const { return false; }
 
   virtual bool isWaitingToSendNextRequest() const { return false; }
@@ -50,8 +54,8 @@ class ChainedRequest {
 
   // The dictionary (a new one when it is none) with the stage put first in its
   // "errorStages" list. The flag changes nothing.
-  static nlohmann::json logErrorStageInResultDictionary(const nlohmann::json& dictionary, const std::string& stage,
-                                                        bool overwrite);
+  static nlohmann::json logErrorStageInResultDictionary(const nlohmann::json& dictionary,
+                                                        const std::string& stage, bool overwrite);
 
   const std::optional<std::string>& m_Comment() const { return comment_; }
   void setM_Comment(std::optional<std::string> comment) { comment_ = std::move(comment); }

@@ -107,9 +107,10 @@ void ChainedRequestManager::checkDelayTimerCreation() {
 
 void ChainedRequestManager::createSendRequestDelayTimer() {
   std::weak_ptr<ChainedRequestManager> self = slot().get() == this ? slot() : nullptr;
-  m_SendRequestDelayTimer = host::RunLoop::main().scheduleTimer(kManagerPassDelay, false, [self](host::Timer&) {
-    if (auto m = self.lock()) m->sendRequestDelayTimerExpired();
-  });
+  m_SendRequestDelayTimer =
+      host::RunLoop::main().scheduleTimer(kManagerPassDelay, false, [self](host::Timer&) {
+        if (auto m = self.lock()) m->sendRequestDelayTimerExpired();
+      });
 }
 
 void ChainedRequestManager::createSendCompletedEventDelayTimer() {
@@ -168,7 +169,8 @@ void ChainedRequestManager::sendCompletedChainedRequestEvents() {
   runPass([&](const std::shared_ptr<ChainedRequest>& r) {
     if (!r->isComplete()) return;
     // Reported already by a completion pass nested in this one.
-    if (std::find(m_FinishedDuringPass.begin(), m_FinishedDuringPass.end(), r) != m_FinishedDuringPass.end()) return;
+    if (std::find(m_FinishedDuringPass.begin(), m_FinishedDuringPass.end(), r) != m_FinishedDuringPass.end())
+      return;
     m_FinishedDuringPass.push_back(r);
     const int id = r->getOriginalRequestId();
     if (m_CancelledChainedRequests.erase(id) == 0) r->sendCompleteEvent();
@@ -182,7 +184,8 @@ bool ChainedRequestManager::isChainedRequestWaitingforResponseFromRequestId(int 
   return false;
 }
 
-void ChainedRequestManager::handleResponseFromRequestId(int requestId, int event, const nlohmann::json& data) {
+void ChainedRequestManager::handleResponseFromRequestId(int requestId, int event,
+                                                        const nlohmann::json& data) {
   runPass([&](const std::shared_ptr<ChainedRequest>& r) {
     if (!r->isWaitingForResponseFromRequestId(requestId, event)) return;
     r->handleResponseFromRequestId(requestId, event, data);
@@ -190,13 +193,15 @@ void ChainedRequestManager::handleResponseFromRequestId(int requestId, int event
   });
 }
 
-bool ChainedRequestManager::isChainedRequestWaitingforResponseFromRequestIdState(int requestId, int state) const {
+bool ChainedRequestManager::isChainedRequestWaitingforResponseFromRequestIdState(int requestId,
+                                                                                 int state) const {
   for (const auto& r : m_ChainedRequests)
     if (r->isWaitingForResponseFromRequestIdState(requestId, state)) return true;
   return false;
 }
 
-void ChainedRequestManager::handleResponseFromRequestIdState(int requestId, int state, const nlohmann::json& data) {
+void ChainedRequestManager::handleResponseFromRequestIdState(int requestId, int state,
+                                                             const nlohmann::json& data) {
   runPass([&](const std::shared_ptr<ChainedRequest>& r) {
     if (!r->isWaitingForResponseFromRequestIdState(requestId, state)) return;
     r->handleResponseFromRequestIdState(requestId, state, data);
@@ -275,11 +280,14 @@ void ChainedRequestManager::removeAllChildRequestMappingsWithParentId(int parent
   std::erase_if(m_ParentRequestIdMap, [&](const auto& entry) { return entry.second == parentId; });
 }
 
-void ChainedRequestManager::setDebugDelayedResponseWithEvent(int event, int requestId, const nlohmann::json& data,
+void ChainedRequestManager::setDebugDelayedResponseWithEvent(int event, int requestId,
+                                                             const nlohmann::json& data,
                                                              double delaySeconds) {
   const auto delay = std::chrono::duration_cast<host::Duration>(std::chrono::duration<double>(delaySeconds));
-  debugTimers_.push_back(host::RunLoop::main().scheduleTimer(delay, false, [event, requestId, data](host::Timer&) {
-    QRLNLog("DebugDelay::Sending REQUEST ID: " + std::to_string(requestId) + ", event " + GetEventName(event) + ".");
-    DispatchEvent(event, requestId, data, false);
-  }));
+  debugTimers_.push_back(
+      host::RunLoop::main().scheduleTimer(delay, false, [event, requestId, data](host::Timer&) {
+        QRLNLog("DebugDelay::Sending REQUEST ID: " + std::to_string(requestId) + ", event " +
+                GetEventName(event) + ".");
+        DispatchEvent(event, requestId, data, false);
+      }));
 }

@@ -57,7 +57,8 @@ class ChainedRequestManager {
   void removeAllChildRequestMappingsWithParentId(int parentId);
 
   // Debugging aid: delivers the event after the delay as if it had just arrived.
-  void setDebugDelayedResponseWithEvent(int event, int requestId, const nlohmann::json& data, double delaySeconds);
+  void setDebugDelayedResponseWithEvent(int event, int requestId, const nlohmann::json& data,
+                                        double delaySeconds);
 
   size_t count() const { return m_ChainedRequests.size(); }
   size_t countWaitingToAdd() const { return m_ChainedRequestsWaitingToAdd.size(); }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/life/MappedIds.h"
+#include "game/world/ZibWorld.h"
 #include "host/foundation/Directories.h"
 #include "host/foundation/Log.h"
 #include "platform/engine/AppEngine.h"
@@ -113,8 +114,10 @@ bool ZibState::loadGameData(midp::DataInputStream* in) {
     ZLOG_ERROR("%s", error.c_str());
     return false;
   }
-  // The world's catalogue and house sections follow on the same stream; their readers
-  // join with the town.
+  // The world's catalogue and house sections follow on the same stream.
+  ZibWorld* world = owner ? owner->getZibWorld() : nullptr;
+  if (world && !(world->loadCatalogue(in) && world->loadHouses(in)))
+    ZLOG_ERROR("game data: the town's catalogue or houses could not be read");
   gd = tables;
   loaded = true;
   loadError.clear();

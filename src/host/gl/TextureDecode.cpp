@@ -60,8 +60,13 @@ int wrapIndex(int a, int n) { return ((a % n) + n) % n; }
 constexpr int kPunchThrough = 14;
 constexpr int kRepeatValues[4] = {0, 3, 5, 8};
 
+bool isPowerOfTwo(int v) { return v > 0 && (v & (v - 1)) == 0; }
+
 bool decodePVRTC(const uint8_t* data, size_t size, int width, int height, bool twoBpp, bool opaque,
                  std::vector<uint8_t>& out) {
+  // The Morton order is only defined for power-of-two grids: other sizes would address
+  // blocks past the data and pixels past the padded level.
+  if (!isPowerOfTwo(width) || !isPowerOfTwo(height)) return false;
   const int bw = twoBpp ? 8 : 4, bh = 4;
   int blocksX = std::max(width / bw, 2), blocksY = std::max(height / bh, 2);
   if (size < size_t(blocksX) * blocksY * 8) {

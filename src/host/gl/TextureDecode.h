@@ -32,7 +32,8 @@ size_t compressedLevelBytes(GLenum format, int width, int height);
 // blocks are in Morton order and each pixel blends the colours of the four nearest
 // blocks, wrapping around the texture's edges. Data shorter than the padded size is
 // taken when it holds every block of the unpadded level. False (out untouched) when the
-// format is not one of these, the size is not positive or the data is too short.
+// format is not one of these, the size is not positive (for PVRTC: not a power of two) or
+// the data is too short.
 bool decodeCompressedTexture(GLenum format, const void* data, size_t size, int width, int height,
                              std::vector<uint8_t>& rgba);
 

@@ -75,6 +75,8 @@ AppEngine::~AppEngine() {
   scene = nullptr;
   menuSceneSlot = nullptr;
   gameSceneSlot = nullptr;
+  // The MIDlet may outlive its engine (the frame timer can drop the last reference).
+  if (midlet) midlet->engineDestroyed(this);
   midlet = nullptr;
   graphics3D = nullptr;
   if (music) music->disable();
@@ -150,6 +152,19 @@ void AppEngine::stopFrameThread() {
   thread->requestStop();
   thread->join();
   frameThread = nullptr;
+}
+
+void AppEngine::detachMIDlet(GameMIDlet* owner) {
+  if (midlet != owner) return;
+  midlet = nullptr;
+  loopRunning.store(false);
+  if (frameThread) stopFrameThread();
+  if (frameTimer) {
+    // The timer's task holds this engine; cancelling drops the task.
+    midp::ReferenceCountedPointer<midp::Timer> timer = frameTimer;
+    frameTimer = nullptr;
+    timer->cancel();
+  }
 }
 
 void AppEngine::stop() {

@@ -109,6 +109,10 @@ class AppEngine : public midp::Canvas, public midp::GameInterface, public Consta
   // 1: an audio interruption begins; 2: it ends.
   void onAudioEvent(int32_t event);
   void stopFrameThread();
+  // The MIDlet is going away: it gets no more calls from the engine, the loop stops and the
+  // frame driver lets go of the engine, so the engine ends with its last outside reference.
+  // The caller holds a reference across the call.
+  void detachMIDlet(GameMIDlet* owner);
 
   void tick(int32_t elapsedMs);
   void updateScene(int32_t elapsedMs);

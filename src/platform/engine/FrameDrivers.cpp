@@ -25,7 +25,9 @@ void FrameTimerTask::run() {
     cancel();
     // The engine and this task hold each other; the task lets go once it has ended.
     engine = nullptr;
-    if (GameMIDlet* midlet = e->getMIDlet()) midlet->destroyApp(true);
+    // destroyApp tells the runtime, which may drop the MIDlet's last reference meanwhile.
+    midp::ReferenceCountedPointer<GameMIDlet> midlet(e->getMIDlet());
+    if (midlet) midlet->destroyApp(true);
     return;
   }
   if (e->isPaused()) return;

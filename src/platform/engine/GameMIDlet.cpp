@@ -23,12 +23,22 @@ midp::String* handOverText(midp::ReferenceCountedPointer<midp::String>& text) {
 GameMIDlet::GameMIDlet() {
   AppEngine::create(this);
   engine = AppEngine::getInstance();
+  createdEngine = engine.get();
   QZSpywareManager::getInstance()->startSession();
 }
 
 GameMIDlet::~GameMIDlet() {
+  // Held until the end: detaching stops the frame driver, which may drop the engine's last
+  // other reference.
+  midp::ReferenceCountedPointer<AppEngine> created(createdEngine);
+  createdEngine = nullptr;
   stopEngineAndClearDisplay();
+  if (created) created->detachMIDlet(this);
   textBox = nullptr;
+}
+
+void GameMIDlet::engineDestroyed(AppEngine* gone) {
+  if (createdEngine == gone) createdEngine = nullptr;
 }
 
 void GameMIDlet::stopEngineAndClearDisplay() {

@@ -45,6 +45,8 @@ class GameMIDlet : public midp::MIDlet {
   midp::String* runTextInput(midp::String* title, int32_t maxLength);
 
   AppEngine* getEngine() const { return engine.get(); }
+  // Called by the engine's destructor: the engine this MIDlet created is gone.
+  void engineDestroyed(AppEngine* gone);
   bool isStarted() const { return started; }
   bool isDestroying() const { return destroying.load(); }
   bool isTextEntryActive() const { return textEntryActive.load(); }
@@ -54,6 +56,9 @@ class GameMIDlet : public midp::MIDlet {
 
   bool started = false;
   midp::ReferenceCountedPointer<AppEngine> engine;
+  // The engine this MIDlet created, kept past destroyApp (no reference): the engine's frame
+  // timer still points back here, and the destructor must cut that link.
+  AppEngine* createdEngine = nullptr;
   midp::ReferenceCountedPointer<midp::Display> display;
   midp::ReferenceCountedPointer<midp::TextBox> textBox;
   std::atomic<bool> textEntryActive{false};

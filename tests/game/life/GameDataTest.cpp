@@ -4,6 +4,8 @@
 #include <iterator>
 
 #include "LifeTestSupport.h"
+#include "game/world/ZibWorld.h"
+#include "host/foundation/Directories.h"
 #include "host/foundation/Log.h"
 #include "support/TestSupport.h"
 
@@ -376,4 +378,24 @@ TEST(GameData, SymbolTableOverflowIsRefused) {
   std::string error;
   EXPECT_FALSE(contentc::writeGameData(sampleData(), symbols, bytes, error));
   EXPECT_NE(error.find("symbol table is full"), std::string::npos) << error;
+}
+
+// The engine reads the town's catalogue and houses from the same stream as the simulation.
+TEST(GameData, EngineStartLoadsTheTownFromTheSameFile) {
+  std::ifstream in(ZIBS_GAMEDATA_FILE, std::ios::binary);
+  ASSERT_TRUE(in) << ZIBS_GAMEDATA_FILE;
+  std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  testsupport::TempDir tmp;
+  tmp.write("bundle/res/zibsdata.bin", file);
+  const host::DirectoryRoots before = host::directoryRoots();
+  host::setDirectoryRoots({(tmp / "bundle").string(), (tmp / "home").string()});
+  {
+    AppEngine engine(nullptr);
+    ASSERT_NE(engine.getZibState(), nullptr);
+    EXPECT_TRUE(engine.getZibState()->isLoaded()) << engine.getZibState()->getLoadError();
+    ASSERT_NE(engine.getZibWorld(), nullptr);
+    EXPECT_GT(engine.getZibWorld()->getObjectDefCount(), 0);
+    EXPECT_GT(engine.getZibWorld()->getItemDefCount(), 0);
+  }
+  host::setDirectoryRoots(before);
 }

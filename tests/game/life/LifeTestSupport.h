@@ -11,7 +11,7 @@
 #include "GameDataModel.h"
 #include "game/life/MappedIds.h"
 #include "game/life/ZibState.h"
-#include "platform/AppEngine.h"
+#include "platform/engine/AppEngine.h"
 #include "runtime/ByteArrayInputStream.h"
 #include "runtime/DataInputStream.h"
 #include "runtime/ReferenceCountedPointer.h"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "host/gl/TextureDecode.h"
@@ -123,6 +124,11 @@ TEST(TextureDecode, RefusesShortDataAndOtherFormats) {
   EXPECT_FALSE(decodeCompressedTexture(kATC_RGBA_EXPLICIT, block.data(), block.size(), 4, 4, rgba));
   EXPECT_FALSE(decodeCompressedTexture(GL_RGBA, block.data(), block.size(), 4, 4, rgba));
   EXPECT_FALSE(decodeCompressedTexture(kPVRTC_RGBA_4, nullptr, 0, 4, 4, rgba));
+  // PVRTC is defined for power-of-two sizes only; others would walk past the blocks.
+  const std::vector<uint8_t> plenty(4096, 0xAA);
+  for (auto [w, h] : {std::pair{12, 12}, {8, 13}, {24, 8}})
+    EXPECT_FALSE(decodeCompressedTexture(kPVRTC_RGBA_4, plenty.data(), plenty.size(), w, h, rgba))
+        << w << "x" << h;
   EXPECT_EQ(rgba.size(), 3u);  // untouched
   EXPECT_EQ(compressedLevelBytes(kPVRTC_RGBA_4, 1, 1), 32u);
   EXPECT_EQ(compressedLevelBytes(kPVRTC_RGB_2, 16, 8), 32u);

@@ -17,7 +17,6 @@
 #include "platform/app/RuntimeAppDelegate.h"
 #include "platform/engine/AppEngine.h"
 #include "platform/engine/GameMIDlet.h"
-#include "runtime/Timer.h"
 #include "support/TestSupport.h"
 
 namespace apptest {
@@ -39,23 +38,12 @@ class AppTest : public testsupport::VirtualLoopTest {
   }
 
   void TearDown() override {
-    // The engine's own way out: the frame task sees the loop stopped, lets go of the
-    // engine and destroys the MIDlet. (After a termination the loop has already stopped.)
-    if (AppEngine* engine = AppEngine::getInstance(); engine && engine->isLoopRunning()) {
-      engine->requestStopLoop();
-      advanceMs(100);
-    }
+    // Ending every MIDlet takes the engine and its frame timer with it.
     midp::RuntimeIPhone* runtime = midp::RuntimeIPhone::getInstance();
     while (runtime->getMIDletCount() > 0) runtime->destroyCurrent(true);
-    // As the runtime does when it goes: every timer is cancelled, and its task with it
-    // (the frame task still holds the engine when the MIDlet was destroyed directly).
-    while (runtime->getTimerCount() > 0) {
-      midp::ReferenceCountedPointer<midp::Timer> timer(runtime->getTimerAt(0));
-      runtime->removeTimer(timer.get());
-      timer->cancel();
-    }
     app_.reset();
     delegate_.reset();
+    EXPECT_EQ(AppEngine::getInstance(), nullptr) << "the engine outlived its MIDlet";
     loop().runPending();
     host::uikit::AlertView::resetForTesting();
     host::reloadInfoPlist();

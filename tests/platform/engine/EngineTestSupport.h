@@ -15,9 +15,9 @@
 #include "runtime/ByteArrayOutputStream.h"
 #include "runtime/DataOutputStream.h"
 #include "runtime/Display.h"
-#include "runtime/Graphics.h"
 #include "runtime/Runtime.h"
 #include "runtime/String.h"
+#include "support/NullGraphics.h"
 #include "support/TestSupport.h"
 
 namespace enginetest {
@@ -37,31 +37,10 @@ class Folders {
   testsupport::TempDir tmp_;
 };
 
-class NullGraphics : public midp::Graphics {
- public:
-  void drawArc(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override {}
-  void drawLine(int32_t, int32_t, int32_t, int32_t) override {}
-  void drawRect(int32_t, int32_t, int32_t, int32_t) override {}
-  void drawRegion(midp::Image*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                  int32_t) override {}
-  void drawString(midp::String*, int32_t, int32_t, int32_t, int32_t) override {}
-  void fillArc(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override {}
-  void fillRect(int32_t, int32_t, int32_t, int32_t) override {}
-  void fillTriangle(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override {}
-  int32_t getClipHeight() override { return 0; }
-  int32_t getClipWidth() override { return 0; }
-  int32_t getClipX() override { return 0; }
-  int32_t getClipY() override { return 0; }
-  int32_t getGrayScale() override { return 0; }
-  int32_t getStrokeStyle() override { return 0; }
-  void setClip(int32_t, int32_t, int32_t, int32_t) override {}
-  void invalidateState() override {}
-};
-
 // serviceRepaints paints the current canvas at once, as the platform display does.
 class PaintingDisplay : public midp::Display {
  public:
-  PaintingDisplay(int32_t w, int32_t h) : Display(w, h) { setGraphics(new NullGraphics()); }
+  PaintingDisplay(int32_t w, int32_t h) : Display(w, h) { setGraphics(new testsupport::NullGraphics()); }
   void serviceRepaints() override { paint(); }
   void repaint(int32_t, int32_t, int32_t, int32_t) override { ++repaints; }
   int repaints = 0;

@@ -2,6 +2,7 @@
 // interruptions and destroy, with the analytics events they send.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "EngineTestSupport.h"
@@ -114,6 +115,40 @@ TEST_F(GameMIDletTest, AStoppedLoopEndsTheApplicationAtTheNextTimerRun) {
   EXPECT_EQ(events().back(), GameMIDlet::kDestroyedEvent);
 }
 
+// When the runtime holds the only reference, the MIDlet's end must take the engine and its
+// frame timer with it: no leaked engine, and no later frame reaching the freed MIDlet.
+class RuntimeOwnedMIDletTest : public GameMIDletTest {
+ protected:
+  void startOwnedByRuntime() {
+    runtime()->pushMIDlet(midlet.get());
+    midlet->startApp();
+    advanceMs(16);
+    ASSERT_NE(AppEngine::getInstance(), nullptr);
+    midlet = nullptr;
+  }
+  void expectEverythingGone() {
+    EXPECT_EQ(runtime()->getMIDletCount(), 0);
+    EXPECT_EQ(AppEngine::getInstance(), nullptr);
+    advanceMs(64);
+    std::vector<int32_t> ids = events();
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), GameMIDlet::kDestroyedEvent), 1);
+  }
+  static midp::RuntimeIPhone* runtime() { return midp::RuntimeIPhone::getInstance(); }
+};
+
+TEST_F(RuntimeOwnedMIDletTest, DestroyingTheCurrentMIDletFreesTheEngineAtOnce) {
+  startOwnedByRuntime();
+  runtime()->destroyCurrent(true);
+  expectEverythingGone();
+}
+
+TEST_F(RuntimeOwnedMIDletTest, AStoppedLoopEndsTheMIDletAndTheEngine) {
+  startOwnedByRuntime();
+  AppEngine::getInstance()->requestStopLoop();
+  advanceMs(16);
+  expectEverythingGone();
+}
+
 TEST_F(GameMIDletTest, NoAnalyticsWhileTheStoreBridgeIsNotConfigured) {
   MTXStoreManager::getInstance()->resetForTesting();
   QZSpywareManager::getInstance()->clearSentRecords();
@@ -138,15 +173,22 @@ TEST_F(GameMIDletTest, TakeTextInputAnswersOnceThePlayerConfirmed) {
   advanceMs(16);
 }
 
-// Device model 3 takes text on the frame thread with a waiting prompt; destroying the
-// application ends the wait.
-TEST(GameMIDletThreaded, DestroyEndsAWaitingTextPrompt) {
+// Device model 3: the frame loop runs on a thread of its own.
+class GameMIDletThreaded : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    midlet->setDisplay(display);
+    midlet->startApp();
+  }
   enginetest::Folders folders;
   enginetest::ThreadedModelRuntime runtime;
-  ReferenceCountedPointer<GameMIDlet> midlet(GameMIDlet::create());
-  ReferenceCountedPointer<enginetest::PaintingDisplay> display(new enginetest::PaintingDisplay(480, 320));
-  midlet->setDisplay(display);
-  midlet->startApp();
+  ReferenceCountedPointer<GameMIDlet> midlet{GameMIDlet::create()};
+  ReferenceCountedPointer<enginetest::PaintingDisplay> display{new enginetest::PaintingDisplay(480, 320)};
+};
+
+// Text is taken on the frame thread with a waiting prompt; destroying the application ends
+// the wait.
+TEST_F(GameMIDletThreaded, DestroyEndsAWaitingTextPrompt) {
   ReferenceCountedPointer<AppEngine> engine(midlet->getEngine());
   midlet->pauseApp();  // the frame thread leaves the display alone
 
@@ -160,6 +202,13 @@ TEST(GameMIDletThreaded, DestroyEndsAWaitingTextPrompt) {
   EXPECT_EQ(display->getCurrent(), nullptr);
   EXPECT_FALSE(midlet->isTextEntryActive());
   engine->stopFrameThread();
+}
+
+// On device model 3 the frame thread holds the engine; the MIDlet's end stops the thread.
+TEST_F(GameMIDletThreaded, TheMIDletsEndStopsTheFrameThreadAndFreesTheEngine) {
+  midlet->destroyApp(true);
+  midlet = nullptr;
+  EXPECT_EQ(AppEngine::getInstance(), nullptr);
 }
 
 }  // namespace
