@@ -10,7 +10,7 @@
 namespace midp {
 namespace {
 
-struct TextStyleSpec {
+struct TextStyleDef {
   float size;
   int32_t weight;
   int32_t colour;
@@ -19,7 +19,7 @@ struct TextStyleSpec {
 };
 
 // Style number = index.
-const TextStyleSpec kTextStyles[TextManager::kStyleCount] = {
+const TextStyleDef kTextStyles[TextManager::kStyleCount] = {
     {9, Font::STYLE_PLAIN, 0xFFFFFF, false, 5},
     {12, Font::STYLE_PLAIN, 0xFFFFFF, false, 20},
     {12, Font::STYLE_PLAIN, static_cast<int32_t>(0xFF000000), false, 20},
@@ -42,16 +42,16 @@ bool wrapIsDroppedLineEnd(char16_t c) { return c == u'\n' || c == u'|' || c == u
 
 void TextManager::buildFontStyles() {
   for (int32_t i = 0; i < kStyleCount; ++i) {
-    const TextStyleSpec& spec = kTextStyles[i];
-    ReferenceCountedPointer<Font> font(Font::getFont(Font::FACE_SYSTEM, spec.weight, spec.size));
+    const TextStyleDef& style = kTextStyles[i];
+    ReferenceCountedPointer<Font> font(Font::getFont(Font::FACE_SYSTEM, style.weight, style.size));
     ReferenceCountedPointer<OutlineFont> outline(new OutlineFont(font));
     outline->setStyle(OutlineFont::STYLE_FILLED);
     outline->setOutlineColour(static_cast<int32_t>(0xFF000000));
     outline->setShadowColour(static_cast<int32_t>(0xFF000000));
-    outline->setShadowEnabled(spec.shadow);
-    if (spec.shadow) outline->setShadowOffset(2, 2, 6);
-    outline->setColor(spec.colour);
-    styles_[i] = new GlyphAtlas(outline, spec.cacheSize);
+    outline->setShadowEnabled(style.shadow);
+    if (style.shadow) outline->setShadowOffset(2, 2, 6);
+    outline->setColor(style.colour);
+    styles_[i] = new GlyphAtlas(outline, style.cacheSize);
   }
 }
 

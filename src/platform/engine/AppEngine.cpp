@@ -77,6 +77,7 @@ AppEngine::~AppEngine() {
   gameSceneSlot = nullptr;
   // The MIDlet may outlive its engine (the frame timer can drop the last reference).
   if (midlet) midlet->engineDestroyed(this);
+  midp::BGMusic::setRandomRange(nullptr);
   midlet = nullptr;
   graphics3D = nullptr;
   if (music) music->disable();
@@ -101,6 +102,11 @@ AppEngine* AppEngine::getInstance() { return gEngine; }
 
 void AppEngine::loadSounds() {
   music = new midp::BGMusic(soundManager.get());
+  // The music's random track comes from the game's shared generator.
+  midp::BGMusic::setRandomRange([](int32_t low, int32_t high) {
+    AppEngine* engine = AppEngine::getInstance();
+    return engine ? engine->randomRange(low, high) : low;
+  });
   soundManager->loadSoundEvents();
   for (int32_t sound : {20, 18, 21, 22, 19}) soundManager->loadSound(sound);
 }

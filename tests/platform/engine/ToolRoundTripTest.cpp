@@ -6,7 +6,7 @@
 
 #include "EngineTestSupport.h"
 #include "host/foundation/FileIO.h"
-#include "saveinspect/SaveFile.h"
+#include "savedump/SaveFile.h"
 #include "uidatac/UiData.h"
 
 using midp::ReferenceCountedPointer;

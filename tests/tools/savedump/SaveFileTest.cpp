@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "saveinspect/SaveFile.h"
+#include "savedump/SaveFile.h"
 
 namespace {
 

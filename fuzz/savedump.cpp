@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "saveinspect/SaveFile.h"
+#include "savedump/SaveFile.h"
 #include "uidatac/UiData.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -1,4 +1,4 @@
-#include "saveinspect/SaveFile.h"
+#include "savedump/SaveFile.h"
 
 #include <bit>
 #include <cstdio>

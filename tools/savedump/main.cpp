@@ -1,6 +1,6 @@
-// saveinspect: prints a settings file or a game slot field by field, with the container's
+// savedump: prints a settings file or a game slot field by field, with the container's
 // checksum verdict and whether the game would accept it.
-//   saveinspect [--settings|--slot] FILE
+//   savedump [--settings|--slot] FILE
 // The kind comes from the file name ("vroxset", "vroxdat0" to "vroxdat6") unless given.
 // Exit status: 0 the game accepts the file, 1 it would not, 2 usage or unreadable file.
 #include <cstdio>
@@ -8,7 +8,7 @@
 #include <iterator>
 #include <string>
 
-#include "saveinspect/SaveFile.h"
+#include "savedump/SaveFile.h"
 
 int main(int argc, char** argv) {
   std::optional<savefile::Kind> kind;
@@ -25,17 +25,17 @@ int main(int argc, char** argv) {
       path.clear(), i = argc;
   }
   if (path.empty()) {
-    std::fputs("usage: saveinspect [--settings|--slot] FILE\n", stderr);
+    std::fputs("usage: savedump [--settings|--slot] FILE\n", stderr);
     return 2;
   }
   if (!kind) kind = savefile::kindForName(path);
   if (!kind) {
-    std::fprintf(stderr, "saveinspect: %s: name it --settings or --slot\n", path.c_str());
+    std::fprintf(stderr, "savedump: %s: name it --settings or --slot\n", path.c_str());
     return 2;
   }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    std::fprintf(stderr, "saveinspect: cannot read %s\n", path.c_str());
+    std::fprintf(stderr, "savedump: cannot read %s\n", path.c_str());
     return 2;
   }
   const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
