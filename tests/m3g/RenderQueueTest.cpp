@@ -7,6 +7,7 @@
 #include <atomic>
 #include <vector>
 
+#include "support/NullGraphics.h"
 #include "m3g/Appearance.h"
 #include "m3g/Camera.h"
 #include "m3g/Graphics3D.h"
@@ -115,24 +116,8 @@ Renderer* makeRecordingRenderer(Graphics*) {
 }
 
 // A 2D target that draws nothing and counts how often it must set its state up again.
-class NullGraphics : public Graphics {
+class CountingGraphics : public testsupport::NullGraphics {
  public:
-  Class* getClass() override { return new NamedClass("NullGraphics"); }
-  void drawArc(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override {}
-  void drawLine(int32_t, int32_t, int32_t, int32_t) override {}
-  void drawRect(int32_t, int32_t, int32_t, int32_t) override {}
-  void drawRegion(Image*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override {}
-  void drawString(String*, int32_t, int32_t, int32_t, int32_t) override {}
-  void fillArc(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override {}
-  void fillRect(int32_t, int32_t, int32_t, int32_t) override {}
-  void fillTriangle(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override {}
-  int32_t getClipHeight() override { return 0; }
-  int32_t getClipWidth() override { return 0; }
-  int32_t getClipX() override { return 0; }
-  int32_t getClipY() override { return 0; }
-  int32_t getGrayScale() override { return 0; }
-  int32_t getStrokeStyle() override { return 0; }
-  void setClip(int32_t, int32_t, int32_t, int32_t) override {}
   void invalidateState() override { ++invalidations; }
   int invalidations = 0;
 };
@@ -244,7 +229,7 @@ class RenderQueueTest : public ::testing::Test {
     Graphics3D::setRendererFactory(&makeRecordingRenderer);
     if (!ScreenAdapter::getInstance()) ScreenAdapter::create(320, 480);
     g3d = new Graphics3DImpl();
-    target = new NullGraphics();
+    target = new CountingGraphics();
     // The target's renderer, made on the first binding and kept by the context.
     g3d->bindTarget(target);
     rec = static_cast<RecordingRenderer*>(g3d->getRenderer());
@@ -262,7 +247,7 @@ class RenderQueueTest : public ::testing::Test {
   }
 
   Ptr<Graphics3DImpl> g3d;
-  Ptr<NullGraphics> target;
+  Ptr<CountingGraphics> target;
   RecordingRenderer* rec = nullptr;
 };
 

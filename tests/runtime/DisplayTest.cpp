@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/NullGraphics.h"
 #include "runtime/Canvas.h"
 #include "runtime/Display.h"
 #include "runtime/Graphics.h"
@@ -57,24 +58,8 @@ class DispTestCanvas : public Canvas {
 };
 
 // Records what the display asks of its Graphics.
-class DispTestGraphics : public midp::Graphics {
+class DispTestGraphics : public testsupport::NullGraphics {
  public:
-  void drawArc(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override {}
-  void drawLine(int32_t, int32_t, int32_t, int32_t) override {}
-  void drawRect(int32_t, int32_t, int32_t, int32_t) override {}
-  void drawRegion(midp::Image*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                  int32_t) override {}
-  void drawString(midp::String*, int32_t, int32_t, int32_t, int32_t) override {}
-  void fillArc(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override {}
-  void fillRect(int32_t, int32_t, int32_t, int32_t) override {}
-  void fillTriangle(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override {}
-  int32_t getClipHeight() override { return 0; }
-  int32_t getClipWidth() override { return 0; }
-  int32_t getClipX() override { return 0; }
-  int32_t getClipY() override { return 0; }
-  int32_t getGrayScale() override { return 0; }
-  int32_t getStrokeStyle() override { return 0; }
-  void setClip(int32_t, int32_t, int32_t, int32_t) override {}
   void invalidateState() override { ++invalidations; }
   int invalidations = 0;
 };
