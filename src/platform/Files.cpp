@@ -111,6 +111,11 @@ FileInputStreamIPhone* OpenResourceStream(String* name) {
     // Only the two resource folders: a bare name is never opened from the working directory.
     path = GetBundleResourcePath(name);
   }
+  return OpenFileStream(path);
+}
+
+FileInputStreamIPhone* OpenFileStream(String* path) {
+  ReferenceCountedPointer<String> held(path);
   if (!path) return nullptr;
   auto* stream = new FileInputStreamIPhone(path);
   if (!stream->isOpen()) {

@@ -29,6 +29,8 @@ String* FindLocalizedFile(String* path, String* language);
 // An open stream on the resource in Documents, else in the bundle's "res" folder; null
 // when it is in neither.
 FileInputStreamIPhone* OpenResourceStream(String* name);
+// An open stream on the file at path; null when it cannot be opened.
+FileInputStreamIPhone* OpenFileStream(String* path);
 
 // Tells the player once per run that a save could not be written ("Save Failed", "No
 // Space", "Ok"); later calls do nothing.

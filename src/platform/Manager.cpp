@@ -43,18 +43,6 @@ class MediaRegistryLock {
   std::mutex& lock_;
 };
 
-// A name that climbs out of "res" ("..") names nothing in the bundle.
-bool mediaNameLeavesRes(const std::string& name) {
-  size_t start = 0;
-  while (start <= name.size()) {
-    size_t end = name.find('/', start);
-    if (end == std::string::npos) end = name.size();
-    if (name.compare(start, end - start, "..") == 0) return true;
-    start = end + 1;
-  }
-  return false;
-}
-
 bool mediaEndsWith(const std::string& s, const char* suffix) {
   const std::string tail(suffix);
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
@@ -78,7 +66,8 @@ Player* Manager::createPlayer(String* name) {
   if (!name) return nullptr;
   std::string text = name->toUtf8();
   if (!text.empty() && text[0] == '/') text.erase(0, 1);
-  if (text.empty() || mediaNameLeavesRes(text)) return nullptr;
+  if (text.empty()) return nullptr;
+  // The bundle lookup refuses names that climb out of "res" ("..").
   const std::optional<std::string> path = host::bundleResourcePath("res/" + text);
   if (!path) return nullptr;
 

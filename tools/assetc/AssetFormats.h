@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "game/assets/Anim2DOpcodes.h"
+
 namespace assetc {
 
 // ---- soundevents.bin ----
@@ -38,20 +40,8 @@ constexpr int kAnim2DFrames = 201;
 constexpr int kAnim2DSlots = 538;
 constexpr int kPaletteSize = 100;
 
-enum Opcode : int {
-  OP_IMAGE = 0,
-  OP_CLIP = 1,
-  OP_UNUSED = 2,
-  OP_RECT = 3,
-  OP_FILL_RECT = 4,
-  OP_ELLIPSE = 5,
-  OP_FILL_ELLIPSE = 6,
-  OP_MARKER = 7,
-  OP_LINE = 8,
-  OP_COLOR = 10,
-  OP_IMAGE_MIRRORED = 11,
-  OP_TRIANGLE = 12,
-};
+using Opcode = anim2d::Opcode;
+using enum anim2d::Opcode;
 
 // Operand count of an opcode (what the game keeps in its command data).
 int operandCount(int opcode);

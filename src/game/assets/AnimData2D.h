@@ -5,6 +5,7 @@
 // animation id asks for the mirrored drawing.
 #include <cstdint>
 
+#include "game/assets/Anim2DOpcodes.h"
 #include "runtime/Image.h"
 #include "runtime/ReferenceCountedPointer.h"
 #include "runtime/VectorSE.h"
@@ -28,20 +29,8 @@ class AnimData2D {
   static constexpr int32_t kColorsResource = 5;
   static constexpr int32_t kImagesResource = 24;
 
-  enum Opcode : int16_t {
-    OP_IMAGE = 0,
-    OP_CLIP = 1,
-    OP_UNUSED = 2,
-    OP_RECT = 3,
-    OP_FILL_RECT = 4,
-    OP_ELLIPSE = 5,
-    OP_FILL_ELLIPSE = 6,
-    OP_MARKER = 7,
-    OP_LINE = 8,
-    OP_COLOR = 10,
-    OP_IMAGE_MIRRORED = 11,
-    OP_TRIANGLE = 12,
-  };
+  using Opcode = anim2d::Opcode;
+  using enum anim2d::Opcode;
 
   AnimData2D();
   virtual ~AnimData2D();

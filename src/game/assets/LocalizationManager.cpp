@@ -106,14 +106,7 @@ InputStream* LocalizationManager::openStringFile(String* fileName, String* code)
   ReferenceCountedPointer<String> heldName(fileName), heldCode(code);
   if (!fileName) return nullptr;
   String* language = code ? code : currentLanguage_.get();
-  ReferenceCountedPointer<String> path(FindLocalizedFile(fileName, language));
-  if (!path) return nullptr;
-  auto* stream = new FileInputStreamIPhone(path);
-  if (!stream->isOpen()) {
-    delete stream;
-    return nullptr;
-  }
-  return stream;
+  return OpenFileStream(FindLocalizedFile(fileName, language));
 }
 
 LocalizationManager::Texts LocalizationManager::readStringFile(String* fileName, String* code) {

@@ -5,15 +5,12 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "assetc/AssetFormats.h"
 #include "game/assets/BGMusic.h"
 #include "game/assets/SoundManager.h"
-#include "host/audio/OpenALDevice.h"
-#include "host/foundation/Directories.h"
 #include "platform/Manager.h"
 #include "platform/PlayerIPhoneCoreAudio.h"
 #include "platform/PlayerIPhoneOpenAL.h"
@@ -21,25 +18,19 @@
 #include "soundgen/SoundGen.h"
 #include "support/TestSupport.h"
 
+#include "../../platform/MediaTestSupport.h"
+
 using namespace midp;
 
 namespace {
 
 constexpr int kAlRate = 22050;
 
-class SoundManagerOpenALTest : public testsupport::VirtualLoopTest {
+class SoundManagerOpenALTest : public mediatest::MediaTest {
  protected:
   void SetUp() override {
-    VirtualLoopTest::SetUp();
-    previousRoots_ = host::directoryRoots();
-    std::filesystem::create_directories(dir_ / "bundle" / "res");
-    host::setDirectoryRoots({(dir_ / "bundle").string(), (dir_ / "home").string()});
-    Manager::clearRegistryForTesting();
-    auto device = host::OpenALDevice::openLoopback(kAlRate, 2);
-    ASSERT_NE(device, nullptr) << "no loopback OpenAL device";
-    PlayerIPhoneOpenAL::useDevice(std::move(device));
-
-    PlayerIPhoneCoreAudio::setQueueSink(host::AudioQueueSink::Manual);
+    MediaTest::SetUp();
+    if (HasFatalFailure()) return;
 
     // Events: 0 sfx_placeitem.wav (effects, 3 players, positional),
     //         1 sfx_ui_click.wav (effects, 1 player, non-positional),
@@ -54,26 +45,9 @@ class SoundManagerOpenALTest : public testsupport::VirtualLoopTest {
     soundgen::Tone tone;
     tone.rate = kAlRate;
     tone.frames = 4 * kAlRate;  // long enough to outlast every mix below
-    for (const char* name : {"sfx_placeitem.wav", "sfx_ui_click.wav"}) {
-      std::string error;
-      ASSERT_TRUE(soundgen::writeTone((dir_ / "bundle" / "res" / name).string(), tone, &error)) << error;
-    }
-    soundgen::Tone music;
-    music.container = soundgen::Container::Caf;
-    music.channels = 2;
-    music.rate = 8000;
-    music.frames = 6000;  // a buffer and a half
-    for (const char* name : {"bgm_menu_1.caf", "bgm_home_1.caf"}) {
-      std::string error;
-      ASSERT_TRUE(soundgen::writeTone((dir_ / "bundle" / "res" / name).string(), music, &error)) << error;
-    }
-  }
-  void TearDown() override {
-    Manager::clearRegistryForTesting();
-    PlayerIPhoneOpenAL::useDevice(nullptr);
-    PlayerIPhoneCoreAudio::setQueueSink(host::AudioQueueSink::OpenAL);
-    host::setDirectoryRoots(previousRoots_);
-    VirtualLoopTest::TearDown();
+    for (const char* name : {"sfx_placeitem.wav", "sfx_ui_click.wav"}) addSound(name, tone);
+    for (const char* name : {"bgm_menu_1.caf", "bgm_home_1.caf"})
+      addSound(name, music(6000));  // a buffer and a half
   }
 
   // Loudest sample of the next mix, after the gain ramps of whatever changed last.
@@ -83,9 +57,6 @@ class SoundManagerOpenALTest : public testsupport::VirtualLoopTest {
     for (int16_t v : PlayerIPhoneOpenAL::getDevice()->render(2048)) peak = std::max(peak, std::abs(int(v)));
     return peak;
   }
-
-  testsupport::TempDir dir_;
-  host::DirectoryRoots previousRoots_;
 };
 
 TEST_F(SoundManagerOpenALTest, EventsPlayFromPoolsOfSharedPlayers) {
