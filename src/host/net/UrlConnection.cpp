@@ -75,9 +75,11 @@ UrlError errorForCurl(int code, const char* detail) {
 // The one multi handle of the process, pumped by the main run loop.
 class CurlDriver {
  public:
+  // Never destroyed: connections owned by other static objects may still be cancelled
+  // while the process exits, after a function-local driver would be gone.
   static CurlDriver& instance() {
-    static CurlDriver driver;
-    return driver;
+    static CurlDriver* driver = new CurlDriver;
+    return *driver;
   }
 
   bool add(const std::shared_ptr<UrlConnection>& c) {

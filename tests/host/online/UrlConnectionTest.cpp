@@ -226,3 +226,33 @@ TEST(UrlConnectionRealClock, ExchangeCompletesOnTheSystemClock) {
 }
 
 }  // namespace
+
+namespace {
+
+// An owner with static storage, made before the first connection, cancels its pending
+// exchange while the process exits: the connection layer must still be there for it.
+struct ExitOwner {
+  std::shared_ptr<UrlConnection> connection;
+  ~ExitOwner() {
+    if (connection) connection->cancel();
+  }
+};
+
+TEST(UrlConnectionExitDeathTest, PendingExchangeCancelledByAStaticOwnerAtExit) {
+  EXPECT_EXIT(
+      {
+        host::RunLoop::main();  // as in the program, the main loop exists before any owner
+        static ExitOwner owner;
+        FakeServer server;
+        FakeServer::Reply reply;
+        reply.delayMs = 60000;
+        server.reply("/slow", reply);
+        owner.connection = UrlConnection::start(get(server.baseUrl() + "/slow"), {});
+        if (!owner.connection || UrlConnection::activeCount() != 1) std::_Exit(3);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+
