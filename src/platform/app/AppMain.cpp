@@ -7,6 +7,7 @@
 #include "host/foundation/RunLoop.h"
 #include "host/gl/Context.h"
 #include "host/uikit/Application.h"
+#include "host/uikit/ScreenLayer.h"
 #include "host/uikit/ScreenWindow.h"
 #include "platform/RuntimeIPhone.h"
 #include "platform/app/RuntimeAppDelegate.h"
@@ -29,6 +30,7 @@ midp::Graphics* makeGraphics(DisplayIPhone* display, GLES* device, int glesMajor
 struct FrameDriver {
   AppRunOptions options;
   InputScriptPlayer player;
+  std::unique_ptr<host::uikit::ScreenLayer> layer;
   std::unique_ptr<host::uikit::ScreenWindow> window;
   host::TimerRef timer;
   int64_t frame = 0;
@@ -45,13 +47,28 @@ struct FrameDriver {
   void begin() {
     host::uikit::Application* app = host::uikit::Application::shared();
     if (!app || app->exitRequested()) return;
+    if (EAGLViewHost* view = GetEAGLView(); view && view->glView() && view->glView()->getContext()) {
+      // The platform views are drawn over every frame the GL view presents, and take the
+      // touches that land on them before the GL view does.
+      EAGLView* gl = view->glView();
+      layer = std::make_unique<host::uikit::ScreenLayer>(host::uikit::mainScreenBounds(), gl->getWidth(),
+                                                         gl->getHeight());
+      layer->attach(*gl->getContext());
+      layer->setGLTouchHandler([gl](const std::vector<host::gl::TouchEvent>& t) { gl->handleTouches(t); });
+    }
     if (options.window) {
       if (EAGLViewHost* view = GetEAGLView(); view && view->glView()) {
         window = host::uikit::ScreenWindow::open(view->glView()->getWidth(), view->glView()->getHeight());
         if (window) {
           if (host::gl::FrameSink* s = sink()) window->attach(*s);
+          host::uikit::ScreenLayer* screen = layer.get();
           EAGLView* gl = view->glView();
-          window->setTouchHandler([gl](const std::vector<host::gl::TouchEvent>& t) { gl->handleTouches(t); });
+          window->setTouchHandler([screen, gl](const std::vector<host::gl::TouchEvent>& t) {
+            if (screen)
+              screen->handleTouches(t);
+            else
+              gl->handleTouches(t);
+          });
         } else {
           ZLOG_WARN("zibs: no window could be opened; running without one");
         }
@@ -139,6 +156,10 @@ int RuntimeMain(const AppRunOptions& options) {
       host::uikit::applicationMain(LaunchDelegateClassName(), launch, [&](host::uikit::Application&) {
         driver.end();
         shot = driver.writeScreenshot();  // while the GL view is still there
+        // The window and the layer hold the GL view's frame sink and context: both go
+        // before the delegate frees the view.
+        driver.window.reset();
+        driver.layer.reset();
       });
   driver.end();
   if (!shot && status == 0) status = 1;
