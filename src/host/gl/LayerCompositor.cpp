@@ -49,6 +49,9 @@ LayerCompositor::~LayerCompositor() = default;
 void LayerCompositor::release() {
   const Api& gl = api();
   if (texture_) gl.glDeleteTextures(1, &texture_);
+  if (frameTexture_) gl.glDeleteTextures(1, &frameTexture_);
+  frameTexture_ = 0;
+  frameSaved_ = false;
   if (program_ && gl.glDeleteProgram) gl.glDeleteProgram(program_);
   texture_ = program_ = 0;
   width_ = height_ = texWidth_ = texHeight_ = 0;
@@ -121,6 +124,48 @@ bool LayerCompositor::ensureProgram() {
 
 bool LayerCompositor::composite(Context& context) {
   if (!texture_ || width_ <= 0) return false;
+  const Layer& layer = context.layer();
+  if (!drawQuad(context, texture_, static_cast<float>(width_) / texWidth_, static_cast<float>(height_) / texHeight_,
+                true, layer.width == width_ && layer.height == height_))
+    return false;
+  ++composites_;
+  return true;
+}
+
+bool LayerCompositor::saveFrame(Context& context) {
+  const Api& gl = api();
+  const Layer& layer = context.layer();
+  const GLint framebuffer = context.bindLayerFramebuffer();
+  if (framebuffer < 0) return false;
+  GLint previous = 0;
+  gl.glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+  if (!frameTexture_ || frameTexWidth_ < layer.width || frameTexHeight_ < layer.height) {
+    if (!frameTexture_) gl.glGenTextures(1, &frameTexture_);
+    frameTexWidth_ = lcPowerOfTwo(layer.width);
+    frameTexHeight_ = lcPowerOfTwo(layer.height);
+    gl.glBindTexture(GL_TEXTURE_2D, frameTexture_);
+    // RGB: what any colour buffer (RGB565 too) may be copied into.
+    gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, frameTexWidth_, frameTexHeight_, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  }
+  gl.glBindTexture(GL_TEXTURE_2D, frameTexture_);
+  gl.glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, layer.width, layer.height);
+  gl.glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+  context.unbindLayerFramebuffer(framebuffer);
+  frameSaved_ = true;
+  return true;
+}
+
+bool LayerCompositor::restoreFrame(Context& context) {
+  if (!frameSaved_) return false;
+  const Layer& layer = context.layer();
+  // The copy is bottom row first, as GL keeps the layer: the quad takes it upside down.
+  return drawQuad(context, frameTexture_, static_cast<float>(layer.width) / frameTexWidth_,
+                  -static_cast<float>(layer.height) / frameTexHeight_, false, true);
+}
+
+bool LayerCompositor::drawQuad(Context& context, GLuint texture, float u, float v, bool blend, bool exact) {
   const Api& gl = api();
   version_ = context.clientVersion();
   const GLint framebuffer = context.bindLayerFramebuffer();
@@ -138,7 +183,7 @@ bool LayerCompositor::composite(Context& context) {
   gl.glActiveTexture(GL_TEXTURE0);
   gl.glGetIntegerv(GL_TEXTURE_BINDING_2D, &boundTexture);
 
-  std::vector<LcCapability> caps = {{GL_BLEND, 0},   {GL_DEPTH_TEST, 0},   {GL_CULL_FACE, 0},
+  std::vector<LcCapability> caps = {{GL_BLEND, 0},        {GL_DEPTH_TEST, 0},   {GL_CULL_FACE, 0},
                                     {GL_SCISSOR_TEST, 0}, {GL_STENCIL_TEST, 0}, {GL_DITHER, 0}};
   if (version_ == 1)
     for (GLenum cap : {GLenum(GL_TEXTURE_2D), GLenum(GL_ALPHA_TEST), GLenum(GL_LIGHTING), GLenum(GL_FOG),
@@ -146,7 +191,7 @@ bool LayerCompositor::composite(Context& context) {
       caps.push_back({cap, 0});
   for (auto& c : caps) {
     c.was = gl.glIsEnabled(c.cap);
-    if (c.cap == GL_BLEND || c.cap == GL_TEXTURE_2D)
+    if ((c.cap == GL_BLEND && blend) || c.cap == GL_TEXTURE_2D)
       gl.glEnable(c.cap);
     else
       gl.glDisable(c.cap);
@@ -154,17 +199,17 @@ bool LayerCompositor::composite(Context& context) {
   gl.glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);  // the picture is premultiplied
   gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   gl.glViewport(0, 0, layer.width, layer.height);
-  gl.glBindTexture(GL_TEXTURE_2D, texture_);
+  gl.glBindTexture(GL_TEXTURE_2D, texture);
   // Pixel for pixel when the sizes agree; smoothly scaled otherwise.
-  const GLint filter = (layer.width == width_ && layer.height == height_) ? GL_NEAREST : GL_LINEAR;
+  const GLint filter = exact ? GL_NEAREST : GL_LINEAR;
   gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
   gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
 
   // A strip over the whole layer; the picture's top row at the top of the screen (the
-  // layer's last GL row).
-  const float u = static_cast<float>(width_) / texWidth_, v = static_cast<float>(height_) / texHeight_;
+  // layer's last GL row). A negative v takes a bottom-up picture.
   const float positions[8] = {-1, 1, -1, -1, 1, 1, 1, -1};
-  const float texcoords[8] = {0, 0, 0, v, u, 0, u, v};
+  const float t0 = v < 0 ? -v : 0, t1 = v < 0 ? 0 : v;
+  const float texcoords[8] = {0, t0, 0, t1, u, t0, u, t1};
   if (version_ == 1)
     drawEs1(positions, texcoords);
   else if (ensureProgram())
@@ -187,7 +232,6 @@ bool LayerCompositor::composite(Context& context) {
   gl.glColorMask(colorMask[0], colorMask[1], colorMask[2], colorMask[3]);
   gl.glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
   context.unbindLayerFramebuffer(framebuffer);
-  ++composites_;
   return true;
 }
 

@@ -26,6 +26,12 @@ class LayerCompositor {
   // with the context current. Answers false when there is nothing to draw or no layer.
   bool composite(Context& context);
 
+  // Keeps a copy of the frame now in the context's layer (before a composite changes it),
+  // and puts it back: a frame shown again without a new one from the game (a paused game
+  // under a text prompt) gets the views over the game's picture, not over old views.
+  bool saveFrame(Context& context);
+  bool restoreFrame(Context& context);
+
   // Frees the GL objects (the context that made them must be current).
   void release();
   uint64_t uploads() const { return uploads_; }
@@ -34,12 +40,17 @@ class LayerCompositor {
  private:
   bool ensureTexture(int width, int height);
   bool ensureProgram();
+  // Draws a texture over the whole layer, blended (premultiplied) or replacing.
+  bool drawQuad(Context& context, GLuint texture, float u, float v, bool blend, bool exact);
   void drawEs1(const float* positions, const float* texcoords);
   void drawEs2(const float* positions, const float* texcoords);
 
   int width_ = 0, height_ = 0;          // the picture
   int texWidth_ = 0, texHeight_ = 0;    // the texture (powers of two)
   GLuint texture_ = 0;
+  GLuint frameTexture_ = 0;  // the saved game frame (RGB, powers of two)
+  int frameTexWidth_ = 0, frameTexHeight_ = 0;
+  bool frameSaved_ = false;
   GLuint program_ = 0;
   GLint samplerLocation_ = -1;
   int version_ = 0;

@@ -165,7 +165,14 @@ void ScreenLayer::drawView(View& view, bool isRoot) {
 
 void ScreenLayer::compositeInto(gl::Context& context) {
   update();
-  if (!hasContent_) return;
+  // A repeated frame first gets the game's picture back from under the old views.
+  if (again_ && compositedLast_) compositor_.restoreFrame(context);
+  if (!hasContent_) {
+    compositedLast_ = false;
+    return;
+  }
+  if (!again_ || !compositedLast_) compositor_.saveFrame(context);
+  compositedLast_ = true;
   if (!pending_.empty()) {
     canvas_->readRGBA(pending_, upload_);
     compositor_.upload(canvas_->width(), canvas_->height(), pending_.x, pending_.y, pending_.width,
@@ -181,6 +188,23 @@ void ScreenLayer::attach(gl::Context& context) {
   context.setPresentHook([this](gl::Context& c) { compositeInto(c); });
   // The texture is the context's: everything goes up again on the next composite.
   pending_ = {0, 0, canvas_->width(), canvas_->height()};
+}
+
+bool ScreenLayer::hasPendingChange() const {
+  if (screenHasDamage() || runningViewAnimations() > 0) return true;
+  // The keyboard comes and goes with the focus.
+  TextField* field = TextField::firstResponder();
+  const bool wanted = field && field->window() && field->window() == rootView();
+  return wanted != (keyboard_ && !keyboardLeaving_);
+}
+
+bool ScreenLayer::presentAgain() {
+  if (!attached_) return false;
+  if (!attached_->isCurrent() && !attached_->makeCurrent()) return false;
+  again_ = true;
+  const bool presented = attached_->presentRenderbuffer();
+  again_ = false;
+  return presented;
 }
 
 bool ScreenLayer::isShowing(const View& view) const {

@@ -51,6 +51,11 @@ class ScreenLayer {
   void compositeInto(gl::Context& context);
   // Makes compositeInto the context's present hook (until this layer goes).
   void attach(gl::Context& context);
+  // Whether something changed that the screen does not show yet.
+  bool hasPendingChange() const;
+  // Presents the attached context's last frame again with the layer brought up to date:
+  // for views that change while the game presents no frame of its own.
+  bool presentAgain();
   const gl::LayerCompositor& compositor() const { return compositor_; }
 
   // Touches in event units (pixels of the layer's size over the screen's points). Those
@@ -83,6 +88,8 @@ class ScreenLayer {
   uint64_t redraws_ = 0;
   gl::LayerCompositor compositor_;
   gl::Context* attached_ = nullptr;
+  bool again_ = false;           // the present under way repeats the last game frame
+  bool compositedLast_ = false;  // the layer's frame holds views over the game's picture
   std::vector<uint8_t> upload_;
   TouchHandler glTouches_;
   std::map<int64_t, Finger> fingers_;

@@ -36,6 +36,8 @@ bool takeScreenDamage(Rect& damage) {
   return true;
 }
 
+bool screenHasDamage() { return gHasDamage; }
+
 int runningViewAnimations() { return gRunningAnimations; }
 
 struct View::Animation {

@@ -41,6 +41,7 @@ void invalidateScreen(Rect windowRect);
 void invalidateWholeScreen();
 // Answers the changed rectangle and forgets it; false when nothing changed.
 bool takeScreenDamage(Rect& damage);
+bool screenHasDamage();
 // How many views are sliding now (the layer redraws while any does).
 int runningViewAnimations();
 

@@ -12,6 +12,7 @@
 #include "platform/RuntimeIPhone.h"
 #include "platform/app/RuntimeAppDelegate.h"
 #include "platform/app/TextBoxImplementationIPhone.h"
+#include "platform/engine/AppEngine.h"
 #include "platform/view/DisplayIPhone.h"
 #include "platform/view/EAGLView.h"
 #include "render/FontIPhone.h"
@@ -34,8 +35,20 @@ struct FrameDriver {
   std::unique_ptr<host::uikit::ScreenWindow> window;
   host::TimerRef timer;
   int64_t frame = 0;
+  bool seedPending = false;
+  uint64_t framesAtLastTick = 0;
 
-  explicit FrameDriver(const AppRunOptions& o) : options(o), player(o.script) {}
+  explicit FrameDriver(const AppRunOptions& o) : options(o), player(o.script), seedPending(o.seed.has_value()) {}
+
+  // The engine's shared generator gets the seed as soon as the engine exists.
+  void applySeed() {
+    if (!seedPending) return;
+    if (AppEngine* engine = AppEngine::getInstance()) {
+      engine->setRandomSeed(*options.seed);
+      seedPending = false;
+      ZLOG_INFO("zibs: random numbers seeded with %lld", static_cast<long long>(*options.seed));
+    }
+  }
 
   host::gl::FrameSink* sink() const {
     EAGLViewHost* view = GetEAGLView();
@@ -76,6 +89,7 @@ struct FrameDriver {
     }
     if (!options.screenshot.empty())
       if (host::gl::FrameSink* s = sink()) s->setCapture(true);
+    applySeed();
     player.deliverUpTo(0, *app);
     if (options.frames && *options.frames <= 0) {
       app->exitProcess(0);
@@ -93,7 +107,14 @@ struct FrameDriver {
     host::uikit::Application* app = host::uikit::Application::shared();
     if (!app) return;
     ++frame;
+    applySeed();
     player.deliverUpTo(frame, *app);
+    // While the game presents nothing (a text prompt holds it), the views still move and
+    // change on screen: the last frame is shown again under them.
+    if (host::gl::FrameSink* s = sink(); s && layer) {
+      if (s->frameCount() == framesAtLastTick && layer->hasPendingChange()) layer->presentAgain();
+      framesAtLastTick = s->frameCount();
+    }
     if (window && !window->pump()) {
       ZLOG_INFO("zibs: window closed");
       app->exitProcess(0);
