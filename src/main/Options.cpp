@@ -70,6 +70,11 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
       int n = 0;
       if (!takesValue(value) || !optParseInt(value, 1, 2, n)) return fail("--gles needs 1 or 2");
       r.options.gles = n;
+    } else if (flag == "--seed") {
+      if (!takesValue(value) || value.empty() || value.size() > 18 ||
+          value.find_first_not_of("0123456789") != std::string::npos)
+        return fail("--seed needs a whole number (0 or more)");
+      r.options.seed = std::strtoll(value.c_str(), nullptr, 10);
     } else if (flag == "--device") {
       if (!takesValue(value) || value.find('=') == std::string::npos || value[0] == '=')
         return fail("--device needs KEY=VALUE");
@@ -98,9 +103,11 @@ std::string usageText(const std::string& program) {
          "                       default $ZIBS_HOME, else $XDG_DATA_HOME/zibs, else ~/.local/share/zibs\n"
          "  --headless           no window: render off screen even when a display exists\n"
          "  --frames N           run N frames of 16 ms, then end\n"
-         "  --script FILE        an input script to play\n"
+         "  --script FILE        an input script to play; without a window the game then advances\n"
+         "                       exactly 16 ms per frame, whatever the wall clock does\n"
          "  --screenshot FILE    write the last frame as a PNG\n"
          "  --gles 1|2           the OpenGL ES version (default: Info.plist EAGLRenderingAPI)\n"
+         "  --seed N             seed the game's shared random numbers (repeatable runs)\n"
          "  --device KEY=VALUE   pose as another device, e.g. --device systemVersion=9.3\n"
          "                       (keys: machine name model systemName systemVersion screenWidth\n"
          "                       screenHeight screenScale idiom preferredLanguages locale vendorId\n"

@@ -1,5 +1,6 @@
 #pragma once
 // The zibs command line.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@ struct Options {
   std::string script;                        // --script FILE: input script
   std::string screenshot;                    // --screenshot FILE: the last frame as a PNG
   int gles = 0;                              // --gles 1|2: the OpenGL ES version; 0: Info.plist's choice
+  std::optional<int64_t> seed;               // --seed N: the seed of the game's shared random numbers
   std::vector<std::string> deviceOverrides;  // --device KEY=VALUE, in order
   bool help = false;                         // --help
 };

@@ -3,6 +3,7 @@
 // until it ends, the frames asked for have run or the window closes.
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "host/device/Device.h"
@@ -39,6 +40,11 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // A scripted run without a window is played on a virtual clock: each frame is exactly
+  // 16 ms of game time however long it takes to compute, so its pictures repeat.
+  const bool windowed = !options.headless && hasDisplay();
+  if (!options.script.empty() && !windowed)
+    host::setClock(std::make_shared<host::VirtualClock>(host::SystemClock().wallNs() / 1000000));
   host::RunLoop& loop = host::RunLoop::main();
   host::TerminationSignals signals(loop);
   host::setDirectoryRoots(host::resolveDirectoryRoots(options.bundle, options.home, host::systemEnvironment(),
@@ -61,7 +67,8 @@ int main(int argc, char** argv) {
   AppRunOptions run;
   run.frames = options.frames;
   run.screenshot = options.screenshot;
-  run.window = !options.headless && hasDisplay();
+  run.window = windowed;
+  run.seed = options.seed;
   if (!options.script.empty()) {
     ParsedScript script = parseInputScript(host::readWholeFile(options.script).value_or(std::string()));
     if (!script.ok()) {

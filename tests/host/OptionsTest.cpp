@@ -7,7 +7,7 @@ namespace {
 TEST(Options, ParsesEveryFlag) {
   zibs::ParseResult r = zibs::parseOptions({"--bundle", "/b", "--home=/h", "--headless", "--frames", "120",
                                             "--script", "in.txt", "--screenshot", "out.png", "--gles", "1",
-                                            "--device", "machine=iPhone1,2", "--device=systemVersion=3.1"});
+                                            "--seed", "42", "--device", "machine=iPhone1,2", "--device=systemVersion=3.1"});
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(r.options.bundle, "/b");
   EXPECT_EQ(r.options.home, "/h");
@@ -16,6 +16,7 @@ TEST(Options, ParsesEveryFlag) {
   EXPECT_EQ(r.options.script, "in.txt");
   EXPECT_EQ(r.options.screenshot, "out.png");
   EXPECT_EQ(r.options.gles, 1);
+  EXPECT_EQ(r.options.seed, 42);
   EXPECT_EQ(r.options.deviceOverrides, (std::vector<std::string>{"machine=iPhone1,2", "systemVersion=3.1"}));
   EXPECT_FALSE(r.options.help);
 
@@ -23,6 +24,7 @@ TEST(Options, ParsesEveryFlag) {
   ASSERT_TRUE(none.ok);
   EXPECT_FALSE(none.options.frames.has_value());
   EXPECT_EQ(none.options.gles, 0);
+  EXPECT_FALSE(none.options.seed.has_value());
   EXPECT_TRUE(zibs::parseOptions({"--help"}).options.help);
   EXPECT_EQ(zibs::parseOptions({"--frames", "0"}).options.frames, 0);
 }
@@ -39,6 +41,9 @@ TEST(Options, RejectsBadCommandLines) {
       {"--frames", "99999999999"},
       {"--gles", "3"},
       {"--gles", "0"},
+      {"--seed"},
+      {"--seed", "-3"},
+      {"--seed", "0x10"},
       {"--device", "noequals"},
       {"--device", "=v"},
       {"--headless=yes"},
@@ -55,7 +60,7 @@ TEST(Options, RejectsBadCommandLines) {
 TEST(Options, UsageNamesEveryFlag) {
   const std::string usage = zibs::usageText();
   for (const char* flag : {"--bundle", "--home", "--headless", "--frames", "--script", "--screenshot",
-                           "--gles", "--device", "--help", "ZIBS_BUNDLE", "ZIBS_HOME", "ZIBS_LOG"})
+                           "--gles", "--seed", "--device", "--help", "ZIBS_BUNDLE", "ZIBS_HOME", "ZIBS_LOG"})
     EXPECT_NE(usage.find(flag), std::string::npos) << flag;
 }
 

@@ -178,11 +178,10 @@ bool Context::makeLayerFramebuffer(bool withDepth) {
   return status(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 }
 
-FrameImage Context::readLayer() {
+GLint Context::bindLayerFramebuffer() {
   const Api& gl = host::gl::api();
   const bool es1 = clientVersion_ == 1;
-  FrameImage image;
-  if (es1 && !gl.glBindFramebufferOES) return image;
+  if (layerRenderbuffer_ == 0 || (es1 && !gl.glBindFramebufferOES)) return -1;
   GLint previous = 0;
   gl.glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
   if (readFramebuffer_ == 0) {
@@ -201,6 +200,23 @@ FrameImage Context::readLayer() {
   } else {
     gl.glBindFramebuffer(GL_FRAMEBUFFER, readFramebuffer_);
   }
+  return previous;
+}
+
+void Context::unbindLayerFramebuffer(GLint previous) {
+  if (previous < 0) return;
+  const Api& gl = host::gl::api();
+  if (clientVersion_ == 1)
+    gl.glBindFramebufferOES(GL_FRAMEBUFFER_OES, static_cast<GLuint>(previous));
+  else
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+}
+
+FrameImage Context::readLayer() {
+  const Api& gl = host::gl::api();
+  FrameImage image;
+  const GLint previous = bindLayerFramebuffer();
+  if (previous < 0) return image;
   image.width = layer_.width;
   image.height = layer_.height;
   const size_t rowBytes = static_cast<size_t>(image.width) * 4;
@@ -211,15 +227,16 @@ FrameImage Context::readLayer() {
   for (int y = 0; y < image.height; ++y)
     std::memcpy(image.rgba.data() + rowBytes * y, bottomUp.data() + rowBytes * (image.height - 1 - y),
                 rowBytes);
-  if (es1)
-    gl.glBindFramebufferOES(GL_FRAMEBUFFER_OES, static_cast<GLuint>(previous));
-  else
-    gl.glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+  // The layer is opaque on screen: what the frame's alpha channel holds is not shown, so
+  // the picture (window, screenshot) carries none either.
+  for (size_t i = 3; i < image.rgba.size(); i += 4) image.rgba[i] = 0xFF;
+  unbindLayerFramebuffer(previous);
   return image;
 }
 
 bool Context::presentRenderbuffer() {
   if (layerRenderbuffer_ == 0) return false;
+  if (presentHook_) presentHook_(*this);
   sink_.countFrame();
   if (sink_.capturing()) sink_.deliver(readLayer());
   return true;

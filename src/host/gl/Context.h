@@ -75,6 +75,14 @@ class Context {
   FrameSink& frameSink() { return sink_; }
   GLuint layerRenderbuffer() const { return layerRenderbuffer_; }
 
+  // Runs at each present, before the frame is counted and read back: what is drawn over
+  // the game's frame (the platform views' layer) goes into the layer here.
+  void setPresentHook(std::function<void(Context&)> hook) { presentHook_ = std::move(hook); }
+  // Binds a framebuffer whose colour buffer is the layer's renderbuffer; answers the
+  // framebuffer that was bound, for unbindLayerFramebuffer. -1 when there is no layer.
+  GLint bindLayerFramebuffer();
+  void unbindLayerFramebuffer(GLint previous);
+
  protected:
   explicit Context(int clientVersion);
   void becomeCurrent();
@@ -87,6 +95,7 @@ class Context {
   GLuint layerRenderbuffer_ = 0;
   GLuint readFramebuffer_ = 0;
   FrameSink sink_;
+  std::function<void(Context&)> presentHook_;
 };
 
 }  // namespace host::gl

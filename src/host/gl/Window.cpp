@@ -57,6 +57,9 @@ void Window::show(const FrameImage& frame) {
     texture_ = SDL_CreateTexture(sdlRenderer(renderer_), SDL_PIXELFORMAT_ABGR8888,
                                  SDL_TEXTUREACCESS_STREAMING, frame.width, frame.height);
     if (!texture_) return;
+    // The phone's layer is opaque: a frame is shown as it is, whatever its alpha says.
+    // Blended over the cleared window, a frame of alpha 0 came out all black.
+    SDL_SetTextureBlendMode(sdlTexture(texture_), SDL_BLENDMODE_NONE);
     textureWidth_ = frame.width;
     textureHeight_ = frame.height;
   }

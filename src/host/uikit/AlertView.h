@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "host/uikit/View.h"
+
 namespace host::uikit {
 
 class AlertView;
@@ -39,6 +41,14 @@ class AlertView : public std::enable_shared_from_this<AlertView> {
   // names no button or the alert is not shown.
   bool tapButton(int buttonIndex);
 
+  // What the alert shows over a screen of these bounds (points): a dimmed backdrop that
+  // takes every touch, and the centred box with the title, the message and the buttons
+  // (two side by side, cancel on the left; one or more than two stacked, cancel last;
+  // the cancel button bold). Made on first use for the bounds and kept while shown.
+  std::shared_ptr<View> overlayView(Rect screen);
+  // The button views, in the alerts' button order (index 0 the cancel button), once made.
+  std::vector<std::shared_ptr<View>> buttonViews() const;
+
   // The alerts on screen, oldest first.
   static std::vector<std::shared_ptr<AlertView>> visibleAlerts();
   static std::shared_ptr<AlertView> frontAlert();
@@ -52,6 +62,10 @@ class AlertView : public std::enable_shared_from_this<AlertView> {
   AlertViewDelegate* delegate_;
   int tag_ = 0;
   bool visible_ = false;
+  bool hasCancel_ = false;
+  std::shared_ptr<View> overlay_;
+  Rect overlayScreen_;
+  std::vector<std::shared_ptr<View>> buttonViews_;
 };
 
 }  // namespace host::uikit

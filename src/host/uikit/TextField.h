@@ -29,9 +29,11 @@ class TextField : public View {
   ~TextField() override;
 
   const std::string& text() const { return text_; }
-  void setText(std::string text) { text_ = std::move(text); }
+  void setText(std::string text);
   const std::string& placeholder() const { return placeholder_; }
-  void setPlaceholder(std::string text) { placeholder_ = std::move(text); }
+  void setPlaceholder(std::string text);
+  // What the field shows for its text: bullets, one per character, when secure.
+  std::string displayedText() const;
 
   // Input traits.
   KeyboardType keyboardType = KeyboardType::Default;
@@ -43,7 +45,10 @@ class TextField : public View {
   bool enablesReturnKeyAutomatically = false;  // return key only while the field holds text
   bool adjustsFontSizeToFitWidth = false;
   bool clearButtonWhileEditing = false;
+  bool clearsOnBeginEditing = false;
   uint32_t textColor = 0xFF000000;
+  uint32_t placeholderColor = 0xFFB3B3B8;
+  double fontSize = 17;
 
   // Not owned: the delegate outlives its use or clears itself.
   void setDelegate(TextFieldDelegate* delegate) { delegate_ = delegate; }
@@ -63,6 +68,11 @@ class TextField : public View {
   void insertText(const std::string& utf8);
   void deleteBackward();
   bool pressReturn();
+
+  // A tap focuses the field.
+  bool takesTouches() const override { return true; }
+  void touchEnded(Point p, bool inside) override;
+  void draw(cg::Canvas& canvas) override;
 
  private:
   std::string text_;

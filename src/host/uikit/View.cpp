@@ -3,9 +3,42 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/graphics2d/Canvas.h"
+#include "host/graphics2d/Png.h"
 #include "host/uikit/Application.h"
 
 namespace host::uikit {
+
+namespace {
+Rect gDamage;
+bool gHasDamage = false;
+int gRunningAnimations = 0;
+
+Rect viewUnion(const Rect& a, const Rect& b) {
+  const double x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+  const double x1 = std::max(a.x + a.width, b.x + b.width), y1 = std::max(a.y + a.height, b.y + b.height);
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+}  // namespace
+
+void invalidateScreen(Rect r) {
+  if (!(r.width > 0 && r.height > 0) || !std::isfinite(r.x + r.y + r.width + r.height)) return;
+  gDamage = gHasDamage ? viewUnion(gDamage, r) : r;
+  gHasDamage = true;
+}
+
+void invalidateWholeScreen() { invalidateScreen({-1e6, -1e6, 2e6, 2e6}); }
+
+bool takeScreenDamage(Rect& damage) {
+  if (!gHasDamage) return false;
+  damage = gDamage;
+  gHasDamage = false;
+  return true;
+}
+
+bool screenHasDamage() { return gHasDamage; }
+
+int runningViewAnimations() { return gRunningAnimations; }
 
 struct View::Animation {
   View* view = nullptr;  // cleared when the view goes first
@@ -20,6 +53,7 @@ View::View(Rect frame) : frame_(frame) {}
 
 View::~View() {
   if (animation_) {
+    --gRunningAnimations;
     animation_->view = nullptr;
     RunLoop::main().cancelPerform(animation_->perform);
     animation_.reset();
@@ -28,8 +62,96 @@ View::~View() {
 }
 
 void View::setCenter(Point c) {
+  setNeedsDisplay();
   frame_.x = c.x - frame_.width / 2;
   frame_.y = c.y - frame_.height / 2;
+  setNeedsDisplay();
+}
+
+void View::setFrame(Rect frame) {
+  if (frame == frame_) return;
+  setNeedsDisplay();
+  frame_ = frame;
+  setNeedsDisplay();
+}
+
+void View::setRotation(double radians) {
+  setNeedsDisplay();
+  rotation_ = radians;
+  setNeedsDisplay();
+}
+
+void View::setBackgroundColor(uint32_t argb) {
+  if (argb == background_) return;
+  background_ = argb;
+  setNeedsDisplay();
+}
+
+void View::setHidden(bool hidden) {
+  if (hidden == hidden_) return;
+  hidden_ = hidden;
+  setNeedsDisplay();
+}
+
+void View::setAlpha(double alpha) {
+  alpha = std::clamp(std::isfinite(alpha) ? alpha : 1.0, 0.0, 1.0);
+  if (alpha == alpha_) return;
+  alpha_ = alpha;
+  setNeedsDisplay();
+}
+
+void View::setClipsToBounds(bool clips) {
+  clips_ = clips;
+  setNeedsDisplay();
+}
+
+void View::setCornerRadius(double radius) {
+  cornerRadius_ = std::isfinite(radius) ? std::max(0.0, radius) : 0.0;
+  setNeedsDisplay();
+}
+
+void View::setBorder(double width, uint32_t argb) {
+  borderWidth_ = std::isfinite(width) ? std::max(0.0, width) : 0.0;
+  borderColor_ = argb;
+  setNeedsDisplay();
+}
+
+void View::setGLSurface(bool on) {
+  glSurface_ = on;
+  setNeedsDisplay();
+}
+
+void View::setNeedsDisplay() { invalidateScreen(rectInWindow()); }
+
+void View::draw(cg::Canvas&) {}
+
+Rect View::rectInWindow() const {
+  // The four corners of the bounds carried up the tree, each step undoing nothing but
+  // the view's own placement: rotate about the centre where it shows, then offset.
+  Point corners[4] = {{0, 0}, {frame_.width, 0}, {0, frame_.height}, {frame_.width, frame_.height}};
+  for (const View* v = this; v; v = v->superview_) {
+    const Point c = v->presentationCenter();
+    const double cs = std::cos(v->rotation_), sn = std::sin(v->rotation_);
+    for (Point& p : corners) {
+      const double dx = p.x - v->frame_.width / 2, dy = p.y - v->frame_.height / 2;
+      p = {c.x + dx * cs - dy * sn, c.y + dx * sn + dy * cs};
+    }
+  }
+  double x0 = corners[0].x, y0 = corners[0].y, x1 = x0, y1 = y0;
+  for (const Point& p : corners) {
+    x0 = std::min(x0, p.x);
+    y0 = std::min(y0, p.y);
+    x1 = std::max(x1, p.x);
+    y1 = std::max(y1, p.y);
+  }
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+Point View::convertFromWindow(Point p) const {
+  std::vector<const View*> chain;
+  for (const View* v = this; v->superview_; v = v->superview_) chain.push_back(v);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) p = (*it)->convertFromSuperview(p);
+  return p;
 }
 
 void View::addSubview(const std::shared_ptr<View>& view) {
@@ -38,11 +160,13 @@ void View::addSubview(const std::shared_ptr<View>& view) {
   keep->removeFromSuperview();
   keep->superview_ = this;
   subviews_.push_back(keep);
+  keep->setNeedsDisplay();
 }
 
 void View::removeFromSuperview() {
   View* parent = superview_;
   if (!parent) return;
+  setNeedsDisplay();
   superview_ = nullptr;
   auto& subs = parent->subviews_;
   auto it = std::find_if(subs.begin(), subs.end(), [this](const auto& v) { return v.get() == this; });
@@ -54,6 +178,7 @@ void View::bringSubviewToFront(View* view) {
       std::find_if(subviews_.begin(), subviews_.end(), [view](const auto& v) { return v.get() == view; });
   if (it == subviews_.end()) return;
   std::rotate(it, it + 1, subviews_.end());
+  view->setNeedsDisplay();
 }
 
 void View::sendSubviewToBack(View* view) {
@@ -61,6 +186,7 @@ void View::sendSubviewToBack(View* view) {
       std::find_if(subviews_.begin(), subviews_.end(), [view](const auto& v) { return v.get() == view; });
   if (it == subviews_.end()) return;
   std::rotate(subviews_.begin(), it, it + 1);
+  view->setNeedsDisplay();
 }
 
 int View::indexInSuperview() const {
@@ -112,6 +238,8 @@ void View::animateCenter(Point to, double seconds, std::function<void(bool finis
   anim->durationNs = static_cast<int64_t>(seconds * 1e9);
   anim->stopped = std::move(stopped);
   animation_ = anim;
+  ++gRunningAnimations;
+  invalidateWholeScreen();
   anim->perform = RunLoop::main().performAfterDelay(Duration(anim->durationNs), [anim] {
     if (anim->view) {
       anim->view->finishAnimation(true);
@@ -126,6 +254,8 @@ void View::finishAnimation(bool finished) {
   if (!animation_) return;
   std::shared_ptr<Animation> anim = std::move(animation_);
   animation_.reset();
+  --gRunningAnimations;
+  invalidateWholeScreen();
   anim->view = nullptr;
   if (!finished) RunLoop::main().cancelPerform(anim->perform);
   if (anim->stopped) {
@@ -144,6 +274,30 @@ Point View::presentationCenter() const {
 }
 
 ImageView::ImageView(std::shared_ptr<cg::Image> image, Rect frame) : View(frame), image_(std::move(image)) {}
+
+std::shared_ptr<ImageView> ImageView::named(const std::string& name, Rect frame) {
+  return std::make_shared<ImageView>(cg::loadNamedImage(name), frame);
+}
+
+void ImageView::setImage(std::shared_ptr<cg::Image> image) {
+  image_ = std::move(image);
+  setNeedsDisplay();
+}
+
+void ImageView::setContentMode(ContentMode mode) {
+  mode_ = mode;
+  setNeedsDisplay();
+}
+
+void ImageView::draw(cg::Canvas& canvas) {
+  if (!image_) return;
+  const cg::ImageFit fit = mode_ == ContentMode::ScaleAspectFit    ? cg::ImageFit::AspectFit
+                           : mode_ == ContentMode::ScaleAspectFill ? cg::ImageFit::AspectFill
+                           : mode_ == ContentMode::Center          ? cg::ImageFit::Center
+                                                                   : cg::ImageFit::ScaleToFill;
+  const Rect b = bounds();
+  canvas.drawImage(*image_, {b.x, b.y, b.width, b.height}, fit);
+}
 
 Window::Window(Rect frame) : View(frame) {}
 

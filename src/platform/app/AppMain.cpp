@@ -7,10 +7,12 @@
 #include "host/foundation/RunLoop.h"
 #include "host/gl/Context.h"
 #include "host/uikit/Application.h"
+#include "host/uikit/ScreenLayer.h"
 #include "host/uikit/ScreenWindow.h"
 #include "platform/RuntimeIPhone.h"
 #include "platform/app/RuntimeAppDelegate.h"
 #include "platform/app/TextBoxImplementationIPhone.h"
+#include "platform/engine/AppEngine.h"
 #include "platform/view/DisplayIPhone.h"
 #include "platform/view/EAGLView.h"
 #include "render/FontIPhone.h"
@@ -29,11 +31,24 @@ midp::Graphics* makeGraphics(DisplayIPhone* display, GLES* device, int glesMajor
 struct FrameDriver {
   AppRunOptions options;
   InputScriptPlayer player;
+  std::unique_ptr<host::uikit::ScreenLayer> layer;
   std::unique_ptr<host::uikit::ScreenWindow> window;
   host::TimerRef timer;
   int64_t frame = 0;
+  bool seedPending = false;
+  uint64_t framesAtLastTick = 0;
 
-  explicit FrameDriver(const AppRunOptions& o) : options(o), player(o.script) {}
+  explicit FrameDriver(const AppRunOptions& o) : options(o), player(o.script), seedPending(o.seed.has_value()) {}
+
+  // The engine's shared generator gets the seed as soon as the engine exists.
+  void applySeed() {
+    if (!seedPending) return;
+    if (AppEngine* engine = AppEngine::getInstance()) {
+      engine->setRandomSeed(*options.seed);
+      seedPending = false;
+      ZLOG_INFO("zibs: random numbers seeded with %lld", static_cast<long long>(*options.seed));
+    }
+  }
 
   host::gl::FrameSink* sink() const {
     EAGLViewHost* view = GetEAGLView();
@@ -45,13 +60,28 @@ struct FrameDriver {
   void begin() {
     host::uikit::Application* app = host::uikit::Application::shared();
     if (!app || app->exitRequested()) return;
+    if (EAGLViewHost* view = GetEAGLView(); view && view->glView() && view->glView()->getContext()) {
+      // The platform views are drawn over every frame the GL view presents, and take the
+      // touches that land on them before the GL view does.
+      EAGLView* gl = view->glView();
+      layer = std::make_unique<host::uikit::ScreenLayer>(host::uikit::mainScreenBounds(), gl->getWidth(),
+                                                         gl->getHeight());
+      layer->attach(*gl->getContext());
+      layer->setGLTouchHandler([gl](const std::vector<host::gl::TouchEvent>& t) { gl->handleTouches(t); });
+    }
     if (options.window) {
       if (EAGLViewHost* view = GetEAGLView(); view && view->glView()) {
         window = host::uikit::ScreenWindow::open(view->glView()->getWidth(), view->glView()->getHeight());
         if (window) {
           if (host::gl::FrameSink* s = sink()) window->attach(*s);
+          host::uikit::ScreenLayer* screen = layer.get();
           EAGLView* gl = view->glView();
-          window->setTouchHandler([gl](const std::vector<host::gl::TouchEvent>& t) { gl->handleTouches(t); });
+          window->setTouchHandler([screen, gl](const std::vector<host::gl::TouchEvent>& t) {
+            if (screen)
+              screen->handleTouches(t);
+            else
+              gl->handleTouches(t);
+          });
         } else {
           ZLOG_WARN("zibs: no window could be opened; running without one");
         }
@@ -59,6 +89,7 @@ struct FrameDriver {
     }
     if (!options.screenshot.empty())
       if (host::gl::FrameSink* s = sink()) s->setCapture(true);
+    applySeed();
     player.deliverUpTo(0, *app);
     if (options.frames && *options.frames <= 0) {
       app->exitProcess(0);
@@ -76,7 +107,14 @@ struct FrameDriver {
     host::uikit::Application* app = host::uikit::Application::shared();
     if (!app) return;
     ++frame;
+    applySeed();
     player.deliverUpTo(frame, *app);
+    // While the game presents nothing (a text prompt holds it), the views still move and
+    // change on screen: the last frame is shown again under them.
+    if (host::gl::FrameSink* s = sink(); s && layer) {
+      if (s->frameCount() == framesAtLastTick && layer->hasPendingChange()) layer->presentAgain();
+      framesAtLastTick = s->frameCount();
+    }
     if (window && !window->pump()) {
       ZLOG_INFO("zibs: window closed");
       app->exitProcess(0);
@@ -139,6 +177,10 @@ int RuntimeMain(const AppRunOptions& options) {
       host::uikit::applicationMain(LaunchDelegateClassName(), launch, [&](host::uikit::Application&) {
         driver.end();
         shot = driver.writeScreenshot();  // while the GL view is still there
+        // The window and the layer hold the GL view's frame sink and context: both go
+        // before the delegate frees the view.
+        driver.window.reset();
+        driver.layer.reset();
       });
   driver.end();
   if (!shot && status == 0) status = 1;

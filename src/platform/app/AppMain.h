@@ -2,6 +2,7 @@
 // The program's entry into the application: installs the platform back-ends, chooses the
 // delegate by system version, launches and runs the main loop, with the frame count,
 // input script, window and screenshot of the command line.
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@ struct AppRunOptions {
   std::vector<ScriptEvent> script;  // played at its frame numbers
   std::string screenshot;           // the last presented frame as PNG, when set
   bool window = false;              // show the run in a window (needs a display)
+  std::optional<int64_t> seed;      // the seed of the engine's shared random numbers
   nlohmann::json launchOptions;     // null: a plain launch
 };
 

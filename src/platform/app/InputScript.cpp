@@ -13,6 +13,7 @@
 #include "host/gl/Window.h"
 #include "host/uikit/AlertView.h"
 #include "host/uikit/Application.h"
+#include "host/uikit/ScreenLayer.h"
 #include "host/uikit/TextField.h"
 #include "platform/AccelerometerIPhone.h"
 #include "platform/app/RuntimeAppDelegate.h"
@@ -195,7 +196,9 @@ void InputScriptPlayer::deliver(const ScriptEvent& e, host::uikit::Application& 
         fingers_.push_back({e.finger, {t.x, t.y}});
       }
       EAGLViewHost* host = GetEAGLView();
-      if (host && host->glView())
+      if (host::uikit::ScreenLayer* layer = host::uikit::ScreenLayer::current())
+        layer->handleTouches({t});  // the views in front first, then the GL view
+      else if (host && host->glView())
         host->glView()->handleTouches({t});
       else
         ZLOG_WARN("script line %d: no GL view for the touch", e.line);

@@ -42,6 +42,7 @@ void UnlockInterfaceOrientation() { InterfaceOrientationLocked = false; }
 
 EAGLViewHost::EAGLViewHost(host::uikit::Rect frame, EAGLView* view) : View(frame), view_(view) {
   setName("EAGLView");
+  setGLSurface(true);  // the game's frame hides whatever stands behind this view
 }
 
 EAGLViewHost::~EAGLViewHost() { delete view_; }

@@ -1,0 +1,41 @@
+#pragma once
+// Paragraph text of the platform's views, laid out by Pango on cairo: line breaking,
+// truncation with an ellipsis, alignment and measuring, in the fonts of the DejaVu set.
+// The text is always plain text (never markup, never a format): invalid UTF-8 becomes
+// U+FFFD and control characters are dropped before layout.
+#include <string>
+#include <string_view>
+
+#include "host/graphics2d/BitmapContext.h"
+
+typedef struct _cairo cairo_t;
+
+namespace host::cg {
+
+enum class TextAlignment { Left, Center, Right };
+enum class LineBreakMode { WordWrap, CharWrap, Clip, TruncateHead, TruncateTail, TruncateMiddle };
+
+struct TextStyle {
+  std::string family = "DejaVu Sans";  // a family of the DejaVu set ("DejaVu Sans Mono", ...)
+  double size = 17;                     // points (the user space of the cairo context)
+  bool bold = false;
+  TextAlignment alignment = TextAlignment::Left;
+  LineBreakMode lineBreak = LineBreakMode::TruncateTail;
+  int numberOfLines = 1;  // 0: as many lines as the text needs
+};
+
+// The text as the views may draw it: invalid UTF-8 replaced by U+FFFD, NUL and other
+// control characters (C0, DEL, C1) dropped; line feeds kept when keepLineFeeds.
+std::string drawableText(std::string_view utf8, bool keepLineFeeds);
+
+// The size the text takes laid out at most maxWidth wide (<= 0: unbounded, one line per
+// paragraph), with the style's line limit; whole points rounded up.
+TextSize measureText(std::string_view utf8, const TextStyle& style, double maxWidth);
+
+// Draws the text inside the box (top-left corner x, y; user space y-down) in the colour,
+// aligned horizontally by the style, from the box's top. Lines beyond the style's limit or
+// the box's height are not drawn; a truncating mode puts the ellipsis where text is cut.
+void drawTextInBox(cairo_t* cr, std::string_view utf8, const TextStyle& style, double x, double y,
+                   double width, double height, const Color& color);
+
+}  // namespace host::cg

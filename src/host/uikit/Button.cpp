@@ -1,0 +1,83 @@
+#include "host/uikit/Button.h"
+
+#include "host/graphics2d/Canvas.h"
+
+namespace host::uikit {
+
+Button::Button(Rect frame, std::string title) : View(frame) {
+  titles_[0] = std::move(title);
+  style_.alignment = cg::TextAlignment::Center;
+  style_.lineBreak = cg::LineBreakMode::TruncateMiddle;
+  style_.numberOfLines = 1;
+}
+
+void Button::setTitle(std::string title, ControlState state) {
+  titles_[static_cast<int>(state)] = std::move(title);
+  setNeedsDisplay();
+}
+
+const std::string& Button::title(ControlState state) const {
+  const std::string& own = titles_[static_cast<int>(state)];
+  return own.empty() ? titles_[0] : own;
+}
+
+void Button::setTitleColor(uint32_t argb, ControlState state) {
+  colors_[static_cast<int>(state)] = argb;
+  setNeedsDisplay();
+}
+
+uint32_t Button::titleColor(ControlState state) const { return colors_[static_cast<int>(state)]; }
+
+void Button::setHighlightedBackgroundColor(uint32_t argb) {
+  highlightFill_ = argb;
+  setNeedsDisplay();
+}
+
+void Button::setFont(double size, bool bold) {
+  style_.size = size;
+  style_.bold = bold;
+  setNeedsDisplay();
+}
+
+void Button::setEnabled(bool enabled) {
+  if (enabled == enabled_) return;
+  enabled_ = enabled;
+  if (!enabled) highlighted_ = false;
+  setNeedsDisplay();
+}
+
+ControlState Button::state() const {
+  if (!enabled_) return ControlState::Disabled;
+  return highlighted_ ? ControlState::Highlighted : ControlState::Normal;
+}
+
+void Button::setHighlighted(bool on) {
+  if (on == highlighted_) return;
+  highlighted_ = on;
+  setNeedsDisplay();
+}
+
+void Button::touchBegan(Point) { setHighlighted(enabled_); }
+void Button::touchMoved(Point, bool inside) { setHighlighted(enabled_ && inside); }
+void Button::touchCancelled() { setHighlighted(false); }
+
+void Button::touchEnded(Point, bool inside) {
+  setHighlighted(false);
+  if (!enabled_ || !inside || !action_) return;
+  // The action may remove and free this button: it runs on a copy, and last.
+  auto action = action_;
+  action();
+}
+
+void Button::draw(cg::Canvas& canvas) {
+  const Rect b = bounds();
+  const ControlState s = state();
+  if (s == ControlState::Highlighted && (highlightFill_ >> 24))
+    canvas.fillRoundedRect({0, 0, b.width, b.height}, cornerRadius(), cg::colorFromARGB(highlightFill_));
+  const std::string& text = title(s);
+  const cg::TextSize need = cg::measureText(text, style_, b.width);
+  const double h = std::min(need.height, b.height);
+  canvas.drawText(text, style_, {0, (b.height - h) / 2, b.width, h}, cg::colorFromARGB(colors_[static_cast<int>(s)]));
+}
+
+}  // namespace host::uikit

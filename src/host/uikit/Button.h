@@ -1,0 +1,55 @@
+#pragma once
+// A button: a title (and colours) per state, highlighted while a finger is down on it and
+// inside, a dimmed look when disabled, and its action on a touch that ends inside.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "host/graphics2d/TextLayout.h"
+#include "host/uikit/View.h"
+
+namespace host::uikit {
+
+enum class ControlState { Normal = 0, Highlighted = 1, Disabled = 2 };
+
+class Button : public View {
+ public:
+  explicit Button(Rect frame = {}, std::string title = {});
+
+  // The title of a state; a state without its own shows the normal title.
+  void setTitle(std::string title, ControlState state = ControlState::Normal);
+  const std::string& title(ControlState state = ControlState::Normal) const;
+  void setTitleColor(uint32_t argb, ControlState state = ControlState::Normal);
+  uint32_t titleColor(ControlState state) const;
+  // The fill behind the title while highlighted (0: none).
+  void setHighlightedBackgroundColor(uint32_t argb);
+  void setFont(double size, bool bold);
+  const cg::TextStyle& titleStyle() const { return style_; }
+
+  bool isEnabled() const { return enabled_; }
+  void setEnabled(bool enabled);
+  bool isHighlighted() const { return highlighted_; }
+  ControlState state() const;
+
+  // Runs on a touch that began on the button and ended inside it (the target action).
+  void setAction(std::function<void()> action) { action_ = std::move(action); }
+
+  bool takesTouches() const override { return enabled_; }
+  void touchBegan(Point p) override;
+  void touchMoved(Point p, bool inside) override;
+  void touchEnded(Point p, bool inside) override;
+  void touchCancelled() override;
+  void draw(cg::Canvas& canvas) override;
+
+ private:
+  void setHighlighted(bool on);
+  std::string titles_[3];
+  uint32_t colors_[3] = {0xFF007AFF, 0xFF7FBCFF, 0xFF9E9E9E};
+  uint32_t highlightFill_ = 0x1F000000;
+  cg::TextStyle style_;
+  bool enabled_ = true;
+  bool highlighted_ = false;
+  std::function<void()> action_;
+};
+
+}  // namespace host::uikit

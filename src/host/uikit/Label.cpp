@@ -1,0 +1,77 @@
+#include "host/uikit/Label.h"
+
+#include "host/graphics2d/Canvas.h"
+
+namespace host::uikit {
+
+Label::Label(Rect frame, std::string text) : View(frame), text_(std::move(text)) {
+  setUserInteractionEnabled(false);
+}
+
+void Label::setText(std::string text) {
+  if (text == text_) return;
+  text_ = std::move(text);
+  setNeedsDisplay();
+}
+
+void Label::setFont(std::string family, double size, bool bold) {
+  style_.family = std::move(family);
+  style_.size = size;
+  style_.bold = bold;
+  setNeedsDisplay();
+}
+
+void Label::setFontSize(double size) {
+  style_.size = size;
+  setNeedsDisplay();
+}
+
+void Label::setBold(bool bold) {
+  style_.bold = bold;
+  setNeedsDisplay();
+}
+
+void Label::setTextColor(uint32_t argb) {
+  color_ = argb;
+  setNeedsDisplay();
+}
+
+void Label::setTextAlignment(cg::TextAlignment alignment) {
+  style_.alignment = alignment;
+  setNeedsDisplay();
+}
+
+void Label::setLineBreakMode(cg::LineBreakMode mode) {
+  style_.lineBreak = mode;
+  setNeedsDisplay();
+}
+
+void Label::setNumberOfLines(int lines) {
+  style_.numberOfLines = lines < 0 ? 0 : lines;
+  setNeedsDisplay();
+}
+
+void Label::setShadow(uint32_t argb, Point offset) {
+  shadowColor_ = argb;
+  shadowOffset_ = offset;
+  setNeedsDisplay();
+}
+
+cg::TextSize Label::sizeThatFits(double width) const { return cg::measureText(text_, style_, width); }
+
+void Label::draw(cg::Canvas& canvas) {
+  const Rect b = bounds();
+  // The text block is centred vertically, as the platform's labels place it.
+  const cg::TextSize need = cg::measureText(text_, style_, b.width);
+  const double h = std::min(need.height, b.height);
+  const cg::Rect box{0, (b.height - h) / 2, b.width, h};
+  if (shadowColor_ >> 24) {
+    cg::Rect s = box;
+    s.x += shadowOffset_.x;
+    s.y += shadowOffset_.y;
+    canvas.drawText(text_, style_, s, cg::colorFromARGB(shadowColor_));
+  }
+  canvas.drawText(text_, style_, box, cg::colorFromARGB(color_));
+}
+
+}  // namespace host::uikit

@@ -1,0 +1,44 @@
+#pragma once
+// A label: text in one font and colour, aligned in its bounds, broken into lines or
+// truncated with an ellipsis, with an optional shadow. The text is drawn as text only.
+#include <cstdint>
+#include <string>
+
+#include "host/graphics2d/TextLayout.h"
+#include "host/uikit/View.h"
+
+namespace host::uikit {
+
+class Label : public View {
+ public:
+  explicit Label(Rect frame = {}, std::string text = {});
+
+  const std::string& text() const { return text_; }
+  void setText(std::string text);
+  // Family of the DejaVu set, size in points, bold or not.
+  void setFont(std::string family, double size, bool bold);
+  const cg::TextStyle& style() const { return style_; }
+  void setFontSize(double size);
+  void setBold(bool bold);
+  uint32_t textColor() const { return color_; }
+  void setTextColor(uint32_t argb);
+  void setTextAlignment(cg::TextAlignment alignment);
+  void setLineBreakMode(cg::LineBreakMode mode);
+  int numberOfLines() const { return style_.numberOfLines; }
+  void setNumberOfLines(int lines);  // 0: as many as the text needs
+  // A shadow colour with alpha 0 draws none.
+  void setShadow(uint32_t argb, Point offset);
+
+  // The size the text needs within a width (<= 0: unbounded).
+  cg::TextSize sizeThatFits(double width) const;
+  void draw(cg::Canvas& canvas) override;
+
+ private:
+  std::string text_;
+  cg::TextStyle style_;
+  uint32_t color_ = 0xFF000000;
+  uint32_t shadowColor_ = 0;
+  Point shadowOffset_{0, -1};
+};
+
+}  // namespace host::uikit
