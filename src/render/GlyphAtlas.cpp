@@ -42,10 +42,19 @@ Class* GlyphAtlas::getClass() { return new NamedClass("GlyphAtlas"); }
 void GlyphAtlas::drawString(Graphics* g, String* text, int32_t x, int32_t y, int32_t anchor) {
   if (!text || !font_) return;
   ReferenceCountedPointer<String> hold(text);
-  const int32_t w = font_->stringWidth(text);
-  const int32_t h = font_->getHeight();
   int32_t left = 0, right = 0, top = 0, bottom = 0;
   font_->getMargins(left, right, top, bottom);
+
+  // A cached string's size is the one it was rendered at; only a miss measures.
+  Entry* entry = nullptr;
+  int32_t w = 0, h = 0;
+  if (!(anchor & ANCHOR_DIRECT) && (entry = find(text)) != nullptr) {
+    w = entry->textWidth;
+    h = entry->textHeight;
+  } else {
+    w = font_->stringWidth(text);
+    h = font_->getHeight();
+  }
   if (w <= 0 || h <= 0) return;
   const int32_t cellWidth = left + right + w;
   const int32_t cellHeight = top + bottom + h;
@@ -66,11 +75,12 @@ void GlyphAtlas::drawString(Graphics* g, String* text, int32_t x, int32_t y, int
     return;
   }
 
-  Entry* entry = find(text);
   if (!entry) {
     entry = allocate(cellWidth);
     if (!entry) return;
     entry->key = text;
+    entry->textWidth = w;
+    entry->textHeight = h;
     render(entry, text, cellWidth, cellHeight, left, top);
     recent_.push_back(entry);
     if (static_cast<int32_t>(recent_.size()) >= capacity_) {
@@ -123,6 +133,7 @@ GlyphAtlas::Entry* GlyphAtlas::allocate(int32_t cellWidth) {
       }
       ReferenceCountedPointer<Image> image(Image::createImage(pool.width, cellHeight_));
       if (!image) return nullptr;
+      placeCell(pool, image.get());
       auto entry = std::make_unique<Entry>();
       entry->image = image;
       entry->inUse = true;
@@ -137,6 +148,27 @@ GlyphAtlas::Entry* GlyphAtlas::allocate(int32_t cellWidth) {
   entry->image = image;
   entry->inUse = true;
   return entry;
+}
+
+void GlyphAtlas::placeCell(CellPool& pool, Image* image) {
+  auto* native = dynamic_cast<ImageIPhone*>(image);
+  if (!native || native->getWidth() != pool.width || cellHeight_ > kMaxPageHeight || pool.width > kPageWidth) return;
+  if (pool.rowPage < 0 || pool.rowX + pool.width > kPageWidth) {
+    if (pages_.empty() || (pages_.back().rows + 1) * cellHeight_ > kMaxPageHeight) {
+      // Room for a few rows at first; the page grows as rows are added.
+      const int32_t height = std::min(kMaxPageHeight, atlasPowerOfTwo(4 * cellHeight_));
+      pages_.push_back({std::make_shared<TexturePage>(kPageWidth, height), 0});
+    }
+    Page& page = pages_.back();
+    const int32_t needed = (page.rows + 1) * cellHeight_;
+    if (needed > page.texture->getHeight()) page.texture->resize(std::min(kMaxPageHeight, atlasPowerOfTwo(needed)));
+    pool.rowPage = static_cast<int32_t>(pages_.size()) - 1;
+    pool.rowX = 0;
+    pool.rowY = page.rows * cellHeight_;
+    ++page.rows;
+  }
+  native->placeInPage(pages_[static_cast<size_t>(pool.rowPage)].texture, pool.rowX, pool.rowY);
+  pool.rowX += pool.width;
 }
 
 void GlyphAtlas::render(Entry* entry, String* text, int32_t cellWidth, int32_t cellHeight, int32_t left,

@@ -7,6 +7,11 @@
 // wider strings get a power-of-two-wide image of their own, freed when the string leaves
 // the cache. The cache keeps the most recently drawn strings: after each insertion at most
 // capacity - 1 of them stay.
+//
+// On the GL screen, the pooled cells of an atlas are rectangles of shared page textures
+// (rows of one pool's cells, pages growing in height as rows are added), so a run of text
+// draws binds one texture instead of one per string. A hit measures nothing: the string's
+// size is kept with its cell.
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -17,6 +22,7 @@
 namespace midp {
 
 class Image;
+class TexturePage;
 
 class GlyphAtlas : public TextFont {
  public:
@@ -65,14 +71,29 @@ class GlyphAtlas : public TextFont {
     ReferenceCountedPointer<String> key;
     bool inUse = false;
     CellPool* pool = nullptr;  // null for an oversize entry, which is not pooled
+    int32_t textWidth = 0;     // the cached string's size, as measured when it was rendered
+    int32_t textHeight = 0;
   };
   struct CellPool {
     int32_t width = 0;
     std::vector<std::unique_ptr<Entry>> entries;
+    // The page row that takes this pool's next cell: page index (-1: none yet), texel origin.
+    int32_t rowPage = -1;
+    int32_t rowX = 0;
+    int32_t rowY = 0;
   };
+  struct Page {
+    std::shared_ptr<TexturePage> texture;
+    int32_t rows = 0;
+  };
+  static constexpr int32_t kPageWidth = 512;
+  static constexpr int32_t kMaxPageHeight = 512;
 
   Entry* find(String* text);
   Entry* allocate(int32_t cellWidth);
+  // Gives a new pooled cell its rectangle in a page (a new row, page or page height when
+  // needed); cells of other images keep their own textures.
+  void placeCell(CellPool& pool, Image* image);
   void render(Entry* entry, String* text, int32_t cellWidth, int32_t cellHeight, int32_t left, int32_t top);
   void releaseEntry(Entry* entry);
 
@@ -81,6 +102,7 @@ class GlyphAtlas : public TextFont {
   int32_t capacity_;
   int32_t cellHeight_ = 1;
   std::list<Entry*> recent_;
+  std::vector<Page> pages_;
 };
 
 }  // namespace midp

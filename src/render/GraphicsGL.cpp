@@ -237,6 +237,16 @@ void GraphicsGL::drawRegionQuad(Image* image, int32_t xSrc, int32_t ySrc, int32_
   drawTexturedQuad(native, vertices);
 }
 
+void GraphicsGL::toTexturePixels(const ImageIPhone* image, const int16_t in[16], int16_t out[16]) {
+  const int32_t ox = image->getTexBaseX(), oy = image->getTexBaseY();
+  for (int k = 0; k < 16; k += 4) {
+    out[k] = in[k];
+    out[k + 1] = in[k + 1];
+    out[k + 2] = int16_t(in[k + 2] - ox);
+    out[k + 3] = int16_t(in[k + 3] - oy);
+  }
+}
+
 int32_t GraphicsGL::getGrayScale() {
   return (getRedComponent() + getGreenComponent() + getBlueComponent()) / 3;
 }

@@ -92,6 +92,10 @@ class GraphicsGL : public Graphics {
   // A triangle strip of four (x, y, s, t) vertices (s, t in image pixels from the top-left)
   // textured with the image.
   virtual void drawTexturedQuad(ImageIPhone* image, const int16_t vertices[16]) = 0;
+  // The quad's texture coordinates moved from image pixels to the pixels of the image's
+  // bound texture (its offset there removed): the texture matrix is then the texture's size
+  // alone, the same for every image drawn from one texture.
+  static void toTexturePixels(const ImageIPhone* image, const int16_t in[16], int16_t out[16]);
   // The quad of a region with its destination corners; stretch: transform 8 counts.
   void drawRegionQuad(Image* image, int32_t xSrc, int32_t ySrc, int32_t w, int32_t h, int32_t transform,
                       int32_t x0, int32_t y0, int32_t x1, int32_t y1, bool stretch);

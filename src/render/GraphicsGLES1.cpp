@@ -28,6 +28,7 @@ bool GraphicsGLES1::prepare() {
   device_->disableClientState(GL_COLOR_ARRAY);
   device_->enableClientState(GL_VERTEX_ARRAY);
   lastImage_ = nullptr;
+  textureStateSet_ = false;
   texturing_ = true;
   texturingOff();
   device_->disable(GL_LIGHTING);
@@ -96,17 +97,25 @@ void GraphicsGLES1::bindImage(ImageIPhone* image) {
   device_->enable(GL_TEXTURE_2D);
   device_->blendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   texturing_ = true;
-  if (image == lastImage_.get() && !image->isDirty()) return;
+  const bool dirty = image->isDirty();
+  if (image == lastImage_.get() && !dirty) return;
   lastImage_ = image;
   image->bindTexture();
+  // Another clean image of the texture whose state is set (a glyph atlas page) needs none.
+  const uint32_t name = image->getTextureName();
+  const int32_t tw = image->getTexWidth(), th = image->getTexHeightNeg();
+  if (!dirty && textureStateSet_ && name == stateTexture_ && tw == stateTexWidth_ && th == stateTexHeightNeg_) return;
+  textureStateSet_ = true;
+  stateTexture_ = name;
+  stateTexWidth_ = tw;
+  stateTexHeightNeg_ = th;
   device_->texEnvMode(GL_REPLACE);
   gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  const float tw = float(image->getTexWidth()), th = float(image->getTexHeightNeg());
-  const float ox = float(image->getTexBaseX()), oy = float(image->getTexBaseY());
-  const float texture[16] = {1 / tw, 0, 0, 0, 0, 1 / th, 0, 0, 0, 0, 1, 0, -ox / tw, -oy / th, 0, 1};
+  // Only the texture's size: the quad's texture coordinates are already the texture's pixels.
+  const float texture[16] = {1 / float(tw), 0, 0, 0, 0, 1 / float(th), 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   device_->matrixMode(GL_TEXTURE);
   if (auto* adapter = ScreenAdapter::getInstance()) {
     adapter->loadMatrix(texture);
@@ -127,9 +136,11 @@ void GraphicsGLES1::drawShape(unsigned mode, const float* xy, int count) {
 void GraphicsGLES1::drawTexturedQuad(ImageIPhone* image, const int16_t vertices[16]) {
   prepare();
   bindImage(image);
+  int16_t quad[16];
+  toTexturePixels(image, vertices, quad);
   const auto& gl = host::gl::api();
-  gl.glVertexPointer(2, GL_SHORT, 8, vertices);
-  gl.glTexCoordPointer(2, GL_SHORT, 8, vertices + 2);
+  gl.glVertexPointer(2, GL_SHORT, 8, quad);
+  gl.glTexCoordPointer(2, GL_SHORT, 8, quad + 2);
   device_->enableClientState(GL_TEXTURE_COORD_ARRAY);
   gl.glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }

@@ -44,6 +44,11 @@ class GraphicsGLES1 : public GraphicsGL {
 
   GLES1* device_;
   ReferenceCountedPointer<ImageIPhone> lastImage_;
+  // The texture whose parameters and matrix were last sent (valid until the next set-up).
+  bool textureStateSet_ = false;
+  uint32_t stateTexture_ = 0;
+  int32_t stateTexWidth_ = 0;
+  int32_t stateTexHeightNeg_ = 0;
   bool texturing_ = true;
   bool needsSetup_ = true;
 };

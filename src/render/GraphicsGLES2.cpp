@@ -97,6 +97,7 @@ bool GraphicsGLES2::prepare() {
   computeMatrix();
 
   lastImage_ = nullptr;
+  textureStateSet_ = false;
   program_ = nullptr;
   colorProgramDirty_ = true;
   useColorProgram();
@@ -133,18 +134,26 @@ void GraphicsGLES2::useImageProgram(ImageIPhone* image) {
   device_->blendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   colorProgramDirty_ = true;
   // The same image stays bound unless its pixels changed since it was uploaded.
-  if (image == lastImage_.get() && !image->isDirty()) return;
+  const bool dirty = image->isDirty();
+  if (image == lastImage_.get() && !dirty) return;
   lastImage_ = image;
   image->bindTexture();
+  // Another clean image of the texture whose state is set (a glyph atlas page) needs none.
+  const uint32_t name = image->getTextureName();
+  const int32_t tw = image->getTexWidth(), th = image->getTexHeightNeg();
+  if (!dirty && textureStateSet_ && name == stateTexture_ && tw == stateTexWidth_ && th == stateTexHeightNeg_) return;
+  textureStateSet_ = true;
+  stateTexture_ = name;
+  stateTexWidth_ = tw;
+  stateTexHeightNeg_ = th;
   const auto& gl = host::gl::api();
   gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   device_->uniform1i(imageProgram_.sampler, 0);
-  const float tw = float(image->getTexWidth()), th = float(image->getTexHeightNeg());
-  const float ox = float(image->getTexBaseX()), oy = float(image->getTexBaseY());
-  const float texture[16] = {1 / tw, 0, 0, 0, 0, 1 / th, 0, 0, 0, 0, 1, 0, -ox / tw, -oy / th, 0, 1};
+  // Only the texture's size: the quad's texture coordinates are already the texture's pixels.
+  const float texture[16] = {1 / float(tw), 0, 0, 0, 0, 1 / float(th), 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   device_->uniformMatrix4fv(imageProgram_.textureMatrix, 1, GL_FALSE, texture);
 }
 
@@ -159,9 +168,11 @@ void GraphicsGLES2::drawShape(unsigned mode, const float* xy, int count) {
 void GraphicsGLES2::drawTexturedQuad(ImageIPhone* image, const int16_t vertices[16]) {
   prepare();
   useImageProgram(image);
+  int16_t quad[16];
+  toTexturePixels(image, vertices, quad);
   const auto& gl = host::gl::api();
-  gl.glVertexAttribPointer(0, 2, GL_SHORT, GL_FALSE, 8, vertices);
-  gl.glVertexAttribPointer(5, 2, GL_SHORT, GL_FALSE, 8, vertices + 2);
+  gl.glVertexAttribPointer(0, 2, GL_SHORT, GL_FALSE, 8, quad);
+  gl.glVertexAttribPointer(5, 2, GL_SHORT, GL_FALSE, 8, quad + 2);
   device_->enableVertexAttribArray(0);
   device_->enableVertexAttribArray(5);
   gl.glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);

@@ -58,6 +58,11 @@ class GraphicsGLES2 : public GraphicsGL {
 
   GLES2* device_;
   ReferenceCountedPointer<ImageIPhone> lastImage_;
+  // The texture whose parameters and matrix were last sent (valid until the next set-up).
+  bool textureStateSet_ = false;
+  uint32_t stateTexture_ = 0;
+  int32_t stateTexWidth_ = 0;
+  int32_t stateTexHeightNeg_ = 0;
   Program colorProgram_;
   Program imageProgram_;
   Program* program_ = nullptr;

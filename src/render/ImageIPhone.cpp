@@ -139,6 +139,11 @@ ImageIPhone::ImageIPhone(const host::cg::Image& picture) : Image(false) { copyPi
 
 ImageIPhone::~ImageIPhone() {
   bitmap_.reset();
+  if (page_) {
+    auto& images = page_->images_;
+    images.erase(std::remove(images.begin(), images.end(), this), images.end());
+    page_.reset();
+  }
   if (textureName_ != 0) {
     QueueTextureDelete(textureName_);
     textureName_ = 0;
@@ -224,28 +229,45 @@ void ImageIPhone::bindTexture() {
     uploadTexture(0, 0, getWidth(), getHeight());
     dirty_ = false;
   }
-  device->bindTexture(GL_TEXTURE_2D, textureName_);
+  device->bindTexture(GL_TEXTURE_2D, getTextureName());
 }
 
 void ImageIPhone::uploadTexture(int32_t x, int32_t y, int32_t w, int32_t h) {
   GLES* device = textureDevice();
   const int32_t width = getWidth(), height = getHeight();
   if (!device || !bitmap_ || width <= 0 || height <= 0) return;
-  bool created = false;
-  if (textureName_ == 0) {
-    GLuint name = 0;
-    device->genTextures(1, &name);
-    textureName_ = name;
-    created = true;
-  }
-  device->bindTexture(GL_TEXTURE_2D, textureName_);
-  if (created) {
-    const int32_t texW = textureSize(width), texH = textureSize(height);
-    device->texImage2D(GL_TEXTURE_2D, 0, GL_RGBA, texW, texH, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    texBaseX_ = 0;
-    texBaseY_ = height;
-    texWidth_ = texW;
-    texHeightNeg_ = -texH;
+  // Where storage row 0, column 0 lies in the texture.
+  int32_t originX = 0, originY = 0;
+  if (page_) {
+    originX = pageX_;
+    originY = pageY_;
+    if (page_->name_ == 0) {
+      GLuint name = 0;
+      device->genTextures(1, &name);
+      page_->name_ = name;
+      device->bindTexture(GL_TEXTURE_2D, name);
+      device->texImage2D(GL_TEXTURE_2D, 0, GL_RGBA, page_->width_, page_->height_, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         nullptr);
+    } else {
+      device->bindTexture(GL_TEXTURE_2D, page_->name_);
+    }
+  } else {
+    bool created = false;
+    if (textureName_ == 0) {
+      GLuint name = 0;
+      device->genTextures(1, &name);
+      textureName_ = name;
+      created = true;
+    }
+    device->bindTexture(GL_TEXTURE_2D, textureName_);
+    if (created) {
+      const int32_t texW = textureSize(width), texH = textureSize(height);
+      device->texImage2D(GL_TEXTURE_2D, 0, GL_RGBA, texW, texH, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+      texBaseX_ = 0;
+      texBaseY_ = height;
+      texWidth_ = texW;
+      texHeightNeg_ = -texH;
+    }
   }
   device->pixelStorei(GL_UNPACK_ALIGNMENT, 1);
   // A rectangle inside the image (clamped to it) small enough to stage goes up alone.
@@ -258,10 +280,44 @@ void ImageIPhone::uploadTexture(int32_t x, int32_t y, int32_t w, int32_t h) {
     for (int32_t i = 0; i < rh; ++i)
       std::memcpy(gUploadStaging + size_t(i) * rw * 4,
                   bitmap_->pixels.data() + (size_t(firstRow + i) * width + x0) * 4, size_t(rw) * 4);
-    device->texSubImage2D(GL_TEXTURE_2D, 0, x0, firstRow, rw, rh, GL_RGBA, GL_UNSIGNED_BYTE, gUploadStaging);
+    device->texSubImage2D(GL_TEXTURE_2D, 0, originX + x0, originY + firstRow, rw, rh, GL_RGBA, GL_UNSIGNED_BYTE,
+                          gUploadStaging);
   } else {
-    device->texSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bitmap_->pixels.data());
+    device->texSubImage2D(GL_TEXTURE_2D, 0, originX, originY, width, height, GL_RGBA, GL_UNSIGNED_BYTE,
+                          bitmap_->pixels.data());
   }
+}
+
+void ImageIPhone::placeInPage(const std::shared_ptr<TexturePage>& page, int32_t x, int32_t y) {
+  if (textureName_ != 0) {
+    QueueTextureDelete(textureName_);
+    textureName_ = 0;
+  }
+  if (page_) {
+    auto& images = page_->images_;
+    images.erase(std::remove(images.begin(), images.end(), this), images.end());
+  }
+  page_ = page;
+  pageX_ = x;
+  pageY_ = y;
+  if (page_) page_->images_.push_back(this);
+  dirty_ = true;
+}
+
+// --- texture pages ----------------------------------------------------------------------
+
+TexturePage::~TexturePage() {
+  if (name_ != 0) QueueTextureDelete(name_);
+}
+
+void TexturePage::resize(int32_t height) {
+  height_ = height;
+  GLES* device = textureDevice();
+  if (name_ == 0 || !device) return;
+  device->bindTexture(GL_TEXTURE_2D, name_);
+  device->texImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  for (ImageIPhone* image : images_)
+    if (!image->isDirty()) image->uploadTexture(0, 0, image->getWidth(), image->getHeight());
 }
 
 // --- factories --------------------------------------------------------------------------

@@ -42,6 +42,34 @@ struct NativeBitmap {
   ~NativeBitmap();
 };
 
+class ImageIPhone;
+
+// One GL texture that several images draw from, each from its own rectangle (the glyph
+// atlas's cells): drawing one image after another from the same page changes no GL
+// state. The texture is made at the first upload of an image placed in it, and queued for
+// deletion when the page goes (each placed image holds it).
+class TexturePage {
+ public:
+  TexturePage(int32_t width, int32_t height) : width_(width), height_(height) {}
+  ~TexturePage();
+  TexturePage(const TexturePage&) = delete;
+  TexturePage& operator=(const TexturePage&) = delete;
+
+  uint32_t getTextureName() const { return name_; }
+  int32_t getWidth() const { return width_; }
+  int32_t getHeight() const { return height_; }
+  // Gives the page a new height. A texture already made gets storage of the new size, and
+  // every placed image that was uploaded goes up again. Needs the GL context.
+  void resize(int32_t height);
+
+ private:
+  friend class ImageIPhone;
+  uint32_t name_ = 0;
+  int32_t width_;
+  int32_t height_;
+  std::vector<ImageIPhone*> images_;  // not held: each image leaves as it dies
+};
+
 class ImageIPhone : public Image {
  public:
   // A mutable image of the size, every pixel transparent black; a size that is not
@@ -92,13 +120,19 @@ class ImageIPhone : public Image {
   // Uploads the rectangle (image coordinates, y down from the top row) into the texture,
   // making and allocating the texture first when there is none. Needs the GL context.
   void uploadTexture(int32_t x, int32_t y, int32_t w, int32_t h);
-  uint32_t getTextureName() const { return textureName_; }
+  uint32_t getTextureName() const { return page_ ? page_->name_ : textureName_; }
   // Image pixel (px, py), py down from the top, maps to texture coordinates
   // s = (px - texBaseX) / texWidth, t = (py - texBaseY) / texHeightNeg.
-  int32_t getTexBaseX() const { return texBaseX_; }
-  int32_t getTexBaseY() const { return texBaseY_; }
-  int32_t getTexWidth() const { return texWidth_; }
-  int32_t getTexHeightNeg() const { return texHeightNeg_; }
+  int32_t getTexBaseX() const { return page_ ? -pageX_ : texBaseX_; }
+  int32_t getTexBaseY() const { return page_ ? pageY_ + getHeight() : texBaseY_; }
+  int32_t getTexWidth() const { return page_ ? page_->width_ : texWidth_; }
+  int32_t getTexHeightNeg() const { return page_ ? -page_->height_ : texHeightNeg_; }
+
+  // Makes the image draw from the page's texture, its storage row 0 at texel (x, y), in
+  // place of a texture of its own (dropped if it had one); it uploads there at its next
+  // bind. The rectangle must lie inside the page and belong to this image alone.
+  void placeInPage(const std::shared_ptr<TexturePage>& page, int32_t x, int32_t y);
+  TexturePage* getPage() const { return page_.get(); }
 
   // The texture side for an image side: the smallest power of two from 1 to 2048 that
   // holds it, or the side itself above 2048.
@@ -118,6 +152,9 @@ class ImageIPhone : public Image {
   int32_t texWidth_ = 0;
   int32_t texHeightNeg_ = 0;
   bool dirty_ = true;
+  std::shared_ptr<TexturePage> page_;
+  int32_t pageX_ = 0;
+  int32_t pageY_ = 0;
 };
 
 // The GL device through which textures are uploaded, bound and deleted; the GL view

@@ -3,15 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "GraphicsGLTestScene.h"
 #include "host/gl/RecordingGL.h"
 #include "render/FontIPhone.h"
+#include "render/GLES1Device.h"
 #include "render/GLES2Device.h"
 #include "render/GlyphAtlas.h"
+#include "render/GraphicsGL.h"
 #include "render/ImageIPhone.h"
 #include "render/OutlineFont.h"
 #include "runtime/Font.h"
@@ -495,5 +499,121 @@ TEST_F(GlyphAtlasTest, RendersAShadowedStringIntoItsCell) {
   EXPECT_EQ(outside, 0);
   Font::installPlatform({});
 }
+
+// Pooled cells share page textures on the GL screen: cached strings of every width draw
+// from the right rectangle of the right page (also after the page grew), on both GL
+// versions, and a run of cached draws binds no texture per string.
+namespace atlaspages {
+
+using gl2d_test::expectColour;
+using gl2d_test::Rgba;
+
+// Fills each string's box with the colour its table gives.
+class ColourFont : public TextFont {
+ public:
+  Class* getClass() override { return new NamedClass("ColourFont"); }
+  void drawString(Graphics* g, String* text, int32_t x, int32_t y, int32_t) override {
+    const auto& s = styles.at(text->toUtf8());
+    g->setColor(s.second);
+    g->fillRect(x, y, s.first, 8);
+  }
+  void drawString(Graphics*, StringBuffer*, int32_t, int32_t, int32_t) override {}
+  void drawSubstring(Graphics*, String*, int32_t, int32_t, int32_t, int32_t, int32_t) override {}
+  int32_t charsWidth(const array<char16_t>&, int32_t, int32_t) override { return 0; }
+  int32_t charWidth(char16_t) override { return 0; }
+  int32_t getBaselinePosition() override { return 6; }
+  int32_t getHeight() override { return 8; }
+  int32_t stringWidth(String* text) override { return styles.at(text->toUtf8()).first; }
+  int32_t substringWidth(String*, int32_t, int32_t) override { return 0; }
+  std::map<std::string, std::pair<int32_t, int32_t>> styles;  // width, colour
+};
+
+struct Sample {
+  const char* text;
+  int32_t width, colour;
+  Rgba rgb;
+};
+// One string per pool (8 .. 256 wide): six rows, more than a new page holds.
+const Sample kSamples[] = {
+    {"a", 6, 0xFF0000, {255, 0, 0, 255}},     {"bb", 12, 0x00FF00, {0, 255, 0, 255}},
+    {"ccc", 20, 0x0000FF, {0, 0, 255, 255}},  {"dddd", 40, 0xFFFF00, {255, 255, 0, 255}},
+    {"eeeee", 70, 0x00FFFF, {0, 255, 255, 255}}, {"ffffff", 130, 0xFF00FF, {255, 0, 255, 255}},
+};
+
+void drawPagedStrings(int version) {
+  SCOPED_TRACE(testing::Message() << "GL ES " << version);
+  auto context = host::gl::Context::create(version);
+  ASSERT_TRUE(context);
+  ASSERT_TRUE(context->makeCurrent());
+  midp::ScreenAdapter::setViewportCache(0, 0, 0, 0);
+  std::unique_ptr<GLES> device(version == 1 ? static_cast<GLES*>(GLES1Device::create())
+                                            : static_cast<GLES*>(GLES2Device::create()));
+  ImageIPhone::installPlatform();
+  registerTextureDeleteDevice(device.get());
+  gl2d_test::makeLayer(*context, *device);
+  {
+    gl2d_test::TurnedDisplay display;
+    ReferenceCountedPointer<GraphicsGL> g(GraphicsGL::create(display.get(), device.get(), version));
+    ASSERT_TRUE(g);
+    ReferenceCountedPointer<ColourFont> font(new ColourFont());
+    for (const Sample& s : kSamples) font->styles[s.text] = {s.width, s.colour};
+    GlyphAtlas atlas(font.get(), 10);
+    // Rendered (the page grows while rows are added), then the frame is cleared and every
+    // string drawn again from the cache.
+    g->invalidateState();
+    for (const Sample& s : kSamples) atlas.drawString(g.get(), str(s.text).get(), 0, 0, 0);
+    g->setColor(0);
+    g->fillRect(0, 0, 96, 64);
+    for (int i = 0; i < 6; ++i) atlas.drawString(g.get(), str(kSamples[i].text).get(), 2, 2 + 10 * i, 0);
+    ASSERT_TRUE(context->presentRenderbuffer());
+    const auto& frame = context->frameSink().lastFrame();
+    for (int i = 0; i < 6; ++i) {
+      const Sample& s = kSamples[i];
+      const int y = 2 + 10 * i, right = std::min(2 + s.width - 1, 95);
+      expectColour(frame, 2, y, s.rgb, s.text);
+      expectColour(frame, right, y + 7, s.rgb, s.text);
+      expectColour(frame, 1, y, {0, 0, 0, 255}, "left of the string");
+      expectColour(frame, 2, y + 8, {0, 0, 0, 255}, "below the string");
+      if (right < 95) expectColour(frame, right + 1, y, {0, 0, 0, 255}, "right of the string");
+    }
+    EXPECT_EQ(device->getError(), GLenum(GL_NO_ERROR));
+    const auto path = std::filesystem::absolute("glyph-atlas-pages-gles" + std::to_string(version) + ".png");
+    EXPECT_TRUE(context->frameSink().writeLastFramePng(path.string()));
+    g = nullptr;
+  }
+  FlushTextureDeletes();
+  registerTextureDeleteDevice(nullptr);
+  device.reset();
+  host::gl::Context::clearCurrent();
+}
+
+TEST(GlyphAtlasPages, CachedStringsDrawFromTheirPageRectanglesOnBothVersions) {
+  drawPagedStrings(1);
+  drawPagedStrings(2);
+}
+
+TEST_F(GlyphAtlasTest, ARunOfCachedDrawsBindsNoTexturePerString) {
+  gl2d_test::TurnedDisplay display;
+  ReferenceCountedPointer<GraphicsGL> g(GraphicsGL::create(display.get(), device.get(), 2));
+  ReferenceCountedPointer<FakeFont> font(new FakeFont(12));
+  GlyphAtlas atlas(font.get(), 30);
+  std::vector<ReferenceCountedPointer<String>> texts;
+  for (int i = 0; i < 20; ++i) texts.push_back(str(("label " + std::to_string(i * 37)).c_str()));
+  g->invalidateState();
+  for (const auto& t : texts) atlas.drawString(g.get(), t.get(), 0, 0, 0);
+  EXPECT_EQ(font->renders(g.get()), 20);
+
+  gl.clear();
+  for (int round = 0; round < 2; ++round)
+    for (const auto& t : texts) atlas.drawString(g.get(), t.get(), 10, 10, 0);
+  EXPECT_EQ(font->renders(g.get()), 20);
+  EXPECT_EQ(gl.count("glDrawArrays"), 40);
+  EXPECT_LE(gl.count("glBindTexture"), 1);
+  EXPECT_LE(gl.count("glTexParameteri"), 4);
+  EXPECT_EQ(gl.count("glTexImage2D") + gl.count("glTexSubImage2D"), 0);
+  g = nullptr;
+}
+
+}  // namespace atlaspages
 
 }  // namespace atlastest

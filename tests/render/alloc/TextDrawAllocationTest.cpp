@@ -1,0 +1,159 @@
+// Counts heap allocations while cached strings are drawn through the glyph atlas on a
+// real headless GL context: once every string is cached, a frame of text allocates nothing.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "host/gl/Context.h"
+#include "render/FontIPhone.h"
+#include "render/GLES1Device.h"
+#include "render/GLES2Device.h"
+#include "render/GlyphAtlas.h"
+#include "render/GraphicsGL.h"
+#include "render/ImageIPhone.h"
+#include "render/OutlineFont.h"
+#include "runtime/Display.h"
+#include "runtime/Displayable.h"
+#include "runtime/Font.h"
+#include "runtime/ScreenAdapter.h"
+#include "runtime/String.h"
+
+namespace {
+std::atomic<bool> gCountTextAllocations{false};
+std::atomic<int> gTextAllocationCount{0};
+
+void* countedTextAllocation(std::size_t n, std::size_t align) {
+  if (gCountTextAllocations.load(std::memory_order_relaxed)) gTextAllocationCount.fetch_add(1);
+  if (n == 0) n = 1;
+  void* p = align > alignof(std::max_align_t) ? std::aligned_alloc(align, (n + align - 1) / align * align)
+                                              : std::malloc(n);
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+}  // namespace
+
+// The replacements pair malloc with free themselves; every form is replaced, so that
+// libraries allocating with one form and freeing with another (the GL driver's compiler
+// does) meet the same pair.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t n) { return countedTextAllocation(n, 0); }
+void* operator new[](std::size_t n) { return countedTextAllocation(n, 0); }
+void* operator new(std::size_t n, std::align_val_t a) { return countedTextAllocation(n, static_cast<std::size_t>(a)); }
+void* operator new[](std::size_t n, std::align_val_t a) {
+  return countedTextAllocation(n, static_cast<std::size_t>(a));
+}
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+  try {
+    return countedTextAllocation(n, 0);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
+  try {
+    return countedTextAllocation(n, 0);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+
+namespace {
+
+using midp::ReferenceCountedPointer;
+
+class AllocDisplay : public midp::Display {
+ public:
+  AllocDisplay() : Display(320, 480) {}
+  void serviceRepaints() override {}
+  void repaint(int32_t, int32_t, int32_t, int32_t) override {}
+};
+
+// Frames of 60 draws of 20 shadowed strings (as the game's labels are drawn; longer than
+// a short string's inline buffer) on one GL version; answers the allocations counted over
+// the warm frames.
+int warmFrameAllocations(int version) {
+  auto context = host::gl::Context::create(version);
+  if (!context || !context->makeCurrent()) {
+    ADD_FAILURE() << "no headless GL " << version << " context";
+    return -1;
+  }
+  midp::FontIPhone::installPlatform();
+  midp::ImageIPhone::installPlatform();
+  midp::ScreenAdapter::setViewportCache(0, 0, 0, 0);
+  std::unique_ptr<GLES> device(version == 1 ? static_cast<GLES*>(GLES1Device::create())
+                                            : static_cast<GLES*>(GLES2Device::create()));
+  midp::registerTextureDeleteDevice(device.get());
+  context->setLayer({320, 480, host::gl::ColorFormat::RGBA8});
+  GLuint fb = 0, rb = 0;
+  device->genFramebuffers(1, &fb);
+  device->bindFramebuffer(GL_FRAMEBUFFER, fb);
+  device->genRenderbuffers(1, &rb);
+  device->bindRenderbuffer(GL_RENDERBUFFER, rb);
+  EXPECT_TRUE(context->renderbufferStorageFromLayer());
+  device->framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb);
+  midp::ScreenAdapter::setMainScreen(1.0f, 0);
+  midp::ScreenAdapter::create(320, 480);
+  int counted = -1;
+  {
+    ReferenceCountedPointer<AllocDisplay> display(new AllocDisplay());
+    display->setCurrent(new midp::Displayable());
+    ReferenceCountedPointer<midp::GraphicsGL> g(midp::GraphicsGL::create(display.get(), device.get(), version));
+    ReferenceCountedPointer<midp::Font> native(midp::Font::getFont(0, 0, 16));
+    ReferenceCountedPointer<midp::OutlineFont> outline(new midp::OutlineFont(native.get()));
+    outline->setShadowEnabled(true);
+    outline->setShadowOffset(2, 2, 6);
+    outline->setColor(0xFFFFFF);
+    midp::GlyphAtlas atlas(outline.get(), 30);
+    std::vector<ReferenceCountedPointer<midp::String>> texts;
+    for (int i = 0; i < 20; ++i) texts.emplace_back(midp::String::fromUtf8("Relationship level " + std::to_string(i * 211)));
+    auto frame = [&] {
+      g->invalidateState();
+      g->setColor(0x202020);
+      g->fillRect(0, 0, 320, 480);
+      for (int i = 0; i < 60; ++i)
+        atlas.drawString(g.get(), texts[size_t(i % 20)].get(), (i * 37) % 220, (i * 23) % 460, i % 3 == 0 ? 2 : 0);
+      host::gl::api().glFinish();
+    };
+    // The software GL driver compiles some fast paths of its own only after a few frames.
+    for (int i = 0; i < 6; ++i) frame();
+    EXPECT_EQ(atlas.cachedCount(), 20);
+    gTextAllocationCount = 0;
+    gCountTextAllocations = true;
+    for (int i = 0; i < 10; ++i) frame();
+    gCountTextAllocations = false;
+    counted = gTextAllocationCount.load();
+    EXPECT_EQ(atlas.cachedCount(), 20);
+    g = nullptr;
+    display->setCurrent(nullptr);
+  }
+  midp::FlushTextureDeletes();
+  midp::registerTextureDeleteDevice(nullptr);
+  device.reset();
+  host::gl::Context::clearCurrent();
+  midp::Font::installPlatform({});
+  return counted;
+}
+
+TEST(TextDrawCost, WarmFramesAllocateNothingOnEitherVersion) {
+  EXPECT_EQ(warmFrameAllocations(1), 0);
+  EXPECT_EQ(warmFrameAllocations(2), 0);
+}
+
+}  // namespace
