@@ -26,13 +26,12 @@ std::atomic<long> gLifeAllocations{0};
 }  // namespace
 
 // Counts every allocation of the benchmark binary; only the life cases read the count.
-void* operator new(std::size_t n) {
+// (The library's operator delete frees what malloc gave.)
+[[gnu::noinline]] void* operator new(std::size_t n) {
   gLifeAllocations.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(n ? n : 1)) return p;
   throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -78,13 +77,23 @@ void BM_LifeTick(benchmark::State& st) {
     sim->changeRelationshipValues(p, 5, 2);
     sim->performSocial(out, 0, p, 94);  // INSULT raises a counter
   }
-  for (int i = 0; i < 400; ++i) sim->update(16);  // warm
-  long before = gLifeAllocations.load();
-  int64_t ticks = 0;
-  for (auto _ : st) {
+  // Needs kept up, so no buff change holds the tick: every tick runs in full.
+  auto fed = [&] {
+    for (int32_t n = 0; n < sim->getNeedCount(); ++n) sim->setNeed(n, 80 << 16);
+  };
+  for (int i = 0; i < 400; ++i) {  // warm: the buffs of good needs are in place
+    fed();
     sim->update(16);
+  }
+  long before = gLifeAllocations.load();
+  int64_t ticks = 0, held = 0;
+  for (auto _ : st) {
+    fed();
+    sim->update(16);
+    held += sim->isHolding() ? 1 : 0;
     ++ticks;
   }
+  st.counters["held"] = static_cast<double>(held);
   long allocs = gLifeAllocations.load() - before;
   st.counters["persons"] = persons;
   st.counters["allocs"] = benchmark::Counter(static_cast<double>(allocs) / static_cast<double>(ticks ? ticks : 1));
