@@ -8,6 +8,9 @@ class MediaPicker {
   MediaPicker(const MediaPicker&) = delete;
   MediaPicker& operator=(const MediaPicker&) = delete;
 
+  // Whether the platform has a music-library picker; the host layer offers none.
+  static bool isSupported() { return false; }
+
   // The picker opens; its music counts as playing until finish.
   void show() { shown = true; }
   void finish() { shown = false; }

@@ -55,3 +55,9 @@ void SpywareEventTracker::trackGameLoaded() {
   QZSpywareManager::getInstance()->logEventStrings(
       EVENT_GAME_LOADED, slotText(engine ? engine->getCurrentSlotName() : nullptr), std::to_string(slot));
 }
+
+void SpywareEventTracker::trackCareer(int32_t career) {
+  static const char* const kCareerNames[] = {"CULINARY", "BUSINESS", "POLITICS", "BIOLOGY", "CRIMINAL"};
+  const char* name = career >= 0 && career < 5 ? kCareerNames[career] : "NONE";
+  QZSpywareManager::getInstance()->logEventString(EVENT_CAREER, name);
+}

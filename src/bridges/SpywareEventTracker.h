@@ -11,6 +11,7 @@ class SpywareEventTracker {
  public:
   static constexpr int32_t EVENT_GAME_STARTED = 226;
   static constexpr int32_t EVENT_GAME_LOADED = 229;
+  static constexpr int32_t EVENT_CAREER = 256;
 
   static SpywareEventTracker* getInstance();
   virtual ~SpywareEventTracker() = default;
@@ -23,6 +24,9 @@ class SpywareEventTracker {
   void trackGameStarted(int32_t slot, midp::String* name);
   // The current slot of the engine, by name and number.
   void trackGameLoaded();
+  // The player's new career by its constant name ("CULINARY" to "CRIMINAL"; "NONE" when
+  // the player quit or was fired).
+  void trackCareer(int32_t career);
 
  private:
   SpywareEventTracker() = default;

@@ -451,6 +451,10 @@ std::string validate(const GameData& d) {
   std::string e;
   if (!(e = rows("skills", d.skills.size(), 127)).empty()) return e;
   if (!(e = rows("careers", d.careers.size(), 127)).empty()) return e;
+  // The career rules name five careers (CULINARY to CRIMINAL) and person 10, the
+  // criminal of the all-dreams reward.
+  if (d.careers.size() != 5)
+    return "careers: " + std::to_string(d.careers.size()) + " careers, the rules need exactly 5";
   for (const Career& c : d.careers)
     if (!(e = rows("careers: levels", c.levels.size(), 127)).empty()) return e;
   if (!(e = rows("lifetime dreams", d.dreams.size(), 127)).empty()) return e;
@@ -471,6 +475,10 @@ std::string validate(const GameData& d) {
     if (!(e = rows("relationship states: transitions", s.transitions.size(), 255)).empty()) return e;
   if (d.persons.empty()) return "persons: at least one person (row 0, the player) is needed";
   if (!(e = rows("persons", d.persons.size(), 127)).empty()) return e;
+  if (d.persons.size() <= 10) return "persons: the rules need a person 10 (the criminal of the all-dreams reward)";
+  for (size_t c = 0; c < d.careers.size(); ++c)
+    if (d.careers[c].boss < 0 || static_cast<size_t>(d.careers[c].boss) >= d.persons.size())
+      return "careers: the boss of career " + std::to_string(c) + " is not a person";
   for (const Person& p : d.persons) {
     if (!(e = rows("persons: traits", p.traits.size(), 127)).empty()) return e;
     if (!(e = rows("persons: quests", p.quests.size(), 127)).empty()) return e;

@@ -95,7 +95,7 @@ class WorldFields {
 
 int32_t itemCategoryBits(const wjson& v) {
   if (!v.is_array()) return static_cast<int32_t>(WorldFields::number(v, "categories", 0, INT32_MAX));
-  static const std::pair<const char*, int32_t> kBits[] = {{"car", 2},      {"recipe", 4},     {"grocery", 8},
+  static const std::pair<const char*, int32_t> kBits[] = {{"seed", 1}, {"car", 2},      {"recipe", 4},     {"grocery", 8},
                                                           {"pawnshop", 16}, {"hobby", 32},     {"restaurant", 64},
                                                           {"caryard", 128}};
   int32_t bits = 0;

@@ -6,7 +6,9 @@
 #include <iterator>
 #include <vector>
 
+#include "game/life/LifeRules.h"
 #include "game/life/MappedIds.h"
+#include "game/scenegame/SceneGame.h"
 #include "game/world/ZibWorld.h"
 #include "host/foundation/Directories.h"
 #include "host/foundation/Log.h"
@@ -15,11 +17,12 @@
 #include "runtime/DataInputStream.h"
 #include "runtime/ReferenceCountedPointer.h"
 
+using life::fixedMul;
+using life::kOne;
 using midp::array;
 
 namespace {
 
-constexpr int32_t kOne = 65536;  // 1.0 in 16.16
 constexpr int32_t kMaxMoney = 999999;
 constexpr int32_t kBuffSlots = 6;
 constexpr int32_t kMoodAxes = 4;
@@ -58,7 +61,6 @@ enum {
   GOAL_MATERIALISTIC_KRENITS = 61
 };
 
-int32_t fixedMul(int32_t a, int32_t b) { return static_cast<int32_t>((static_cast<int64_t>(a) * b) >> 16); }
 int32_t whole(int32_t units) { return units * kOne; }
 
 template <class T>
@@ -101,9 +103,27 @@ ZibState::ZibState(AppEngine* owner, midp::DataInputStream* data) {
   if (loadGameData(data)) newGame();
 }
 
+ZibState::ZibState(AppEngine* owner, ZibWorld* town, midp::DataInputStream* data) {
+  construct(owner);
+  world = town;
+  if (!data) {
+    loadError = "game data: no stream to read";
+    ZLOG_ERROR("%s", loadError.c_str());
+    return;
+  }
+  if (loadGameData(data)) newGame();
+}
+
 ZibState::~ZibState() = default;
 
-void ZibState::construct(AppEngine* o) { owner = o; }
+ZibWorld* ZibState::getWorld() const { return world; }
+
+SceneGame* ZibState::scene() const { return owner ? owner->getSceneGame() : nullptr; }
+
+void ZibState::construct(AppEngine* o) {
+  owner = o;
+  world = o ? o->getZibWorld() : nullptr;
+}
 
 bool ZibState::loadGameData(midp::DataInputStream* in) {
   GameTables tables;
@@ -115,7 +135,6 @@ bool ZibState::loadGameData(midp::DataInputStream* in) {
     return false;
   }
   // The world's catalogue and house sections follow on the same stream.
-  ZibWorld* world = owner ? owner->getZibWorld() : nullptr;
   if (world && !(world->loadCatalogue(in) && world->loadHouses(in)))
     ZLOG_ERROR("game data: the town's catalogue or houses could not be read");
   gd = tables;
@@ -160,9 +179,10 @@ void ZibState::resetClock() {
   houseUpgradeDay = -1;
 }
 
-// Owned counts belong to the shop item definitions of the town's catalogue; there is
-// nothing to reset until the catalogue is read.
-void ZibState::resetItems() {}
+// Owned counts live in the item definitions of the town's catalogue.
+void ZibState::resetItems() {
+  if (ZibWorld* world = getWorld()) world->resetItemCounts();
+}
 
 void ZibState::resetSkills() {
   if (skillPoints.length == 0) skillPoints = array<int32_t>(gd.skillNameIds.length);
@@ -254,14 +274,16 @@ void ZibState::resetRelationships() {
     relStates = array<int8_t>(n);
     zibFlags = array<int16_t>(n);
     relValues = array<array<int32_t>>(n);
-    topicScores = array<array<int32_t>>(n);
+    socialCounters = array<array<int32_t>>(n);
     recentActions = array<array<int16_t>>(n);
-    socialCounters = array<array<int8_t>>(n);
+    traitExposure = array<array<int8_t>>(n);
+    // The player's rows stay empty.
     for (int32_t p = 0; p < n; ++p) {
-      relValues[p] = array<int32_t>(gd.relValueCount);
-      topicScores[p] = array<int32_t>(gd.topicNameIds.length);
-      recentActions[p] = array<int16_t>(kRecentSocials);
-      socialCounters[p] = array<int8_t>(gd.zibTraits[p].length);
+      bool town = p > 0;
+      relValues[p] = array<int32_t>(town ? gd.relValueCount : 0);
+      socialCounters[p] = array<int32_t>(town ? gd.topicNameIds.length : 0);
+      recentActions[p] = array<int16_t>(town ? kRecentSocials : 0);
+      traitExposure[p] = array<int8_t>(town ? gd.zibTraits[p].length : 0);
     }
   }
   for (int32_t p = 1; p < n; ++p) {
@@ -269,7 +291,8 @@ void ZibState::resetRelationships() {
     zibFlags[p] = 0;
     fillColumn<int32_t>(relValues[p], 0);
     fillColumn<int16_t>(recentActions[p], -1);
-    fillColumn<int8_t>(socialCounters[p], 0);
+    fillColumn<int32_t>(socialCounters[p], 0);
+    fillColumn<int8_t>(traitExposure[p], 0);
   }
   relTimer = 0;
   recentPartner = -1;
@@ -305,8 +328,9 @@ void ZibState::advanceClock(int32_t ms) {
   if (clockRemainderMs > 1000) {
     int32_t m = clockRemainderMs / 1000;
     clockRemainderMs -= m * 1000;
+    int32_t old = time;
     time += m;
-    // The game scene hears of (old, new) to check work attendance once it exists.
+    if (SceneGame* game = scene()) game->checkWorkAttendance(old, time);
   }
 }
 
@@ -366,6 +390,7 @@ void ZibState::doWorkShift() {
   changeNeed(NEED_BLADDER, needs[NEED_BLADDER] < whole(35) ? whole(50) : whole(-15));
   if (c != 0) changeNeedUnlessBuff(NEED_HUNGER, whole(-20), 0);
   startUpdateHold();
+  if (ZibWorld* world = getWorld()) world->requestLightingUpdate();
 }
 
 void ZibState::sleepUntil(int32_t wake) {
@@ -376,6 +401,7 @@ void ZibState::sleepUntil(int32_t wake) {
   changeNeedUnlessBuff(NEED_HUNGER, whole(-20), 0);
   changeNeedUnlessBuff(NEED_HYGIENE, whole(-15), 8);
   startUpdateHold();
+  if (ZibWorld* world = getWorld()) world->requestLightingUpdate();
 }
 
 // ---- tick -------------------------------------------------------------------------
@@ -397,7 +423,7 @@ void ZibState::resetTransientState() {
   fillColumn<int32_t>(needRateBonus, 0);
   for (int32_t p = 1; p < gd.zibCount; ++p) {
     zibFlags[p] = static_cast<int16_t>(zibFlags[p] & ~1);
-    fillColumn<int8_t>(socialCounters[p], 0);
+    fillColumn<int32_t>(socialCounters[p], 0);
     fillColumn<int16_t>(recentActions[p], -1);
   }
   zibFlags[0] = static_cast<int16_t>(zibFlags[0] & ~1);
@@ -420,14 +446,6 @@ void ZibState::updateJobOffer(int32_t ms) {
   int32_t n = gd.careerNameIds.length;
   if (!(owner && owner->isAllDreamsRewardGiven())) n -= 1;  // the last career comes after the reward
   jobOffer = static_cast<int8_t>(owner && n >= 0 ? owner->randomRange(0, n) - 1 : -1);
-}
-
-// The relationship decay arrives with the relationship rules; the recent partner is
-// forgotten here already, since social code relies on it.
-void ZibState::updateRelationships(int32_t ms) {
-  if (recentPartner == -1) return;
-  recentPartnerTimer += ms;
-  if (recentPartnerTimer >= 10000) recentPartner = -1;
 }
 
 // Dream offers and withdrawals arrive with the dream rules.
@@ -499,17 +517,6 @@ void ZibState::addPlayerTrait(int32_t trait) {
 void ZibState::removePlayerTrait(int32_t trait) {
   int32_t slot = findTrait(0, trait);
   if (slot >= 0) gd.zibTraits[0][slot] = -1;
-}
-
-void ZibState::setCareer(int32_t c, int32_t l) {
-  int32_t old = gd.zibCareers[0];
-  gd.zibCareers[0] = static_cast<int8_t>(c);
-  gd.zibCareerLevels[0] = static_cast<int8_t>(l);
-  if (c != -1) lastCareerLevel[c] = static_cast<int8_t>(l);
-  shiftsWorked = 0;
-  workStrikes = 0;
-  if (c != -1 && c != old)
-    skipWorkDay = static_cast<int8_t>(getDayOfWeek());  // no shift on the day of hiring
 }
 
 void ZibState::unlockPackAction(int32_t action, int32_t packPosition) {
@@ -589,6 +596,13 @@ int32_t ZibState::findBuff(int32_t buff) const {
   for (int32_t s = 0; s < buffIds.length; ++s)
     if (buffIds[s] == buff) return s;
   return -1;
+}
+
+bool ZibState::isBuffGood(int32_t b) const {
+  int32_t sum = 0;
+  const array<int8_t>& amounts = gd.buffMoodAmounts[b];
+  for (int32_t k = 0; k < amounts.length; ++k) sum += amounts[k];
+  return sum >= 0;
 }
 
 bool ZibState::buffConditionsHold(int32_t b) const {

@@ -9,8 +9,12 @@
 #include "runtime/array.h"
 
 class AppEngine;
+class MapObject;
+class SceneGame;
+class ZibWorld;
 namespace midp {
 class DataInputStream;
+class String;
 }
 
 class ZibState {
@@ -21,6 +25,9 @@ class ZibState {
   explicit ZibState(AppEngine* owner);
   // The same with the game data read from a given stream.
   ZibState(AppEngine* owner, midp::DataInputStream* data);
+  // The same for a town of the caller's (tools and tests that keep their own): its
+  // catalogue and houses are read from the stream after the simulation's sections.
+  ZibState(AppEngine* owner, ZibWorld* world, midp::DataInputStream* data);
   virtual ~ZibState();
   ZibState(const ZibState&) = delete;
   ZibState& operator=(const ZibState&) = delete;
@@ -28,6 +35,9 @@ class ZibState {
   bool isLoaded() const { return loaded; }
   const std::string& getLoadError() const { return loadError; }
   const GameTables& getTables() const { return gd; }
+  AppEngine* getOwner() const { return owner; }
+  // The town whose catalogue holds the items and object types the rules read.
+  ZibWorld* getWorld() const;
 
   // Game data.
   bool loadGameData(midp::DataInputStream* in);
@@ -108,6 +118,9 @@ class ZibState {
   int32_t getBuffCount() const { return gd.buffCount; }
   int32_t getBuffNameId(int32_t buff) const { return gd.buffNameIds[buff]; }
   int32_t getBuffFlags(int32_t buff) const { return gd.buffFlags[buff]; }
+  // The data has no good/bad column: a buff is good when its mood effects add up to
+  // zero or more.
+  bool isBuffGood(int32_t buff) const;
   bool buffConditionsHold(int32_t buff) const;
   void addBuff(int32_t buff);
   void removeBuff(int32_t buff);
@@ -123,15 +136,14 @@ class ZibState {
 
   // Persons, careers, traits (what the rules above read).
   int32_t getZibCount() const { return gd.zibCount; }
-  int32_t getCareer(int32_t person) const { return gd.zibCareers[person]; }
-  int32_t getCareerLevel(int32_t person) const { return gd.zibCareerLevels[person]; }
+  int32_t getCareer(int32_t person) const;
+  int32_t getCareerLevel(int32_t person) const;
   int32_t getCareerWorkDays(int32_t career, int32_t level) const { return gd.careerWorkDays[career][level]; }
   int32_t getCareerStartTime(int32_t career, int32_t level) const {
     return gd.careerStartTimes[career][level];
   }
   int32_t getCareerEndTime(int32_t career, int32_t level) const { return gd.careerEndTimes[career][level]; }
-  // Hires (or with -1 fires) the player at a level; promotions, texts and goals of a new
-  // job join with the career rules.
+  // Hires, promotes, demotes or (with -1) fires the player, and tells the player so.
   void setCareer(int32_t career, int32_t level);
   int32_t getJobOffer() const { return jobOffer; }
   int32_t getJobOfferTimer() const { return jobOfferTimer; }
@@ -150,14 +162,12 @@ class ZibState {
   int32_t getRecentPartner() const { return recentPartner; }
   void setRecentPartner(int32_t person);
   bool hasZibFlag(int32_t person, int32_t flag) const { return (zibFlags[person] & flag) != 0; }
-  void setSocialFlag(int32_t person, int32_t flag) {
-    zibFlags[person] = static_cast<int16_t>(zibFlags[person] | flag);
-  }
+  // Sets person flag bits and completes the goals counted over every person's flag.
+  void setSocialFlag(int32_t person, int32_t flag);
   int32_t getStayGoalTimer(int32_t index) const { return stayGoalTimers[index]; }
   int32_t getLifetimeGoalBits() const { return lifetimeGoalBits; }
   int32_t getMilestones() const { return milestones; }
   void completeGoal(int32_t goal);
-  int32_t getRelationship(int32_t person) const { return relStates[person]; }
   int32_t getActionPackValue(int32_t action) const;
   void unlockPackAction(int32_t action, int32_t packPosition);
   int32_t getActionFlags(int32_t action) const { return gd.actionFlags[action]; }
@@ -167,14 +177,21 @@ class ZibState {
   // Table lookups for the screens.
   int32_t getZibNameId(int32_t person) const { return gd.zibNameIds[person]; }
   int32_t findZibByNameId(int32_t nameId) const;
-  int32_t getZibHouse(int32_t person) const { return gd.zibHouses[person]; }
-  bool hasPersonDataFlag(int32_t person, int32_t flag) const { return (gd.zibDataFlags[person] & flag) != 0; }
+  bool hasZibDataFlag(int32_t person, int32_t mask) const { return (gd.zibDataFlags[person] & mask) != 0; }
+  bool hasPersonDataFlag(int32_t person, int32_t flag) const { return hasZibDataFlag(person, flag); }
+  // Every trait of the table (20); the trait list widget shows the first 17.
   int32_t getTraitCount() const { return gd.traitNameIds.length; }
+  static int32_t getSelectableTraitCount() { return 17; }
   int32_t getTraitNameId(int32_t trait) const { return gd.traitNameIds[trait]; }
   int32_t getSkillCount() const { return gd.skillNameIds.length; }
   int32_t getSkillNameId(int32_t skill) const { return gd.skillNameIds[skill]; }
   int32_t getCareerCount() const { return gd.careerNameIds.length; }
   int32_t getCareerNameId(int32_t career) const { return career < 0 ? 2766 : gd.careerNameIds[career]; }
+  int32_t getCareerBossMessageId(int32_t career) const { return gd.careerBossTextIds[career]; }
+  // What the next level asks for: the boss's message of the career.
+  int32_t getPromotionNeedsTextId(int32_t career) const { return getCareerBossMessageId(career); }
+  // The career's sign: the icon of its workplace building.
+  int32_t getCareerIcon(int32_t career) const;
   int32_t getCareerDescId(int32_t career) const { return gd.careerDescIds[career]; }
   int32_t getCareerWorkplace(int32_t career) const { return gd.careerWorkplaces[career]; }
   int32_t getCareerBoss(int32_t career) const { return gd.careerBosses[career]; }
@@ -196,12 +213,183 @@ class ZibState {
   int32_t getQuestState(int32_t quest) const { return questStates[quest]; }
   int32_t getObjectDataKey(int32_t i) const { return objectDataKeys[i]; }
 
+  // ---- careers, work shifts and promotions -------------------------------------------
+  int32_t getWorkDayTextId();
+  const midp::array<int8_t>& getPromotionRequirements(int32_t career, int32_t level) const {
+    return gd.careerRequirements[career][level];
+  }
+  static int32_t getRequirementNameId(int32_t kind);
+  int32_t payShift();
+  void addWorkStrike();
+  int32_t getShiftsWorked() const { return shiftsWorked; }
+  int32_t getWorkStrikes() const { return workStrikes; }
+  int32_t getSkipWorkDay() const { return skipWorkDay; }
+  int32_t getLastCareerLevel(int32_t career) const { return lastCareerLevel[career]; }
+  int32_t getRequirementValue(int32_t kind) const;
+  bool meetsPromotionRequirements(int32_t career, int32_t level) const;
+  bool canBePromoted() const;
+  int32_t getCareerOfferedAt(MapObject* building) const;
+  int32_t getRejoinLevel(int32_t career) const;
+  static bool isMinuteInWindow(int32_t minute, int32_t from, int32_t to);
+  // Status bits: 1 the half hour before the shift, 2 its first hour, 4 the rest of it,
+  // 8 no shift, 16 inside the sleep window. A shift that runs past midnight belongs to
+  // the day it started on.
+  int32_t getWorkStatus(int32_t person, int32_t t);
+  int32_t getWorkStatusNow(int32_t person) { return getWorkStatus(person, time); }
+  bool isWorkplaceOf(MapObject* building, int32_t person) const;
+  bool isWorkingAt(MapObject* building, int32_t person);
+  bool isFreeAtHome(int32_t person);
+  bool canAcceptInvitation(int32_t person) { return isFreeAtHome(person); }
+  int32_t getActionCost(int32_t action) const;
+
+  // ---- skills, items, recipes and the car ---------------------------------------------
+  int32_t getSkillPoints(int32_t skill) const { return skillPoints[skill]; }
+  void setSkillPoints(int32_t skill, int32_t points) { skillPoints[skill] = points; }
+  int32_t getSkillRank(int32_t skill) const { return skillPoints[skill] >> 16; }
+  int32_t getSkillRankNameId(int32_t skill) const { return gd.skillRankNameIds[skill][getSkillRank(skill)]; }
+  void addSkillPoints(int32_t skill);
+  void setItemCount(int32_t item, int32_t count);
+  int32_t getItemCount(int32_t item) const;
+  int32_t getOwnedItemKinds() const;
+  int32_t getOwnedItemAt(int32_t n) const;
+  void addItems(int32_t item, int32_t n);
+  void listOwnedUsableItems(const midp::array<int32_t>& names, const midp::array<int32_t>& actions,
+                            int32_t action) const;
+  void listOwnedRecipes(const midp::array<int32_t>& names, const midp::array<int32_t>& actions,
+                        int32_t action) const;
+  bool cookRecipe(int32_t recipe);
+  int32_t getLastRecipe() const { return lastRecipe; }
+  bool hasRepairKit() const { return getItemCount(0) > 0; }
+  bool hasFishingKit() const { return getItemCount(1) > 0; }
+  int32_t getCarItem(bool secondVehicle) const;
+  // New Strings (count 0) naming bundle resources; the texture is null for a pack's car.
+  midp::String* getCarModelName(bool secondVehicle) const;
+  midp::String* getTownMapCarModelName(int32_t person) const { return getCarModelName(person != 0); }
+  midp::String* getCarTextureName() const;
+  midp::String* getCarName() const { return getCarTextureName(); }
+  int32_t getCarObjectType(bool secondVehicle) const;
+
+  // ---- appearance and traits ----------------------------------------------------------
+  void setPlayerAppearanceValue(int32_t slot, int32_t value) { gd.zibAppearance[0][slot] = value; }
+  void setPlayerAppearanceOption(int32_t slot, int32_t index);
+  int32_t getAppearanceOptionIndex(int32_t person, int32_t slot) const;
+  int32_t optionIndexToValue(bool male, int32_t slot, int32_t index) const;
+  int32_t valueToOptionIndex(bool male, int32_t slot, int32_t value) const;
+  static int32_t getColourSlot(int32_t slot);
+  static int32_t getPartSlot(int32_t slot);
+  static int32_t slotToCategory(bool male, int32_t slot);
+  int32_t getCatalogueCategory(int32_t person, int32_t slot) const { return slotToCategory(isMale(person), slot); }
+  // The export code: format 5, the vendor id, the player's look and the slot's name as
+  // packed bits.
+  midp::array<unsigned char> buildAppearanceCode() const;
+  int32_t getTraitSlotCount(int32_t person) const { return gd.zibTraits[person].length; }
+  int32_t countTraits(int32_t person) const;
+  int32_t countPlayerTraits() const { return countTraits(0); }
+  bool isTraitKnown(int32_t person, int32_t trait) const;
+  int32_t getTraitExposure(int32_t person, int32_t slot) const { return traitExposure[person][slot]; }
+  int32_t findZibByName(int32_t nameId) const { return findZibByNameId(nameId); }
+
+  // ---- relationships ------------------------------------------------------------------
+  int32_t getRelationship(int32_t person) const { return relStates[person]; }
+  bool checkRelationshipTransitions(int32_t person);
+  bool meetZib(int32_t person);
+  void setRelationshipState(int32_t person, int32_t state);
+  bool changeRelationshipState(int32_t person, int32_t action, int32_t outcomeFlags);
+  void changeRelationshipValues(int32_t person, int32_t friendship, int32_t romance);
+  int32_t getRelationshipValue(int32_t person, int32_t index) const { return relValues[person][index]; }
+  static int32_t getRelStateMask(int32_t state);
+  // Writes (target state, 16.16 progress) pairs that fit into out and always ends with -1;
+  // answers the number of pairs written.
+  int32_t getRelationshipProgress(int32_t person, const midp::array<int32_t>& out) const;
+  void clearSocialFlag(int32_t person, int32_t flag) {
+    zibFlags[person] = static_cast<int16_t>(zibFlags[person] & ~flag);
+  }
+  int32_t getZibFlags(int32_t person) const { return zibFlags[person] & 0xFFFF; }
+  void markHouseFlag(int32_t house, int32_t flag);
+  int32_t countHousesWithFlag(int32_t flag) const;
+  int32_t getZibHouse(int32_t person) const;
+  bool isWelcomeInHouse() const;
+  int32_t countKnownZibs() const;
+  int32_t getKnownZib(int32_t n) const;
+  int32_t getKnownZibAt(int32_t n) const { return getKnownZib(n); }
+  bool hasRecentPartner() const { return recentPartnerTimer < 10000; }
+
+  // ---- social interactions and outcomes -----------------------------------------------
+  void performSocial(const midp::array<int32_t>& out, int32_t actor, int32_t target, int32_t action);
+  int32_t chooseSocialOutcome(int32_t target, int32_t action) const;
+  bool isSocialAccepted(int32_t actor, int32_t target, int32_t action) const;
+  int32_t getDominantSocialCounter(int32_t person) const;
+  void decaySocialCounters(int32_t person, int32_t amount);
+  int32_t getSocialCounter(int32_t person, int32_t counter) const { return socialCounters[person][counter]; }
+  int32_t getSocialCounterCount() const { return gd.topicNameIds.length; }
+  bool wasActionRepeated(int32_t person, int32_t action, int32_t n, int32_t w) const;
+  int32_t getRecentAction(int32_t person, int32_t i) const { return recentActions[person][i]; }
+  bool exposeTrait(int32_t person, int32_t trait);
+  int32_t pickTalkIcon(int32_t action) const;
+  static int32_t getActionIconAnim(int32_t argument);
+  int32_t getOutcomeBubble(int32_t argument) const { return getActionIconAnim(argument); }
+
+  // ---- quests (what the socials and menus ask; the quest rules complete them) ---------
+  int32_t findQuestByAction(int32_t action) const;
+  bool isQuestConditionMet(int32_t quest) const;
+  void startQuest(int32_t quest, int32_t giver);
+  void offerQuest(int32_t person, int32_t action, bool stateUnchanged);
+
+  // ---- action table and menus ---------------------------------------------------------
+  int32_t getActionAnimation(int32_t action) const { return gd.actionAnims[action]; }
+  int32_t getActionLabel(int32_t action) const { return gd.actionNameIds[action]; }
+  int32_t getActionGroup(int32_t action) const { return gd.actionGroupIds[action]; }
+  int32_t getTalkPhaseCount(int32_t action) const { return gd.actionTalkPhases[action].length; }
+  int32_t getTalkPhase(int32_t action, int32_t i) const { return gd.actionTalkPhases[action][i]; }
+  int32_t getActionStepCount(int32_t action) const { return getTalkPhaseCount(action); }
+  int32_t getActionStep(int32_t action, int32_t i) const { return getTalkPhase(action, i); }
+  void listActions(MapObject* target, const midp::array<int32_t>& texts, const midp::array<int32_t>& actions);
+  void listZibActions(MapObject* person, const midp::array<int32_t>& texts, const midp::array<int32_t>& actions);
+  void listObjectActions(MapObject* object, const midp::array<int32_t>& texts,
+                         const midp::array<int32_t>& actions);
+  void groupActionList(const midp::array<int32_t>& texts, const midp::array<int32_t>& actions,
+                       const midp::array<int32_t>& source) const;
+  int32_t countActionsInGroup(const midp::array<int32_t>& source, int32_t group) const;
+  void listGroupActions(const midp::array<int32_t>& texts, const midp::array<int32_t>& actions,
+                        const midp::array<int32_t>& source, int32_t group) const;
+  void listCallTargets(const midp::array<int32_t>& texts, const midp::array<int32_t>& actions,
+                       int32_t action) const;
+  // piece-04's names of the menus.
+  void fillActionMenu(MapObject* t, const midp::array<int32_t>& x, const midp::array<int32_t>& a) {
+    listActions(t, x, a);
+  }
+  void groupActionMenu(const midp::array<int32_t>& x, const midp::array<int32_t>& a,
+                       const midp::array<int32_t>& s) const {
+    groupActionList(x, a, s);
+  }
+  void fillCategoryMenu(const midp::array<int32_t>& x, const midp::array<int32_t>& a,
+                        const midp::array<int32_t>& s, int32_t g) const {
+    listGroupActions(x, a, s, g);
+  }
+  void fillCallMenu(const midp::array<int32_t>& x, const midp::array<int32_t>& a, int32_t action) const {
+    listCallTargets(x, a, action);
+  }
+  void fillSeedMenu(const midp::array<int32_t>& x, const midp::array<int32_t>& a, int32_t action) const {
+    listOwnedUsableItems(x, a, action);
+  }
+  void fillRecipeMenu(const midp::array<int32_t>& x, const midp::array<int32_t>& a, int32_t action) const {
+    listOwnedRecipes(x, a, action);
+  }
+
  private:
   void construct(AppEngine* owner);
+  SceneGame* scene() const;
+  bool isAsleepOnMap(int32_t person) const;
+  void showStateMessage(int32_t person, int32_t state);
+  void tickerForCounter(int32_t person, int32_t counter);
+  bool outcomePasses(int32_t target, int32_t action, int32_t row, int32_t dominant, int32_t mask) const;
+  bool zibActionOffered(int32_t a, int32_t p, bool asleep, bool inTalk, MapObject* person);
+  bool objectActionOffered(int32_t a, MapObject* object);
   void stayGoalBroken(int32_t index);
   void stayGoalRestarted(int32_t index);
 
   AppEngine* owner = nullptr;
+  ZibWorld* world = nullptr;
   GameTables gd;
   bool loaded = false;
   std::string loadError;
@@ -247,9 +435,9 @@ class ZibState {
   midp::array<int8_t> relStates;
   midp::array<int16_t> zibFlags;
   midp::array<midp::array<int32_t>> relValues;
-  midp::array<midp::array<int32_t>> topicScores;
+  midp::array<midp::array<int32_t>> socialCounters;  // 16.16, 0 to 200, one per counter text
   midp::array<midp::array<int16_t>> recentActions;
-  midp::array<midp::array<int8_t>> socialCounters;
+  midp::array<midp::array<int8_t>> traitExposure;  // 0 to 3 per trait slot
   int32_t relTimer = 0;
   int32_t recentPartner = 0;
   int32_t recentPartnerTimer = 0;

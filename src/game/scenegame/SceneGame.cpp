@@ -1,6 +1,10 @@
 #include "game/scenegame/SceneGame.h"
 
+#include "game/life/LifeRules.h"
+#include "game/life/MapObjectZib.h"
+#include "game/life/ZibState.h"
 #include "host/foundation/Log.h"
+#include "platform/engine/AppEngine.h"
 
 SceneGame::SceneGame(AppEngine* a) : Scene(a) {}
 
@@ -22,3 +26,45 @@ void SceneGame::paint(midp::Graphics* /*g*/) {}
 bool SceneGame::getActiveZibPosition(int32_t /*out*/[3]) const { return false; }
 
 bool SceneGame::getMapObjectPosition(MapObject* /*object*/, int32_t /*out*/[3]) const { return false; }
+
+void SceneGame::addMapObject(MapObject* object) {
+  if (object) mapObjects->addElement(object);
+}
+
+void SceneGame::removeMapObject(MapObject* object) {
+  if (activeZib == object) activeZib = nullptr;
+  mapObjects->removeElement(object);
+}
+
+MapObjectZib* SceneGame::findZibByIndex(int32_t person) const {
+  for (int32_t i = 0; i < mapObjects->size(); ++i) {
+    MapObject* o = mapObjects->elementAt(i);
+    if (o->hasDefFlag(0x2000) && o->getSlot() == person) return static_cast<MapObjectZib*>(o);
+  }
+  return nullptr;
+}
+
+ZibState* SceneGame::getSimulation() const {
+  if (simulation) return simulation;
+  return getApp() ? getApp()->getZibState() : nullptr;
+}
+
+bool SceneGame::isActiveZibAtWork() const {
+  return activeZib && activeZib->getCurrentAction() == life::ACTION_GOTOWORK;
+}
+
+void SceneGame::checkWorkAttendance(int32_t oldTime, int32_t newTime) {
+  ZibState* sim = getSimulation();
+  if (!sim || sim->getCareer(0) < 0 || isActiveZibAtWork()) return;
+  int32_t status = sim->getWorkStatus(0, oldTime);
+  for (int32_t t = oldTime; t < newTime; ++t) {
+    int32_t next = sim->getWorkStatus(0, t + 1);
+    if ((status & 2) && (next & 4)) {
+      sim->addWorkStrike();
+      bool fired = sim->getCareer(0) < 0;
+      showMessage(fired ? 2734 : 2732, fired ? 2733 : 2731);
+      return;
+    }
+    status = next;
+  }
+}

@@ -3,16 +3,22 @@
 // action menus and the mini-games. This form keeps the scene's state word and answers the
 // questions the engine and the world ask of it; it shows nothing yet.
 #include <cstdint>
+#include <string>
+#include <vector>
 
+#include "game/life/MapObject.h"
 #include "game/ui/Scene.h"
+#include "runtime/ReferenceCountedPointer.h"
+#include "runtime/VectorSE.h"
 
-class MapObject;
 class MapObjectZib;
+class ZibState;
 
 class SceneGame : public Scene {
  public:
   static constexpr int32_t kSceneId = 2;
   static constexpr int32_t STATE_MINI_GAME = 16;
+  static constexpr int32_t STATE_TUTORIAL = 21;
   static constexpr int32_t MINI_GAME_COOKING = 0;
   static constexpr int32_t MINI_GAME_FISHING = 1;
   static constexpr int32_t MINI_GAME_REPAIRING = 2;
@@ -42,11 +48,62 @@ class SceneGame : public Scene {
   bool getActiveZibPosition(int32_t out[3]) const;
   bool getMapObjectPosition(MapObject* object, int32_t out[3]) const;
 
+  // The simulation the scene drives: the application's unless another is attached.
+  ZibState* getSimulation() const;
+  void setSimulation(ZibState* state) { simulation = state; }
+
+  // The map shown: a house, the town map or a zoomed outdoor map.
+  enum MapKind { MAP_HOUSE = 0, MAP_TOWN = 1, MAP_ZOOM = 2 };
+  void setMapKind(int32_t kind) { mapKind = kind; }
+  bool isHouseMap() const { return mapKind == MAP_HOUSE; }
+  bool isMacroMap() const { return mapKind == MAP_TOWN; }
+  bool isZoomMap() const { return mapKind == MAP_ZOOM; }
+  bool isTutorialState() const { return gameState == STATE_TUTORIAL; }
+  // The last frame's elapsed milliseconds, before fast-forward scaling.
+  int32_t getFrameTimeMs() const { return frameTimeMs; }
+  void setFrameTimeMs(int32_t ms) { frameTimeMs = ms; }
+
+  // Map objects of the shown map (the scene holds a reference on each).
+  void addMapObject(MapObject* object);
+  void removeMapObject(MapObject* object);
+  midp::VectorSE<MapObject>* getMapObjects() const { return mapObjects.get(); }
+  // The map person of a person index, null when that person is not on the map.
+  MapObjectZib* findZibByIndex(int32_t person) const;
+  void setActiveZib(MapObjectZib* zib) { activeZib = zib; }
+
+  // What the simulation asks the scene to show. The dialogs, tickers and hints are drawn
+  // by the scene's screens; this form keeps each request, in order, for them to pick up.
+  struct Request {
+    std::string what;
+    int32_t a, b, c;
+  };
+  const std::vector<Request>& getRequests() const { return requests; }
+  void clearRequests() { requests.clear(); }
+  void showMessage(int32_t body, int32_t title) { record("message", body, title, -1); }
+  void showMessageThen(int32_t body, int32_t title, int32_t followUp) { record("message", body, title, followUp); }
+  void showTicker(int32_t slot, int32_t duration) { record("ticker", slot, duration, 0); }
+  void queueHint(int32_t hint) { record("hint", hint, 0, 0); }
+  void offerJobLevel(int32_t career, int32_t level, bool force) { record("jobOffer", career, level, force ? 1 : 0); }
+  void showBossMessage(int32_t career, int32_t level) { record("bossMessage", career, level, 0); }
+  void confirmQuitJob() { record("confirmQuitJob", 0, 0, 0); }
+  // The clock passed the minutes old to now - 1: a shift whose first hour ends among
+  // them while the player is not at work is a missed shift.
+  void checkWorkAttendance(int32_t oldTime, int32_t newTime);
+  // The player is at work (the active person went to work).
+  bool isActiveZibAtWork() const;
+
   int32_t getStartParam() const { return startParam; }
   bool isPaused() const { return paused; }
 
  private:
+  void record(const char* what, int32_t a, int32_t b, int32_t c) { requests.push_back({what, a, b, c}); }
+
   int32_t startParam = -1;
+  int32_t mapKind = MAP_HOUSE;
+  ZibState* simulation = nullptr;
+  int32_t frameTimeMs = 0;
+  midp::ReferenceCountedPointer<midp::VectorSE<MapObject>> mapObjects{new midp::VectorSE<MapObject>()};
+  std::vector<Request> requests;
   bool paused = false;
   int32_t gameState = 0;
   int32_t miniGameKind = -1;

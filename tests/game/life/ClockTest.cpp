@@ -89,7 +89,7 @@ TEST_F(TickTimingTest, AGameDayOfTicks) {
   expectClockAccountsFor(tickMs);
   // The day's first tick drew a job offer: -1 or one of the careers but the last.
   EXPECT_GE(state->getJobOffer(), -1);
-  EXPECT_LT(state->getJobOffer(), 2);
+  EXPECT_LT(state->getJobOffer(), state->getCareerCount() - 1);
   EXPECT_LT(state->getJobOfferTimer(), 1440000);
   for (int32_t i = 0; i < state->getNeedCount(); ++i) {
     EXPECT_LT(state->getNeed(i), state->getTables().needInitialValues[i]) << "need " << i;

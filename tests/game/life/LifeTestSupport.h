@@ -3,14 +3,19 @@
 // sources and symbol table as the bundle) and a ZibState read from bytes.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "GameDataJson.h"
 #include "GameDataModel.h"
+#include "game/life/MapObjectZib.h"
 #include "game/life/MappedIds.h"
 #include "game/life/ZibState.h"
+#include "game/scenegame/SceneGame.h"
+#include "game/world/ZibWorld.h"
 #include "platform/engine/AppEngine.h"
 #include "runtime/ByteArrayInputStream.h"
 #include "runtime/DataInputStream.h"
@@ -19,6 +24,19 @@
 namespace lifetest {
 
 constexpr int32_t ONE = 65536;
+
+// Persons of the sample data the tests name.
+enum SamplePerson : int32_t { RUTH = 1, BERNIE = 2, KIA = 3, JACK = 4, MARCEL = 5, TOM = 9 };
+// Action ids (positions in the action table).
+enum SampleAction : int32_t {
+  SCOLD = 23, GREET = 30, GREET_COLDLY = 32, QUEST_RUTHBIN = 33, CHAT = 66, TALKABOUTWORK = 69, TELLJOKE = 78,
+  FLIRT = 83, PICKUPLINE = 84, DEVIANTDANCE = 85, PROPOSE = 89, MARRY = 90, COMPLIMENTHOUSE = 92, INSULT = 94,
+  SLAP = 97, FART = 98, CALLOVER = 99, BREAKUP = 100, ASKTOMOVEIN = 102, ASKTOMOVEOUT = 103, ASKFORRAISE = 104,
+  SAYGOODBYE = 106, ASKTOLEAVE = 108, WAKEUP = 109, WATCHSLEEP = 110, WALKTO = 111, REPAIR = 115, LONGSLEEP = 127,
+  WATCHTV_OFF = 134, WATCHTV_ON = 135, SWITCHTOCOMEDY = 136, SWITCHTOACTION = 137, TURNON_TV = 140,
+  TURNOFF_TV = 141, CALLCHAT = 147, CALLINVITE = 148, GETJOB = 152, OPEN = 161, KNOCK = 162, BARGEIN = 163,
+  MEET = 165, VISIT = 166, SHOP = 167
+};
 inline int32_t fx(double v) { return static_cast<int32_t>(v * 65536.0); }
 
 inline const contentc::GameData& sampleData() {
@@ -66,6 +84,66 @@ class SampleStateTest : public ::testing::Test {
   }
   AppEngine app;
   std::unique_ptr<ZibState> state;
+};
+
+// The bundle's game data file: the simulation sections followed by the town's catalogue
+// and houses, so items, recipes and object types are there too.
+inline const std::vector<uint8_t>& bundleBytes() {
+  static const std::vector<uint8_t> bytes = [] {
+    std::ifstream in(ZIBS_GAMEDATA_FILE, std::ios::binary);
+    EXPECT_TRUE(in) << ZIBS_GAMEDATA_FILE;
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }();
+  return bytes;
+}
+
+// A new game on the bundle's data with the game scene current, driving that state: the
+// scene's requests (messages, tickers, dialogs) are recorded for the tests to read.
+class GameSceneTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app.setRandomSeed(7);
+    midp::ReferenceCountedPointer<midp::DataInputStream> in(streamOver(bundleBytes()));
+    state = std::make_unique<ZibState>(&app, &world, in.get());
+    ASSERT_TRUE(state->isLoaded()) << state->getLoadError();
+    ASSERT_TRUE(world.isCatalogueLoaded());
+    ASSERT_TRUE(app.performSceneChange(2, -1));
+    game = app.getSceneGame();
+    ASSERT_NE(game, nullptr);
+    game->setSimulation(state.get());
+  }
+  void TearDown() override {
+    if (game) game->setSimulation(nullptr);
+  }
+  // Moves the clock forward to game minute t (never back).
+  void advanceTo(int32_t t) {
+    int32_t minutes = t - state->getTime();
+    ASSERT_GE(minutes, 0);
+    if (minutes > 0) state->advanceClock(minutes * 1000 + 1);
+    ASSERT_EQ(state->getTime(), t);
+  }
+  // A map object of a type at a tile, added to the scene; a person when type is 0 or 1
+  // (slot = person index).
+  template <class T = MapObject>
+  T* place(int32_t type, int32_t tileX, int32_t tileY, int32_t slot = -1, int32_t facing = 0) {
+    T* o = new T(&app);
+    o->init(type, ZibWorld::tileCenterX(tileX), 0, ZibWorld::tileCenterY(tileY), facing, slot);
+    game->addMapObject(o);
+    return o;
+  }
+  MapObjectZib* placeZib(int32_t person, int32_t tileX = 0, int32_t tileY = 0) {
+    return place<MapObjectZib>(person == 0 ? 0 : 1, tileX, tileY, person);
+  }
+  int32_t requestCount(const char* what) const {
+    int32_t n = 0;
+    for (const SceneGame::Request& r : game->getRequests())
+      if (r.what == what) ++n;
+    return n;
+  }
+  AppEngine app;
+  ZibWorld world{&app};
+  std::unique_ptr<ZibState> state;
+  SceneGame* game = nullptr;
 };
 
 }  // namespace lifetest

@@ -164,15 +164,16 @@ TEST_F(SampleWorldTest, CatalogueListsPackTypesFirstAndKindQueriesScanAllTypes) 
   EXPECT_EQ(world.countCatalogueObjects(category), base + 1);
   EXPECT_EQ(world.getCatalogueObjectAt(0, category), 163);
   EXPECT_EQ(world.getCatalogueObjectAt(base + 1, category), -1);
-  // The fences are the sample's kind-15 types; the pack's type comes last.
-  int fences = world.countKind15Types();
-  EXPECT_EQ(fences, 9);
-  EXPECT_EQ(world.getKind15Type(0), type("FENCE_CHEAP"));
-  EXPECT_EQ(world.getKind15Type(fences - 1), 163);
-  EXPECT_EQ(world.getKind15Type(fences), -1);
-  int benchtops = world.countKind32TypesOfDepth(1);
-  EXPECT_EQ(benchtops, 9);
-  EXPECT_EQ(world.getKind32TypeOfDepth(0, 1), type("BENCHTOP_ATOMIC_AGE_A"));
+  // The doors are the sample's kind-15 types; the pack's type comes last.
+  int doors = world.countKind15Types();
+  EXPECT_EQ(doors, 7);
+  EXPECT_EQ(world.getKind15Type(0), type("DOOR_BASIC_SINGLE"));
+  EXPECT_EQ(world.getKind15Type(doors - 1), 163);
+  EXPECT_EQ(world.getKind15Type(doors), -1);
+  // Windows are the wall-set kind 32.
+  int windows = world.countKind32TypesOfDepth(1);
+  EXPECT_EQ(windows, 6);
+  EXPECT_EQ(world.getKind32TypeOfDepth(0, 1), type("WINDOW_BASIC_SINGLE"));
   EXPECT_EQ(world.countKind32TypesOfDepth(2), 0);
   EXPECT_EQ(world.getKind32TypeOfDepth(0, 2), -1);
 }

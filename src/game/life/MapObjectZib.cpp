@@ -1,0 +1,3 @@
+#include "game/life/MapObjectZib.h"
+
+midp::Class* MapObjectZib::getClass() { return new midp::NamedClass("MapObjectZib"); }
