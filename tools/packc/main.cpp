@@ -16,6 +16,8 @@ int usage() {
                "usage: packc --pack DIR --out ARCHIVE.zip    build the archive of DIR/pack.json\n"
                "       packc --pack DIR --folder OUT         write the unpacked pack into OUT\n"
                "       packc --registry FILE ID...           write a registry (dlcdata.bin)\n"
+               "       packc --raw OUT.zip NAME=FILE...      an archive of any entry names (test fixtures);\n"
+               "                                             link:NAME=TEXT makes a symbolic-link entry\n"
                "       packc --dump PATH                     print an archive, pack folder or registry\n");
   return 2;
 }
@@ -33,6 +35,32 @@ int main(int argc, char** argv) {
     }
     std::cout << out;
     return 0;
+  }
+  if (args.size() >= 2 && args[0] == "--raw") {
+    std::vector<packc::ArchiveEntry> entries;
+    for (size_t i = 2; i < args.size(); ++i) {
+      size_t eq = args[i].find('=');
+      if (eq == std::string::npos) return usage();
+      packc::ArchiveEntry e;
+      e.name = args[i].substr(0, eq);
+      std::string value = args[i].substr(eq + 1);
+      if (e.name.rfind("link:", 0) == 0) {
+        e.name = e.name.substr(5);
+        e.bytes = value;
+        e.unixMode = 0120777;
+      } else {
+        std::ifstream in(value, std::ios::binary);
+        if (!in) {
+          std::fprintf(stderr, "packc: cannot read %s\n", value.c_str());
+          return 1;
+        }
+        e.bytes.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      }
+      entries.push_back(e);
+    }
+    if (packc::writeArchive(args[1], entries, error)) return 0;
+    std::fprintf(stderr, "packc: %s\n", error.c_str());
+    return 1;
   }
   if (args.size() >= 2 && args[0] == "--registry") {
     std::string b;

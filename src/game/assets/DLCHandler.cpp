@@ -154,6 +154,9 @@ void DLCHandler::autoInstallPacks() {
     DLCHandler* baked = fallbackSet_ ? fallback_ : getBakedInstance();
     if (baked && baked != this) baked->autoInstallPacks();
   }
+  for (int32_t p = 0; p < getPackCount(); ++p)
+    ZLOG_INFO("content pack %d \"%s\" loaded at position %d from %s", sellIds_[static_cast<size_t>(p)],
+              packs_[static_cast<size_t>(p)]->name->toUtf8().c_str(), p, bundle_ ? "baked_dlc" : "Caches");
   registerPackContent();
   reloadTexts();
 }

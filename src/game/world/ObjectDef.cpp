@@ -62,20 +62,6 @@ String* readByteString(midp::DataInputStream* in) {
   return n > 0 ? new String(bytes) : new String("");
 }
 
-bool isPlainFileName(const String* name) {
-  if (!name || name->length() == 0) return false;
-  for (int32_t i = 0; i < name->length(); ++i) {
-    char16_t c = name->charAt(i);
-    if (c == u'/' || c == u'\\' || c == 0) return false;
-  }
-  if (name->length() <= 2) {
-    bool dots = true;
-    for (int32_t i = 0; i < name->length(); ++i) dots = dots && name->charAt(i) == u'.';
-    if (dots) return false;
-  }
-  return true;
-}
-
 bool isSafePackPath(const char* name, size_t length) {
   if (!name || length == 0) return false;
   if (length >= 2 && name[1] == ':') return false;  // a drive prefix

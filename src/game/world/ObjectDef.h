@@ -18,10 +18,6 @@ class DataInputStream;
 // negative or the data ends first (pack files are outside input).
 midp::String* readByteString(midp::DataInputStream* in);
 
-// A file name that may be joined to a pack folder: not empty, no '/', no '\', no NUL
-// and not "." or "..".
-bool isPlainFileName(const midp::String* name);
-
 // A path that stays inside the folder it is joined to, for archive entries and the file
 // names of pack data (both outside input): relative, '/'-separated segments none of which
 // is empty, "." or "..", no backslash, no drive prefix ("C:") and no NUL.

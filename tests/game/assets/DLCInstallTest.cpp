@@ -400,3 +400,32 @@ TEST_F(DLCTest, DamagedRegistriesReadAsEmptyAndTheBundleHandlerNeverWrites) {
   EXPECT_TRUE(install(baked, sampleArchive("garden"), 100));
   EXPECT_EQ(treeOf(bundle()), before);
 }
+
+TEST_F(DLCTest, TheBuilderDumpAndTheGameAgreeOnEveryPack) {
+  auto user = userHandler();
+  const std::pair<const char*, int32_t> packs[] = {{"garden", 100}, {"seaside", 105}, {"party", 110}};
+  for (const auto& [name, sellId] : packs) {
+    SCOPED_TRACE(name);
+    fs::path archive = sampleArchive(name);
+    std::string printed, error;
+    ASSERT_TRUE(packc::dumpPath(archive, printed, error)) << error;
+    ASSERT_FALSE(install(*user, archive, sellId));
+    std::string folderPrint;
+    ASSERT_TRUE(packc::dumpPath(caches_ / std::to_string(sellId), folderPrint, error)) << error;
+    // The archive and the installed folder print the same pack data.
+    EXPECT_EQ(printed.substr(printed.find("version ")), folderPrint.substr(folderPrint.find("version ")));
+    midp::DLCPack* pack = user->getPack(user->indexOfSellId(sellId));
+    ASSERT_NE(pack, nullptr);
+    EXPECT_NE(printed.find("name \"" + pack->name->toUtf8() + "\""), std::string::npos);
+    EXPECT_NE(printed.find("objects " + std::to_string(pack->objects.size()) + "\n"), std::string::npos);
+    EXPECT_NE(printed.find("items " + std::to_string(pack->items.size()) + "\n"), std::string::npos);
+    for (int32_t c = 0; c < DLCHandler::kCategoryCount; ++c) {
+      std::string line = "category " + std::to_string(c) + ": " + std::to_string(pack->getOptionCount(c)) +
+                         " options, " + std::to_string(pack->getCategoryCount(c)) + " offered";
+      EXPECT_NE(printed.find(line), std::string::npos) << line;
+    }
+  }
+  std::string registry, error;
+  ASSERT_TRUE(packc::dumpPath(caches_ / "dlcdata.bin", registry, error)) << error;
+  EXPECT_EQ(registry, "registry 3: 100 105 110\n");
+}
