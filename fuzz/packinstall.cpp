@@ -1,12 +1,13 @@
 // Fuzzes installing a content pack from arbitrary archive bytes into a temporary Caches
 // folder: whatever the archive holds, nothing may appear outside the pack's folder and
 // the registry, and no staging folder may stay behind.
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "game/assets/DLCHandler.h"
 #include "runtime/String.h"

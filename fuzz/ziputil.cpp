@@ -1,10 +1,10 @@
 // Fuzzes reading single files out of zip data in memory (the store's product pictures).
+#include "game/assets/ZipUtil.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include "game/assets/ZipUtil.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;

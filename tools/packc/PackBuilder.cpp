@@ -53,8 +53,10 @@ bool byteString(Bytes& out, const std::string& s, std::string& error, const std:
 bool count(Bytes& out, size_t n, int width, std::string& error, const std::string& where) {
   size_t limit = width == 1 ? 127 : 32767;
   if (n > limit) return fail(error, where + ": too many entries");
-  if (width == 1) out.u8(static_cast<int>(n));
-  else out.i16(static_cast<int>(n));
+  if (width == 1)
+    out.u8(static_cast<int>(n));
+  else
+    out.i16(static_cast<int>(n));
   return true;
 }
 
@@ -75,7 +77,8 @@ void pngChunk(std::string& out, const char* type, const std::string& data) {
   b.i32(static_cast<int64_t>(data.size()));
   std::string body = std::string(type, 4) + data;
   out += body;
-  b.i32(static_cast<int64_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+  b.i32(static_cast<int64_t>(
+      crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
 }
 
 }  // namespace
@@ -213,7 +216,8 @@ bool buildPackFiles(const json& pack, const std::filesystem::path& sourceDir, st
         m3gw::Document doc;
         std::vector<uint8_t> bytes;
         if (!in.good() && source.empty()) return fail(error, "cannot read " + text(f, "m3g"));
-        if (!m3gw::documentFromJsonText(source, doc, &error) || !m3gw::writeDocument(doc, bytes, &error)) return false;
+        if (!m3gw::documentFromJsonText(source, doc, &error) || !m3gw::writeDocument(doc, bytes, &error))
+          return false;
         e.bytes.assign(bytes.begin(), bytes.end());
       } else if (f.contains("png")) {
         const json& png = f.at("png");
@@ -232,7 +236,8 @@ bool buildPackFiles(const json& pack, const std::filesystem::path& sourceDir, st
   return true;
 }
 
-bool writeArchive(const std::filesystem::path& path, const std::vector<ArchiveEntry>& entries, std::string& error) {
+bool writeArchive(const std::filesystem::path& path, const std::vector<ArchiveEntry>& entries,
+                  std::string& error) {
   zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
   if (!zip) return fail(error, "cannot create " + path.string());
   bool ok = true;
@@ -244,8 +249,9 @@ bool writeArchive(const std::filesystem::path& path, const std::vector<ArchiveEn
       madeBy = 3u << 8;  // Unix
     }
     ok = zipOpenNewFileInZip4_64(zip, e.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                 e.stored ? 0 : Z_DEFLATED, e.stored ? 0 : Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS,
-                                 DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, madeBy, 0, 0) == ZIP_OK &&
+                                 e.stored ? 0 : Z_DEFLATED, e.stored ? 0 : Z_DEFAULT_COMPRESSION, 0,
+                                 -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, madeBy, 0,
+                                 0) == ZIP_OK &&
          (e.bytes.empty() ||
           zipWriteInFileInZip(zip, e.bytes.data(), static_cast<unsigned>(e.bytes.size())) == ZIP_OK) &&
          zipCloseFileInZip(zip) == ZIP_OK;
@@ -256,7 +262,8 @@ bool writeArchive(const std::filesystem::path& path, const std::vector<ArchiveEn
   return true;
 }
 
-bool writeFolder(const std::filesystem::path& folder, const std::vector<ArchiveEntry>& entries, std::string& error) {
+bool writeFolder(const std::filesystem::path& folder, const std::vector<ArchiveEntry>& entries,
+                 std::string& error) {
   std::error_code ec;
   for (const ArchiveEntry& e : entries) {
     std::filesystem::path target = folder / e.name;

@@ -20,10 +20,9 @@
 // File names are relative to the pack folder ("" for none).
 #include <cstdint>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace packc {
 
@@ -45,9 +44,11 @@ bool encodePackData(const nlohmann::json& pack, std::string& out, std::string& e
 bool buildPackFiles(const nlohmann::json& pack, const std::filesystem::path& sourceDir,
                     std::vector<ArchiveEntry>& out, std::string& error);
 // A zip archive of the entries, in order (any names, for the tests' hostile archives).
-bool writeArchive(const std::filesystem::path& path, const std::vector<ArchiveEntry>& entries, std::string& error);
+bool writeArchive(const std::filesystem::path& path, const std::vector<ArchiveEntry>& entries,
+                  std::string& error);
 // The entries written as files below folder (an unpacked pack).
-bool writeFolder(const std::filesystem::path& folder, const std::vector<ArchiveEntry>& entries, std::string& error);
+bool writeFolder(const std::filesystem::path& folder, const std::vector<ArchiveEntry>& entries,
+                 std::string& error);
 // A PNG of one colour.
 std::string solidPng(int width, int height, uint32_t rgb);
 

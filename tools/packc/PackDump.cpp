@@ -150,10 +150,12 @@ bool dumpPath(const std::filesystem::path& path, std::string& out, std::string& 
     std::vector<std::string> files;
     for (auto it = std::filesystem::recursive_directory_iterator(path, ec);
          !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
-      if (it->is_regular_file()) files.push_back(std::filesystem::relative(it->path(), path).generic_string());
+      if (it->is_regular_file())
+        files.push_back(std::filesystem::relative(it->path(), path).generic_string());
     std::sort(files.begin(), files.end());
     o << "folder " << path.string() << "\n";
-    for (const std::string& f : files) o << "  " << f << " " << std::filesystem::file_size(path / f, ec) << "\n";
+    for (const std::string& f : files)
+      o << "  " << f << " " << std::filesystem::file_size(path / f, ec) << "\n";
     if (std::find(files.begin(), files.end(), "dlcdata.bin") != files.end() &&
         std::find(files.begin(), files.end(), "packdata.bin") == files.end()) {
       out = o.str();
@@ -194,7 +196,8 @@ bool dumpPath(const std::filesystem::path& path, std::string& out, std::string& 
       if (std::string(name) == "packdata.bin" && unzOpenCurrentFile(zip) == UNZ_OK) {
         char buf[8192];
         int r;
-        while ((r = unzReadCurrentFile(zip, buf, sizeof buf)) > 0) packdata.append(buf, static_cast<size_t>(r));
+        while ((r = unzReadCurrentFile(zip, buf, sizeof buf)) > 0)
+          packdata.append(buf, static_cast<size_t>(r));
         unzCloseCurrentFile(zip);
       }
     }

@@ -27,10 +27,10 @@ namespace {
 constexpr size_t kMaxPackDataBytes = 4 * 1024 * 1024;
 
 const char* const kBundleArchives[DLCHandler::kBundlePackCount] = {
-    "dlc_garden.zip",        "dlc_kitchen_home.zip", "dlc_fashion_style.zip", "dlc_spooky.zip",
-    "dlc_winter_style.zip",  "dlc_seaside_home.zip", "dlc_sports.zip",        "dlc_retro_style.zip",
-    "dlc_camping.zip",       "dlc_castle_home.zip",  "dlc_party_style.zip",   "dlc_science.zip",
-    "dlc_jungle_home.zip",   "dlc_space_style.zip",  "dlc_music.zip",         "dlc_city_home.zip"};
+    "dlc_garden.zip",       "dlc_kitchen_home.zip", "dlc_fashion_style.zip", "dlc_spooky.zip",
+    "dlc_winter_style.zip", "dlc_seaside_home.zip", "dlc_sports.zip",        "dlc_retro_style.zip",
+    "dlc_camping.zip",      "dlc_castle_home.zip",  "dlc_party_style.zip",   "dlc_science.zip",
+    "dlc_jungle_home.zip",  "dlc_space_style.zip",  "dlc_music.zip",         "dlc_city_home.zip"};
 
 std::string dlcDirectoryOf(bool bundle) {
   if (!bundle) {
@@ -106,9 +106,7 @@ DLCHandler::Targets DLCHandler::targets() const {
   return t;
 }
 
-std::string DLCHandler::packFolder(int32_t sellId) const {
-  return directory_ + "/" + std::to_string(sellId);
-}
+std::string DLCHandler::packFolder(int32_t sellId) const { return directory_ + "/" + std::to_string(sellId); }
 
 int32_t DLCHandler::nextStringPack() const {
   Targets t = targets();
@@ -167,7 +165,8 @@ String* DLCHandler::resolvePackPath(DataInputStream* in, String* folder) {
   ReferenceCountedPointer<String> name(readByteString(in));
   if (!name || name->length() == 0) return nullptr;
   if (!isSafePackPath(name.get())) {
-    ZLOG_WARN("content pack: file name \"%s\" leaves the pack folder; taken as no file", name->toUtf8().c_str());
+    ZLOG_WARN("content pack: file name \"%s\" leaves the pack folder; taken as no file",
+              name->toUtf8().c_str());
     return nullptr;
   }
   if (!folder) return dlcHandOver(name);

@@ -94,8 +94,8 @@ class DLCHandler : public ::ConstantsAggregate, public DLCInstaller {
   // on another version, a negative count, an early end or an unsafe file name of an
   // object's model. stringPack is the text pack number its texts will have. No side
   // effects: it is what the fuzzer drives.
-  static DLCPack* parsePackData(const unsigned char* data, int32_t length, int32_t position, int32_t stringPack,
-                                const std::string& folder);
+  static DLCPack* parsePackData(const unsigned char* data, int32_t length, int32_t position,
+                                int32_t stringPack, const std::string& folder);
   // A file name field: null when empty or when the name could leave the folder, else the
   // folder, "/" and the name (the name alone without a folder).
   static String* resolvePackPath(DataInputStream* in, String* folder);
@@ -140,7 +140,9 @@ class DLCHandler : public ::ConstantsAggregate, public DLCInstaller {
   int32_t getPackVariantCount(int32_t c, int32_t n) const { return getSubOptionCount(c, n); }
   // which 0: the pack position, 1: the index inside that pack.
   int32_t getPackOption(int32_t c, int32_t n, int32_t which) const { return locateOption(c, n, which == 1); }
-  int32_t getPackOptionPosition(int32_t c, int32_t p, int32_t index) const { return getOptionOffset(c, p, index); }
+  int32_t getPackOptionPosition(int32_t c, int32_t p, int32_t index) const {
+    return getOptionOffset(c, p, index);
+  }
 
   // Badge images: null when the pack has no "tag.png" (looked for again next time); a
   // file that does not decode gives a 0 x 0 image, kept.

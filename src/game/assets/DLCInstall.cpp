@@ -24,25 +24,25 @@ namespace fs = std::filesystem;
 namespace midp {
 namespace {
 
-constexpr int32_t kCopyBufferSize = 8192;
+constexpr int32_t kDlcCopyBufferSize = 8192;
 // An install never writes more than this, whatever the archive claims.
-constexpr uint64_t kMaxInstallBytes = 256ull * 1024 * 1024;
-constexpr uint64_t kMaxEntries = 10000;
+constexpr uint64_t kDlcMaxInstallBytes = 256ull * 1024 * 1024;
+constexpr uint64_t kDlcMaxEntries = 10000;
 
 // Unix file types in the high half of an entry's external attributes.
-constexpr uint32_t kUnixTypeMask = 0170000;
-constexpr uint32_t kUnixRegular = 0100000;
-constexpr uint32_t kUnixDirectory = 0040000;
+constexpr uint32_t kDlcUnixTypeMask = 0170000;
+constexpr uint32_t kDlcUnixRegular = 0100000;
+constexpr uint32_t kDlcUnixDirectory = 0040000;
 
 // Removes a folder tree without following links; logs what it could not remove.
-void removeTree(const fs::path& p) {
+void dlcRemoveTree(const fs::path& p) {
   std::error_code ec;
   fs::remove_all(p, ec);
   if (ec) ZLOG_WARN("content pack: could not remove %s: %s", p.c_str(), ec.message().c_str());
 }
 
 // A new, empty folder below dir whose name starts with prefix.
-bool makeFreshFolder(const fs::path& dir, const std::string& prefix, fs::path& out) {
+bool dlcFreshFolder(const fs::path& dir, const std::string& prefix, fs::path& out) {
   for (int i = 0; i < 1000; ++i) {
     fs::path candidate = dir / (prefix + std::to_string(i));
     std::error_code ec;
@@ -55,13 +55,13 @@ bool makeFreshFolder(const fs::path& dir, const std::string& prefix, fs::path& o
   return false;
 }
 
-bool sameBytes(const std::string& path, const std::vector<int32_t>& ids) {
+bool dlcRegistryHolds(const std::string& path, const std::vector<int32_t>& ids) {
   auto old = host::readWholeFile(path);
   if (!old || old->size() != 4 + 4 * ids.size()) return false;
   const auto* b = reinterpret_cast<const unsigned char*>(old->data());
   auto at = [&](size_t o) {
-    return static_cast<int32_t>((uint32_t{b[o]} << 24) | (uint32_t{b[o + 1]} << 16) | (uint32_t{b[o + 2]} << 8) |
-                                uint32_t{b[o + 3]});
+    return static_cast<int32_t>((uint32_t{b[o]} << 24) | (uint32_t{b[o + 1]} << 16) |
+                                (uint32_t{b[o + 2]} << 8) | uint32_t{b[o + 3]});
   };
   if (at(0) != static_cast<int32_t>(ids.size())) return false;
   for (size_t i = 0; i < ids.size(); ++i)
@@ -70,27 +70,27 @@ bool sameBytes(const std::string& path, const std::vector<int32_t>& ids) {
 }
 
 // What one entry is, from its directory record.
-enum class EntryKind { File, Directory, Skipped, Refused };
+enum class DlcEntryKind { File, Directory, Skipped, Refused };
 
-EntryKind classifyEntry(const std::string& name, const unz_file_info64& info) {
-  if (name == "pack.info") return EntryKind::Skipped;
+DlcEntryKind dlcClassifyEntry(const std::string& name, const unz_file_info64& info) {
+  if (name == "pack.info") return DlcEntryKind::Skipped;
   bool dirName = !name.empty() && (name.back() == '/' || name.back() == '\\');
   std::string path = dirName ? name.substr(0, name.size() - 1) : name;
-  if (!isSafePackPath(path.data(), path.size())) return EntryKind::Refused;
+  if (!isSafePackPath(path.data(), path.size())) return DlcEntryKind::Refused;
   uint32_t host = static_cast<uint32_t>(info.version >> 8);
-  uint32_t type = static_cast<uint32_t>(info.external_fa >> 16) & kUnixTypeMask;
+  uint32_t type = static_cast<uint32_t>(info.external_fa >> 16) & kDlcUnixTypeMask;
   if (host == 3 && type != 0) {
     // Unix attributes: links, devices and pipes are never made.
-    if (type == kUnixDirectory) return dirName ? EntryKind::Directory : EntryKind::Refused;
-    if (type != kUnixRegular) return EntryKind::Refused;
+    if (type == kDlcUnixDirectory) return dirName ? DlcEntryKind::Directory : DlcEntryKind::Refused;
+    if (type != kDlcUnixRegular) return DlcEntryKind::Refused;
   }
-  return dirName ? EntryKind::Directory : EntryKind::File;
+  return dirName ? DlcEntryKind::Directory : DlcEntryKind::File;
 }
 
 // Copies the current entry to target through one buffer: false unless every byte the
 // directory record announces arrived, the data checked out and the file was finished.
-bool copyEntry(unzFile zip, const unz_file_info64& info, const fs::path& target, std::vector<unsigned char>& buffer,
-               uint64_t& written) {
+bool dlcCopyEntry(unzFile zip, const unz_file_info64& info, const fs::path& target,
+                  std::vector<unsigned char>& buffer, uint64_t& written) {
   if (unzOpenCurrentFile(zip) != UNZ_OK) return false;
   // "x": the target must not exist yet, so nothing is written through a link.
   std::FILE* out = std::fopen(target.c_str(), "wbx");
@@ -103,7 +103,7 @@ bool copyEntry(unzFile zip, const unz_file_info64& info, const fs::path& target,
   for (;;) {
     int r = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()));
     if (r == 0) break;
-    if (r < 0 || written + static_cast<uint64_t>(r) > kMaxInstallBytes) {
+    if (r < 0 || written + static_cast<uint64_t>(r) > kDlcMaxInstallBytes) {
       ok = false;
       break;
     }
@@ -134,8 +134,8 @@ void DLCHandler::loadInstalledList() {
   if (!bytes) return;
   const auto* b = reinterpret_cast<const unsigned char*>(bytes->data());
   auto at = [&](size_t o) {
-    return static_cast<int32_t>((uint32_t{b[o]} << 24) | (uint32_t{b[o + 1]} << 16) | (uint32_t{b[o + 2]} << 8) |
-                                uint32_t{b[o + 3]});
+    return static_cast<int32_t>((uint32_t{b[o]} << 24) | (uint32_t{b[o + 1]} << 16) |
+                                (uint32_t{b[o + 2]} << 8) | uint32_t{b[o + 3]});
   };
   if (bytes->size() < 4) {
     ZLOG_WARN("content packs: registry of %zu bytes read as empty", bytes->size());
@@ -143,7 +143,8 @@ void DLCHandler::loadInstalledList() {
   }
   int32_t count = at(0);
   if (count < 0 || static_cast<uint64_t>(count) > (bytes->size() - 4) / 4) {
-    ZLOG_WARN("content packs: registry count %d does not fit its %zu bytes; read as empty", count, bytes->size());
+    ZLOG_WARN("content packs: registry count %d does not fit its %zu bytes; read as empty", count,
+              bytes->size());
     return;
   }
   for (int32_t i = 0; i < count; ++i) registry_.push_back(at(4 + 4 * static_cast<size_t>(i)));
@@ -197,7 +198,7 @@ bool DLCHandler::installUnchecked(const std::string& archive, int32_t sellId) {
   unzFile zip = unzOpen64(archive.c_str());
   if (!zip) return false;
   fs::path staging;
-  if (!makeFreshFolder(dir, ".staging-" + std::to_string(sellId) + "-", staging)) {
+  if (!dlcFreshFolder(dir, ".staging-" + std::to_string(sellId) + "-", staging)) {
     unzClose(zip);
     return false;
   }
@@ -205,33 +206,33 @@ bool DLCHandler::installUnchecked(const std::string& archive, int32_t sellId) {
   bool sawPackData = false;
   uint64_t written = 0;
   uint64_t entries = 0;
-  std::vector<unsigned char> buffer(kCopyBufferSize);
+  std::vector<unsigned char> buffer(kDlcCopyBufferSize);
   int step = unzGoToFirstFile(zip);
   while (ok && step == UNZ_OK) {
     unz_file_info64 info{};
     ok = unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK &&
-         ++entries <= kMaxEntries;
+         ++entries <= kDlcMaxEntries;
     std::string name(info.size_filename, '\0');
     if (ok)
       ok = unzGetCurrentFileInfo64(zip, &info, name.data(), static_cast<uLong>(name.size() + 1), nullptr, 0,
                                    nullptr, 0) == UNZ_OK;
     // Names are whole (a NUL inside one is refused by the path check below).
     if (ok) {
-      switch (classifyEntry(name, info)) {
-        case EntryKind::Skipped:
+      switch (dlcClassifyEntry(name, info)) {
+        case DlcEntryKind::Skipped:
           break;
-        case EntryKind::Refused:
+        case DlcEntryKind::Refused:
           ZLOG_WARN("content pack %d: entry \"%s\" refused", sellId, name.c_str());
           ok = false;
           break;
-        case EntryKind::Directory:
+        case DlcEntryKind::Directory:
           fs::create_directories(staging / name.substr(0, name.size() - 1), ec);
           ok = !ec;
           break;
-        case EntryKind::File: {
+        case DlcEntryKind::File: {
           fs::path target = staging / name;
           fs::create_directories(target.parent_path(), ec);
-          ok = !ec && copyEntry(zip, info, target, buffer, written);
+          ok = !ec && dlcCopyEntry(zip, info, target, buffer, written);
           if (!ok) ZLOG_WARN("content pack %d: entry \"%s\" not written whole", sellId, name.c_str());
           if (name == "packdata.bin") sawPackData = true;
           break;
@@ -262,7 +263,7 @@ bool DLCHandler::installUnchecked(const std::string& archive, int32_t sellId) {
     }
   }
   if (!ok) {
-    removeTree(staging);
+    dlcRemoveTree(staging);
     return false;
   }
 
@@ -270,14 +271,14 @@ bool DLCHandler::installUnchecked(const std::string& archive, int32_t sellId) {
   fs::path old;
   bool hadFolder = fs::is_directory(fs::symlink_status(folder, ec));
   if (hadFolder) {
-    if (!makeFreshFolder(dir, ".old-" + std::to_string(sellId) + "-", old)) {
-      removeTree(staging);
+    if (!dlcFreshFolder(dir, ".old-" + std::to_string(sellId) + "-", old)) {
+      dlcRemoveTree(staging);
       return false;
     }
     fs::remove(old, ec);
     fs::rename(folder, old, ec);
     if (ec) {
-      removeTree(staging);
+      dlcRemoveTree(staging);
       return false;
     }
   }
@@ -288,16 +289,16 @@ bool DLCHandler::installUnchecked(const std::string& archive, int32_t sellId) {
   for (int32_t id : registry_) listed = listed || id == sellId;
   if (!listed) registry_.push_back(sellId);
   std::string registryPath = directory_ + "/dlcdata.bin";
-  bool saved = swapped && (sameBytes(registryPath, registry_) || saveInstalledList());
+  bool saved = swapped && (dlcRegistryHolds(registryPath, registry_) || saveInstalledList());
   if (!saved) {
     registry_ = previous;
     if (swapped) fs::rename(folder, staging, ec);
     if (hadFolder) fs::rename(old, folder, ec);
-    removeTree(staging);
+    dlcRemoveTree(staging);
     ZLOG_WARN("content pack %d: the pack folder or the registry could not be written", sellId);
     return false;
   }
-  if (hadFolder) removeTree(old);
+  if (hadFolder) dlcRemoveTree(old);
 
   applyPack(pack.get(), position, folder.string());
   if (position < getPackCount()) {

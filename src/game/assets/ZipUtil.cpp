@@ -122,7 +122,8 @@ std::vector<uint8_t> ZipUtil::readCurrent() {
   return out;
 }
 
-std::optional<std::vector<uint8_t>> ZipUtil::GetFileData(const std::vector<uint8_t>& data, const std::string& name) {
+std::optional<std::vector<uint8_t>> ZipUtil::GetFileData(const std::vector<uint8_t>& data,
+                                                         const std::string& name) {
   if (!CreateAndOpenFile(data)) return std::nullopt;
   unzFile zip = static_cast<unzFile>(archive_);
   // 2: names compared without regard to letter case.

@@ -72,7 +72,8 @@ int32_t AppWorldServices::getPackOptionValue(int32_t sellId, int32_t category, i
   return o ? o->value : 0;
 }
 
-String* AppWorldServices::getPackVariantFile(int32_t sellId, int32_t category, int32_t option, int32_t variant) {
+String* AppWorldServices::getPackVariantFile(int32_t sellId, int32_t category, int32_t option,
+                                             int32_t variant) {
   const DLCPack::Option* o = worldOption(packs(), sellId, category, option);
   if (!o || variant < 0 || variant >= static_cast<int32_t>(o->files.size())) return nullptr;
   return worldCopy(o->files[static_cast<size_t>(variant)].get());

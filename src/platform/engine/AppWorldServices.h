@@ -32,7 +32,8 @@ class AppWorldServices : public WorldServices {
   int32_t findPackOptionPosition(int32_t category, int32_t sellId, int32_t index) override;
   int32_t getPackOptionNameId(int32_t sellId, int32_t category, int32_t index) override;
   int32_t getPackOptionValue(int32_t sellId, int32_t category, int32_t index) override;
-  midp::String* getPackVariantFile(int32_t sellId, int32_t category, int32_t option, int32_t variant) override;
+  midp::String* getPackVariantFile(int32_t sellId, int32_t category, int32_t option,
+                                   int32_t variant) override;
   midp::String* getPackModelPath(int32_t sellId, bool male) override;
 
   midp::String* getResourceName(int32_t resourceId) override;

@@ -36,7 +36,8 @@ class FileSizeLimit {
 // Replaces every occurrence of from (same length) in the file: names no writer accepts.
 void patchFile(const fs::path& p, const std::string& from, const std::string& to) {
   std::string b = dlctest::readBytes(p);
-  for (size_t at = b.find(from); at != std::string::npos; at = b.find(from, at + 1)) b.replace(at, from.size(), to);
+  for (size_t at = b.find(from); at != std::string::npos; at = b.find(from, at + 1))
+    b.replace(at, from.size(), to);
   std::ofstream(p, std::ios::binary | std::ios::trunc) << b;
 }
 
@@ -52,7 +53,9 @@ void claimSize(std::string& b, const std::string& sig, size_t sizeAt, size_t nam
   ADD_FAILURE() << "no record of " << name;
 }
 
-packc::ArchiveEntry entry(const std::string& name, const std::string& bytes) { return {name, bytes, 0, false}; }
+packc::ArchiveEntry entry(const std::string& name, const std::string& bytes) {
+  return {name, bytes, 0, false};
+}
 
 }  // namespace
 
@@ -104,7 +107,8 @@ TEST_F(DLCTest, LoadedPacksReachTheTablesTextsSimulationAndTown) {
   ASSERT_EQ(user->getObjectCount(), 5);
   EXPECT_EQ(user->getObject(3)->modelId, 0x4003);
   EXPECT_EQ(user->getObjectPackIndex(16387), 1);
-  EXPECT_TRUE(user->getObjectModelName(16387)->equals((caches_ / "105" / "models" / "sea_chair.m3g").c_str()));
+  EXPECT_TRUE(
+      user->getObjectModelName(16387)->equals((caches_ / "105" / "models" / "sea_chair.m3g").c_str()));
   EXPECT_EQ(user->getItemCount(), 2);
   EXPECT_EQ(user->findItemVehicleObject(1), 4) << "the seaside item's boat";
   EXPECT_EQ(user->findItemVehicleObject(0), -1) << "the garden pack has no vehicle";
@@ -255,7 +259,8 @@ TEST_F(DLCTest, HostileArchivesFailWithoutATrace) {
        {std::string("../escape.txt"), std::string("a/../../escape.txt"), (outside / "abs.txt").string(),
         std::string("..\\escape.txt"), std::string("sub\\x.txt"), std::string("C:escape.txt"),
         std::string("./x.txt"), std::string("a//x.txt"), std::string("../outside/")})
-    cases.push_back({"entry " + name, writeArchive("t" + std::to_string(cases.size()) + ".zip", with(entry(name, "x")))});
+    cases.push_back(
+        {"entry " + name, writeArchive("t" + std::to_string(cases.size()) + ".zip", with(entry(name, "x")))});
   {
     fs::path p = writeArchive("nul.zip", with(entry("evilXname.txt", "x")));
     patchFile(p, "evilXname", std::string("evil\0name", 9));
@@ -390,7 +395,8 @@ TEST_F(DLCTest, DamagedRegistriesReadAsEmptyAndTheBundleHandlerNeverWrites) {
   // With a folder: it loads what is there, installs nothing and writes nothing.
   std::string error;
   fs::create_directories(bundle() / "baked_dlc");
-  ASSERT_TRUE(packc::writeFolder(bundle() / "baked_dlc" / "110", packFiles(samplePack("party"), "party"), error));
+  ASSERT_TRUE(
+      packc::writeFolder(bundle() / "baked_dlc" / "110", packFiles(samplePack("party"), "party"), error));
   std::ofstream(bundle() / "baked_dlc" / "dlcdata.bin", std::ios::binary) << registryBytes({110});
   DLCHandler baked(true);
   EXPECT_EQ(baked.getDirectory(), (bundle() / "baked_dlc").string());

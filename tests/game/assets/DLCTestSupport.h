@@ -7,7 +7,6 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
-
 #include <nlohmann/json.hpp>
 
 #include "TextTestSupport.h"
@@ -38,7 +37,8 @@ inline nlohmann::json samplePack(const std::string& name) {
   return nlohmann::json::parse(in);
 }
 
-inline std::vector<packc::ArchiveEntry> packFiles(const nlohmann::json& pack, const std::string& sourceName = "garden") {
+inline std::vector<packc::ArchiveEntry> packFiles(const nlohmann::json& pack,
+                                                  const std::string& sourceName = "garden") {
   std::vector<packc::ArchiveEntry> files;
   std::string error;
   EXPECT_TRUE(packc::buildPackFiles(pack, fs::path(ZIBS_CONTENT_PACKS) / sourceName, files, error)) << error;
@@ -78,8 +78,9 @@ class DLCTest : public texttest::BundleTest {
     text_ = std::make_unique<midp::TextManager>(loc_.get());
     text_->init();
     gameData_ = readBytes(ZIBS_GAMEDATA_FILE);
-    ReferenceCountedPointer<midp::DataInputStream> in(new midp::DataInputStream(new midp::ByteArrayInputStream(
-        reinterpret_cast<const unsigned char*>(gameData_.data()), static_cast<int32_t>(gameData_.size()))));
+    ReferenceCountedPointer<midp::DataInputStream> in(new midp::DataInputStream(
+        new midp::ByteArrayInputStream(reinterpret_cast<const unsigned char*>(gameData_.data()),
+                                       static_cast<int32_t>(gameData_.size()))));
     state_ = std::make_unique<ZibState>(&app_, in.get());
     world_ = std::make_unique<ZibWorld>(nullptr);
     ASSERT_TRUE(world_->loadCatalogue(in.get()) && world_->loadHouses(in.get()));
@@ -107,7 +108,9 @@ class DLCTest : public texttest::BundleTest {
     EXPECT_TRUE(packc::writeArchive(p, entries, error)) << error;
     return p;
   }
-  fs::path sampleArchive(const std::string& pack) { return writeArchive(pack + ".zip", packFiles(samplePack(pack), pack)); }
+  fs::path sampleArchive(const std::string& pack) {
+    return writeArchive(pack + ".zip", packFiles(samplePack(pack), pack));
+  }
   // The bundle's archive of table entry k, built from a sample pack.
   void putBundleArchive(int32_t k, const std::string& pack) {
     fs::path p = bundle() / "res" / DLCHandler::getBundleArchiveName(k);

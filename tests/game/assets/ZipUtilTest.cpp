@@ -1,7 +1,6 @@
 // Single files out of zip data in memory.
-#include "game/assets/ZipUtil.h"
-
 #include "DLCTestSupport.h"
+#include "game/assets/ZipUtil.h"
 
 using namespace dlctest;
 using midp::ZipMemoryFile;
@@ -69,8 +68,9 @@ TEST(ZipUtil, MemoryFileSeeksStayInsideTheBlock) {
     uint64_t position;
   };
   const Case cases[] = {
-      {0, 2, 0, 100},   {-1, 2, 0, 99},  {1, 2, -1, 99},   {0, 0, 0, 0},      {100, 0, 0, 100}, {101, 0, -1, 100},
-      {-1, 0, -1, 100}, {-50, 1, 0, 50}, {51, 1, -1, 50},  {-51, 1, -1, 50},  {50, 1, 0, 100},  {5, 7, -1, 100},
+      {0, 2, 0, 100},          {-1, 2, 0, 99},          {1, 2, -1, 99},   {0, 0, 0, 0},
+      {100, 0, 0, 100},        {101, 0, -1, 100},       {-1, 0, -1, 100}, {-50, 1, 0, 50},
+      {51, 1, -1, 50},         {-51, 1, -1, 50},        {50, 1, 0, 100},  {5, 7, -1, 100},
       {INT64_MIN, 1, -1, 100}, {INT64_MAX, 1, -1, 100},
   };
   for (const Case& c : cases) {
