@@ -312,6 +312,8 @@ TEST_F(DLCTest, HostileArchivesFailWithoutATrace) {
 
   const std::vector<std::string> before = treeOf(dir_ / "home");
   const std::vector<std::string> outsideBefore = treeOf(outside);
+  const int32_t textPacks = text_->getRegisteredPackCount();
+  const int32_t gardenAction = state_->getActionPackValue(20);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_TRUE(install(*user, c.archive, 100));
@@ -321,6 +323,8 @@ TEST_F(DLCTest, HostileArchivesFailWithoutATrace) {
     EXPECT_EQ(dlctest::readBytes(caches_ / "dlcdata.bin"), registry);
     EXPECT_EQ(user->getPackCount(), 1);
     EXPECT_FALSE(user->hasSellId(100));
+    EXPECT_EQ(text_->getRegisteredPackCount(), textPacks) << "no texts registered for a refused pack";
+    EXPECT_EQ(state_->getActionPackValue(20), gardenAction) << "its action stays as it was";
   }
   EXPECT_EQ(user->getObjectCount(), 2);
 
