@@ -62,18 +62,29 @@ String* readByteString(midp::DataInputStream* in) {
   return n > 0 ? new String(bytes) : new String("");
 }
 
-bool isPlainFileName(const String* name) {
-  if (!name || name->length() == 0) return false;
-  for (int32_t i = 0; i < name->length(); ++i) {
-    char16_t c = name->charAt(i);
-    if (c == u'/' || c == u'\\' || c == 0) return false;
-  }
-  if (name->length() <= 2) {
-    bool dots = true;
-    for (int32_t i = 0; i < name->length(); ++i) dots = dots && name->charAt(i) == u'.';
-    if (dots) return false;
+bool isSafePackPath(const char* name, size_t length) {
+  if (!name || length == 0) return false;
+  if (length >= 2 && name[1] == ':') return false;  // a drive prefix
+  size_t start = 0;
+  for (size_t i = 0; i <= length; ++i) {
+    if (i < length && (name[i] == 0 || name[i] == '\\')) return false;
+    if (i == length || name[i] == '/') {
+      size_t n = i - start;
+      if (n == 0) return false;  // absolute, doubled or trailing separator
+      if (name[start] == '.' && (n == 1 || (n == 2 && name[start + 1] == '.'))) return false;
+      start = i + 1;
+    }
   }
   return true;
+}
+
+bool isSafePackPath(const String* name) {
+  if (!name || name->length() == 0) return false;
+  std::string utf8;
+  for (int32_t i = 0; i < name->length(); ++i)
+    if (name->charAt(i) == 0) return false;  // lost by the conversion otherwise
+  utf8 = name->toUtf8();
+  return isSafePackPath(utf8.data(), utf8.size());
 }
 
 bool ObjectDef::read(midp::DataInputStream* in, int32_t recordIndex) {
@@ -102,12 +113,15 @@ bool ObjectDef::readFromPack(midp::DataInputStream* in, int32_t packIndex, int32
   d.secondId = in->readShort() + 12;
   readObjectMiddle(in, d);
   midp::ReferenceCountedPointer<String> name(readByteString(in));
-  // The name comes from a downloaded pack: it must stay inside the pack's folder.
-  if (!name || !isPlainFileName(name.get())) return false;
+  if (!name) return false;
   d.modelId = -1;
-  std::string path = folder ? folder->toUtf8() + "/" + name->toUtf8() : name->toUtf8();
-  midp::ReferenceCountedPointer<String> file(String::fromUtf8(path));
-  d.modelFile = file;
+  if (name->length() > 0) {
+    // The name comes from a downloaded pack: it must stay inside the pack's folder.
+    if (!isSafePackPath(name.get())) return false;
+    std::string path = folder ? folder->toUtf8() + "/" + name->toUtf8() : name->toUtf8();
+    midp::ReferenceCountedPointer<String> file(String::fromUtf8(path));
+    d.modelFile = file;
+  }
   if (!readObjectTail(in, d)) return false;
   *this = d;
   return true;

@@ -3,6 +3,7 @@
 // fixtures, doors, windows, garden patches, town buildings, cars, markers) and an
 // ItemDef per item that can be owned by count. The game data's records come first and
 // their position is their id; content-pack records are numbered after them.
+#include <cstddef>
 #include <cstdint>
 
 #include "runtime/String.h"
@@ -17,9 +18,11 @@ class DataInputStream;
 // negative or the data ends first (pack files are outside input).
 midp::String* readByteString(midp::DataInputStream* in);
 
-// A file name that may be joined to a pack folder: not empty, no '/', no '\', no NUL
-// and not "." or "..".
-bool isPlainFileName(const midp::String* name);
+// A path that stays inside the folder it is joined to, for archive entries and the file
+// names of pack data (both outside input): relative, '/'-separated segments none of which
+// is empty, "." or "..", no backslash, no drive prefix ("C:") and no NUL.
+bool isSafePackPath(const midp::String* name);
+bool isSafePackPath(const char* name, size_t length);
 
 class ObjectDef {
  public:
@@ -32,8 +35,9 @@ class ObjectDef {
   // data ends inside the record or a count is negative.
   bool read(midp::DataInputStream* in, int32_t recordIndex);
   // A content-pack record: plain ids, the name or-ed with stringPack << 11, the second
-  // id + 12 and the model file joined to folder. False (the record unusable) on a
-  // negative count, the end of the data or a model name that is not a plain file name.
+  // id + 12 and the model file joined to folder (an empty name: no model, a null file).
+  // False (the record unusable) on a negative count, the end of the data or a model name
+  // that could leave the pack folder.
   bool readFromPack(midp::DataInputStream* in, int32_t packIndex, int32_t recordIndex, int32_t stringPack,
                     midp::String* folder);
 

@@ -7,6 +7,7 @@
 #include "game/assets/AnimTable3D.h"
 #include "game/assets/BGMusic.h"
 #include "game/assets/DLCHandler.h"
+#include "platform/engine/AppWorldServices.h"
 #include "game/assets/QuadOverlay.h"
 #include "game/assets/ResourceLoader.h"
 #include "game/assets/SoundManager.h"
@@ -114,6 +115,7 @@ void AppEngine::loadSounds() {
 void AppEngine::loadGameData() {
   loadResourceGroupTable();
   zibWorld = new ZibWorld(this);
+  zibWorld->setServices(AppWorldServices::getInstance());
   zibState = new ZibState(this);
   currentHouse = 0;
   outdoorLocation = -1;

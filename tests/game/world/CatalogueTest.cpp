@@ -345,7 +345,8 @@ TEST(PackRecords, OutsideInputIsRefused) {
     PackBytes bytes;
   };
   std::vector<Case> cases;
-  for (const char* bad : {"../sofa.m3g", "a/b.m3g", "..", ".", "c:\\x.m3g", ""})
+  for (const char* bad : {"../sofa.m3g", "a/../../b.m3g", "..", ".", "c:\\x.m3g", "c:x.m3g", "/etc/x.m3g",
+                          "a//b.m3g", "a/./b.m3g", "dir/", "a\\b.m3g"})
     cases.push_back({bad, packObjectHead().text(bad).u8(0).u8(0)});
   {
     PackBytes p = packObjectHead();
@@ -362,6 +363,16 @@ TEST(PackRecords, OutsideInputIsRefused) {
     EXPECT_FALSE(readPackObject(c.bytes, def)) << c.what;
     EXPECT_EQ(def.index, -1) << c.what << ": a refused record is left unset";
   }
+}
+
+TEST(PackRecords, SubFolderNamesAreKeptAndAnEmptyNameMeansNoModel) {
+  ObjectDef nested;
+  ASSERT_TRUE(readPackObject(packObjectHead().text("models/sofa.m3g").u8(0).u8(0), nested));
+  EXPECT_TRUE(nested.modelFile->equals("packs/12/models/sofa.m3g"));
+  ObjectDef none;
+  ASSERT_TRUE(readPackObject(packObjectHead().text("").u8(0).u8(0), none));
+  EXPECT_EQ(none.index, 7) << "the record stays usable";
+  EXPECT_EQ(none.modelFile.get(), nullptr);
 }
 
 TEST(PackRecords, ItemRecordAndByteStrings) {

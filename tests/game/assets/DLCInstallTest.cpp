@@ -1,0 +1,441 @@
+// Installing content packs: the start-up with the bundle archives, the registry, the swap
+// of a reinstalled pack, and archives from outside that must fail without a trace.
+#include <sys/resource.h>
+
+#include <csignal>
+
+#include "DLCTestSupport.h"
+#include "platform/Files.h"
+#include "platform/engine/AppWorldServices.h"
+#include "render/ImageIPhone.h"
+
+using namespace dlctest;
+
+namespace {
+
+// Limits the size of files this process may write, so that a write fails after `bytes`.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &previous_);
+    rlimit limit = previous_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &previous_);
+    std::signal(SIGXFSZ, previousHandler_);
+  }
+
+ private:
+  rlimit previous_{};
+  void (*previousHandler_)(int) = nullptr;
+};
+
+// Replaces every occurrence of from (same length) in the file: names no writer accepts.
+void patchFile(const fs::path& p, const std::string& from, const std::string& to) {
+  std::string b = dlctest::readBytes(p);
+  for (size_t at = b.find(from); at != std::string::npos; at = b.find(from, at + 1))
+    b.replace(at, from.size(), to);
+  std::ofstream(p, std::ios::binary | std::ios::trunc) << b;
+}
+
+// Sets the compressed and uncompressed sizes of the record (signature sig, sizes at
+// sizeAt, name at nameAt) of the named entry.
+void claimSize(std::string& b, const std::string& sig, size_t sizeAt, size_t nameAt, const std::string& name,
+               uint32_t size) {
+  for (size_t at = b.find(sig); at != std::string::npos; at = b.find(sig, at + 1)) {
+    if (b.compare(at + nameAt, name.size(), name) != 0) continue;
+    for (int k = 0; k < 8; ++k) b[at + sizeAt + k] = static_cast<char>((size >> (8 * (k % 4))) & 0xFF);
+    return;
+  }
+  ADD_FAILURE() << "no record of " << name;
+}
+
+packc::ArchiveEntry entry(const std::string& name, const std::string& bytes) {
+  return {name, bytes, 0, false};
+}
+
+}  // namespace
+
+TEST_F(DLCTest, FirstStartInstallsTheBundleArchivesAndTheSecondLoadsThem) {
+  putBundleArchive(0, "garden");
+  putBundleArchive(5, "seaside");
+  {
+    testsupport::LogCapture log;
+    auto user = userHandler();
+    user->autoInstallPacks();
+    EXPECT_TRUE(log.contains("auto-installing DLC pack dlc_garden.zip at sellId 100"));
+    EXPECT_TRUE(log.contains("auto-installing DLC pack dlc_seaside_home.zip at sellId 105"));
+    EXPECT_TRUE(log.contains("success = 1"));
+    EXPECT_FALSE(log.contains("success = 0"));
+    EXPECT_EQ(dlctest::readBytes(caches_ / "dlcdata.bin"), std::string("\0\0\0\2\0\0\0\x64\0\0\0\x69", 12));
+    EXPECT_EQ(user->getPackCount(), 2);
+    // Two folder levels, "pack.info" and directory entries are covered by the hostile
+    // table's neighbour below; here the sample's nested model folder.
+    EXPECT_TRUE(fs::is_regular_file(caches_ / "100" / "models" / "garden_bench.m3g"));
+    EXPECT_TRUE(fs::is_regular_file(caches_ / "105" / "en.lproj" / "strings_dlc.bin"));
+  }
+  testsupport::LogCapture log;
+  auto again = userHandler();
+  again->autoInstallPacks();
+  EXPECT_FALSE(log.contains("auto-installing"));
+  EXPECT_EQ(again->getPackCount(), 2);
+  EXPECT_EQ(again->getSellId(0), 100);
+  EXPECT_EQ(again->getSellId(1), 105);
+  EXPECT_EQ(dlctest::readBytes(caches_ / "dlcdata.bin"), registryBytes({100, 105}));
+}
+
+TEST_F(DLCTest, LoadedPacksReachTheTablesTextsSimulationAndTown) {
+  putBundleArchive(0, "garden");
+  putBundleArchive(5, "seaside");
+  std::string error;
+  fs::path baked = dir_ / "baked";
+  ASSERT_TRUE(packc::writeFolder(baked / "110", packFiles(samplePack("party"), "party"), error)) << error;
+  std::ofstream(baked / "dlcdata.bin", std::ios::binary) << registryBytes({110});
+  DLCHandler bundleHandler(true, baked.string());
+  bundleHandler.attach(text_.get(), state_.get(), world_.get());
+  int32_t baseObjects = world_->getObjectTypeCount();
+  int32_t baseItems = world_->getItemDefCount();
+  auto user = userHandler(&bundleHandler);
+  user->autoInstallPacks();
+  ASSERT_EQ(user->getPackCount(), 2);
+  EXPECT_EQ(bundleHandler.getPackCount(), 1);
+
+  // Tables: 3 and 2 objects; the second pack's first object is model 0x4003.
+  ASSERT_EQ(user->getObjectCount(), 5);
+  EXPECT_EQ(user->getObject(3)->modelId, 0x4003);
+  EXPECT_EQ(user->getObjectPackIndex(16387), 1);
+  EXPECT_TRUE(
+      user->getObjectModelName(16387)->equals((caches_ / "105" / "models" / "sea_chair.m3g").c_str()));
+  EXPECT_EQ(user->getItemCount(), 2);
+  EXPECT_EQ(user->findItemVehicleObject(1), 4) << "the seaside item's boat";
+  EXPECT_EQ(user->findItemVehicleObject(0), -1) << "the garden pack has no vehicle";
+
+  // Empty file-name fields: no texture, and an object without a model stays usable.
+  EXPECT_EQ(user->getPackTextureB(0), nullptr);
+  EXPECT_TRUE(user->getPackTextureA(0)->equals((caches_ / "100" / "textures" / "garden_a.png").c_str()));
+  EXPECT_EQ(user->getObject(2)->modelFile.get(), nullptr);
+  EXPECT_EQ(user->getPackScrollPeriod(1), 4000);
+
+  // Texts in both languages, by the pack's text numbers.
+  int32_t bench = user->getObject(0)->nameId;
+  EXPECT_EQ(text_->getString(bench)->toUtf8(), "Garden bench");
+  EXPECT_EQ(text_->getString(user->getObject(4)->nameId)->toUtf8(), "Boat");
+  ReferenceCountedPointer<String> fr(new String("fr"));
+  text_->setLanguage(fr.get());
+  EXPECT_EQ(text_->getString(bench)->toUtf8(), "Banc de jardin");
+
+  // Actions unlocked for their pack, patterns owned for theirs.
+  EXPECT_EQ(state_->getActionPackValue(20), 0);
+  EXPECT_EQ(state_->getActionPackValue(21), 1);
+  EXPECT_EQ(world_->getOwnedWallPack(41), 1);
+  EXPECT_EQ(world_->getOwnedFloorPack(35), 0);
+
+  // The town's catalogue sees the pack objects, items and looks.
+  AppWorldServices services(user.get());
+  world_->setServices(&services);
+  EXPECT_EQ(world_->getObjectTypeCount(), baseObjects + 5);
+  EXPECT_EQ(world_->getItemDefCount(), baseItems + 2);
+  EXPECT_EQ(world_->getObjectDef(baseObjects + 4).kind, 9);
+  EXPECT_EQ(world_->getCarObjectType(baseItems + 1), baseObjects + 4);
+  EXPECT_EQ(services.getPackOptionNameId(105, 5, 0), 9);
+  EXPECT_EQ(services.getPackOptionValue(100, 5, 1), 2);
+  ReferenceCountedPointer<String> look(services.getPackVariantFile(110, 9, 0, 0));
+  ASSERT_NE(look.get(), nullptr) << "a baked pack's looks are found by sell id";
+  EXPECT_TRUE(look->equals((baked / "110" / "textures" / "party_hat.png").c_str()));
+  EXPECT_EQ(services.getPackOptionSellId(5, 2), 105);
+  EXPECT_EQ(services.findPackOptionPosition(5, 105, 0), 2);
+  world_->setServices(nullptr);
+
+  // The sell-id fallback and the badges.
+  EXPECT_EQ(user->findPackBySellId(110), bundleHandler.getPack(0));
+  EXPECT_EQ(user->findPackBySellId(111), nullptr);
+  midp::ImageIPhone::installPlatform();
+  midp::Image* tag = user->getPackTagImage(110);
+  ASSERT_NE(tag, nullptr);
+  EXPECT_EQ(tag->getWidth(), 16);
+  fs::remove(caches_ / "100" / "tag.png");
+  EXPECT_EQ(user->getPackTagImage(100), nullptr);
+  EXPECT_EQ(user->getPackTagImage(100), nullptr) << "looked for again, still missing";
+  std::ofstream(caches_ / "100" / "tag.png") << "not a picture";
+  midp::Image* broken = user->getPackTagImage(100);
+  ASSERT_NE(broken, nullptr);
+  EXPECT_EQ(broken->getWidth(), 0);
+  EXPECT_EQ(user->getPackTagImage(100), broken) << "kept";
+}
+
+TEST_F(DLCTest, OptionWalksAndOutOfRangeLookups) {
+  auto user = userHandler();
+  ASSERT_FALSE(install(*user, sampleArchive("garden"), 100));
+  ASSERT_FALSE(install(*user, sampleArchive("seaside"), 105));
+  // Category 5: options 2 + 1; category 8: option 0 of each holds 2 and 3 file names.
+  EXPECT_EQ(user->getOptionCount(5), 3);
+  EXPECT_EQ(user->getOptionOffset(5, 2, 10), 13);
+  EXPECT_EQ(user->getOptionOffset(8, 1, 0), 2);
+  EXPECT_EQ(user->getSubOptionCount(8, 0), 5);
+  EXPECT_EQ(user->locateOption(8, 3, true), 1);
+  EXPECT_EQ(user->locateOption(8, 3, false), 1);
+  EXPECT_EQ(user->locateOption(8, 1, true), 1);
+  EXPECT_EQ(user->locateOption(8, 1, false), 0);
+  EXPECT_EQ(user->getSubOptionCount(5, 1), 2);
+  EXPECT_EQ(user->getSubOptionCount(5, 2), 1);
+  EXPECT_EQ(user->locateOption(5, 2, true), 0);
+  EXPECT_EQ(user->locateOption(5, 2, false), 1);
+  // Outside every range: null, -1 or 0, never another pack's entry.
+  EXPECT_EQ(user->getSubOptionCount(5, 3), 0);
+  EXPECT_EQ(user->getSubOptionCount(8, 1), 0) << "no pack has option 1 of category 8";
+  EXPECT_EQ(user->getSubOptionCount(15, 0), 0);
+  EXPECT_EQ(user->locateOption(5, 3, false), -1);
+  EXPECT_EQ(user->locateOption(8, 5, true), -1);
+  EXPECT_EQ(user->locateOption(-1, 0, true), -1);
+  EXPECT_EQ(user->getPack(2), nullptr);
+  EXPECT_EQ(user->getPack(-1), nullptr);
+  EXPECT_EQ(user->getSellId(2), -1);
+  EXPECT_EQ(user->getObject(5), nullptr);
+  EXPECT_EQ(user->getObject(-1), nullptr);
+  EXPECT_EQ(user->getItem(2), nullptr);
+  EXPECT_EQ(user->getObjectPackIndex(0x4000 + 5), -1);
+  EXPECT_EQ(user->getObjectModelName(3), nullptr) << "not a pack model id";
+  EXPECT_EQ(user->findItemVehicleObject(7), -1);
+}
+
+TEST_F(DLCTest, AListedPackThatDoesNotLoadLeavesPositionsInStep) {
+  putBundleArchive(0, "garden");
+  auto first = userHandler();
+  ASSERT_FALSE(install(*first, sampleArchive("garden"), 100));
+  ASSERT_FALSE(install(*first, sampleArchive("seaside"), 105));
+  fs::remove_all(caches_ / "100");
+  auto user = userHandler();
+  user->autoInstallPacks();  // 100 is missing: left out, then installed again from the bundle
+  ASSERT_EQ(user->getPackCount(), 2);
+  EXPECT_EQ(user->getSellId(0), 105);
+  EXPECT_EQ(user->getSellId(1), 100);
+  EXPECT_EQ(user->getPack(0)->objects[0].pack, 0);
+  EXPECT_EQ(user->getObject(0)->pack, 0);
+  EXPECT_EQ(user->getObjectPackIndex(0x4002), 1) << "the garden pack's first object, at position 1";
+  EXPECT_EQ(dlctest::readBytes(caches_ / "dlcdata.bin"), registryBytes({100, 105})) << "listed once";
+}
+
+TEST_F(DLCTest, ReinstallSwapsTheFolderAndKeepsOneEntry) {
+  auto user = userHandler();
+  ASSERT_FALSE(install(*user, sampleArchive("garden"), 100));
+  std::ofstream(caches_ / "100" / "stale.txt") << "from before";
+  std::vector<packc::ArchiveEntry> files = packFiles(samplePack("garden"));
+  files.push_back(entry("pack.info", "never written"));
+  files.push_back(entry("extra/", ""));
+  files.push_back(entry("deep/er/file.txt", "x"));
+  ASSERT_FALSE(install(*user, writeArchive("again.zip", files), 100));
+  EXPECT_EQ(dlctest::readBytes(caches_ / "dlcdata.bin"), registryBytes({100}));
+  EXPECT_FALSE(fs::exists(caches_ / "100" / "stale.txt")) << "the old folder was replaced whole";
+  EXPECT_FALSE(fs::exists(caches_ / "100" / "pack.info"));
+  EXPECT_TRUE(fs::is_directory(caches_ / "100" / "extra"));
+  EXPECT_EQ(dlctest::readBytes(caches_ / "100" / "deep" / "er" / "file.txt"), "x");
+  EXPECT_EQ(user->getPackCount(), 1);
+  EXPECT_EQ(user->getObjectCount(), 3);
+  for (const std::string& name : treeOf(caches_)) EXPECT_NE(name[0], '.') << name;
+}
+
+TEST_F(DLCTest, HostileArchivesFailWithoutATrace) {
+  auto user = userHandler();
+  ASSERT_FALSE(install(*user, sampleArchive("seaside"), 105));
+  const std::string registry = dlctest::readBytes(caches_ / "dlcdata.bin");
+  std::vector<packc::ArchiveEntry> good = packFiles(samplePack("garden"));
+  auto with = [&](packc::ArchiveEntry extra) {
+    std::vector<packc::ArchiveEntry> files = good;
+    files.push_back(extra);
+    return files;
+  };
+  fs::path outside = dir_ / "outside";
+  fs::create_directories(outside);
+
+  struct Case {
+    std::string what;
+    fs::path archive;
+  };
+  std::vector<Case> cases;
+  for (const std::string& name :
+       {std::string("../escape.txt"), std::string("a/../../escape.txt"), (outside / "abs.txt").string(),
+        std::string("..\\escape.txt"), std::string("sub\\x.txt"), std::string("C:escape.txt"),
+        std::string("./x.txt"), std::string("a//x.txt"), std::string("../outside/")})
+    cases.push_back(
+        {"entry " + name, writeArchive("t" + std::to_string(cases.size()) + ".zip", with(entry(name, "x")))});
+  {
+    fs::path p = writeArchive("nul.zip", with(entry("evilXname.txt", "x")));
+    patchFile(p, "evilXname", std::string("evil\0name", 9));
+    cases.push_back({"NUL inside a name", p});
+  }
+  cases.push_back({"a symbolic-link entry",
+                   writeArchive("link.zip", with({"link", (outside / "target").string(), 0120777, false}))});
+  {
+    std::vector<packc::ArchiveEntry> files = good;
+    files.erase(files.begin());
+    cases.push_back({"no packdata.bin", writeArchive("nodata.zip", files)});
+  }
+  {
+    std::vector<packc::ArchiveEntry> files = good;
+    files[0].stored = true;
+    fs::path p = writeArchive("crc.zip", files);
+    std::string b = dlctest::readBytes(p);
+    size_t at = b.find(files[0].bytes.substr(0, 12));
+    ASSERT_NE(at, std::string::npos);
+    b[at + 20] ^= 0x55;  // the stored pack data changes, its CRC does not
+    std::ofstream(p, std::ios::binary | std::ios::trunc) << b;
+    cases.push_back({"a CRC error", p});
+  }
+  {
+    fs::path p = writeArchive("cut.zip", with({"big.bin", std::string(5000, 'z'), 0, true}));
+    std::string b = dlctest::readBytes(p);
+    // The stored entry claims ten times the data it holds, in both of its records.
+    claimSize(b, std::string("PK\3\4", 4), 18, 30, "big.bin", 50000);
+    claimSize(b, std::string("PK\1\2", 4), 20, 46, "big.bin", 50000);
+    std::ofstream(p, std::ios::binary | std::ios::trunc) << b;
+    cases.push_back({"a truncated entry", p});
+  }
+  cases.push_back({"an unwritable target (a name too long for the file system)",
+                   writeArchive("long.zip", with(entry(std::string(300, 'n'), "x")))});
+  cases.push_back({"a file where a folder must go",
+                   writeArchive("clash.zip", with(entry("models/garden_bench.m3g/x", "x")))});
+  {
+    nlohmann::json v6 = samplePack("garden");
+    v6["version"] = 6;
+    cases.push_back({"pack data version 6", writeArchive("v6.zip", packFiles(v6))});
+    std::vector<packc::ArchiveEntry> files = good;
+    files[0].bytes.resize(files[0].bytes.size() / 2);
+    cases.push_back({"pack data that ends early", writeArchive("half.zip", files)});
+  }
+  {
+    std::ofstream(dir_ / "archives" / "junk.zip") << "this is no zip archive";
+    cases.push_back({"data that is no archive", dir_ / "archives" / "junk.zip"});
+  }
+
+  const std::vector<std::string> before = treeOf(dir_ / "home");
+  const std::vector<std::string> outsideBefore = treeOf(outside);
+  const int32_t textPacks = text_->getRegisteredPackCount();
+  const int32_t gardenAction = state_->getActionPackValue(20);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_TRUE(install(*user, c.archive, 100));
+    EXPECT_EQ(treeOf(dir_ / "home"), before) << "nothing written, no staging folder left";
+    EXPECT_EQ(treeOf(outside), outsideBefore);
+    EXPECT_FALSE(fs::exists(dir_ / "escape.txt"));
+    EXPECT_EQ(dlctest::readBytes(caches_ / "dlcdata.bin"), registry);
+    EXPECT_EQ(user->getPackCount(), 1);
+    EXPECT_FALSE(user->hasSellId(100));
+    EXPECT_EQ(text_->getRegisteredPackCount(), textPacks) << "no texts registered for a refused pack";
+    EXPECT_EQ(state_->getActionPackValue(20), gardenAction) << "its action stays as it was";
+  }
+  EXPECT_EQ(user->getObjectCount(), 2);
+
+  // A pack folder that is a link to elsewhere is never written through.
+  fs::create_symlink(outside, caches_ / "100");
+  EXPECT_TRUE(install(*user, sampleArchive("garden"), 100));
+  EXPECT_EQ(treeOf(outside), outsideBefore);
+  EXPECT_EQ(dlctest::readBytes(caches_ / "dlcdata.bin"), registry);
+  fs::remove(caches_ / "100");
+  // The same archive installs once the folder is free.
+  EXPECT_FALSE(install(*user, sampleArchive("garden"), 100));
+}
+
+TEST_F(DLCTest, ARegistryWriteFailingAtAnyByteFailsTheInstallAndKeepsTheFile) {
+  // Many listed ids make the registry larger than the pack's only file, so the limit
+  // lets the extraction through and fails the registry.
+  std::vector<int32_t> listed;
+  for (int32_t i = 0; i < 40; ++i) listed.push_back(200 + i);
+  const std::string registry = registryBytes(listed);
+  std::ofstream(caches_ / "dlcdata.bin", std::ios::binary) << registry;
+  nlohmann::json small = {{"sellId", 100}, {"name", "S"}};
+  std::vector<packc::ArchiveEntry> files = packFiles(small);
+  ASSERT_EQ(files.size(), 1u);
+  fs::path archive = writeArchive("small.zip", files);
+  auto user = userHandler();
+  user->loadInstalledList();
+  const std::vector<std::string> before = treeOf(dir_ / "home");
+  for (size_t limit = files[0].bytes.size(); limit < registry.size() + 4; ++limit) {
+    SCOPED_TRACE(limit);
+    midp::ResetSaveFailedAlertForTesting();
+    bool failed;
+    {
+      FileSizeLimit cap(limit);
+      failed = install(*user, archive, 100);
+    }
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(dlctest::readBytes(caches_ / "dlcdata.bin"), registry);
+    EXPECT_EQ(treeOf(dir_ / "home"), before);
+    EXPECT_EQ(user->getPackCount(), 0);
+  }
+  EXPECT_FALSE(install(*user, archive, 100));
+  listed.push_back(100);
+  EXPECT_EQ(dlctest::readBytes(caches_ / "dlcdata.bin"), registryBytes(listed));
+}
+
+TEST_F(DLCTest, DamagedRegistriesReadAsEmptyAndTheBundleHandlerNeverWrites) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    size_t count;
+  };
+  const Case cases[] = {
+      {"negative count", std::string("\xFF\xFF\xFF\xFF\0\0\0\x64", 8), 0},
+      {"count past the end", std::string("\0\0\0\3\0\0\0\x64", 8), 0},
+      {"short file", std::string("\0\0", 2), 0},
+      {"count 0", std::string("\0\0\0\0", 4), 0},
+      {"whole", registryBytes({100, 105}), 2},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(caches_ / "dlcdata.bin", std::ios::binary | std::ios::trunc) << c.bytes;
+    auto user = userHandler();
+    user->loadInstalledList();
+    EXPECT_EQ(user->getRegisteredSellIds().size(), c.count) << c.what;
+  }
+
+  // A bundle without "baked_dlc": the bundle handler has no directory and does nothing.
+  DLCHandler none(true);
+  EXPECT_EQ(none.getDirectory(), "");
+  none.autoInstallPacks();
+  EXPECT_EQ(none.getPackCount(), 0);
+  EXPECT_TRUE(install(none, sampleArchive("garden"), 100));
+  // With a folder: it loads what is there, installs nothing and writes nothing.
+  std::string error;
+  fs::create_directories(bundle() / "baked_dlc");
+  ASSERT_TRUE(
+      packc::writeFolder(bundle() / "baked_dlc" / "110", packFiles(samplePack("party"), "party"), error));
+  std::ofstream(bundle() / "baked_dlc" / "dlcdata.bin", std::ios::binary) << registryBytes({110});
+  DLCHandler baked(true);
+  EXPECT_EQ(baked.getDirectory(), (bundle() / "baked_dlc").string());
+  baked.autoInstallPacks();
+  EXPECT_EQ(baked.getPackCount(), 1);
+  const std::vector<std::string> before = treeOf(bundle());
+  EXPECT_TRUE(install(baked, sampleArchive("garden"), 100));
+  EXPECT_EQ(treeOf(bundle()), before);
+}
+
+TEST_F(DLCTest, TheBuilderDumpAndTheGameAgreeOnEveryPack) {
+  auto user = userHandler();
+  const std::pair<const char*, int32_t> packs[] = {{"garden", 100}, {"seaside", 105}, {"party", 110}};
+  for (const auto& [name, sellId] : packs) {
+    SCOPED_TRACE(name);
+    fs::path archive = sampleArchive(name);
+    std::string printed, error;
+    ASSERT_TRUE(packc::dumpPath(archive, printed, error)) << error;
+    ASSERT_FALSE(install(*user, archive, sellId));
+    std::string folderPrint;
+    ASSERT_TRUE(packc::dumpPath(caches_ / std::to_string(sellId), folderPrint, error)) << error;
+    // The archive and the installed folder print the same pack data.
+    EXPECT_EQ(printed.substr(printed.find("version ")), folderPrint.substr(folderPrint.find("version ")));
+    midp::DLCPack* pack = user->getPack(user->indexOfSellId(sellId));
+    ASSERT_NE(pack, nullptr);
+    EXPECT_NE(printed.find("name \"" + pack->name->toUtf8() + "\""), std::string::npos);
+    EXPECT_NE(printed.find("objects " + std::to_string(pack->objects.size()) + "\n"), std::string::npos);
+    EXPECT_NE(printed.find("items " + std::to_string(pack->items.size()) + "\n"), std::string::npos);
+    for (int32_t c = 0; c < DLCHandler::kCategoryCount; ++c) {
+      std::string line = "category " + std::to_string(c) + ": " + std::to_string(pack->getOptionCount(c)) +
+                         " options, " + std::to_string(pack->getCategoryCount(c)) + " offered";
+      EXPECT_NE(printed.find(line), std::string::npos) << line;
+    }
+  }
+  std::string registry, error;
+  ASSERT_TRUE(packc::dumpPath(caches_ / "dlcdata.bin", registry, error)) << error;
+  EXPECT_EQ(registry, "registry 3: 100 105 110\n");
+}
