@@ -12,9 +12,9 @@
 #include "App/CoreMain.h"
 #include "App/CoreNetwork.h"
 #include "App/CoreScheduler.h"
-#include "App/TrackingStore.h"
 #include "App/CoreUserInfo.h"
 #include "App/RequestBuilder.h"
+#include "App/TrackingStore.h"
 #include "host/device/DeviceNetwork.h"
 #include "host/foundation/DateFormat.h"
 #include "host/foundation/Directories.h"
@@ -92,7 +92,9 @@ uint64_t GetFreeDiskSpace() {
 bool IsHWIdMissing() {
   CoreUserInfo* info = GetCoreUserInfo();
   CoreController* controller = GetCoreController();
-  return info && info->m_iHWID < 0 && !(controller && controller->isHWIDReqInQ());
+  // Every value below 1 is unknown: a new or loaded record starts at 0, a failed
+  // director request leaves -1.
+  return info && info->m_iHWID < 1 && !(controller && controller->isHWIDReqInQ());
 }
 
 bool IsHWIdFailureRecent() {
@@ -224,7 +226,7 @@ void CoreController::addState(int state, int requestId, const nlohmann::json* pa
   if (IsHWIdFailureRecent()) {
     QRLNLog("ServerUnavailable::Returning unavailable event for request ID: " + std::to_string(requestId) +
             ", state " + stateName);
-    PostDelayedEvent(Event_ServerUnavailable, requestId, nullptr, false);
+    PostDelayedEvent(Event_ServerUnavailable, requestId, nullptr, true);
     GetRequestParams() = nlohmann::json::object();
     return;
   }

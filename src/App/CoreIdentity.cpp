@@ -77,8 +77,6 @@ std::string GetQZDeviceId() {
   return controller->mQZDeviceId.value_or("0");
 }
 
-bool IsSendMacAddressOn() { return true; }
-
 int RequestQZDeviceId(const std::optional<std::string>& macHash) {
   CheckMTXController();
   CoreController* controller = GetCoreController();

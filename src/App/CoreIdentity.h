@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "App/ServerSwitches.h"
+
 std::string GetDeviceModel();
 // Starts the start-up refresh workflow; returns its request id.
 int StartAppStart();
@@ -13,7 +15,6 @@ std::optional<std::string> LoadCachedQZDeviceId();
 std::string GetQZDeviceId();
 // Queues a device-id request (state 82) with the hashed hardware address; returns its id.
 int RequestQZDeviceId(const std::optional<std::string>& macHash);
-bool IsSendMacAddressOn();
 // The user-id gate: queues a user-id request under requestId that will queue state once
 // answered. The caller's shared request parameters survive it.
 int GetUID(int requestId, int state);

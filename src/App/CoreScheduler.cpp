@@ -14,9 +14,9 @@
 #include "App/TrackingStore.h"
 #include "StoreUI/AdTracking.h"
 #include "StoreUI/MTXTransObserver.h"
-#include "online/social/Social_Info.h"
 #include "host/foundation/DateFormat.h"
 #include "host/foundation/Values.h"
+#include "online/social/Social_Info.h"
 
 namespace {
 
@@ -58,7 +58,9 @@ bool IsFacebookLoginPending() { return schedulerValues().facebookLoginPending; }
 int GetLastStateSent() { return schedulerValues().lastStateSent; }
 int64_t GetLastEventsPostTime() { return schedulerValues().lastEventsPost; }
 void MarkInjectedDirectorRequest(int requestId) { schedulerValues().injectedDirector.insert(requestId); }
-bool IsInjectedDirectorRequest(int requestId) { return schedulerValues().injectedDirector.count(requestId) > 0; }
+bool IsInjectedDirectorRequest(int requestId) {
+  return schedulerValues().injectedDirector.count(requestId) > 0;
+}
 void ResetSchedulerValues() { schedulerValues() = SchedulerValues(); }
 
 bool IsQueuePausingState(int state) {
@@ -83,7 +85,8 @@ void CoreController::Run() {
 
   if (!bRequestInPending && !requestsQ.empty()) {
     if (mFreeSpace == 0) {
-      if (ChainedRequestManager::hasInstance()) ChainedRequestManager::getInstance().cancelAllChainedRequests();
+      if (ChainedRequestManager::hasInstance())
+        ChainedRequestManager::getInstance().cancelAllChainedRequests();
       PostEvent(Event_GeneralError, 0, std::to_string(kNoFreeSpaceCode));
       requestsQ.clear();
       return;
@@ -116,10 +119,11 @@ void CoreController::Run() {
   // Tracking posts: whether one is due, then the tracking and advertising posts.
   const int64_t now = host::nowWallMs();
   const int64_t lastPost = schedulerValues().lastEventsPost;
-  const bool due = bForcePostEventsData ||
-                   (dEventsSendStartTime > 0 && now - startDate > static_cast<int64_t>(dEventsSendStartTime * 1000)) ||
-                   (dTimeIntervalForEventsSending != -1.0 && lastPost != 0 &&
-                    now - lastPost > static_cast<int64_t>(dTimeIntervalForEventsSending * 1000));
+  const bool due =
+      bForcePostEventsData ||
+      (dEventsSendStartTime > 0 && now - startDate > static_cast<int64_t>(dEventsSendStartTime * 1000)) ||
+      (dTimeIntervalForEventsSending != -1.0 && lastPost != 0 &&
+       now - lastPost > static_cast<int64_t>(dTimeIntervalForEventsSending * 1000));
   if (due) {
     const bool forced = bForcePostEventsData;
     SpillTrackingEvents();
@@ -239,7 +243,8 @@ bool ProcessResponse(const nlohmann::json& reply) {
     HandleNetworkError(state, requestId, moduleId, moduleState, returnState);
   } else if (SchedulerText(reply, "download") == "1") {
     std::optional<std::string> bytes;
-    if (reply.contains("response") && reply["response"].is_string()) bytes = reply["response"].get<std::string>();
+    if (reply.contains("response") && reply["response"].is_string())
+      bytes = reply["response"].get<std::string>();
     HandleDownloadItemResponse(bytes, requestId, itemIdentifier);
   } else {
     NetworkHandler_CallBack(state, SchedulerText(reply, "response"), requestId, moduleId, moduleState,
@@ -254,11 +259,13 @@ bool ProcessResponse(const nlohmann::json& reply) {
   }
   const std::string key = std::to_string(requestId);
   controller->networkObjsDict.erase(key);
-  // A director request put in front of a caller shares the caller's id: the id stays
-  // taken while the caller's request is still queued.
+  // A request queued under the same id (the caller behind an injected director request,
+  // the call resumed by a user-id reply, the download of a download address) keeps the
+  // id taken until its own reply.
   bool callerQueued = false;
-  for (const auto& r : controller->requestsQ) callerQueued = callerQueued || RecordInt(r, "requestId") == requestId;
-  if (!(state == 8 && callerQueued)) controller->networkRequests.erase(key);
+  for (const auto& r : controller->requestsQ)
+    callerQueued = callerQueued || RecordInt(r, "requestId") == requestId;
+  if (!callerQueued) controller->networkRequests.erase(key);
   if (state == 8) schedulerValues().injectedDirector.erase(requestId);
   QRLNLog("*************************Processing Response: End********************");
   return true;
@@ -277,7 +284,8 @@ void HandleNetworkError(int state, int requestId, int moduleId, int moduleState,
       return;
     case 72:
       if ((static_cast<uint32_t>(moduleId) & kModuleIdFlag) != 0)
-        if (MTX_Module* module = GetRegisteredModule(moduleId)) module->onServerError(requestId, moduleState, nullptr);
+        if (MTX_Module* module = GetRegisteredModule(moduleId))
+          module->onServerError(requestId, moduleState, nullptr);
       return;
     case 1:
       if (IsForcedEventPost()) {
@@ -289,6 +297,11 @@ void HandleNetworkError(int state, int requestId, int moduleId, int moduleState,
       post(Event_GetLatestQZMobileIdError, SchedulerResultMinusOne());
       return;
     case 11:
+      // A push token that never reached the server is not registered: its caller hears
+      // so, as from a failed reply.
+      if (CoreUserInfo* info = GetCoreUserInfo()) info->m_DeviceToken = std::string();
+      post(Event_RegisterTokenError, nullptr);
+      return;
     case 33:
       return;
     case 81:
@@ -324,7 +337,9 @@ void HandleNetworkError(int state, int requestId, int moduleId, int moduleState,
     if (!injected && controller) controller->removeRequestFromQ(requestId);
     tellListener = true;
   } else {
-    tellListener = returnState == 0;
+    // Every caller waiting for the user id gets its answer, also those whose state the
+    // queue's clean-up does not know; the start-up's own request (8) answers itself.
+    tellListener = returnState != 8;
   }
   // The events of a director request put in front of a caller belong to no listener:
   // the caller has had its own result.
@@ -367,7 +382,8 @@ void CancelRequestById(int requestId) {
   const std::string key = std::to_string(requestId);
   auto found = controller->networkObjsDict.find(key);
   if (found == controller->networkObjsDict.end()) {
-    if (ChainedRequestManager::hasInstance()) ChainedRequestManager::getInstance().cancelChainedRequest(requestId);
+    if (ChainedRequestManager::hasInstance())
+      ChainedRequestManager::getInstance().cancelChainedRequest(requestId);
   } else {
     std::shared_ptr<CoreNetwork> exchange = found->second;
     exchange->CancelRequest();

@@ -27,3 +27,33 @@ void VXGLoadCachedPage() {
 
 const std::optional<nlohmann::json>& VXGCachedPage() { return vxgCachedPageSlot(); }
 void VXGDropCachedPage() { vxgCachedPageSlot().reset(); }
+
+namespace {
+struct VXGState {
+  VXGClientCallback callback;
+  bool open = false;
+  std::vector<VXGCall> calls;
+};
+VXGState& vxgState() {
+  static VXGState state;
+  return state;
+}
+}  // namespace
+
+void VXGSetClientCallback(VXGClientCallback callback) { vxgState().callback = std::move(callback); }
+const VXGClientCallback& VXGGetClientCallback() { return vxgState().callback; }
+bool IsGalleryOpen() { return vxgState().open; }
+void SetGalleryOpen(bool open) { vxgState().open = open; }
+
+void VXGStartLogin(int galleryId) {
+  vxgState().calls.push_back({"VXGStartLogin", {std::to_string(galleryId)}});
+}
+
+void VXGReenterWithIds(int hwId, int productId, int sellId, const std::string& appVersion, int galleryId) {
+  vxgState().calls.push_back({"VXGReenterWithIds",
+                              {std::to_string(hwId), std::to_string(productId), std::to_string(sellId),
+                               appVersion, std::to_string(galleryId)}});
+}
+
+const std::vector<VXGCall>& VXGCalls() { return vxgState().calls; }
+void ResetVXGForTesting() { vxgState() = VXGState(); }

@@ -1,9 +1,30 @@
 #pragma once
 // The more-games gallery's entry points used at the online layer's start.
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string>
+#include <vector>
 
 // Loads the gallery's archived page ("cachedPage" in Caches); an unreadable one is dropped.
 void VXGLoadCachedPage();
 const std::optional<nlohmann::json>& VXGCachedPage();
 void VXGDropCachedPage();
+
+// The gallery's event callback (event, request id, data).
+using VXGClientCallback = std::function<void(int event, int requestId, const nlohmann::json& data)>;
+void VXGSetClientCallback(VXGClientCallback callback);
+const VXGClientCallback& VXGGetClientCallback();
+// Whether the gallery is open (set by its entry, cleared when it closes).
+bool IsGalleryOpen();
+void SetGalleryOpen(bool open);
+// The gallery's guest login for its id, and fresh ids for the open gallery. Until the
+// gallery talks to its server the calls are kept for the callers to check.
+void VXGStartLogin(int galleryId);
+void VXGReenterWithIds(int hwId, int productId, int sellId, const std::string& appVersion, int galleryId);
+struct VXGCall {
+  std::string name;
+  std::vector<std::string> args;
+};
+const std::vector<VXGCall>& VXGCalls();
+void ResetVXGForTesting();

@@ -38,7 +38,7 @@ class Scheduler : public OnlineCoreTest {
     for (const char* m : {"user", "m2u", "director", "product"}) SetModuleBaseURL(m, server.baseUrl());
     for (int l : {0, 1})
       RegisterEventListener([this, l](int e, int r, const json& d) { events.push_back({l, e, r, d}); }, l);
-    banner.body = R"({"resultCode":0,"banner":"b"})";
+    banner.body = R"({"resultCode":0,"title":"b"})";
     server.reply("/m2u/api/core/getBanner", banner);
   }
   void TearDown() override {
@@ -62,8 +62,11 @@ class Scheduler : public OnlineCoreTest {
     return n;
   }
   static json reply(int state, int requestId, const char* response) {
-    json r = {{"state", std::to_string(state)}, {"requestId", std::to_string(requestId)}, {"moduleId", "0"},
-              {"moduleState", "0"}, {"itemSellId", "0"}};
+    json r = {{"state", std::to_string(state)},
+              {"requestId", std::to_string(requestId)},
+              {"moduleId", "0"},
+              {"moduleState", "0"},
+              {"itemSellId", "0"}};
     if (response)
       r["response"] = response;
     else
@@ -91,7 +94,7 @@ TEST_F(Scheduler, EachTickSendsTheHeadAndRepliesReachTheListener) {
     EXPECT_EQ(count(Event_GetBannerDone, id), 1u) << id;
     EXPECT_EQ(c.networkRequests.count(std::to_string(id)), 0u);
   }
-  EXPECT_EQ(events[0].data["banner"], "b");
+  EXPECT_EQ(events[0].data["m_Title"], "b");  // the banner record in its keyed form
   EXPECT_EQ(server.requestCount("/m2u/api/core/getBanner"), 3u);
   EXPECT_TRUE(c.networkObjsDict.empty());
 }
@@ -120,7 +123,7 @@ TEST_F(Scheduler, FailedExchangesBecomeTheirStatesErrorEvents) {
                {81, Event_ServerError, {{"resultCode", "-1"}}},
                {82, Event_ServerError, {{"resultCode", "-1"}}},
                {22, Event_ServerError, nullptr},
-               {11, -1, nullptr},
+               {11, Event_RegisterTokenError, nullptr},
                {33, -1, nullptr},
                {1, -1, nullptr}};
   int id = 100;
@@ -313,7 +316,8 @@ TEST_F(Scheduler, EachUserIdGateResumesItsOwnCaller) {
   GetRequestParams() = {{"type", 1}, {"maxTickers", 2}};
   GetUID(tickerId, 23);
   ASSERT_TRUE(await([&] {
-    return server.requestCount("/m2u/api/core/getBanner") + server.requestCount("/m2u/api/core/getTickers") >= 2;
+    return server.requestCount("/m2u/api/core/getBanner") + server.requestCount("/m2u/api/core/getTickers") >=
+           2;
   }));
   EXPECT_EQ(server.requestCount("/m2u/api/core/getBanner"), 1u);
   EXPECT_EQ(server.requestCount("/m2u/api/core/getTickers"), 1u);
@@ -397,10 +401,12 @@ TEST_F(Scheduler, TheDebugLogCarriesNoSecrets) {
   queue(49, {{"params", R"({"userId":"12","password":"PWjson","authToken":"TKjson"})"}});
   queue(6, {{"uid", "12"}, {"udidHash", "UHquery"}});
   c.StartMTXTimer();
-  ASSERT_TRUE(await([&] { return server.requests().size() == 3 && c.responseQ.empty() && c.networkObjsDict.empty(); }));
+  ASSERT_TRUE(await(
+      [&] { return server.requests().size() == 3 && c.responseQ.empty() && c.networkObjsDict.empty(); }));
   const std::string all = log.joined();
   EXPECT_NE(all.find("visible"), std::string::npos);  // the log is written
-  for (const char* secret : {"PWquery", "SKquery", "PWbody", "ATbody", "SKheader", "TKheader", "PWjson", "TKjson"})
+  for (const char* secret :
+       {"PWquery", "SKquery", "PWbody", "ATbody", "SKheader", "TKheader", "PWjson", "TKjson"})
     EXPECT_EQ(all.find(secret), std::string::npos) << secret;
   // The server got them all the same.
   bool found = false;
@@ -488,12 +494,13 @@ TEST_F(Scheduler, FailedUserIdRequestAnswersItsCallerAndTheRequestsWithoutAUserI
   EXPECT_EQ(count(Event_ServerError, 70), 1u);
   EXPECT_EQ(count(Event_ServerError, waiting), 1u);
   EXPECT_TRUE(c.requestsQ.empty());
-  // Made for another state: only the queued requests are answered.
+  // Made for a state the clean-up does not know: its caller still hears once.
   events.clear();
   r["returnState"] = "48";
   c.responseQ = {r};
   c.Run();
-  EXPECT_TRUE(events.empty());
+  EXPECT_EQ(count(Event_ServerError, 70), 1u);
+  EXPECT_EQ(events.size(), 1u);
 }
 
 TEST_F(Scheduler, LaunchOtherGameTriesTheSellIdThenTheProductId) {
@@ -505,7 +512,8 @@ TEST_F(Scheduler, LaunchOtherGameTriesTheSellIdThenTheProductId) {
   });
   EXPECT_TRUE(LaunchOtherGame(77, 88, "more games"));
   ASSERT_EQ(opened.size(), 2u);
-  EXPECT_EQ(opened[0], "qz77://?halvexLaunch=true&halvexLaunchSourceAppProdId=2002&halvexLaunchSourceUI=more%20games");
+  EXPECT_EQ(opened[0],
+            "qz77://?halvexLaunch=true&halvexLaunchSourceAppProdId=2002&halvexLaunchSourceUI=more%20games");
   EXPECT_EQ(opened[1].substr(0, 7), "qz88://");
   opened.clear();
   EXPECT_FALSE(LaunchOtherGame(5, 6, "x"));

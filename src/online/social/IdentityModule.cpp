@@ -1,5 +1,7 @@
 #include "online/social/IdentityModule.h"
 
+#include "host/foundation/Values.h"
+
 namespace {
 struct IdentitySession {
   bool initialised = false;
@@ -41,3 +43,19 @@ bool IdentityModuleLogout() {
 }
 
 void IdentityModuleResetForTesting() { session() = IdentitySession(); }
+
+nlohmann::json NormaliseServiceError(const nlohmann::json& reply) {
+  if (!reply.is_object()) return nullptr;
+  if (reply.contains("errorCode")) return reply;
+  auto text = [&](const char* key) {
+    auto it = reply.find(key);
+    return it == reply.end() || it->is_null() ? std::string() : host::describe(*it);
+  };
+  const std::string code =
+      reply.contains("error") && !reply["error"].is_null() ? text("error") : text("resultCode");
+  return {{"errorType", ""},
+          {"errorField", ""},
+          {"errorCode", code},
+          {"errorReason", text("message")},
+          {"errorSeverity", ""}};
+}

@@ -1,5 +1,6 @@
 #pragma once
 // The identity module's session: who is signed in and the auth token it holds.
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
@@ -20,3 +21,9 @@ void IdentityModuleSetSignedIn(const SocialUser& user, const std::optional<std::
 // Drops the token and the session; false (and nothing done) when nobody is signed in.
 bool IdentityModuleLogout();
 void IdentityModuleResetForTesting();
+
+// A service reply as the error dictionary the listeners expect: a reply holding
+// "errorCode" is kept; any other dictionary becomes "errorType", "errorField",
+// "errorSeverity" empty, "errorCode" its "error" (else its "resultCode") as text and
+// "errorReason" its "message". No dictionary gives null.
+nlohmann::json NormaliseServiceError(const nlohmann::json& reply);

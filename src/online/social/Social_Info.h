@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "online/social/FacebookAgent.h"
 #include "online/social/SocialUser.h"
 
 class Social_Info {
@@ -44,6 +45,12 @@ class Social_Info {
   // The request id of the Facebook login in progress (0 when none).
   int fbLoginRequestId() const { return fbLoginRequestId_; }
   void setFbLoginRequestId(int requestId) { fbLoginRequestId_ = requestId; }
+
+  // Creates the Facebook agent for the application id.
+  void initSocial(const std::string& facebookAppId) {
+    mFacebookAgent = std::make_shared<FacebookAgent>(facebookAppId);
+  }
+  std::shared_ptr<FacebookAgent> mFacebookAgent;
 
   // The signed-in social user, null when none.
   std::shared_ptr<SocialUser> mUser;

@@ -1,0 +1,913 @@
+// Every reply state against the fake server on the virtual clock: the success reply of
+// tests/App/replies and failure replies, with the events, caches, records and follow-up
+// requests each one leaves.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "App/ChainedRequests/ChainedRequest.h"
+#include "App/ChainedRequests/ChainedRequestManager.h"
+#include "App/CoreEvents.h"
+#include "App/CoreIdentity.h"
+#include "App/CoreNetwork.h"
+#include "App/CoreScheduler.h"
+#include "App/HandleLaunchURL.h"
+#include "App/MTX_Module.h"
+#include "App/ReplyHandler.h"
+#include "App/ReplyParsers.h"
+#include "App/ServerSwitches.h"
+#include "App/ServerURLs.h"
+#include "App/TrackingStore.h"
+#include "OnlineTestSupport.h"
+#include "StoreUI/AdTracking.h"
+#include "StoreUI/VXGController.h"
+#include "host/foundation/DateFormat.h"
+#include "online/social/PictureImageCache.h"
+#include "online/social/QZMTX_KORVAData.h"
+#include "online/social/Social_Info.h"
+
+namespace {
+using nlohmann::json;
+using testsupport::FakeServer;
+
+struct ReplySeen {
+  int listener;
+  int event;
+  int requestId;
+  json data;
+};
+
+std::string ReadReplyFile(const std::string& name) {
+  std::ifstream in(std::string(ZIBS_APP_REPLIES_DIR) + "/" + name, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A module whose replies are checked: it answers its own event 9001 with what it got.
+class EchoModule : public MTX_Module {
+ public:
+  explicit EchoModule(std::string server) : server_(std::move(server)) {}
+  json buildRequest(int, const json&) override {
+    return {
+        {"requestType", "GET"}, {"server", server_}, {"apiCall", "/friends/api/echo"}, {"initParams", ""}};
+  }
+  void parseResponse(int requestId, int moduleState, const json& reply) override {
+    SendEventToListener(9001, requestId, {{"moduleState", moduleState}, {"reply", reply}});
+  }
+  void onServerError(int requestId, int, const json&) override {
+    SendEventToListener(9002, requestId, nullptr);
+  }
+  std::string getStateName(int) override { return "ECHO"; }
+
+ private:
+  std::string server_;
+};
+
+class ReplyTable : public onlinetest::FakeServerCoreTest {
+ protected:
+  void SetUp() override {
+    FakeServerCoreTest::SetUp();
+    startKnownCore({"m2u", "user", "product", "drm", "tracking", "director", "torrik", "cipgl", "friends",
+                    "avatars", "akamai", "vxg", "s2s"});
+    userInfo().m_iAppSellId = 1001;
+    userInfo().m_iAppProdId = 2002;
+    userInfo().m_LangCode = "fr";
+    controller().storeQZDeviceId(std::string("D123"));
+    controller().mQZDeviceId = "D123";
+    for (int l = 0; l <= 4; ++l)
+      RegisterEventListener([this, l](int e, int r, const json& d) { seen.push_back({l, e, r, d}); }, l);
+    controller().StartMTXTimer();
+  }
+
+  FakeServer::Reply fileReply(int state) {
+    FakeServer::Reply r;
+    char name[32];
+    std::snprintf(name, sizeof name, state == 73 ? "state_%02d.xml" : "state_%02d.json", state);
+    r.body = ReadReplyFile(name);
+    for (size_t at; (at = r.body.find("@SERVER@")) != std::string::npos;)
+      r.body.replace(at, 8, server.baseUrl());
+    if (state == 73) r.contentType = "text/xml";
+    return r;
+  }
+  static FakeServer::Reply body(const std::string& text) {
+    FakeServer::Reply r;
+    r.body = text;
+    return r;
+  }
+
+  // Queues the state through the request table and gives its path the reply.
+  int send(int state, const FakeServer::Reply& reply, json params = json::object()) {
+    const int id = controller().getNextRequestId();
+    GetRequestParams() = std::move(params);
+    controller().addState(state, id);
+    routeQueued(id, reply);
+    return id;
+  }
+  void routeQueued(int id, const FakeServer::Reply& reply) {
+    for (const auto& r : controller().requestsQ)
+      if (RecordInt(r, "requestId") == id) {
+        const std::string url = r["url"];
+        const size_t start = url.find('/', url.find("//") + 2);
+        const std::string path =
+            url.substr(start, url.find('?') == std::string::npos ? std::string::npos : url.find('?') - start);
+        server.reply(path, reply);
+        return;
+      }
+    ADD_FAILURE() << "nothing queued under " << id;
+  }
+  std::vector<ReplySeen> eventsOf(int id) const {
+    std::vector<ReplySeen> out;
+    for (const auto& s : seen)
+      if (s.requestId == id) out.push_back(s);
+    return out;
+  }
+  bool idFree(int id) const { return GetCoreController()->networkRequests.count(std::to_string(id)) == 0; }
+  // Waits for the request to end: an event for it and its id free, or only a free id.
+  bool settle(int id, bool expectEvent = true) {
+    const bool ok = await([&] { return idFree(id) && (!expectEvent || !eventsOf(id).empty()); });
+    advanceMs(400);  // a second event would arrive within the next passes
+    return ok;
+  }
+  const ReplySeen& only(int id) {
+    const auto events = eventsOf(id);
+    static const ReplySeen none{-1, -1, -1, nullptr};
+    EXPECT_EQ(events.size(), 1u) << "request " << id;
+    last_ = events.empty() ? none : events.back();
+    return last_;
+  }
+
+  std::vector<ReplySeen> seen;
+  ReplySeen last_;
+};
+
+TEST_F(ReplyTable, IdentityStatesSucceedWithTheirRecordsAndEvents) {
+  // 3: the user id, rewritten into the waiting requests; 162 only when it was not set.
+  userInfo().m_QZUID.reset();
+  int id = send(3, fileReply(3));
+  ASSERT_TRUE(settle(id));
+  EXPECT_EQ(only(id).event, 162);
+  EXPECT_EQ(last_.data, "4242");
+  EXPECT_EQ(userInfo().m_QZUID, "4242");
+  EXPECT_FALSE(IsUserIdLookupFailed());
+
+  // 4: a perma-cached anonymous id wins over the reply's.
+  SetCachedAnonymousUid("CACHED");
+  id = send(4, fileReply(4));
+  ASSERT_TRUE(settle(id));
+  EXPECT_EQ(only(id).event, 164);
+  EXPECT_EQ(last_.data, "CACHED");
+
+  // 5 with and without "byPass".
+  id = send(5, fileReply(5));
+  ASSERT_TRUE(settle(id));
+  EXPECT_EQ(only(id).event, 166);
+  EXPECT_EQ(last_.data, json({{"uid", "4243"},
+                              {"uidFromResponse", "4243"},
+                              {"byPass", true},
+                              {"isAnon", false},
+                              {"resultCode", 0}}));
+  id = send(5, body(R"({"resultCode":0,"uid":"77","isAnon":true})"));
+  ASSERT_TRUE(settle(id));
+  EXPECT_EQ(only(id).data, json({{"uid", "CACHED"}, {"uidFromResponse", "77"}}));
+
+  id = send(6, fileReply(6), {{"uid", "U9"}, {"udidHash", "H"}});
+  ASSERT_TRUE(settle(id));
+  EXPECT_EQ(only(id).event, 268);
+  EXPECT_EQ(last_.data, json({{"encryptedToken", "tok"}, {"userId", "U9"}, {"resultCode", 0}}));
+
+  id = send(81, fileReply(81));
+  ASSERT_TRUE(settle(id));
+  EXPECT_EQ(only(id).event, 186);
+  EXPECT_EQ(last_.data, json({{"QZDeviceId", "D123"}, {"resultCode", 0}}));
+
+  id = send(82, fileReply(82));
+  ASSERT_TRUE(settle(id));
+  EXPECT_EQ(only(id).event, 188);
+  EXPECT_EQ(last_.data, json({{"QZDeviceId", "D999"}, {"resultCode", 0}}));
+  EXPECT_EQ(controller().mQZDeviceId, "D999");
+  EXPECT_EQ(GetLastDeviceIdRequestTime(), 0);
+
+  id = send(83, fileReply(83));
+  ASSERT_TRUE(settle(id));
+  EXPECT_EQ(only(id).event, 310);
+  EXPECT_EQ(last_.data["anything"], json({1, 2}));
+}
+
+// Stands for the start-up refresh: it waits for the director's 308.
+class DirectorWaiter : public ChainedRequest {
+ public:
+  explicit DirectorWaiter(int id, std::vector<int>* order) : id_(id), order_(order) {}
+  bool isWaitingForResponseFromRequestId(int requestId, int event) const override {
+    return requestId == id_ && event == 308 && !done_;
+  }
+  void handleResponseFromRequestId(int, int event, const json&) override {
+    order_->push_back(event);
+    done_ = true;
+  }
+
+ private:
+  int id_;
+  std::vector<int>* order_;
+  bool done_ = false;
+};
+
+TEST_F(ReplyTable, DirectorReplyStoresIdsAndAnswersSixtyOneThenFiftyEightThenTheWorkflow) {
+  CreateSocialInfo();
+  SetFacebookLoginPending(true);
+  SetGalleryOpen(true);
+  userInfo().m_AppVersion = "1.2.3";
+  userInfo().m_iHWID = -1;
+  std::vector<int> order;
+  const int id = send(8, fileReply(8));
+  auto waiter = std::make_shared<DirectorWaiter>(id, &order);
+  waiter->initOriginalRequestId(9000, -1, -1);
+  waiter->removeRequestIdOnFinish(false);
+  ChainedRequestManager::getInstance().addChainedRequest(waiter);
+  RegisterEventListener(
+      [&](int e, int r, const json&) {
+        if (r == id) order.push_back(e);
+      },
+      0);
+  ASSERT_TRUE(await([&] { return idFree(id) && order.size() >= 3; }));
+  EXPECT_EQ(order, (std::vector<int>{61, 58, 308}));
+  EXPECT_EQ(userInfo().m_iHWID, 88);
+  EXPECT_EQ(userInfo().m_iVXGId, 12);
+  EXPECT_EQ(userInfo().m_iAppProdId, 2002);
+  EXPECT_EQ(userInfo().m_TorrikGameCode, "TG1");
+  EXPECT_EQ(userInfo().m_FacebookAppId, "FB77");
+  EXPECT_EQ(GetModuleBaseURL("m2u"), server.baseUrl() + "/m2u/");
+  EXPECT_EQ(GetBadgePollInterval(), 300);
+  EXPECT_FALSE(IsFacebookLoginPending());
+  ASSERT_TRUE(GetSocialInfo()->mFacebookAgent);
+  EXPECT_EQ(GetSocialInfo()->mFacebookAgent->appId(), "FB77");
+  EXPECT_EQ(GetSocialInfo()->mFacebookAgent->loginsStarted(), 1);
+  ASSERT_EQ(VXGCalls().size(), 2u);
+  EXPECT_EQ(VXGCalls()[0].name, "VXGStartLogin");
+  EXPECT_EQ(VXGCalls()[1].args, (std::vector<std::string>{"88", "2002", "1001", "1.2.3", "12"}));
+}
+
+TEST_F(ReplyTable, DirectorFailuresAnswerTheQueueWithFiftySeven) {
+  struct Case {
+    int code;
+    bool facebookPending;
+    int event;  // the director request's own listener event
+  } cases[] = {{-70002, false, 57}, {-5, false, 37}, {-5, true, 69}, {-80000, false, 37}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.code);
+    seen.clear();
+    SetFacebookLoginPending(k.facebookPending);
+    controller().pausePendingRequests();
+    const int id = send(8, body("{\"resultCode\":" + std::to_string(k.code) + "}"));
+    const int queued = controller().getNextRequestId();
+    GetRequestParams() = json::object();
+    controller().addState(22, queued);
+    controller().unpausePendingRequests();
+    ASSERT_TRUE(await([&] { return idFree(id) && idFree(queued); }));
+    advanceMs(400);
+    const ReplySeen own = only(id);
+    EXPECT_EQ(own.event, k.event);
+    if (k.event == 69) {
+      EXPECT_EQ(own.data["errorCode"], "-1003");
+    }
+    EXPECT_EQ(only(queued).event, 57);
+    EXPECT_EQ(userInfo().m_iHWID, -1);
+    EXPECT_EQ(IsDirectorLookupFailed(), k.code == -70002);
+    EXPECT_FALSE(IsFacebookLoginPending());
+  }
+}
+
+TEST_F(ReplyTable, DirectorWindowAnswersFiftySevenAndFreesEachId) {
+  userInfo().m_iHWID = -1;
+  SetDirectorLookupFailed(true);
+  SetLastDirectorRequestTime(host::nowWallMs());
+  std::vector<int> ids;
+  for (int i = 0; i < 3; ++i) {
+    ids.push_back(controller().getNextRequestId());
+    GetRequestParams() = json::object();
+    controller().addState(22, ids.back());
+  }
+  ASSERT_TRUE(await([&] {
+    for (int id : ids)
+      if (!idFree(id)) return false;
+    return true;
+  }));
+  for (int id : ids) EXPECT_EQ(only(id).event, 57);
+  EXPECT_TRUE(controller().requestsQ.empty());
+}
+
+TEST_F(ReplyTable, TrackingStatusAndAdvertisingStatesChangeStateWithoutEvents) {
+  int id = send(10, fileReply(10));
+  ASSERT_TRUE(settle(id, false));
+  EXPECT_TRUE(eventsOf(id).empty());
+  EXPECT_TRUE(userInfo().m_bAppLoggingDisabled);
+  EXPECT_EQ(userInfo().m_DisabledEvents, json({10005, 30019}));
+
+  AdTracking::sharedInstance().addAdEvent({{"eventType", 7}});
+  AdTracking::sharedInstance().addAdEvent({{"eventType", 8}});
+  id = send(79, fileReply(79));
+  ASSERT_TRUE(settle(id, false));
+  EXPECT_TRUE(eventsOf(id).empty());
+  EXPECT_EQ(AdTracking::sharedInstance().count(), 1u);
+  EXPECT_EQ(AdTracking::sharedInstance().disabledEventTypes(), json({7}));
+
+  id = send(33, fileReply(33));
+  ASSERT_TRUE(settle(id, false));
+  EXPECT_TRUE(eventsOf(id).empty());
+  EXPECT_TRUE(userInfo().m_bUserRegistered);
+  EXPECT_EQ(userInfo().m_UserName, "Zib Player");
+}
+
+TEST_F(ReplyTable, PushApplicationAndProfileStates) {
+  struct Case {
+    int state;
+    json params;
+    int event;
+    json data;
+  } cases[] = {
+      {11, json::object(), 4, nullptr},
+      {21, {{"params", "sellId=1001"}}, 52, "1"},
+      {25, json::object(), 54, "1"},
+      {75, json::object(), 89, nullptr},
+      {76, {{"templateType", "invite"}}, 96, {{"resultCode", 0}, {"message", "Come and play"}}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.state);
+    const int id = send(k.state, fileReply(k.state), k.params);
+    ASSERT_TRUE(settle(id));
+    EXPECT_EQ(only(id).event, k.event);
+    EXPECT_EQ(last_.data, k.data);
+  }
+}
+
+TEST_F(ReplyTable, TheLocalSellIdAnswerIsASuccess) {
+  const int id = controller().getNextRequestId();
+  controller().addState(12, id);
+  ASSERT_TRUE(settle(id));
+  EXPECT_EQ(only(id).event, 41);
+  EXPECT_EQ(last_.data, "1001");
+  EXPECT_EQ(server.requests().size(), 0u);
+}
+
+TEST_F(ReplyTable, DownloadsAnsweredWithJsonAndTheDownloadAddress) {
+  // 13 answered with JSON, by kind.
+  struct Case {
+    int kind;
+    const char* identifier;
+    int event;
+    json data;
+  } cases[] = {{2, nullptr, 146, {{"content", "hello"}}},
+               {2, "pack.zip", 146, {{"content", "hello"}, {"itemIdentifier", "pack.zip"}}},
+               {1, "asset", 39, {{"content", "hello"}, {"itemIdentifier", "asset"}}},
+               {0, nullptr, 12, {{"content", "hello"}, {"itemSellId", "0"}}}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.event);
+    const int id = controller().getNextRequestId();
+    if (k.kind) SetDownloadKind(id, k.kind);
+    GetRequestParams() = {{"fileURL", server.baseUrl() + "/drm/pack.json"}};
+    if (k.identifier) GetRequestParams()["itemIdentifier"] = k.identifier;
+    controller().addState(13, id);
+    routeQueued(id, fileReply(13));
+    ASSERT_TRUE(settle(id));
+    EXPECT_EQ(only(id).event, k.event);
+    EXPECT_EQ(last_.data, k.data);
+    EXPECT_EQ(GetDownloadKind(id), -1);  // the entry is gone
+  }
+
+  // 29: the address is stored and the item downloaded under the same id.
+  FakeServer::Reply file;
+  file.contentType = "application/octet-stream";
+  file.body = "ITEM-BYTES";
+  server.reply("/drm/file.bin", file);
+  SetCurrentItemSellId(1001);
+  int id = send(29, fileReply(29));
+  ASSERT_TRUE(settle(id));
+  EXPECT_EQ(server.requestCount("/drm/file.bin"), 1u);
+  EXPECT_EQ(only(id).event, 12);
+  EXPECT_EQ(last_.data["content"], "ITEM-BYTES");
+
+  // 29 without an address: 13 with -9999 and nothing downloaded.
+  id = send(29, body(R"({"resultCode":0,"infoData":{"fileURL":[]}})"));
+  ASSERT_TRUE(settle(id));
+  EXPECT_EQ(only(id).event, 13);
+  EXPECT_EQ(last_.data["resultCode"], "-9999");
+  EXPECT_EQ(server.requestCount("/drm/file.bin"), 1u);
+}
+
+TEST_F(ReplyTable, PromotionStatesFillTheirCaches) {
+  int id = send(22, fileReply(22));
+  ASSERT_TRUE(settle(id));
+  EXPECT_EQ(only(id).event, 22);
+  EXPECT_EQ(Banner::decode(last_.data).m_ImgData, std::string("\x01\x02\x03"));
+  ASSERT_TRUE(GetPromotionCaches().bannerCache);
+  EXPECT_EQ(GetPromotionCaches().bannerCache->m_iBannerId, 31);
+
+  id = send(23, fileReply(23), {{"type", 1}, {"maxTickers", 2}});
+  ASSERT_TRUE(settle(id));
+  EXPECT_EQ(only(id).event, 26);
+  ASSERT_EQ(last_.data.size(), 1u);
+  EXPECT_EQ(Ticker::decode(last_.data[0]).m_Type, "hot");
+  ASSERT_TRUE(GetPromotionCaches().tickerCache);
+  EXPECT_GT(GetPromotionCaches().tickerCacheTime, 0);
+
+  const double before = GetPromotionCaches().bannerCacheTime;
+  advanceMs(2000);
+  id = send(35, fileReply(35));
+  ASSERT_TRUE(settle(id));
+  EXPECT_EQ(only(id).event, 24);
+  EXPECT_EQ(last_.data.size(), 2u);
+  ASSERT_TRUE(GetPromotionCaches().bannersCache);
+  EXPECT_EQ(GetPromotionCaches().bannersCache->size(), 2u);
+  EXPECT_GT(GetPromotionCaches().bannerCacheTime, before);  // each banner stamps it
+
+  // 24: the message goes to the listener, or on screen when asked to show at once.
+  id = send(24, fileReply(24));
+  ASSERT_TRUE(settle(id));
+  EXPECT_EQ(only(id).event, 28);
+  EXPECT_EQ(last_.data["but1"], "Non, merci");
+  EXPECT_EQ(last_.data["but2"], "Oui");
+  ASSERT_EQ(userInfo().m_Messages.size(), 1u);
+  host::uikit::AlertView::resetForTesting();
+  SetShowMessageAtOnce(true);
+  userInfo().m_Messages.clear();
+  id = send(24, fileReply(24));
+  ASSERT_TRUE(settle(id, false));
+  EXPECT_TRUE(eventsOf(id).empty());
+  ASSERT_TRUE(host::uikit::AlertView::frontAlert());
+  EXPECT_EQ(host::uikit::AlertView::frontAlert()->title(), "Bonjour");
+  host::uikit::AlertView::resetForTesting();
+  InAppMessageAlert().reset();
+}
+
+TEST_F(ReplyTable, FeedStoryAndRegistrationStates) {
+  int id = send(14, fileReply(14), {{"uid", "555"}});
+  ASSERT_TRUE(settle(id));
+  EXPECT_EQ(only(id).event, 43);
+  ASSERT_EQ(last_.data["newsFeedData"].size(), 2u);
+  const NewsFeed_Content newest = NewsFeed_Content::decode(last_.data["newsFeedData"][0]);
+  EXPECT_EQ(newest.m_newsFeedId, "502");  // newest first
+  EXPECT_EQ(newest.m_owner, "bob");
+  const NewsFeed_Content older = NewsFeed_Content::decode(last_.data["newsFeedData"][1]);
+  EXPECT_EQ(older.m_owner, "77");
+  EXPECT_EQ(older.m_createdDate, 1400000000.0);
+  ASSERT_TRUE(older.m_actionLinks);
+  EXPECT_EQ(older.m_actionLinks->size(), 1u);
+  ASSERT_TRUE(newest.m_actionLinks);  // no "actionLinks": an empty list, never none
+  EXPECT_TRUE(newest.m_actionLinks->empty());
+
+  // A news reply without feeds still answers with the cached page.
+  id = send(14, body(R"({"resultCode":0})"));
+  ASSERT_TRUE(settle(id));
+  EXPECT_EQ(only(id).data["newsFeedData"].size(), 2u);
+
+  id = send(42, fileReply(42));
+  ASSERT_TRUE(settle(id));
+  EXPECT_EQ(only(id).event, 160);
+  EXPECT_EQ(last_.data["challengesFeedData"].size(), 1u);
+
+  struct Case {
+    int state;
+    int event;
+    json data;
+  } simple[] = {
+      {15, 46, {{"resultCode", "0"}}}, {16, 48, {{"resultCode", "0"}}}, {47, 254, {{"resultCode", "0"}}}};
+  for (const auto& k : simple) {
+    SCOPED_TRACE(k.state);
+    id = send(k.state, fileReply(k.state));
+    ASSERT_TRUE(settle(id));
+    EXPECT_EQ(only(id).event, k.event);
+    EXPECT_EQ(last_.data, k.data);
+  }
+  id = send(17, fileReply(17));
+  ASSERT_TRUE(settle(id));
+  EXPECT_EQ(only(id).event, 50);
+  EXPECT_FALSE(QZMTX_KORVAData::getInstance().hasNewsFeedsCache());
+
+  id = send(18, fileReply(18), {{"messageTypes", "1"}});
+  ASSERT_TRUE(settle(id));
+  EXPECT_EQ(only(id).event, 242);
+  EXPECT_EQ(RegistrationMessage::decode(last_.data["registrationMessagesData"][0]).m_type, 2);
+
+  id = send(19, fileReply(19));
+  ASSERT_TRUE(settle(id));
+  EXPECT_EQ(only(id).event, 244);
+  EXPECT_EQ(OptionalRegistrationField::decode(last_.data["optionalRegistrationFieldsData"][0]).m_label,
+            "City");
+
+  id = send(20, fileReply(20));
+  ASSERT_TRUE(settle(id));
+  EXPECT_EQ(only(id).event, 172);
+  const json& logos = last_.data["logoMessagesData"];
+  EXPECT_EQ(logos.size(), 2u);
+  EXPECT_EQ(LogoMessage::decode(logos["halvex_logo_dynamic"]).m_title, "second");
+
+  id = send(50, fileReply(50));
+  ASSERT_TRUE(settle(id));
+  EXPECT_EQ(only(id).event, 298);
+  EXPECT_EQ(RegistrationMessage::decode(last_.data["registrationMessagesData"][0]).m_message,
+            "Social features are off");
+}
+
+TEST_F(ReplyTable, FriendProfileAndGameStates) {
+  int id = send(39, fileReply(39), {{"uids", "101,202"}});
+  ASSERT_TRUE(settle(id));
+  EXPECT_EQ(only(id).event, 107);
+  EXPECT_EQ(last_.data["uids"], json({"101", "202"}));
+  EXPECT_EQ(last_.data["extra"], "kept");
+
+  id = send(40, fileReply(40), {{"velmarId", "V1"}});
+  ASSERT_TRUE(settle(id));
+  EXPECT_EQ(only(id).event, 250);
+  EXPECT_EQ(last_.data["resultCode"], "0");
+  EXPECT_EQ(last_.data["serverApiVersion"], "2.0");
+  EXPECT_EQ(last_.data["userProfile"]["firstname"], "Ann");
+  EXPECT_EQ(last_.data["userProfile"]["gender"], 1);
+  EXPECT_EQ(last_.data["userProfile"]["qzmobileUserId"], "555");
+  EXPECT_EQ(last_.data["userProfile"]["useRealnameAsDisplayname"], 2);
+
+  id = send(41, fileReply(41));
+  ASSERT_TRUE(settle(id));
+  EXPECT_EQ(only(id).event, 252);
+  EXPECT_EQ(last_.data["changed"], true);
+
+  for (int state : {43, 44}) {
+    GetRequestParams() = json::object();
+    id = send(state, fileReply(state), {{"uids", "555"}});
+    ASSERT_TRUE(settle(id));
+    EXPECT_EQ(only(id).event, 180);
+    EXPECT_EQ(last_.data["resultCode"], "0");
+    EXPECT_EQ(last_.data["uids"]["555"][0], 1001);
+  }
+
+  id = send(45, fileReply(45), {{"sellIds", "1001"}});
+  ASSERT_TRUE(settle(id));
+  EXPECT_EQ(only(id).event, 182);
+  const GameInfo game = GameInfo::decode(last_.data["gamesData"]["1001"]);
+  EXPECT_EQ(game.m_productId, 2002);
+  EXPECT_TRUE(game.m_isChallengeable);
+  id = send(46, fileReply(46), {{"sellIds", "1003"}});
+  ASSERT_TRUE(settle(id));
+  EXPECT_TRUE(only(id).data["gamesData"].contains("1003"));
+  // Only the game with an icon address had its icon asked for.
+  EXPECT_EQ(PictureImageCache::sharedPictureImageCache().requestedURLs(),
+            std::vector<std::string>{"http://127.0.0.1/icon.png"});
+
+  id = send(48, fileReply(48));
+  ASSERT_TRUE(settle(id));
+  EXPECT_EQ(only(id).event, 292);
+  EXPECT_EQ(last_.data, json({{"userId", "555"}, {"scores", "public"}, {"homes", "friends"}}));
+  // Without "qzmUserId" the reply is a failure even with result code 0.
+  id = send(48, body(R"({"resultCode":0,"feedPrivacyData":[]})"));
+  ASSERT_TRUE(settle(id));
+  EXPECT_EQ(only(id).event, 293);
+  EXPECT_EQ(last_.data["errorCode"], "0");
+
+  id = send(49, fileReply(49));
+  ASSERT_TRUE(settle(id));
+  EXPECT_EQ(only(id).event, 294);
+  id = send(51, fileReply(51));
+  ASSERT_TRUE(settle(id));
+  EXPECT_EQ(only(id).event, 306);
+  EXPECT_EQ(last_.data["ids"][0]["zentariId"], "555");
+}
+
+TEST_F(ReplyTable, SwitchesAndCountry) {
+  int id = send(52, fileReply(52));
+  ASSERT_TRUE(settle(id));
+  EXPECT_EQ(only(id).event, 300);
+  EXPECT_TRUE(IsHalvexLoginDisabled());
+  EXPECT_FALSE(IsSendMacAddressOn());  // named twice: the later false wins
+
+  struct Case {
+    int state;
+    std::string body;
+    int event;
+    json data;
+    std::optional<std::string> country;
+  } cases[] = {
+      {73, "", 290, "NL", "NL"},
+      {74, "", 290, "FR", "FR"},
+      {73, "<r><IPLocation><country>UNKNOWN</country></IPLocation></r>", 291, "-1011", std::nullopt},
+      {73, "<r><IPLocation><country>X</country></IPLocation></r>", 291, "-1011", std::nullopt},
+      {73, "<r><error code=\"-5\"/><error code=\"-70\"/></r>", 37, "-70", std::nullopt},
+      {73, "<r><error code=\"-20000\"/></r>", 291, "-20000", std::nullopt},
+      {73, "<r><error/></r>", 291, "", std::nullopt},
+      {73, "not xml at all", 291, "-1011", std::nullopt},
+      {73,
+       "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY e SYSTEM \"file:///etc/hostname\">]>"
+       "<r><IPLocation><country>&e;</country></IPLocation></r>",
+       291, "-1011", std::nullopt},
+      {74, R"({"resultCode":0})", 291, "-1011", std::nullopt},
+      {74, R"({"resultCode":0,"countryCode":"UNKNOWN"})", 291, "-1011", std::nullopt},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.body);
+    userInfo().m_Country = "ZZ";
+    id = send(k.state, k.body.empty() ? fileReply(k.state) : body(k.body));
+    ASSERT_TRUE(settle(id));
+    EXPECT_EQ(only(id).event, k.event);
+    EXPECT_EQ(last_.data, k.data);
+    EXPECT_EQ(userInfo().m_Country, k.country.value_or("ZZ"));
+  }
+}
+
+TEST_F(ReplyTable, ModuleRepliesGoToTheirModule) {
+  EchoModule module(server.baseUrl());
+  RegisterModule(&module);
+  int id = QueueModuleRequest(static_cast<int>(module.moduleId), 7, json::object(), -1);
+  routeQueued(id, fileReply(72));
+  ASSERT_TRUE(settle(id));
+  EXPECT_EQ(only(id).event, 9001);
+  EXPECT_EQ(last_.data["moduleState"], 7);
+  EXPECT_EQ(last_.data["reply"]["module"], "reply");
+  // Text that is not JSON reaches the module as data and size.
+  id = QueueModuleRequest(static_cast<int>(module.moduleId), 8, json::object(), -1);
+  routeQueued(id, body("plain"));
+  ASSERT_TRUE(settle(id));
+  EXPECT_EQ(only(id).data["reply"], json({{"data", "plain"}, {"dataSize", 5}}));
+  // A module id without the module flag is dropped.
+  NetworkHandler_CallBack(72, "{}", 4444, 3, 0, std::nullopt, 0);
+  EXPECT_TRUE(eventsOf(4444).empty());
+}
+
+TEST_F(ReplyTable, FailureRepliesGiveEachStatesErrorEvent) {
+  // Each row: the reply, the event and its data. -20000 lies outside the server's own
+  // range (-9999 to -1), so rows that answer those with 37 show their own error.
+  const json normalised = {{"errorType", ""},
+                           {"errorField", ""},
+                           {"errorCode", "-20000"},
+                           {"errorReason", "bad"},
+                           {"errorSeverity", ""}};
+  const std::string failing = R"({"resultCode":-20000,"message":"bad"})";
+  struct Case {
+    int state;
+    std::string body;
+    int event;
+    json data;
+  } cases[] = {
+      {4, failing, 165, nullptr},
+      {5, failing, 167, {{"resultCode", -20000}}},
+      {6, failing, 269, normalised},
+      {6, R"({"resultCode":-1,"errorCode":"E1"})", 269, {{"resultCode", -1}, {"errorCode", "E1"}}},
+      {81, failing, 187, {{"resultCode", -20000}}},
+      {82, failing, 189, {{"resultCode", -20000}}},
+      {83, failing, 311, {{"resultCode", -20000}, {"message", "bad"}}},
+      {11, failing, 5, "-20000"},
+      {21, failing, 53, "-20000"},
+      {25, failing, 55, "-20000"},
+      {75, failing, 90, "-20000"},
+      {76,
+       R"({"message":"no code"})",
+       97,
+       {{"errorType", ""},
+        {"errorField", ""},
+        {"errorCode", ""},
+        {"errorReason", "no code"},
+        {"errorSeverity", ""}}},
+      {13, failing, 13, {{"resultCode", "-20000"}, {"itemSellId", "0"}}},
+      {29, failing, 13, {{"resultCode", "-20000"}, {"itemSellId", "0"}}},
+      {22, failing, 23, "-20000"},
+      {23, failing, 27, "-20000"},
+      {24, failing, 29, "-20000"},
+      {35, failing, 25, "-20000"},
+      {26, failing, 8, "-20000"},
+      {36, failing, 31, "-20000"},
+      {37, failing, 33, "-20000"},
+      {14, failing, 44, {{"errorCode", "-20000"}}},
+      {42, failing, 161, {{"errorCode", "-20000"}}},
+      {15, failing, 47, {{"errorCode", "-20000"}}},
+      {16, failing, 49, {{"errorCode", "-20000"}}},
+      {16, R"({"resultCode":-5})", 37, {{"errorCode", "-5"}}},
+      {17, failing, 51, {{"errorCode", "-20000"}}},
+      {18, failing, 243, {{"errorCode", "-20000"}}},
+      {19, failing, 245, {{"errorCode", "-20000"}}},
+      {20, failing, 173, {{"errorCode", "-20000"}}},
+      {20, R"({"resultCode":-9999})", 37, {{"errorCode", "-9999"}}},
+      {50, failing, 299, {{"errorCode", "-20000"}}},
+      {39, failing, 108, normalised},
+      {40,
+       R"({"message":"bad"})",
+       251,
+       {{"errorType", ""},
+        {"errorField", ""},
+        {"errorCode", ""},
+        {"errorReason", "bad"},
+        {"errorSeverity", ""}}},
+      {41,
+       R"({"resultCode":3})",
+       253,
+       {{"errorType", ""},
+        {"errorField", ""},
+        {"errorCode", "3"},
+        {"errorReason", ""},
+        {"errorSeverity", ""}}},
+      {43, failing, 181, {{"errorCode", "-20000"}}},
+      {44, R"({"resultCode":-1})", 37, {{"errorCode", "-1"}}},
+      {45, failing, 183, {{"errorCode", "-20000"}}},
+      {46, failing, 183, {{"errorCode", "-20000"}}},
+      {47, failing, 255, {{"errorCode", "-20000"}}},
+      {48, failing, 293, normalised},
+      {49, failing, 295, normalised},
+      {51,
+       R"({"error":"E7","message":"bad"})",
+       307,
+       {{"errorType", ""},
+        {"errorField", ""},
+        {"errorCode", "E7"},
+        {"errorReason", "bad"},
+        {"errorSeverity", ""}}},
+      {52, failing, 301, nullptr},
+      {52, R"({"resultCode":-2})", 37, nullptr},
+      {74, failing, 291, normalised},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(std::to_string(k.state) + " " + k.body);
+    json params = json::object();
+    if (k.state == 13) params["fileURL"] = server.baseUrl() + "/drm/pack.json";
+    const int id = send(k.state, body(k.body), params);
+    ASSERT_TRUE(settle(id));
+    EXPECT_EQ(only(id).event, k.event);
+    EXPECT_EQ(last_.data, k.data);
+  }
+  // Failures that also clear a cache or a record.
+  EXPECT_EQ(userInfo().m_DeviceToken, "");
+  EXPECT_FALSE(GetPromotionCaches().bannerCacheLanguage);
+  EXPECT_FALSE(GetPromotionCaches().tickerCacheLanguage);
+}
+
+TEST_F(ReplyTable, FailedUserIdRequestsAnswerTheCallThatWaitedExactlyOnce) {
+  // The states the failure column names, and the gated calls it did not know.
+  struct Case {
+    int waiting;
+    int event;
+  } cases[] = {{22, 23}, {23, 27}, {26, 8}, {35, 25}, {24, 37}, {11, 37}, {29, 37}, {37, 37}};
+  for (const auto& k : cases) {
+    for (bool network : {false, true}) {
+      SCOPED_TRACE(std::to_string(k.waiting) + (network ? " network" : " reply"));
+      seen.clear();
+      SetUserIdLookupFailed(false);
+      userInfo().m_QZUID.reset();
+      FakeServer::Reply r = body(R"({"resultCode":-3})");
+      if (network) r.status = 500;
+      server.reply("/user/api/iphone/getLatestUid", r);
+      const int id = controller().getNextRequestId();
+      GetRequestParams() = json::object();
+      GetUID(id, k.waiting);
+      ASSERT_TRUE(settle(id));
+      EXPECT_EQ(only(id).event, network ? 37 : k.event);
+      if (!network) {
+        EXPECT_EQ(last_.data, "-3");
+      }
+      EXPECT_TRUE(controller().requestsQ.empty());
+    }
+  }
+}
+
+TEST_F(ReplyTable, MoreGamesExitReachesTheListenerAndFreesItsId) {
+  const int id = controller().getNextRequestId();
+  MoreGamesCallback(35, id, "ignored");
+  EXPECT_TRUE(eventsOf(id).empty());
+  EXPECT_FALSE(idFree(id));
+  MoreGamesCallback(34, id, "bye");
+  EXPECT_EQ(only(id).event, 34);
+  EXPECT_EQ(last_.data, "bye");
+  EXPECT_TRUE(idFree(id));
+}
+
+enum class Failure { Timeout, NotFound, ServerError, Malformed, Truncated, Refused, NegativeCode };
+
+const char* FailureName(Failure f) {
+  switch (f) {
+    case Failure::Timeout:
+      return "40 s time-out";
+    case Failure::NotFound:
+      return "404";
+    case Failure::ServerError:
+      return "500";
+    case Failure::Malformed:
+      return "malformed JSON";
+    case Failure::Truncated:
+      return "truncated body";
+    case Failure::Refused:
+      return "refused connection";
+    case Failure::NegativeCode:
+      return "negative resultCode";
+  }
+  return "";
+}
+
+class ReplyFailures : public ReplyTable {
+ protected:
+  // Queues the state with the fake server failing as asked; returns the request id.
+  int sendFailing(int state, Failure f) {
+    FakeServer::Reply r;
+    switch (f) {
+      case Failure::Timeout:
+        // On a server of its own, stopped after the row: a held answer keeps one of the
+        // server's threads until then.
+        r.delayMs = 120000;
+        r.body = R"({"resultCode":0})";
+        break;
+      case Failure::NotFound:
+        r.status = 404;
+        r.body = R"({"resultCode":0})";
+        break;
+      case Failure::ServerError:
+        r.status = 500;
+        r.body = "oops";
+        break;
+      case Failure::Malformed:
+        r.body = state == 73 ? "<IPLocation><country>NL</country>" : R"({"resultCode":0,"uid":)";
+        break;
+      case Failure::Truncated:
+        r.body = R"({"resultCode":0,"padding":")" + std::string(4000, 'x') + "\"}";
+        r.cutAfter = 100;
+        break;
+      case Failure::Refused:
+      case Failure::NegativeCode:
+        r.body = R"({"resultCode":-7})";
+        break;
+    }
+    json params = json::object();
+    if (state == 13) params["fileURL"] = server.baseUrl() + "/drm/pack.json";
+    controller().iReturnState = 0;
+    const int id = send(state, r, params);
+    if (f == Failure::Timeout) {
+      stalling_ = std::make_unique<FakeServer>();
+      for (const auto& req : controller().requestsQ)
+        if (RecordInt(req, "requestId") == id) {
+          const std::string url = req["url"];
+          const size_t start = server.baseUrl().size();
+          stalling_->reply(url.substr(start, url.find('?') == std::string::npos ? std::string::npos
+                                                                                : url.find('?') - start),
+                           r);
+        }
+    }
+    if (f == Failure::Refused || f == Failure::Timeout)
+      for (auto& rec : controller().requestsQ)
+        if (RecordInt(rec, "requestId") == id) {
+          std::string url = rec["url"];
+          url.replace(0, server.baseUrl().size(),
+                      f == Failure::Refused ? std::string("http://127.0.0.1:1") : stalling_->baseUrl());
+          rec["url"] = url;
+        }
+    return id;
+  }
+  void TearDown() override {
+    if (stalling_) stalling_->stop();
+    ReplyTable::TearDown();
+  }
+  std::unique_ptr<FakeServer> stalling_;
+  // The Parts end these without an event: the failure rows of 10, 33, 79 and 80, state 33
+  // on the network, and an unforced tracking post.
+  static bool mayEndSilently(int state, Failure f) {
+    const bool replyFailure = f == Failure::Malformed || f == Failure::NegativeCode;
+    return state == 1 || state == 33 || (replyFailure && (state == 10 || state == 79 || state == 80));
+  }
+};
+
+TEST_F(ReplyFailures, EveryFamilyEndsEachRequestOnceWhateverTheServerDoes) {
+  struct Family {
+    const char* name;
+    std::vector<int> states;
+  } families[] = {
+      {"identity", {3, 4, 5, 6, 81, 82, 83}},
+      {"director", {8}},
+      {"downloads", {13, 29}},
+      {"banners, tickers and messages", {22, 23, 24, 35}},
+      {"store catalogue", {26, 36, 37}},
+      {"push, profile and application", {1, 10, 11, 21, 25, 33, 75, 76, 79, 80}},
+      {"feeds and stories", {14, 15, 16, 17, 42}},
+      {"registration and logo texts", {18, 19, 20, 50}},
+      {"friends and games", {39, 40, 41, 43, 44, 45, 46, 47, 48, 49, 51}},
+      {"switches", {52}},
+      {"country", {73, 74}},
+  };
+  const Failure failures[] = {Failure::Timeout,   Failure::NotFound, Failure::ServerError, Failure::Malformed,
+                              Failure::Truncated, Failure::Refused,  Failure::NegativeCode};
+  for (const auto& family : families)
+    for (Failure f : failures)
+      for (int state : family.states) {
+        SCOPED_TRACE(std::string(family.name) + ", state " + std::to_string(state) + ", " + FailureName(f));
+        const bool silent = mayEndSilently(state, f);
+        const int id = sendFailing(state, f);
+        ASSERT_TRUE(await([&] { return idFree(id) && (silent || !eventsOf(id).empty()); }, 400));
+        advanceMs(400);
+        if (stalling_) {
+          stalling_->stop();
+          stalling_.reset();
+        }
+        const auto events = eventsOf(id);
+        EXPECT_EQ(events.size(), silent ? 0u : 1u);
+        EXPECT_TRUE(idFree(id));
+        EXPECT_TRUE(controller().requestsQ.empty());
+        // A failed director request leaves the core without a hardware id: the next row
+        // starts as before.
+        userInfo().m_iHWID = 77;
+        SetDirectorLookupFailed(false);
+        SetUserIdLookupFailed(false);
+      }
+}
+
+}  // namespace
