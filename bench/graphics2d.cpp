@@ -1,9 +1,13 @@
 // One 2D frame of 200 text draws (glyph atlas over an outline font, cache warm) and 200
 // image draws (drawRegion of a 16 x 16 image) on each GL back-end, on a headless EGL
 // context, 320 x 480. Each frame starts with a full-screen clear by fillRect and ends with
-// glFinish so the GL's share is counted.
+// glFinish so the GL's share is counted. The text-only run also times, in the same run, a
+// frame of 200 image draws of the text cells' sizes (regions of one image): "ratio" is the
+// text frame over that frame.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -97,6 +101,17 @@ void graphics2DFrame(benchmark::State& state, int version) {
       cg->fillRect(4, 4, 8, 8);
     }
     image->invalidate();
+    // One image as large as the largest cell, drawn in regions of each cell's size.
+    ReferenceCountedPointer<midp::ImageIPhone> sized(new midp::ImageIPhone(256, 64));
+    {
+      std::unique_ptr<midp::GraphicsCG> cg(midp::GraphicsCG::create(sized.get()));
+      cg->setColor(0x80FF80);
+      cg->fillRect(0, 0, 256, 64);
+    }
+    sized->invalidate();
+    std::vector<std::pair<int32_t, int32_t>> cellSizes;
+    for (const auto& text : texts)
+      cellSizes.emplace_back(std::min(256, outline->stringWidth(text.get())), std::min(64, outline->getHeight()));
 
     auto frame = [&] {
       g->invalidateState();
@@ -113,7 +128,33 @@ void graphics2DFrame(benchmark::State& state, int version) {
     for (const auto& text : texts) atlas.drawString(g.get(), text.get(), 0, 0, 0);
     frame();
     if (atlas.cachedCount() != kDistinctStrings) state.SkipWithError("atlas did not cache every string");
-    for (auto _ : state) frame();
+    auto sizedFrame = [&] {
+      g->invalidateState();
+      g->setColor(0x000000);
+      g->fillRect(0, 0, kW, kH);
+      for (int i = 0; i < kDrawsPerKind; ++i) {
+        const auto& size = cellSizes[size_t(i % kDistinctStrings)];
+        g->drawRegion(sized.get(), 0, 0, size.first, size.second, 0, (i * 37) % (kW - 100), (i * 23) % (kH - 20), 0);
+      }
+      gl.glFinish();
+    };
+    sizedFrame();
+    double frameSeconds = 0, sizedSeconds = 0;
+    for (auto _ : state) {
+      const auto start = std::chrono::steady_clock::now();
+      frame();
+      frameSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      if (parts != 1) continue;
+      state.PauseTiming();
+      const auto sizedStart = std::chrono::steady_clock::now();
+      sizedFrame();
+      sizedSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - sizedStart).count();
+      state.ResumeTiming();
+    }
+    if (parts == 1 && state.iterations() > 0) {
+      state.counters["images_us"] = sizedSeconds / double(state.iterations()) * 1e6;
+      state.counters["ratio"] = sizedSeconds > 0 ? frameSeconds / sizedSeconds : 0;
+    }
     state.SetItemsProcessed(state.iterations() * (parts == 3 ? 2 : 1) * kDrawsPerKind);
     state.counters["cached"] = atlas.cachedCount();
 

@@ -21,26 +21,30 @@ void BM_M3gSample30Tracks(benchmark::State& state) {
 }
 BENCHMARK(BM_M3gSample30Tracks);
 
-void BM_M3gSkin1000Vertices20Bones(benchmark::State& state) {
-  auto skinned = m3gscenes::skinnedModel(1000, 20);
+// Palette and blend of 1000 vertices, swept over the chain's bone count.
+void BM_M3gSkin1000Vertices(benchmark::State& state) {
+  const int bones = static_cast<int>(state.range(0));
+  auto skinned = m3gscenes::skinnedModel(1000, bones);
   std::vector<float> positions(3000), out(3000);
   skinned.mesh->getVertexBuffer()->getPositionsRaw(nullptr)->getFloats(0, 1000, positions.data());
   m3gscenes::skinOnCpu(skinned.mesh, positions.data(), 1000, out.data());
   float angle = 0;
   for (auto _ : state) {
     angle += 1;
-    skinned.bones[5]->setOrientation(angle, 0, 0, 1);
+    skinned.bones[static_cast<size_t>(bones / 4)]->setOrientation(angle, 0, 0, 1);
     m3gscenes::skinOnCpu(skinned.mesh, positions.data(), 1000, out.data());
     benchmark::DoNotOptimize(out.data());
   }
   state.SetLabel("palette + blend, one frame");
 }
-BENCHMARK(BM_M3gSkin1000Vertices20Bones);
+BENCHMARK(BM_M3gSkin1000Vertices)->ArgName("bones")->Arg(20)->Arg(5)->Arg(10)->Arg(40)->Arg(80);
 
-void BM_M3gPalette20Bones(benchmark::State& state) {
-  auto skinned = m3gscenes::skinnedModel(1000, 20);
+// The palette alone over a chain of bones: one pass grows linearly with the bone count.
+void BM_M3gPalette(benchmark::State& state) {
+  auto skinned = m3gscenes::skinnedModel(1000, static_cast<int>(state.range(0)));
   for (auto _ : state) benchmark::DoNotOptimize(skinned.mesh->computePalette().getData());
+  state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_M3gPalette20Bones);
+BENCHMARK(BM_M3gPalette)->ArgName("bones")->Arg(5)->Arg(10)->Arg(20)->Arg(40)->Arg(80);
 
 }  // namespace

@@ -1,6 +1,6 @@
-// One 3D frame of about 5000 triangles at 480 x 320 (portrait framebuffer 320 x 480) on
-// each M3G renderer, on a headless EGL context: a skinned model of 2500 triangles posed
-// by its animation plus a static copy of the same geometry. Beside it, a bare GL program
+// One 3D frame at 480 x 320 (portrait framebuffer 320 x 480) on each M3G renderer, on a
+// headless EGL context: a skinned model posed by its animation plus a static copy of the
+// same geometry, swept over the model's triangle count (2500: a frame of about 5000). Beside it, a bare GL program
 // draws the same triangles (untransformed positions, one colour, no texture, no skinning)
 // on the same context; the "ratio" counter is the renderer's frame over the bare frame.
 // Both end with glFinish so the GL's share is counted.
@@ -138,7 +138,7 @@ void m3gFrame(benchmark::State& state, int version) {
 
     std::vector<uint8_t> bytes;
     std::string error;
-    if (!m3gw::writeDocument(m3gw::skinnedModelDocument(2500, 8), bytes, &error)) {
+    if (!m3gw::writeDocument(m3gw::skinnedModelDocument(static_cast<int>(state.range(0)), 8), bytes, &error)) {
       state.SkipWithError(error.c_str());
       return;
     }
@@ -202,7 +202,23 @@ void m3gFrame(benchmark::State& state, int version) {
 
 void BM_M3GFrame_GLES1(benchmark::State& state) { m3gFrame(state, 1); }
 void BM_M3GFrame_GLES2(benchmark::State& state) { m3gFrame(state, 2); }
-BENCHMARK(BM_M3GFrame_GLES1)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_M3GFrame_GLES2)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_M3GFrame_GLES1)
+    ->ArgName("model_triangles")
+    ->Arg(2500)
+    ->Arg(625)
+    ->Arg(1250)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK(BM_M3GFrame_GLES2)
+    ->ArgName("model_triangles")
+    ->Arg(2500)
+    ->Arg(625)
+    ->Arg(1250)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 }  // namespace m3grender_bench

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "m3g/M3GMath.h"
 #include "runtime/Image.h"
@@ -147,15 +148,110 @@ int64_t Image2D::sourceBytesNeeded() const {
   }
 }
 
+namespace {
+
+// Box sums of a smaller level from the sums (or pixels, for level 0) of the level above:
+// each box is the union of 1, 2 or 4 boxes there, so the sums stay exact.
+// Both sides halve (the usual case), with the channel count known to the compiler.
+template <class T, int32_t kChannels>
+void image2DSumQuads(const T* prev, int32_t prevWidth, int32_t width, int32_t height, uint32_t* out) {
+  const size_t rowStep = static_cast<size_t>(prevWidth) * kChannels;
+  for (int32_t y = 0; y < height; ++y) {
+    const T* p = prev + static_cast<size_t>(2 * y) * rowStep;
+    const T* q = p + rowStep;
+    for (int32_t x = 0; x < width; ++x, p += 2 * kChannels, q += 2 * kChannels)
+      for (int32_t c = 0; c < kChannels; ++c)
+        *out++ = uint32_t{p[c]} + p[kChannels + c] + q[c] + q[kChannels + c];
+  }
+}
+
+template <class T>
+void image2DSumBoxes(const T* prev, int32_t prevWidth, int32_t channels, int32_t width, int32_t height, int32_t dx,
+                     int32_t dy, uint32_t* out) {
+  if (dx && dy && channels == 3) return image2DSumQuads<T, 3>(prev, prevWidth, width, height, out);
+  if (dx && dy && channels == 4) return image2DSumQuads<T, 4>(prev, prevWidth, width, height, out);
+  const size_t rowStep = static_cast<size_t>(prevWidth) * channels;
+  for (int32_t y = 0; y < height; ++y) {
+    const T* row = prev + static_cast<size_t>(y << dy) * rowStep;
+    for (int32_t x = 0; x < width; ++x) {
+      const T* p = row + static_cast<size_t>(x << dx) * channels;
+      for (int32_t c = 0; c < channels; ++c) {
+        uint32_t sum = p[c];
+        if (dx) sum += p[channels + c];
+        if (dy) {
+          sum += p[rowStep + c];
+          if (dx) sum += p[rowStep + channels + c];
+        }
+        *out++ = sum;
+      }
+    }
+  }
+}
+
+void image2DWriteLevel(const uint32_t* sums, int32_t pixels, int32_t channels, int32_t shift, bool pack565,
+                       uint8_t* out) {
+  for (int32_t i = 0; i < pixels; ++i, sums += channels) {
+    if (pack565) {
+      const uint32_t r = sums[0] >> shift, g = sums[1] >> shift, b = sums[2] >> shift;
+      const uint16_t v = static_cast<uint16_t>((r & 0xF8) << 8 | (g & 0xFC) << 3 | (b & 0xF8) >> 3);
+      std::memcpy(out, &v, 2);
+      out += 2;
+    } else {
+      for (int32_t c = 0; c < channels; ++c) *out++ = static_cast<uint8_t>(sums[c] >> shift);
+    }
+  }
+}
+
+// Scratch sums are kept between images up to this many entries; larger images average
+// every level from the source directly.
+constexpr size_t kImage2DScratchEntries = size_t{1} << 20;
+
+}  // namespace
+
 void Image2D::fillAveraged(const uint8_t* src, int32_t channels, bool pack565) {
-  int32_t sx = 0, sy = 0;
-  for (int32_t l = 0; l < getLevelsHeld(); ++l) {
-    if (l > 0) {
+  const int32_t held = getLevelsHeld();
+  if (held == 0) return;
+  // Level 0 is the source itself: copied, or packed pixel by pixel.
+  const size_t pixels0 = static_cast<size_t>(width_) * height_;
+  if (!pack565) {
+    std::memcpy(levels_[0].get(), src, pixels0 * channels);
+  } else {
+    uint8_t* out = levels_[0].get();
+    const uint8_t* p = src;
+    for (size_t i = 0; i < pixels0; ++i, p += channels, out += 2) {
+      const uint16_t v = static_cast<uint16_t>((p[0] & 0xF8) << 8 | (p[1] & 0xFC) << 3 | (p[2] & 0xF8) >> 3);
+      std::memcpy(out, &v, 2);
+    }
+  }
+  if (held == 1) return;
+
+  const size_t firstSums = static_cast<size_t>(getLevelWidth(1)) * getLevelHeight(1) * channels;
+  if (firstSums + firstSums / 2 > kImage2DScratchEntries) {
+    int32_t sx = 0, sy = 0;
+    for (int32_t l = 1; l < held; ++l) {
       if (getLevelHeight(l) != getLevelHeight(l - 1)) sy = l;
       if (getLevelWidth(l) != getLevelWidth(l - 1)) sx = l;
+      mipmap::averageLevel(src, width_, channels, getLevelWidth(l), getLevelHeight(l), sx, sy, pack565,
+                           levels_[static_cast<size_t>(l)].get());
     }
-    mipmap::averageLevel(src, width_, channels, getLevelWidth(l), getLevelHeight(l), sx, sy, pack565,
-                         levels_[static_cast<size_t>(l)].get());
+    return;
+  }
+  // Each level's box sums come from the level above's; the two halves of the scratch take
+  // turns holding them.
+  thread_local std::vector<uint32_t> scratch;
+  if (scratch.size() < firstSums + firstSums / 2 + channels) scratch.resize(firstSums + firstSums / 2 + channels);
+  uint32_t* sums[2] = {scratch.data(), scratch.data() + firstSums};
+  int32_t shift = 0;
+  for (int32_t l = 1; l < held; ++l) {
+    const int32_t w = getLevelWidth(l), h = getLevelHeight(l);
+    const int32_t dx = w != getLevelWidth(l - 1) ? 1 : 0, dy = h != getLevelHeight(l - 1) ? 1 : 0;
+    shift += dx + dy;
+    uint32_t* out = sums[(l - 1) & 1];
+    if (l == 1)
+      image2DSumBoxes(src, width_, channels, w, h, dx, dy, out);
+    else
+      image2DSumBoxes<uint32_t>(sums[l & 1], getLevelWidth(l - 1), channels, w, h, dx, dy, out);
+    image2DWriteLevel(out, w * h, channels, shift, pack565, levels_[static_cast<size_t>(l)].get());
   }
 }
 

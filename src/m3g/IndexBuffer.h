@@ -31,6 +31,9 @@ class IndexBuffer : public Object3D {
   // Each value keeps its low 16 bits.
   void setIndices(const array<int32_t>& indices);
   void setStripLengths(const array<int32_t>& lengths);
+  // The same, already in the 16 bits kept (the table is shared, not copied).
+  void setIndices(const array<uint16_t>& indices) { indices_ = indices; }
+  void setStripLengths(const array<uint16_t>& lengths) { stripLengths_ = lengths; }
 
   bool isImplicit() const { return firstIndex_ > -1; }
   bool hasStrips() const { return stripLengths_.length > 0; }

@@ -656,11 +656,16 @@ ReferenceCountedPointer<Object3D> Loader::parseTriangleStripArray(Reader& r) {
       const uint32_t count = r.readUInt32();
       const uint32_t width = encoding == 128 ? 4 : encoding == 129 ? 1 : 2;
       if (!r.fits(count, width)) return s;
-      array<int32_t> indices(static_cast<int32_t>(count));
-      for (uint32_t i = 0; i < count; ++i) {
-        indices[static_cast<int32_t>(i)] = width == 4   ? static_cast<int32_t>(r.readUInt32())
-                                           : width == 1 ? r.readUInt8()
-                                                        : r.readUInt16();
+      // Kept in 16 bits: wider values are cut as the index setter cuts them.
+      const uint8_t* src = r.take(static_cast<size_t>(count) * width);
+      array<uint16_t> indices(static_cast<int32_t>(count));
+      uint16_t* out = indices.getData();
+      if (width == 4) {
+        for (uint32_t i = 0; i < count; ++i) out[i] = static_cast<uint16_t>(src[4 * i] | src[4 * i + 1] << 8);
+      } else if (width == 1) {
+        for (uint32_t i = 0; i < count; ++i) out[i] = src[i];
+      } else {
+        for (uint32_t i = 0; i < count; ++i) out[i] = static_cast<uint16_t>(src[2 * i] | src[2 * i + 1] << 8);
       }
       s->setIndices(indices);
       break;
@@ -669,8 +674,10 @@ ReferenceCountedPointer<Object3D> Loader::parseTriangleStripArray(Reader& r) {
   }
   const uint32_t strips = r.readUInt32();
   if (!r.fits(strips, 4)) return s;
-  array<int32_t> lengths(static_cast<int32_t>(strips));
-  for (uint32_t i = 0; i < strips; ++i) lengths[static_cast<int32_t>(i)] = static_cast<int32_t>(r.readUInt32());
+  const uint8_t* src = r.take(static_cast<size_t>(strips) * 4);
+  array<uint16_t> lengths(static_cast<int32_t>(strips));
+  for (uint32_t i = 0; i < strips; ++i)
+    lengths[static_cast<int32_t>(i)] = static_cast<uint16_t>(src[4 * i] | src[4 * i + 1] << 8);
   s->setStripLengths(lengths);
   return s;
 }
@@ -691,6 +698,7 @@ ReferenceCountedPointer<Object3D> Loader::parseSkinnedMesh(Reader& r) {
   m->setBindSkeleton(true);
   const uint32_t references = r.readUInt32();
   if (!r.fits(references, 16)) return m;
+  m->reserveBones(static_cast<int32_t>(std::min<uint32_t>(references + 1, SkinnedMesh::kMaxPaletteBones)));
   for (uint32_t i = 0; i < references && r.ok && !failed_; ++i) {
     Node* bone = readReference<Node>(r, "bone");
     const uint32_t first = r.readUInt32();
@@ -775,7 +783,7 @@ ReferenceCountedPointer<Object3D> Loader::parseKeyframeSequence(Reader& r) {
     for (uint32_t c = 0; c < components; ++c) bias[c] = r.readFloat32();
     for (uint32_t c = 0; c < components; ++c) scale[c] = r.readFloat32();
   }
-  std::vector<float> values(components);
+  float values[kMaxKeyframeComponents];
   for (uint32_t i = 0; i < keyframes && r.ok; ++i) {
     const int32_t time = r.readInt32();
     for (uint32_t c = 0; c < components; ++c) {
@@ -792,7 +800,7 @@ ReferenceCountedPointer<Object3D> Loader::parseKeyframeSequence(Reader& r) {
       }
     }
     k->setKeyframeTime(static_cast<int32_t>(i), time);
-    k->setKeyframeValue(static_cast<int32_t>(i), values.data());
+    k->setKeyframeValue(static_cast<int32_t>(i), values);
   }
   return k;
 }
@@ -823,27 +831,30 @@ ReferenceCountedPointer<Object3D> Loader::parseVertexArray(Reader& r) {
   a->setup(vertices, components, componentType);
   const uint8_t* src = r.take(static_cast<size_t>(count) * elementSize);
   if (!src || count == 0) return a;
+  // The file's little-endian elements are the table's own on a little-endian machine: one
+  // block copy. Elsewhere each element is swapped into a scratch block first.
   switch (componentType) {
     case 1: a->setBytes(0, vertices, reinterpret_cast<const int8_t*>(src)); break;
     case 2:
-    case 5: {
-      std::vector<int16_t> v(count);
-      for (uint32_t i = 0; i < count; ++i) v[i] = static_cast<int16_t>(src[2 * i] | src[2 * i + 1] << 8);
-      a->setShorts(0, vertices, v.data());
+    case 5:
+      if constexpr (std::endian::native == std::endian::little) {
+        a->setShorts(0, vertices, reinterpret_cast<const int16_t*>(src));
+      } else {
+        std::vector<int16_t> v(count);
+        for (uint32_t i = 0; i < count; ++i) v[i] = static_cast<int16_t>(src[2 * i] | src[2 * i + 1] << 8);
+        a->setShorts(0, vertices, v.data());
+      }
       break;
-    }
-    case 3: {
-      array<int32_t> v(static_cast<int32_t>(count));
-      for (uint32_t i = 0; i < count; ++i) v[static_cast<int32_t>(i)] = static_cast<int32_t>(loaderLE32(src + 4 * i));
-      a->setIntArray(0, vertices, v);
+    case 3:
+    case 4:
+      if constexpr (std::endian::native == std::endian::little) {
+        a->setFloats(0, vertices, reinterpret_cast<const float*>(src));
+      } else {
+        std::vector<uint32_t> v(count);
+        for (uint32_t i = 0; i < count; ++i) v[i] = loaderLE32(src + 4 * i);
+        a->setFloats(0, vertices, reinterpret_cast<const float*>(v.data()));
+      }
       break;
-    }
-    case 4: {
-      std::vector<float> v(count);
-      for (uint32_t i = 0; i < count; ++i) v[i] = std::bit_cast<float>(loaderLE32(src + 4 * i));
-      a->setFloats(0, vertices, v.data());
-      break;
-    }
     default: break;
   }
   return a;

@@ -1,6 +1,8 @@
 #include "m3g/SkinnedMesh.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 #include "m3g/Group.h"
 #include "m3g/VertexBuffer.h"
@@ -18,6 +20,31 @@ void skinEnsureLength(array<int32_t>& a, int32_t n) {
   for (int32_t i = 0; i < a.length; ++i) grown[i] = a[i];
   a = grown;
 }
+
+// Grows a table covering vertices first.. so that it also covers lo .. lo + count - 1.
+void skinCover(int32_t& first, array<int32_t>& a, int32_t lo, int32_t count) {
+  if (a.length == 0) {
+    first = lo;
+    a = array<int32_t>(count);
+    return;
+  }
+  const int32_t newFirst = std::min(first, lo);
+  const int32_t newEnd = std::max(first + a.length, lo + count);
+  if (newFirst == first && newEnd == first + a.length) return;
+  array<int32_t> grown(newEnd - newFirst);
+  std::copy(a.getData(), a.getData() + a.length, grown.getData() + (first - newFirst));
+  first = newFirst;
+  a = grown;
+}
+
+struct SkinNodeOrder {
+  bool operator()(const std::pair<const Node*, int32_t>& a, const Node* b) const {
+    return std::less<const Node*>()(a.first, b);
+  }
+};
+
+// How a bone's transform into the mesh was found in the current palette pass.
+enum : uint8_t { kBonePending = 0, kBoneVisiting, kBoneBelowMesh, kBoneElsewhere };
 
 }  // namespace
 
@@ -47,15 +74,24 @@ int32_t SkinnedMesh::vertexCount() const {
   return vb ? vb->getVertexCount() : 0;
 }
 
+int32_t SkinnedMesh::boneIndexOf(const Node* node) const {
+  auto it = std::lower_bound(boneLookup_.begin(), boneLookup_.end(), node, SkinNodeOrder());
+  return it != boneLookup_.end() && it->first == node ? it->second : -1;
+}
+
 SkinnedMesh::BoneBinding* SkinnedMesh::findBinding(Node* bone) {
-  for (auto& b : bones_) {
-    if (b.bone.get() == bone) return &b;
-  }
-  return nullptr;
+  const int32_t i = boneIndexOf(bone);
+  return i >= 0 ? &bones_[static_cast<size_t>(i)] : nullptr;
 }
 
 Node* SkinnedMesh::getBone(int32_t index) const {
   return (index >= 0 && index < getBoneCount()) ? bones_[static_cast<size_t>(index)].bone.get() : nullptr;
+}
+
+void SkinnedMesh::reserveBones(int32_t count) {
+  if (count <= 0) return;
+  bones_.reserve(static_cast<size_t>(count));
+  boneLookup_.reserve(static_cast<size_t>(count));
 }
 
 void SkinnedMesh::setSkeleton(Group* skeleton) {
@@ -77,16 +113,22 @@ void SkinnedMesh::addTransform(Node* bone, int32_t weight, int32_t firstVertex, 
     b.bone = bone;
     b.bindPose = new Transform();
     getTransformTo(bone, b.bindPose);
+    const Node* key = bone;
+    boneLookup_.insert(std::lower_bound(boneLookup_.begin(), boneLookup_.end(), key, SkinNodeOrder()),
+                       {key, getBoneCount()});
     bones_.push_back(std::move(b));
     binding = &bones_.back();
   }
-  skinEnsureLength(binding->weights, n);
   skinEnsureLength(totalWeights_, n);
-  for (int32_t v = firstVertex; v < firstVertex + count; ++v) {
-    const int32_t old = binding->weights[v];
+  // A weight of 0 changes no vertex: the table need not cover the range.
+  if (count == 0 || weight == 0) return;
+  skinCover(binding->first, binding->weights, firstVertex, count);
+  int32_t* w = binding->weights.getData() + (firstVertex - binding->first);
+  for (int32_t v = firstVertex; v < firstVertex + count; ++v, ++w) {
+    const int32_t old = *w;
     const int32_t now = static_cast<int32_t>(static_cast<uint32_t>(old) + static_cast<uint32_t>(weight));
     totalWeights_[v] = static_cast<int32_t>(totalWeights_[v] - skinAbs(old) + skinAbs(now));
-    binding->weights[v] = now;
+    *w = now;
   }
 }
 
@@ -101,9 +143,9 @@ VertexArray* SkinnedMesh::getBoneIndices() {
     int32_t slotBone[4] = {0, 0, 0, 0};
     int64_t slotStrength[4] = {0, 0, 0, 0};
     for (int32_t b = 0; b < bones; ++b) {
-      const array<int32_t>& w = bones_[static_cast<size_t>(b)].weights;
-      if (v >= w.length || w[v] == 0) continue;
-      const int64_t strength = skinAbs(w[v]);
+      const int32_t weight = bones_[static_cast<size_t>(b)].weightAt(v);
+      if (weight == 0) continue;
+      const int64_t strength = skinAbs(weight);
       int32_t k = 0;
       while (k < 4 && slotStrength[k] >= strength) ++k;
       if (k == 4) continue;
@@ -132,8 +174,7 @@ VertexArray* SkinnedMesh::getBoneWeights() {
     for (int32_t k = 0; k < 4; ++k) {
       // Read back unsigned, as the renderers read the palette index.
       const int32_t b = indices[v * 4 + k];
-      const array<int32_t>* bw = b < getBoneCount() ? &bones_[static_cast<size_t>(b)].weights : nullptr;
-      w[k] = (bw && v < bw->length) ? (*bw)[v] : 0;
+      w[k] = b < getBoneCount() ? bones_[static_cast<size_t>(b)].weightAt(v) : 0;
       if (w[k] < m) m = w[k];
       s += w[k] < 0 ? -w[k] : w[k];
     }
@@ -144,16 +185,63 @@ VertexArray* SkinnedMesh::getBoneWeights() {
   return weights;
 }
 
+void SkinnedMesh::resolveBone(int32_t i) {
+  boneState_[static_cast<size_t>(i)] = kBoneVisiting;
+  Node* bone = bones_[static_cast<size_t>(i)].bone.get();
+  Transform* out = boneToMesh_[static_cast<size_t>(i)];
+  // Up from the bone to the mesh, or to the nearest bound bone above it, whose transform
+  // (already this bone's chain up to there) is the start.
+  const size_t mark = palettePath_.size();
+  int32_t base = -1;
+  bool belowMesh = false;
+  for (Node* n = bone; n; n = n->getParent()) {
+    if (n == this) {
+      belowMesh = true;
+      break;
+    }
+    if (n != bone) {
+      const int32_t j = boneIndexOf(n);
+      if (j >= 0) {
+        if (boneState_[static_cast<size_t>(j)] == kBonePending) resolveBone(j);
+        if (boneState_[static_cast<size_t>(j)] == kBoneBelowMesh) {
+          base = j;
+          belowMesh = true;
+        }
+        break;
+      }
+    }
+    palettePath_.push_back(n);
+  }
+  if (belowMesh) {
+    // The same products in the same order as the walk from the mesh down to the bone.
+    if (base >= 0)
+      out->set(boneToMesh_[static_cast<size_t>(base)]);
+    else
+      out->setIdentity();
+    for (size_t k = palettePath_.size(); k > mark; --k) palettePath_[k - 1]->postMultiplyComposite(out);
+    boneState_[static_cast<size_t>(i)] = kBoneBelowMesh;
+  } else {
+    // Above the mesh or on another branch: the general path (an inverse, or identity).
+    if (!bone->getTransformTo(this, out)) out->setIdentity();
+    boneState_[static_cast<size_t>(i)] = kBoneElsewhere;
+  }
+  palettePath_.resize(mark);
+}
+
 const array<Transform*>& SkinnedMesh::computePalette() {
   const int32_t bones = getBoneCount();
   if (palette_.length != bones) palette_ = array<Transform*>(bones);
-  while (static_cast<int32_t>(paletteTransforms_.size()) < bones)
+  while (static_cast<int32_t>(paletteTransforms_.size()) < bones) {
     paletteTransforms_.emplace_back(new Transform());
+    boneToMesh_.emplace_back(new Transform());
+  }
+  boneState_.assign(static_cast<size_t>(bones), kBonePending);
+  for (int32_t i = 0; i < bones; ++i)
+    if (boneState_[static_cast<size_t>(i)] == kBonePending) resolveBone(i);
   for (int32_t i = 0; i < bones; ++i) {
-    BoneBinding& b = bones_[static_cast<size_t>(i)];
     Transform* t = paletteTransforms_[static_cast<size_t>(i)];
-    if (!b.bone->getTransformTo(this, t)) t->setIdentity();
-    t->postMultiply(b.bindPose);
+    t->set(boneToMesh_[static_cast<size_t>(i)]);
+    t->postMultiply(bones_[static_cast<size_t>(i)].bindPose);
     palette_[i] = t;
   }
   return palette_;
@@ -163,8 +251,8 @@ int32_t SkinnedMesh::getBoneVertices(Node* bone, const array<int32_t>& indices, 
   BoneBinding* binding = findBinding(bone);
   if (!binding) return 0;
   int32_t count = 0;
-  for (int32_t v = 0; v < binding->weights.length; ++v) {
-    const int32_t w = binding->weights[v];
+  for (int32_t v = binding->first; v < binding->first + binding->weights.length; ++v) {
+    const int32_t w = binding->weights[v - binding->first];
     if (w == 0) continue;
     if (count < indices.length) indices[count] = v;
     if (count < weights.length && indices.length > 0) {
@@ -181,8 +269,22 @@ void SkinnedMesh::copyBoneWeights(SkinnedMesh* copy, Node* source, Node* target)
   if (BoneBinding* binding = findBinding(source)) {
     // Copied first: addTransform on this mesh (copy == this) could move the bindings.
     const array<int32_t> weights = binding->weights;
-    for (int32_t v = 0; v < weights.length; ++v) {
-      if (weights[v] != 0) copy->addTransform(target, weights[v], v, 1);
+    const int32_t first = binding->first;
+    int32_t lo = weights.length, hi = -1;
+    for (int32_t i = 0; i < weights.length; ++i) {
+      if (weights[i] == 0) continue;
+      lo = std::min(lo, i);
+      hi = i;
+    }
+    // The target is bound and its table made to cover the whole run at once.
+    if (hi >= lo) {
+      copy->addTransform(target, 0, first + lo, 0);
+      BoneBinding* to = copy->findBinding(target);
+      const int32_t end = std::min(first + hi + 1, copy->vertexCount());
+      if (to && end > first + lo) skinCover(to->first, to->weights, first + lo, end - (first + lo));
+    }
+    for (int32_t i = lo; i <= hi; ++i) {
+      if (weights[i] != 0) copy->addTransform(target, weights[i], first + i, 1);
     }
   }
   Group* from = Group::cast(source);

@@ -2,6 +2,7 @@
 // A mesh whose vertices follow a skeleton of bone nodes: per-bone integer weights reduced
 // to four bones per vertex, and one matrix per bone each frame (the palette).
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "m3g/Mesh.h"
@@ -46,10 +47,13 @@ class SkinnedMesh : public Mesh {
   // first use. Indices always lie within the palette.
   VertexArray* getBoneIndices();
   VertexArray* getBoneWeights();
-  // One transform per bone, recomputed on every call; no allocation once warm.
+  // One transform per bone, recomputed on every call in one pass over the skeleton (each
+  // bone's from its nearest bound ancestor's); no allocation once warm.
   const array<Transform*>& computePalette();
   int32_t getBoneCount() const { return static_cast<int32_t>(bones_.size()); }
   Node* getBone(int32_t index) const;
+  // Room for that many bound bones (a loader knows how many are coming).
+  void reserveBones(int32_t count);
   // The vertices bone influences, with weight / total weight; counts only when indices
   // has no storage; 0 for a bone never bound.
   int32_t getBoneVertices(Node* bone, const array<int32_t>& indices, const array<float>& weights);
@@ -58,20 +62,37 @@ class SkinnedMesh : public Mesh {
   static constexpr int32_t kMaxPaletteBones = 256;
 
  private:
+  // A bone's weights cover only the vertices from first on that it was ever given: a bone
+  // of a long mesh usually moves a short run of it.
   struct BoneBinding {
     ReferenceCountedPointer<Node> bone;
     ReferenceCountedPointer<Transform> bindPose;
+    int32_t first = 0;
     array<int32_t> weights;
+    int32_t weightAt(int32_t v) const {
+      const int32_t i = v - first;
+      return i >= 0 && i < weights.length ? weights[i] : 0;
+    }
   };
 
   int32_t vertexCount() const;
   BoneBinding* findBinding(Node* bone);
+  // The index of the bound bone node, or -1.
+  int32_t boneIndexOf(const Node* node) const;
+  // Fills boneToMesh_[i] (and boneState_[i]) for bone i and the bound bones above it.
+  void resolveBone(int32_t i);
 
   ReferenceCountedPointer<Group> skeleton_;
   bool bindSkeleton_ = true;
   std::vector<BoneBinding> bones_;
   array<int32_t> totalWeights_;
   std::vector<ReferenceCountedPointer<Transform>> paletteTransforms_;
+  // Per frame: each bone's transform into the mesh, and how it was found.
+  std::vector<ReferenceCountedPointer<Transform>> boneToMesh_;
+  std::vector<uint8_t> boneState_;
+  // Bound bone nodes sorted by address, with their bone index.
+  std::vector<std::pair<const Node*, int32_t>> boneLookup_;
+  std::vector<Node*> palettePath_;
   array<Transform*> palette_;
   ReferenceCountedPointer<VertexArray> boneIndexArray_;
   ReferenceCountedPointer<VertexArray> boneWeightArray_;

@@ -60,7 +60,20 @@ int32_t VertexArray::clampRange(int32_t first, int32_t count, int32_t callerElem
 
 void VertexArray::copyRaw(int32_t first, int32_t count, int32_t width, void* caller, bool toTable) const {
   uint8_t* buf = static_cast<uint8_t*>(caller);
-  if (!buf) return;
+  if (!buf || count <= 0) return;
+  // Packed rows of elements of this width: the range is one block on both sides.
+  const int64_t rowBytes = static_cast<int64_t>(componentCount_) * width;
+  if (strideElements_ * int64_t{width} == rowBytes && strideBytes_ == rowBytes) {
+    const int64_t start = byteOffset_ + static_cast<int64_t>(first) * rowBytes;
+    const int64_t bytes = static_cast<int64_t>(count) * rowBytes;
+    if (external_ || start + bytes <= ownBytes_) {
+      if (toTable)
+        std::memcpy(storage_ + start, buf, static_cast<size_t>(bytes));
+      else
+        std::memcpy(buf, storage_ + start, static_cast<size_t>(bytes));
+      return;
+    }
+  }
   for (int32_t i = 0; i < count; ++i) {
     for (int32_t c = 0; c < componentCount_; ++c) {
       const int64_t off = byteOffset_ + (static_cast<int64_t>(first + i) * strideElements_ + c) * width;
