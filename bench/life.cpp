@@ -54,8 +54,8 @@ std::vector<uint8_t> lifeData(int persons) {
 }
 
 std::unique_ptr<ZibState> lifeState(AppEngine& app, const std::vector<uint8_t>& bytes) {
-  midp::ReferenceCountedPointer<midp::DataInputStream> in(
-      new midp::DataInputStream(new midp::ByteArrayInputStream(bytes.data(), static_cast<int32_t>(bytes.size()))));
+  midp::ReferenceCountedPointer<midp::DataInputStream> in(new midp::DataInputStream(
+      new midp::ByteArrayInputStream(bytes.data(), static_cast<int32_t>(bytes.size()))));
   return std::make_unique<ZibState>(&app, in.get());
 }
 
@@ -96,7 +96,8 @@ void BM_LifeTick(benchmark::State& st) {
   st.counters["held"] = static_cast<double>(held);
   long allocs = gLifeAllocations.load() - before;
   st.counters["persons"] = persons;
-  st.counters["allocs"] = benchmark::Counter(static_cast<double>(allocs) / static_cast<double>(ticks ? ticks : 1));
+  st.counters["allocs"] =
+      benchmark::Counter(static_cast<double>(allocs) / static_cast<double>(ticks ? ticks : 1));
 }
 BENCHMARK(BM_LifeTick)->Arg(6)->Arg(15)->Arg(60)->Unit(benchmark::kMicrosecond);
 

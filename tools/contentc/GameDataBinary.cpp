@@ -475,7 +475,8 @@ std::string validate(const GameData& d) {
     if (!(e = rows("relationship states: transitions", s.transitions.size(), 255)).empty()) return e;
   if (d.persons.empty()) return "persons: at least one person (row 0, the player) is needed";
   if (!(e = rows("persons", d.persons.size(), 127)).empty()) return e;
-  if (d.persons.size() <= 10) return "persons: the rules need a person 10 (the criminal of the all-dreams reward)";
+  if (d.persons.size() <= 10)
+    return "persons: the rules need a person 10 (the criminal of the all-dreams reward)";
   for (size_t c = 0; c < d.careers.size(); ++c)
     if (d.careers[c].boss < 0 || static_cast<size_t>(d.careers[c].boss) >= d.persons.size())
       return "careers: the boss of career " + std::to_string(c) + " is not a person";

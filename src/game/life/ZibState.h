@@ -15,7 +15,7 @@ class ZibWorld;
 namespace midp {
 class DataInputStream;
 class String;
-}
+}  // namespace midp
 
 class ZibState {
  public:
@@ -278,7 +278,9 @@ class ZibState {
   static int32_t getColourSlot(int32_t slot);
   static int32_t getPartSlot(int32_t slot);
   static int32_t slotToCategory(bool male, int32_t slot);
-  int32_t getCatalogueCategory(int32_t person, int32_t slot) const { return slotToCategory(isMale(person), slot); }
+  int32_t getCatalogueCategory(int32_t person, int32_t slot) const {
+    return slotToCategory(isMale(person), slot);
+  }
   // The export code: format 5, the vendor id, the player's look and the slot's name as
   // packed bits.
   midp::array<unsigned char> buildAppearanceCode() const;
@@ -344,7 +346,8 @@ class ZibState {
   int32_t getActionStepCount(int32_t action) const { return getTalkPhaseCount(action); }
   int32_t getActionStep(int32_t action, int32_t i) const { return getTalkPhase(action, i); }
   void listActions(MapObject* target, const midp::array<int32_t>& texts, const midp::array<int32_t>& actions);
-  void listZibActions(MapObject* person, const midp::array<int32_t>& texts, const midp::array<int32_t>& actions);
+  void listZibActions(MapObject* person, const midp::array<int32_t>& texts,
+                      const midp::array<int32_t>& actions);
   void listObjectActions(MapObject* object, const midp::array<int32_t>& texts,
                          const midp::array<int32_t>& actions);
   void groupActionList(const midp::array<int32_t>& texts, const midp::array<int32_t>& actions,

@@ -135,7 +135,8 @@ bool ZibState::objectActionOffered(int32_t a, MapObject* object) {
   int32_t shown = world ? world->getCurrentHouse() : 0;
   if ((F & F_OWN_HOUSE) && shown != 0) return false;
   if ((F & F_HOME_VISITOR) && shown == 0) return false;
-  if (a == ACTION_GETJOB && object->getType() == 155 && !(owner && owner->isAllDreamsRewardGiven())) return false;
+  if (a == ACTION_GETJOB && object->getType() == 155 && !(owner && owner->isAllDreamsRewardGiven()))
+    return false;
   if (a == ACTION_STEREO_MEDIAPICKER && !MediaPicker::isSupported()) return false;
   if ((F & F_CRAZY) && lifetimeWish != kWishCrazy) return false;
   if (a == ACTION_SWITCHTOCOMEDY && object->hasStateFlag(0x4000)) return false;
@@ -166,7 +167,8 @@ bool ZibState::objectActionOffered(int32_t a, MapObject* object) {
   return true;
 }
 
-void ZibState::listObjectActions(MapObject* object, const array<int32_t>& texts, const array<int32_t>& actions) {
+void ZibState::listObjectActions(MapObject* object, const array<int32_t>& texts,
+                                 const array<int32_t>& actions) {
   AppEngine::initSelectionList(texts, object->getNameTextId());
   AppEngine::initSelectionList(actions, object->getNameTextId());
   if (object->hasDefFlag(0x2000000) && object->hasStateFlag(MapObject::STATE_BROKEN)) {
@@ -237,7 +239,8 @@ void ZibState::listGroupActions(const array<int32_t>& texts, const array<int32_t
   }
 }
 
-void ZibState::listCallTargets(const array<int32_t>& texts, const array<int32_t>& actions, int32_t action) const {
+void ZibState::listCallTargets(const array<int32_t>& texts, const array<int32_t>& actions,
+                               int32_t action) const {
   AppEngine::initSelectionList(texts, gd.actionNameIds[action]);
   AppEngine::initSelectionList(actions, gd.actionNameIds[action]);
   ZibWorld* world = getWorld();

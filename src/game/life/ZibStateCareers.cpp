@@ -79,7 +79,8 @@ void ZibState::setCareer(int32_t c, int32_t l) {
       text->appendTime(clock, getCareerStartTime(c, l));
       midp::ReferenceCountedPointer<midp::String> start(clock->toString());
       ZibWorld* world = getWorld();
-      int32_t placeId = world && world->isCatalogueLoaded() ? world->getObjectNameId(getCareerWorkplace(c)) : 0;
+      int32_t placeId =
+          world && world->isCatalogueLoaded() ? world->getObjectNameId(getCareerWorkplace(c)) : 0;
       midp::ReferenceCountedPointer<midp::String> place(new midp::String(*text->getString(placeId)));
       text->formatText3(-11, pattern, dayName.get(), start.get(), place.get());
     }

@@ -79,8 +79,8 @@ void ZibState::addItems(int32_t item, int32_t n) {
 }
 
 namespace {
-void listOwned(const ZibWorld* world, const array<int32_t>& names, const array<int32_t>& actions, int32_t kind,
-               int32_t action, int32_t category) {
+void listOwned(const ZibWorld* world, const array<int32_t>& names, const array<int32_t>& actions,
+               int32_t kind, int32_t action, int32_t category) {
   AppEngine::initSelectionList(names, kind);
   AppEngine::initSelectionList(actions, kind);
   int32_t count = world ? world->getItemDefCount() : 0;
@@ -98,7 +98,8 @@ void ZibState::listOwnedUsableItems(const array<int32_t>& names, const array<int
   listOwned(getWorld(), names, actions, getActionLabel(action), action, kCategoryUsable);
 }
 
-void ZibState::listOwnedRecipes(const array<int32_t>& names, const array<int32_t>& actions, int32_t action) const {
+void ZibState::listOwnedRecipes(const array<int32_t>& names, const array<int32_t>& actions,
+                                int32_t action) const {
   listOwned(getWorld(), names, actions, getActionLabel(action), action, kCategoryRecipe);
 }
 

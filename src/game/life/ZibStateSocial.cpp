@@ -39,7 +39,9 @@ enum {
 constexpr int32_t kTraitShy = 0, kTraitOutgoing = 1, kTraitSloppy = 12, kTraitNeat = 13;
 constexpr int32_t kSpouse = 12;
 
-int32_t clampTo(int64_t v, int64_t lo, int64_t hi) { return static_cast<int32_t>(v < lo ? lo : (v > hi ? hi : v)); }
+int32_t clampTo(int64_t v, int64_t lo, int64_t hi) {
+  return static_cast<int32_t>(v < lo ? lo : (v > hi ? hi : v));
+}
 
 // The 57 talk-bubble icons; every one answers every topic.
 const int16_t kTalkIcons[57] = {460, 461, 462, 463, 464, 465, 466, 468, 469, 470, 471, 472, 473, 474, 476,
@@ -139,8 +141,8 @@ int32_t ZibState::getKnownZib(int32_t n) const {
 // ---- relationship states -------------------------------------------------------------
 
 int32_t ZibState::getRelStateMask(int32_t state) {
-  static const int32_t kMasks[15] = {0x2,   0x4,   0x20,  0x400,  0x800,  0x8,    0x40,  0x80,
-                                     0x10,  0x100, 0x200, 0x1000, 0x2000, 0x4000, 0x8000};
+  static const int32_t kMasks[15] = {0x2,  0x4,   0x20,  0x400,  0x800,  0x8,    0x40,  0x80,
+                                     0x10, 0x100, 0x200, 0x1000, 0x2000, 0x4000, 0x8000};
   return state >= 0 && state < 15 ? kMasks[state] : 0x2;  // an invalid state reads as a stranger
 }
 
@@ -351,8 +353,8 @@ int32_t ZibState::pickTalkIcon(int32_t action) const {
   if (action == 23 || action == 24 || action == 32 || action == 94 || action == 95 || action == 96)
     mask = 16;
   else if (action == 30 || action == 31 || (action >= 33 && action <= 61) || (action >= 64 && action <= 69) ||
-           action == 83 || action == 84 || (action >= 89 && action <= 93) || (action >= 100 && action <= 108) ||
-           action == 147 || action == 148 || action == 150)
+           action == 83 || action == 84 || (action >= 89 && action <= 93) ||
+           (action >= 100 && action <= 108) || action == 147 || action == 148 || action == 150)
     mask = 1;
   else if (action == 62 || action == 70 || action == 74)
     mask = 4;
@@ -492,8 +494,9 @@ void ZibState::performSocial(const array<int32_t>& out, int32_t actor, int32_t t
         array<int32_t>& counters = socialCounters[target];
         for (int32_t i = 0; i < counters.length; ++i) {
           if (i == raised)
-            counters[i] = clampTo(static_cast<int64_t>(counters[i]) + gd.outcomeTopicAmounts[action][row] * kOne, 0,
-                                  200 * kOne);
+            counters[i] =
+                clampTo(static_cast<int64_t>(counters[i]) + gd.outcomeTopicAmounts[action][row] * kOne, 0,
+                        200 * kOne);
           else
             counters[i] = counters[i] > 10 * kOne ? counters[i] - 10 * kOne : 0;
         }

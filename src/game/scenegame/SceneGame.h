@@ -80,10 +80,14 @@ class SceneGame : public Scene {
   const std::vector<Request>& getRequests() const { return requests; }
   void clearRequests() { requests.clear(); }
   void showMessage(int32_t body, int32_t title) { record("message", body, title, -1); }
-  void showMessageThen(int32_t body, int32_t title, int32_t followUp) { record("message", body, title, followUp); }
+  void showMessageThen(int32_t body, int32_t title, int32_t followUp) {
+    record("message", body, title, followUp);
+  }
   void showTicker(int32_t slot, int32_t duration) { record("ticker", slot, duration, 0); }
   void queueHint(int32_t hint) { record("hint", hint, 0, 0); }
-  void offerJobLevel(int32_t career, int32_t level, bool force) { record("jobOffer", career, level, force ? 1 : 0); }
+  void offerJobLevel(int32_t career, int32_t level, bool force) {
+    record("jobOffer", career, level, force ? 1 : 0);
+  }
   void showBossMessage(int32_t career, int32_t level) { record("bossMessage", career, level, 0); }
   void confirmQuitJob() { record("confirmQuitJob", 0, 0, 0); }
   // The clock passed the minutes old to now - 1: a shift whose first hour ends among

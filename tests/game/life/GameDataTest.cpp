@@ -357,6 +357,9 @@ TEST(GameData, CompilerRefusesWhatTheReaderWouldReject) {
       {"follow-up outside", [](GameData& d) { d.buffs[0].followUp = 15; }, "buffs: row 0"},
       {"mood component 4", [](GameData& d) { d.buffs[0].moodEffects[0].component = 4; }, "mood component"},
       {"trait outside", [](GameData& d) { d.persons[1].traits.push_back(20); }, "persons: row 1"},
+      {"four careers", [](GameData& d) { d.careers.pop_back(); }, "exactly 5"},
+      {"no person 10", [](GameData& d) { d.persons.resize(10); }, "person 10"},
+      {"boss outside", [](GameData& d) { d.careers[2].boss = 40; }, "boss of career 2"},
   };
   for (const Case& c : cases) {
     GameData d = sampleData();

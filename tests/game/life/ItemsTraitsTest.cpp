@@ -26,9 +26,8 @@ TEST_F(GameSceneTest, SkillStepsScaleWithGeniusOrAirheadAndStopAtTheNextRank) {
   struct Case {
     int32_t trait, points, after;
   } cases[] = {
-      {-1, 0, fx(0.25)},       {GENIUS, 0, fx(0.3125)},     {AIRHEAD, 0, fx(0.1875)},
-      {-1, fx(2.9), 3 * ONE},  {-1, fx(2.5), fx(2.625)},    {-1, 5 * ONE, 5 * ONE},
-      {GENIUS, fx(4.95), 5 * ONE},
+      {-1, 0, fx(0.25)},        {GENIUS, 0, fx(0.3125)}, {AIRHEAD, 0, fx(0.1875)},    {-1, fx(2.9), 3 * ONE},
+      {-1, fx(2.5), fx(2.625)}, {-1, 5 * ONE, 5 * ONE},  {GENIUS, fx(4.95), 5 * ONE},
   };
   for (const Case& c : cases) {
     state->resetPlayerTraits();

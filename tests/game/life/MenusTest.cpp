@@ -11,7 +11,16 @@ using midp::array;
 
 namespace {
 
-enum { BED = 39, DOOR = 70, SOFA = 108, COFFEE_TABLE = 115, TV = 129, PHONE = 132, TOWN_HOUSE = 141, PAWNSHOP = 155 };
+enum {
+  BED = 39,
+  DOOR = 70,
+  SOFA = 108,
+  COFFEE_TABLE = 115,
+  TV = 129,
+  PHONE = 132,
+  TOWN_HOUSE = 141,
+  PAWNSHOP = 155
+};
 
 std::vector<int32_t> items(const array<int32_t>& list) {
   std::vector<int32_t> v;
@@ -49,8 +58,9 @@ class MenusTest : public GameSceneTest {
 TEST_F(MenusTest, AStrangersMenuAndOpeningItMakesThePartner) {
   EXPECT_EQ(state->getRecentPartner(), -1);
   // Everything a stranger's rows allow, out of conversation, away from Jack's house.
-  EXPECT_EQ(personMenu(JACK), (std::vector<int32_t>{SCOLD, 24, GREET, GREET_COLDLY, 62, 63, CHAT, 70, 71, TELLJOKE,
-                                                     79, 80, 81, FLIRT, 86, 87, PROPOSE, 91, INSULT, 95, SLAP}));
+  EXPECT_EQ(personMenu(JACK),
+            (std::vector<int32_t>{SCOLD, 24, GREET, GREET_COLDLY, 62, 63,      CHAT, 70,     71, TELLJOKE, 79,
+                                  80,    81, FLIRT, 86,           87, PROPOSE, 91,   INSULT, 95, SLAP}));
   EXPECT_EQ(state->getRecentPartner(), JACK) << "even when nothing is chosen";
   EXPECT_EQ(texts[1], state->getZibNameId(JACK));
   EXPECT_EQ(texts[5], state->getActionLabel(SCOLD));
@@ -127,7 +137,8 @@ TEST_F(MenusTest, EachPersonRuleHoldsBackItsAction) {
   EXPECT_TRUE(offered(JACK, GREET));
   jack->setCurrentAction(127);
   jack->setPosture(5);
-  EXPECT_EQ(personMenu(JACK), (std::vector<int32_t>{WAKEUP, WATCHSLEEP})) << "a sleeper is only woken or watched";
+  EXPECT_EQ(personMenu(JACK), (std::vector<int32_t>{WAKEUP, WATCHSLEEP}))
+      << "a sleeper is only woken or watched";
 }
 
 TEST_F(MenusTest, ObjectMenusFollowTheObjectsState) {
@@ -215,7 +226,8 @@ TEST_F(MenusTest, GroupsFoldTwoOrMoreActionsAndTheGroupListsThem) {
   EXPECT_EQ(texts[1], 777);
   EXPECT_EQ(actions[1], 2048);
   EXPECT_EQ(items(actions), (std::vector<int32_t>{CHAT, -2, GREET}));
-  EXPECT_EQ(items(texts), (std::vector<int32_t>{state->getActionLabel(CHAT), mean, state->getActionLabel(GREET)}));
+  EXPECT_EQ(items(texts),
+            (std::vector<int32_t>{state->getActionLabel(CHAT), mean, state->getActionLabel(GREET)}));
   state->listGroupActions(texts, actions, source, mean);
   EXPECT_EQ(texts[1], mean);
   EXPECT_EQ(items(actions), (std::vector<int32_t>{INSULT, SLAP}));

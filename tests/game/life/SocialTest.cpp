@@ -91,10 +91,10 @@ TEST_F(SocialTest, ValueChangesCarryThePlayersTraitFactorsAndClamps) {
   struct Case {
     int32_t trait, f, r, friendship, romance;
   } cases[] = {
-      {-1, 4, 4, 4 * ONE, 4 * ONE},         {0 /*SHY*/, 4, 0, 3 * ONE, 0},
-      {1 /*OUTGOING*/, 4, 0, 5 * ONE, 0},   {0, -4, 0, -4 * ONE, 0},  // losses are not scaled
-      {13 /*NEAT*/, 0, 4, 0, 5 * ONE},      {12 /*SLOPPY*/, 0, 4, 0, 3 * ONE},
-      {-1, 100, 100, 30 * ONE, 30 * ONE},   {-1, -100, -100, -30 * ONE, -5 * ONE},
+      {-1, 4, 4, 4 * ONE, 4 * ONE},       {0 /*SHY*/, 4, 0, 3 * ONE, 0},
+      {1 /*OUTGOING*/, 4, 0, 5 * ONE, 0}, {0, -4, 0, -4 * ONE, 0},  // losses are not scaled
+      {13 /*NEAT*/, 0, 4, 0, 5 * ONE},    {12 /*SLOPPY*/, 0, 4, 0, 3 * ONE},
+      {-1, 100, 100, 30 * ONE, 30 * ONE}, {-1, -100, -100, -30 * ONE, -5 * ONE},
   };
   for (const Case& c : cases) {
     state->resetPlayerTraits();
