@@ -13,7 +13,7 @@
 #include "host/foundation/Values.h"
 #include "online/social/PictureImageCache.h"
 
-using namespace recordcoding;
+namespace rc = recordcoding;
 
 namespace {
 
@@ -43,7 +43,7 @@ void userInfoTrack(int type, const IAMessage& m) {
             host::nowWallMs());
 }
 
-json userInfoDeepCopy(const json& value) { return value; }
+nlohmann::json userInfoDeepCopy(const nlohmann::json& value) { return value; }
 
 }  // namespace
 
@@ -95,28 +95,28 @@ IAMessage::~IAMessage() {
 
 std::string IAMessage::idText() const { return host::describe(messageId); }
 
-json IAMessage::encode() const {
-  json out = begin(className());
-  putValue(out, "id", messageId);
-  putText(out, "title", title);
-  putText(out, "message", message);
-  putText(out, "url", url);
-  putText(out, "but1", but1);
-  putText(out, "but2", but2);
-  putText(out, "but3", but3);
+nlohmann::json IAMessage::encode() const {
+  nlohmann::json out = rc::begin(className());
+  rc::putValue(out, "id", messageId);
+  rc::putText(out, "title", title);
+  rc::putText(out, "message", message);
+  rc::putText(out, "url", url);
+  rc::putText(out, "but1", but1);
+  rc::putText(out, "but2", but2);
+  rc::putText(out, "but3", but3);
   return out;
 }
 
-std::shared_ptr<IAMessage> IAMessage::decode(const json& coded) {
+std::shared_ptr<IAMessage> IAMessage::decode(const nlohmann::json& coded) {
   auto m = std::make_shared<IAMessage>();
-  const json id = getValue(coded, "id");
+  const nlohmann::json id = rc::getValue(coded, "id");
   if (id.is_number() || id.is_string()) m->messageId = id;
-  m->title = getText(coded, "title");
-  m->message = getText(coded, "message");
-  m->url = getText(coded, "url");
-  m->but1 = getText(coded, "but1");
-  m->but2 = getText(coded, "but2");
-  m->but3 = getText(coded, "but3");
+  m->title = rc::getText(coded, "title");
+  m->message = rc::getText(coded, "message");
+  m->url = rc::getText(coded, "url");
+  m->but1 = rc::getText(coded, "but1");
+  m->but2 = rc::getText(coded, "but2");
+  m->but3 = rc::getText(coded, "but3");
   return m;
 }
 
@@ -161,79 +161,79 @@ void IAMessage::alertViewClickedButtonAtIndex(host::uikit::AlertView& alert, int
 
 // CoreUserInfo
 
-json CoreUserInfo::encode() const {
-  json out = begin(className());
-  putText(out, "qzuid", m_QZUID);
-  putIntText(out, "hwid", m_iHWID);
-  putIntText(out, "appProdId", m_iAppProdId);
-  putIntText(out, "appSellId", m_iAppSellId);
-  putText(out, "bundle_Id", m_BundleId);
-  putIntText(out, "vxgId", m_iVXGId);
-  putText(out, "email", m_Email);
-  putText(out, "dob", m_DOB);
-  putText(out, "langCode", m_LangCode);
-  putText(out, "appVersion", m_AppVersion);
-  putText(out, "devToken", m_DeviceToken);
-  putIntText(out, "marketOpt", m_bMarketOpt ? 1 : 0);
-  if (m_ListLastUpdatedTime != 0) putDate(out, "listUpdatedTime", m_ListLastUpdatedTime);
-  if (m_ItemsLastUpdatedTime != 0) putDate(out, "itemsUpdatedTime", m_ItemsLastUpdatedTime);
-  putValue(out, "trackingData", m_TrackingData);
-  putIntText(out, "registered", m_bUserRegistered ? 1 : 0);
-  putText(out, "username", m_UserName);
-  putText(out, "country", m_Country);
-  putValue(out, "eventsCounter", m_EventsCounter);
-  putIntText(out, "userLoggingDisabled", m_bUserLoggingDisabled ? 1 : 0);
-  putIntText(out, "appLoggingDisabled", m_bAppLoggingDisabled ? 1 : 0);
-  putValue(out, "disabledEvents", m_DisabledEvents);
-  json messages = json::array();
+nlohmann::json CoreUserInfo::encode() const {
+  nlohmann::json out = rc::begin(className());
+  rc::putText(out, "qzuid", m_QZUID);
+  rc::putIntText(out, "hwid", m_iHWID);
+  rc::putIntText(out, "appProdId", m_iAppProdId);
+  rc::putIntText(out, "appSellId", m_iAppSellId);
+  rc::putText(out, "bundle_Id", m_BundleId);
+  rc::putIntText(out, "vxgId", m_iVXGId);
+  rc::putText(out, "email", m_Email);
+  rc::putText(out, "dob", m_DOB);
+  rc::putText(out, "langCode", m_LangCode);
+  rc::putText(out, "appVersion", m_AppVersion);
+  rc::putText(out, "devToken", m_DeviceToken);
+  rc::putIntText(out, "marketOpt", m_bMarketOpt ? 1 : 0);
+  if (m_ListLastUpdatedTime != 0) rc::putDate(out, "listUpdatedTime", m_ListLastUpdatedTime);
+  if (m_ItemsLastUpdatedTime != 0) rc::putDate(out, "itemsUpdatedTime", m_ItemsLastUpdatedTime);
+  rc::putValue(out, "trackingData", m_TrackingData);
+  rc::putIntText(out, "registered", m_bUserRegistered ? 1 : 0);
+  rc::putText(out, "username", m_UserName);
+  rc::putText(out, "country", m_Country);
+  rc::putValue(out, "eventsCounter", m_EventsCounter);
+  rc::putIntText(out, "userLoggingDisabled", m_bUserLoggingDisabled ? 1 : 0);
+  rc::putIntText(out, "appLoggingDisabled", m_bAppLoggingDisabled ? 1 : 0);
+  rc::putValue(out, "disabledEvents", m_DisabledEvents);
+  nlohmann::json messages = nlohmann::json::array();
   for (const auto& m : m_Messages)
     if (m) messages.push_back(m->encode());
   out["messages"] = messages;
   out["excludedMessages"] = m_ExcludedMessageIds;
-  putText(out, "torrikGamecode", m_TorrikGameCode);
-  putText(out, "facebookAppId", m_FacebookAppId);
-  putText(out, "deviceId", m_DeviceId);
-  putText(out, "qzuidAtNoUdidUpdate", m_QZUIDAtNoUdidUpdate);
-  putText(out, "ageGateDateOfBirthYearMonth", m_AgeGateDateOfBirthYearMonth);
+  rc::putText(out, "torrikGamecode", m_TorrikGameCode);
+  rc::putText(out, "facebookAppId", m_FacebookAppId);
+  rc::putText(out, "deviceId", m_DeviceId);
+  rc::putText(out, "qzuidAtNoUdidUpdate", m_QZUIDAtNoUdidUpdate);
+  rc::putText(out, "ageGateDateOfBirthYearMonth", m_AgeGateDateOfBirthYearMonth);
   return out;
 }
 
-std::shared_ptr<CoreUserInfo> CoreUserInfo::decode(const json& coded) {
+std::shared_ptr<CoreUserInfo> CoreUserInfo::decode(const nlohmann::json& coded) {
   auto u = std::make_shared<CoreUserInfo>();
-  u->m_QZUID = getText(coded, "qzuid");
+  u->m_QZUID = rc::getText(coded, "qzuid");
   u->m_iHWID = 0;  // never restored: the director reply tells it again
-  u->m_iAppProdId = getIntText(coded, "appProdId");
-  u->m_iAppSellId = getIntText(coded, "appSellId");
-  u->m_BundleId = getText(coded, "bundle_Id");
-  u->m_iVXGId = getIntText(coded, "vxgId");
-  u->m_Email = getText(coded, "email");
-  u->m_Password = getText(coded, "passcode");
-  u->m_DOB = getText(coded, "dob");
-  u->m_LangCode = getText(coded, "langCode");
-  u->m_AppVersion = getText(coded, "appVersion");
-  u->m_DeviceToken = getText(coded, "devToken");
-  u->m_bMarketOpt = getBoolText(coded, "marketOpt");
-  u->m_ListLastUpdatedTime = getDate(coded, "listUpdatedTime").value_or(0);
-  u->m_ItemsLastUpdatedTime = getDate(coded, "itemsUpdatedTime").value_or(0);
-  if (json t = getObject(coded, "trackingData"); t.is_object()) u->m_TrackingData = t;
-  u->m_bUserRegistered = getBoolText(coded, "registered");
-  u->m_UserName = getText(coded, "username");
-  u->m_Country = getText(coded, "country");
-  if (json c = getObject(coded, "eventsCounter"); c.is_object()) u->m_EventsCounter = c;
-  u->m_bUserLoggingDisabled = getBoolText(coded, "userLoggingDisabled");
-  u->m_bAppLoggingDisabled = getBoolText(coded, "appLoggingDisabled");
-  if (json d = getArray(coded, "disabledEvents"); d.is_array()) u->m_DisabledEvents = d;
-  if (json ms = getArray(coded, "messages"); ms.is_array())
+  u->m_iAppProdId = rc::getIntText(coded, "appProdId");
+  u->m_iAppSellId = rc::getIntText(coded, "appSellId");
+  u->m_BundleId = rc::getText(coded, "bundle_Id");
+  u->m_iVXGId = rc::getIntText(coded, "vxgId");
+  u->m_Email = rc::getText(coded, "email");
+  u->m_Password = rc::getText(coded, "passcode");
+  u->m_DOB = rc::getText(coded, "dob");
+  u->m_LangCode = rc::getText(coded, "langCode");
+  u->m_AppVersion = rc::getText(coded, "appVersion");
+  u->m_DeviceToken = rc::getText(coded, "devToken");
+  u->m_bMarketOpt = rc::getBoolText(coded, "marketOpt");
+  u->m_ListLastUpdatedTime = rc::getDate(coded, "listUpdatedTime").value_or(0);
+  u->m_ItemsLastUpdatedTime = rc::getDate(coded, "itemsUpdatedTime").value_or(0);
+  if (nlohmann::json t = rc::getObject(coded, "trackingData"); t.is_object()) u->m_TrackingData = t;
+  u->m_bUserRegistered = rc::getBoolText(coded, "registered");
+  u->m_UserName = rc::getText(coded, "username");
+  u->m_Country = rc::getText(coded, "country");
+  if (nlohmann::json c = rc::getObject(coded, "eventsCounter"); c.is_object()) u->m_EventsCounter = c;
+  u->m_bUserLoggingDisabled = rc::getBoolText(coded, "userLoggingDisabled");
+  u->m_bAppLoggingDisabled = rc::getBoolText(coded, "appLoggingDisabled");
+  if (nlohmann::json d = rc::getArray(coded, "disabledEvents"); d.is_array()) u->m_DisabledEvents = d;
+  if (nlohmann::json ms = rc::getArray(coded, "messages"); ms.is_array())
     for (const auto& m : ms)
       if (m.is_object()) u->m_Messages.push_back(IAMessage::decode(m));
-  if (json ex = getArray(coded, "excludedMessages"); ex.is_array())
+  if (nlohmann::json ex = rc::getArray(coded, "excludedMessages"); ex.is_array())
     for (const auto& id : ex)
       if (id.is_string() || id.is_number()) u->m_ExcludedMessageIds.push_back(host::describe(id));
-  u->m_TorrikGameCode = getText(coded, "torrikGamecode");
-  u->m_FacebookAppId = getText(coded, "facebookAppId");
-  u->m_DeviceId = getText(coded, "deviceId");
-  u->m_QZUIDAtNoUdidUpdate = getText(coded, "qzuidAtNoUdidUpdate");
-  u->m_AgeGateDateOfBirthYearMonth = getText(coded, "ageGateDateOfBirthYearMonth");
+  u->m_TorrikGameCode = rc::getText(coded, "torrikGamecode");
+  u->m_FacebookAppId = rc::getText(coded, "facebookAppId");
+  u->m_DeviceId = rc::getText(coded, "deviceId");
+  u->m_QZUIDAtNoUdidUpdate = rc::getText(coded, "qzuidAtNoUdidUpdate");
+  u->m_AgeGateDateOfBirthYearMonth = rc::getText(coded, "ageGateDateOfBirthYearMonth");
   return u;
 }
 
@@ -302,7 +302,7 @@ void CoreUserInfo::messageFinished(IAMessage& message, bool keep) {
   m_ExcludedMessageIds.push_back(id);
 }
 
-void CoreUserInfo::assignSignedOutQZID(const json& uid) { m_QZUID = host::describe(uid); }
+void CoreUserInfo::assignSignedOutQZID(const nlohmann::json& uid) { m_QZUID = host::describe(uid); }
 
 CoreUserInfo* GetCoreUserInfo() { return coreUserInfoSlot().get(); }
 std::shared_ptr<CoreUserInfo> GetCoreUserInfoShared() { return coreUserInfoSlot(); }

@@ -279,22 +279,29 @@ TEST_F(ReplyTable, DirectorFailuresAnswerTheQueueWithFiftySeven) {
 }
 
 TEST_F(ReplyTable, DirectorWindowAnswersFiftySevenAndFreesEachId) {
-  userInfo().m_iHWID = -1;
-  SetDirectorLookupFailed(true);
-  SetLastDirectorRequestTime(host::nowWallMs());
-  std::vector<int> ids;
-  for (int i = 0; i < 3; ++i) {
-    ids.push_back(controller().getNextRequestId());
-    GetRequestParams() = json::object();
-    controller().addState(22, ids.back());
+  // Unknown hardware ids: failed (-1), never told (0, a new or loaded record) and the
+  // server's own "unknown" value.
+  for (int hwId : {-1, 0, 9879}) {
+    SCOPED_TRACE(hwId);
+    userInfo().m_iHWID = hwId;
+    SetDirectorLookupFailed(true);
+    SetLastDirectorRequestTime(host::nowWallMs());
+    std::vector<int> ids;
+    for (int i = 0; i < 3; ++i) {
+      ids.push_back(controller().getNextRequestId());
+      GetRequestParams() = json::object();
+      controller().addState(22, ids.back());
+    }
+    EXPECT_TRUE(controller().requestsQ.empty());
+    ASSERT_TRUE(await([&] {
+      for (int id : ids)
+        if (!idFree(id)) return false;
+      return true;
+    }));
+    advanceMs(400);
+    for (int id : ids) EXPECT_EQ(only(id).event, 57);
   }
-  ASSERT_TRUE(await([&] {
-    for (int id : ids)
-      if (!idFree(id)) return false;
-    return true;
-  }));
-  for (int id : ids) EXPECT_EQ(only(id).event, 57);
-  EXPECT_TRUE(controller().requestsQ.empty());
+  EXPECT_EQ(server.requests().size(), 0u);
 }
 
 TEST_F(ReplyTable, TrackingStatusAndAdvertisingStatesChangeStateWithoutEvents) {
