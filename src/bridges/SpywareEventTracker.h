@@ -23,7 +23,11 @@ class SpywareEventTracker {
   void trackGameStarted(int32_t slot, midp::String* name);
   // The current slot of the engine, by name and number.
   void trackGameLoaded();
+  // A progress reset from the shared options; counted until the bridge sends it.
+  void trackProgressReset() { ++progressResets; }
+  int32_t getProgressResetCount() const { return progressResets; }
 
  private:
   SpywareEventTracker() = default;
+  int32_t progressResets = 0;
 };

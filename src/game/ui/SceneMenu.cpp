@@ -1,6 +1,7 @@
 #include "game/ui/SceneMenu.h"
 
 #include "host/foundation/Log.h"
+#include "platform/engine/AppEngine.h"
 
 SceneMenu::SceneMenu(AppEngine* a) : Scene(a) {}
 
@@ -8,6 +9,8 @@ midp::Class* SceneMenu::getClass() { return new midp::NamedClass("SceneMenu"); }
 
 void SceneMenu::start(int32_t param) {
   startParam = param;
+  initSharedMenus();
+  if (app) app->loadResourceGroupFully(kLoadingScreenGroup);
   ZLOG_INFO("menu scene started (param %d)", param);
 }
 
@@ -15,5 +18,13 @@ void SceneMenu::end(int32_t nextSceneId, int32_t /*param*/) {
   ZLOG_INFO("menu scene ended (next %d)", nextSceneId);
 }
 
-// Nothing to show yet: the menu's screens draw themselves once they exist.
-void SceneMenu::paint(midp::Graphics* /*g*/) {}
+void SceneMenu::update(int32_t elapsedMs) {
+  Scene::update(elapsedMs);
+  updateLoadingScreen(elapsedMs, 100);
+}
+
+void SceneMenu::paint(midp::Graphics* g) {
+  beginPaint();
+  paintLoadingScreen(g);
+  endPaint(g);
+}

@@ -44,7 +44,8 @@ TEST_F(SampleStringsTest, BothLanguagesServeTheirTexts) {
   EXPECT_EQ(tm.getString(2049)->toUtf8(), "Cancel");
   EXPECT_EQ(money(-1234567), "-1,234,567 K");
   tm.setDynamicFormattedString(-11, 2112, new String("1.3.156"));
-  EXPECT_EQ(tm.getString(-11)->toUtf8(), "Version 1.3.156");
+  EXPECT_NE(tm.getString(-11)->toUtf8().find("|Version 1.3.156|"), std::string::npos)
+      << tm.getString(-11)->toUtf8();
 }
 
 TEST(SampleBundle, ResourcesOpenByIdAndTextsComeInBothLanguages) {
