@@ -115,9 +115,14 @@ bool ZibState::loadGameData(midp::DataInputStream* in) {
     return false;
   }
   // The world's catalogue and house sections follow on the same stream.
+  // A town without its catalogue or houses is no game to start either.
   ZibWorld* world = owner ? owner->getZibWorld() : nullptr;
-  if (world && !(world->loadCatalogue(in) && world->loadHouses(in)))
-    ZLOG_ERROR("game data: the town's catalogue or houses could not be read");
+  if (world && !(world->loadCatalogue(in) && world->loadHouses(in))) {
+    loaded = false;
+    loadError = "game data: the town's catalogue or houses could not be read";
+    ZLOG_ERROR("%s", loadError.c_str());
+    return false;
+  }
   gd = tables;
   loaded = true;
   loadError.clear();

@@ -24,8 +24,12 @@ class SceneMenu : public Scene {
 
   int32_t getStartParam() const { return startParam; }
   bool isPaused() const { return paused; }
+  bool hasGameDataError() const { return gameDataError; }
 
  private:
+  static constexpr int32_t kErrorFrames = 30;
   int32_t startParam = -1;
   bool paused = false;
+  bool gameDataError = false;
+  int32_t errorFrames = 0;
 };

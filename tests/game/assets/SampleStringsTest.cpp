@@ -23,7 +23,9 @@ TEST_F(SampleStringsTest, BothLanguagesServeTheirTexts) {
 
   LocalizationManager loc(host::bundleLocalizations(), new String("fr-CA"));
   TextManager tm(&loc);
+  testing::internal::CaptureStdout();
   tm.init();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "loading the packs prints nothing";
   ASSERT_EQ(tm.getLanguageCount(), 2);
   ASSERT_EQ(tm.getLanguageCode()->toUtf8(), "fr");
 

@@ -6,12 +6,17 @@
 #include <vector>
 
 #include "UiTestSupport.h"
+#include "bridges/MTXStoreManager.h"
+#include "bridges/QZSpywareManager.h"
+#include "bridges/SpywareEventTracker.h"
+#include "bridges/WebView.h"
 #include "game/ui/Button.h"
 #include "game/ui/DialogPanel.h"
 #include "game/ui/ScrollPanel.h"
 #include "game/ui/TextListPanel.h"
 #include "game/ui/Tween.h"
 #include "game/ui/ValueFilter.h"
+#include "host/foundation/Directories.h"
 #include "runtime/ByteArrayInputStream.h"
 #include "runtime/DataInputStream.h"
 #include "support/TestSupport.h"
@@ -568,6 +573,128 @@ TEST(LoadingScreenTest, BarFillsAtTwentyPercentASecondAndSnapsDown) {
   EXPECT_EQ(Scene::loadingKnobAlpha(0.0f, 0.0f, 300.0f, 0.03f, 28.0f), 0.0f);
   EXPECT_EQ(Scene::loadingKnobAlpha(10.0f, 0.0f, 300.0f, 0.06f, 28.0f), 0.5f);
   EXPECT_EQ(Scene::loadingKnobAlpha(300.0f, 0.0f, 300.0f, 1.0f, 28.0f), 0.0f);
+}
+
+// ---- the shared pages
+
+midp::array<int32_t> key(int32_t bits, int32_t value = -1) {
+  midp::array<int32_t> a(3);
+  a[0] = bits;
+  a[1] = 0;
+  a[2] = value;
+  return a;
+}
+
+TEST(SharedMenuTest, PagesOpenTheirListsDialogsAndBackPages) {
+  SceneFixture f;
+  Scene& s = *f.scene;
+  s.initSharedMenus();
+  EXPECT_EQ(s.getSharedMenuPage(), -1);
+  s.getPageList(0)[2] = 3;
+  s.openSharedMenuPage(0);
+  EXPECT_EQ(s.getCurrentList()[2], 0) << "opened from no page: the first row";
+  EXPECT_EQ(s.getTextListPanel()->getRows().getStorage(), s.getPageList(0).getStorage());
+  EXPECT_EQ(s.getPageList(0)[5 + 4], 1) << "the language entry";
+
+  struct Step {
+    int32_t bits, value, page, back;
+  };
+  const Step steps[] = {
+      {Scene::KEY_LIST_SELECTION, 2108, 2, 0},  // reset confirmation
+      {64, -1, 0, -1},                          // cancelled
+      {4, -1, -1, -1},                          // back from the options
+  };
+  for (const Step& st : steps) {
+    s.handleSharedMenuEvent(Scene::EVENT_KEY, key(st.bits, st.value));
+    EXPECT_EQ(s.getSharedMenuPage(), st.page) << st.bits << "/" << st.value;
+    EXPECT_EQ(s.getBackPage(), st.back) << st.bits << "/" << st.value;
+  }
+  EXPECT_EQ(s.getDialogPanel()->getTextId(), 2109);
+  EXPECT_EQ(s.getDialogPanel()->getMode(), DialogPanel::MODE_CONFIRM);
+
+  // Help, about and the about text: back from page 4 returns to where it was opened.
+  s.openSharedMenuPage(3);
+  s.handleSharedMenuEvent(Scene::EVENT_KEY, key(Scene::KEY_LIST_SELECTION, 2136));
+  EXPECT_EQ(s.getSharedMenuPage(), 4);
+  EXPECT_EQ(s.getDialogPanel()->getTextId(), 2137);
+  s.handleSharedMenuEvent(Scene::EVENT_KEY, key(2));
+  EXPECT_EQ(s.getSharedMenuPage(), 3);
+  s.handleSharedMenuEvent(Scene::EVENT_KEY, key(Scene::KEY_LIST_SELECTION, 2088));
+  EXPECT_EQ(s.getSharedMenuPage(), 5);
+  s.handleSharedMenuEvent(Scene::EVENT_KEY, key(Scene::KEY_LIST_SELECTION, 2088));
+  EXPECT_EQ(s.getSharedMenuPage(), 4);
+  EXPECT_EQ(s.getDialogPanel()->getTextId(), DialogPanel::kAboutText);
+  s.handleSharedMenuEvent(Scene::EVENT_KEY, key(4));
+  EXPECT_EQ(s.getSharedMenuPage(), 5);
+
+  // A link opens its address at once and keeps the page.
+  WebView::clearOpenedURLs();
+  s.handleSharedMenuEvent(Scene::EVENT_KEY, key(Scene::KEY_LIST_SELECTION, 2117));
+  EXPECT_EQ(s.getSharedMenuPage(), 5);
+  EXPECT_EQ(s.getPendingLink(), 2118);
+  EXPECT_EQ(WebView::getOpenedURLs().size(), 1u);
+}
+
+TEST(SharedMenuTest, TelemetryConfirmationsAndTheProgressReset) {
+  // The reset saves the settings and a new game: into a home of the test's own.
+  testsupport::TempDir dir;
+  const host::DirectoryRoots previous = host::directoryRoots();
+  host::setDirectoryRoots({(dir.path() / "bundle").string(), (dir.path() / "home").string()});
+  SceneFixture f;
+  Scene& s = *f.scene;
+  s.initSharedMenus();
+  MTXStoreManager::getInstance()->configure(1, 2, 3, "en", "1.3.156");  // events are kept only then
+  QZSpywareManager* spy = QZSpywareManager::getInstance();
+  spy->setLoggingEnabled(true);
+  spy->clearSentRecords();
+  s.openSharedMenuPage(5);
+  s.getTextListPanel()->setVerticalOffset(-20);
+  s.handleSharedMenuEvent(Scene::EVENT_KEY, key(Scene::KEY_LIST_SELECTION, 2121));
+  EXPECT_EQ(s.getSharedMenuPage(), 6) << "reports are on: the confirmation to turn them off";
+  s.handleSharedMenuEvent(Scene::EVENT_KEY, key(32));
+  EXPECT_EQ(s.getSharedMenuPage(), 5);
+  EXPECT_EQ(f.engine->getOption(AppEngine::OPTION_ANALYTICS), 0);
+  ASSERT_FALSE(spy->getSentRecords().empty());
+  EXPECT_EQ(spy->getSentRecords().back().eventId, 30024);
+  EXPECT_EQ(s.getTextListPanel()->getVerticalOffset(), -20.0f) << "back from a confirmation keeps the list";
+  s.handleSharedMenuEvent(Scene::EVENT_KEY, key(Scene::KEY_LIST_SELECTION, 2121));
+  EXPECT_EQ(s.getSharedMenuPage(), 11);
+  s.handleSharedMenuEvent(Scene::EVENT_KEY, key(64));
+  EXPECT_EQ(f.engine->getOption(AppEngine::OPTION_ANALYTICS), 0);
+  s.handleSharedMenuEvent(Scene::EVENT_KEY, key(Scene::KEY_LIST_SELECTION, 2121));
+  s.handleSharedMenuEvent(Scene::EVENT_KEY, key(32));
+  EXPECT_EQ(f.engine->getOption(AppEngine::OPTION_ANALYTICS), 1);
+
+  const int32_t resets = SpywareEventTracker::getInstance()->getProgressResetCount();
+  f.engine->setOption(AppEngine::OPTION_HINTS, 0);
+  s.openSharedMenuPage(2);
+  s.handleSharedMenuEvent(Scene::EVENT_KEY, key(32));
+  EXPECT_EQ(SpywareEventTracker::getInstance()->getProgressResetCount(), resets + 1);
+  EXPECT_EQ(f.engine->getOption(AppEngine::OPTION_HINTS), 1) << "settings back to their defaults";
+  EXPECT_EQ(s.getSharedMenuPage(), 0);
+  MTXStoreManager::getInstance()->resetForTesting();
+  host::setDirectoryRoots(previous);
+}
+
+TEST(DialogTest, PopInThenOpenAndOnlyThenInput) {
+  SceneFixture f;
+  DialogPanel* d = f.scene->getDialogPanel();
+  f.scene->showConfirm(2109, 2108);
+  EXPECT_EQ(d->getState(), 0);
+  EXPECT_EQ(d->getVisibleHeight(), 50) << "no text: the 50 px minimum";
+  d->setRect(0, 0, 100, 100);
+  d->setVerticalScroll(true);
+  d->handleEvent(Scene::EVENT_DRAG_START, pointArgs(5, 5));
+  EXPECT_EQ(d->getScrollState(), 0) << "no input while popping in";
+  d->update(499);
+  EXPECT_EQ(d->getState(), 0);
+  d->update(2);
+  EXPECT_EQ(d->getState(), 1);
+  d->handleEvent(Scene::EVENT_DRAG_START, pointArgs(5, 5));
+  EXPECT_EQ(d->getScrollState(), ScrollPanel::STATE_PRESSED);
+  f.scene->showLargeDialog(2133, 2128);
+  EXPECT_EQ(d->getBoxWidth(), 416);
+  EXPECT_EQ(d->getTextWidth(), 326);
 }
 
 }  // namespace

@@ -207,4 +207,55 @@ TEST(UiPictureGolden, AChangedPictureFailsWithItsDifferenceWritten) {
   EXPECT_EQ(diff.pixel(5, 5), 0u);
 }
 
+// ---- texts measured with the sample bundle's fonts
+
+TEST(UiTexts, LoadingTipsStartAt413AndLeaveOnceTheirWidthHasPassed) {
+  UiTarget target(2);
+  ASSERT_TRUE(target.ok());
+  ReferenceCountedPointer<uitest::RecordingScene> scene(new uitest::RecordingScene(target.engine.get()));
+  scene->updateLoadingScreen(0, 0);
+  const int32_t tip = scene->getTipTextId();
+  ASSERT_GE(tip, 3036);
+  ASSERT_LE(tip, 3071);
+  EXPECT_EQ(scene->getTipX(), 413 * 65536) << "480 - trunc(480 x 0.14)";
+  const int32_t width = target.engine->getTextManager()->getTextWidth(tip, 3);
+  ASSERT_GT(width, 100);
+  int32_t elapsed = 0;
+  while (scene->getTipTextId() == tip && elapsed < 20000) {
+    scene->updateLoadingScreen(10, 0);
+    elapsed += 10;
+  }
+  // 0.1 px per ms from 413 until 67 + width have passed (a 300 px tip: about 6.5 s).
+  EXPECT_NEAR(elapsed, (346 + width) * 10, 20) << "tip " << tip << " is " << width << " px wide";
+  scene->updateLoadingScreen(10, 0);
+  EXPECT_GE(scene->getTipTextId(), 3036) << "the next tip follows";
+}
+
+TEST(UiTexts, DialogWindowsAndTheAboutText) {
+  UiTarget target(2);
+  ASSERT_TRUE(target.ok());
+  ReferenceCountedPointer<uitest::RecordingScene> scene(new uitest::RecordingScene(target.engine.get()));
+  midp::TextManager* tm = target.engine->getTextManager();
+  DialogPanel* d = scene->getDialogPanel();
+  const int32_t line = tm->getFontHeight(3);
+  scene->showMessage(2108, 2088);  // one short line
+  EXPECT_EQ(d->getContentHeight(), line);
+  EXPECT_EQ(d->getVisibleHeight(), 50);
+  EXPECT_EQ(d->getVerticalOffset(), static_cast<float>((50 - line) >> 1)) << "centred in the window";
+
+  const int32_t body = longText(tm);
+  scene->showMessage(body, 2087);
+  ASSERT_GT(d->getContentHeight(), 200);
+  EXPECT_EQ(d->getVisibleHeight(), 200);
+  EXPECT_EQ(d->getVerticalMin(), static_cast<float>(200 - d->getContentHeight())) << "scrolls";
+  EXPECT_EQ(d->getVerticalOffset(), 0.0f);
+  scene->showMessageCentered(body, 2087);
+  EXPECT_EQ(d->getVerticalOffset(), static_cast<float>((200 - d->getContentHeight()) >> 1)) << "its middle";
+  EXPECT_EQ(d->getVerticalMin(), d->getVerticalMax());
+
+  scene->showInfo(DialogPanel::kAboutText, 2088);
+  const std::string about = tm->getString(-11)->toUtf8();
+  EXPECT_NE(about.find("Version 1.3.156"), std::string::npos) << about;
+}
+
 }  // namespace
