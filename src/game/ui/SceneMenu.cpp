@@ -28,7 +28,7 @@ void SceneMenu::end(int32_t nextSceneId, int32_t /*param*/) {
 
 void SceneMenu::update(int32_t elapsedMs) {
   Scene::update(elapsedMs);
-  updateLoadingScreen(elapsedMs, 100);
+  updateLoadingScreen(elapsedMs, gameDataError ? 0 : 100);
 }
 
 void SceneMenu::paint(midp::Graphics* g) {

@@ -74,6 +74,7 @@ UiRenderer::UiRenderer() : ownerThread(std::this_thread::get_id()) {
   background->setColorClearEnable(false);
   background->setDepthClearEnable(false);
   world->setBackground(background.get());
+  groupTransform = new midp::Transform();
   polygonMode = new midp::PolygonMode();
   polygonMode->setCulling(midp::PolygonMode::CULL_NONE);
   const int32_t blendings[4] = {midp::CompositingMode::REPLACE, midp::CompositingMode::ALPHA,
@@ -388,19 +389,17 @@ void UiRenderer::setGroupScale(float cx, float cy, float sx, float sy) {
   // Scales about the screen point (cx, cy), which lies at (cx - W/2, H/2 - cy) in the
   // group's y-up space.
   const float px = cx - static_cast<float>(screenWidth) / 2, py = static_cast<float>(screenHeight) / 2 - cy;
-  ReferenceCountedPointer<midp::Transform> t(new midp::Transform());
-  t->setIdentity();
-  t->postTranslate(px, py, 0.0f);
-  t->postScale(sx, sy, 1.0f);
-  t->postTranslate(-px, -py, 0.0f);
-  group->setTransform(t.get());
+  groupTransform->setIdentity();
+  groupTransform->postTranslate(px, py, 0.0f);
+  groupTransform->postScale(sx, sy, 1.0f);
+  groupTransform->postTranslate(-px, -py, 0.0f);
+  group->setTransform(groupTransform.get());
 }
 
 void UiRenderer::resetEffects() {
   globalAlpha = 1.0f;
-  ReferenceCountedPointer<midp::Transform> t(new midp::Transform());
-  t->setIdentity();
-  group->setTransform(t.get());
+  groupTransform->setIdentity();
+  group->setTransform(groupTransform.get());
 }
 
 // ---- atlas images

@@ -24,6 +24,7 @@ class Group;
 class Node;
 class PolygonMode;
 class Texture2D;
+class Transform;
 class World;
 }  // namespace midp
 
@@ -116,6 +117,7 @@ class UiRenderer {
   midp::ReferenceCountedPointer<midp::Group> group;
   midp::ReferenceCountedPointer<midp::Camera> camera;
   midp::ReferenceCountedPointer<midp::PolygonMode> polygonMode;
+  midp::ReferenceCountedPointer<midp::Transform> groupTransform;  // reused: no allocation per frame
   midp::ReferenceCountedPointer<midp::CompositingMode> compositingModes[4];
   int32_t viewportX = 0;
   int32_t viewportY = 0;

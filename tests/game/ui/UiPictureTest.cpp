@@ -5,7 +5,9 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 #include "UiPictureSupport.h"
 #include "UiTestSupport.h"
@@ -205,6 +207,54 @@ TEST(UiPictureGolden, AChangedPictureFailsWithItsDifferenceWritten) {
   ASSERT_TRUE(host::gl::readPng(std::filesystem::absolute("buttons-diff.png").string(), diff));
   EXPECT_NE(diff.pixel(100, 201) & 0xFFFFFF00u, 0u);
   EXPECT_EQ(diff.pixel(5, 5), 0u);
+}
+
+// A scene's loading thread attaching and dropping atlas images while the frame thread draws
+// the loading screen through the same renderer: the attachments are handed over to the
+// renders, which see an image whole or not at all.
+TEST(UiThreads, ImagesLoadedOnALoadingThreadAttachAtTheNextRender) {
+  UiTarget target(2);
+  ASSERT_TRUE(target.ok());
+  UiRenderer* r = target.engine->getUiRenderer();
+  ReferenceCountedPointer<uitest::RecordingScene> scene(new uitest::RecordingScene(target.engine.get()));
+  target.engine->unloadResourceGroup(7, -1);
+  int32_t loadScreenImage = -1;
+  for (int32_t j = 0; j < r->getImageCount(); ++j)
+    if (r->getImageTexture(j) == nullptr && loadScreenImage < 0) loadScreenImage = j;
+  ASSERT_GE(loadScreenImage, 0);
+
+  std::atomic<bool> done{false};
+  std::thread loader([&] {
+    for (int round = 0; round < 40; ++round) {
+      for (int32_t res : {275, 279, 280, 281}) r->loadImage(res);
+      for (int32_t res : {275, 279, 280, 281}) r->unloadImage(res);
+    }
+    for (int32_t res : {275, 279, 280, 281}) r->loadImage(res);
+    done = true;
+  });
+  for (int frame = 0; frame < 200; ++frame) {
+    scene->updateLoadingScreen(16, 100);
+    target.clear(0);
+    scene->paintLoadingScreen(target.graphics.get());
+  }
+  loader.join();
+  ASSERT_TRUE(done);
+  EXPECT_EQ(target.device->getError(), GLenum(GL_NO_ERROR));
+  r->render(target.graphics.get());  // takes what the thread handed over
+  for (int32_t j = 0; j < r->getImageCount(); ++j) EXPECT_NE(r->getImageTexture(j), nullptr) << "image " << j;
+
+  // Handed over, not attached, until a render on the frame's thread.
+  std::thread dropper([&] { r->unloadImage(275); });
+  dropper.join();
+  EXPECT_FALSE(r->isImageLoaded(275));
+  bool anyDetached = false;
+  for (int32_t j = 0; j < r->getImageCount(); ++j)
+    anyDetached = anyDetached || r->getImageTexture(j) == nullptr;
+  EXPECT_FALSE(anyDetached) << "no texture changes between renders";
+  r->render(target.graphics.get());
+  int32_t untextured = 0;
+  for (int32_t j = 0; j < r->getImageCount(); ++j) untextured += r->getImageTexture(j) == nullptr ? 1 : 0;
+  EXPECT_EQ(untextured, 1);
 }
 
 // ---- texts measured with the sample bundle's fonts
