@@ -371,6 +371,7 @@ void UiRenderer::render(midp::Graphics* g) {
     g3d->releaseTarget();
     g->setClip(cx, cy, cw, ch);
   }
+  if (holdQueue) return;
   while (group->getChildCount() > 0) group->removeChild(group->getChild(group->getChildCount() - 1));
   for (int32_t sprite : queuedSprites) drawCounts[static_cast<size_t>(sprite)] = 0;
   queuedSprites.clear();

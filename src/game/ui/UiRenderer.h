@@ -79,6 +79,9 @@ class UiRenderer {
   void setGroupScale(float cx, float cy, float sx, float sy);
   void resetEffects();
 
+  // While held, render draws but keeps the queue, so that a whole frame's quads end up as
+  // one static group (the benchmark's baseline); render after release empties it.
+  void setHoldQueue(bool hold) { holdQueue = hold; }
   int32_t getQueuedCount() const;
   int32_t getPoolSize(int32_t sprite) const;
   float getNextDepth() const { return nextDepth; }
@@ -127,6 +130,7 @@ class UiRenderer {
   float nextDepth = -50.0f;
   int32_t nextLayer = 0;
   float globalAlpha = 1.0f;
+  bool holdQueue = false;
 
   // Texture attachments handed over from loading threads.
   std::thread::id ownerThread;

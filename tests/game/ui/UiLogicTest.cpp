@@ -12,6 +12,7 @@
 #include "bridges/WebView.h"
 #include "game/ui/Button.h"
 #include "game/ui/DialogPanel.h"
+#include "game/ui/MenuPanel.h"
 #include "game/ui/ScrollPanel.h"
 #include "game/ui/TextListPanel.h"
 #include "game/ui/Tween.h"
@@ -469,6 +470,36 @@ TEST(TextListPanelTest, SwitchRowsToggleOptionsButNeverTheUsageReports) {
   EXPECT_EQ(f.engine->getOption(AppEngine::OPTION_ANALYTICS), 1);
   ASSERT_NE(f.scene->last(11), nullptr);
   EXPECT_EQ(f.scene->last(11)->data[2], AppEngine::OPTION_ANALYTICS);
+}
+
+TEST(MenuPanelTest, ATapBlinksTheRowAndReportsItsTextId) {
+  SceneFixture f;
+  ReferenceCountedPointer<MenuPanel> menu(new MenuPanel());
+  f.scene->addWidget(menu.get());
+  menu->open(rowsOf(0, {2089, 2086, 2087}), true);
+  menu->paint(nullptr, false, true);
+  const int32_t x = menu->getHitX() + 150, y = menu->getHitY();
+  f.scene->handleEvent(Scene::EVENT_POINTER_PRESSED, pointArgs(x, y + 50));
+  EXPECT_EQ(menu->getHighlightedRow(), 1);
+  f.scene->handleEvent(Scene::EVENT_DRAG_START, pointArgs(x, y + 50));
+  EXPECT_EQ(menu->getHighlightedRow(), -1);
+  f.scene->handleEvent(Scene::EVENT_TAP, pointArgs(x, y + 100));
+  EXPECT_EQ(menu->getHighlightedRow(), 2);
+  EXPECT_EQ(f.scene->sounds, (std::vector<int32_t>{21}));
+  EXPECT_EQ(f.scene->getModalWidget(), menu.get());
+  f.scene->update(400);
+  EXPECT_EQ(f.scene->last(11), nullptr);
+  f.scene->update(1);
+  ASSERT_NE(f.scene->last(11), nullptr);
+  EXPECT_EQ(f.scene->last(11)->data, (std::vector<int32_t>{Scene::KEY_LIST_SELECTION, 0, 2087}));
+  EXPECT_EQ(f.scene->getModalWidget(), nullptr);
+  // A disabled panel ignores taps; a tap outside its rows touches nothing.
+  menu->paint(nullptr, false, false);
+  f.scene->handleEvent(Scene::EVENT_TAP, pointArgs(x, y + 10));
+  EXPECT_EQ(menu->getSelectState(), 0);
+  menu->paint(nullptr, false, true);
+  f.scene->handleEvent(Scene::EVENT_TAP, pointArgs(x, y + 3 * 47 + 1));
+  EXPECT_EQ(menu->getSelectState(), 0);
 }
 
 // ---- layouts

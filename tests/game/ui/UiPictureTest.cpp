@@ -13,6 +13,7 @@
 #include "UiTestSupport.h"
 #include "game/ui/Button.h"
 #include "game/ui/DialogPanel.h"
+#include "game/ui/MenuPanel.h"
 #include "game/ui/TextListPanel.h"
 #include "runtime/String.h"
 
@@ -25,6 +26,9 @@ using Painter = std::function<void(UiTarget&, uitest::RecordingScene&)>;
 struct Picture {
   const char* name;
   Painter paint;
+  // Pixels the two GL versions may disagree in: the menu's logo is drawn at 0.4 scale, and
+  // the two renderers filter a minified texture a little differently.
+  int agreementSlack = 40;
 };
 
 FrameImage renderPicture(int version, const Picture& p) {
@@ -97,6 +101,26 @@ const Picture kPictures[] = {
        s.getTextListPanel()->fill(rows, names);
        s.getTextListPanel()->paint(t.graphics.get());
      }},
+    {"menu",
+     [](UiTarget& t, uitest::RecordingScene& s) {
+       ReferenceCountedPointer<MenuPanel> menu(new MenuPanel());
+       s.addWidget(menu.get());
+       midp::array<int32_t> items(8);
+       items[0] = 3;
+       items[5] = 2089;
+       items[6] = 2086;
+       items[7] = 2087;
+       menu->open(items, true);
+       menu->paint(t.graphics.get(), true, true);
+       t.clear(0x203040);
+       midp::array<int32_t> press(3);
+       press[0] = 1;
+       press[1] = menu->getHitX() + 150;
+       press[2] = menu->getHitY() + 60;
+       s.handleEvent(Scene::EVENT_POINTER_PRESSED, press);  // highlights the second row
+       menu->paint(t.graphics.get(), true, true);
+     },
+     1200},
     {"confirm-popin",
      [](UiTarget& t, uitest::RecordingScene& s) {
        s.showConfirm(2109, 2108);
@@ -125,6 +149,18 @@ const Picture kPictures[] = {
     {"large-open",
      [](UiTarget& t, uitest::RecordingScene& s) {
        s.showLargeDialog(2133, 2128);
+       openDialog(s, 501);
+       s.paintDialog(t.graphics.get());
+     }},
+    {"large-popin",
+     [](UiTarget& t, uitest::RecordingScene& s) {
+       s.showLargeDialog(2133, 2128);
+       openDialog(s, 250);
+       s.paintDialog(t.graphics.get());
+     }},
+    {"bare-open",
+     [](UiTarget& t, uitest::RecordingScene& s) {
+       s.getDialogPanel()->show(2139, 2138, -1, -1, -1, DialogPanel::MODE_BARE);
        openDialog(s, 501);
        s.paintDialog(t.graphics.get());
      }},
@@ -181,7 +217,7 @@ TEST_P(UiPicture, BothGLVersionsDrawTheGoldenPicture) {
   FrameImage diff;
   const int bad = disagreements(es1, es2, &diff);
   if (bad) writeBeside(diff, std::string("ui-") + p.name + "-es1-es2-diff.png");
-  EXPECT_LE(bad, 40) << "ES 1.1 and ES 2.0 disagree in " << bad << " pixels";
+  EXPECT_LE(bad, p.agreementSlack) << "ES 1.1 and ES 2.0 disagree in " << bad << " pixels";
   expectGolden(es2, p.name);
 }
 
