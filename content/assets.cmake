@@ -1,11 +1,11 @@
-# Asset tables of the sample bundle (sound events, 2D vector animations, the UI atlas
-# index, 3D animations), compiled by assetc from content/assets, and the sound files the
-# sound events name, written by soundgen as short tones.
-set(ZIBS_ASSET_SOURCES soundevents animations2d atlas anim3d)
+# Asset tables of the sample bundle (sound events, 2D vector animations, 3D animations),
+# compiled by assetc from content/assets, and the sound files the sound events name,
+# written by soundgen as short tones. The UI atlas is drawn by atlasc (content/ui.cmake).
+set(ZIBS_ASSET_SOURCES soundevents animations2d anim3d)
 list(TRANSFORM ZIBS_ASSET_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/assets/)
 list(TRANSFORM ZIBS_ASSET_SOURCES APPEND .json)
 
-set(ZIBS_ASSET_FILES soundevents.bin animdata.bin color.bin image.bin anim2d.bin anim3d.bin)
+set(ZIBS_ASSET_FILES soundevents.bin animdata.bin color.bin image.bin anim3d.bin)
 list(TRANSFORM ZIBS_ASSET_FILES PREPEND ${ZIBS_BUNDLE_DIR}/res/)
 
 add_custom_command(

@@ -10,3 +10,16 @@ add_custom_command(
   DEPENDS uidatac ${ZIBS_UIDATA_SOURCE}
   COMMENT "Sample bundle: UI data (zibsui.bin)")
 list(APPEND ZIBS_BUNDLE_OUTPUTS ${ZIBS_UIDATA_FILE})
+
+# The UI sprite atlas: res/anim2d.bin, res/anim2d.m3g and the atlas images
+# (res/texture_quad_*.m3g), drawn by atlasc from content/ui/atlas.json.
+set(ZIBS_ATLAS_SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/ui/atlas.json)
+set(ZIBS_ATLAS_FILES anim2d.bin anim2d.m3g texture_quad_hud_group08_loadscreen.m3g
+  texture_quad_logo_local_west.m3g texture_quad_logo_local_east.m3g texture_quad_ui_zibs_logo_small.m3g)
+list(TRANSFORM ZIBS_ATLAS_FILES PREPEND ${ZIBS_BUNDLE_DIR}/res/)
+add_custom_command(
+  OUTPUT ${ZIBS_ATLAS_FILES}
+  COMMAND atlasc ${ZIBS_ATLAS_SOURCE} ${ZIBS_BUNDLE_DIR}/res
+  DEPENDS atlasc ${ZIBS_ATLAS_SOURCE}
+  COMMENT "Sample bundle: UI sprite atlas")
+list(APPEND ZIBS_BUNDLE_OUTPUTS ${ZIBS_ATLAS_FILES})

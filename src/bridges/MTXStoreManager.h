@@ -6,6 +6,7 @@
 #include <string>
 
 namespace midp {
+class Image;
 class String;
 }
 
@@ -29,6 +30,13 @@ class MTXStoreManager {
   // Shuts the online services down once; later calls do nothing.
   void shutdown();
   bool isShutDown() const { return shutDown; }
+  // The store's new-items badge for the main menu; null until the store reports a count
+  // (the calls are counted until then).
+  midp::Image* getBadgeImage() {
+    ++badgeRequests;
+    return nullptr;
+  }
+  int32_t getBadgeRequestCount() const { return badgeRequests; }
   // Tests start from an unconfigured bridge.
   void resetForTesting();
 
@@ -43,6 +51,7 @@ class MTXStoreManager {
   bool languageSet = false;
   bool versionSet = false;
   bool shutDown = false;
+  int32_t badgeRequests = 0;
 };
 
 // Paths of the application's own links ("qz<sell id>://..."): "/store/" and "/vxg/" open the

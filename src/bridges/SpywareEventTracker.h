@@ -27,7 +27,11 @@ class SpywareEventTracker {
   // The player's new career by its constant name ("CULINARY" to "CRIMINAL"; "NONE" when
   // the player quit or was fired).
   void trackCareer(int32_t career);
+  // A progress reset from the shared options; counted until the bridge sends it.
+  void trackProgressReset() { ++progressResets; }
+  int32_t getProgressResetCount() const { return progressResets; }
 
  private:
   SpywareEventTracker() = default;
+  int32_t progressResets = 0;
 };

@@ -3,7 +3,7 @@
 //   assetc --sources <content/assets> --out <bundle/res>
 //
 // soundevents.json -> soundevents.bin; animations2d.json -> animdata.bin, color.bin,
-// image.bin; atlas.json -> anim2d.bin; anim3d.json -> anim3d.bin.
+// image.bin; atlas.json (when there is one) -> anim2d.bin; anim3d.json -> anim3d.bin.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -67,9 +67,12 @@ bool compile(const fs::path& sources, const fs::path& out, std::string& error) {
     error = "animations2d.json: " + error;
     return false;
   }
+  // The UI atlas index is written by atlasc with its meshes; an atlas.json here is the
+  // index alone (tests write it that way).
   assetc::SpriteAtlas atlas;
-  if (!readJson(sources / "atlas.json", doc, error)) return false;
-  if (!assetc::parseAtlas(doc, atlas, error)) {
+  const bool hasAtlas = fs::exists(sources / "atlas.json");
+  if (hasAtlas && !readJson(sources / "atlas.json", doc, error)) return false;
+  if (hasAtlas && !assetc::parseAtlas(doc, atlas, error)) {
     error = "atlas.json: " + error;
     return false;
   }
@@ -83,7 +86,7 @@ bool compile(const fs::path& sources, const fs::path& out, std::string& error) {
          writeFile(out / "animdata.bin", assetc::writeAnimData(anims), error) &&
          writeFile(out / "color.bin", assetc::writeColors(anims), error) &&
          writeFile(out / "image.bin", assetc::writeImageTable(anims), error) &&
-         writeFile(out / "anim2d.bin", assetc::writeAtlas(atlas), error) &&
+         (!hasAtlas || writeFile(out / "anim2d.bin", assetc::writeAtlas(atlas), error)) &&
          writeFile(out / "anim3d.bin", assetc::writeAnim3D(anims3d), error);
 }
 

@@ -16,7 +16,9 @@ namespace contentc {
 struct TextTable {
   static constexpr int kIndexLimit = 2048;  // 11 index bits
   int pack = 1;
-  int firstIndex = 1024;  // the generic sources use 0..772; 806 names today
+  // Above every id that the program names directly (the scenes use up to 3237, index 1189);
+  // 806 names today, 858 fit.
+  int firstIndex = 1190;
   struct Entry {
     std::string key, text;
     int id = 0;

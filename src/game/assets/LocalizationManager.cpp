@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "host/foundation/Directories.h"
+#include "host/foundation/Log.h"
 #include "platform/File.h"
 #include "platform/Files.h"
 #include "runtime/DataInputStream.h"
@@ -116,7 +117,8 @@ LocalizationManager::Texts LocalizationManager::readStringFile(String* fileName,
   for (int32_t i = 0; !in && i < languages_.size(); ++i)
     in = openStringFile(fileName, languages_.elementAt(i));
   if (!in) return Texts();
-  DebugPrint(fileName->toUtf8().c_str());
+  // Standard output carries only what a flag asks for: the pack goes to the log.
+  ZLOG_DEBUG("string pack %s", fileName->toUtf8().c_str());
   Texts texts = readStrings(in);
   in->close();
   return texts;

@@ -135,8 +135,13 @@ bool ZibState::loadGameData(midp::DataInputStream* in) {
     return false;
   }
   // The world's catalogue and house sections follow on the same stream.
-  if (world && !(world->loadCatalogue(in) && world->loadHouses(in)))
-    ZLOG_ERROR("game data: the town's catalogue or houses could not be read");
+  // A town without its catalogue or houses is no game to start either.
+  if (world && !(world->loadCatalogue(in) && world->loadHouses(in))) {
+    loaded = false;
+    loadError = "game data: the town's catalogue or houses could not be read";
+    ZLOG_ERROR("%s", loadError.c_str());
+    return false;
+  }
   gd = tables;
   loaded = true;
   loadError.clear();

@@ -1,11 +1,14 @@
 #pragma once
 // The menu scene (scene 1): the main menu, the slot choice and the create-a-person screens.
-// This form starts, pauses, resumes and ends as the engine drives it and shows nothing.
+// This form shows the loading screen, its bar easing to 100 %, until the menu's screens
+// exist.
 #include "game/ui/Scene.h"
 
 class SceneMenu : public Scene {
  public:
   static constexpr int32_t kSceneId = 1;
+  // The resource group of the loading screen's atlas images.
+  static constexpr int32_t kLoadingScreenGroup = 4;
 
   explicit SceneMenu(AppEngine* app);
   midp::Class* getClass() override;
@@ -16,12 +19,17 @@ class SceneMenu : public Scene {
   void resume() override { paused = false; }
   void end(int32_t nextSceneId, int32_t param) override;
   void paint(midp::Graphics* g) override;
+  void update(int32_t elapsedMs) override;
   void transformPointer(int32_t& /*x*/, int32_t& /*y*/) override {}
 
   int32_t getStartParam() const { return startParam; }
   bool isPaused() const { return paused; }
+  bool hasGameDataError() const { return gameDataError; }
 
  private:
+  static constexpr int32_t kErrorFrames = 30;
   int32_t startParam = -1;
   bool paused = false;
+  bool gameDataError = false;
+  int32_t errorFrames = 0;
 };

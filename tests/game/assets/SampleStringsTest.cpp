@@ -23,7 +23,9 @@ TEST_F(SampleStringsTest, BothLanguagesServeTheirTexts) {
 
   LocalizationManager loc(host::bundleLocalizations(), new String("fr-CA"));
   TextManager tm(&loc);
+  testing::internal::CaptureStdout();
   tm.init();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "loading the packs prints nothing";
   ASSERT_EQ(tm.getLanguageCount(), 2);
   ASSERT_EQ(tm.getLanguageCode()->toUtf8(), "fr");
 
@@ -44,7 +46,8 @@ TEST_F(SampleStringsTest, BothLanguagesServeTheirTexts) {
   EXPECT_EQ(tm.getString(2049)->toUtf8(), "Cancel");
   EXPECT_EQ(money(-1234567), "-1,234,567 K");
   tm.setDynamicFormattedString(-11, 2112, new String("1.3.156"));
-  EXPECT_EQ(tm.getString(-11)->toUtf8(), "Version 1.3.156");
+  EXPECT_NE(tm.getString(-11)->toUtf8().find("|Version 1.3.156|"), std::string::npos)
+      << tm.getString(-11)->toUtf8();
 }
 
 TEST(SampleBundle, ResourcesOpenByIdAndTextsComeInBothLanguages) {

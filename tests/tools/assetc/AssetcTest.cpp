@@ -146,8 +146,6 @@ TEST(AssetcSourceTest, SampleBundleSourcesCompile) {
   assetc::VectorAnimations anims;
   ASSERT_TRUE(assetc::parseVectorAnimations(load("animations2d.json"), anims, error)) << error;
   EXPECT_EQ(anims.animations[0].frames.size(), 4u);
-  assetc::SpriteAtlas atlas;
-  ASSERT_TRUE(assetc::parseAtlas(load("atlas.json"), atlas, error)) << error;
   std::vector<assetc::Animation3D> anims3d;
   ASSERT_TRUE(assetc::parseAnim3D(load("anim3d.json"), anims3d, error)) << error;
   EXPECT_FALSE(anims3d.empty());
