@@ -69,6 +69,18 @@ void Window::show(const FrameImage& frame) {
   SDL_RenderPresent(sdlRenderer(renderer_));
 }
 
+FrameImage Window::capture() const {
+  FrameImage image;
+  int w = 0, h = 0;
+  if (SDL_GetRendererOutputSize(sdlRenderer(renderer_), &w, &h) != 0 || w <= 0 || h <= 0) return image;
+  image.width = w;
+  image.height = h;
+  image.rgba.resize(static_cast<size_t>(w) * h * 4);
+  if (SDL_RenderReadPixels(sdlRenderer(renderer_), nullptr, SDL_PIXELFORMAT_ABGR8888, image.rgba.data(), w * 4) != 0)
+    return {};
+  return image;
+}
+
 bool Window::pumpEvents(const TouchHandler& handler) {
   bool open = true;
   SDL_Event e;

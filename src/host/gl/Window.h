@@ -32,6 +32,8 @@ class Window {
 
   // Shows a frame (scaled to the window when sizes differ).
   void show(const FrameImage& frame);
+  // What the window shows now, read back from its surface (empty when it cannot be read).
+  FrameImage capture() const;
   // Handles pending events: touches go to the handler, one call per SDL event.
   // Answers false once the window was asked to close.
   bool pumpEvents(const TouchHandler& handler);

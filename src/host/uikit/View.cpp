@@ -54,8 +54,10 @@ View::View(Rect frame) : frame_(frame) {}
 View::~View() {
   if (animation_) {
     --gRunningAnimations;
+    // The pending end is left to run and find nothing: cancelling it here would reach for
+    // the main loop, which may be the one freeing this view (a loop reset) and holds its lock.
     animation_->view = nullptr;
-    RunLoop::main().cancelPerform(animation_->perform);
+    animation_->stopped = nullptr;
     animation_.reset();
   }
   for (auto& sub : subviews_) sub->superview_ = nullptr;

@@ -77,4 +77,19 @@ TEST(Window, MouseIsTheFirstFingerAndSdlFingersFollow) {
   EXPECT_FALSE(window->pumpEvents(nullptr));
 }
 
+TEST(Window, ShowsFramesOpaqueWhateverTheirAlpha) {
+  // A frame of alpha 0 used to be blended over the cleared window: all black.
+  if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  auto window = host::gl::Window::open("test", 8, 8);
+  ASSERT_TRUE(window) << "SDL video unavailable";
+  host::gl::FrameImage frame;
+  frame.width = frame.height = 8;
+  frame.rgba.assign(8 * 8 * 4, 0);
+  for (size_t i = 0; i < frame.rgba.size(); i += 4) frame.rgba[i] = frame.rgba[i + 1] = frame.rgba[i + 2] = 0xF0;
+  window->show(frame);
+  const host::gl::FrameImage shown = window->capture();
+  ASSERT_EQ(shown.width, 8);
+  EXPECT_EQ(shown.pixel(3, 3) & 0xFFFFFF00u, 0xF0F0F000u);
+}
+
 }  // namespace

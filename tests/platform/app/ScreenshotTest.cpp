@@ -139,7 +139,10 @@ TEST_F(ScreenshotTest, ATextPromptShowsItsFieldTheTypedNameAndTheKeyboard) {
   // The typed name: dark pixels inside the field, in the bar at the screen's right.
   int ink = 0;
   for (int y = 0; y < 120; ++y)
-    for (int x = 190; x < 240; ++x) ink += shot.pixel(x, y) < 0x505050FFu;
+    for (int x = 190; x < 240; ++x) {
+      const uint32_t p = shot.pixel(x, y);
+      ink += (p >> 24) < 0x60 && ((p >> 16) & 0xFF) < 0x60 && ((p >> 8) & 0xFF) < 0x60;
+    }
   EXPECT_GT(ink, 40) << "\"Ann\" in the field";
   EXPECT_TRUE(screentest::matchesGolden("text-prompt", shot));
 }
