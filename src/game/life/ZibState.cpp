@@ -111,13 +111,13 @@ bool ZibState::loadGameData(midp::DataInputStream* in) {
   if (!readGameTables(in, tables, error)) {
     loaded = false;
     loadError = error;
-    ZLOG_ERROR("%s", error.c_str());
+    ZLOG_ERROR("zibsdata.bin: %s", error.c_str());
     return false;
   }
   // The world's catalogue and house sections follow on the same stream.
   ZibWorld* world = owner ? owner->getZibWorld() : nullptr;
   if (world && !(world->loadCatalogue(in) && world->loadHouses(in)))
-    ZLOG_ERROR("game data: the town's catalogue or houses could not be read");
+    ZLOG_ERROR("zibsdata.bin: the town's catalogue or houses could not be read");
   gd = tables;
   loaded = true;
   loadError.clear();
