@@ -45,6 +45,7 @@ void Display::hideNotify() {
 }
 
 void Display::setCurrent(Displayable* d) {
+  std::lock_guard<std::recursive_mutex> swapping(swapMutex_);
   ReferenceCountedPointer<Displayable> previous = currentHeld();
   if (d == previous.get()) return;
   // On the model whose loop paints on its own thread, the swap waits for a running paint

@@ -65,6 +65,9 @@ class Display : public Object {
   ReferenceCountedPointer<Displayable> currentHeld() const;
 
   mutable std::mutex currentMutex_;  // guards current_ (the pointer, not the Displayable)
+  // One swap at a time: a prompt on the frame thread and the main thread may both set
+  // the current Displayable (recursive: a notified Displayable may set another).
+  std::recursive_mutex swapMutex_;
   ReferenceCountedPointer<Displayable> current_;
   ReferenceCountedPointer<Graphics> graphics_;
   int32_t width_;
