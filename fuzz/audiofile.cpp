@@ -10,6 +10,11 @@
 
 #include "host/foundation/Log.h"
 
+// libsndfile hands Ogg streams to libvorbis, which keeps some codec tables of a damaged
+// stream until exit; that is the library's, not ours, and would end every run with a leak
+// report. Our own frames stay checked.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libvorbis.so\n"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool quiet = [] {
     host::setLogThreshold(host::LogLevel::Error);

@@ -1,7 +1,7 @@
 #include "App/CoreMain.h"
-#include "App/CoreScheduler.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "App/ChainedRequests/ChainedRequestManager.h"
@@ -9,6 +9,7 @@
 #include "App/CoreData.h"
 #include "App/CoreEvents.h"
 #include "App/CoreIdentity.h"
+#include "App/CoreScheduler.h"
 #include "App/CoreUserInfo.h"
 #include "App/MTX_Module.h"
 #include "App/OnlineLifecycle.h"
@@ -16,13 +17,15 @@
 #include "App/StoreCatalogue.h"
 #include "App/TrackingStore.h"
 #include "StoreUI/AdTracking.h"
-#include "online/social/IdentityModule.h"
 #include "StoreUI/VXGController.h"
 #include "StoreUI/WexoTargetedCrossPromotion.h"
 #include "host/device/Device.h"
+#include "host/foundation/Directories.h"
 #include "host/foundation/InfoPlist.h"
 #include "host/foundation/Log.h"
 #include "host/foundation/Values.h"
+#include "host/net/UrlConnection.h"
+#include "online/social/IdentityModule.h"
 #include "online/social/QZMTX_KORVAData.h"
 #include "online/social/Social_Info.h"
 
@@ -61,6 +64,8 @@ struct OnlineCoreState {
   int64_t userIdLookupFailedTime = 0;
   bool configChecksFatal = ZIBS_CONFIG_CHECKS_FATAL;
   bool shutDown = false;
+  // The bundle's Info.plist gives no usable version: the layer never starts.
+  bool bundleIdentityUnusable = false;
 };
 
 OnlineCoreState& core() {
@@ -86,6 +91,14 @@ bool CoreBundleVersionWellFormed(const std::string& version) {
   return parts == 3 && digitSeen;
 }
 
+// A value from a damaged file, fit for one log line: control bytes as '?', at most 40.
+std::string CoreLogSafeText(const std::string& text) {
+  std::string out = text.substr(0, 40);
+  for (char& ch : out)
+    if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f) ch = '?';
+  return text.size() > 40 ? out + "..." : out;
+}
+
 std::optional<bool> CorePlistBool(const char* key) {
   nlohmann::json v = host::infoPlistValue(key);
   if (v.is_null()) return std::nullopt;
@@ -98,13 +111,25 @@ CoreController* GetCoreController() { return core().controller.get(); }
 
 void CheckMTXController() {
   OnlineCoreState& c = core();
-  // The layer ended by ShutdownSDK stays ended.
-  if (c.shutDown) return;
+  // The layer ended by ShutdownSDK stays ended; one refused for its bundle never starts.
+  if (c.shutDown || c.bundleIdentityUnusable) return;
   if (c.controller) {
     if (!c.controller->bProcessStarted) {
       QRLNLog("Attempting to start server");
       c.controller->StartTimer();
     }
+    return;
+  }
+
+  // The servers tell application versions apart by the bundle's version: without one the
+  // layer refuses to start, and start-up stops (IsBundleIdentityUsable).
+  const nlohmann::json versionValue = host::infoPlistValue("CFBundleVersion");
+  const std::string version = host::describe(versionValue);
+  if (!CoreBundleVersionWellFormed(version)) {
+    const std::string plistPath = (std::filesystem::path(host::bundleDirectory()) / "Info.plist").string();
+    ZLOG_ERROR("%s: key CFBundleVersion %s: BundleVersion not in #.#.# format", plistPath.c_str(),
+               versionValue.is_null() ? "is missing" : ("is \"" + CoreLogSafeText(version) + "\"").c_str());
+    c.bundleIdentityUnusable = true;
     return;
   }
 
@@ -143,6 +168,9 @@ void CheckMTXController() {
     c.customServerEnvironment = false;
   }
   InitModuleBaseURLs(c.serverEnvironment);
+  if (host::net::isUnconfiguredServerURL(GetModuleBaseURL("director")))
+    ZLOG_INFO("online services: the director server (%s) is not configured; running offline",
+              GetModuleBaseURL("director").c_str());
 
   nlohmann::json cacheTime = host::infoPlistValue("CacheTime");
   c.cacheTime = cacheTime.is_null() ? 3600 : host::intValue(cacheTime);
@@ -159,13 +187,6 @@ void CheckMTXController() {
   VXGLoadCachedPage();
 
   if (CoreUserInfo* info = GetCoreUserInfo()) {
-    const std::string version = host::describe(host::infoPlistValue("CFBundleVersion"));
-    if (!CoreBundleVersionWellFormed(version)) {
-      // The bundle must say which version it is: the servers tell versions apart by it.
-      ZLOG_ERROR(
-          "QRLN::************ BundleVersion not in #.#.# format! Check the app Info.plist. ************");
-      std::abort();
-    }
     info->m_AppVersion = version;
     if (!info->m_LangCode) info->m_LangCode = "en";
   }
@@ -184,6 +205,8 @@ void CheckMTXController() {
 
   WexoTargetedCrossPromotion::getComponent();
 }
+
+bool IsBundleIdentityUsable() { return !core().bundleIdentityUnusable; }
 
 bool IsDebugEnabled() { return core().debugEnabled; }
 bool GetMTXMinimizeMod() { return core().minimizeMod; }

@@ -13,6 +13,9 @@ class CoreUserInfo;
 void CheckMTXController();
 // The controller, or null before the first CheckMTXController.
 CoreController* GetCoreController();
+// False once CheckMTXController found no "#.#.#" CFBundleVersion in the bundle's
+// Info.plist: it logged one error line and the layer stays unstarted (start-up stops).
+bool IsBundleIdentityUsable();
 
 bool IsDebugEnabled();
 bool GetMTXMinimizeMod();

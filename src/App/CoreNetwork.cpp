@@ -159,6 +159,15 @@ void CoreNetwork::startExchange(const std::string& rawUrl, const nlohmann::json*
   statusCode_ = 0;
   resumeRefused_ = false;
   m_ReturnContentType.reset();
+  if (host::net::isUnconfiguredServerURL(request.url)) {
+    // A server nobody configured is not contacted, not even looked up: the request ends
+    // as a failed connection would, without the warnings of a real network failure.
+    ZLOG_DEBUG("request %d: %s is not configured; answered offline", requestId,
+               host::net::urlHost(request.url).c_str());
+    receiveBuffer_.reset();
+    handleConnectionError("The network is not configured.", "NSURLErrorDomain", "offline", true);
+    return;
+  }
   std::weak_ptr<CoreNetwork> weak = weak_from_this();
   host::net::UrlConnection::Handlers handlers;
   handlers.onResponse = [weak](int status, const std::string& mime) {
@@ -292,7 +301,7 @@ void CoreNetwork::didFinishLoading() {
 }
 
 void CoreNetwork::handleConnectionError(const std::string& description, const std::string& domain,
-                                        const std::string& failure) {
+                                        const std::string& failure, bool offline) {
   // Only a broken transfer is resumed; an error status or a refused range is not.
   const bool transportFailure = statusCode_ < 400 && !resumeRefused_ && connection_ != nullptr;
   if (transportFailure && networkState == kDownloadItemState && noofAttempts <= 4 && receiveBuffer_ &&
@@ -308,14 +317,16 @@ void CoreNetwork::handleConnectionError(const std::string& description, const st
     startExchange(m_LastRequestURL, nullptr, "GET", nullptr);
     return;
   }
-  const std::string stateName = GetStateName(networkState, moduleId, moduleState);
-  ZLOG_WARN(
-      "WARNING!!!! Connection Error. REQUEST ID: %d - Please check network settings and server address.",
-      requestId);
-  ZLOG_WARN("WARNING!!!! Connection Error. Description: %s ", description.c_str());
-  ZLOG_WARN("WARNING!!!! Connection Error. Domain: %s ", domain.empty() ? "(null)" : domain.c_str());
-  ZLOG_WARN("WARNING!!!! Connection Error. Failure: %s ", failure.empty() ? "(null)" : failure.c_str());
-  ZLOG_WARN("WARNING!!!! Connection Error. State: %s ", stateName.c_str());
+  if (!offline) {
+    const std::string stateName = GetStateName(networkState, moduleId, moduleState);
+    ZLOG_WARN(
+        "WARNING!!!! Connection Error. REQUEST ID: %d - Please check network settings and server address.",
+        requestId);
+    ZLOG_WARN("WARNING!!!! Connection Error. Description: %s ", description.c_str());
+    ZLOG_WARN("WARNING!!!! Connection Error. Domain: %s ", domain.empty() ? "(null)" : domain.c_str());
+    ZLOG_WARN("WARNING!!!! Connection Error. Failure: %s ", failure.empty() ? "(null)" : failure.c_str());
+    ZLOG_WARN("WARNING!!!! Connection Error. State: %s ", stateName.c_str());
+  }
   noofAttempts = 0;
   DownloadReceivedBytes() = 0;
   if (CoreController* controller = GetCoreController()) controller->bReceivedResponse = true;

@@ -54,8 +54,9 @@ class CoreNetwork : public std::enable_shared_from_this<CoreNetwork> {
   void didReceiveResponse(int status, const std::string& mimeType, const std::string& contentRange);
   void didReceiveData(const std::string& chunk);
   void didFinishLoading();
+  // offline: the server is not configured and was not contacted (no warnings logged).
   void handleConnectionError(const std::string& description, const std::string& domain,
-                             const std::string& failure);
+                             const std::string& failure, bool offline = false);
   bool isDownloadContentType() const;
   nlohmann::json baseRecord() const;
   void queueRecord(nlohmann::json record);

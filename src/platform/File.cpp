@@ -87,15 +87,16 @@ bool File::mkdir() const {
   std::string p;
   if (!ToFileSystemPath(path_, p)) return false;
   std::error_code ec;
-  return fs::create_directory(p, ec) && !ec;
+  // One level only: the parent must be there already.
+  const fs::path parent = fs::path(p).parent_path();
+  if (fs::exists(p, ec) || !fs::is_directory(parent.empty() ? fs::path(".") : parent, ec)) return false;
+  return host::createPrivateDirectories(p);
 }
 
 bool File::mkdirs() const {
   std::string p;
   if (!ToFileSystemPath(path_, p)) return false;
-  std::error_code ec;
-  fs::create_directories(p, ec);
-  return fs::is_directory(p, ec);
+  return host::createPrivateDirectories(p);
 }
 
 // --- FileInputStreamIPhone
@@ -192,8 +193,8 @@ FileOutputStreamIPhone::FileOutputStreamIPhone(String* path) {
   ReferenceCountedPointer<String> held(path);
   if (ToFileSystemPath(path, path_, 1024)) {
     tempPath_ = fileTempName(path_);
-    // "x": never reuse a file someone else made under that name.
-    file_ = std::fopen(tempPath_.c_str(), "wbx");
+    // A new file only (never one someone else made under that name), private to the user.
+    file_ = host::createPrivateFile(tempPath_);
   }
   if (!file_) {
     error_ = true;

@@ -22,18 +22,32 @@ Class* Display::getClass() { return new NamedClass("javax.microedition.lcdui.Dis
 
 Display* Display::getDisplay(MIDlet* midlet) { return midlet ? midlet->getDisplay() : nullptr; }
 
+Displayable* Display::getCurrent() const {
+  std::lock_guard<std::mutex> lock(currentMutex_);
+  return current_.get();
+}
+
+ReferenceCountedPointer<Displayable> Display::currentHeld() const {
+  std::lock_guard<std::mutex> lock(currentMutex_);
+  return current_;
+}
+
 void Display::showNotify() {
-  if (!shown_.load() && current_) current_->showNotify();
+  ReferenceCountedPointer<Displayable> current = currentHeld();
+  if (!shown_.load() && current) current->showNotify();
   shown_.store(true);
 }
 
 void Display::hideNotify() {
-  if (shown_.load() && current_) current_->hideNotify();
+  ReferenceCountedPointer<Displayable> current = currentHeld();
+  if (shown_.load() && current) current->hideNotify();
   shown_.store(false);
 }
 
 void Display::setCurrent(Displayable* d) {
-  if (d == current_.get()) return;
+  std::lock_guard<std::recursive_mutex> swapping(swapMutex_);
+  ReferenceCountedPointer<Displayable> previous = currentHeld();
+  if (d == previous.get()) return;
   // On the model whose loop paints on its own thread, the swap waits for a running paint
   // pass (unless this very thread is the painter: it would wait for itself).
   Runtime* runtime = Runtime::getRuntime();
@@ -41,11 +55,14 @@ void Display::setCurrent(Displayable* d) {
     while (painting_.load() && paintingThread_.load() != std::this_thread::get_id()) Thread::yield();
   }
   ReferenceCountedPointer<Displayable> next(d);
-  if (current_) {
-    current_->hideNotify();
-    current_->setDisplay(nullptr);
+  if (previous) {
+    previous->hideNotify();
+    previous->setDisplay(nullptr);
   }
-  current_ = d;
+  {
+    std::lock_guard<std::mutex> lock(currentMutex_);
+    current_ = d;
+  }
   if (!d) return;
   d->setDisplay(this);
   d->sizeChanged(width_, height_);
@@ -55,14 +72,15 @@ void Display::setCurrent(Displayable* d) {
 void Display::setGraphics(Graphics* graphics) { graphics_ = graphics; }
 
 void Display::setOrientation(int32_t orientation) {
-  if (current_ && orientation != orientation_) current_->setOrientation(orientation);
+  ReferenceCountedPointer<Displayable> current = currentHeld();
+  if (current && orientation != orientation_) current->setOrientation(orientation);
   orientation_ = orientation;
 }
 
 void Display::paint() {
   paintingThread_.store(std::this_thread::get_id());
   painting_.store(true);
-  ReferenceCountedPointer<Displayable> current(current_.get());
+  ReferenceCountedPointer<Displayable> current = currentHeld();
   ReferenceCountedPointer<Graphics> graphics(graphics_.get());
   // Only canvases paint; without a Graphics there is nothing to paint with.
   auto* canvas = dynamic_cast<Canvas*>(current.get());

@@ -4,6 +4,7 @@
 // The platform display derives from it and supplies repaint and serviceRepaints.
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <thread>
 
 #include "runtime/Object.h"
@@ -33,8 +34,10 @@ class Display : public Object {
   // Unused query of the platform interface.
   virtual bool reservedQuery(int32_t /*code*/) { return false; }
 
-  // The current Displayable, no reference taken.
-  Displayable* getCurrent() const { return current_.get(); }
+  // The current Displayable, no reference taken. Safe from any thread: on the model whose
+  // loop has a thread, the frame thread changes it (text prompts) while the main thread
+  // looks.
+  Displayable* getCurrent() const;
   // The display that the MIDlet holds.
   static Display* getDisplay(MIDlet* midlet);
 
@@ -59,6 +62,12 @@ class Display : public Object {
   static void setTextureFlushFunction(TextureFlushFunction fn);
 
  private:
+  ReferenceCountedPointer<Displayable> currentHeld() const;
+
+  mutable std::mutex currentMutex_;  // guards current_ (the pointer, not the Displayable)
+  // One swap at a time: a prompt on the frame thread and the main thread may both set
+  // the current Displayable (recursive: a notified Displayable may set another).
+  std::recursive_mutex swapMutex_;
   ReferenceCountedPointer<Displayable> current_;
   ReferenceCountedPointer<Graphics> graphics_;
   int32_t width_;

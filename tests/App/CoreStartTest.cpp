@@ -10,6 +10,7 @@
 #include "StoreUI/WexoTargetedCrossPromotion.h"
 #include "host/device/DeviceNetwork.h"
 #include "host/foundation/Directories.h"
+#include "host/net/UrlConnection.h"
 #include "online/social/Social_Info.h"
 
 namespace {
@@ -119,18 +120,48 @@ TEST_F(CoreStart, ServerEnvironmentChoosesTheDirectorAndTheCustomFlag) {
   }
 }
 
-using CoreStartDeath = CoreStart;
+// The bundle's director is a placeholder on a reserved domain: the start-up refresh and
+// its retries end as failed connections at once, with one info line and no name lookup.
+TEST_F(CoreStart, UnconfiguredDirectorRunsOfflineWithoutTouchingTheNetwork) {
+  host::net::resetNetworkActivity();
+  testsupport::LogCapture log;
+  CoreController& c = startCore(true);
+  EXPECT_TRUE(host::net::isUnconfiguredServerURL(GetModuleBaseURL("director")));
+  advanceMs(130000);  // past two 60 s failure windows
+  EXPECT_TRUE(IsDirectorLookupFailed());
+  EXPECT_GE(c.getNextRequestId(), 3);  // the refresh and at least one retry were sent
+  EXPECT_EQ(CountOf(log.joined(), "is not configured; running offline"), 1u);
+  EXPECT_EQ(CountOf(log.joined(), "Connection Error"), 0u);
+  EXPECT_TRUE(host::net::networkActivity().lookups.empty());
+  EXPECT_TRUE(host::net::networkActivity().connects.empty());
+}
 
-TEST_F(CoreStartDeath, BundleVersionMustHaveThreeDecimalComponents) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  for (const char* bad : {"1.2", "1.2.3.4", "1..3", "1.2a.3", ""}) {
-    SCOPED_TRACE(bad);
+// A damaged bundle version refuses the layer with one error line naming the file and the
+// key; nothing aborts, no core is made, and later calls stay quiet.
+TEST_F(CoreStart, BundleVersionMustHaveThreeDecimalComponents) {
+  for (const json& bad :
+       {json("1.2"), json("1.2.3.4"), json("1..3"), json("1.2a.3"), json(""), json(5), json()}) {
+    SCOPED_TRACE(bad.dump());
     ResetOnlineCoreForTesting();
     json plist = infoPlist();
-    plist["CFBundleVersion"] = bad;
+    if (bad.is_null())
+      plist.erase("CFBundleVersion");
+    else
+      plist["CFBundleVersion"] = bad;
     writeInfoPlist(plist);
-    EXPECT_DEATH(CheckMTXController(), "BundleVersion not in #.#.# format");
+    testsupport::LogCapture log;
+    CheckMTXController();
+    CheckMTXController();
+    EXPECT_FALSE(IsBundleIdentityUsable());
+    EXPECT_EQ(GetCoreController(), nullptr);
+    EXPECT_EQ(CountOf(log.joined(), "BundleVersion not in #.#.# format"), 1u);
+    EXPECT_TRUE(log.contains("Info.plist: key CFBundleVersion"));
   }
+  ResetOnlineCoreForTesting();
+  writeInfoPlist(infoPlist());
+  CheckMTXController();
+  EXPECT_TRUE(IsBundleIdentityUsable());
+  EXPECT_NE(GetCoreController(), nullptr);
 }
 
 TEST_F(CoreStart, DisableUdidFlagCountChoosesTheDeviceIdentifiers) {

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "host/foundation/Directories.h"
+#include "host/foundation/FileIO.h"
 #include "host/foundation/InfoPlist.h"
 #include "support/TestSupport.h"
 
@@ -132,6 +133,47 @@ TEST_F(DirectoriesTest, InfoPlistComesFromTheBundleRootAndFollowsNewRoots) {
   EXPECT_EQ(host::infoPlistString("CFBundleVersion"), "1.2.3");
   host::reloadInfoPlist();
   EXPECT_FALSE(host::infoPlistHas("CFBundleVersion"));
+}
+
+}  // namespace
+
+namespace {
+
+unsigned modeOf(const fs::path& p) {
+  return static_cast<unsigned>(fs::status(p).permissions() & fs::perms::all);
+}
+
+// The home holds private data: its folders are the user's alone, and every replacing
+// write leaves a 0600 file, also over an older world-readable one.
+TEST_F(DirectoriesTest, HomeFoldersAndReplacedFilesArePrivate) {
+  const fs::path home = home_ / "new/home";
+  fs::create_directories(home_ / "old/home/Documents");
+  fs::permissions(home_ / "old/home/Documents", fs::perms::owner_all | fs::perms::group_read |
+                                                    fs::perms::others_read | fs::perms::group_exec |
+                                                    fs::perms::others_exec);
+  for (const fs::path& root : {home, home_ / "old/home"}) {
+    SCOPED_TRACE(root.string());
+    host::setDirectoryRoots({bundle_.path().string(), root.string()});
+    for (const char* sub : {"Documents", "Caches", "tmp"}) EXPECT_EQ(modeOf(root / sub), 0700u) << sub;
+  }
+  EXPECT_EQ(modeOf(home), 0700u);
+  EXPECT_EQ(modeOf(home_ / "new"), 0700u);  // made on the way
+
+  const fs::path file = home / "Documents/deep/er/settings.plist";
+  ASSERT_TRUE(host::writeFileReplacing(file.string(), "first"));
+  EXPECT_EQ(modeOf(file), 0600u);
+  EXPECT_EQ(modeOf(home / "Documents/deep"), 0700u);
+  EXPECT_EQ(modeOf(home / "Documents/deep/er"), 0700u);
+  fs::permissions(
+      file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+  ASSERT_TRUE(host::writeFileReplacing(file.string(), "second"));
+  EXPECT_EQ(modeOf(file), 0600u);
+  EXPECT_EQ(host::readWholeFile(file.string()), "second");
+  EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1);
+
+  // A folder that cannot be made: the write fails and leaves nothing behind.
+  host::writeFileReplacing((home / "blocker").string(), "x");
+  EXPECT_FALSE(host::writeFileReplacing((home / "blocker/inner/f").string(), "y"));
 }
 
 }  // namespace

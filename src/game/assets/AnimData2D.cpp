@@ -54,12 +54,13 @@ void AnimData2D::init() {
 
 namespace {
 
-// Opens the resource, hands it to the reader and closes it.
+// Opens the resource, hands it to the reader and closes it; a reader that answers false
+// found the file damaged and gets its one warning line.
 template <class Read>
-int32_t anim2dLoadResource(int32_t id, Read read) {
+int32_t anim2dLoadResource(int32_t id, const char* problem, Read read) {
   ReferenceCountedPointer<InputStream> in(ResourceLoader::openResource(id));
   if (in) {
-    read(in.get());
+    if (!read(in.get())) ResourceLoader::warnDamaged(ResourceLoader::getResourceName(id), problem, in.get());
     in->close();
   }
   return 1;
@@ -68,16 +69,21 @@ int32_t anim2dLoadResource(int32_t id, Read read) {
 }  // namespace
 
 int32_t AnimData2D::loadColors(ResourceLoader* /*loader*/) {
-  return anim2dLoadResource(kColorsResource, [this](InputStream* in) { readColors(in); });
+  return anim2dLoadResource(kColorsResource, "palette cut short",
+                            [this](InputStream* in) { return readColors(in); });
 }
 
 int32_t AnimData2D::loadAnimations(ResourceLoader* /*loader*/) {
-  return anim2dLoadResource(kAnimationsResource, [this](InputStream* in) { readAnimations(in); });
+  return anim2dLoadResource(kAnimationsResource,
+                            "counts past the data or the tables; the whole animations are kept",
+                            [this](InputStream* in) { return readAnimations(in); });
 }
 
 int32_t AnimData2D::loadImages(ResourceLoader* /*loader*/) {
-  // The image table has no entries: the file is opened and released unread.
-  return anim2dLoadResource(kImagesResource, [](InputStream*) {});
+  // The image table has no entries: the file is opened and released unread. Bytes in it
+  // are not a table this game knows.
+  return anim2dLoadResource(kImagesResource, "bytes where the image table holds none; ignored",
+                            [](InputStream* in) { return in->read() < 0; });
 }
 
 bool AnimData2D::readColors(InputStream* in) {

@@ -9,7 +9,10 @@ namespace midp {
 int32_t AnimTable3D::load(ResourceLoader* /*loader*/) {
   ReferenceCountedPointer<InputStream> in(ResourceLoader::openResource(kResource));
   if (in) {
-    read(in.get());
+    if (!read(in.get()))
+      ResourceLoader::warnDamaged(ResourceLoader::getResourceName(kResource),
+                                  "negative count or entries past the data; the whole entries are kept",
+                                  in.get());
     in->close();
   }
   return 1;

@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 
+#include "game/assets/ResourceLoader.h"
 #include "host/foundation/Directories.h"
 #include "host/foundation/Log.h"
 #include "platform/File.h"
@@ -119,28 +120,43 @@ LocalizationManager::Texts LocalizationManager::readStringFile(String* fileName,
   if (!in) return Texts();
   // Standard output carries only what a flag asks for: the pack goes to the log.
   ZLOG_DEBUG("string pack %s", fileName->toUtf8().c_str());
-  Texts texts = readStrings(in);
+  const char* problem = nullptr;
+  Texts texts = readStrings(in, &problem);
+  if (problem) {
+    String* language = code ? code : currentLanguage_.get();
+    const std::string where =
+        fileName->toUtf8() + (language ? " (" + language->toUtf8() + ")" : std::string());
+    ResourceLoader::warnDamaged(where.c_str(), problem, in.get());
+  }
   in->close();
   return texts;
 }
 
-LocalizationManager::Texts LocalizationManager::readStrings(InputStream* in) {
+LocalizationManager::Texts LocalizationManager::readStrings(InputStream* in, const char** problem) {
+  auto damaged = [problem](const char* what) {
+    if (problem) *problem = what;
+    return Texts();
+  };
   if (!in) return Texts();
   ReferenceCountedPointer<DataInputStream> data(new DataInputStream(in));
   unsigned char magic[kMagicSize] = {};
   data->readRaw(magic, kMagicSize);
-  if (data->isEOF()) return Texts();
+  if (data->isEOF()) return damaged("bad magic (file too short)");
   for (int32_t i = 0; i < kMagicSize; ++i)
-    if (magic[i] != kMagic[i]) return Texts();
+    if (magic[i] != kMagic[i]) return damaged("bad magic");
   ReferenceCountedPointer<String> header(data->readUTF());
   int32_t count = data->readInt();
-  if (data->isEOF() || count <= 0) return Texts();
+  if (data->isEOF()) return damaged("header cut short");
+  if (count <= 0) return damaged("text count not positive");
   // The count is taken only as far as the file holds texts: a damaged count neither
   // allocates nor reads past the data, and the texts read before the end are kept.
   std::vector<ReferenceCountedPointer<String>> read;
   while (static_cast<int32_t>(read.size()) < count) {
     ReferenceCountedPointer<String> s(data->readUTF());
-    if (data->isEOF()) break;
+    if (data->isEOF()) {
+      if (problem) *problem = "text count past the data; the whole texts are kept";
+      break;
+    }
     read.push_back(s);
   }
   Texts texts(static_cast<int32_t>(read.size()));

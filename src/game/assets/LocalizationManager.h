@@ -71,8 +71,9 @@ class LocalizationManager {
   // it; empty when none has it or its magic differs. A count that the file cannot hold
   // keeps the texts that were read.
   Texts readStringFile(String* fileName, String* code);
-  // The texts of an open strings file (the stream is read, not closed).
-  static Texts readStrings(InputStream* in);
+  // The texts of an open strings file (the stream is read, not closed). When the file is
+  // damaged, problem (if given) is set to what was wrong; the whole texts are still kept.
+  static Texts readStrings(InputStream* in, const char** problem = nullptr);
 
   // Stores the texts as the pack's texts in that language (null code: the current one),
   // growing the pack table. A code that is not listed stores nothing.

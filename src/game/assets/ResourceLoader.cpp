@@ -1,5 +1,6 @@
 #include "game/assets/ResourceLoader.h"
 
+#include "host/foundation/Log.h"
 #include "m3g/Image2D.h"
 #include "m3g/Node.h"
 #include "platform/File.h"
@@ -36,6 +37,17 @@ T* firstObjectAs(ResourceLoader& loader, String* name, T* (*accept)(Object3D*)) 
 const char* ResourceLoader::getResourceName(int32_t id) {
   if (id < 0 || id >= kResourceCount) return nullptr;
   return kResourceNames[id];
+}
+
+void ResourceLoader::warnDamaged(const char* fileName, const char* problem, InputStream* in) {
+  const int32_t at = in ? in->tell() : -1;
+  const int32_t size = in ? in->length() : 0;
+  if (at >= 0 && size > 0)
+    ZLOG_WARN("%s: %s (reading stopped at byte %d of %d)", fileName, problem, at, size);
+  else if (at >= 0)
+    ZLOG_WARN("%s: %s (reading stopped at byte %d)", fileName, problem, at);
+  else
+    ZLOG_WARN("%s: %s", fileName, problem);
 }
 
 InputStream* ResourceLoader::openResource(int32_t id) {

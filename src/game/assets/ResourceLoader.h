@@ -53,6 +53,9 @@ class ResourceLoader : public GameInterface {
   static InputStream* openResource(int32_t id);
   // Documents first, then the bundle's "res" folder; null when in neither.
   static InputStream* openStream(String* name);
+  // The one warning of a reader that found its file damaged: the file, what was wrong and
+  // the byte where the reading stopped (the readers keep what was whole and run on).
+  static void warnDamaged(const char* fileName, const char* problem, InputStream* in);
 
   // Decoded PNG (count 0). A missing or undecodable file gives a 0 x 0 image; null only
   // while no platform image is installed.

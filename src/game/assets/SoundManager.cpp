@@ -63,7 +63,10 @@ SoundManager::~SoundManager() {
 
 void SoundManager::loadSoundEvents() {
   ReferenceCountedPointer<InputStream> in(ResourceLoader::openResource(kResource));
-  readSoundEvents(in.get());
+  if (!readSoundEvents(in.get()) && in)
+    ResourceLoader::warnDamaged(ResourceLoader::getResourceName(kResource),
+                                "negative count or events past the data; the whole events are kept",
+                                in.get());
   if (in) in->close();
 }
 

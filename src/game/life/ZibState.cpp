@@ -131,14 +131,14 @@ bool ZibState::loadGameData(midp::DataInputStream* in) {
   if (!readGameTables(in, tables, error)) {
     loaded = false;
     loadError = error;
-    ZLOG_ERROR("%s", error.c_str());
+    ZLOG_ERROR("zibsdata.bin: %s", error.c_str());
     return false;
   }
   // The world's catalogue and house sections follow on the same stream.
   // A town without its catalogue or houses is no game to start either.
   if (world && !(world->loadCatalogue(in) && world->loadHouses(in))) {
     loaded = false;
-    loadError = "game data: the town's catalogue or houses could not be read";
+    loadError = "zibsdata.bin: the town's catalogue or houses could not be read";
     ZLOG_ERROR("%s", loadError.c_str());
     return false;
   }

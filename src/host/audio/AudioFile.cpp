@@ -65,6 +65,21 @@ uint32_t audioFileTypeFor(int major) {
   }
 }
 
+// The library plays what a cut file still holds and notes the shortfall only in its
+// parse log ("data : N (should be M)"): that line becomes the file's one warning.
+void warnIfCutShort(SNDFILE* file, const std::string& name) {
+  char log[4096] = {};
+  sf_command(file, SFC_GET_LOG_INFO, log, sizeof log);
+  const char* mark = std::strstr(log, "(should be");
+  if (!mark) return;
+  const char* begin = mark;
+  while (begin > log && begin[-1] != '\n') --begin;
+  const char* end = std::strchr(mark, '\n');
+  std::string line(begin, end ? end : mark + std::strlen(mark));
+  line.erase(0, line.find_first_not_of(" \t*"));
+  ZLOG_WARN("audio: %s is cut short or damaged: %s", name.c_str(), line.c_str());
+}
+
 }  // namespace
 
 struct AudioFile::Source {
@@ -150,6 +165,7 @@ std::unique_ptr<AudioFile> AudioFile::openWith(std::unique_ptr<Source> source, c
     ZLOG_WARN("audio: %s announces too much data", name.c_str());
     return nullptr;
   }
+  warnIfCutShort(source->file, name);
   out->fileFormat_ = type;
   out->frames_ = static_cast<uint64_t>(info.frames);
   out->source_ = std::move(source);

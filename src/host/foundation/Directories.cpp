@@ -1,11 +1,14 @@
 #include "host/foundation/Directories.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <set>
 
+#include "host/foundation/FileIO.h"
 #include "host/foundation/InfoPlist.h"
 #include "host/foundation/Log.h"
 
@@ -144,9 +147,14 @@ void setDirectoryRoots(const DirectoryRoots& roots) {
   }
   for (const std::string& dir :
        {r.home, joinPath(r.home, "Documents"), joinPath(r.home, "Caches"), joinPath(r.home, "tmp")}) {
+    if (!createPrivateDirectories(dir))
+      ZLOG_ERROR("directories: cannot create %s: %s", dir.c_str(), std::strerror(errno));
+  }
+  // Homes made before their folders were private get them closed now.
+  for (const char* sub : {"Documents", "Caches", "tmp"}) {
     std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec) ZLOG_ERROR("directories: cannot create %s: %s", dir.c_str(), ec.message().c_str());
+    fs::permissions(joinPath(r.home, sub), fs::perms::group_all | fs::perms::others_all,
+                    fs::perm_options::remove, ec);
   }
   if (!dirIsDirectory(r.bundle)) ZLOG_WARN("directories: bundle %s is not a directory", r.bundle.c_str());
   reloadInfoPlist();

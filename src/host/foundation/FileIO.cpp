@@ -1,8 +1,11 @@
 #include "host/foundation/FileIO.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -12,28 +15,70 @@
 
 namespace host {
 
+namespace {
+
+bool fileIOWriteAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// After a rename the folder's entry must reach the device too; a failure here leaves
+// the new file in place, so it is only logged.
+void fileIOSyncFolder(const std::filesystem::path& folder) {
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  if (::fsync(fd) != 0) ZLOG_DEBUG("cannot sync folder %s", folder.c_str());
+  ::close(fd);
+}
+
+}  // namespace
+
+bool createPrivateDirectories(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (path.empty()) return false;
+  if (fs::is_directory(path, ec)) return true;
+  const fs::path p(path);
+  if (p.has_parent_path() && p.parent_path() != p && !createPrivateDirectories(p.parent_path().string()))
+    return false;
+  if (::mkdir(path.c_str(), kPrivateFolderMode) != 0 && errno != EEXIST) return false;
+  return fs::is_directory(path, ec);
+}
+
+std::FILE* createPrivateFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kPrivateFileMode);
+  if (fd < 0) return nullptr;
+  std::FILE* file = ::fdopen(fd, "wb");
+  if (!file) ::close(fd);
+  return file;
+}
+
 bool writeFileReplacing(const std::string& path, const std::string& bytes) {
   namespace fs = std::filesystem;
   static std::atomic<unsigned> counter{0};
   std::error_code ec;
   fs::path target(path);
-  if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
+  if (target.has_parent_path()) createPrivateDirectories(target.parent_path().string());
   fs::path tmp = target;
   tmp += ".tmp" + std::to_string(::getpid()) + "." + std::to_string(counter++);
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) {
-      ZLOG_WARN("cannot write %s", tmp.c_str());
-      return false;
-    }
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      fs::remove(tmp, ec);
-      ZLOG_WARN("cannot write %s", tmp.c_str());
-      return false;
-    }
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kPrivateFileMode);
+  if (fd < 0) {
+    ZLOG_WARN("cannot write %s", tmp.c_str());
+    return false;
+  }
+  // The bytes reach the device before the rename makes them the file: a crash leaves
+  // the old file or the new one, never an empty or torn one.
+  const bool written = fileIOWriteAll(fd, bytes) && ::fsync(fd) == 0;
+  if (::close(fd) != 0 || !written) {
+    fs::remove(tmp, ec);
+    ZLOG_WARN("cannot write %s", tmp.c_str());
+    return false;
   }
   fs::rename(tmp, target, ec);
   if (ec) {
@@ -41,6 +86,7 @@ bool writeFileReplacing(const std::string& path, const std::string& bytes) {
     ZLOG_WARN("cannot replace %s", path.c_str());
     return false;
   }
+  fileIOSyncFolder(target.parent_path());
   return true;
 }
 

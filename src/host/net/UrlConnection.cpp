@@ -1,10 +1,14 @@
 #include "host/net/UrlConnection.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <mutex>
 #include <vector>
 
 #include "host/foundation/Log.h"
@@ -70,7 +74,89 @@ UrlError errorForCurl(int code, const char* detail) {
   return e;
 }
 
+std::mutex& activityMutex() {
+  static std::mutex m;
+  return m;
+}
+
+NetworkActivity& activity() {
+  static NetworkActivity a;
+  return a;
+}
+
+bool hasDomainSuffix(const std::string& host, const std::string& domain) {
+  return host == domain || (host.size() > domain.size() &&
+                            host.compare(host.size() - domain.size(), std::string::npos, domain) == 0 &&
+                            host[host.size() - domain.size() - 1] == '.');
+}
+
+// curl asks before it resolves a name: counted, never refused here.
+int countLookup(void*, void*, void* self) {
+  auto* c = static_cast<UrlConnection*>(self);
+  std::lock_guard<std::mutex> lock(activityMutex());
+  activity().lookups.push_back(urlHost(c->request().url));
+  ZLOG_DEBUG("url connection: resolving %s", activity().lookups.back().c_str());
+  return 0;
+}
+
+curl_socket_t openCountedSocket(void*, curlsocktype, curl_sockaddr* address) {
+  char text[INET6_ADDRSTRLEN] = "?";
+  int port = 0;
+  if (address->family == AF_INET) {
+    const auto* in = reinterpret_cast<const sockaddr_in*>(&address->addr);
+    inet_ntop(AF_INET, &in->sin_addr, text, sizeof text);
+    port = ntohs(in->sin_port);
+  } else if (address->family == AF_INET6) {
+    const auto* in6 = reinterpret_cast<const sockaddr_in6*>(&address->addr);
+    inet_ntop(AF_INET6, &in6->sin6_addr, text, sizeof text);
+    port = ntohs(in6->sin6_port);
+  }
+  {
+    std::lock_guard<std::mutex> lock(activityMutex());
+    activity().connects.push_back(std::string(text) + ":" + std::to_string(port));
+  }
+  ZLOG_DEBUG("url connection: connecting to %s port %d", text, port);
+  return socket(address->family, address->socktype, address->protocol);
+}
+
 }  // namespace
+
+std::string urlHost(const std::string& url) {
+  const size_t scheme = url.find("://");
+  if (scheme == std::string::npos) return {};
+  const size_t start = scheme + 3;
+  size_t end = url.find_first_of("/?#", start);
+  if (end == std::string::npos) end = url.size();
+  std::string authority = url.substr(start, end - start);
+  const size_t at = authority.rfind('@');
+  if (at != std::string::npos) authority.erase(0, at + 1);
+  std::string host;
+  if (!authority.empty() && authority[0] == '[') {
+    const size_t close = authority.find(']');
+    host = authority.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+  } else {
+    host = authority.substr(0, authority.find(':'));
+  }
+  while (!host.empty() && host.back() == '.') host.pop_back();  // "example." is "example"
+  return lowerCopy(host);
+}
+
+bool isUnconfiguredHost(const std::string& host) {
+  if (host.empty() || host == "<not-specified>") return true;
+  for (const char* domain : {"example", "example.com", "example.net", "example.org", "test", "invalid"})
+    if (hasDomainSuffix(host, domain)) return true;
+  return false;
+}
+
+NetworkActivity networkActivity() {
+  std::lock_guard<std::mutex> lock(activityMutex());
+  return activity();
+}
+
+void resetNetworkActivity() {
+  std::lock_guard<std::mutex> lock(activityMutex());
+  activity() = NetworkActivity();
+}
 
 // The one multi handle of the process, pumped by the main run loop.
 class CurlDriver {
@@ -184,6 +270,11 @@ bool UrlConnection::open() {
     ZLOG_WARN("url connection: cannot open \"%s\"", request_.url.c_str());
     return false;
   }
+  if (isUnconfiguredHost(urlHost(request_.url))) {
+    ZLOG_WARN("url connection: \"%s\" names no configured server; not contacted",
+              urlHost(request_.url).c_str());
+    return false;
+  }
   CURLU* parsed = curl_url();
   const bool wellFormed = parsed && curl_url_set(parsed, CURLUPART_URL, request_.url.c_str(), 0) == CURLUE_OK;
   curl_url_cleanup(parsed);
@@ -210,6 +301,9 @@ bool UrlConnection::open() {
   set(curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &UrlConnection::headerCallback));
   set(curl_easy_setopt(easy, CURLOPT_HEADERDATA, this));
   set(curl_easy_setopt(easy, CURLOPT_PRIVATE, this));
+  set(curl_easy_setopt(easy, CURLOPT_RESOLVER_START_FUNCTION, &countLookup));
+  set(curl_easy_setopt(easy, CURLOPT_RESOLVER_START_DATA, this));
+  set(curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &openCountedSocket));
 
   std::string acceptEncoding;  // "" asks for every encoding curl can decode
   curl_slist* list = nullptr;

@@ -41,6 +41,25 @@ struct UrlError {
   std::string failureReason;
 };
 
+// The host of an http(s) URL in lower case, without user, port or brackets; "" when
+// the URL names none.
+std::string urlHost(const std::string& url);
+// A host that names no configured server: empty, the "<not-specified>" marker of
+// modules nobody has set, or a name under the reserved example and test domains
+// (example, example.com/.net/.org, test, invalid). Such hosts are never looked up
+// nor connected to: a connection to one cannot be opened.
+bool isUnconfiguredHost(const std::string& host);
+inline bool isUnconfiguredServerURL(const std::string& url) { return isUnconfiguredHost(urlHost(url)); }
+
+// What the layer asked of the network since the last reset, in order: the hosts it
+// started to resolve and the addresses ("ip:port") it opened sockets to.
+struct NetworkActivity {
+  std::vector<std::string> lookups;
+  std::vector<std::string> connects;
+};
+NetworkActivity networkActivity();
+void resetNetworkActivity();
+
 class UrlConnection : public std::enable_shared_from_this<UrlConnection> {
  public:
   struct Handlers {

@@ -1,5 +1,7 @@
 #include "platform/app/AppBridges.h"
 
+#include <algorithm>
+
 #include "bridges/MTXStoreManager.h"
 #include "bridges/QZSpywareManager.h"
 #include "host/foundation/Log.h"
@@ -31,6 +33,27 @@ const char* routeName(UrlRouter::Route r) {
   }
   return "nowhere";
 }
+// Query and fragment values of a link can carry passwords and tokens: the log shows each
+// as the online layer's redaction mask, keeping the names and the path.
+std::string redactLinkValues(const std::string& path) {
+  const size_t start = path.find_first_of("?#");
+  if (start == std::string::npos) return path;
+  std::string out = path.substr(0, start);
+  size_t i = start;
+  while (i < path.size()) {
+    out += path[i++];  // '?', '#', '&' or ';'
+    const size_t end = std::min(path.find_first_of("&;#", i), path.size());
+    const std::string item = path.substr(i, end - i);
+    const size_t equals = item.find('=');
+    if (equals != std::string::npos)
+      out += item.substr(0, equals + 1) + "***";
+    else if (!item.empty())
+      out += "***";
+    i = end;
+  }
+  return out;
+}
+
 }  // namespace
 
 void logTelemetryEvent(int eventId) {
@@ -41,8 +64,8 @@ void logTelemetryEvent(int eventId) {
 void routeUrlPath(const std::string& path) {
   remember("route", path);
   const UrlRouter::Route r = UrlRouter::route(path.c_str());
-  ZLOG_INFO("incoming URL path \"%s\" routed to %s", midp::RuntimeIPhone::escapeForLog(path.c_str()).c_str(),
-            routeName(r));
+  ZLOG_INFO("incoming URL path \"%s\" routed to %s",
+            midp::RuntimeIPhone::escapeForLog(redactLinkValues(path).c_str()).c_str(), routeName(r));
 }
 
 void registerPushToken() {

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 
+#include "App/CoreMain.h"
 #include "App/OnlineLifecycle.h"
 #include "host/audio/AudioSession.h"
 #include "host/device/Device.h"
@@ -89,6 +90,12 @@ bool RuntimeAppDelegate::startAppWithOptions(const nlohmann::json* options, Appl
 
   ZLOG_INFO("start-up: 4 store observer and online layer");
   AddStoreTransactionObserver();
+  if (!IsBundleIdentityUsable()) {
+    // The online layer logged which key of the Info.plist is unusable.
+    ZLOG_INFO("start-up: stopping for the bundle's Info.plist");
+    app.exitProcess(1);
+    return false;
+  }
 
   ZLOG_INFO("start-up: 5 audio session");
   host::AudioSession& session = host::AudioSession::shared();

@@ -30,6 +30,8 @@
 
 namespace {
 AppEngine* gEngine = nullptr;
+// Set on the frame thread while it runs a frame.
+thread_local bool tRunningThreadFrame = false;
 }  // namespace
 
 int32_t AppEngine::lastPointerX = 0;
@@ -177,21 +179,26 @@ void AppEngine::detachMIDlet(GameMIDlet* owner) {
 
 void AppEngine::stop() {
   loopRunning.store(false);
-  if (getDeviceModel() == kThreadedDeviceModel) {
-    while (ticking.load() || painting.load()) midp::Thread::yield();
-  }
+  awaitFrameThreadIdle();
   if (scene) scene->end(-1, -1);
   onLoopStopped();
 }
 
 void AppEngine::pause() {
+  // The frame thread is held first: the scene and the key state it works on are then
+  // this thread's alone until the loop resumes.
+  paused.store(true);
+  awaitFrameThreadIdle();
   clearSoftKeys();
   clearHeldKeys();
   if (scene) scene->pause();
-  paused.store(true);
-  if (getDeviceModel() == kThreadedDeviceModel) {
-    while (painting.load()) midp::Thread::yield();
-  }
+}
+
+void AppEngine::awaitFrameThreadIdle() {
+  // A frame that has begun sees the flag set before it: it ends, and no other begins.
+  if (getDeviceModel() != kThreadedDeviceModel) return;
+  if (tRunningThreadFrame) return;  // called from inside the frame: it would wait for itself
+  while (frameActive.load()) midp::Thread::yield();
 }
 
 void AppEngine::resume() {
@@ -263,10 +270,20 @@ void AppEngine::paintFrame() {
 }
 
 void AppEngine::runThreadFrame(int32_t elapsedMs) {
+  // Announce the frame, then look at the flags: pause() and stop() set theirs before they
+  // wait for frameActive, so either they wait for this frame or it does not run.
+  frameActive.store(true);
+  if (paused.load() || !loopRunning.load()) {
+    frameActive.store(false);
+    return;
+  }
+  tRunningThreadFrame = true;
   ticking.store(true);
   tick(elapsedMs);
   ticking.store(false);
   if (loopRunning.load()) paintFrame();
+  tRunningThreadFrame = false;
+  frameActive.store(false);
 }
 
 void AppEngine::paint(midp::Graphics* g) {

@@ -109,6 +109,9 @@ class AppEngine : public midp::Canvas, public midp::GameInterface, public Consta
   // 1: an audio interruption begins; 2: it ends.
   void onAudioEvent(int32_t event);
   void stopFrameThread();
+  // On the threaded model: returns once no frame of the frame thread runs (at once when
+  // called on that thread). With paused or loopRunning changed before, none starts after.
+  void awaitFrameThreadIdle();
   // The MIDlet is going away: it gets no more calls from the engine, the loop stops and the
   // frame driver lets go of the engine, so the engine ends with its last outside reference.
   // The caller holds a reference across the call.
@@ -358,6 +361,8 @@ class AppEngine : public midp::Canvas, public midp::GameInterface, public Consta
   // Shared with the frame thread on device model 3.
   std::atomic<bool> painting{false};
   std::atomic<bool> ticking{false};
+  // A frame of the frame thread runs, from before its flag checks to after its paint.
+  std::atomic<bool> frameActive{false};
   GameMIDlet* midlet = nullptr;
   std::atomic<bool> loopRunning{false};
   midp::ReferenceCountedPointer<Scene> scene;

@@ -61,16 +61,19 @@ void GameMIDlet::startApp() {
   if (!engine) return;
   engine->setFullScreenMode(true);
   engine->setFullScreenMode(true);
+  bool startLoop = false;
   if (!started) {
     engine->start();
     started = true;
-    engine->startGameLoop();
+    startLoop = true;
   }
   if (engine->isPaused()) {
     engine->resume();
-    engine->startGameLoop();
+    startLoop = true;
   }
+  // The engine is current (its display and size set) before a frame thread can look at it.
   if (display && !display->getCurrent()) display->setCurrent(engine);
+  if (startLoop) engine->startGameLoop();
 }
 
 void GameMIDlet::pauseApp() {
@@ -110,11 +113,14 @@ midp::String* GameMIDlet::takeTextInput() {
 midp::String* GameMIDlet::runTextInput(midp::String* title, int32_t maxLength) {
   midp::ReferenceCountedPointer<midp::String> held(title);
   textEntryActive.store(true);
+  // The display as it is now: destroyApp on the main thread lets go of the member while
+  // this thread waits.
+  midp::ReferenceCountedPointer<midp::Display> shownOn(display);
   midp::ReferenceCountedPointer<midp::TextBox> box(new midp::TextBox(title, nullptr, maxLength, 0, 0));
-  midp::ReferenceCountedPointer<midp::Displayable> previous(display ? display->getCurrent() : nullptr);
-  box->show(display);
+  midp::ReferenceCountedPointer<midp::Displayable> previous(shownOn ? shownOn->getCurrent() : nullptr);
+  box->show(shownOn.get());
   while (!destroying.load() && !box->getString()) midp::Thread::yield();
-  if (display) display->setCurrent(destroying.load() ? nullptr : previous.get());
+  if (shownOn) shownOn->setCurrent(destroying.load() ? nullptr : previous.get());
   previous = nullptr;
   midp::ReferenceCountedPointer<midp::String> text(destroying.load() && !box->getString() ? nullptr
                                                                                           : box->getString());

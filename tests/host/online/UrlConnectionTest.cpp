@@ -195,6 +195,55 @@ TEST_F(UrlConnectionTest, RefusedConnectionFails) {
   EXPECT_EQ(out.error.code, -1004);
 }
 
+// Servers nobody configured are refused before curl sees them: no name lookup, no
+// socket. A loopback exchange shows what the counters do see.
+TEST_F(UrlConnectionTest, UnconfiguredHostsAreNeverLookedUpAndLoopbackIsCounted) {
+  struct Case {
+    const char* url;
+    const char* host;
+    bool unconfigured;
+  } cases[] = {
+      {"https://director.zentari.example/director/api", "director.zentari.example", true},
+      {"http://director-dev.zentari.example:8079", "director-dev.zentari.example", true},
+      {"http://<not-specified>/user/api", "<not-specified>", true},
+      {"http://user:pw@WWW.Example.COM./x", "www.example.com", true},
+      {"https://api.example.net?q", "api.example.net", true},
+      {"http://example.org#f", "example.org", true},
+      {"http://srv.test/", "srv.test", true},
+      {"http://srv.invalid/", "srv.invalid", true},
+      {"http:///path", "", true},
+      {"no-scheme", "", true},
+      {"http://127.0.0.1:8080/x", "127.0.0.1", false},
+      {"http://[::1]:80/x", "::1", false},
+      {"https://myexample.com/x", "myexample.com", false},
+      {"https://example.company/x", "example.company", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(host::net::urlHost(c.url), c.host);
+    EXPECT_EQ(host::net::isUnconfiguredServerURL(c.url), c.unconfigured);
+  }
+
+  host::net::resetNetworkActivity();
+  for (const char* url : {"https://director.zentari.example/director/api", "http://<not-specified>/user/"}) {
+    Outcome out;
+    EXPECT_FALSE(start(get(url), out));
+    advanceMs(1000);
+    EXPECT_FALSE(out.done());  // nothing is called back for a connection never opened
+  }
+  EXPECT_TRUE(host::net::networkActivity().lookups.empty());
+  EXPECT_TRUE(host::net::networkActivity().connects.empty());
+
+  server.reply("/ok", FakeServer::Reply{});
+  Outcome out;
+  ASSERT_TRUE(start(get(server.baseUrl() + "/ok"), out));
+  runUntilDone(out);
+  EXPECT_TRUE(out.finished);
+  const auto activity = host::net::networkActivity();
+  EXPECT_EQ(activity.lookups, std::vector<std::string>{"127.0.0.1"});
+  EXPECT_EQ(activity.connects, std::vector<std::string>{"127.0.0.1:" + std::to_string(server.port())});
+}
+
 }  // namespace
 
 namespace {

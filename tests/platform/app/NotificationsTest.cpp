@@ -87,6 +87,7 @@ TEST_F(AppTest, IncomingURLsReachTheRouterAsPathsOnly) {
   testsupport::LogCapture log;
   for (const Case& c : {Case{"qz1234://store/", "/store/"}, Case{"qz1234://options/", "/options/"},
                         Case{"qz1://a://b", "/a://b"}, Case{"qz1://x\n\x1b[2J", "/x\n\x1b[2J"},
+                        Case{"qz1234://store/?password=x&token=y#sid=z", "/store/?password=x&token=y#sid=z"},
                         Case{"store/", nullptr}, Case{"", nullptr}}) {
     appbridges::clearRecords();
     EXPECT_TRUE(app.openURL(c.url));  // answers YES in every case
@@ -98,6 +99,9 @@ TEST_F(AppTest, IncomingURLsReachTheRouterAsPathsOnly) {
     }
   }
   EXPECT_TRUE(log.contains("incoming URL path \"/store/\" routed to store"));
+  // The router gets the whole link; the log only the names of its values.
+  EXPECT_TRUE(log.contains("incoming URL path \"/store/?password=***&token=***#sid=***\" routed to store"));
+  for (const char* secret : {"password=x", "token=y", "sid=z"}) EXPECT_FALSE(log.contains(secret)) << secret;
   // Control characters of a link are logged escaped, never raw.
   EXPECT_TRUE(log.contains("/x\\x0A\\x1B[2J"));
   EXPECT_FALSE(log.contains("\x1b"));

@@ -209,6 +209,43 @@ TEST(FrameThreadLoop, RunsFramesPacedToThePeriodAndStopsCleanly) {
   engine->stopFrameThread();
 }
 
+// pause() on the main thread returns only once the frame thread's running frame is over,
+// and no frame starts until resume: the scene and the keys are the main thread's then.
+TEST(FrameThreadLoop, PauseWaitsForTheRunningFrameAndNoneStartsUntilResume) {
+  enginetest::ThreadedModelRuntime runtime;
+  ReferenceCountedPointer<AppEngine> engine(new AppEngine());
+  std::atomic<int> updates{0};
+  std::atomic<bool> inUpdate{false};
+  std::vector<std::string> sceneLog;
+  engine->setSceneFactory([&](AppEngine* app, int32_t id) -> Scene* {
+    auto* scene = new RecordingScene(app, id, &sceneLog);
+    scene->onUpdate = [&](int32_t) {
+      inUpdate.store(true);
+      midp::Thread::sleep(20);  // a long frame: pause() arrives in its middle
+      ++updates;
+      inUpdate.store(false);
+    };
+    return scene;
+  });
+  engine->start();
+  engine->startGameLoop();
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    while (!inUpdate.load()) midp::Thread::yield();
+    engine->pause();
+    EXPECT_FALSE(inUpdate.load()) << "pause returned inside a frame";
+    EXPECT_FALSE(engine->isTicking());
+    EXPECT_FALSE(engine->isPaintingFrame());
+    const int paused = updates.load();
+    EXPECT_EQ(sceneLog.back(), "pause");
+    midp::Thread::sleep(60);
+    EXPECT_EQ(updates.load(), paused);
+    engine->resume();
+  }
+  engine->stop();
+  engine->stopFrameThread();
+}
+
 // ---- input queues ---------------------------------------------------------------------
 
 TEST(EngineKeys, KeyCodesMapToTheirBits) {
