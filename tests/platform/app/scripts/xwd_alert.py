@@ -2,7 +2,7 @@
 """Finds the alert in an xwd capture of the zibs window.
 
 Prints "X Y" (the OK button's centre in window pixels) and exits 0 when the capture
-shows a light box centred on the window over a dark backdrop, with dark text and a
+shows a light box centred on the window over a dimmed backdrop, with dark text and a
 blue button in it; exits 1 with the reason otherwise."""
 import struct
 import sys
@@ -37,8 +37,9 @@ def main():
     top, bottom, left, right = rows[0], rows[-1], cols[0], cols[-1]
     if abs((top + bottom) / 2 - cy) > 3 or abs((left + right) / 2 - cx) > 3 or bottom - top < 100:
         sys.exit("the box %s is not centred" % ((left, top, right, bottom),))
-    if max(pixel(5, 5)) > 0x40:
-        sys.exit("the backdrop at (5, 5) is not dark: %s" % (pixel(5, 5),))
+    # The backdrop dims whatever the game shows: no channel stays bright.
+    if max(pixel(5, 5)) > 0xA0:
+        sys.exit("the backdrop at (5, 5) is not dimmed: %s" % (pixel(5, 5),))
     dark = blue = 0
     for y in range(top, bottom + 1):
         for x in range(left, right + 1):
