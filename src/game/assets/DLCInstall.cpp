@@ -47,6 +47,8 @@ bool dlcFreshFolder(const fs::path& dir, const std::string& prefix, fs::path& ou
     fs::path candidate = dir / (prefix + std::to_string(i));
     std::error_code ec;
     if (fs::create_directory(candidate, ec)) {
+      // Installed packs are the user's alone, like everything else in the home.
+      fs::permissions(candidate, fs::perms::owner_all, ec);
       out = candidate;
       return true;
     }
@@ -92,8 +94,8 @@ DlcEntryKind dlcClassifyEntry(const std::string& name, const unz_file_info64& in
 bool dlcCopyEntry(unzFile zip, const unz_file_info64& info, const fs::path& target,
                   std::vector<unsigned char>& buffer, uint64_t& written) {
   if (unzOpenCurrentFile(zip) != UNZ_OK) return false;
-  // "x": the target must not exist yet, so nothing is written through a link.
-  std::FILE* out = std::fopen(target.c_str(), "wbx");
+  // The target must not exist yet, so nothing is written through a link.
+  std::FILE* out = host::createPrivateFile(target.string());
   if (!out) {
     unzCloseCurrentFile(zip);
     return false;
@@ -186,7 +188,7 @@ bool DLCHandler::installUnchecked(const std::string& archive, int32_t sellId) {
   if (!registryLoaded_) loadInstalledList();
   std::error_code ec;
   fs::path dir(directory_);
-  fs::create_directories(dir, ec);
+  host::createPrivateDirectories(dir.string());
   if (!fs::is_directory(dir, ec)) return false;
   fs::path folder = dir / std::to_string(sellId);
   fs::file_status existing = fs::symlink_status(folder, ec);
@@ -226,13 +228,12 @@ bool DLCHandler::installUnchecked(const std::string& archive, int32_t sellId) {
           ok = false;
           break;
         case DlcEntryKind::Directory:
-          fs::create_directories(staging / name.substr(0, name.size() - 1), ec);
-          ok = !ec;
+          ok = host::createPrivateDirectories((staging / name.substr(0, name.size() - 1)).string());
           break;
         case DlcEntryKind::File: {
           fs::path target = staging / name;
-          fs::create_directories(target.parent_path(), ec);
-          ok = !ec && dlcCopyEntry(zip, info, target, buffer, written);
+          ok = host::createPrivateDirectories(target.parent_path().string()) &&
+               dlcCopyEntry(zip, info, target, buffer, written);
           if (!ok) ZLOG_WARN("content pack %d: entry \"%s\" not written whole", sellId, name.c_str());
           if (name == "packdata.bin") sawPackData = true;
           break;

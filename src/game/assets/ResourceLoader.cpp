@@ -1,5 +1,9 @@
 #include "game/assets/ResourceLoader.h"
 
+#include <mutex>
+#include <set>
+#include <string>
+
 #include "host/foundation/Log.h"
 #include "m3g/Image2D.h"
 #include "m3g/Node.h"
@@ -40,6 +44,13 @@ const char* ResourceLoader::getResourceName(int32_t id) {
 }
 
 void ResourceLoader::warnDamaged(const char* fileName, const char* problem, InputStream* in) {
+  // A file read again (a language change, a content pack's texts) is reported once.
+  static std::mutex warnedLock;
+  static std::set<std::string> warned;
+  {
+    std::lock_guard<std::mutex> hold(warnedLock);
+    if (!warned.insert(std::string(fileName) + '\n' + problem).second) return;
+  }
   const int32_t at = in ? in->tell() : -1;
   const int32_t size = in ? in->length() : 0;
   if (at >= 0 && size > 0)

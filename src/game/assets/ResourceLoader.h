@@ -54,7 +54,8 @@ class ResourceLoader : public GameInterface {
   // Documents first, then the bundle's "res" folder; null when in neither.
   static InputStream* openStream(String* name);
   // The one warning of a reader that found its file damaged: the file, what was wrong and
-  // the byte where the reading stopped (the readers keep what was whole and run on).
+  // the byte where the reading stopped (the readers keep what was whole and run on). The
+  // same file and problem are reported once per run.
   static void warnDamaged(const char* fileName, const char* problem, InputStream* in);
 
   // Decoded PNG (count 0). A missing or undecodable file gives a 0 x 0 image; null only
