@@ -12,7 +12,7 @@ failures=0
 garbage() { awk -v n="$1" 'BEGIN { s = 7; for (i = 0; i < n; i++) { s = (s * 1103515245 + 12345) % 2147483648; printf "%c", 1 + int(s / 65536) % 255 } }'; }
 
 row() {
-  file="$1"; damage="$2"; want="$3"; pattern="$4"
+  file="$1"; damage="$2"; want="$3"; pattern="$4"; frames="${5:-30}"
   rm -rf "$work/b" "$work/h"
   cp -r "$bundle" "$work/b"
   f="$work/b/$file"
@@ -22,7 +22,7 @@ row() {
     empty) : > "$f" ;;
     garbage) garbage "$([ "$size" -gt 0 ] && echo "$size" || echo 64)" > "$f" ;;
   esac
-  "$zibs" --bundle "$work/b" --home "$work/h" --headless --frames 30 >/dev/null 2>"$work/log"
+  "$zibs" --bundle "$work/b" --home "$work/h" --headless --frames "$frames" >/dev/null 2>"$work/log"
   status=$?
   count=$(grep -c -E -- "$pattern" "$work/log")
   if [ "$status" -ne "$want" ] || [ "$count" -ne 1 ]; then
@@ -46,7 +46,8 @@ row res/color.bin half 0 'color\.bin: palette cut short'
 row res/soundevents.bin half 0 'soundevents\.bin: .*past the data.*stopped at byte'
 row res/image.bin garbage 0 'image\.bin: bytes where the image table holds none'
 row res/anim2d.bin half 0 'anim2d\.bin ends inside its (sprite|image) list'
-row res/zibsdata.bin half 1 '^\[error\] zibsdata\.bin: '
-row res/zibsdata.bin empty 1 '^\[error\] game data: res/zibsdata\.bin is missing or empty'
+# A game without its data shows the error for a few painted frames, then ends with 1.
+row res/zibsdata.bin half 1 '^\[error\] zibsdata\.bin: ' 600
+row res/zibsdata.bin empty 1 '^\[error\] game data: res/zibsdata\.bin is missing or empty' 600
 row res/sfx_ui_click.wav half 0 'audio: .*sfx_ui_click\.wav is cut short or damaged: RIFF : [0-9]+ \(should be [0-9]+\)'
 exit $failures
