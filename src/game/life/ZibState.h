@@ -357,7 +357,7 @@ class ZibState {
                         const midp::array<int32_t>& source, int32_t group) const;
   void listCallTargets(const midp::array<int32_t>& texts, const midp::array<int32_t>& actions,
                        int32_t action) const;
-  // piece-04's names of the menus.
+  // The in-game scene's names of the menus.
   void fillActionMenu(MapObject* t, const midp::array<int32_t>& x, const midp::array<int32_t>& a) {
     listActions(t, x, a);
   }

@@ -165,7 +165,7 @@ class Scene : public midp::Runnable, public ConstantsAggregate, public midp::Gam
   void showListDialog();
   void paintDialog(midp::Graphics* g);
   void paintDialogWithLayout(midp::Graphics* g, int32_t layoutId);
-  // The piece-04 name of the list dialog's paint: a layout holding the list element.
+  // The list dialog's paint under the in-game scene's name: a layout holding the list element.
   void paintDialogWithList(midp::Graphics* g, int32_t listKind);
   void paintDreamProgressDialog(midp::Graphics* g);
 
