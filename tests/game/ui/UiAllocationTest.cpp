@@ -3,53 +3,11 @@
 // allocates nothing.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
+#include "AllocationCounter.h"
 #include "UiPictureSupport.h"
 #include "UiTestSupport.h"
 #include "game/ui/Button.h"
 #include "game/ui/ScrollPanel.h"
-
-namespace {
-std::atomic<bool> gCountAllocations{false};
-std::atomic<int> gAllocationCount{0};
-
-void* countedAllocation(std::size_t n, std::size_t align) {
-  if (gCountAllocations.load(std::memory_order_relaxed)) gAllocationCount.fetch_add(1);
-  if (n == 0) n = 1;
-  void* p = align > alignof(std::max_align_t) ? std::aligned_alloc(align, (n + align - 1) / align * align)
-                                              : std::malloc(n);
-  if (!p) throw std::bad_alloc();
-  return p;
-}
-}  // namespace
-
-// The replacements pair malloc with free themselves.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) { return countedAllocation(n, 0); }
-void* operator new(std::size_t n, std::align_val_t a) {
-  return countedAllocation(n, static_cast<std::size_t>(a));
-}
-void* operator new[](std::size_t n) { return countedAllocation(n, 0); }
-void* operator new[](std::size_t n, std::align_val_t a) {
-  return countedAllocation(n, static_cast<std::size_t>(a));
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return std::malloc(n ? n : 1); }
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return std::malloc(n ? n : 1); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -87,15 +45,14 @@ TEST(UiFrameCost, WarmFramesOfAWidgetScreenAllocateNothingInTheRenderer) {
     r->render(target.graphics.get());
     r->resetEffects();
   }
-  gAllocationCount = 0;
-  gCountAllocations = true;
+  alloccount::start();
   for (int frame = 0; frame < 60; ++frame) {
     queueWidgetScreen(*scene, r, frame);
     r->render(target.graphics.get());
   }
-  gCountAllocations = false;
+  const int allocations = alloccount::stop();
   r->resetEffects();
-  EXPECT_EQ(gAllocationCount.load(), 0);
+  EXPECT_EQ(allocations, 0);
   EXPECT_EQ(r->getPoolSize(114), 4);
 }
 

@@ -2,13 +2,11 @@
 // real headless GL context: once every string is cached, a frame of text allocates nothing.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "AllocationCounter.h"
 #include "host/gl/Context.h"
 #include "render/FontIPhone.h"
 #include "render/GLES1Device.h"
@@ -22,57 +20,6 @@
 #include "runtime/Font.h"
 #include "runtime/ScreenAdapter.h"
 #include "runtime/String.h"
-
-namespace {
-std::atomic<bool> gCountTextAllocations{false};
-std::atomic<int> gTextAllocationCount{0};
-
-void* countedTextAllocation(std::size_t n, std::size_t align) {
-  if (gCountTextAllocations.load(std::memory_order_relaxed)) gTextAllocationCount.fetch_add(1);
-  if (n == 0) n = 1;
-  void* p = align > alignof(std::max_align_t) ? std::aligned_alloc(align, (n + align - 1) / align * align)
-                                              : std::malloc(n);
-  if (!p) throw std::bad_alloc();
-  return p;
-}
-}  // namespace
-
-// The replacements pair malloc with free themselves; every form is replaced, so that
-// libraries allocating with one form and freeing with another (the GL driver's compiler
-// does) meet the same pair.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) { return countedTextAllocation(n, 0); }
-void* operator new[](std::size_t n) { return countedTextAllocation(n, 0); }
-void* operator new(std::size_t n, std::align_val_t a) { return countedTextAllocation(n, static_cast<std::size_t>(a)); }
-void* operator new[](std::size_t n, std::align_val_t a) {
-  return countedTextAllocation(n, static_cast<std::size_t>(a));
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-  try {
-    return countedTextAllocation(n, 0);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
-  try {
-    return countedTextAllocation(n, 0);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -134,11 +81,9 @@ int warmFrameAllocations(int version) {
     // The software GL driver compiles some fast paths of its own only after a few frames.
     for (int i = 0; i < 6; ++i) frame();
     EXPECT_EQ(atlas.cachedCount(), 20);
-    gTextAllocationCount = 0;
-    gCountTextAllocations = true;
+    alloccount::start();
     for (int i = 0; i < 10; ++i) frame();
-    gCountTextAllocations = false;
-    counted = gTextAllocationCount.load();
+    counted = alloccount::stop();
     EXPECT_EQ(atlas.cachedCount(), 20);
     g = nullptr;
     display->setCurrent(nullptr);
