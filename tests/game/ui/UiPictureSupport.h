@@ -6,10 +6,7 @@
 // itself and its difference next to the test (ZIBS_UPDATE_GOLDEN=1 rewrites the goldens).
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <iostream>
 #include <memory>
 #include <string>
 
@@ -29,6 +26,7 @@
 #include "runtime/Display.h"
 #include "runtime/Displayable.h"
 #include "runtime/ScreenAdapter.h"
+#include "support/PictureCompare.h"
 
 #ifndef ZIBS_UI_GOLDEN_DIR
 #define ZIBS_UI_GOLDEN_DIR "golden"
@@ -127,70 +125,16 @@ struct UiTarget {
   }
 };
 
-inline bool closeColour(uint32_t a, uint32_t b) {
-  for (int shift = 8; shift < 32; shift += 8)
-    if (std::abs(int((a >> shift) & 255) - int((b >> shift) & 255)) > kTolerance) return false;
-  return true;
-}
+constexpr picture::Match kMatch{kTolerance, kSlack};
 
-// Pixels of either picture with no pixel of the other within the slack in tolerance.
 inline int disagreements(const FrameImage& a, const FrameImage& b, FrameImage* diff) {
-  if (a.width != b.width || a.height != b.height) return a.width * a.height + 1;
-  int bad = 0;
-  if (diff) {
-    diff->width = a.width, diff->height = a.height;
-    diff->rgba.assign(size_t(a.width) * a.height * 4, 0);
-  }
-  for (const auto& [first, second] : {std::pair{&a, &b}, std::pair{&b, &a}})
-    for (int y = 0; y < a.height; ++y)
-      for (int x = 0; x < a.width; ++x) {
-        const uint32_t c = first->pixel(x, y);
-        bool matched = false;
-        for (int dy = -kSlack; dy <= kSlack && !matched; ++dy)
-          for (int dx = -kSlack; dx <= kSlack && !matched; ++dx) {
-            const int nx = x + dx, ny = y + dy;
-            if (nx >= 0 && ny >= 0 && nx < a.width && ny < a.height && closeColour(c, second->pixel(nx, ny)))
-              matched = true;
-          }
-        if (matched) continue;
-        ++bad;
-        if (diff) {
-          uint8_t* out = &diff->rgba[(size_t(y) * a.width + x) * 4];
-          const uint32_t o = second->pixel(x, y);
-          for (int k = 0; k < 3; ++k)
-            out[k] = uint8_t(
-                std::min(255, 4 * std::abs(int((c >> (24 - 8 * k)) & 255) - int((o >> (24 - 8 * k)) & 255))));
-          out[3] = 255;
-        }
-      }
-  return bad;
+  return picture::disagreements(a, b, diff, kMatch);
 }
 
-inline void writeBeside(const FrameImage& image, const std::string& name) {
-  const auto path = std::filesystem::absolute(name);
-  if (host::gl::writePng(image, path.string())) std::cout << "picture written to " << path.string() << "\n";
-}
+using picture::writeBeside;
 
-inline void expectGolden(const FrameImage& picture, const std::string& name) {
-  const std::filesystem::path golden = std::filesystem::path(ZIBS_UI_GOLDEN_DIR) / (name + ".png");
-  const char* update = std::getenv("ZIBS_UPDATE_GOLDEN");
-  if (update && std::string(update) == "1") {
-    std::filesystem::create_directories(golden.parent_path());
-    ASSERT_TRUE(host::gl::writePng(picture, golden.string()));
-    return;
-  }
-  FrameImage expected;
-  if (!host::gl::readPng(golden.string(), expected)) {
-    writeBeside(picture, name + "-actual.png");
-    FAIL() << "no golden picture " << golden.string() << " (run with ZIBS_UPDATE_GOLDEN=1 to write it)";
-  }
-  FrameImage diff;
-  const int bad = disagreements(picture, expected, &diff);
-  if (bad) {
-    writeBeside(picture, name + "-actual.png");
-    writeBeside(diff, name + "-diff.png");
-  }
-  EXPECT_EQ(bad, 0) << name << " differs from " << golden.string() << " in " << bad << " pixels";
+inline void expectGolden(const FrameImage& image, const std::string& name) {
+  picture::expectGolden(image, ZIBS_UI_GOLDEN_DIR, name, kMatch);
 }
 
 }  // namespace uipic
