@@ -208,7 +208,10 @@ void AppEngine::resume() {
   }
   clearSoftKeys();
   clearHeldKeys();
-  keyQueueCount = 0;
+  {
+    std::lock_guard<std::mutex> lock(inputMutex);
+    keyQueueCount = 0;
+  }
   paused.store(false);
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "game/assets/GameInterface.h"
 #include "platform/engine/ConstantsAggregate.h"
@@ -194,13 +195,20 @@ class AppEngine : public midp::Canvas, public midp::GameInterface, public Consta
   void dispatchPointerEvents();
   void emulateKeypadTouch(int32_t type, int32_t x, int32_t y, int32_t pointerId);
   void clearPointerQueue() {
+    std::lock_guard<std::mutex> lock(inputMutex);
     pointerCounts[0] = 0;
     pointerCounts[1] = 0;
   }
   int32_t getHeldKeys() const { return heldKeys; }
   int32_t getSoftKeyCommands() const { return softKeyCommands; }
-  int32_t getKeyQueueCount() const { return keyQueueCount; }
-  int32_t getPointerCount(int32_t buffer) const { return pointerCounts[buffer & 1]; }
+  int32_t getKeyQueueCount() const {
+    std::lock_guard<std::mutex> lock(inputMutex);
+    return keyQueueCount;
+  }
+  int32_t getPointerCount(int32_t buffer) const {
+    std::lock_guard<std::mutex> lock(inputMutex);
+    return pointerCounts[buffer & 1];
+  }
   int32_t getEmulatedKey() const { return emulatedKey; }
 
   // Position of the last dispatched pointer event before the scene mapped it.
@@ -381,6 +389,9 @@ class AppEngine : public midp::Canvas, public midp::GameInterface, public Consta
   std::unique_ptr<midp::TextManager> textManager;
   std::unique_ptr<MediaPicker> mediaPicker;
 
+  // The key queue and the pointer queue's filling buffer are shared between the thread
+  // that receives input and the thread that runs frames.
+  mutable std::mutex inputMutex;
   // Pointer queue: two buffers of 50 events; one fills while the other is delivered.
   int32_t pointerWriteBuffer = 0;
   int32_t pointerCounts[2] = {0, 0};

@@ -55,15 +55,18 @@ int32_t AppEngine::mapKey(int32_t keyCode) {
 
 void AppEngine::keyPressed(int32_t keyCode) {
   int32_t bit = mapKey(keyCode);
+  std::lock_guard<std::mutex> lock(inputMutex);
   if (bit != 0 && keyQueueCount < kKeyQueueSize) keyQueue[keyQueueCount++] = bit;
 }
 
 void AppEngine::keyReleased(int32_t keyCode) {
   int32_t bit = mapKey(keyCode);
+  std::lock_guard<std::mutex> lock(inputMutex);
   if (bit != 0 && keyQueueCount < kKeyQueueSize) keyQueue[keyQueueCount++] = -bit;
 }
 
 int32_t AppEngine::processKeys() {
+  std::lock_guard<std::mutex> lock(inputMutex);
   int32_t n = keyQueueCount;
   // Releases first, then presses: a key pressed and released within one frame is held for
   // this frame and leaves the held set when the frame ends.
@@ -106,25 +109,36 @@ void AppEngine::pointerReleased(int32_t x, int32_t y, int32_t pointerId) {
 }
 
 void AppEngine::queuePointerEvent(int32_t type, int32_t x, int32_t y, int32_t pointerId) {
-  int32_t b = pointerWriteBuffer;
-  int32_t n = pointerCounts[b];
-  if (n < kPointerQueueSize) {
-    pointerCounts[b] = n + 1;
-    pointerTypes[b][n] = type;
-    pointerXs[b][n] = x;
-    pointerYs[b][n] = y;
-    pointerIds[b][n] = pointerId;
-  } else {
-    midp::DebugPrint("ARGH!!! - hit the end of the pointer event queue");
+  bool full = false;
+  {
+    std::lock_guard<std::mutex> lock(inputMutex);
+    int32_t b = pointerWriteBuffer;
+    int32_t n = pointerCounts[b];
+    if (n < kPointerQueueSize) {
+      pointerCounts[b] = n + 1;
+      pointerTypes[b][n] = type;
+      pointerXs[b][n] = x;
+      pointerYs[b][n] = y;
+      pointerIds[b][n] = pointerId;
+    } else {
+      full = true;
+    }
   }
+  if (full) midp::DebugPrint("ARGH!!! - hit the end of the pointer event queue");
   emulateKeypadTouch(type, x, y, pointerId);
 }
 
 void AppEngine::dispatchPointerEvents() {
-  int32_t r = pointerWriteBuffer;
-  pointerWriteBuffer = 1 - r;
+  int32_t r;
+  {
+    // Once the buffers are swapped, new events fill the other one: this one is the frame
+    // thread's alone until the next swap.
+    std::lock_guard<std::mutex> lock(inputMutex);
+    r = pointerWriteBuffer;
+    pointerWriteBuffer = 1 - r;
+  }
   // The scene may empty the queue (resetTouch) while it handles an event.
-  for (int32_t i = 0; i < pointerCounts[r]; ++i) {
+  for (int32_t i = 0; i < getPointerCount(r); ++i) {
     int32_t x = pointerXs[r][i];
     int32_t y = pointerYs[r][i];
     lastPointerX = x;
@@ -136,6 +150,7 @@ void AppEngine::dispatchPointerEvents() {
     pointerEventArgs[2] = y;
     scene->handleEvent(pointerTypes[r][i], pointerEventArgs);
   }
+  std::lock_guard<std::mutex> lock(inputMutex);
   pointerCounts[r] = 0;
 }
 

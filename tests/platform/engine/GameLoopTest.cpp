@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <thread>
 
 #include "EngineTestSupport.h"
 #include "platform/RuntimeIPhone.h"
@@ -344,6 +345,46 @@ TEST(EnginePointerQueue, ResetTouchDuringDeliveryDropsTheRestOfTheFrame) {
   log.clear();
   engine->dispatchPointerEvents();
   EXPECT_EQ(log, (std::vector<std::string>{"ptr 0 1 1001 1"}));
+}
+
+// Input arrives on the thread that owns the window while the frame thread delivers it:
+// every pointer event reaches the scene whole and in order, and keys pressed meanwhile
+// come through the key queue.
+TEST(EnginePointerQueue, EventsFromTheInputThreadArriveWholeAndInOrder) {
+  ReferenceCountedPointer<AppEngine> engine(new AppEngine());
+  std::vector<std::string> log;  // written by the delivering thread only
+  std::atomic<int> received{0};
+  engine->setSceneFactory([&](AppEngine* app, int32_t id) -> Scene* {
+    auto* s = new RecordingScene(app, id, &log);
+    s->onEvent = [&received](int32_t) { ++received; };
+    return s;
+  });
+  engine->performSceneChange(1, -1);
+  log.clear();
+  constexpr int kEvents = 3000;
+  std::thread input([&] {
+    for (int i = 0; i < kEvents; ++i) {
+      // Never more than a buffer's worth waits, so nothing is dropped.
+      while (i - received.load() >= 40) std::this_thread::yield();
+      engine->pointerDragged(i, -i, 1);
+      if (i % 10 == 0) {
+        engine->keyPressed(53);
+        engine->keyReleased(53);
+      }
+    }
+  });
+  int32_t released = 0;
+  while (received.load() < kEvents) {
+    engine->dispatchPointerEvents();
+    released |= engine->processKeys();
+    std::this_thread::yield();
+  }
+  input.join();
+  released |= engine->processKeys();
+  ASSERT_EQ(log.size(), size_t(kEvents));
+  for (int i = 0; i < kEvents; ++i)
+    ASSERT_EQ(log[size_t(i)], "ptr 1 1 " + std::to_string(1000 + i) + " " + std::to_string(-i)) << i;
+  EXPECT_EQ(released & 32, 32) << "the '5' key came through";
 }
 
 }  // namespace
