@@ -69,7 +69,8 @@ std::string seconds(double s) {
 std::string dateText(double s, double now) {
   std::string when = "(out of range)";
   if (std::isfinite(s) && std::fabs(s) < 1e13)
-    when = host::formatDate(static_cast<int64_t>(std::llround(s * 1000.0)), "yyyy-MM-dd HH:mm:ss", true) + " UTC";
+    when = host::formatDate(static_cast<int64_t>(std::llround(s * 1000.0)), "yyyy-MM-dd HH:mm:ss", true) +
+           " UTC";
   return when + " (" + seconds(s) + ", age " + seconds(now - s) + " s)";
 }
 
@@ -100,7 +101,8 @@ void print(std::string& out, const std::string& key, const json& v, int depth, d
     if (isEntry) {
       auto t = v.find("updateTimeStamp");
       out += "entry stored ";
-      out += t != v.end() && isDate(*t) ? dateText((*t)["$date"].get<double>(), now) : std::string("(no time)");
+      out +=
+          t != v.end() && isDate(*t) ? dateText((*t)["$date"].get<double>(), now) : std::string("(no time)");
       out += "\n";
       auto d = v.find("data");
       print(out, "data", d != v.end() ? *d : json(), depth + 1, now);
@@ -141,8 +143,9 @@ std::optional<std::string> dumpKorvaCache(const std::string& bytes, double nowSe
     return std::nullopt;
   }
   const json& root = archived->root;
-  std::string out = "korvaCache: " + std::to_string(bytes.size()) + " bytes, class " + archived->className + ", " +
-                    std::to_string(root.size()) + " keys, ages at " + dateText(nowSeconds, nowSeconds) + "\n";
+  std::string out = "korvaCache: " + std::to_string(bytes.size()) + " bytes, class " + archived->className +
+                    ", " + std::to_string(root.size()) + " keys, ages at " +
+                    dateText(nowSeconds, nowSeconds) + "\n";
   for (const char* key : kCacheKeys) {
     auto it = root.find(key);
     if (it == root.end())

@@ -22,7 +22,8 @@ IdentityUserProfile IdentityUserProfile::initWithServerResponse(const nlohmann::
   return p;
 }
 
-IdentityUserProfile IdentityUserProfile::initBlankValuesWithVelmarId(const std::optional<std::string>& velmarId) {
+IdentityUserProfile IdentityUserProfile::initBlankValuesWithVelmarId(
+    const std::optional<std::string>& velmarId) {
   IdentityUserProfile p;
   p.velmarId = velmarId;
   p.first_name = std::string();

@@ -89,5 +89,7 @@ std::optional<std::string> QRLNKeyChain::checkExistingDataInKeychain(const std::
   return std::nullopt;
 }
 bool QRLNKeyChain::addDataInKeychain(const std::string&, const std::optional<std::string>&) { return false; }
-bool QRLNKeyChain::updateDataInKeychain(const std::string&, const std::optional<std::string>&) { return false; }
+bool QRLNKeyChain::updateDataInKeychain(const std::string&, const std::optional<std::string>&) {
+  return false;
+}
 bool QRLNKeyChain::removeDataInKeychain(const std::optional<std::string>&) { return false; }

@@ -25,7 +25,6 @@ std::unique_ptr<QZMTX_KORVAData>& korvaDataSlot() {
 
 constexpr const char* kKorvaRootClass = "NSMutableDictionary";
 
-
 // Int-keyed maps are archived with decimal text keys; anything else is not a key.
 std::optional<int> korvaIntKey(const std::string& text) {
   if (text.empty() || text.size() > 11) return std::nullopt;
@@ -59,7 +58,8 @@ json korvaEntryForm(double time, const json& data) {
 template <typename K, typename V, typename Enc>
 json korvaEncodeEntries(const std::map<K, QZMTX_KORVAData::Entry<V>>& map, Enc enc) {
   json out = json::object();
-  for (const auto& [key, entry] : map) out[korvaKeyText(key)] = korvaEntryForm(entry.mUpdateTimeStamp, enc(entry.mData));
+  for (const auto& [key, entry] : map)
+    out[korvaKeyText(key)] = korvaEntryForm(entry.mUpdateTimeStamp, enc(entry.mData));
   return out;
 }
 
@@ -227,9 +227,9 @@ json QZMTX_KORVAData::archiveRoot() const {
 }
 
 std::string QZMTX_KORVAData::getData() const {
-  const std::string bytes = host::archiveData(kKorvaRootClass, archiveRoot());
-  QRLNLog("[getData] bytes(" + std::to_string(bytes.size()) + ") korvaData keys(" +
-          korvaKeyList(archiveRoot()) + ")");
+  const json root = archiveRoot();
+  const std::string bytes = host::archiveData(kKorvaRootClass, root);
+  QRLNLog("[getData] bytes(" + std::to_string(bytes.size()) + ") korvaData keys(" + korvaKeyList(root) + ")");
   return bytes;
 }
 
@@ -262,7 +262,8 @@ void QZMTX_KORVAData::restoreFromRoot(const json& root) {
                                                                       korvaSharedDecoder<IdentityAvatar>());
   mAvatarGalleries = korvaDecodeEntries<int, std::shared_ptr<IdentityAvatarGallery>>(
       rc::getObject(root, "avatarGalleries"), korvaSharedDecoder<IdentityAvatarGallery>());
-  if (json v = rc::getValue(root, "defaultAvatarGalleryId"); v.is_number()) mDefaultAvatarGalleryId = host::intValue(v);
+  if (json v = rc::getValue(root, "defaultAvatarGalleryId"); v.is_number())
+    mDefaultAvatarGalleryId = host::intValue(v);
   mUserAvatarMap = korvaDecodeEntries<std::string, int>(rc::getObject(root, "userAvatarMap"),
                                                         [](const json& v) -> std::optional<int> {
                                                           if (!v.is_number()) return std::nullopt;
@@ -413,7 +414,6 @@ bool QZMTX_KORVAData::clearSessionCache() {
 
 // --- Keyed entry maps ---
 
-
 void QZMTX_KORVAData::addGalleryToAvatarGalleryCache(const std::shared_ptr<IdentityAvatarGallery>& gallery) {
   if (gallery) korvadetail::store(mAvatarGalleries, gallery->galleryId, gallery);
 }
@@ -455,7 +455,8 @@ void QZMTX_KORVAData::updateUserAvatarMapWithArray(const json& list) {
   for (const auto& d : list) {
     const json velmarId = rc::getValue(d, "velmarId");
     if (!velmarId.is_string() && !velmarId.is_number()) continue;
-    updateUserAvatarMapWithVelmarId(host::describe(velmarId), rc::getInt(rc::getObject(d, "avatar"), "avatarId"));
+    updateUserAvatarMapWithVelmarId(host::describe(velmarId),
+                                    rc::getInt(rc::getObject(d, "avatar"), "avatarId"));
   }
 }
 
@@ -510,7 +511,8 @@ std::optional<bool> QZMTX_KORVAData::getIsAppUserWithZentariId(const Text& zenta
   return flag ? std::optional<bool>(*flag) : std::nullopt;
 }
 
-void QZMTX_KORVAData::updateUserProfileCache(const Text& velmarId, const std::shared_ptr<IdentityUserProfile>& profile) {
+void QZMTX_KORVAData::updateUserProfileCache(const Text& velmarId,
+                                             const std::shared_ptr<IdentityUserProfile>& profile) {
   if (velmarId && profile) korvadetail::store(mUserProfiles, *velmarId, profile);
 }
 
@@ -519,9 +521,12 @@ std::shared_ptr<IdentityUserProfile> QZMTX_KORVAData::getUserProfile(const std::
   return p ? *p : nullptr;
 }
 
-void QZMTX_KORVAData::clearUserProfileCacheWithVelmarId(const std::string& velmarId) { mUserProfiles.erase(velmarId); }
+void QZMTX_KORVAData::clearUserProfileCacheWithVelmarId(const std::string& velmarId) {
+  mUserProfiles.erase(velmarId);
+}
 
-void QZMTX_KORVAData::updateProfileVisibilityCacheWithVelmarId(const Text& velmarId, std::optional<bool> visible) {
+void QZMTX_KORVAData::updateProfileVisibilityCacheWithVelmarId(const Text& velmarId,
+                                                               std::optional<bool> visible) {
   if (velmarId && visible) korvadetail::store(mProfileVisibility, *velmarId, *visible);
 }
 
@@ -534,8 +539,12 @@ std::optional<bool> QZMTX_KORVAData::getProfileVisibilityWithVelmarId(const std:
   return flag ? std::optional<bool>(*flag) : std::nullopt;
 }
 
-void QZMTX_KORVAData::updateHalvexLoginDisabled(bool value) { korvaUpdateSwitch(mHalvexLoginDisabled, value); }
-void QZMTX_KORVAData::updateHalvexAutoLoginDisabled(bool value) { korvaUpdateSwitch(mHalvexAutoLoginDisabled, value); }
+void QZMTX_KORVAData::updateHalvexLoginDisabled(bool value) {
+  korvaUpdateSwitch(mHalvexLoginDisabled, value);
+}
+void QZMTX_KORVAData::updateHalvexAutoLoginDisabled(bool value) {
+  korvaUpdateSwitch(mHalvexAutoLoginDisabled, value);
+}
 void QZMTX_KORVAData::updateHalvexUIDisabled(bool value) { korvaUpdateSwitch(mHalvexUIDisabled, value); }
 void QZMTX_KORVAData::updateHalvexLogoDisabled(bool value) { korvaUpdateSwitch(mHalvexLogoDisabled, value); }
 

@@ -117,13 +117,17 @@ class QZMTX_KORVAData {
   void updateHalvexUIDisabled(bool value);
   void updateHalvexLogoDisabled(bool value);
   bool isHalvexLoginDisabled() const { return mHalvexLoginDisabled && mHalvexLoginDisabled->mData; }
-  bool isHalvexAutoLoginDisabled() const { return mHalvexAutoLoginDisabled && mHalvexAutoLoginDisabled->mData; }
+  bool isHalvexAutoLoginDisabled() const {
+    return mHalvexAutoLoginDisabled && mHalvexAutoLoginDisabled->mData;
+  }
   bool isHalvexUIDisabled() const { return mHalvexUIDisabled && mHalvexUIDisabled->mData; }
   bool isHalvexLogoDisabled() const { return mHalvexLogoDisabled && mHalvexLogoDisabled->mData; }
   void updateHalvexDisabledMessage(const std::optional<RegistrationMessage>& message) {
     mHalvexDisabledMessage = message;
   }
-  const std::optional<RegistrationMessage>& getHalvexDisabledMessage() const { return mHalvexDisabledMessage; }
+  const std::optional<RegistrationMessage>& getHalvexDisabledMessage() const {
+    return mHalvexDisabledMessage;
+  }
   void clearHalvexDisabledMessage() { mHalvexDisabledMessage.reset(); }
 
   // --- Orientations: bit n for the platform's orientation number n (modulo 32) ---
@@ -150,7 +154,8 @@ class QZMTX_KORVAData {
   // The stored records themselves, in the order of the ids; expired ones (never the own
   // account's) are removed.
   std::vector<std::shared_ptr<SocialUser>> getBasicUserInfoWithVelmarIds(const std::vector<std::string>& ids);
-  std::vector<std::shared_ptr<SocialUser>> getBasicUserInfoWithZentariIds(const std::vector<std::string>& ids);
+  std::vector<std::shared_ptr<SocialUser>> getBasicUserInfoWithZentariIds(
+      const std::vector<std::string>& ids);
   void updateVelmarIdFromZentariId(const std::string& zentariId);
   // Copies filled with friend state, avatar, leaderboard id, app-user flag, profile and
   // games, sorted by display name (records without one first, ties in look-up order).

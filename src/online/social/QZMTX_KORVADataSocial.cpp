@@ -64,7 +64,8 @@ bool QZMTX_KORVAData::isIdInFriendsList(const Text& velmarId) const {
 }
 
 bool QZMTX_KORVAData::isFriendListStale() const {
-  return !mCachedAllFriendsIdsTimeStamp || korvadetail::expired(*mCachedAllFriendsIdsTimeStamp, kFriendListLimit);
+  return !mCachedAllFriendsIdsTimeStamp ||
+         korvadetail::expired(*mCachedAllFriendsIdsTimeStamp, kFriendListLimit);
 }
 
 bool QZMTX_KORVAData::isFriendListUpdatedSinceLastNewsFeedUpdate() const {
@@ -74,7 +75,8 @@ bool QZMTX_KORVAData::isFriendListUpdatedSinceLastNewsFeedUpdate() const {
 
 // --- User records ---
 
-void QZMTX_KORVAData::updateBasicUserInfoWithSocialUsers(const std::vector<std::shared_ptr<SocialUser>>& users) {
+void QZMTX_KORVAData::updateBasicUserInfoWithSocialUsers(
+    const std::vector<std::shared_ptr<SocialUser>>& users) {
   const double now = korvadetail::now();
   const auto self = socialCurrentUserId();
   for (const auto& user : users) {
@@ -91,7 +93,8 @@ void QZMTX_KORVAData::updateBasicUserInfoWithSocialUsers(const std::vector<std::
 
 void QZMTX_KORVAData::clearBasicUserInfosExceptCurrentUser() {
   std::shared_ptr<SocialUser> current;
-  if (IdentityModuleIsLoggedIn()) current = std::make_shared<SocialUser>(IdentityModuleGetCurrentSocialUser());
+  if (IdentityModuleIsLoggedIn())
+    current = std::make_shared<SocialUser>(IdentityModuleGetCurrentSocialUser());
   mBasicUserInfos.clear();
   if (current) updateBasicUserInfoWithSocialUsers({current});
 }
@@ -133,8 +136,8 @@ void QZMTX_KORVAData::updateVelmarIdFromZentariId(const std::string& zentariId) 
   }
 }
 
-std::vector<SocialUser> QZMTX_KORVAData::getFullSocialUserWithVelmarIds(const std::vector<std::string>& velmarIds,
-                                                                        const std::vector<std::string>& zentariIds) {
+std::vector<SocialUser> QZMTX_KORVAData::getFullSocialUserWithVelmarIds(
+    const std::vector<std::string>& velmarIds, const std::vector<std::string>& zentariIds) {
   const auto byVelmar = getBasicUserInfoWithVelmarIds(velmarIds);
   const auto byZentari = getBasicUserInfoWithZentariIds(zentariIds);
   std::vector<std::shared_ptr<SocialUser>> all;
@@ -143,7 +146,8 @@ std::vector<SocialUser> QZMTX_KORVAData::getFullSocialUserWithVelmarIds(const st
   };
   for (const auto& u : byVelmar) addOnce(u);
   for (const auto& id : velmarIds) {
-    const bool found = std::any_of(byVelmar.begin(), byVelmar.end(), [&](const auto& u) { return u->velmarId == id; });
+    const bool found =
+        std::any_of(byVelmar.begin(), byVelmar.end(), [&](const auto& u) { return u->velmarId == id; });
     if (!found) {
       auto blank = std::make_shared<SocialUser>();
       blank->velmarId = id;
@@ -152,8 +156,8 @@ std::vector<SocialUser> QZMTX_KORVAData::getFullSocialUserWithVelmarIds(const st
   }
   for (const auto& u : byZentari) addOnce(u);
   for (const auto& id : zentariIds) {
-    const bool found =
-        std::any_of(byZentari.begin(), byZentari.end(), [&](const auto& u) { return u->qzmobileUserId == id; });
+    const bool found = std::any_of(byZentari.begin(), byZentari.end(),
+                                   [&](const auto& u) { return u->qzmobileUserId == id; });
     if (!found) {
       auto blank = std::make_shared<SocialUser>();
       blank->qzmobileUserId = id;
@@ -180,7 +184,8 @@ std::vector<SocialUser> QZMTX_KORVAData::getFullSocialUserWithVelmarIds(const st
     if (auto visible = getProfileVisibilityWithVelmarId(velmarId)) {
       std::shared_ptr<IdentityUserProfile> profile =
           *visible ? getUserProfile(velmarId)
-                   : std::make_shared<IdentityUserProfile>(IdentityUserProfile::initBlankValuesWithVelmarId(u.velmarId));
+                   : std::make_shared<IdentityUserProfile>(
+                         IdentityUserProfile::initBlankValuesWithVelmarId(u.velmarId));
       if (profile) u.setProfile(profile);
     }
     if (u.qzmobileUserId) {
@@ -191,7 +196,8 @@ std::vector<SocialUser> QZMTX_KORVAData::getFullSocialUserWithVelmarIds(const st
           if (auto info = getGameInfo(host::intValue(sellId)))
             games.push_back(*info);
           else
-            QRLNLog("Error, user has ownedGame (sellId:" + host::describe(sellId) + ") but gameInfo not retrieved!");
+            QRLNLog("Error, user has ownedGame (sellId:" + host::describe(sellId) +
+                    ") but gameInfo not retrieved!");
         }
         u.gamesOwned = std::move(games);
       }
@@ -239,7 +245,8 @@ void QZMTX_KORVAData::checkNewsFeedsCacheOverLimit() {
 }
 
 namespace {
-std::vector<NewsFeed_Content> socialSortedFeeds(const std::map<std::string, NewsFeed_Content>& feeds, int sorting) {
+std::vector<NewsFeed_Content> socialSortedFeeds(const std::map<std::string, NewsFeed_Content>& feeds,
+                                                int sorting) {
   std::vector<NewsFeed_Content> all;
   all.reserve(feeds.size());
   for (const auto& [id, feed] : feeds) all.push_back(feed);
@@ -273,7 +280,9 @@ std::optional<NewsFeed_Content> QZMTX_KORVAData::getFirstNewsFeeds() const {
   return all.front();
 }
 
-void QZMTX_KORVAData::setUserFeedsPaginationNum(int page, int size) { setUserFeedsPaginationNum(page, size, 1); }
+void QZMTX_KORVAData::setUserFeedsPaginationNum(int page, int size) {
+  setUserFeedsPaginationNum(page, size, 1);
+}
 
 void QZMTX_KORVAData::setUserFeedsPaginationNum(int page, int size, int sorting) {
   mFeedPageNum = page;
@@ -384,8 +393,9 @@ void QZMTX_KORVAData::removeCurrentInviter() {
 }
 
 void QZMTX_KORVAData::setChallengesFeedsBadgeCounter() {
-  mChallengesFeedsBadgeCounter = std::count_if(mChallengesFeedsDisplayed.begin(), mChallengesFeedsDisplayed.end(),
-                                               [](const auto& e) { return e.second == "false"; });
+  mChallengesFeedsBadgeCounter =
+      std::count_if(mChallengesFeedsDisplayed.begin(), mChallengesFeedsDisplayed.end(),
+                    [](const auto& e) { return e.second == "false"; });
 }
 
 void QZMTX_KORVAData::setInvitesBadgeCounter() {
@@ -461,7 +471,9 @@ json QZMTX_KORVAData::getGamesOwned(const std::string& userId) {
 
 void QZMTX_KORVAData::clearGamesOwned(const std::string& userId) { mGamesOwned.erase(userId); }
 
-void QZMTX_KORVAData::updateGameInfo(const GameInfo& info) { korvadetail::store(mGamesInfo, info.m_sellId, info); }
+void QZMTX_KORVAData::updateGameInfo(const GameInfo& info) {
+  korvadetail::store(mGamesInfo, info.m_sellId, info);
+}
 
 void QZMTX_KORVAData::updateGameInfoWithDictionary(const std::map<std::string, GameInfo>& infos) {
   for (const auto& [key, info] : infos) updateGameInfo(info);

@@ -172,8 +172,8 @@ std::string SocialUser::description() const {
     games += ")";
   }
   return "SocialUser displayname(" + displayname_.value_or("(null)") + ") qzmobileUserId(" +
-         qzmobileUserId.value_or("(null)") + ") velmarId(" + velmarId.value_or("(null)") + ") gamesOwned(" + games +
-         ") personaId(" + personaId.value_or("(null)") + ")";
+         qzmobileUserId.value_or("(null)") + ") velmarId(" + velmarId.value_or("(null)") + ") gamesOwned(" +
+         games + ") personaId(" + personaId.value_or("(null)") + ")";
 }
 
 nlohmann::json SocialUser::encode() const {

@@ -87,8 +87,8 @@ class SocialUser {
   int gender = 2;  // 0 male, 1 female, 2 not set
   std::shared_ptr<IdentityAvatar> avatar;
   std::optional<std::vector<GameInfo>> gamesOwned;
-  int is_app_user = 0;  // 0 not fetched, 1 does not play this game, 2 plays it
-  int is_friend = 0;    // 0 not fetched, 1 not a friend, 2 a friend
+  int is_app_user = 0;              // 0 not fetched, 1 does not play this game, 2 plays it
+  int is_friend = 0;                // 0 not fetched, 1 not a friend, 2 a friend
   std::optional<double> lastLogin;  // seconds since 1970
   int64_t score = 0;
   int rank = 0;

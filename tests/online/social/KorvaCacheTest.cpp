@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "App/ServerSwitches.h"
 #include "../../App/OnlineTestSupport.h"
+#include "App/ServerSwitches.h"
 #include "host/foundation/Directories.h"
 #include "host/foundation/FileIO.h"
 #include "host/foundation/KeyedArchive.h"
@@ -34,7 +34,9 @@ class KorvaCache : public onlinetest::OnlineCoreTest {
     ReleaseServerSwitches();
     OnlineCoreTest::TearDown();
   }
-  void age(double seconds) { clock().setWallMs(host::clock().wallMs() + static_cast<int64_t>(seconds * 1000)); }
+  void age(double seconds) {
+    clock().setWallMs(host::clock().wallMs() + static_cast<int64_t>(seconds * 1000));
+  }
   fs::path cacheFile() const { return fs::path(host::cachesDirectory()) / "korvaCache"; }
   static std::string read(const fs::path& p) { return host::readWholeFile(p.string()).value_or("(missing)"); }
   bool hasTemporaryFile() const {
@@ -95,7 +97,8 @@ TEST_F(KorvaCache, EntriesExpireStrictlyAfterTheirLimit) {
       {"global logo messages (fresh flag)", 3600,
        [](auto& c) { c.updateGlobalLogoMessages({}, std::string("en")); },
        [](auto& c) { return c.isGlobalLogoMessageUpdated(); }},
-      {"game logo messages (fresh flag)", 86400, [](auto& c) { c.updateGameLogoMessages({}, std::string("en")); },
+      {"game logo messages (fresh flag)", 86400,
+       [](auto& c) { c.updateGameLogoMessages({}, std::string("en")); },
        [](auto& c) { return c.isGameLogoMessageUpdated(); }},
   };
   for (const auto& r : rows) {
@@ -148,7 +151,8 @@ TEST_F(KorvaCache, LookUpsAnsweredWithoutTheMaps) {
   cache.updateZentariIdTorrikIdMap(std::nullopt, std::string("t"));
   cache.updateProfileVisibilityCacheWithVelmarId(std::string("1"), std::nullopt);
   cache.updateUserProfileCache(std::nullopt, std::make_shared<IdentityUserProfile>());
-  EXPECT_TRUE(cache.mZentariTorrikMap.empty() && cache.mProfileVisibility.empty() && cache.mUserProfiles.empty());
+  EXPECT_TRUE(cache.mZentariTorrikMap.empty() && cache.mProfileVisibility.empty() &&
+              cache.mUserProfiles.empty());
   cache.updateUserAvatarMapWithArray(json::array({{{"velmarId", 5}, {"avatar", {{"avatarId", 12}}}}}));
   cache.updateZentariIdTorrikIdMapWithArray(json::array({{{"zentariId", "77"}, {"torrikId", "t77"}}}));
   EXPECT_EQ(cache.getUserAvatarMapping("5"), 12);
@@ -269,8 +273,9 @@ TEST_F(KorvaCache, SaveThenLoadRestoresEveryArchivedField) {
   EXPECT_NE(text->find("age 60 s"), std::string::npos);
   EXPECT_EQ(text->find("(absent)"), std::string::npos) << *text;
   size_t at = 0;
-  for (const char* key : {"qzMobileID", "velmarId", "invitesCached", "avatarGalleries", "lastGlobalLogoMessageId",
-                          "countryCache", "mustUpdateNewsFeedsLanguage", "halvexLogoDisabled"}) {
+  for (const char* key :
+       {"qzMobileID", "velmarId", "invitesCached", "avatarGalleries", "lastGlobalLogoMessageId",
+        "countryCache", "mustUpdateNewsFeedsLanguage", "halvexLogoDisabled"}) {
     const size_t next = text->find(std::string("\n") + key + ": ", at);
     EXPECT_NE(next, std::string::npos) << key;
     at = next == std::string::npos ? at : next;
@@ -278,6 +283,21 @@ TEST_F(KorvaCache, SaveThenLoadRestoresEveryArchivedField) {
   if (const char* out = std::getenv("ZIBS_WRITE_FIXTURES")) {
     fs::copy_file(cacheFile(), fs::path(out) / "korvaCache", fs::copy_options::overwrite_existing);
   }
+}
+
+TEST_F(KorvaCache, BadgeCountersAndTheMessageIdKeepAllSixtyFourBits) {
+  QZMTX_KORVAData c;
+  c.mNewsFeedsBadgeCounter = 3000000000LL;
+  c.mChallengesFeedsBadgeCounter = -3000000000LL;
+  c.mInvitesBadgeCounter = INT64_MAX;
+  c.mLastGlobalLogoMessageId = 3000000000LL;
+  ASSERT_TRUE(c.save());
+  QZMTX_KORVAData back;
+  ASSERT_TRUE(back.load());
+  EXPECT_EQ(back.mNewsFeedsBadgeCounter, 3000000000LL);
+  EXPECT_EQ(back.mChallengesFeedsBadgeCounter, -3000000000LL);
+  EXPECT_EQ(back.mInvitesBadgeCounter, INT64_MAX);
+  EXPECT_EQ(back.mLastGlobalLogoMessageId, 3000000000LL);
 }
 
 TEST_F(KorvaCache, AbsentKeysReadAsLoadingWants) {
@@ -316,8 +336,8 @@ TEST_F(KorvaCache, ADamagedFileLeavesTheCacheAsItWas) {
   const std::string before = c.getData();
   const std::string good = before;
   for (const std::string& bad :
-       {std::string(), std::string("not json"), good.substr(0, good.size() / 2), std::string("{\"$root\": {}}"),
-        host::archiveData("NSMutableDictionary", json::array({1, 2}))}) {
+       {std::string(), std::string("not json"), good.substr(0, good.size() / 2),
+        std::string("{\"$root\": {}}"), host::archiveData("NSMutableDictionary", json::array({1, 2}))}) {
     SCOPED_TRACE(bad.substr(0, 40));
     EXPECT_FALSE(c.loadFromData(bad));
     EXPECT_EQ(c.getData(), before);
@@ -432,6 +452,9 @@ TEST_F(KorvaCache, TheTokenNeverReachesTheLogAndTheFileIsTheOwnersOnly) {
   EXPECT_NE(lines.find("encryptedToken"), std::string::npos) << "key names are logged";
   EXPECT_EQ(lines.find(kToken), std::string::npos);
   EXPECT_EQ(lines.find("bob"), std::string::npos) << "nor any record's content";
+  struct stat st {};
+  ASSERT_EQ(stat(cacheFile().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 // Limits the size of files this process may write, so that a write fails after `bytes`.

@@ -79,7 +79,8 @@ TEST_F(KorvaSocial, TheFeedCacheNeverHoldsMoreThanAHundred) {
   } rows[] = {
       {"ids above 2^31", [](int i) { return std::to_string(3000000000LL + i); }, "3000000000"},
       {"leading zeros", [](int i) { return "00" + std::to_string(500 + i); }, "00500"},
-      {"one id not a number", [](int i) { return i == 50 ? std::string("abc") : std::to_string(i + 1); }, "abc"},
+      {"one id not a number", [](int i) { return i == 50 ? std::string("abc") : std::to_string(i + 1); },
+       "abc"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
@@ -132,7 +133,8 @@ TEST_F(KorvaSocial, PagesAndSorting) {
 
 TEST_F(KorvaSocial, FeedsOfOwnersAndOfRemovedFriends) {
   // Kept on purpose: a feed without an owner goes with any owner's feeds.
-  cache.updateNewsFeeds(feedsOf({feedWith("1", 1, "77"), feedWith("2", 2, std::nullopt), feedWith("3", 3, "88")}));
+  cache.updateNewsFeeds(
+      feedsOf({feedWith("1", 1, "77"), feedWith("2", 2, std::nullopt), feedWith("3", 3, "88")}));
   cache.deleteNewsFeedsFromUser(std::string("77"));
   EXPECT_EQ(ids(cache.getNewsFeeds()), (std::vector<std::string>{"3"}));
   EXPECT_EQ(cache.getNewsFeedsBadgeCounter(), 1);

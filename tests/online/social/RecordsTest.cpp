@@ -26,9 +26,9 @@ json throughArchive(const json& coded) {
 }
 
 TEST(SocialUserReply, DictionaryContentsTable) {
-  const json full = {{"username", "anna"},    {"uid", 42},
-                     {"velmarId", "1001"},    {"personaId", 77},
-                     {"email", "a@b.example"}, {"facebookId", "fb9"},
+  const json full = {{"username", "anna"},      {"uid", 42},
+                     {"velmarId", "1001"},      {"personaId", 77},
+                     {"email", "a@b.example"},  {"facebookId", "fb9"},
                      {"lastHardwareId", "hw3"}, {"lastLogin", "2014-03-01T12:30Z"}};
   struct Row {
     const char* name;
@@ -38,23 +38,57 @@ TEST(SocialUserReply, DictionaryContentsTable) {
     Text username, uid, velmarId, personaId, email, facebookId, lastHardwareId;
     int isFriendValue;
   } rows[] = {
-      {"friend takes the Facebook id and device", full, true, "email", "anna", "42", "1001", "77", "a@b.example",
-       "fb9", "hw3", 2},
-      {"no field name takes both", full, false, std::nullopt, "anna", "42", "1001", "77", "a@b.example", "fb9",
-       std::nullopt, 1},
+      {"friend takes the Facebook id and device", full, true, "email", "anna", "42", "1001", "77",
+       "a@b.example", "fb9", "hw3", 2},
+      {"no field name takes both", full, false, std::nullopt, "anna", "42", "1001", "77", "a@b.example",
+       "fb9", std::nullopt, 1},
       {"field email takes only the e-mail", full, false, "email", "anna", "42", "1001", "77", "a@b.example",
        std::nullopt, std::nullopt, 1},
       {"field facebookId takes only the Facebook id", full, false, "facebookId", "anna", "42", "1001", "77",
        std::nullopt, "fb9", std::nullopt, 1},
-      {"number uid, no velmarId", {{"uid", 42}}, false, std::nullopt, std::nullopt, "42", "", "", std::nullopt,
+      {"number uid, no velmarId",
+       {{"uid", 42}},
+       false,
+       std::nullopt,
+       std::nullopt,
+       "42",
+       "",
+       "",
+       std::nullopt,
+       std::nullopt,
+       std::nullopt,
+       1},
+      {"JSON nulls",
+       {{"uid", nullptr},
+        {"velmarId", nullptr},
+        {"personaId", nullptr},
+        {"username", nullptr},
+        {"email", nullptr},
+        {"facebookId", nullptr}},
+       true,
+       std::nullopt,
+       std::nullopt,
+       "",
+       "",
+       "",
+       std::nullopt,
+       std::nullopt,
+       std::nullopt,
+       2},
+      {"empty Facebook id ends absent",
+       {{"facebookId", ""}},
+       true,
+       std::nullopt,
+       std::nullopt,
+       "",
+       "",
+       "",
+       std::nullopt,
+       std::nullopt,
+       std::nullopt,
+       2},
+      {"no dictionary at all", json(), false, std::nullopt, std::nullopt, "", "", "", std::nullopt,
        std::nullopt, std::nullopt, 1},
-      {"JSON nulls", {{"uid", nullptr}, {"velmarId", nullptr}, {"personaId", nullptr}, {"username", nullptr},
-                      {"email", nullptr}, {"facebookId", nullptr}},
-       true, std::nullopt, std::nullopt, "", "", "", std::nullopt, std::nullopt, std::nullopt, 2},
-      {"empty Facebook id ends absent", {{"facebookId", ""}}, true, std::nullopt, std::nullopt, "", "", "",
-       std::nullopt, std::nullopt, std::nullopt, 2},
-      {"no dictionary at all", json(), false, std::nullopt, std::nullopt, "", "", "", std::nullopt, std::nullopt,
-       std::nullopt, 1},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
@@ -75,9 +109,11 @@ TEST(SocialUserReply, DictionaryContentsTable) {
   const SocialUser withLogin = SocialUser::initWithKorvaDictionaryContents(full, true, std::nullopt);
   ASSERT_TRUE(withLogin.lastLogin.has_value());
   EXPECT_EQ(*withLogin.lastLogin, 16130.0 * 86400 + 12 * 3600 + 30 * 60);
-  for (const char* bad : {"2014-03-01 12:30Z", "2014-02-30T12:30Z", "2014-03-01T24:00Z", "2014-03-01T12:30"}) {
+  for (const char* bad :
+       {"2014-03-01 12:30Z", "2014-02-30T12:30Z", "2014-03-01T24:00Z", "2014-03-01T12:30"}) {
     SCOPED_TRACE(bad);
-    EXPECT_FALSE(SocialUser::initWithKorvaDictionaryContents({{"lastLogin", bad}}, true, std::nullopt).lastLogin);
+    EXPECT_FALSE(
+        SocialUser::initWithKorvaDictionaryContents({{"lastLogin", bad}}, true, std::nullopt).lastLogin);
   }
 }
 
@@ -256,9 +292,12 @@ TEST(SocialRecordsArchive, EveryRecordRoundTrips) {
   EXPECT_EQ(pback.first_name, "Ann");
   EXPECT_EQ(pback.encode(), pcoded);
 
-  SocialUser u = SocialUser::initWithKorvaDictionaryContents(
-      {{"username", "anna"}, {"uid", "42"}, {"velmarId", "1001"}, {"email", "e"}, {"lastLogin", "2014-03-01T12:30Z"}},
-      true, std::nullopt);
+  SocialUser u = SocialUser::initWithKorvaDictionaryContents({{"username", "anna"},
+                                                              {"uid", "42"},
+                                                              {"velmarId", "1001"},
+                                                              {"email", "e"},
+                                                              {"lastLogin", "2014-03-01T12:30Z"}},
+                                                             true, std::nullopt);
   u.setProfile(std::make_shared<IdentityUserProfile>(profile));
   u.avatar = std::make_shared<IdentityAvatar>(avatar);
   u.lastHardwareId = "hw";
@@ -321,8 +360,8 @@ TEST(SocialRecords, AchievementIdsAndInfoRequests) {
   EXPECT_TRUE(r.displayname && r.username && r.qzmobileUserId && r.lastLogin && r.personaId);
   EXPECT_FALSE(r.torrikUserId || r.avatar || r.is_app_user);
   r.clear();
-  EXPECT_FALSE(r.displayname || r.username || r.qzmobileUserId || r.lastLogin || r.personaId || r.torrikUserId ||
-               r.avatar || r.is_app_user);
+  EXPECT_FALSE(r.displayname || r.username || r.qzmobileUserId || r.lastLogin || r.personaId ||
+               r.torrikUserId || r.avatar || r.is_app_user);
 }
 
 TEST(QRLNKeyChainStore, FindsStoresAndRemovesNothingAndSaysNothing) {
