@@ -761,7 +761,7 @@ void NetworkHandler_CallBack(int state, const std::string& reply, int requestId,
         cache.deleteNewsFeedsFromRemovedFriends();
         if (cache.hasNewsFeedsCache())
           ReplyD(kEventGetUserFeedsDone, requestId,
-                 {{"resultCode", "0"}, {"newsFeedData", cache.getNewsFeeds()}});
+                 {{"resultCode", "0"}, {"newsFeedData", EncodeNewsFeedList(cache.getNewsFeeds())}});
         else
           ReplyD(kEventGetUserFeedsError, requestId, ReplyErrorCode(code));
       }

@@ -237,6 +237,15 @@ std::shared_ptr<CoreUserInfo> CoreUserInfo::decode(const nlohmann::json& coded) 
   return u;
 }
 
+std::shared_ptr<QZMTX_UserInfo> QZMTX_UserInfo::decode(const nlohmann::json& coded) {
+  nlohmann::json known = coded;
+  if (known.is_object())
+    for (const char* key : {"deviceId", "qzuidAtNoUdidUpdate", "ageGateDateOfBirthYearMonth"}) known.erase(key);
+  auto u = std::make_shared<QZMTX_UserInfo>();
+  static_cast<CoreUserInfo&>(*u) = *CoreUserInfo::decode(known);
+  return u;
+}
+
 std::shared_ptr<CoreUserInfo> CoreUserInfo::copy() const {
   auto c = std::make_shared<CoreUserInfo>();
   c->m_QZUID = m_QZUID;
@@ -306,6 +315,11 @@ void CoreUserInfo::assignSignedOutQZID(const nlohmann::json& uid) { m_QZUID = ho
 
 CoreUserInfo* GetCoreUserInfo() { return coreUserInfoSlot().get(); }
 std::shared_ptr<CoreUserInfo> GetCoreUserInfoShared() { return coreUserInfoSlot(); }
+
+std::string GetLanguageCode() {
+  const CoreUserInfo* info = GetCoreUserInfo();
+  return info && info->m_LangCode ? *info->m_LangCode : std::string("en");
+}
 
 void CheckMTXUserInfo() {
   if (!coreUserInfoSlot()) coreUserInfoSlot() = std::make_shared<CoreUserInfo>();

@@ -135,10 +135,16 @@ class CoreUserInfo : public MessageDelegate, public std::enable_shared_from_this
 class QZMTX_UserInfo : public CoreUserInfo {
  public:
   const char* className() const override { return "QZMTX_UserInfo"; }
+  // Reads the keys of CoreUserInfo's archive up to "facebookAppId": the device id, the
+  // user id at the device-id change and the age-gate month keep their plain values, and
+  // the hardware id starts at 0.
+  static std::shared_ptr<QZMTX_UserInfo> decode(const nlohmann::json& coded);
 };
 
 // The record, or null before CheckMTXUserInfo.
 CoreUserInfo* GetCoreUserInfo();
+// The user record's language code, "en" when it has none.
+std::string GetLanguageCode();
 std::shared_ptr<CoreUserInfo> GetCoreUserInfoShared();
 // Creates the record when none exists.
 void CheckMTXUserInfo();

@@ -140,9 +140,9 @@ void ParseNewsFeed(const json& reply, int requestId, int resultCode, NewsFeedKin
   const json coded = feed.encode();
   if (!feed.m_newsFeed.empty()) {
     if (kind == NewsFeedKind::Challenges)
-      cache.updateChallengesFeedsDisplayed(coded);
+      cache.updateChallengesFeedsDisplayed(feed);
     else
-      cache.updateNewsFeeds(coded);
+      cache.updateNewsFeeds(feed);
   }
   cache.deleteNewsFeedsFromRemovedFriends();
   json result = {{"resultCode", std::to_string(resultCode)}};
@@ -150,7 +150,7 @@ void ParseNewsFeed(const json& reply, int requestId, int resultCode, NewsFeedKin
     result["challengesFeedData"] = coded["m_newsFeed"];
     DispatchEvent(kEventGetChallengesDone, requestId, result, false);
   } else {
-    result["newsFeedData"] = cache.getNewsFeeds();
+    result["newsFeedData"] = EncodeNewsFeedList(cache.getNewsFeeds());
     DispatchEvent(kEventGetUserFeedsDone, requestId, result, false);
   }
 }

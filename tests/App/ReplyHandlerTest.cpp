@@ -448,6 +448,13 @@ TEST_F(ReplyTable, PromotionStatesFillTheirCaches) {
 }
 
 TEST_F(ReplyTable, FeedStoryAndRegistrationStates) {
+  // Feeds of owners who are not cached friends are dropped after each reply: owner 77 is
+  // one ("bob" reads as no user id and is never looked up).
+  auto owner = std::make_shared<SocialUser>();
+  owner->velmarId = "2077";
+  owner->qzmobileUserId = "77";
+  QZMTX_KORVAData::getInstance().updateBasicUserInfoWithSocialUsers({owner});
+  QZMTX_KORVAData::getInstance().setCachedAllFriendsIds({"2077"});
   int id = send(14, fileReply(14), {{"uid", "555"}});
   ASSERT_TRUE(settle(id));
   EXPECT_EQ(only(id).event, 43);

@@ -301,7 +301,8 @@ TEST_F(RequestTable, SignedInUserValuesAndPushToken) {
   EXPECT_TRUE(IdentityModuleLogout());
   EXPECT_FALSE(IdentityModuleLogout());
   EXPECT_FALSE(IdentityModuleIsLoggedIn());
-  EXPECT_FALSE(IdentityModuleGetCurrentSocialUser().velmarId.has_value());
+  // A blank record again: its account id is the empty text.
+  EXPECT_EQ(IdentityModuleGetCurrentSocialUser().velmarId, "");
 
   // The push token loses its blanks and brackets; a revoked user id is sent last.
   const std::string token =
