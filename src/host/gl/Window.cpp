@@ -58,6 +58,8 @@ void Window::show(const FrameImage& frame) {
   if ((frame.width > frame.height) != (width_ > height_) && frame.width != frame.height) {
     std::swap(width_, height_);
     SDL_SetWindowSize(sdlWindow(window_), width_, height_);
+    // Placed as when it opened: a turned window left where it was may reach off the screen.
+    SDL_SetWindowPosition(sdlWindow(window_), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
   }
   if (!texture_ || textureWidth_ != frame.width || textureHeight_ != frame.height) {
     if (texture_) SDL_DestroyTexture(sdlTexture(texture_));
