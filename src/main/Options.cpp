@@ -55,6 +55,9 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
     } else if (flag == "--headless") {
       if (!noValue()) return fail(flag + " takes no value");
       r.options.headless = true;
+    } else if (flag == "--raw-portrait") {
+      if (!noValue()) return fail(flag + " takes no value");
+      r.options.rawPortrait = true;
     } else if (flag == "--bundle" || flag == "--home" || flag == "--script" || flag == "--screenshot") {
       if (!takesValue(value) || value.empty()) return fail(flag + " needs a path");
       if (flag == "--bundle") r.options.bundle = value;
@@ -106,6 +109,8 @@ std::string usageText(const std::string& program) {
          "  --script FILE        an input script to play; without a window the game then advances\n"
          "                       exactly 16 ms per frame, whatever the wall clock does\n"
          "  --screenshot FILE    write the last frame as a PNG\n"
+         "  --raw-portrait       show, write and take touches in the framebuffer's portrait picture\n"
+         "                       (default: upright as the phone is held, landscape for the game)\n"
          "  --gles 1|2           the OpenGL ES version (default: Info.plist EAGLRenderingAPI)\n"
          "  --seed N             seed the game's shared random numbers (repeatable runs)\n"
          "  --device KEY=VALUE   pose as another device, e.g. --device systemVersion=9.3\n"

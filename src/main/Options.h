@@ -11,6 +11,7 @@ struct Options {
   std::string bundle;                        // --bundle DIR (empty: ZIBS_BUNDLE or the default)
   std::string home;                          // --home DIR (empty: ZIBS_HOME or the default)
   bool headless = false;                     // --headless: no window even when a display exists
+  bool rawPortrait = false;                  // --raw-portrait: frames and touches as the framebuffer has them
   std::optional<int> frames;                 // --frames N: run N frames of 16 ms, then end
   std::string script;                        // --script FILE: input script
   std::string screenshot;                    // --screenshot FILE: the last frame as a PNG

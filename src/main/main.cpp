@@ -69,6 +69,7 @@ int main(int argc, char** argv) {
   run.screenshot = options.screenshot;
   run.window = windowed;
   run.seed = options.seed;
+  run.rawPortrait = options.rawPortrait;
   if (!options.script.empty()) {
     ParsedScript script = parseInputScript(host::readWholeFile(options.script).value_or(std::string()));
     if (!script.ok()) {

@@ -1,5 +1,6 @@
 // In-app messages on the headless alert service: labels, buttons, what a press does, an
-// interrupted alert, and the order in which waiting messages are shown.
+// interrupted alert, the order in which waiting messages are shown, and their pictures
+// over a game frame.
 #include <gtest/gtest.h>
 
 #include "App/CoreEvents.h"
@@ -8,6 +9,10 @@
 #include "App/LogServer.h"
 #include "App/ReplyHandler.h"
 #include "OnlineTestSupport.h"
+#include "host/gl/Context.h"
+#include "host/uikit/Application.h"
+#include "host/uikit/ScreenGolden.h"
+#include "host/uikit/ScreenLayer.h"
 
 namespace {
 using host::uikit::AlertView;
@@ -160,6 +165,92 @@ TEST_F(InAppMessages, AButtonMatchingNeitherTitleRecordsNothingButStillExcludes)
   alert->dismissWithClickedButtonIndex(0, false);
   EXPECT_EQ(trackedTypes(), std::vector<int>{30019});
   EXPECT_EQ(info->m_ExcludedMessageIds, std::vector<std::string>{"41"});
+}
+
+struct LaunchOnly : host::uikit::ApplicationDelegate {
+  bool didFinishLaunching(host::uikit::Application&, const nlohmann::json*) override { return true; }
+};
+
+// A stand-in game frame in the framebuffer's portrait pixels: sky, a strip of ground along
+// the landscape picture's bottom (the framebuffer's left edge), a red house.
+void drawStandInFrame(const host::gl::Context& context) {
+  const host::gl::Api& gl = host::gl::api();
+  const int w = context.layer().width, h = context.layer().height;
+  gl.glViewport(0, 0, w, h);
+  gl.glDisable(GL_SCISSOR_TEST);
+  gl.glClearColor(0.45f, 0.7f, 0.95f, 1);
+  gl.glClear(GL_COLOR_BUFFER_BIT);
+  gl.glEnable(GL_SCISSOR_TEST);
+  gl.glScissor(0, 0, 90, h);
+  gl.glClearColor(0.3f, 0.65f, 0.25f, 1);
+  gl.glClear(GL_COLOR_BUFFER_BIT);
+  gl.glScissor(90, h / 2 - 150, 110, 140);
+  gl.glClearColor(0.8f, 0.2f, 0.15f, 1);
+  gl.glClear(GL_COLOR_BUFFER_BIT);
+  gl.glDisable(GL_SCISSOR_TEST);
+}
+
+// The Dutch one-button message and the French two-button message over a game frame, as
+// the player sees them (the landscape interface, upright), on both GL versions.
+TEST_F(InAppMessages, DutchAndFrenchMessagesOverAFrameMatchTheirGoldenPictures) {
+  host::uikit::Application app(std::make_shared<LaunchOnly>());
+  ASSERT_TRUE(app.launch());
+  app.setStatusBarOrientation(3, false);
+  for (int version : {1, 2}) {
+    SCOPED_TRACE(version);
+    AlertView::resetForTesting();
+    auto context = host::gl::Context::create(version);
+    ASSERT_TRUE(context && context->makeCurrent());
+    context->setLayer({320, 568, host::gl::ColorFormat::RGBA8});
+    ASSERT_TRUE(context->makeLayerFramebuffer(false));
+    context->frameSink().setCapture(true);
+    auto window = std::make_shared<host::uikit::Window>(host::uikit::Rect{0, 0, 320, 568});
+    auto glView = std::make_shared<host::uikit::View>(host::uikit::Rect{0, 0, 320, 568});
+    glView->setGLSurface(true);
+    window->addSubview(glView);
+    auto layer = std::make_unique<host::uikit::ScreenLayer>(host::uikit::Rect{0, 0, 320, 568}, 320, 568);
+    layer->setRoot(window);
+    layer->attach(*context);
+    layer->setShowsUpright(true);
+
+    // Each round its own ids: an answered message is never listed again.
+    auto nl = MakeInAppMessage({{"messageId", 50 + 2 * version},
+                                {"title", "Nieuw in de winkel"},
+                                {"message", "Bekijk de nieuwe meubels voor je huis, alleen deze week."}},
+                               "nl");
+    auto fr = MakeInAppMessage({{"messageId", 51 + 2 * version},
+                                {"title", "Offre spéciale"},
+                                {"message", "Un nouveau quartier vous attend. Voulez-vous le découvrir ?"},
+                                {"url", "http://127.0.0.1/quartier"}},
+                               "fr");
+    info->addMessage(nl);
+    info->addMessage(fr);
+    info->showMessages();
+    ASSERT_TRUE(AlertView::frontAlert());
+    EXPECT_EQ(AlertView::frontAlert()->buttons(), std::vector<std::string>{"Annuleren"});
+    drawStandInFrame(*context);
+    ASSERT_TRUE(context->presentRenderbuffer());
+    const host::gl::FrameImage one = context->frameSink().lastFrame();
+    ASSERT_EQ(one.width, 568);
+    EXPECT_TRUE(screentest::matchesGolden("inapp-message-nl-one-button", one));
+
+    ASSERT_TRUE(AlertView::frontAlert()->tapButton(0));
+    info->showMessages();
+    ASSERT_TRUE(AlertView::frontAlert());
+    EXPECT_EQ(AlertView::frontAlert()->buttons(), (std::vector<std::string>{"Non, merci", "Oui"}));
+    drawStandInFrame(*context);
+    ASSERT_TRUE(context->presentRenderbuffer());
+    const host::gl::FrameImage two = context->frameSink().lastFrame();
+    EXPECT_TRUE(screentest::matchesGolden("inapp-message-fr-two-buttons", two));
+    // The two pictures share the dimmed frame and differ in the box.
+    EXPECT_EQ(one.pixel(5, 5), two.pixel(5, 5));
+    EXPECT_NE(one.rgba, two.rgba);
+    ASSERT_TRUE(AlertView::frontAlert()->tapButton(0));
+
+    layer.reset();
+    host::gl::Context::clearCurrent();
+  }
+  app.setStatusBarOrientation(1, false);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -16,6 +17,47 @@ uint32_t FrameImage::pixel(int x, int y) const {
   if (at + 3 >= rgba.size()) return 0;
   return (uint32_t(rgba[at]) << 24) | (uint32_t(rgba[at + 1]) << 16) | (uint32_t(rgba[at + 2]) << 8) |
          uint32_t(rgba[at + 3]);
+}
+
+FrameImage turnedImage(const FrameImage& image, int quarterTurns) {
+  const int turns = ((quarterTurns % 4) + 4) % 4;
+  if (turns == 0 || image.empty() || image.rgba.size() < static_cast<size_t>(image.width) * image.height * 4)
+    return image;
+  const int W = image.width, H = image.height;
+  FrameImage out;
+  out.width = turns == 2 ? W : H;
+  out.height = turns == 2 ? H : W;
+  out.rgba.resize(static_cast<size_t>(W) * H * 4);
+  const uint8_t* src = image.rgba.data();
+  uint8_t* dst = out.rgba.data();
+  // Walks the source row by row (the cache-friendly side) and scatters into the target.
+  for (int y = 0; y < H; ++y) {
+    for (int x = 0; x < W; ++x) {
+      int tx = x, ty = y;
+      if (turns == 1) tx = H - 1 - y, ty = x;
+      if (turns == 2) tx = W - 1 - x, ty = H - 1 - y;
+      if (turns == 3) tx = y, ty = W - 1 - x;
+      std::memcpy(dst + (static_cast<size_t>(ty) * out.width + tx) * 4, src + (static_cast<size_t>(y) * W + x) * 4, 4);
+    }
+  }
+  return out;
+}
+
+void unturnPoint(int quarterTurns, double width, double height, double& x, double& y) {
+  const double sx = x, sy = y;
+  switch (((quarterTurns % 4) + 4) % 4) {
+    case 1:
+      x = sy, y = height - sx;
+      break;
+    case 2:
+      x = width - sx, y = height - sy;
+      break;
+    case 3:
+      x = width - sy, y = sx;
+      break;
+    default:
+      break;
+  }
 }
 
 namespace {
@@ -96,7 +138,7 @@ bool readPng(const std::string& path, FrameImage& image) {
 bool FrameSink::writeLastFramePng(const std::string& path) const { return writePng(last_, path); }
 
 void FrameSink::deliver(FrameImage&& image) {
-  last_ = std::move(image);
+  last_ = turns_ ? turnedImage(image, turns_) : std::move(image);
   if (listener_) listener_(last_);
 }
 

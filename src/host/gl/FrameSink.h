@@ -19,6 +19,13 @@ struct FrameImage {
   uint32_t pixel(int x, int y) const;
 };
 
+// The picture as the player sees it: the portrait frame turned by quarterTurns clockwise
+// quarter turns (0-3; other values are taken modulo 4).
+FrameImage turnedImage(const FrameImage& image, int quarterTurns);
+// A point of the turned picture (continuous coordinates, top-left origin) carried back to
+// the unturned one, which is width x height.
+void unturnPoint(int quarterTurns, double width, double height, double& x, double& y);
+
 // Writes an image as an 8-bit RGBA PNG through a temporary file renamed over path.
 bool writePng(const FrameImage& image, const std::string& path);
 // Reads a PNG file as 8-bit RGBA (any PNG colour type is converted); false when the file
@@ -36,6 +43,11 @@ class FrameSink {
   // Called with each captured frame (the window shows it).
   void setListener(Listener listener) { listener_ = std::move(listener); }
 
+  // How the frames are turned before anyone sees them (clockwise quarter turns, 0 keeps
+  // the framebuffer's portrait picture): the listener and lastFrame get them turned.
+  void setQuarterTurns(int quarterTurns) { turns_ = ((quarterTurns % 4) + 4) % 4; }
+  int quarterTurns() const { return turns_; }
+
   const FrameImage& lastFrame() const { return last_; }
   bool writeLastFramePng(const std::string& path) const;
 
@@ -46,6 +58,7 @@ class FrameSink {
  private:
   uint64_t frames_ = 0;
   bool capture_ = false;
+  int turns_ = 0;
   Listener listener_;
   FrameImage last_;
 };

@@ -154,6 +154,7 @@ bool LayerCompositor::saveFrame(Context& context) {
   gl.glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
   context.unbindLayerFramebuffer(framebuffer);
   frameSaved_ = true;
+  ++frameCopies_;
   return true;
 }
 

@@ -36,6 +36,7 @@ class LayerCompositor {
   void release();
   uint64_t uploads() const { return uploads_; }
   uint64_t composites() const { return composites_; }
+  uint64_t frameCopies() const { return frameCopies_; }
 
  private:
   bool ensureTexture(int width, int height);
@@ -54,7 +55,7 @@ class LayerCompositor {
   GLuint program_ = 0;
   GLint samplerLocation_ = -1;
   int version_ = 0;
-  uint64_t uploads_ = 0, composites_ = 0;
+  uint64_t uploads_ = 0, composites_ = 0, frameCopies_ = 0;
 };
 
 }  // namespace host::gl

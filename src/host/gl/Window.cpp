@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <utility>
+
 #include "host/foundation/Log.h"
 
 namespace host::gl {
@@ -52,6 +54,13 @@ std::unique_ptr<Window> Window::open(const std::string& title, int width, int he
 
 void Window::show(const FrameImage& frame) {
   if (frame.empty()) return;
+  // The window is held as the frames are: a landscape picture turns it landscape.
+  if ((frame.width > frame.height) != (width_ > height_) && frame.width != frame.height) {
+    std::swap(width_, height_);
+    SDL_SetWindowSize(sdlWindow(window_), width_, height_);
+    // Placed as when it opened: a turned window left where it was may reach off the screen.
+    SDL_SetWindowPosition(sdlWindow(window_), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+  }
   if (!texture_ || textureWidth_ != frame.width || textureHeight_ != frame.height) {
     if (texture_) SDL_DestroyTexture(sdlTexture(texture_));
     texture_ = SDL_CreateTexture(sdlRenderer(renderer_), SDL_PIXELFORMAT_ABGR8888,

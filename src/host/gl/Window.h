@@ -17,7 +17,7 @@ enum class TouchPhase { Began, Moved, Ended, Cancelled };
 struct TouchEvent {
   int64_t id = 0;  // 0 is the mouse; SDL fingers get ids from 1
   TouchPhase phase = TouchPhase::Began;
-  float x = 0, y = 0;  // location in window pixels (framebuffer pixels)
+  float x = 0, y = 0;  // location in window pixels (pixels of the picture as shown)
   float previousX = 0, previousY = 0;
   int tapCount = 1;
 };
@@ -30,7 +30,8 @@ class Window {
   // Opens a window of the framebuffer's size; null when SDL has no video.
   static std::unique_ptr<Window> open(const std::string& title, int width, int height);
 
-  // Shows a frame (scaled to the window when sizes differ).
+  // Shows a frame (scaled to the window when sizes differ). A frame whose shape
+  // (landscape or portrait) is not the window's turns the window: width and height swap.
   void show(const FrameImage& frame);
   // What the window shows now, read back from its surface (empty when it cannot be read).
   FrameImage capture() const;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "host/foundation/Log.h"
 #include "host/uikit/AlertView.h"
@@ -29,10 +30,48 @@ int slQuarterTurns(const View& view) {
   return static_cast<int>(((turns % 4) + 4) % 4);
 }
 
+// Quarter turns of the interface against the portrait screen (clockwise): the status bar
+// orientation's 1 portrait, 3 landscape right, 2 upside down, 4 landscape left.
+int slInterfaceTurns() {
+  Application* app = Application::shared();
+  switch (app ? app->statusBarOrientation() : 1) {
+    case 3:
+      return 1;
+    case 2:
+      return 2;
+    case 4:
+      return 3;
+    default:
+      return 0;
+  }
+}
+
+// A screen point in a view's own space, through the placement of the tree's top view (the
+// alert's overlay and the keyboard are turned with the interface; windows lie at the origin).
+Point slLocalPoint(const View& view, Point p) {
+  const View* top = &view;
+  while (top->superview()) top = top->superview();
+  return view.convertFromWindow(top->convertFromSuperview(p));
+}
+
 }  // namespace
 
 namespace {
 ScreenLayer* gCurrentLayer = nullptr;
+}
+
+int ScreenLayer::shownQuarterTurns() const { return upright_ ? (4 - slInterfaceTurns()) % 4 : 0; }
+
+std::shared_ptr<View> ScreenLayer::alertOverlay(AlertView& alert) const {
+  const int turns = slInterfaceTurns();
+  const double W = screen_.width, H = screen_.height;
+  auto overlay = alert.overlayView(turns % 2 ? Rect{0, 0, H, W} : Rect{0, 0, W, H});
+  const Point centre{W / 2, H / 2};
+  const Point now = overlay->center();
+  if (std::abs(now.x - centre.x) > 1e-9 || std::abs(now.y - centre.y) > 1e-9) overlay->setCenter(centre);
+  const double rotation = turns * std::numbers::pi / 2;
+  if (overlay->rotation() != rotation) overlay->setRotation(rotation);
+  return overlay;
 }
 
 ScreenLayer* ScreenLayer::current() { return gCurrentLayer; }
@@ -103,6 +142,9 @@ void ScreenLayer::updateKeyboard() {
 
 bool ScreenLayer::update() {
   updateKeyboard();
+  // The alert is placed for the interface before the damage is taken, so that placing it
+  // is drawn in this update, not again in the next.
+  if (auto alert = AlertView::frontAlert()) alertOverlay(*alert);
   Rect damage;
   bool dirty = takeScreenDamage(damage);
   if (runningViewAnimations() > 0) {
@@ -129,7 +171,7 @@ void ScreenLayer::drawEverything() {
     drawView(*root, true);
   }
   if (keyboard_) drawView(*keyboard_, false);
-  if (auto alert = AlertView::frontAlert()) drawView(*alert->overlayView({0, 0, screen_.width, screen_.height}), false);
+  if (auto alert = AlertView::frontAlert()) drawView(*alertOverlay(*alert), false);
 }
 
 void ScreenLayer::drawView(View& view, bool isRoot) {
@@ -164,14 +206,28 @@ void ScreenLayer::drawView(View& view, bool isRoot) {
 }
 
 void ScreenLayer::compositeInto(gl::Context& context) {
+  if (upright_ || turnedSink_) context.frameSink().setQuarterTurns(shownQuarterTurns());
+  turnedSink_ = upright_;
   update();
-  // A repeated frame first gets the game's picture back from under the old views.
-  if (again_ && compositedLast_) compositor_.restoreFrame(context);
+  if (again_) {
+    // A repeated frame first gets the game's picture back from under the old views. When
+    // nothing covered it, the layer holds the game's own frame: copied now, once.
+    if (compositedLast_)
+      compositor_.restoreFrame(context);
+    else if (hasContent_ && !savedIsLast_)
+      savedIsLast_ = compositor_.saveFrame(context);
+  } else {
+    savedIsLast_ = false;
+  }
   if (!hasContent_) {
     compositedLast_ = false;
     return;
   }
-  if (!again_ || !compositedLast_) compositor_.saveFrame(context);
+  // A new game frame is copied only when the views over it changed: the copy serves the
+  // repeats of views that change while the game holds its frames, and views that stood
+  // still over the running game need no copy of each frame (a repeat after such a stretch
+  // shows the game's picture of the last change until the game presents again).
+  if (!again_ && !pending_.empty()) savedIsLast_ = compositor_.saveFrame(context);
   compositedLast_ = true;
   if (!pending_.empty()) {
     canvas_->readRGBA(pending_, upload_);
@@ -212,8 +268,7 @@ bool ScreenLayer::isShowing(const View& view) const {
   while (top->superview()) top = top->superview();
   if (top == rootView() || top == keyboard_.get()) return true;
   if (auto alert = AlertView::frontAlert()) {
-    const View* overlay = alert->overlayView({0, 0, screen_.width, screen_.height}).get();
-    if (top == overlay) return true;
+    if (top == alertOverlay(*alert).get()) return true;
   }
   return false;
 }
@@ -226,8 +281,8 @@ std::shared_ptr<View> ScreenLayer::touchTarget(Point p) {
   };
   // A modal alert takes every touch: its buttons, or its backdrop, which does nothing.
   if (auto alert = AlertView::frontAlert()) {
-    auto overlay = alert->overlayView({0, 0, screen_.width, screen_.height});
-    auto hit = overlay->hitTest(p);
+    auto overlay = alertOverlay(*alert);
+    auto hit = overlay->hitTest(overlay->convertFromSuperview(p));
     return hit ? takerOf(hit) : overlay;
   }
   if (keyboard_ && !keyboardLeaving_) {
@@ -240,8 +295,19 @@ std::shared_ptr<View> ScreenLayer::touchTarget(Point p) {
   return takerOf(root->hitTest(p));
 }
 
-void ScreenLayer::handleTouches(const std::vector<gl::TouchEvent>& touches) {
+void ScreenLayer::handleTouches(const std::vector<gl::TouchEvent>& shown) {
   const double unit = canvas_->scale() > 0 ? canvas_->scale() : 1;
+  // Back from the picture as shown to the framebuffer's portrait pixels.
+  std::vector<gl::TouchEvent> touches = shown;
+  if (const int turns = shownQuarterTurns())
+    for (gl::TouchEvent& t : touches) {
+      for (auto [x, y] : {std::pair{&t.x, &t.y}, std::pair{&t.previousX, &t.previousY}}) {
+        double px = *x, py = *y;
+        gl::unturnPoint(turns, canvas_->width(), canvas_->height(), px, py);
+        *x = static_cast<float>(px);
+        *y = static_cast<float>(py);
+      }
+    }
   std::vector<gl::TouchEvent> toGL;
   for (const gl::TouchEvent& t : touches) {
     const Point p{t.x / unit + screen_.x, t.y / unit + screen_.y};
@@ -254,7 +320,7 @@ void ScreenLayer::handleTouches(const std::vector<gl::TouchEvent>& touches) {
       }
       fingers_[t.id] = f;
       if (target) {
-        target->touchBegan(target->convertFromWindow(p));
+        target->touchBegan(slLocalPoint(*target, p));
         continue;
       }
       toGL.push_back(t);
@@ -273,7 +339,7 @@ void ScreenLayer::handleTouches(const std::vector<gl::TouchEvent>& touches) {
     const bool ending = t.phase == gl::TouchPhase::Ended || t.phase == gl::TouchPhase::Cancelled;
     if (ending) fingers_.erase(it);
     if (!view || !isShowing(*view)) continue;
-    const Point local = view->convertFromWindow(p);
+    const Point local = slLocalPoint(*view, p);
     const bool inside = view->bounds().contains(local);
     if (t.phase == gl::TouchPhase::Moved)
       view->touchMoved(local, inside);

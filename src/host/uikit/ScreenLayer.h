@@ -23,6 +23,8 @@
 
 namespace host::uikit {
 
+class AlertView;
+
 class ScreenLayer {
  public:
   using TouchHandler = std::function<void(const std::vector<gl::TouchEvent>&)>;
@@ -58,8 +60,19 @@ class ScreenLayer {
   bool presentAgain();
   const gl::LayerCompositor& compositor() const { return compositor_; }
 
-  // Touches in event units (pixels of the layer's size over the screen's points). Those
-  // that no view takes go to the GL handler unchanged.
+  // Whether the layer's context shows its frames as the player holds the phone: turned
+  // upright for the interface orientation (the application's status bar orientation),
+  // with touches taken in the turned picture. Off (the default): the framebuffer's
+  // portrait picture and touches, as the GL view has them.
+  void setShowsUpright(bool upright) { upright_ = upright; }
+  bool showsUpright() const { return upright_; }
+  // Clockwise quarter turns from the framebuffer to the picture shown now (0 when not
+  // upright): 3 for landscape right, 1 for landscape left, 2 upside down.
+  int shownQuarterTurns() const;
+
+  // Touches in event units (pixels of the layer's size over the screen's points), in the
+  // picture as shown. Those that no view takes go to the GL handler in the framebuffer's
+  // portrait pixels.
   void setGLTouchHandler(TouchHandler handler) { glTouches_ = std::move(handler); }
   void handleTouches(const std::vector<gl::TouchEvent>& touches);
 
@@ -77,6 +90,8 @@ class ScreenLayer {
   void drawEverything();
   bool isShowing(const View& view) const;
   std::shared_ptr<View> touchTarget(Point p);
+  // The front alert's overlay, laid out for the interface orientation and turned with it.
+  std::shared_ptr<View> alertOverlay(AlertView& alert) const;
 
   Rect screen_;
   std::unique_ptr<cg::Canvas> canvas_;
@@ -90,6 +105,9 @@ class ScreenLayer {
   gl::Context* attached_ = nullptr;
   bool again_ = false;           // the present under way repeats the last game frame
   bool compositedLast_ = false;  // the layer's frame holds views over the game's picture
+  bool savedIsLast_ = false;     // the compositor's saved frame is the game's last frame
+  bool upright_ = false;
+  bool turnedSink_ = false;  // the sink's turns were set by this layer
   std::vector<uint8_t> upload_;
   TouchHandler glTouches_;
   std::map<int64_t, Finger> fingers_;

@@ -67,6 +67,7 @@ struct FrameDriver {
       layer = std::make_unique<host::uikit::ScreenLayer>(host::uikit::mainScreenBounds(), gl->getWidth(),
                                                          gl->getHeight());
       layer->attach(*gl->getContext());
+      layer->setShowsUpright(!options.rawPortrait);
       layer->setGLTouchHandler([gl](const std::vector<host::gl::TouchEvent>& t) { gl->handleTouches(t); });
     }
     if (options.window) {

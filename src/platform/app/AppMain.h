@@ -16,7 +16,11 @@ struct AppRunOptions {
   std::string screenshot;           // the last presented frame as PNG, when set
   bool window = false;              // show the run in a window (needs a display)
   std::optional<int64_t> seed;      // the seed of the engine's shared random numbers
-  nlohmann::json launchOptions;     // null: a plain launch
+  // Pictures (window, screenshot) and touches (window, script) in the framebuffer's
+  // portrait frame; otherwise upright as the player holds the phone (landscape for the
+  // game: the frames turned by the interface orientation, touches turned back).
+  bool rawPortrait = false;
+  nlohmann::json launchOptions;  // null: a plain launch
 };
 
 // Installs the 2D back-ends, the native images and fonts, the text entry and the delegate

@@ -3,8 +3,8 @@
 // frame number. The format (also in the README):
 //
 //   # a comment; blank lines are skipped
-//   <frame> touch down|move|up|cancel <x> <y> [<finger>]   view points, finger 0 by default
-//   <frame> text <text>          typed into the focused text field: the rest of the line,
+//   <frame> touch down|move|up|cancel <x> <y> [<finger>]   points of the picture as shown, finger 0 by
+//   default <frame> text <text>          typed into the focused text field: the rest of the line,
 //                                or a JSON string ("  Ann\t") for spaces and escapes
 //   <frame> backspace | return
 //   <frame> accel <x> <y> <z>    one accelerometer reading, in g

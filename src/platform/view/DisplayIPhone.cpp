@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "host/uikit/Application.h"
 #include "platform/view/EAGLView.h"
 #include "runtime/Graphics.h"
 
@@ -28,6 +29,8 @@ int32_t DisplayIPhone::statusBarOrientation() { return gStatusBarOrientation; }
 
 void DisplayIPhone::showNotify() {
   gStatusBarOrientation = 3;
+  // The application's interface turns with it: alerts and the pictures shown follow.
+  if (host::uikit::Application* app = host::uikit::Application::shared()) app->setStatusBarOrientation(3, false);
   setOrientation(2);
   Display::showNotify();
 }

@@ -38,8 +38,8 @@ class DisplayIPhone : public midp::Display {
   using GraphicsFactory = midp::Graphics* (*)(DisplayIPhone* display, GLES* device, int glesMajorVersion);
   static void setGraphicsFactory(GraphicsFactory factory);
 
-  // The application's status bar orientation (3: landscape right). Nothing shows a
-  // status bar here; the value is kept for whoever asks.
+  // The status bar orientation this display set (3: landscape right); showNotify sets
+  // the application's too, which the screen layer turns alerts and pictures by.
   static int32_t statusBarOrientation();
 
  private:

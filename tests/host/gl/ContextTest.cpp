@@ -152,4 +152,40 @@ TEST(FrameSink, WritesAPngThatReadsBack) {
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 
+// A picture turned for showing, and a point of the shown picture carried back: the point
+// at the centre of each shown pixel lands in the raw pixel that the shown one came from.
+TEST(FrameSink, TurnedPicturesAndTheirPointsAgreeForEveryQuarterTurn) {
+  host::gl::FrameImage raw;
+  raw.width = 3;
+  raw.height = 2;
+  for (int i = 0; i < 6; ++i) raw.rgba.insert(raw.rgba.end(), {uint8_t(i), 0, 0, 255});
+  struct Row {
+    int turns;
+    int width, height;
+    int topLeft;  // the raw pixel (index) shown at the top-left corner
+  } rows[] = {{0, 3, 2, 0}, {1, 2, 3, 3}, {2, 3, 2, 5}, {3, 2, 3, 2}, {-1, 2, 3, 2}, {7, 2, 3, 2}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.turns);
+    const host::gl::FrameImage shown = host::gl::turnedImage(raw, r.turns);
+    ASSERT_EQ(shown.width, r.width);
+    ASSERT_EQ(shown.height, r.height);
+    EXPECT_EQ(shown.pixel(0, 0) >> 24, uint32_t(r.topLeft));
+    for (int y = 0; y < shown.height; ++y)
+      for (int x = 0; x < shown.width; ++x) {
+        double px = x + 0.5, py = y + 0.5;
+        host::gl::unturnPoint(r.turns, raw.width, raw.height, px, py);
+        EXPECT_EQ(shown.pixel(x, y), raw.pixel(int(px), int(py))) << x << "," << y;
+      }
+  }
+  // The sink keeps the turned picture and hands it on.
+  host::gl::FrameSink sink;
+  host::gl::FrameImage heard;
+  sink.setListener([&](const host::gl::FrameImage& f) { heard = f; });
+  sink.setQuarterTurns(3);
+  sink.deliver(host::gl::FrameImage(raw));
+  EXPECT_EQ(sink.lastFrame().width, 2);
+  EXPECT_EQ(heard.width, 2);
+  EXPECT_EQ(heard.pixel(0, 0) >> 24, 2u) << "landscape right: the raw top-right corner is shown top-left";
+}
+
 }  // namespace

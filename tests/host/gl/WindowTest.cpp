@@ -92,4 +92,34 @@ TEST(Window, ShowsFramesOpaqueWhateverTheirAlpha) {
   EXPECT_EQ(shown.pixel(3, 3) & 0xFFFFFF00u, 0xF0F0F000u);
 }
 
+TEST(Window, TurnsWithTheFramesItShowsAndTakesTouchesInTheTurnedPicture) {
+  if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  auto window = host::gl::Window::open("test", 8, 12);
+  ASSERT_TRUE(window) << "SDL video unavailable";
+  auto frameOf = [](int w, int h) {
+    host::gl::FrameImage f;
+    f.width = w;
+    f.height = h;
+    f.rgba.assign(size_t(w) * h * 4, 0xFF);
+    return f;
+  };
+  window->show(frameOf(12, 8));
+  EXPECT_EQ(window->width(), 12);
+  EXPECT_EQ(window->height(), 8);
+  EXPECT_EQ(window->capture().width, 12);
+  EXPECT_EQ(window->capture().height, 8);
+  // Fingers are placed by the window's turned size.
+  pushFinger(SDL_FINGERDOWN, 5, 0.5f, 0.25f);
+  std::vector<TouchEvent> got;
+  window->pumpEvents([&](const std::vector<TouchEvent>& t) { got.insert(got.end(), t.begin(), t.end()); });
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_FLOAT_EQ(got[0].x, 6);
+  EXPECT_FLOAT_EQ(got[0].y, 2);
+  pushFinger(SDL_FINGERUP, 5, 0.5f, 0.25f);
+  window->pumpEvents(nullptr);
+  // Back to portrait.
+  window->show(frameOf(8, 12));
+  EXPECT_EQ(window->capture().height, 12);
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include "host/graphics2d/Image.h"
 #include "host/uikit/ActivityIndicator.h"
 #include "host/uikit/AlertView.h"
+#include "host/uikit/Application.h"
 #include "host/uikit/Button.h"
 #include "host/uikit/Label.h"
 #include "host/uikit/ScreenLayer.h"
@@ -253,6 +254,73 @@ TEST_F(ScreenLayerTest, TouchesGoToTheFrontMostTakerElseToTheGLView) {
   EXPECT_FALSE(alert->isVisible());
   tap(20, 20);
   EXPECT_EQ(toGL.size(), glBefore + 2) << "with the alert gone, the GL view is reached again";
+}
+
+struct LaunchOnly : ApplicationDelegate {
+  bool didFinishLaunching(Application&, const nlohmann::json*) override { return true; }
+};
+
+// Shown upright, the picture is turned by the interface orientation: touches taken in it
+// reach the GL view in the framebuffer's portrait pixels, and the alert, laid out for the
+// interface, is tapped where it shows.
+TEST_F(ScreenLayerTest, UprightTouchesAreTurnedBackForTheInterfaceOrientation) {
+  Application app(std::make_shared<LaunchOnly>());
+  ASSERT_TRUE(app.launch());
+  auto window = std::make_shared<Window>(Rect{0, 0, 320, 480});
+  ScreenLayer layer({0, 0, 320, 480}, 320, 480);
+  layer.setRoot(window);
+  std::vector<host::gl::TouchEvent> toGL;
+  layer.setGLTouchHandler(
+      [&](const std::vector<host::gl::TouchEvent>& t) { toGL.insert(toGL.end(), t.begin(), t.end()); });
+  struct Row {
+    int orientation;
+    bool upright;
+    int turns;
+    float x, y;    // where the picture shows the touch
+    float gx, gy;  // where the GL view gets it
+  } rows[] = {{1, true, 0, 10, 20, 10, 20},
+              {3, true, 3, 10, 20, 300, 10},
+              {4, true, 1, 10, 20, 20, 470},
+              {2, true, 2, 10, 20, 310, 460},
+              {3, false, 0, 10, 20, 10, 20}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.orientation);
+    app.setStatusBarOrientation(r.orientation, false);
+    layer.setShowsUpright(r.upright);
+    EXPECT_EQ(layer.shownQuarterTurns(), r.turns);
+    toGL.clear();
+    layer.handleTouches({{0, host::gl::TouchPhase::Began, r.x, r.y, r.x, r.y, 1}});
+    layer.handleTouches({{0, host::gl::TouchPhase::Ended, r.x + 1, r.y, r.x, r.y, 1}});
+    ASSERT_EQ(toGL.size(), 2u);
+    EXPECT_FLOAT_EQ(toGL[0].x, r.gx);
+    EXPECT_FLOAT_EQ(toGL[0].y, r.gy);
+    EXPECT_FLOAT_EQ(toGL[1].previousX, r.gx) << "the previous location is turned too";
+    EXPECT_FLOAT_EQ(toGL[1].previousY, r.gy);
+  }
+
+  // Landscape right: the alert lies across the portrait screen, its OK button along the
+  // long side, and a tap on it in the upright picture ends the alert.
+  app.setStatusBarOrientation(3, false);
+  layer.setShowsUpright(true);
+  Recorder delegate;
+  auto alert = std::make_shared<AlertView>("Title", "Message", &delegate, "OK");
+  alert->show();
+  ASSERT_TRUE(layer.update());
+  const Rect ok = alert->buttonViews().at(0)->rectInWindow();  // portrait points
+  EXPECT_NEAR(ok.height, 270, 0.01);
+  EXPECT_NEAR(ok.width, 44, 0.01);
+  EXPECT_NEAR(ok.y + ok.height / 2, 240, 0.01) << "centred on the screen";
+  // The same place in the upright picture: x' = y, y' = 320 - x.
+  const float sx = float(ok.y + ok.height / 2), sy = float(320 - (ok.x + ok.width / 2));
+  toGL.clear();
+  layer.handleTouches({{0, host::gl::TouchPhase::Began, 5, 5, 5, 5, 1}});
+  layer.handleTouches({{0, host::gl::TouchPhase::Ended, 5, 5, 5, 5, 1}});
+  EXPECT_TRUE(delegate.clicked.empty()) << "the backdrop takes the tap";
+  layer.handleTouches({{0, host::gl::TouchPhase::Began, sx, sy, sx, sy, 1}});
+  layer.handleTouches({{0, host::gl::TouchPhase::Ended, sx, sy, sx, sy, 1}});
+  EXPECT_EQ(delegate.clicked, std::vector<int>{0});
+  EXPECT_TRUE(toGL.empty());
+  app.setStatusBarOrientation(1, false);
 }
 
 TEST_F(ScreenLayerTest, AViewRemovedWhileAFingerIsDownHearsNothingMore) {

@@ -5,9 +5,9 @@
 
 #include "AppTestSupport.h"
 #include "host/gl/FrameSink.h"
+#include "host/uikit/ScreenGolden.h"
 #include "host/uikit/ScreenLayer.h"
 #include "host/uikit/TextField.h"
-#include "host/uikit/ScreenGolden.h"
 #include "platform/app/InputScript.h"
 #include "runtime/String.h"
 
@@ -62,18 +62,19 @@ TEST_F(ScreenshotTest, LowStorageAlertShowsOverTheDimmedGameOnBothGLVersions) {
     AppRunOptions run;
     run.frames = 5;
     const host::gl::FrameImage shot = runWithScreenshot(api, run);
-    ASSERT_EQ(shot.width, 320) << api;
-    ASSERT_EQ(shot.height, 568) << api;
+    // The game runs in landscape: the picture is upright as the phone is held.
+    ASSERT_EQ(shot.width, 568) << api;
+    ASSERT_EQ(shot.height, 320) << api;
     EXPECT_EQ(status_, 0);
     // A light box centred on the screen, 270 points wide.
     const Box box = lightBox(shot);
-    EXPECT_NEAR(box.left, 25, 2) << api;
-    EXPECT_NEAR(box.right, 294, 2) << api;
-    EXPECT_NEAR((box.top + box.bottom) / 2.0, 284, 2) << api;
+    EXPECT_NEAR(box.left, 149, 2) << api;
+    EXPECT_NEAR(box.right, 418, 2) << api;
+    EXPECT_NEAR((box.top + box.bottom) / 2.0, 160, 2) << api;
     EXPECT_GT(box.bottom - box.top, 100) << api;
     // The backdrop dims the game (here the screen that says the game data is missing):
     // no channel stays bright, and the frame is opaque.
-    for (const auto [x, y] : {std::pair{5, 5}, std::pair{160, 30}}) {
+    for (const auto& [x, y] : {std::pair{5, 5}, std::pair{284, 30}}) {
       const uint32_t p = shot.pixel(x, y);
       EXPECT_LE(p >> 24, 0xA0u) << api;
       EXPECT_LE((p >> 16) & 0xFF, 0xA0u) << api;
@@ -93,6 +94,18 @@ TEST_F(ScreenshotTest, LowStorageAlertShowsOverTheDimmedGameOnBothGLVersions) {
     EXPECT_GT(blue, 40) << api << ": the OK button";
     EXPECT_TRUE(screentest::matchesGolden("low-storage-alert", shot)) << api;
   }
+  // Asked for, the framebuffer's own portrait picture: the alert lies across it.
+  AlertView::resetForTesting();
+  AppRunOptions run;
+  run.frames = 5;
+  run.rawPortrait = true;
+  const host::gl::FrameImage raw = runWithScreenshot("OpenGLES2", run);
+  ASSERT_EQ(raw.width, 320);
+  ASSERT_EQ(raw.height, 568);
+  const Box box = lightBox(raw);
+  EXPECT_NEAR(box.top, 149, 2);
+  EXPECT_NEAR(box.bottom, 418, 2);
+  EXPECT_LT(box.right - box.left, 200);
 }
 
 TEST_F(ScreenshotTest, ATapOnOKEndsTheRunAndATapBesideTheBoxDoesNothing) {
@@ -100,10 +113,12 @@ TEST_F(ScreenshotTest, ATapOnOKEndsTheRunAndATapBesideTheBoxDoesNothing) {
     d.freeDiskBytes = 10000;
     d.preferredLanguages = {"en-US"};
   });
-  // Where the OK button lies: the same alert laid out on the same screen.
+  // Where the OK button lies: the same alert laid out on the landscape screen, which is
+  // the upright picture's (the script's touches are in the picture as shown).
   const auto [title, message] = RuntimeAppDelegate::lowDiskSpaceTexts("en");
   auto probe = std::make_shared<AlertView>(title, message, nullptr, "OK");
-  probe->overlayView(host::uikit::mainScreenBounds());
+  const host::uikit::Rect portrait = host::uikit::mainScreenBounds();
+  probe->overlayView({0, 0, portrait.height, portrait.width});
   const host::uikit::Rect ok = probe->buttonViews().at(0)->rectInWindow();
   const int x = int(ok.x + ok.width / 2), y = int(ok.y + ok.height / 2);
   AppRunOptions run;
@@ -127,9 +142,10 @@ TEST_F(ScreenshotTest, ATextPromptShowsItsFieldTheTypedNameAndTheKeyboard) {
     midlet()->showTextInput(title.get(), 50);
   });
   const host::gl::FrameImage shot = runWithScreenshot("OpenGLES2", run);
-  ASSERT_EQ(shot.width, 320);
-  // The game runs in landscape: the bar and the keyboard lie along the long side, the
-  // keyboard's grey at the interface's bottom (the screen's left edge).
+  ASSERT_EQ(shot.width, 568);
+  ASSERT_EQ(shot.height, 320);
+  // Upright for the landscape game: the bar along the top, the keyboard's grey at the
+  // bottom.
   // The layer is RGB565 (the bundle names no colour format): colours come back rounded.
   auto near = [](uint32_t p, uint32_t want) {
     for (int shift = 8; shift < 32; shift += 8)
@@ -137,16 +153,16 @@ TEST_F(ScreenshotTest, ATextPromptShowsItsFieldTheTypedNameAndTheKeyboard) {
     return true;
   };
   int keyboardGrey = 0, white = 0;
-  for (int y = 0; y < shot.height; ++y)
-    for (int x = 0; x < 150; ++x) keyboardGrey += near(shot.pixel(x, y), 0xD1D5DBFFu);
+  for (int y = shot.height - 150; y < shot.height; ++y)
+    for (int x = 0; x < shot.width; ++x) keyboardGrey += near(shot.pixel(x, y), 0xD1D5DBFFu);
   for (int y = 0; y < shot.height; ++y)
     for (int x = 0; x < shot.width; ++x) white += shot.pixel(x, y) == 0xFFFFFFFFu;
   EXPECT_GT(keyboardGrey, 20000);
   EXPECT_GT(white, 5000) << "the keys and the field";
-  // The typed name: dark pixels inside the field, in the bar at the screen's right.
+  // The typed name: dark pixels inside the field, in the bar at the top left.
   int ink = 0;
-  for (int y = 0; y < 120; ++y)
-    for (int x = 190; x < 240; ++x) {
+  for (int y = 80; y < 130; ++y)
+    for (int x = 0; x < 120; ++x) {
       const uint32_t p = shot.pixel(x, y);
       ink += (p >> 24) < 0x60 && ((p >> 16) & 0xFF) < 0x60 && ((p >> 8) & 0xFF) < 0x60;
     }

@@ -171,8 +171,9 @@ TEST_F(AppTest, HeadlessRunEndsAfterItsFramesWithAScreenshot) {
   EXPECT_EQ(RuntimeMain(run), 0);
   auto png = host::cg::loadPngFile(run.screenshot);
   ASSERT_TRUE(png);
-  EXPECT_EQ(png->width(), 320);
-  EXPECT_EQ(png->height(), 568);
+  // The game shows in landscape: the picture is upright, the long side across.
+  EXPECT_EQ(png->width(), 568);
+  EXPECT_EQ(png->height(), 320);
   EXPECT_GE(clock().nowNs(), int64_t{20} * 16'000'000);
 }
 
