@@ -66,7 +66,9 @@ struct PictureRows : TableViewDataSource, TableViewDelegate {
   TableViewStyle style;
   explicit PictureRows(TableViewStyle s) : style(s) {}
   int numberOfSectionsInTableView(TableView&) override { return style == TableViewStyle::Plain ? 1 : 2; }
-  int numberOfRowsInSection(TableView&, int s) override { return style == TableViewStyle::Plain ? 6 : (s == 0 ? 2 : 1); }
+  int numberOfRowsInSection(TableView&, int s) override {
+    return style == TableViewStyle::Plain ? 6 : (s == 0 ? 2 : 1);
+  }
   std::string titleForHeaderInSection(TableView&, int s) override {
     return style == TableViewStyle::Plain ? "Friends" : (s == 0 ? "Account" : "");
   }
@@ -75,7 +77,8 @@ struct PictureRows : TableViewDataSource, TableViewDelegate {
   }
   std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView&, IndexPath p) override {
     if (style == TableViewStyle::Grouped) {
-      auto cell = std::make_shared<TableViewCell>(p.section == 0 ? TableViewCellStyle::Value1 : TableViewCellStyle::Default);
+      auto cell = std::make_shared<TableViewCell>(p.section == 0 ? TableViewCellStyle::Value1
+                                                                 : TableViewCellStyle::Default);
       if (p.section == 1) {
         cell->textLabel()->setText("Sign out");
         return cell;
@@ -91,13 +94,14 @@ struct PictureRows : TableViewDataSource, TableViewDelegate {
       }
       return cell;
     }
-    const TableViewCellStyle styles[6] = {TableViewCellStyle::Default,  TableViewCellStyle::Subtitle,
-                                          TableViewCellStyle::Value1,   TableViewCellStyle::Value2,
-                                          TableViewCellStyle::Default,  TableViewCellStyle::Default};
+    const TableViewCellStyle styles[6] = {TableViewCellStyle::Default, TableViewCellStyle::Subtitle,
+                                          TableViewCellStyle::Value1,  TableViewCellStyle::Value2,
+                                          TableViewCellStyle::Default, TableViewCellStyle::Default};
     auto cell = std::make_shared<TableViewCell>(styles[p.row]);
     const char* texts[6] = {"Ann", "Bea", "Level", "phone", "Dee", "Eve"};
     cell->textLabel()->setText(texts[p.row]);
-    if (cell->detailTextLabel()) cell->detailTextLabel()->setText(p.row == 1 ? "Online now" : p.row == 2 ? "12" : "555 0100");
+    if (cell->detailTextLabel())
+      cell->detailTextLabel()->setText(p.row == 1 ? "Online now" : p.row == 2 ? "12" : "555 0100");
     if (p.row == 0) cell->imageView()->setImage(swatch(0xFF43A047));
     if (p.row == 0) cell->setAccessoryType(TableViewCellAccessoryType::DisclosureIndicator);
     if (p.row == 4) cell->setAccessoryType(TableViewCellAccessoryType::Checkmark);
