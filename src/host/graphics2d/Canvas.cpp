@@ -60,6 +60,14 @@ void Canvas::restore() { cairo_restore(cr_); }
 void Canvas::translate(double dx, double dy) { cairo_translate(cr_, dx, dy); }
 void Canvas::rotate(double radians) { cairo_rotate(cr_, radians); }
 
+void Canvas::transform(double a, double b, double c, double d, double tx, double ty) {
+  // A singular matrix would put the cairo context in an error state for good.
+  if (!(std::abs(a * d - b * c) > 1e-12)) return;
+  cairo_matrix_t m;
+  cairo_matrix_init(&m, a, b, c, d, tx, ty);
+  cairo_transform(cr_, &m);
+}
+
 void Canvas::clipToRect(const Rect& r) {
   cairo_rectangle(cr_, r.x, r.y, r.width, r.height);
   cairo_clip(cr_);

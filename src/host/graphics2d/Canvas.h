@@ -49,6 +49,8 @@ class Canvas {
   void restore();
   void translate(double dx, double dy);
   void rotate(double radians);
+  // Multiplies the current transform by x' = a x + c y + tx, y' = b x + d y + ty.
+  void transform(double a, double b, double c, double d, double tx, double ty);
   void clipToRect(const Rect& r);
   void clipToRoundedRect(const Rect& r, double radius);
   void clipToPixels(const PixelRect& pixels);

@@ -142,6 +142,78 @@ void drawTextInBox(cairo_t* cr, std::string_view utf8, const TextStyle& style, d
   cairo_restore(cr);
 }
 
+namespace {
+
+// The paragraph's layout with each span's look as attributes on its byte range; `ends`
+// gets the byte offset where each span ends.
+PangoLayout* tlSpanLayout(cairo_t* cr, const std::vector<TextSpan>& spans, const TextStyle& style, double width,
+                          std::vector<size_t>& ends) {
+  std::string text;
+  ends.clear();
+  PangoAttrList* attrs = pango_attr_list_new();
+  for (const TextSpan& span : spans) {
+    const size_t start = text.size();
+    text += drawableText(span.text, true);
+    ends.push_back(text.size());
+    if (text.size() == start) continue;
+    auto add = [&](PangoAttribute* a) {
+      a->start_index = static_cast<guint>(start);
+      a->end_index = static_cast<guint>(text.size());
+      pango_attr_list_insert(attrs, a);
+    };
+    if (span.bold) add(pango_attr_weight_new(PANGO_WEIGHT_BOLD));
+    if (span.italic) add(pango_attr_style_new(PANGO_STYLE_ITALIC));
+    if (span.underline) add(pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+    if (span.argb >> 24) {
+      auto c16 = [&](int shift) { return static_cast<guint16>(((span.argb >> shift) & 0xFF) * 257); };
+      add(pango_attr_foreground_new(c16(16), c16(8), c16(0)));
+    }
+  }
+  TextStyle wrapped = style;
+  wrapped.lineBreak = LineBreakMode::WordWrap;
+  wrapped.numberOfLines = 0;
+  PangoLayout* layout = tlLayout(cr, text, wrapped, width);
+  pango_layout_set_attributes(layout, attrs);
+  pango_attr_list_unref(attrs);
+  return layout;
+}
+
+}  // namespace
+
+double measureSpans(const std::vector<TextSpan>& spans, const TextStyle& style, double width) {
+  std::vector<size_t> ends;
+  PangoLayout* layout = tlSpanLayout(tlMeasureContext(), spans, style, width, ends);
+  const double h = std::ceil(tlHeightOfLines(layout, 0));
+  g_object_unref(layout);
+  return ends.empty() || ends.back() == 0 ? 0 : h;
+}
+
+void drawSpans(cairo_t* cr, const std::vector<TextSpan>& spans, const TextStyle& style, double x, double y,
+               double width, const Color& color) {
+  if (!cr || width <= 0) return;
+  std::vector<size_t> ends;
+  PangoLayout* layout = tlSpanLayout(cr, spans, style, width, ends);
+  cairo_save(cr);
+  cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a);
+  cairo_move_to(cr, x, y);
+  pango_cairo_show_layout(cr, layout);
+  cairo_restore(cr);
+  g_object_unref(layout);
+}
+
+int spanAt(const std::vector<TextSpan>& spans, const TextStyle& style, double width, double x, double y) {
+  std::vector<size_t> ends;
+  PangoLayout* layout = tlSpanLayout(tlMeasureContext(), spans, style, width, ends);
+  int index = 0, trailing = 0;
+  const bool inside = pango_layout_xy_to_index(layout, static_cast<int>(x * PANGO_SCALE),
+                                               static_cast<int>(y * PANGO_SCALE), &index, &trailing);
+  g_object_unref(layout);
+  if (!inside) return -1;
+  for (size_t i = 0; i < ends.size(); ++i)
+    if (static_cast<size_t>(index) < ends[i]) return static_cast<int>(i);
+  return -1;
+}
+
 }  // namespace host::cg
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -5,6 +5,7 @@
 // U+FFFD and control characters are dropped before layout.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/graphics2d/BitmapContext.h"
 
@@ -37,5 +38,21 @@ TextSize measureText(std::string_view utf8, const TextStyle& style, double maxWi
 // the box's height are not drawn; a truncating mode puts the ellipsis where text is cut.
 void drawTextInBox(cairo_t* cr, std::string_view utf8, const TextStyle& style, double x, double y,
                    double width, double height, const Color& color);
+
+// A run of text with its own look inside one paragraph (a page's emphasis and links).
+// The text is plain text, cleaned as drawableText does (line feeds kept).
+struct TextSpan {
+  std::string text;
+  bool bold = false, italic = false, underline = false;
+  uint32_t argb = 0;  // 0: the paragraph's colour
+};
+
+// The spans as one paragraph wrapped at `width` in the style's font: its height in points.
+double measureSpans(const std::vector<TextSpan>& spans, const TextStyle& style, double width);
+// Draws the paragraph from (x, y) down, wrapped at width.
+void drawSpans(cairo_t* cr, const std::vector<TextSpan>& spans, const TextStyle& style, double x, double y,
+               double width, const Color& color);
+// The index of the span under the point (relative to the paragraph's top-left), or -1.
+int spanAt(const std::vector<TextSpan>& spans, const TextStyle& style, double width, double x, double y);
 
 }  // namespace host::cg

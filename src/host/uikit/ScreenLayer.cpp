@@ -182,7 +182,8 @@ void ScreenLayer::drawView(View& view, bool isRoot) {
   if (!isRoot) {
     const Point center = view.presentationCenter();
     c.translate(center.x, center.y);
-    if (view.rotation() != 0) c.rotate(view.rotation());
+    const AffineTransform& t = view.transform();
+    if (!t.isIdentity()) c.transform(t.a, t.b, t.c, t.d, t.tx, t.ty);
     c.translate(-b.width / 2, -b.height / 2);
   }
   const bool group = view.alpha() < 1;
@@ -194,10 +195,14 @@ void ScreenLayer::drawView(View& view, bool isRoot) {
     c.fillRoundedRect(box, view.cornerRadius(), cg::colorFromARGB(view.backgroundColor()));
   c.save();
   if (view.clipsToBounds()) c.clipToRoundedRect(box, view.cornerRadius());
+  const Point origin = view.boundsOrigin();
+  c.translate(-origin.x, -origin.y);
   view.draw(c);
   // A copy: drawing never changes the tree, but the list must not move under the loop.
   const std::vector<std::shared_ptr<View>> subviews = view.subviews();
   for (const auto& sub : subviews) drawView(*sub, false);
+  c.translate(origin.x, origin.y);
+  view.drawOver(c);
   c.restore();
   if (view.borderWidth() > 0)
     c.strokeRoundedRect(box, view.cornerRadius(), view.borderWidth(), cg::colorFromARGB(view.borderColor()));

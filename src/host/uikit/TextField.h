@@ -12,7 +12,28 @@ namespace host::uikit {
 
 enum class KeyboardType { Default, EmailAddress };
 enum class ReturnKeyType { Default, Done };
-enum class BorderStyle { None, RoundedRect };
+enum class BorderStyle { None, RoundedRect, Line, Bezel };
+
+// A range of text counted in UTF-16 units, as the platform counts (an emoji outside the
+// basic plane is two).
+struct TextRange {
+  size_t location = 0, length = 0;
+  bool operator==(const TextRange&) const = default;
+};
+// The UTF-16 length of UTF-8 text (invalid bytes count one unit each).
+size_t utf16Length(const std::string& utf8);
+
+// The keyboard's notices, posted on the default notification centre as the panel comes
+// and goes. Their user info holds the keyboard's frame in screen points, as
+// [x, y, width, height], under the end-frame key, its bounds under the bounds key, and the
+// slide's duration in seconds.
+inline constexpr const char* kKeyboardWillShowNotification = "UIKeyboardWillShowNotification";
+inline constexpr const char* kKeyboardDidShowNotification = "UIKeyboardDidShowNotification";
+inline constexpr const char* kKeyboardWillHideNotification = "UIKeyboardWillHideNotification";
+inline constexpr const char* kKeyboardDidHideNotification = "UIKeyboardDidHideNotification";
+inline constexpr const char* kKeyboardFrameEndUserInfoKey = "UIKeyboardFrameEndUserInfoKey";
+inline constexpr const char* kKeyboardBoundsUserInfoKey = "UIKeyboardBoundsUserInfoKey";
+inline constexpr const char* kKeyboardAnimationDurationUserInfoKey = "UIKeyboardAnimationDurationUserInfoKey";
 
 class TextField;
 
@@ -21,6 +42,13 @@ class TextFieldDelegate {
   virtual ~TextFieldDelegate() = default;
   // Asked when the return key is pressed; answering true lets editing end on it.
   virtual bool textFieldShouldReturn(TextField& field) = 0;
+  // Asked before typed text, a deletion or the clear button changes the text: the range
+  // replaced (UTF-16 units) and what replaces it. False keeps the text as it is.
+  virtual bool shouldChangeCharactersInRange(TextField&, TextRange, const std::string& /*replacement*/) {
+    return true;
+  }
+  virtual void textFieldDidBeginEditing(TextField&) {}
+  virtual void textFieldDidEndEditing(TextField&) {}
 };
 
 class TextField : public View {
@@ -55,6 +83,11 @@ class TextField : public View {
   TextFieldDelegate* delegate() const { return delegate_; }
   // The editing-did-end-on-exit action: sent when editing ends on the return key.
   void setEditingDidEndOnExit(std::function<void()> action) { onExit_ = std::move(action); }
+  // Sent when the field takes the keyboard / loses it (to another field, or resigning).
+  void setEditingDidBegin(std::function<void()> action) { onBegin_ = std::move(action); }
+  void setEditingDidEnd(std::function<void()> action) { onEnd_ = std::move(action); }
+  // Whether the clear button shows now (while editing, with text).
+  bool isClearButtonShown() const;
 
   bool becomeFirstResponder();
   bool resignFirstResponder();
@@ -78,7 +111,8 @@ class TextField : public View {
   std::string text_;
   std::string placeholder_;
   TextFieldDelegate* delegate_ = nullptr;
-  std::function<void()> onExit_;
+  std::function<void()> onExit_, onBegin_, onEnd_;
+  void endedEditing();
 };
 
 // The keyboard of the first responder; each answers false when no field takes it.

@@ -40,6 +40,24 @@ bool screenHasDamage() { return gHasDamage; }
 
 int runningViewAnimations() { return gRunningAnimations; }
 
+AffineTransform AffineTransform::rotation(double radians) {
+  const double cs = std::cos(radians), sn = std::sin(radians);
+  return {cs, sn, -sn, cs, 0, 0};
+}
+
+AffineTransform AffineTransform::concat(const AffineTransform& t) const {
+  return {a * t.a + b * t.c, a * t.b + b * t.d,          c * t.a + d * t.c,
+          c * t.b + d * t.d, tx * t.a + ty * t.c + t.tx, tx * t.b + ty * t.d + t.ty};
+}
+
+AffineTransform AffineTransform::inverted() const {
+  const double det = a * d - b * c;
+  if (!(std::abs(det) > 1e-12) || !std::isfinite(det)) return {};
+  return {d / det, -b / det, -c / det, a / det, (c * ty - d * tx) / det, (b * tx - a * ty) / det};
+}
+
+double AffineTransform::angle() const { return std::atan2(b, a); }
+
 struct View::Animation {
   View* view = nullptr;  // cleared when the view goes first
   Point from, to;
@@ -73,14 +91,45 @@ void View::setCenter(Point c) {
 void View::setFrame(Rect frame) {
   if (frame == frame_) return;
   setNeedsDisplay();
+  const bool resized = frame.width != frame_.width || frame.height != frame_.height;
   frame_ = frame;
   setNeedsDisplay();
+  if (resized) layoutSubviews();
 }
 
 void View::setRotation(double radians) {
   setNeedsDisplay();
   rotation_ = radians;
+  transform_ = AffineTransform::rotation(radians);
   setNeedsDisplay();
+}
+
+void View::setTransform(const AffineTransform& t) {
+  const bool finite = std::isfinite(t.a + t.b + t.c + t.d + t.tx + t.ty);
+  setNeedsDisplay();
+  transform_ = finite ? t : AffineTransform{};
+  rotation_ = transform_.angle();
+  setNeedsDisplay();
+}
+
+void View::setBoundsOrigin(Point origin) {
+  if (!std::isfinite(origin.x + origin.y) || origin == boundsOrigin_) return;
+  boundsOrigin_ = origin;
+  setNeedsDisplay();
+}
+
+Rect View::frameInSuperview() const {
+  if (transform_.isIdentity()) return frame_;
+  const Point c = center();
+  const double hw = frame_.width / 2, hh = frame_.height / 2;
+  const Point corners[4] = {{-hw, -hh}, {hw, -hh}, {-hw, hh}, {hw, hh}};
+  double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+  for (const Point& k : corners) {
+    const Point p = transform_.apply(k);
+    x0 = std::min(x0, c.x + p.x), y0 = std::min(y0, c.y + p.y);
+    x1 = std::max(x1, c.x + p.x), y1 = std::max(y1, c.y + p.y);
+  }
+  return {x0, y0, x1 - x0, y1 - y0};
 }
 
 void View::setBackgroundColor(uint32_t argb) {
@@ -126,17 +175,19 @@ void View::setGLSurface(bool on) {
 void View::setNeedsDisplay() { invalidateScreen(rectInWindow()); }
 
 void View::draw(cg::Canvas&) {}
+void View::drawOver(cg::Canvas&) {}
 
 Rect View::rectInWindow() const {
   // The four corners of the bounds carried up the tree, each step undoing nothing but
-  // the view's own placement: rotate about the centre where it shows, then offset.
+  // the view's own placement: transform about the centre where it shows, offset, then
+  // shift by the superview's bounds origin.
   Point corners[4] = {{0, 0}, {frame_.width, 0}, {0, frame_.height}, {frame_.width, frame_.height}};
   for (const View* v = this; v; v = v->superview_) {
     const Point c = v->presentationCenter();
-    const double cs = std::cos(v->rotation_), sn = std::sin(v->rotation_);
     for (Point& p : corners) {
-      const double dx = p.x - v->frame_.width / 2, dy = p.y - v->frame_.height / 2;
-      p = {c.x + dx * cs - dy * sn, c.y + dx * sn + dy * cs};
+      const Point t = v->transform_.apply({p.x - v->frame_.width / 2, p.y - v->frame_.height / 2});
+      p = {c.x + t.x, c.y + t.y};
+      if (v->superview_) p = {p.x - v->superview_->boundsOrigin_.x, p.y - v->superview_->boundsOrigin_.y};
     }
   }
   double x0 = corners[0].x, y0 = corners[0].y, x1 = x0, y1 = y0;
@@ -213,9 +264,12 @@ bool View::isDescendantOf(const View* other) const {
 
 Point View::convertFromSuperview(Point p) const {
   const Point c = center();
-  const double dx = p.x - c.x, dy = p.y - c.y;
-  const double cs = std::cos(-rotation_), sn = std::sin(-rotation_);
-  return {dx * cs - dy * sn + frame_.width / 2, dx * sn + dy * cs + frame_.height / 2};
+  const double det = transform_.a * transform_.d - transform_.b * transform_.c;
+  // A view squashed flat covers no point.
+  if (!(std::abs(det) > 1e-12)) return {std::nan(""), std::nan("")};
+  const Point l = transform_.isIdentity() ? Point{p.x - c.x, p.y - c.y}
+                                          : transform_.inverted().apply({p.x - c.x, p.y - c.y});
+  return {l.x + frame_.width / 2 + boundsOrigin_.x, l.y + frame_.height / 2 + boundsOrigin_.y};
 }
 
 std::shared_ptr<View> View::hitTest(Point p) {

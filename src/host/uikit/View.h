@@ -27,10 +27,34 @@ struct Point {
   bool operator==(const Point&) const = default;
 };
 
+struct Size {
+  double width = 0, height = 0;
+  bool operator==(const Size&) const = default;
+};
+
 struct Rect {
   double x = 0, y = 0, width = 0, height = 0;
   bool operator==(const Rect&) const = default;
   bool contains(Point p) const { return p.x >= x && p.y >= y && p.x < x + width && p.y < y + height; }
+};
+
+// An affine transform of points, as the platform writes it: x' = a x + c y + tx,
+// y' = b x + d y + ty. A view's transform turns and scales its bounds about its centre.
+struct AffineTransform {
+  double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+  bool operator==(const AffineTransform&) const = default;
+  static AffineTransform identity() { return {}; }
+  static AffineTransform rotation(double radians);
+  static AffineTransform scale(double sx, double sy) { return {sx, 0, 0, sy, 0, 0}; }
+  static AffineTransform translation(double dx, double dy) { return {1, 0, 0, 1, dx, dy}; }
+  bool isIdentity() const { return *this == AffineTransform{}; }
+  // This transform followed by `then`.
+  AffineTransform concat(const AffineTransform& then) const;
+  // The inverse; the identity when the transform is not invertible.
+  AffineTransform inverted() const;
+  Point apply(Point p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
+  // The angle the transform turns the x axis by (radians).
+  double angle() const;
 };
 
 class Window;
@@ -62,9 +86,19 @@ class View : public std::enable_shared_from_this<View> {
   void setFrame(Rect frame);
   Point center() const { return {frame_.x + frame_.width / 2, frame_.y + frame_.height / 2}; }
   void setCenter(Point c);
-  Rect bounds() const { return {0, 0, frame_.width, frame_.height}; }
+  Rect bounds() const { return {boundsOrigin_.x, boundsOrigin_.y, frame_.width, frame_.height}; }
   double rotation() const { return rotation_; }
   void setRotation(double radians);
+  // Rotation, scale and mirroring about the centre; setRotation sets a pure rotation.
+  const AffineTransform& transform() const { return transform_; }
+  void setTransform(const AffineTransform& t);
+  // The box in the superview's coordinates around the transformed bounds: the frame as
+  // the platform answers it for a turned or scaled view (frame() without a transform).
+  Rect frameInSuperview() const;
+  // The origin of the bounds: what the view's content is shifted by (a scroll view's
+  // content offset). Subviews and draw() use the shifted coordinates.
+  Point boundsOrigin() const { return boundsOrigin_; }
+  void setBoundsOrigin(Point origin);
 
   // Appearance.
   uint32_t backgroundColor() const { return background_; }  // 0xAARRGGBB
@@ -89,6 +123,9 @@ class View : public std::enable_shared_from_this<View> {
   // Draws the view's own content in its bounds (points, y down); background, border and
   // subviews are drawn around it by the layer. Nothing by default.
   virtual void draw(cg::Canvas& canvas);
+  // Draws over the subviews in the view's frame-local space (origin at the top-left,
+  // whatever the bounds origin): scroll indicators and the like. Nothing by default.
+  virtual void drawOver(cg::Canvas& canvas);
   // The rectangle of the view's bounds in its window's coordinates (the box around it
   // when rotated), where it shows now.
   Rect rectInWindow() const;
@@ -134,6 +171,8 @@ class View : public std::enable_shared_from_this<View> {
   bool isAnimating() const { return animation_ != nullptr; }
   // Where the view shows now: the centre in flight while animating, else center().
   Point presentationCenter() const;
+  // Runs after the frame's size changed: containers place their subviews here.
+  virtual void layoutSubviews() {}
 
  private:
   struct Animation;
@@ -142,6 +181,8 @@ class View : public std::enable_shared_from_this<View> {
   std::string name_;
   Rect frame_;
   double rotation_ = 0;
+  AffineTransform transform_;
+  Point boundsOrigin_;
   uint32_t background_ = 0;
   bool hidden_ = false;
   double alpha_ = 1;
@@ -177,17 +218,80 @@ class ImageView : public View {
   ContentMode mode_ = ContentMode::ScaleToFill;
 };
 
-class ViewController {
+// A button of a navigation bar or toolbar: a title, or a view of the caller's, and the
+// action a tap runs.
+struct BarButtonItem {
+  std::string title;
+  std::function<void()> action;
+  std::shared_ptr<View> customView;
+  bool bold = false;  // the "done" look
+};
+
+// What a navigation bar shows for a controller.
+struct NavigationItem {
+  std::string title;            // empty: the controller's title
+  std::string backButtonTitle;  // shown on the next controller's back button; empty: the title
+  bool hidesBackButton = false;
+  std::shared_ptr<BarButtonItem> leftBarButtonItem, rightBarButtonItem;
+};
+
+// What a tab bar shows for a controller.
+struct TabBarItem {
+  std::string title;
+  std::shared_ptr<cg::Image> image;
+  std::string badgeValue;  // empty: no badge
+};
+
+enum class ModalPresentationStyle { FullScreen, FormSheet };
+
+class NavigationController;
+class TabBarController;
+
+class ViewController : public std::enable_shared_from_this<ViewController> {
  public:
-  virtual ~ViewController() = default;
+  virtual ~ViewController();
   const std::shared_ptr<View>& view() const { return view_; }
   void setView(std::shared_ptr<View> view) { view_ = std::move(view); }
   virtual bool shouldAutorotate() const { return true; }
   // Mask of the platform's orientation bits; 0 offers no orientation.
   virtual uint32_t supportedInterfaceOrientations() const { return 30; }
 
+  // Appearance notices from containers and presentations.
+  virtual void viewWillAppear(bool /*animated*/) {}
+  virtual void viewDidAppear(bool /*animated*/) {}
+  virtual void viewWillDisappear(bool /*animated*/) {}
+  virtual void viewDidDisappear(bool /*animated*/) {}
+
+  std::string title;
+  NavigationItem navigationItem;
+  TabBarItem tabBarItem;
+  ModalPresentationStyle modalPresentationStyle = ModalPresentationStyle::FullScreen;
+  // The containers holding this controller now (null outside one).
+  NavigationController* navigationController() const { return navigation_; }
+  TabBarController* tabBarController() const { return tabBar_; }
+
+  // Presents a controller over this one's window, sliding up from the bottom when
+  // animated (a form sheet sits centred over a dimmed backdrop). Only one presentation is
+  // up at a time: another is refused with a log line and answers false.
+  bool presentViewController(std::shared_ptr<ViewController> controller, bool animated,
+                             std::function<void()> completion = {});
+  // Takes down what this controller presented, or this controller when it is the one
+  // presented.
+  void dismissViewController(bool animated, std::function<void()> completion = {});
+  const std::shared_ptr<ViewController>& presentedViewController() const { return presented_; }
+  ViewController* presentingViewController() const { return presenting_; }
+  // The controller presented now anywhere, or null.
+  static std::shared_ptr<ViewController> currentPresentation();
+
  private:
+  friend class NavigationController;
+  friend class TabBarController;
   std::shared_ptr<View> view_;
+  NavigationController* navigation_ = nullptr;
+  TabBarController* tabBar_ = nullptr;
+  std::shared_ptr<ViewController> presented_;
+  ViewController* presenting_ = nullptr;
+  std::shared_ptr<View> presentationBackdrop_;
 };
 
 class Window : public View {

@@ -1,0 +1,655 @@
+#include "host/uikit/TableView.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "host/foundation/Log.h"
+#include "host/graphics2d/Canvas.h"
+
+namespace host::uikit {
+namespace {
+
+// Counts beyond these are taken as damage in the answer, not as data.
+constexpr int kMaxSections = 10'000;
+constexpr int kMaxRows = 1'000'000;
+constexpr double kPlainHeaderHeight = 22;
+constexpr double kGroupedTitleHeight = 38;
+constexpr double kGroupedGap = 10;
+constexpr double kFadeSeconds = 0.3;
+constexpr int kFadeStepMs = 16;
+
+double tvHeight(double answer, double fallback) {
+  return std::isfinite(answer) && answer >= 0 ? std::min(answer, 1e5) : fallback;
+}
+
+}  // namespace
+
+// ---- TableViewCell ----
+
+TableViewCell::TableViewCell(TableViewCellStyle style, std::string reuseIdentifier)
+    : style_(style), reuseIdentifier_(std::move(reuseIdentifier)) {
+  setBackgroundColor(0xFFFFFFFF);
+  content_ = std::make_shared<View>();
+  content_->setName("TableViewCellContentView");
+  addSubview(content_);
+  image_ = std::make_shared<ImageView>(nullptr);
+  image_->setContentMode(ContentMode::ScaleAspectFit);
+  content_->addSubview(image_);
+  text_ = std::make_shared<Label>();
+  text_->setFont("DejaVu Sans", style == TableViewCellStyle::Value2 ? 12 : 17,
+                 style == TableViewCellStyle::Value2);
+  if (style == TableViewCellStyle::Value2) {
+    textColour_ = 0xFF4C86C6;
+    text_->setTextAlignment(cg::TextAlignment::Right);
+  }
+  content_->addSubview(text_);
+  if (style != TableViewCellStyle::Default) {
+    detail_ = std::make_shared<Label>();
+    detail_->setFont("DejaVu Sans", style == TableViewCellStyle::Subtitle ? 12 : 17, false);
+    if (style == TableViewCellStyle::Value1) detail_->setTextAlignment(cg::TextAlignment::Right);
+    if (style == TableViewCellStyle::Value2) detailColour_ = 0xFF000000;
+    content_->addSubview(detail_);
+  }
+  applyLabelColours();
+}
+
+void TableViewCell::setAccessoryType(TableViewCellAccessoryType type) {
+  accessory_ = type;
+  layoutContent();
+  setNeedsDisplay();
+}
+
+void TableViewCell::applyLabelColours() {
+  // A blue selection shows the labels white, as the platform does.
+  const bool white = (selected_ || highlighted_) && selectionStyle == TableViewCellSelectionStyle::Blue;
+  text_->setTextColor(white ? 0xFFFFFFFF : textColour_);
+  if (detail_) detail_->setTextColor(white ? 0xFFFFFFFF : detailColour_);
+}
+
+void TableViewCell::setSelected(bool selected, bool) {
+  if (selected == selected_) return;
+  selected_ = selected;
+  applyLabelColours();
+  setNeedsDisplay();
+}
+
+void TableViewCell::setHighlighted(bool highlighted) {
+  if (highlighted == highlighted_) return;
+  highlighted_ = highlighted;
+  applyLabelColours();
+  setNeedsDisplay();
+}
+
+void TableViewCell::prepareForReuse() {
+  setSelected(false);
+  setHighlighted(false);
+  setAlpha(1);
+}
+
+void TableViewCell::layoutContent() {
+  const Rect f = frame();
+  const double w = f.width, h = f.height;
+  const bool hasAccessory = accessory_ != TableViewCellAccessoryType::None;
+  const double right = w - (hasAccessory ? 33 : 15);
+  content_->setFrame({0, 0, w, h});
+  double left = 15;
+  if (image_->image()) {
+    const double side = std::max(0.0, h - 8);
+    image_->setFrame({8, 4, side, side});
+    image_->setHidden(false);
+    left = 8 + side + 10;
+  } else {
+    image_->setHidden(true);
+  }
+  const double width = std::max(0.0, right - left);
+  switch (style_) {
+    case TableViewCellStyle::Default:
+      text_->setFrame({left, 0, width, h});
+      break;
+    case TableViewCellStyle::Subtitle:
+      text_->setFrame({left, h * 0.1, width, h * 0.5});
+      detail_->setFrame({left, h * 0.55, width, h * 0.35});
+      break;
+    case TableViewCellStyle::Value1:
+      text_->setFrame({left, 0, width * 0.6, h});
+      detail_->setFrame({left + width * 0.4, 0, width * 0.6, h});
+      break;
+    case TableViewCellStyle::Value2:
+      text_->setFrame({left, 0, width * 0.28, h});
+      detail_->setFrame({left + width * 0.28 + 6, 0, width * 0.72 - 6, h});
+      break;
+  }
+}
+
+void TableViewCell::draw(cg::Canvas& canvas) {
+  if (!(selected_ || highlighted_) || selectionStyle == TableViewCellSelectionStyle::None) return;
+  const Rect b = bounds();
+  const uint32_t fill = selectionStyle == TableViewCellSelectionStyle::Blue ? 0xFF1C7CF4 : 0xFFD9D9D9;
+  canvas.fillRoundedRect({0, 0, b.width, b.height}, cornerRadius(), cg::colorFromARGB(fill));
+}
+
+void TableViewCell::drawOver(cg::Canvas& canvas) {
+  const Rect b = bounds();
+  const bool white = (selected_ || highlighted_) && selectionStyle == TableViewCellSelectionStyle::Blue;
+  const double cy = b.height / 2, x = b.width - 20;
+  switch (accessory_) {
+    case TableViewCellAccessoryType::None:
+      break;
+    case TableViewCellAccessoryType::DisclosureIndicator: {
+      const cg::Color c = cg::colorFromARGB(white ? 0xFFFFFFFF : 0xFFC7C7CC);
+      canvas.strokeLine(x - 4, cy - 6, x + 2, cy, 2, c);
+      canvas.strokeLine(x + 2, cy, x - 4, cy + 6, 2, c);
+      break;
+    }
+    case TableViewCellAccessoryType::DetailDisclosureButton: {
+      canvas.fillEllipse({x - 10, cy - 11, 22, 22}, cg::colorFromARGB(0xFF2F7CF6));
+      const cg::Color c = cg::colorFromARGB(0xFFFFFFFF);
+      canvas.strokeLine(x - 2, cy - 5, x + 3, cy, 2, c);
+      canvas.strokeLine(x + 3, cy, x - 2, cy + 5, 2, c);
+      break;
+    }
+    case TableViewCellAccessoryType::Checkmark: {
+      const cg::Color c = cg::colorFromARGB(white ? 0xFFFFFFFF : 0xFF1C7CF4);
+      canvas.strokeLine(x - 7, cy, x - 2, cy + 5, 2.5, c);
+      canvas.strokeLine(x - 2, cy + 5, x + 6, cy - 6, 2.5, c);
+      break;
+    }
+  }
+  if (separator_) {
+    const double line = 1 / canvas.scale();
+    canvas.fillRect({separatorInset_, b.height - line, b.width - separatorInset_, line},
+                    cg::colorFromARGB(separatorColor_));
+  }
+}
+
+// ---- TableView ----
+
+TableView::TableView(Rect frame, TableViewStyle style) : ScrollView(frame), style_(style) {
+  setBackgroundColor(style == TableViewStyle::Grouped ? 0xFFEFEFF4 : 0xFFFFFFFF);
+}
+
+TableView::~TableView() {
+  if (fadeTimer_) fadeTimer_->invalidate();
+}
+
+void TableView::setDataSource(std::weak_ptr<TableViewDataSource> source) {
+  source_ = std::move(source);
+  laidOut_ = false;
+}
+
+void TableView::setDelegate(std::weak_ptr<TableViewDelegate> delegate) {
+  delegate_ = delegate;
+  ScrollView::setDelegate(std::weak_ptr<ScrollViewDelegate>(std::move(delegate)));
+}
+
+void TableView::readSection(int s, Section& out) {
+  auto source = source_.lock();
+  auto d = tableDelegate();
+  int rows = source ? source->numberOfRowsInSection(*this, s) : 0;
+  if (rows < 0 || rows > kMaxRows) {
+    ZLOG_WARN("TableView: section %d answered %d rows; taken as %d", s, rows, rows < 0 ? 0 : kMaxRows);
+    rows = std::clamp(rows, 0, kMaxRows);
+  }
+  out.rows = rows;
+  out.headerTitle = source ? source->titleForHeaderInSection(*this, s) : std::string();
+  out.footerTitle = source ? source->titleForFooterInSection(*this, s) : std::string();
+  if (out.headerView) out.headerView->removeFromSuperview();
+  if (out.footerView) out.footerView->removeFromSuperview();
+  out.headerView = d ? d->viewForHeaderInSection(*this, s) : nullptr;
+  out.footerView = d ? d->viewForFooterInSection(*this, s) : nullptr;
+  const bool grouped = style_ == TableViewStyle::Grouped;
+  const double titleHeight = grouped ? kGroupedTitleHeight : kPlainHeaderHeight;
+  const double header = out.headerView             ? out.headerView->frame().height
+                        : !out.headerTitle.empty() ? titleHeight
+                        : grouped                  ? kGroupedGap
+                                                   : 0;
+  const double footer = out.footerView             ? out.footerView->frame().height
+                        : !out.footerTitle.empty() ? titleHeight
+                        : grouped                  ? kGroupedGap
+                                                   : 0;
+  out.headerHeight = tvHeight(d ? d->heightForHeaderInSection(*this, s) : -1, header);
+  out.footerHeight = tvHeight(d ? d->heightForFooterInSection(*this, s) : -1, footer);
+  out.rowTops.assign(static_cast<size_t>(rows) + 1, 0);
+  double y = 0;
+  for (int r = 0; r < rows; ++r) {
+    out.rowTops[r] = y;
+    y += tvHeight(d ? d->heightForRowAtIndexPath(*this, {s, r}) : -1, rowHeight);
+  }
+  out.rowTops[rows] = y;
+}
+
+void TableView::layoutSections() {
+  double y = style_ == TableViewStyle::Grouped ? kGroupedGap : 0;
+  const double w = frame().width;
+  for (Section& sec : sections_) {
+    sec.top = y;
+    const double rowsTop = y + sec.headerHeight;
+    // rowTops are relative to the first row until here; they become content positions.
+    const double shift = rowsTop - sec.rowTops[0];
+    for (double& t : sec.rowTops) t += shift;
+    if (sec.headerView) {
+      sec.headerView->setFrame({0, y, w, sec.headerHeight});
+      if (sec.headerView->superview() != this) addSubview(sec.headerView);
+    }
+    y = sec.rowTops.back();
+    if (sec.footerView) {
+      sec.footerView->setFrame({0, y, w, sec.footerHeight});
+      if (sec.footerView->superview() != this) addSubview(sec.footerView);
+    }
+    y += sec.footerHeight;
+  }
+  setContentSize({w, y});
+  laidOut_ = true;
+}
+
+void TableView::reloadData() {
+  if (busy_ > 0) {
+    // Asked from inside the data source: once, on the next pass of the run loop.
+    if (reloadPosted_) return;
+    reloadPosted_ = true;
+    std::weak_ptr<View> self = weak_from_this();
+    RunLoop::main().performOnMain([self] {
+      auto table = std::static_pointer_cast<TableView>(self.lock());
+      if (!table) return;
+      table->reloadPosted_ = false;
+      table->reloadData();
+    });
+    return;
+  }
+  std::shared_ptr<View> keep = weak_from_this().lock();
+  ++busy_;
+  recycleAll();
+  for (Section& sec : sections_) {
+    if (sec.headerView) sec.headerView->removeFromSuperview();
+    if (sec.footerView) sec.footerView->removeFromSuperview();
+  }
+  sections_.clear();
+  auto source = source_.lock();
+  int count = source ? source->numberOfSectionsInTableView(*this) : 0;
+  if (count < 0 || count > kMaxSections) {
+    ZLOG_WARN("TableView: %d sections answered; taken as %d", count, count < 0 ? 0 : kMaxSections);
+    count = std::clamp(count, 0, kMaxSections);
+  }
+  sections_.resize(static_cast<size_t>(count));
+  for (int s = 0; s < count; ++s) readSection(s, sections_[s]);
+  if (selected_ && !contains(*selected_)) selected_.reset();
+  layoutSections();
+  --busy_;
+  // Content that got shorter keeps the offset inside it.
+  const Point max = maxContentOffset();
+  const Point o = contentOffset();
+  if (o.x > max.x || o.y > max.y) applyOffset({std::min(o.x, max.x), std::min(o.y, max.y)});
+  layoutCells();
+  setNeedsDisplay();
+}
+
+void TableView::afterCountsChanged(const std::set<int>& sections, TableViewRowAnimation animation,
+                                   const std::vector<IndexPath>& fresh) {
+  if (!laidOut_ || busy_ > 0) {
+    reloadData();
+    return;
+  }
+  std::shared_ptr<View> keep = weak_from_this().lock();
+  ++busy_;
+  recycleAll();
+  for (int s : sections)
+    if (s >= 0 && s < numberOfSections()) readSection(s, sections_[s]);
+  if (selected_ && !contains(*selected_)) selected_.reset();
+  layoutSections();
+  --busy_;
+  const Point max = maxContentOffset();
+  const Point o = contentOffset();
+  if (o.x > max.x || o.y > max.y) applyOffset({std::min(o.x, max.x), std::min(o.y, max.y)});
+  if (animation == TableViewRowAnimation::Fade || animation == TableViewRowAnimation::Automatic)
+    fadeRows_ = fresh;
+  layoutCells();
+  fadeRows_.clear();
+  setNeedsDisplay();
+}
+
+void TableView::reloadSections(const std::set<int>& sections, TableViewRowAnimation animation) {
+  std::vector<IndexPath> fresh;
+  std::set<int> valid;
+  for (int s : sections) {
+    if (s < 0 || s >= numberOfSections()) continue;
+    valid.insert(s);
+  }
+  afterCountsChanged(valid, animation, {});
+  for (int s : valid)
+    for (int r = 0; r < numberOfRowsInSection(s); ++r)
+      if (auto cell = cellForRowAtIndexPath({s, r});
+          cell && (animation == TableViewRowAnimation::Fade || animation == TableViewRowAnimation::Automatic))
+        fadeIn(cell);
+}
+
+void TableView::reloadRowsAtIndexPaths(const std::vector<IndexPath>& paths, TableViewRowAnimation animation) {
+  if (busy_ > 0 || !laidOut_) {
+    reloadData();
+    return;
+  }
+  std::shared_ptr<View> keep = weak_from_this().lock();
+  for (const IndexPath& p : paths) {
+    if (!contains(p)) continue;  // outside the table: nothing to ask for
+    auto it = visible_.find(p);
+    if (it == visible_.end()) continue;  // off screen: asked for when it shows
+    std::shared_ptr<TableViewCell> old = it->second;
+    visible_.erase(it);
+    recycle(old);
+  }
+  const bool fade = animation == TableViewRowAnimation::Fade || animation == TableViewRowAnimation::Automatic;
+  if (fade) fadeRows_ = paths;
+  layoutCells();
+  fadeRows_.clear();
+}
+
+void TableView::insertRowsAtIndexPaths(const std::vector<IndexPath>& paths, TableViewRowAnimation animation) {
+  std::set<int> sections;
+  for (const IndexPath& p : paths) sections.insert(p.section);
+  afterCountsChanged(sections, animation, paths);
+}
+
+void TableView::deleteRowsAtIndexPaths(const std::vector<IndexPath>& paths, TableViewRowAnimation animation) {
+  std::set<int> sections;
+  for (const IndexPath& p : paths) sections.insert(p.section);
+  afterCountsChanged(sections, animation, {});
+}
+
+std::shared_ptr<TableViewCell> TableView::dequeueReusableCellWithIdentifier(const std::string& identifier) {
+  auto it = pool_.find(identifier);
+  if (it == pool_.end() || it->second.empty()) return nullptr;
+  std::shared_ptr<TableViewCell> cell = std::move(it->second.back());
+  it->second.pop_back();
+  cell->prepareForReuse();
+  return cell;
+}
+
+size_t TableView::pooledCellCount() const {
+  size_t n = 0;
+  for (const auto& [id, cells] : pool_) n += cells.size();
+  return n;
+}
+
+int TableView::numberOfRowsInSection(int section) const {
+  return section >= 0 && section < numberOfSections() ? sections_[section].rows : 0;
+}
+
+bool TableView::contains(IndexPath p) const {
+  return p.section >= 0 && p.section < numberOfSections() && p.row >= 0 && p.row < sections_[p.section].rows;
+}
+
+Rect TableView::rectForRowAtIndexPath(IndexPath p) const {
+  if (!contains(p)) return {};
+  const Section& sec = sections_[p.section];
+  const double in = inset();
+  return {in, sec.rowTops[p.row], frame().width - 2 * in, sec.rowTops[p.row + 1] - sec.rowTops[p.row]};
+}
+
+Rect TableView::rectForSection(int s) const {
+  if (s < 0 || s >= numberOfSections()) return {};
+  const Section& sec = sections_[s];
+  return {0, sec.top, frame().width, sec.rowTops.back() + sec.footerHeight - sec.top};
+}
+
+std::optional<IndexPath> TableView::indexPathForRowAtPoint(Point p) const {
+  const double in = inset();
+  if (p.x < in || p.x >= frame().width - in) return std::nullopt;
+  for (int s = 0; s < numberOfSections(); ++s) {
+    const Section& sec = sections_[s];
+    if (sec.rows == 0 || p.y < sec.rowTops.front() || p.y >= sec.rowTops.back()) continue;
+    auto it = std::upper_bound(sec.rowTops.begin(), sec.rowTops.end(), p.y);
+    return IndexPath{s, static_cast<int>(it - sec.rowTops.begin()) - 1};
+  }
+  return std::nullopt;
+}
+
+std::shared_ptr<TableViewCell> TableView::cellForRowAtIndexPath(IndexPath p) const {
+  auto it = visible_.find(p);
+  return it == visible_.end() ? nullptr : it->second;
+}
+
+std::vector<std::shared_ptr<TableViewCell>> TableView::visibleCells() const {
+  std::vector<std::shared_ptr<TableViewCell>> out;
+  for (const auto& [p, cell] : visible_) out.push_back(cell);
+  return out;
+}
+
+std::vector<IndexPath> TableView::indexPathsForVisibleRows() const {
+  std::vector<IndexPath> out;
+  for (const auto& [p, cell] : visible_) out.push_back(p);
+  return out;
+}
+
+void TableView::recycle(const std::shared_ptr<TableViewCell>& cell) {
+  if (auto h = highlighted_.lock(); h == cell) highlighted_.reset();
+  cell->removeFromSuperview();
+  if (!cell->reuseIdentifier().empty()) pool_[cell->reuseIdentifier()].push_back(cell);
+}
+
+void TableView::recycleAll() {
+  auto cells = std::move(visible_);
+  visible_.clear();
+  for (auto& [p, cell] : cells) recycle(cell);
+}
+
+void TableView::layoutCells() {
+  if (!laidOut_) {
+    if (source_.expired()) return;
+    reloadData();
+    return;
+  }
+  if (busy_ > 0) return;
+  std::shared_ptr<View> keep = weak_from_this().lock();
+  const double top = contentOffset().y, bottom = top + frame().height;
+  // Cells that left the screen go to the pool first, so the new rows can take them.
+  for (auto it = visible_.begin(); it != visible_.end();) {
+    const Rect r = rectForRowAtIndexPath(it->first);
+    if (r.height > 0 && r.y < bottom && r.y + r.height > top) {
+      ++it;
+      continue;
+    }
+    std::shared_ptr<TableViewCell> cell = it->second;
+    it = visible_.erase(it);
+    recycle(cell);
+  }
+  auto source = source_.lock();
+  if (!source) return;
+  const double w = frame().width, in = inset();
+  const bool grouped = style_ == TableViewStyle::Grouped;
+  ++busy_;
+  for (int s = 0; s < numberOfSections(); ++s) {
+    // Copies: the data source may ask for a reload, which waits, but never resizes these.
+    const Section& sec = sections_[s];
+    if (sec.rows == 0 || sec.rowTops.back() <= top || sec.rowTops.front() >= bottom) continue;
+    int r = static_cast<int>(std::upper_bound(sec.rowTops.begin(), sec.rowTops.end(), top) -
+                             sec.rowTops.begin()) -
+            1;
+    for (r = std::max(r, 0); r < sec.rows && sec.rowTops[r] < bottom; ++r) {
+      const IndexPath path{s, r};
+      const double h = sec.rowTops[r + 1] - sec.rowTops[r];
+      if (h <= 0 || visible_.count(path)) continue;
+      std::shared_ptr<TableViewCell> cell = source->cellForRowAtIndexPath(*this, path);
+      if (!cell) {
+        ZLOG_WARN("TableView: no cell for row %d of section %d; an empty one stands in", r, s);
+        cell = std::make_shared<TableViewCell>();
+      }
+      cell->setFrame({in, sec.rowTops[r], w - 2 * in, h});
+      cell->separator_ =
+          separatorStyle == TableViewCellSeparatorStyle::SingleLine && !(grouped && r == sec.rows - 1);
+      cell->separatorInset_ = grouped ? 0 : 15;
+      cell->separatorColor_ = separatorColor;
+      if (grouped) {
+        cell->setBackgroundColor(0);
+        // The group's rounded ends are drawn by the table; the cells' highlights follow them.
+        cell->setCornerRadius(sec.rows == 1 || r == 0 || r == sec.rows - 1 ? 8 : 0);
+      }
+      cell->layoutContent();
+      cell->setSelected(selected_ && *selected_ == path);
+      visible_[path] = cell;
+      if (std::find(fadeRows_.begin(), fadeRows_.end(), path) != fadeRows_.end()) fadeIn(cell);
+      addSubview(cell);
+      sendSubviewToBack(cell.get());
+    }
+  }
+  --busy_;
+}
+
+void TableView::fadeIn(const std::shared_ptr<TableViewCell>& cell) {
+  cell->setAlpha(0);
+  fading_.push_back(cell);
+  if (fadeTimer_) return;
+  std::weak_ptr<View> self = weak_from_this();
+  fadeTimer_ = RunLoop::main().scheduleTimer(std::chrono::milliseconds(kFadeStepMs), true, [self](Timer& t) {
+    auto table = std::static_pointer_cast<TableView>(self.lock());
+    if (!table) {
+      t.invalidate();
+      return;
+    }
+    table->stepFades();
+  });
+}
+
+void TableView::stepFades() {
+  const double step = kFadeStepMs / (kFadeSeconds * 1000);
+  for (auto it = fading_.begin(); it != fading_.end();) {
+    auto cell = it->lock();
+    // A cell that left the table meanwhile is dropped from the fade.
+    if (!cell || cell->superview() != this) {
+      if (cell) cell->setAlpha(1);
+      it = fading_.erase(it);
+      continue;
+    }
+    cell->setAlpha(std::min(1.0, cell->alpha() + step));
+    if (cell->alpha() >= 1)
+      it = fading_.erase(it);
+    else
+      ++it;
+  }
+  if (fading_.empty() && fadeTimer_) {
+    fadeTimer_->invalidate();
+    fadeTimer_.reset();
+  }
+}
+
+void TableView::selectRowAtIndexPath(IndexPath path, bool animated, TableViewScrollPosition position) {
+  if (!contains(path)) return;
+  if (selected_ && *selected_ != path)
+    if (auto old = cellForRowAtIndexPath(*selected_)) old->setSelected(false);
+  selected_ = path;
+  if (auto cell = cellForRowAtIndexPath(path)) cell->setSelected(true);
+  if (position != TableViewScrollPosition::None) scrollToRowAtIndexPath(path, position, animated);
+}
+
+void TableView::deselectRowAtIndexPath(IndexPath path, bool animated) {
+  if (!selected_ || *selected_ != path) return;
+  selected_.reset();
+  if (auto cell = cellForRowAtIndexPath(path)) cell->setSelected(false, animated);
+}
+
+void TableView::scrollToRowAtIndexPath(IndexPath path, TableViewScrollPosition position, bool animated) {
+  if (!contains(path)) {
+    ZLOG_WARN("TableView: no row %d in section %d to scroll to", path.row, path.section);
+    return;
+  }
+  const Rect r = rectForRowAtIndexPath(path);
+  const double h = frame().height;
+  double y = contentOffset().y;
+  switch (position) {
+    case TableViewScrollPosition::Top:
+      y = r.y;
+      break;
+    case TableViewScrollPosition::Middle:
+      y = r.y + r.height / 2 - h / 2;
+      break;
+    case TableViewScrollPosition::Bottom:
+      y = r.y + r.height - h;
+      break;
+    case TableViewScrollPosition::None:
+      // Just far enough to show it whole.
+      if (r.y < y)
+        y = r.y;
+      else if (r.y + r.height > y + h)
+        y = r.y + r.height - h;
+      break;
+  }
+  y = std::clamp(y, 0.0, maxContentOffset().y);
+  setContentOffset({contentOffset().x, y}, animated);
+}
+
+void TableView::tapRow(IndexPath path) {
+  if (!allowsSelection || !contains(path)) return;
+  std::shared_ptr<View> keep = weak_from_this().lock();
+  std::optional<IndexPath> chosen = path;
+  if (auto d = tableDelegate()) chosen = d->willSelectRowAtIndexPath(*this, path);
+  if (!chosen || !contains(*chosen)) {
+    if (auto h = highlighted_.lock()) h->setHighlighted(false);
+    return;
+  }
+  const std::optional<IndexPath> previous = selected_;
+  if (previous && *previous != *chosen) {
+    deselectRowAtIndexPath(*previous, false);
+    if (auto d = tableDelegate()) d->didDeselectRowAtIndexPath(*this, *previous);
+  }
+  selectRowAtIndexPath(*chosen, false, TableViewScrollPosition::None);
+  if (auto h = highlighted_.lock()) h->setHighlighted(false);
+  highlighted_.reset();
+  if (auto d = tableDelegate()) d->didSelectRowAtIndexPath(*this, *chosen);
+}
+
+void TableView::didTap(Point p) {
+  if (auto path = indexPathForRowAtPoint(p)) tapRow(*path);
+}
+
+void TableView::touchDown(Point p) {
+  if (!allowsSelection) return;
+  if (auto path = indexPathForRowAtPoint(p))
+    if (auto cell = cellForRowAtIndexPath(*path)) {
+      cell->setHighlighted(true);
+      highlighted_ = cell;
+    }
+}
+
+void TableView::touchUp() {
+  if (auto h = highlighted_.lock()) h->setHighlighted(false);
+  highlighted_.reset();
+}
+
+void TableView::draw(cg::Canvas& canvas) {
+  const double top = contentOffset().y, bottom = top + frame().height;
+  const double w = frame().width;
+  const bool grouped = style_ == TableViewStyle::Grouped;
+  cg::TextStyle titleStyle;
+  titleStyle.size = grouped ? 14 : 15;
+  titleStyle.bold = !grouped;
+  const cg::Color titleColour = cg::colorFromARGB(grouped ? 0xFF6D6D72 : 0xFF333333);
+  for (int s = 0; s < numberOfSections(); ++s) {
+    const Section& sec = sections_[s];
+    const double end = sec.rowTops.back() + sec.footerHeight;
+    if (end <= top || sec.top >= bottom) continue;
+    const double rowsTop = sec.rowTops.front(), rowsBottom = sec.rowTops.back();
+    if (grouped && sec.rows > 0) {
+      const cg::Rect group{10, rowsTop, w - 20, rowsBottom - rowsTop};
+      canvas.fillRoundedRect(group, 8, cg::colorFromARGB(0xFFFFFFFF));
+      canvas.strokeRoundedRect(group, 8, 1 / canvas.scale(), cg::colorFromARGB(separatorColor));
+    }
+    if (!sec.headerView && !sec.headerTitle.empty() && sec.headerHeight > 0) {
+      if (!grouped) canvas.fillRect({0, sec.top, w, sec.headerHeight}, cg::colorFromARGB(0xFFF2F2F5));
+      const cg::TextSize need = cg::measureText(sec.headerTitle, titleStyle, w - 30);
+      const double y = grouped ? sec.top + sec.headerHeight - need.height - 6
+                               : sec.top + (sec.headerHeight - need.height) / 2;
+      canvas.drawText(sec.headerTitle, titleStyle, {grouped ? 20.0 : 15.0, y, w - 30, need.height},
+                      titleColour);
+    }
+    if (!sec.footerView && !sec.footerTitle.empty() && sec.footerHeight > 0) {
+      cg::TextStyle footStyle = titleStyle;
+      footStyle.bold = false;
+      footStyle.size = 13;
+      footStyle.alignment = grouped ? cg::TextAlignment::Center : cg::TextAlignment::Left;
+      const cg::TextSize need = cg::measureText(sec.footerTitle, footStyle, w - 30);
+      canvas.drawText(sec.footerTitle, footStyle, {15, rowsBottom + 6, w - 30, need.height},
+                      cg::colorFromARGB(0xFF6D6D72));
+    }
+  }
+}
+
+}  // namespace host::uikit

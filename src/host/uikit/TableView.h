@@ -1,0 +1,201 @@
+#pragma once
+// A table view: rows in sections on a scroll view, plain or grouped, with header and
+// footer titles or views. Rows, heights and cells come from a data source and a delegate
+// (both held weakly); only the rows on screen have cell views, and a cell that scrolls
+// away goes to a pool by its reuse identifier, so a table of any length keeps about a
+// screenful of cells. The table asks the data source only about index paths inside the
+// counts it answered at the last reload, and a reload asked for while a cell is being
+// made waits for the next run-loop pass instead of recursing.
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host/uikit/Label.h"
+#include "host/uikit/ScrollView.h"
+
+namespace host::uikit {
+
+struct IndexPath {
+  int section = 0, row = 0;
+  auto operator<=>(const IndexPath&) const = default;
+};
+
+enum class TableViewStyle { Plain, Grouped };
+enum class TableViewCellStyle { Default, Value1, Value2, Subtitle };
+enum class TableViewCellAccessoryType { None, DisclosureIndicator, DetailDisclosureButton, Checkmark };
+enum class TableViewCellSelectionStyle { None, Blue, Gray };
+enum class TableViewCellSeparatorStyle { None, SingleLine };
+enum class TableViewScrollPosition { None, Top, Middle, Bottom };
+enum class TableViewRowAnimation { None, Fade, Right, Left, Top, Bottom, Automatic };
+
+class TableViewCell : public View {
+ public:
+  explicit TableViewCell(TableViewCellStyle style = TableViewCellStyle::Default,
+                         std::string reuseIdentifier = {});
+
+  TableViewCellStyle style() const { return style_; }
+  const std::string& reuseIdentifier() const { return reuseIdentifier_; }
+  // What the cell's content lies in (subviews added by the caller go here).
+  const std::shared_ptr<View>& contentView() const { return content_; }
+  const std::shared_ptr<Label>& textLabel() const { return text_; }
+  // Null for the default style.
+  const std::shared_ptr<Label>& detailTextLabel() const { return detail_; }
+  const std::shared_ptr<ImageView>& imageView() const { return image_; }
+
+  TableViewCellAccessoryType accessoryType() const { return accessory_; }
+  void setAccessoryType(TableViewCellAccessoryType type);
+  TableViewCellSelectionStyle selectionStyle = TableViewCellSelectionStyle::Blue;
+
+  bool isSelected() const { return selected_; }
+  void setSelected(bool selected, bool animated = false);
+  bool isHighlighted() const { return highlighted_; }
+  void setHighlighted(bool highlighted);
+
+  // Called when the table hands the cell out again from its pool.
+  virtual void prepareForReuse();
+  // Places the labels, image and content for the cell's size (the table calls it).
+  virtual void layoutContent();
+
+  void draw(cg::Canvas& canvas) override;
+  void drawOver(cg::Canvas& canvas) override;
+
+ private:
+  friend class TableView;
+  void applyLabelColours();
+  TableViewCellStyle style_;
+  std::string reuseIdentifier_;
+  std::shared_ptr<View> content_;
+  std::shared_ptr<Label> text_, detail_;
+  std::shared_ptr<ImageView> image_;
+  TableViewCellAccessoryType accessory_ = TableViewCellAccessoryType::None;
+  bool selected_ = false, highlighted_ = false;
+  bool separator_ = false;  // the table's line under the cell
+  double separatorInset_ = 15;
+  uint32_t separatorColor_ = 0xFFC8C7CC;
+  uint32_t textColour_ = 0xFF000000, detailColour_ = 0xFF8E8E93;
+};
+
+class TableView;
+
+class TableViewDataSource {
+ public:
+  virtual ~TableViewDataSource() = default;
+  virtual int numberOfSectionsInTableView(TableView&) { return 1; }
+  virtual int numberOfRowsInSection(TableView&, int section) = 0;
+  // A cell for a row inside the counts; dequeueReusableCell gives back a pooled one.
+  virtual std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView&, IndexPath path) = 0;
+  virtual std::string titleForHeaderInSection(TableView&, int) { return {}; }
+  virtual std::string titleForFooterInSection(TableView&, int) { return {}; }
+};
+
+class TableViewDelegate : public ScrollViewDelegate {
+ public:
+  // Negative answers mean the table's own height.
+  virtual double heightForRowAtIndexPath(TableView&, IndexPath) { return -1; }
+  virtual double heightForHeaderInSection(TableView&, int) { return -1; }
+  virtual double heightForFooterInSection(TableView&, int) { return -1; }
+  virtual std::shared_ptr<View> viewForHeaderInSection(TableView&, int) { return nullptr; }
+  virtual std::shared_ptr<View> viewForFooterInSection(TableView&, int) { return nullptr; }
+  // The row to select instead, or none to select nothing.
+  virtual std::optional<IndexPath> willSelectRowAtIndexPath(TableView&, IndexPath path) { return path; }
+  virtual void didSelectRowAtIndexPath(TableView&, IndexPath) {}
+  virtual void didDeselectRowAtIndexPath(TableView&, IndexPath) {}
+};
+
+class TableView : public ScrollView {
+ public:
+  explicit TableView(Rect frame = {}, TableViewStyle style = TableViewStyle::Plain);
+  ~TableView() override;
+
+  TableViewStyle style() const { return style_; }
+  void setDataSource(std::weak_ptr<TableViewDataSource> source);
+  void setDelegate(std::weak_ptr<TableViewDelegate> delegate);
+
+  double rowHeight = 44;
+  TableViewCellSeparatorStyle separatorStyle = TableViewCellSeparatorStyle::SingleLine;
+  uint32_t separatorColor = 0xFFC8C7CC;
+  bool allowsSelection = true;
+
+  // Asks the data source for everything again.
+  void reloadData();
+  // Asks again for the rows of these sections / these rows; Fade brings the new cells in.
+  void reloadSections(const std::set<int>& sections, TableViewRowAnimation animation);
+  void reloadRowsAtIndexPaths(const std::vector<IndexPath>& paths, TableViewRowAnimation animation);
+  // The data source changed already; the table takes the new counts of those sections.
+  void insertRowsAtIndexPaths(const std::vector<IndexPath>& paths, TableViewRowAnimation animation);
+  void deleteRowsAtIndexPaths(const std::vector<IndexPath>& paths, TableViewRowAnimation animation);
+
+  // A cell of the identifier from the pool, or null.
+  std::shared_ptr<TableViewCell> dequeueReusableCellWithIdentifier(const std::string& identifier);
+
+  int numberOfSections() const { return static_cast<int>(sections_.size()); }
+  int numberOfRowsInSection(int section) const;
+  bool contains(IndexPath path) const;
+  // Content coordinates; empty for a path outside the table.
+  Rect rectForRowAtIndexPath(IndexPath path) const;
+  Rect rectForSection(int section) const;
+  std::optional<IndexPath> indexPathForRowAtPoint(Point contentPoint) const;
+  // The cell showing the row, or null when it is off screen or outside the table.
+  std::shared_ptr<TableViewCell> cellForRowAtIndexPath(IndexPath path) const;
+  std::vector<std::shared_ptr<TableViewCell>> visibleCells() const;
+  std::vector<IndexPath> indexPathsForVisibleRows() const;
+  // Cells waiting in the pool (all identifiers).
+  size_t pooledCellCount() const;
+
+  std::optional<IndexPath> indexPathForSelectedRow() const { return selected_; }
+  void selectRowAtIndexPath(IndexPath path, bool animated, TableViewScrollPosition position);
+  void deselectRowAtIndexPath(IndexPath path, bool animated);
+  void scrollToRowAtIndexPath(IndexPath path, TableViewScrollPosition position, bool animated);
+  // What a finger tap on the row does: highlight, ask, select, tell.
+  void tapRow(IndexPath path);
+
+  // Taps select even with scrolling switched off.
+  bool takesTouches() const override { return allowsSelection || isScrollEnabled(); }
+  void draw(cg::Canvas& canvas) override;
+
+ protected:
+  void contentOffsetDidChange() override { layoutCells(); }
+  void didTap(Point p) override;
+  void touchDown(Point p) override;
+  void touchUp() override;
+
+ private:
+  struct Section {
+    int rows = 0;
+    double top = 0, headerHeight = 0, footerHeight = 0;
+    std::vector<double> rowTops;  // rows + 1 entries, the last the end of the rows
+    std::string headerTitle, footerTitle;
+    std::shared_ptr<View> headerView, footerView;
+  };
+  void readSection(int s, Section& out);
+  void layoutSections();
+  void layoutCells();
+  void recycle(const std::shared_ptr<TableViewCell>& cell);
+  void recycleAll();
+  void fadeIn(const std::shared_ptr<TableViewCell>& cell);
+  void stepFades();
+  void afterCountsChanged(const std::set<int>& sections, TableViewRowAnimation animation,
+                          const std::vector<IndexPath>& fresh);
+  double inset() const { return style_ == TableViewStyle::Grouped ? 10 : 0; }
+  std::shared_ptr<TableViewDelegate> tableDelegate() const { return delegate_.lock(); }
+
+  TableViewStyle style_;
+  std::weak_ptr<TableViewDataSource> source_;
+  std::weak_ptr<TableViewDelegate> delegate_;
+  std::vector<Section> sections_;
+  std::map<IndexPath, std::shared_ptr<TableViewCell>> visible_;
+  std::map<std::string, std::vector<std::shared_ptr<TableViewCell>>> pool_;
+  std::optional<IndexPath> selected_;
+  std::weak_ptr<TableViewCell> highlighted_;
+  bool laidOut_ = false;
+  int busy_ = 0;               // inside the data source: reloads wait
+  bool reloadPosted_ = false;  // a waiting reload is posted on the run loop
+  std::vector<IndexPath> fadeRows_;
+  std::vector<std::weak_ptr<TableViewCell>> fading_;
+  TimerRef fadeTimer_;
+};
+
+}  // namespace host::uikit

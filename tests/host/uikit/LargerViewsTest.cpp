@@ -1,0 +1,648 @@
+// The larger views without pixels: transforms in geometry and hit testing, scrolling
+// with deceleration on the virtual clock, table data-source calls and cell reuse,
+// navigation and tab containers, presentation, keyboard notices and text-field checks.
+#include <gtest/gtest.h>
+
+#include <numbers>
+
+#include "host/foundation/NotificationCenter.h"
+#include "host/uikit/Controls.h"
+#include "host/uikit/NavigationController.h"
+#include "host/uikit/ScreenLayer.h"
+#include "host/uikit/TableView.h"
+#include "host/uikit/TextField.h"
+#include "support/TestSupport.h"
+
+using namespace host::uikit;
+
+namespace {
+
+class LargerViewsTest : public testsupport::VirtualLoopTest {
+ protected:
+  void TearDown() override {
+    if (TextField* f = TextField::firstResponder()) f->resignFirstResponder();
+    loop().runPending();
+    VirtualLoopTest::TearDown();
+  }
+};
+
+void expectRect(const Rect& r, double x, double y, double w, double h) {
+  EXPECT_NEAR(r.x, x, 1e-9);
+  EXPECT_NEAR(r.y, y, 1e-9);
+  EXPECT_NEAR(r.width, w, 1e-9);
+  EXPECT_NEAR(r.height, h, 1e-9);
+}
+
+TEST_F(LargerViewsTest, TransformsTurnTheFrameBoxAndHitTesting) {
+  auto root = std::make_shared<View>(Rect{0, 0, 320, 480});
+  auto panel = std::make_shared<View>(Rect{100, 100, 100, 40});  // centre (150, 120)
+  root->addSubview(panel);
+  auto corner = std::make_shared<Button>(Rect{0, 0, 20, 10}, "x");  // the panel's top-left corner
+  panel->addSubview(corner);
+
+  panel->setTransform(AffineTransform::rotation(std::numbers::pi / 2));
+  expectRect(panel->frameInSuperview(), 130, 70, 40, 100);
+  expectRect(panel->frame(), 100, 100, 100, 40);  // the untransformed rectangle is kept
+  // Turned a quarter clockwise, the panel's top-left corner is at the box's top right.
+  EXPECT_EQ(root->hitTest({168, 72}), corner);
+  EXPECT_EQ(root->hitTest({102, 102}), root) << "outside the turned panel";
+  expectRect(corner->rectInWindow(), 160, 70, 10, 20);
+
+  // Mirrored top to bottom and doubled across: the corner is at the bottom left.
+  panel->setTransform(AffineTransform::scale(2, -1));
+  expectRect(panel->frameInSuperview(), 50, 100, 200, 40);
+  EXPECT_EQ(root->hitTest({55, 135}), corner);
+  EXPECT_EQ(root->hitTest({55, 105}), panel);
+  expectRect(corner->rectInWindow(), 50, 130, 40, 10);
+  const AffineTransform t = AffineTransform::rotation(0.3).concat(AffineTransform::scale(1, -1));
+  const Point p = t.inverted().apply(t.apply({3, 4}));
+  EXPECT_NEAR(p.x, 3, 1e-9);
+  EXPECT_NEAR(p.y, 4, 1e-9);
+
+  // A view squashed flat is hit nowhere.
+  panel->setTransform(AffineTransform::scale(0, 1));
+  EXPECT_EQ(root->hitTest({150, 120}), root);
+}
+
+// Records the scroll notices by name.
+struct ScrollLog : ScrollViewDelegate {
+  std::vector<std::string> events;
+  int scrolls = 0;
+  void scrollViewDidScroll(ScrollView&) override { ++scrolls; }
+  void scrollViewWillBeginDragging(ScrollView&) override { events.push_back("willBeginDragging"); }
+  void scrollViewDidEndDragging(ScrollView&, bool decelerate) override {
+    events.push_back(decelerate ? "didEndDragging+decelerate" : "didEndDragging");
+  }
+  void scrollViewWillBeginDecelerating(ScrollView&) override { events.push_back("willBeginDecelerating"); }
+  void scrollViewDidEndDecelerating(ScrollView&) override { events.push_back("didEndDecelerating"); }
+  void scrollViewDidEndScrollingAnimation(ScrollView&) override {
+    events.push_back("didEndScrollingAnimation");
+  }
+};
+
+class ScrollDrag {
+ public:
+  ScrollDrag(LargerViewsTest* test, ScrollView& view) : test_(test), view_(view) {}
+  // A finger from y0 to y1 (frame-local) in steps of 10 ms, lifted after `holdMs`.
+  void drag(double y0, double y1, int steps, int holdMs, std::function<void(int64_t)> advance) {
+    auto local = [&](double y) { return Point{50, y + view_.contentOffset().y}; };
+    view_.touchBegan(local(y0));
+    for (int i = 1; i <= steps; ++i) {
+      advance(10);
+      view_.touchMoved(local(y0 + (y1 - y0) * i / steps), true);
+    }
+    advance(holdMs);
+    view_.touchEnded(local(y1), true);
+  }
+
+ private:
+  LargerViewsTest* test_;
+  ScrollView& view_;
+};
+
+TEST_F(LargerViewsTest, ADragScrollsAndGlidesWithDecelerationThenStops) {
+  auto view = std::make_shared<ScrollView>(Rect{0, 0, 320, 400});
+  view->setContentSize({320, 4000});
+  auto log = std::make_shared<ScrollLog>();
+  view->setDelegate(log);
+  ScrollDrag d(this, *view);
+  auto advance = [this](int64_t ms) { advanceMs(ms); };
+
+  // 200 points up in 100 ms: 2 points per ms at release, minus the 10-point slop.
+  d.drag(350, 150, 10, 0, advance);
+  EXPECT_NEAR(view->contentOffset().y, 190, 1e-9);
+  EXPECT_TRUE(view->isDecelerating());
+  advanceMs(5000);
+  EXPECT_FALSE(view->isDecelerating());
+  // The glide adds about v / (1 - 0.998) = 1000 points (in 16 ms steps a little less).
+  EXPECT_GT(view->contentOffset().y, 190 + 900);
+  EXPECT_LT(view->contentOffset().y, 190 + 1050);
+  EXPECT_EQ(log->events, (std::vector<std::string>{"willBeginDragging", "didEndDragging+decelerate",
+                                                   "willBeginDecelerating", "didEndDecelerating"}));
+  // The same drag on the virtual clock lands on the same offset.
+  const double first = view->contentOffset().y;
+  view->setContentOffset({0, 0});
+  d.drag(350, 150, 10, 0, advance);
+  advanceMs(5000);
+  EXPECT_DOUBLE_EQ(view->contentOffset().y, first);
+
+  // A finger held still before lifting lets go without gliding.
+  log->events.clear();
+  d.drag(350, 250, 5, 300, advance);
+  EXPECT_FALSE(view->isDecelerating());
+  EXPECT_EQ(log->events, (std::vector<std::string>{"willBeginDragging", "didEndDragging"}));
+
+  // A touch on a gliding view stops it where it is.
+  d.drag(350, 150, 10, 0, advance);
+  advanceMs(100);
+  const double during = view->contentOffset().y;
+  view->touchBegan({50, during + 10});
+  advanceMs(1000);
+  EXPECT_EQ(view->contentOffset().y, during);
+  view->touchEnded({50, during + 10}, true);
+}
+
+TEST_F(LargerViewsTest, EdgesBounceOrClampAndPagingStopsOnPages) {
+  auto view = std::make_shared<ScrollView>(Rect{0, 0, 320, 400});
+  view->setContentSize({320, 1200});
+  auto log = std::make_shared<ScrollLog>();
+  view->setDelegate(log);
+  ScrollDrag d(this, *view);
+  auto advance = [this](int64_t ms) { advanceMs(ms); };
+
+  // Pulled down past the top: half the finger's way, then back to 0 after release.
+  d.drag(100, 310, 10, 200, advance);
+  EXPECT_NEAR(view->contentOffset().y, -100, 1e-9);
+  advanceMs(2000);
+  EXPECT_EQ(view->contentOffset().y, 0);
+
+  view->bounces = false;
+  d.drag(100, 310, 10, 200, advance);
+  EXPECT_EQ(view->contentOffset().y, 0);
+  d.drag(350, 0, 20, 0, advance);  // a fast flick to the end stops there
+  advanceMs(5000);
+  EXPECT_EQ(view->contentOffset().y, 800);
+
+  // Paging: a short flick goes one page on; the glide ends as deceleration.
+  view->setContentOffset({0, 0});
+  view->pagingEnabled = true;
+  log->events.clear();
+  d.drag(300, 240, 3, 0, advance);
+  advanceMs(1000);
+  EXPECT_EQ(view->contentOffset().y, 400);
+  EXPECT_EQ(log->events.back(), "didEndDecelerating");
+  // A slow drag under half a page comes back.
+  d.drag(300, 200, 10, 300, advance);
+  advanceMs(1000);
+  EXPECT_EQ(view->contentOffset().y, 400);
+
+  // Animated offsets arrive on the run loop and say so.
+  log->events.clear();
+  view->setContentOffset({0, 123}, true);
+  EXPECT_EQ(view->contentOffset().y, 400);
+  advanceMs(400);
+  EXPECT_EQ(view->contentOffset().y, 123);
+  EXPECT_EQ(log->events, std::vector<std::string>{"didEndScrollingAnimation"});
+
+  // Content that fits does not scroll; scrolling switched off takes no touches.
+  auto small = std::make_shared<ScrollView>(Rect{0, 0, 320, 400});
+  small->setContentSize({320, 300});
+  ScrollDrag(this, *small).drag(300, 100, 10, 0, advance);
+  EXPECT_EQ(small->contentOffset().y, 0);
+  small->setScrollEnabled(false);
+  EXPECT_FALSE(small->takesTouches());
+}
+
+TEST_F(LargerViewsTest, AViewFreedWhileGlidingStopsAndADelegateGoneHearsNothing) {
+  auto view = std::make_shared<ScrollView>(Rect{0, 0, 320, 400});
+  view->setContentSize({320, 4000});
+  auto log = std::make_shared<ScrollLog>();
+  view->setDelegate(log);
+  ScrollDrag(this, *view).drag(350, 150, 10, 0, [this](int64_t ms) { advanceMs(ms); });
+  ASSERT_TRUE(view->isDecelerating());
+  log.reset();  // the delegate goes first: the glide goes on quietly
+  advanceMs(50);
+  view.reset();  // then the view: its timer finds nothing (ASan checks the rest)
+  advanceMs(2000);
+  SUCCEED();
+}
+
+// A data source of `rows` rows that counts what it is asked and makes cells only when
+// the pool has none.
+struct CountingSource : TableViewDataSource, TableViewDelegate {
+  std::vector<int> rows{1000};
+  std::vector<std::string> held;  // the rows it really holds, for the range check
+  int made = 0, asked = 0, outside = 0, depth = 0, maxDepth = 0;
+  bool reloadInside = false;
+  TableView* lastTable = nullptr;
+  std::vector<IndexPath> selected;
+  std::optional<IndexPath> redirect;
+  bool refuse = false;
+
+  int numberOfSectionsInTableView(TableView&) override { return static_cast<int>(rows.size()); }
+  int numberOfRowsInSection(TableView&, int s) override { return rows.at(s); }
+  std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& table, IndexPath p) override {
+    ++asked;
+    ++depth;
+    maxDepth = std::max(maxDepth, depth);
+    if (p.section < 0 || p.section >= int(rows.size()) || p.row < 0 || p.row >= rows[p.section]) ++outside;
+    if (reloadInside) table.reloadData();  // waits: must not recurse
+    auto cell = table.dequeueReusableCellWithIdentifier("row");
+    if (!cell) {
+      ++made;
+      cell = std::make_shared<TableViewCell>(TableViewCellStyle::Default, "row");
+    }
+    cell->textLabel()->setText("Row " + std::to_string(p.row));
+    --depth;
+    return cell;
+  }
+  std::optional<IndexPath> willSelectRowAtIndexPath(TableView&, IndexPath p) override {
+    if (refuse) return std::nullopt;
+    return redirect ? redirect : std::optional<IndexPath>(p);
+  }
+  void didSelectRowAtIndexPath(TableView&, IndexPath p) override { selected.push_back(p); }
+};
+
+TEST_F(LargerViewsTest, ScrollingAThousandRowsReusesAScreenfulOfCells) {
+  auto table = std::make_shared<TableView>(Rect{0, 0, 320, 440});
+  auto source = std::make_shared<CountingSource>();
+  table->setDataSource(source);
+  table->setDelegate(source);
+  table->reloadData();
+  EXPECT_EQ(table->contentSize().height, 44000);
+  EXPECT_EQ(table->visibleCells().size(), 10u);
+  for (int screen = 1; screen <= 100; ++screen) {
+    table->setContentOffset({0, std::min(440.0 * screen + 7, table->maxContentOffset().y)});
+    EXPECT_LE(table->visibleCells().size(), 11u);
+  }
+  EXPECT_EQ(table->indexPathsForVisibleRows().back(), (IndexPath{0, 999}));
+  EXPECT_LE(source->made, 12) << "cells leaving the screen are reused";
+  EXPECT_GE(source->asked, 1000);
+  EXPECT_EQ(source->outside, 0);
+  EXPECT_LE(table->subviews().size(), 11u);
+  EXPECT_LE(table->pooledCellCount() + table->visibleCells().size(), size_t(source->made));
+
+  // Index paths outside the table reach nothing.
+  const int asked = source->asked;
+  table->scrollToRowAtIndexPath({0, 1000}, TableViewScrollPosition::Top, false);
+  table->scrollToRowAtIndexPath({1, 0}, TableViewScrollPosition::Top, false);
+  table->reloadRowsAtIndexPaths({{0, -1}, {0, 5000}, {3, 3}}, TableViewRowAnimation::Fade);
+  table->selectRowAtIndexPath({0, 1000}, false, TableViewScrollPosition::Top);
+  EXPECT_EQ(source->asked, asked);
+  EXPECT_FALSE(table->indexPathForSelectedRow());
+  EXPECT_EQ(table->cellForRowAtIndexPath({0, 1000}), nullptr);
+  EXPECT_TRUE(table->rectForRowAtIndexPath({0, -1}).height == 0);
+
+  // Scroll to a row: top, middle, bottom.
+  table->scrollToRowAtIndexPath({0, 500}, TableViewScrollPosition::Top, false);
+  EXPECT_EQ(table->contentOffset().y, 22000);
+  table->scrollToRowAtIndexPath({0, 500}, TableViewScrollPosition::Middle, false);
+  EXPECT_EQ(table->contentOffset().y, 22000 + 22 - 220);
+  table->scrollToRowAtIndexPath({0, 0}, TableViewScrollPosition::Bottom, false);
+  EXPECT_EQ(table->contentOffset().y, 0);
+}
+
+TEST_F(LargerViewsTest, CountsBeyondReasonAndAReloadFromInsideACellAreHandled) {
+  auto table = std::make_shared<TableView>(Rect{0, 0, 320, 440});
+  auto source = std::make_shared<CountingSource>();
+  source->rows = {-5, 3};
+  table->setDataSource(source);
+  table->reloadData();
+  EXPECT_EQ(table->numberOfRowsInSection(0), 0);
+  EXPECT_EQ(table->numberOfRowsInSection(1), 3);
+  EXPECT_EQ(source->outside, 0);
+
+  // A reload asked for while a cell is made waits for the next pass of the loop.
+  source->reloadInside = true;
+  const int asked = source->asked;
+  table->reloadData();
+  EXPECT_EQ(source->maxDepth, 1);
+  EXPECT_EQ(source->asked, asked + 3);
+  source->reloadInside = false;
+  source->rows = {0, 5};
+  loop().runPending();
+  EXPECT_EQ(table->numberOfRowsInSection(1), 5) << "the waiting reload ran";
+  EXPECT_EQ(source->maxDepth, 1);
+
+  // A table whose data source went asks nobody.
+  source.reset();
+  table->reloadData();
+  EXPECT_EQ(table->numberOfSections(), 0);
+}
+
+TEST_F(LargerViewsTest, TapsSelectThroughTheDelegateAndInsertsFadeIn) {
+  auto window = std::make_shared<Window>(Rect{0, 0, 320, 480});
+  auto table = std::make_shared<TableView>(Rect{0, 0, 320, 480});
+  window->addSubview(table);
+  auto source = std::make_shared<CountingSource>();
+  source->rows = {20};
+  table->setDataSource(source);
+  table->setDelegate(source);
+  table->reloadData();
+  ScreenLayer layer({0, 0, 320, 480}, 320, 480);
+  layer.setRoot(window);
+  auto tap = [&](float x, float y) {
+    layer.handleTouches({{0, host::gl::TouchPhase::Began, x, y, x, y, 1}});
+    EXPECT_TRUE(table->cellForRowAtIndexPath({0, int(y / 44)})->isHighlighted());
+    layer.handleTouches({{0, host::gl::TouchPhase::Ended, x, y, x, y, 1}});
+  };
+  tap(100, 100);  // row 2
+  EXPECT_EQ(source->selected, (std::vector<IndexPath>{{0, 2}}));
+  EXPECT_TRUE(table->cellForRowAtIndexPath({0, 2})->isSelected());
+  EXPECT_FALSE(table->cellForRowAtIndexPath({0, 2})->isHighlighted());
+  source->redirect = IndexPath{0, 4};
+  tap(100, 20);  // row 0, sent to row 4
+  EXPECT_EQ(table->indexPathForSelectedRow(), (IndexPath{0, 4}));
+  EXPECT_FALSE(table->cellForRowAtIndexPath({0, 2})->isSelected());
+  source->refuse = true;
+  tap(100, 150);
+  EXPECT_EQ(source->selected.size(), 2u);
+  EXPECT_FALSE(table->cellForRowAtIndexPath({0, 3})->isHighlighted());
+  table->deselectRowAtIndexPath({0, 4}, true);
+  EXPECT_FALSE(table->indexPathForSelectedRow());
+
+  // A drag scrolls instead of selecting.
+  layer.handleTouches({{0, host::gl::TouchPhase::Began, 100, 300, 100, 300, 1}});
+  advanceMs(10);
+  layer.handleTouches({{0, host::gl::TouchPhase::Moved, 100, 200, 100, 300, 1}});
+  advanceMs(300);
+  layer.handleTouches({{0, host::gl::TouchPhase::Ended, 100, 200, 100, 200, 1}});
+  EXPECT_EQ(source->selected.size(), 2u);
+  EXPECT_NEAR(table->contentOffset().y, 90, 1e-9);
+  table->setContentOffset({0, 0});
+
+  // Rows inserted at the top: the new cell fades in over 0.3 s; the others move down.
+  source->rows = {21};
+  table->insertRowsAtIndexPaths({{0, 0}}, TableViewRowAnimation::Fade);
+  EXPECT_EQ(table->numberOfRowsInSection(0), 21);
+  auto fresh = table->cellForRowAtIndexPath({0, 0});
+  ASSERT_TRUE(fresh);
+  EXPECT_EQ(fresh->alpha(), 0);
+  EXPECT_EQ(table->cellForRowAtIndexPath({0, 1})->alpha(), 1);
+  advanceMs(150);
+  EXPECT_GT(fresh->alpha(), 0.3);
+  EXPECT_LT(fresh->alpha(), 0.7);
+  advanceMs(200);
+  EXPECT_EQ(fresh->alpha(), 1);
+  source->rows = {18};
+  table->deleteRowsAtIndexPaths({{0, 0}, {0, 1}, {0, 2}}, TableViewRowAnimation::Fade);
+  EXPECT_EQ(table->contentSize().height, 18 * 44);
+  EXPECT_EQ(source->outside, 0);
+
+  // The table freed under a finger: the rest of the touch reaches nothing.
+  layer.handleTouches({{0, host::gl::TouchPhase::Began, 100, 100, 100, 100, 1}});
+  table->removeFromSuperview();
+  std::weak_ptr<TableView> weak = table;
+  table.reset();
+  EXPECT_TRUE(weak.expired());
+  layer.handleTouches({{0, host::gl::TouchPhase::Ended, 100, 100, 100, 100, 1}});
+  EXPECT_EQ(source->selected.size(), 2u);
+}
+
+struct Screen : ViewController {
+  explicit Screen(std::string t, std::vector<std::string>* log = nullptr) : log_(log) {
+    title = std::move(t);
+  }
+  void viewWillAppear(bool) override { note("willAppear"); }
+  void viewDidAppear(bool) override { note("didAppear"); }
+  void viewWillDisappear(bool) override { note("willDisappear"); }
+  void viewDidDisappear(bool) override { note("didDisappear"); }
+  void note(const std::string& what) {
+    if (log_) log_->push_back(title + " " + what);
+  }
+  std::vector<std::string>* log_;
+};
+
+TEST_F(LargerViewsTest, NavigationPushesAndPopsWithBackTitles) {
+  std::vector<std::string> log;
+  auto home = std::make_shared<Screen>("Friends", &log);
+  auto nav = std::make_shared<NavigationController>(home);
+  nav->view()->setFrame({0, 0, 320, 480});
+  EXPECT_EQ(nav->navigationBar().titleText(), "Friends");
+  EXPECT_EQ(nav->navigationBar().backButton(), nullptr);
+  EXPECT_EQ(home->navigationController(), nav.get());
+
+  auto profile = std::make_shared<Screen>("Profile", &log);
+  log.clear();
+  nav->pushViewController(profile, true);
+  EXPECT_EQ(nav->viewControllers().size(), 2u);
+  EXPECT_EQ(nav->backTitle(), "Friends");
+  ASSERT_TRUE(nav->navigationBar().backButton());
+  EXPECT_EQ(nav->navigationBar().backButton()->title(), "\u2039 Friends");
+  EXPECT_TRUE(nav->isSliding());
+  advanceMs(400);
+  EXPECT_FALSE(nav->isSliding());
+  EXPECT_EQ(log, (std::vector<std::string>{"Profile willAppear", "Friends willDisappear",
+                                           "Friends didDisappear", "Profile didAppear"}));
+  EXPECT_EQ(home->view()->superview(), nullptr) << "the view below leaves after the slide";
+
+  // The back title: the controller's own back title, else its title, else "Back".
+  profile->navigationItem.backButtonTitle = "Me";
+  auto settings = std::make_shared<Screen>("Settings");
+  nav->pushViewController(settings, false);
+  EXPECT_EQ(nav->backTitle(), "Me");
+  nav->pushViewController(settings, false);  // already there: refused
+  EXPECT_EQ(nav->viewControllers().size(), 3u);
+  auto untitled = std::make_shared<Screen>("");
+  nav->pushViewController(untitled, false);
+  nav->pushViewController(std::make_shared<Screen>("Last"), false);
+  EXPECT_EQ(nav->backTitle(), "Back");
+
+  // The back button pops; popping to the root leaves one.
+  nav->navigationBar().backButton()->touchBegan({1, 1});
+  nav->navigationBar().backButton()->touchEnded({1, 1}, true);
+  advanceMs(400);
+  EXPECT_EQ(nav->topViewController(), untitled);
+  nav->popToRootViewController(false);
+  EXPECT_EQ(nav->viewControllers(), std::vector<std::shared_ptr<ViewController>>{home});
+  EXPECT_EQ(nav->popViewController(false), nullptr);
+  EXPECT_EQ(profile->navigationController(), nullptr);
+
+  // A controller popped while its push still slides hears no did-appear.
+  log.clear();
+  auto quick = std::make_shared<Screen>("Quick", &log);
+  nav->pushViewController(quick, true);
+  advanceMs(100);
+  nav->popViewController(false);
+  advanceMs(400);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "Quick didAppear"), 0);
+  // And the container freed mid-slide leaves its views to end quietly (ASan checks).
+  nav->pushViewController(std::make_shared<Screen>("Gone"), true);
+  nav.reset();
+  advanceMs(400);
+}
+
+struct TabChoice : TabBarControllerDelegate {
+  std::vector<std::string> chosen;
+  bool refuse = false;
+  bool shouldSelectViewController(TabBarController&, ViewController& c) override {
+    return !refuse || c.title != "Store";
+  }
+  void didSelectViewController(TabBarController&, ViewController& c) override { chosen.push_back(c.title); }
+};
+
+TEST_F(LargerViewsTest, TabsSelectThroughTheDelegateAndCarryBadges) {
+  auto tabs = std::make_shared<TabBarController>();
+  tabs->view()->setFrame({0, 0, 320, 480});
+  auto a = std::make_shared<Screen>("News"), b = std::make_shared<Screen>("Friends"),
+       c = std::make_shared<Screen>("Store");
+  tabs->setViewControllers({a, b, c});
+  EXPECT_EQ(tabs->selectedIndex(), 0);
+  EXPECT_EQ(a->view()->superview()->superview(), tabs->view().get());
+  auto choice = std::make_shared<TabChoice>();
+  tabs->setDelegate(choice);
+  // A tap on the tab bar's third of the width picks the tab.
+  TabBar& bar = tabs->tabBar();
+  EXPECT_EQ(bar.frame().y, 480 - TabBar::kHeight);
+  bar.touchEnded({160, 20}, true);
+  EXPECT_EQ(tabs->selectedViewController(), b);
+  EXPECT_EQ(a->view()->superview(), nullptr);
+  choice->refuse = true;
+  bar.touchEnded({300, 20}, true);
+  EXPECT_EQ(tabs->selectedIndex(), 1);
+  EXPECT_EQ(choice->chosen, std::vector<std::string>{"Friends"});
+  tabs->setSelectedIndex(2);  // in code: no delegate
+  tabs->setSelectedIndex(7);
+  EXPECT_EQ(tabs->selectedIndex(), 2);
+  EXPECT_EQ(choice->chosen.size(), 1u);
+  tabs->setBadgeValue(1, "3");
+  tabs->setBadgeValue(9, "x");
+  EXPECT_EQ(bar.items()[1].badgeValue, "3");
+  EXPECT_EQ(b->tabBarItem.badgeValue, "3");
+  EXPECT_EQ(bar.items()[0].title, "News");
+}
+
+TEST_F(LargerViewsTest, OnePresentationAtATime) {
+  auto window = std::make_shared<Window>(Rect{0, 0, 320, 480});
+  auto root = std::make_shared<Screen>("Game");
+  root->setView(std::make_shared<View>());
+  window->setRootViewController(root);
+  std::vector<std::string> log;
+  auto form = std::make_shared<Screen>("Form", &log);
+  form->modalPresentationStyle = ModalPresentationStyle::FormSheet;
+  bool presented = false;
+  ASSERT_TRUE(root->presentViewController(form, true, [&] { presented = true; }));
+  EXPECT_EQ(form->view()->superview(), window.get());
+  EXPECT_GT(form->view()->presentationCenter().y, 480) << "slides up from the bottom";
+  advanceMs(500);
+  EXPECT_TRUE(presented);
+  expectRect(form->view()->frame(), 20, 40, 280, 400);
+  {
+    testsupport::LogCapture capture;
+    EXPECT_FALSE(root->presentViewController(std::make_shared<Screen>("Other"), false));
+    EXPECT_TRUE(capture.contains("already up"));
+  }
+  EXPECT_EQ(ViewController::currentPresentation(), form);
+  form->dismissViewController(true);  // asked of the presented one
+  advanceMs(500);
+  EXPECT_EQ(form->view()->superview(), nullptr);
+  EXPECT_EQ(window->subviews().size(), 1u) << "the backdrop went too";
+  EXPECT_EQ(log, (std::vector<std::string>{"Form willAppear", "Form didAppear", "Form willDisappear",
+                                           "Form didDisappear"}));
+  EXPECT_FALSE(ViewController::currentPresentation());
+  EXPECT_TRUE(root->presentViewController(std::make_shared<Screen>("Next"), false));
+  root->dismissViewController(false);
+}
+
+TEST_F(LargerViewsTest, KeyboardNoticesComeInOrderAndObserversCanLeave) {
+  std::vector<std::string> seen;
+  std::vector<int> tokens;
+  double height = 0;
+  for (const char* name : {kKeyboardWillShowNotification, kKeyboardDidShowNotification,
+                           kKeyboardWillHideNotification, kKeyboardDidHideNotification})
+    tokens.push_back(host::NotificationCenter::defaultCenter().addObserver(
+        name, [&](const std::string& n, const nlohmann::json& info) {
+          seen.push_back(n);
+          height = info[kKeyboardBoundsUserInfoKey][3].get<double>();
+        }));
+  auto first = std::make_shared<TextField>(Rect{0, 0, 100, 30});
+  auto second = std::make_shared<TextField>(Rect{0, 40, 100, 30});
+  int ended = 0, began = 0;
+  first->setEditingDidEnd([&] { ++ended; });
+  second->setEditingDidBegin([&] { ++began; });
+  first->becomeFirstResponder();
+  EXPECT_EQ(seen, std::vector<std::string>{kKeyboardWillShowNotification});
+  EXPECT_EQ(height, 216);
+  advanceMs(300);
+  EXPECT_EQ(seen.back(), kKeyboardDidShowNotification);
+  // Another field takes the keyboard: the first ends editing, the keyboard stays.
+  second->becomeFirstResponder();
+  EXPECT_EQ(ended, 1);
+  EXPECT_EQ(began, 1);
+  EXPECT_EQ(seen.size(), 2u);
+  second->resignFirstResponder();
+  advanceMs(300);
+  EXPECT_EQ(seen, (std::vector<std::string>{kKeyboardWillShowNotification, kKeyboardDidShowNotification,
+                                            kKeyboardWillHideNotification, kKeyboardDidHideNotification}));
+  // Shown and hidden again within the slide: the did-show of the first never comes.
+  seen.clear();
+  first->becomeFirstResponder();
+  first->resignFirstResponder();
+  advanceMs(300);
+  EXPECT_EQ(seen, (std::vector<std::string>{kKeyboardWillShowNotification, kKeyboardWillHideNotification,
+                                            kKeyboardDidHideNotification}));
+  for (int t : tokens) host::NotificationCenter::defaultCenter().removeObserver(t);
+  seen.clear();
+  first->becomeFirstResponder();
+  advanceMs(300);
+  EXPECT_TRUE(seen.empty());
+}
+
+// Refuses digits and records the ranges it is asked about.
+struct NoDigits : TextFieldDelegate {
+  std::vector<std::pair<TextRange, std::string>> asked;
+  bool textFieldShouldReturn(TextField&) override { return true; }
+  bool shouldChangeCharactersInRange(TextField&, TextRange r, const std::string& s) override {
+    asked.push_back({r, s});
+    return s.find_first_of("0123456789") == std::string::npos;
+  }
+};
+
+TEST_F(LargerViewsTest, ChangeChecksCountUtf16UnitsAndCanRefuse) {
+  EXPECT_EQ(utf16Length("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"), 5u);  // a, e-acute, euro, emoji
+  EXPECT_EQ(utf16Length("\xF0\x9F"), 1u);                               // a cut sequence
+  auto field = std::make_shared<TextField>(Rect{0, 0, 200, 30});
+  NoDigits checks;
+  field->setDelegate(&checks);
+  field->becomeFirstResponder();
+  keyboard::typeText("a");
+  keyboard::typeText("\xF0\x9F\x98\x80");  // an emoji: two units
+  keyboard::typeText("7");
+  keyboard::typeText("b");
+  EXPECT_EQ(field->text(),
+            "a\xF0\x9F\x98\x80"
+            "b");
+  keyboard::deleteBackward();
+  keyboard::deleteBackward();
+  EXPECT_EQ(field->text(), "a");
+  using Ask = std::pair<TextRange, std::string>;
+  EXPECT_EQ(checks.asked, (std::vector<Ask>{{{0, 0}, "a"},
+                                            {{1, 0}, "\xF0\x9F\x98\x80"},
+                                            {{3, 0}, "7"},
+                                            {{3, 0}, "b"},
+                                            {{3, 1}, ""},
+                                            {{1, 2}, ""}}));
+  // The clear button, while editing with text, empties the field through the same check.
+  field->clearButtonWhileEditing = true;
+  EXPECT_TRUE(field->isClearButtonShown());
+  field->touchEnded({190, 15}, true);
+  EXPECT_EQ(field->text(), "");
+  EXPECT_EQ(checks.asked.back(), (Ask{{0, 1}, ""}));
+  field->setDelegate(nullptr);
+}
+
+TEST_F(LargerViewsTest, SmallControlsMoveTheirValues) {
+  int changes = 0;
+  auto on = std::make_shared<Switch>();
+  on->setValueChanged([&] { ++changes; });
+  on->touchEnded({10, 10}, true);
+  on->touchEnded({10, 10}, false);
+  EXPECT_TRUE(on->isOn());
+  auto progress = std::make_shared<ProgressView>(Rect{0, 0, 100, 4});
+  for (auto [in, out] : std::vector<std::pair<double, double>>{{0.25, 0.25}, {-1, 0}, {3, 1}, {NAN, 0}}) {
+    progress->setProgress(in);
+    EXPECT_EQ(progress->progress(), out) << in;
+  }
+  auto pages = std::make_shared<PageControl>(Rect{0, 0, 100, 20});
+  pages->setNumberOfPages(3);
+  pages->setValueChanged([&] { ++changes; });
+  pages->touchEnded({90, 10}, true);
+  pages->touchEnded({90, 10}, true);
+  pages->touchEnded({90, 10}, true);  // already at the last page: no change
+  EXPECT_EQ(pages->currentPage(), 2);
+  pages->touchEnded({5, 10}, true);
+  EXPECT_EQ(pages->currentPage(), 1);
+  pages->setNumberOfPages(1);
+  EXPECT_EQ(pages->currentPage(), 0);
+  auto segments =
+      std::make_shared<SegmentedControl>(std::vector<std::string>{"Day", "Week", "All"}, Rect{0, 0, 300, 30});
+  segments->setValueChanged([&] { ++changes; });
+  segments->touchEnded({250, 10}, true);
+  segments->touchEnded({250, 10}, true);  // the same segment again: no change
+  EXPECT_EQ(segments->selectedSegmentIndex(), 2);
+  segments->removeSegment(0);
+  EXPECT_EQ(segments->selectedSegmentIndex(), 1);
+  EXPECT_EQ(changes, 1 + 3 + 1);
+}
+
+}  // namespace
