@@ -55,6 +55,7 @@ class BlockReader {
 }  // namespace
 
 void ZibState::save(midp::DataOutputStream* out) const {
+  if (!loaded || !out) return;  // without game data there is no simulation to keep
   for (int32_t s = 0; s < kAppearanceSlots; ++s) out->writeInt(gd.zibAppearance[0][s]);
   for (int32_t s = 0; s < kPlayerTraitSlots; ++s)
     out->writeByte(s < gd.zibTraits[0].length ? gd.zibTraits[0][s] : -1);
@@ -125,7 +126,8 @@ bool ZibState::loadSave(midp::DataInputStream* in, int32_t version) {
 bool ZibState::loadOldSave(midp::DataInputStream* in) { return readBlock(in, 130); }
 
 bool ZibState::readBlock(midp::DataInputStream* in, int32_t version) {
-  if (!loaded || !in) return false;
+  if (!in) return false;
+  if (!loaded) return true;  // nothing was written without game data
   BlockReader r(in);
   ZibWorld* town = getWorld();
   // 1: the player's look (values, or option indices before version 139).
