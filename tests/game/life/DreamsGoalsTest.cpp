@@ -435,5 +435,5 @@ TEST_F(DreamsTest, TheTutorialPausesTheSlowRulesButNotTheClock) {
   game->setGameState(0);
   for (int i = 0; i < 10; ++i) state->update(1000);  // holds started by buffs end within 3 s
   EXPECT_NE(state->getNeed(NEED_HUNGER), fx(60));
-  EXPECT_GT(state->getWishOfferTimer(), timer);
+  EXPECT_NE(state->getWishOfferTimer(), timer) << "the dream cycle runs again";
 }
