@@ -1,6 +1,7 @@
 // The simulation's block of a game slot: a played day saved by the engine and loaded by a
 // fresh one, the older versions' blocks, catalogue changes, the buffs' rate factors and
 // timers, and damaged or cut blocks that must be refused.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include "host/foundation/FileIO.h"
 #include "runtime/ByteArrayOutputStream.h"
 #include "runtime/DataOutputStream.h"
+#include "savedump/SimulationBlock.h"
 
 using namespace lifetest;
 using Bytes = std::vector<uint8_t>;
@@ -463,4 +465,31 @@ TEST_F(EngineSlotTest, DISABLED_WriteFuzzSeeds) {
   for (int k = 0; k < 52; ++k) p130.push_back(static_cast<uint8_t>(k % 3));
   p130.insert(p130.end(), payload.begin() + 13 + 78 + 3 * at.items, payload.end() - 4);
   write("slot130_played", p130);
+}
+
+TEST_F(EngineSlotTest, SavedumpExplainsTheSimulationBlockWithTheGameData) {
+  ScriptedRandom random;
+  ReferenceCountedPointer<AppEngine> engine(newEngine());
+  ZibState& s = *engine->getZibState();
+  playADay(s, *engine->getZibWorld(), random);
+  engine->selectSlot(4);
+  ASSERT_TRUE(engine->saveGame());
+  Bytes payload = toBytes(AppEngine::unpackSaveFile(toArray(slotFile(4))));
+  bool ok = false;
+  std::vector<std::string> lines = savefile::describeSimulationBlock(bundleBytes(), payload, ok);
+  EXPECT_TRUE(ok);
+  auto has = [&](const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  };
+  EXPECT_TRUE(has("money: " + std::to_string(s.getMoney())));
+  EXPECT_TRUE(has("career, level: 0, 1"));
+  EXPECT_TRUE(has("dream slots: 68 -1 -1 -1"));
+  EXPECT_TRUE(has("object data 0: house 0 slot 4 = 77 at minute " + std::to_string(s.getObjectDataMinute(0))));
+  EXPECT_TRUE(has("quest 0: state 1, last minute " + std::to_string(s.getQuestLastMinute(0))));
+  EXPECT_EQ(lines.back(), "verdict: the simulation block reads");
+
+  payload[kSlotHeader + 52] = 99;  // a trait outside the table
+  lines = savefile::describeSimulationBlock(bundleBytes(), payload, ok);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(lines.back(), "verdict: the simulation block is damaged; the game starts a new game");
 }
