@@ -5,9 +5,6 @@
 // analytics events. The application installs its implementation with
 // ZibWorld::setServices; without one every answer is the neutral one below (no scene,
 // no packs, a new game's simulation), which is what the tools and tests run on.
-// The simulation answers its part through ZibStateServices (src/game/life), which it puts
-// in front of the installed services and which passes every other question on: a question
-// added here must be passed on there as well.
 #include <cstdint>
 
 #include "runtime/String.h"
