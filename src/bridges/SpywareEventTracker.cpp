@@ -61,3 +61,36 @@ void SpywareEventTracker::trackCareer(int32_t career) {
   const char* name = career >= 0 && career < 5 ? kCareerNames[career] : "NONE";
   QZSpywareManager::getInstance()->logEventString(EVENT_CAREER, name);
 }
+
+void SpywareEventTracker::trackDreamFulfilled(int32_t goal) {
+  static const char* const kGoalNames[] = {
+      "TRYFISHING",        "TRYCOOKING",           "BUYFISHING",
+      "BUYGARDENING",      "BUYTOOLKIT",           "BUYSTOVE",
+      "BUYBATH",           "COOKING",              "FISHING",
+      "REPAIRING",         "MEETZIB",              "BEFRIENDZIB",
+      "HAVEROMANTIC",      "MAKEENEMY",            "LAUGHZIB",
+      "ANNOYZIB",          "INSULTZIB",            "CREEPZIBOUT",
+      "SLAPAZIB",          "GETAJOB",              "BUYSOMETHING",
+      "CATCHAFISH",        "CATCHATROUT",          "CATCHASALMON",
+      "CATCHACATFISH",     "REPAIRSOMETHING",      "NEWRECIPE",
+      "COOKSOMETHING",     "COOKCHEESETOAST",      "COOKSTEAK",
+      "COOKMINISTRONE",    "GROWSOMETHING",        "GROWCARROTS",
+      "GROWCORN",          "GROWTOMATO",           "WATCHTV",
+      "KICKTRASHCAN",      "SLEEPOTHERBED",        "USEOTHERSHOWER",
+      "USEOTHERTOILET",    "UPGRADECOUCH",         "UPGRADETV",
+      "ACCUMULATEKRENITS", "CATCHFISH",            "HARVESTCROPS",
+      "STAYENTERTAINED",   "STAYFED",              "STAYRESTED",
+      "STAYCLEAN",         "MEETEVERYZIB",         "MAKEZIBJEALOUS",
+      "SLEEPINBEDS",       "WOOHOO",               "GETPROMOTED",
+      "CAREER",            "CRAZY_USETOILETS",     "CRAZY_USESHOWERS",
+      "CRAZY_CREEPOUT",    "CRAZY_WATCHSLEEP",     "PROMISCUOUS_ROMANTIC",
+      "PROMISCUOUS_WOOHOO", "MATERIALISTIC_KRENITS", "MATERIALISTIC_HOUSE",
+      "MATERIALISTIC_FURNITURE", "NICEGUY_MARRIED", "NICEGUY_LIKEME",
+      "HATEFUL_HATEME",    "HATEFUL_SLAPPEOPLE",   "HATEFUL_INSULTPEOPLE",
+      "HATEFUL_KICKTRASHCANS", "JACKOFTRADES_TOPFISHING", "JACKOFTRADES_TOPREPAIRING",
+      "JACKOFTRADES_TOPCOOKING", "DEMO_MYSTERY",   "DEMO_EXPLORE_WORLD"};
+  constexpr int32_t count = static_cast<int32_t>(sizeof(kGoalNames) / sizeof(kGoalNames[0]));
+  static_assert(count == 75, "one name per goal");
+  if (goal < 0 || goal >= count) return;
+  QZSpywareManager::getInstance()->logEventString(EVENT_DREAM_FULFILLED, kGoalNames[goal]);
+}

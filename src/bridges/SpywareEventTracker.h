@@ -12,6 +12,7 @@ class SpywareEventTracker {
   static constexpr int32_t EVENT_GAME_STARTED = 226;
   static constexpr int32_t EVENT_GAME_LOADED = 229;
   static constexpr int32_t EVENT_CAREER = 256;
+  static constexpr int32_t EVENT_DREAM_FULFILLED = 252;
 
   static SpywareEventTracker* getInstance();
   virtual ~SpywareEventTracker() = default;
@@ -27,6 +28,8 @@ class SpywareEventTracker {
   // The player's new career by its constant name ("CULINARY" to "CRIMINAL"; "NONE" when
   // the player quit or was fired).
   void trackCareer(int32_t career);
+  // A fulfilled dream by its goal's constant name ("TRYFISHING" to "DEMO_EXPLORE_WORLD").
+  void trackDreamFulfilled(int32_t goal);
   // A progress reset from the shared options; counted until the bridge sends it.
   void trackProgressReset() { ++progressResets; }
   int32_t getProgressResetCount() const { return progressResets; }

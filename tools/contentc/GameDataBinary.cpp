@@ -169,7 +169,7 @@ void writeSections(const GameData& d, Writer& w) {
   }
   w.count(d.quests.size());
   for (const Quest& q : d.quests) {
-    w.u8(q.giver);
+    w.u8(q.flags);
     w.ref(q.name);
     w.ref(q.text);
     w.i16(q.action);
@@ -365,7 +365,7 @@ void readSection(int s, GameData& d, Reader& r) {
     case 13:
       d.quests.resize(static_cast<size_t>(r.count()));
       for (Quest& q : d.quests) {
-        q.giver = r.i8();
+        q.flags = r.i8();
         q.name = r.ref();
         q.text = r.ref();
         q.action = r.i16();

@@ -325,7 +325,7 @@ void readEvents(const json& doc, const Fields& f, GameData& d) {
 void readQuests(const json& doc, const Fields& f, GameData& d) {
   for (const json& r : rowsOf(doc, "quests")) {
     Quest q;
-    q.giver = f.i8(r, "giver");
+    q.flags = f.i8(r, "flags");
     q.name = f.ref(r, "name");
     q.text = f.ref(r, "text");
     q.action = f.i16(r, "action");

@@ -127,7 +127,7 @@ struct Event {
 };
 
 struct Quest {
-  int8_t giver = 0;
+  int8_t flags = 0;  // 0x1 one-time, 0x2 hint 9, else 0x4 hint 10
   int16_t name = 0, text = 0, action = 0, itemTaken = 0, reward = 0;
   std::vector<int16_t> list;
 };

@@ -137,7 +137,7 @@ void dump(const GameData& d) {
   std::printf("[14 quests] %zu\n", d.quests.size());
   for (size_t i = 0; i < d.quests.size(); ++i) {
     const Quest& q = d.quests[i];
-    std::printf("  %zu giver=%d name=%d text=%d action=%d itemTaken=%d reward=%d list=%s\n", i, q.giver,
+    std::printf("  %zu flags=0x%x name=%d text=%d action=%d itemTaken=%d reward=%d list=%s\n", i, q.flags,
                 q.name, q.text, q.action, q.itemTaken, q.reward, joined(q.list).c_str());
   }
 }

@@ -86,7 +86,7 @@ struct GameTables {
   rows<int8_t> eventEffects;   // 4 per event
   rows<int16_t> eventTextIds;  // 4 per event
   // 14 quests
-  col<int8_t> questGivers;
+  col<int8_t> questFlags;
   col<int16_t> questNameIds, questTextIds, questActions, questItems, questRewards;
   rows<int16_t> questTriggers;
 };

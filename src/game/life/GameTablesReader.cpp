@@ -438,9 +438,15 @@ void readEvents(GameTableInput& r, GameTables& t) {
   }
 }
 
+void readStayGoals(GameTableInput& r, GameTables& t) {
+  t.stayGoals = r.block();
+  if (!inRange(t.stayGoals, t.goalNameIds.length, false))
+    r.fail("a kept-up goal outside the %d goals", t.goalNameIds.length);
+}
+
 void readQuests(GameTableInput& r, GameTables& t) {
   int32_t n = r.count();
-  t.questGivers = array<int8_t>(n);
+  t.questFlags = array<int8_t>(n);
   t.questNameIds = array<int16_t>(n);
   t.questTextIds = array<int16_t>(n);
   t.questActions = array<int16_t>(n);
@@ -448,7 +454,7 @@ void readQuests(GameTableInput& r, GameTables& t) {
   t.questRewards = array<int16_t>(n);
   t.questTriggers = array<array<int16_t>>(n);
   for (int32_t i = 0; i < n; ++i) {
-    t.questGivers[i] = r.byte();
+    t.questFlags[i] = r.byte();
     t.questNameIds[i] = r.ref();
     t.questTextIds[i] = r.ref();
     t.questActions[i] = r.shortValue();
@@ -459,6 +465,8 @@ void readQuests(GameTableInput& r, GameTables& t) {
     for (int32_t k = 0; k < c; ++k) triggers[k] = r.shortValue();
     t.questTriggers[i] = triggers;
   }
+  for (int32_t p = 0; p < t.zibCount; ++p)
+    if (!inRange(t.zibQuests[p], n, false)) r.fail("person %d lists a quest outside the %d quests", p, n);
 }
 
 }  // namespace
@@ -467,7 +475,7 @@ bool readGameTables(midp::DataInputStream* in, GameTables& out, std::string& err
   using Section = void (*)(GameTableInput&, GameTables&);
   static const Section sections[14] = {
       readSkills,  readCareers, readDreams,
-      readGoals,   readNeeds,   [](GameTableInput& r, GameTables& t) { t.stayGoals = r.block(); },
+      readGoals,   readNeeds,   readStayGoals,
       readBuffs,   readTraits,  readRelationships,
       readPersons, readTopics,  readActions,
       readEvents,  readQuests};

@@ -8,6 +8,7 @@
 
 #include "game/life/LifeRules.h"
 #include "game/life/MappedIds.h"
+#include "game/life/ZibStateServices.h"
 #include "game/scenegame/SceneGame.h"
 #include "game/world/ZibWorld.h"
 #include "host/foundation/Directories.h"
@@ -17,20 +18,14 @@
 #include "runtime/DataInputStream.h"
 #include "runtime/ReferenceCountedPointer.h"
 
-using life::fixedMul;
-using life::kOne;
+using namespace life;
 using midp::array;
 
 namespace {
 
 constexpr int32_t kMaxMoney = 999999;
-constexpr int32_t kBuffSlots = 6;
 constexpr int32_t kMoodAxes = 4;
-constexpr int32_t kObjectDataEntries = 100;
-constexpr int32_t kRecentEvents = 10;
 constexpr int32_t kRecentSocials = 10;
-constexpr int32_t kDreamSlots = 4;
-constexpr int32_t kPlayerTraitSlots = 5;
 
 // Traits by row.
 enum {
@@ -51,16 +46,6 @@ enum {
   TRAIT_GENIUS,
   TRAIT_AIRHEAD
 };
-// Goals by row.
-enum {
-  GOAL_TRYFISHING = 0,
-  GOAL_TRYCOOKING = 1,
-  GOAL_CATCHAFISH = 21,
-  GOAL_ACCUMULATEKRENITS = 42,
-  GOAL_CATCHFISH = 43,
-  GOAL_MATERIALISTIC_KRENITS = 61
-};
-
 int32_t whole(int32_t units) { return units * kOne; }
 
 template <class T>
@@ -71,7 +56,7 @@ void fillColumn(const array<T>& a, T v) {
 }  // namespace
 
 ZibState::ZibState(AppEngine* owner) {
-  construct(owner);
+  construct(owner, owner ? owner->getZibWorld() : nullptr);
   // The game data is a bundle resource; the resource loader of the asset layer takes
   // this over when it lands.
   std::optional<std::string> path = host::bundleResourcePath("res/zibsdata.bin");
@@ -94,7 +79,7 @@ ZibState::ZibState(AppEngine* owner) {
 }
 
 ZibState::ZibState(AppEngine* owner, midp::DataInputStream* data) {
-  construct(owner);
+  construct(owner, owner ? owner->getZibWorld() : nullptr);
   if (!data) {
     loadError = "game data: no stream to read";
     ZLOG_ERROR("%s", loadError.c_str());
@@ -104,8 +89,7 @@ ZibState::ZibState(AppEngine* owner, midp::DataInputStream* data) {
 }
 
 ZibState::ZibState(AppEngine* owner, ZibWorld* town, midp::DataInputStream* data) {
-  construct(owner);
-  world = town;
+  construct(owner, town);
   if (!data) {
     loadError = "game data: no stream to read";
     ZLOG_ERROR("%s", loadError.c_str());
@@ -114,15 +98,21 @@ ZibState::ZibState(AppEngine* owner, ZibWorld* town, midp::DataInputStream* data
   if (loadGameData(data)) newGame();
 }
 
-ZibState::~ZibState() = default;
+ZibState::~ZibState() {
+  if (world && townServices && world->getServices() == townServices.get()) world->setServices(townServices->getInner());
+}
 
 ZibWorld* ZibState::getWorld() const { return world; }
 
 SceneGame* ZibState::scene() const { return owner ? owner->getSceneGame() : nullptr; }
 
-void ZibState::construct(AppEngine* o) {
+void ZibState::construct(AppEngine* o, ZibWorld* town) {
   owner = o;
-  world = o ? o->getZibWorld() : nullptr;
+  world = town;
+  if (world) {
+    townServices = std::make_unique<ZibStateServices>(this, world->getServices());
+    world->setServices(townServices.get());
+  }
 }
 
 bool ZibState::loadGameData(midp::DataInputStream* in) {
@@ -209,21 +199,21 @@ void ZibState::resetCareers() {
 void ZibState::resetWishes() {
   offeredWish = -1;
   int32_t goals = getGoalCount();
-  dreamGenerator = static_cast<int16_t>(goals > 0 && owner ? owner->randomRange(0, goals - 1) : 0);
-  dreamTimer = 115000;
+  lastWishIndex = static_cast<int16_t>(goals > 0 ? randomRange(0, goals - 1) : 0);
+  wishOfferTimer = 115000;
   if (wishSlots.length == 0) {
     wishSlots = array<int8_t>(kDreamSlots);
-    stayGoalTimers = array<int32_t>(gd.stayGoals.length);
-    recentEventTimes = array<int32_t>(kRecentEvents);
+    stayGoalSince = array<int32_t>(gd.stayGoals.length);
+    recentWoohoos = array<int32_t>(kWoohooEntries);
   }
   fillColumn<int8_t>(wishSlots, -1);
   lifetimeGoalBits = 0;
   milestones = 0;
-  fillColumn<int32_t>(stayGoalTimers, time);
+  fillColumn<int32_t>(stayGoalSince, time);
   fishCaught = 0;
-  harvestCount = 0;
-  fillColumn<int32_t>(recentEventTimes, -1);
-  usedObjectBits = 0;
+  cropsHarvested = 0;
+  fillColumn<int32_t>(recentWoohoos, -1);
+  usedObjectTypes = 0;
 }
 
 void ZibState::resetNeeds() {
@@ -261,11 +251,11 @@ void ZibState::resetMoodAxes() {
 
 void ZibState::resetQuests() {
   if (questStates.length == 0) {
-    questStates = array<int8_t>(gd.questGivers.length);
-    questTimes = array<int32_t>(gd.questGivers.length);
+    questStates = array<int8_t>(gd.questFlags.length);
+    questLastMinute = array<int32_t>(gd.questFlags.length);
   }
   fillColumn<int8_t>(questStates, -1);
-  fillColumn<int32_t>(questTimes, -1);
+  fillColumn<int32_t>(questLastMinute, -1);
 }
 
 void ZibState::resetPlayerTraits() {
@@ -414,11 +404,14 @@ void ZibState::sleepUntil(int32_t wake) {
 void ZibState::update(int32_t ms) {
   advanceClock(ms);
   updateJobOffer(ms);
-  // The game scene's tutorial state also pauses these four; it joins with the scene.
-  if (!isHolding()) updateNeeds(ms);
-  if (!isHolding()) updateBuffs(ms);
-  if (!isHolding()) updateRelationships(ms);
-  if (!isHolding()) updateWishes(ms);
+  // The tutorial pauses the slow rules; the clock and the job offers still run.
+  SceneGame* game = scene();
+  if (!(game && game->isTutorialState())) {
+    if (!isHolding()) updateNeeds(ms);
+    if (!isHolding()) updateBuffs(ms);
+    if (!isHolding()) updateRelationships(ms);
+    if (!isHolding()) updateWishes(ms);
+  }
   if (holdMs != 0) holdMs = holdMs > ms ? holdMs - ms : 0;
 }
 
@@ -441,7 +434,7 @@ void ZibState::onGameStarted() {
                      : 0;
   for (int32_t g = 0; g < getGoalCount(); ++g)
     if ((gd.goalFlags[g] & mask) && owner) owner->markDreamDiscovered(g);
-  // Marking the game's first object type as used follows with the catalogue.
+  markObjectTypeUsed(140);
 }
 
 void ZibState::updateJobOffer(int32_t ms) {
@@ -453,53 +446,9 @@ void ZibState::updateJobOffer(int32_t ms) {
   jobOffer = static_cast<int8_t>(owner && n >= 0 ? owner->randomRange(0, n) - 1 : -1);
 }
 
-// Dream offers and withdrawals arrive with the dream rules.
-void ZibState::updateWishes(int32_t) {}
-
 void ZibState::setRecentPartner(int32_t person) {
   recentPartner = person;
   recentPartnerTimer = 0;
-}
-
-// ---- goals (the part the money and buff rules call) ------------------------------
-
-void ZibState::completeGoal(int32_t goal) {
-  bool counted = false;
-  for (int32_t s = 0; s < wishSlots.length; ++s) {
-    if (wishSlots[s] == goal) {
-      wishSlots[s] = -1;
-      counted = true;
-      break;
-    }
-  }
-  if (!counted && offeredWish == goal && goal != -1) {
-    offeredWish = -1;
-    dreamTimer = 0;
-    counted = true;
-  }
-  if (goal == GOAL_TRYFISHING) milestones |= 4;
-  if (goal == GOAL_TRYCOOKING) milestones |= 8;
-  int32_t mask = lifetimeWish >= 0 && lifetimeWish < gd.lifetimeWishGoalMasks.length
-                     ? gd.lifetimeWishGoalMasks[lifetimeWish]
-                     : 0;
-  int32_t k = 0, done = 0;
-  for (int32_t i = 0; i < getGoalCount(); ++i) {
-    if (!(gd.goalFlags[i] & mask)) continue;
-    if (k < 32) {
-      if (i == goal && !(lifetimeGoalBits & (1 << k))) {
-        lifetimeGoalBits |= 1 << k;
-        counted = true;
-      }
-      if (lifetimeGoalBits & (1 << k)) done += 1;
-    }
-    k += 1;
-  }
-  if (counted && owner) owner->markDreamFulfilled(goal);
-  if (done == k) milestones |= 1;
-  if (goal == GOAL_CATCHAFISH) {
-    fishCaught = static_cast<int16_t>(fishCaught + 1);
-    if (fishCaught > 15) completeGoal(GOAL_CATCHFISH);
-  }
 }
 
 // ---- persons -----------------------------------------------------------------------
@@ -651,7 +600,7 @@ void ZibState::setBuffSlot(int32_t slot, int32_t b) {
 
 void ZibState::addBuff(int32_t b) {
   int32_t stay = gd.buffStayGoals[b];
-  if (stay != -1) stayGoalTimers[stay] = -1;  // the unbroken run ends
+  if (stay != -1) stayGoalSince[stay] = -1;  // the unbroken run ends
   int32_t slot = findBuff(-1);
   if (slot < 0) return;  // no free buff slots
   setBuffSlot(slot, b);
@@ -659,7 +608,7 @@ void ZibState::addBuff(int32_t b) {
 
 void ZibState::removeBuff(int32_t b) {
   int32_t stay = gd.buffStayGoals[b];
-  if (stay != -1) stayGoalTimers[stay] = time;  // a new run starts now
+  if (stay != -1) stayGoalSince[stay] = time;  // a new run starts now
   int32_t slot = findBuff(b);
   if (slot >= 0) setBuffSlot(slot, -1);
 }

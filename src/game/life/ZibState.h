@@ -3,6 +3,7 @@
 // of the player (person 0) and of every person in town. Per-person values are columns
 // indexed by person number; the rules run from ZibState::update once per frame.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "game/life/GameTables.h"
@@ -11,9 +12,11 @@
 class AppEngine;
 class MapObject;
 class SceneGame;
+class ZibStateServices;
 class ZibWorld;
 namespace midp {
 class DataInputStream;
+class DataOutputStream;
 class String;
 }  // namespace midp
 
@@ -158,16 +161,16 @@ class ZibState {
   void setLifetimeWish(int32_t wish) { lifetimeWish = static_cast<int8_t>(wish); }
   // The last two goal records (the demo goals) are never counted, offered or completed.
   int32_t getGoalCount() const { return gd.goalNameIds.length > 2 ? gd.goalNameIds.length - 2 : 0; }
-  int32_t getDreamGenerator() const { return dreamGenerator; }
+  int32_t getDreamGenerator() const { return lastWishIndex; }
+  int32_t getLastWishIndex() const { return lastWishIndex; }
   int32_t getRecentPartner() const { return recentPartner; }
   void setRecentPartner(int32_t person);
   bool hasZibFlag(int32_t person, int32_t flag) const { return (zibFlags[person] & flag) != 0; }
   // Sets person flag bits and completes the goals counted over every person's flag.
   void setSocialFlag(int32_t person, int32_t flag);
-  int32_t getStayGoalTimer(int32_t index) const { return stayGoalTimers[index]; }
+  int32_t getStayGoalTimer(int32_t index) const { return stayGoalSince[index]; }
   int32_t getLifetimeGoalBits() const { return lifetimeGoalBits; }
   int32_t getMilestones() const { return milestones; }
-  void completeGoal(int32_t goal);
   int32_t getActionPackValue(int32_t action) const;
   void unlockPackAction(int32_t action, int32_t packPosition);
   int32_t getActionFlags(int32_t action) const { return gd.actionFlags[action]; }
@@ -201,7 +204,8 @@ class ZibState {
   }
   int32_t getCareerSalary(int32_t career, int32_t level) const { return gd.careerSalaries[career][level]; }
   int32_t getLifetimeWishCount() const { return gd.lifetimeWishNameIds.length; }
-  int32_t getLifetimeWishNameId(int32_t wish) const { return gd.lifetimeWishNameIds[wish]; }
+  // NICEGUY has its own name (2624) for a female player.
+  int32_t getLifetimeWishNameId(int32_t wish) const;
   int32_t getLifetimeWishDescId(int32_t wish) const { return gd.lifetimeWishDescIds[wish]; }
   int32_t getGoalNameId(int32_t goal) const {
     return goal >= 0 && goal < getGoalCount() ? gd.goalNameIds[goal] : 2639;
@@ -211,6 +215,11 @@ class ZibState {
   int32_t getQuestNameId(int32_t quest) const { return gd.questNameIds[quest]; }
   int32_t getQuestTextId(int32_t quest) const { return gd.questTextIds[quest]; }
   int32_t getQuestState(int32_t quest) const { return questStates[quest]; }
+  int32_t getQuestLastMinute(int32_t quest) const { return questLastMinute[quest]; }
+  int32_t getQuestCount() const { return gd.questFlags.length; }
+  // The quest row's first byte: 0x1 one-time, 0x2 hint 9, otherwise 0x4 hint 10.
+  int32_t getQuestFlags(int32_t quest) const { return gd.questFlags[quest] & 0xFF; }
+  int32_t getQuestGiver(int32_t quest) const { return getQuestFlags(quest); }
   int32_t getObjectDataKey(int32_t i) const { return objectDataKeys[i]; }
 
   // ---- careers, work shifts and promotions -------------------------------------------
@@ -331,11 +340,92 @@ class ZibState {
   static int32_t getActionIconAnim(int32_t argument);
   int32_t getOutcomeBubble(int32_t argument) const { return getActionIconAnim(argument); }
 
-  // ---- quests (what the socials and menus ask; the quest rules complete them) ---------
+  // ---- dreams and the lifetime wish ----------------------------------------------------
+  void resetDreams() { resetWishes(); }
+  int32_t chooseNewWish();
+  void offerNewWish();
+  bool isWishValid(int32_t goal) const;
+  int32_t findWishSlot(int32_t goal) const;
+  bool hasFreeWishSlot() const { return findWishSlot(-1) >= 0; }
+  void acceptOfferedWish();
+  int32_t getOfferedWish() const { return offeredWish; }
+  int32_t getWishSlot(int32_t slot) const { return slot >= 0 && slot < wishSlots.length ? wishSlots[slot] : -1; }
+  int32_t getWishOfferTimer() const { return wishOfferTimer; }
+  int32_t getLifetimeWishMask() const;
+  int32_t countWishGoals() const;
+  int32_t getWishGoalAt(int32_t n) const;
+  int32_t getLifetimeWishActionFlag() const { return lifetimeWish == 5 ? 0x2000000 : 0; }
+  bool takeLifetimeWishDone();
+  int32_t getStayGoalSince(int32_t index) const { return stayGoalSince[index]; }
+
+  // ---- goals, milestones, progress stages -----------------------------------------------
+  void completeGoal(int32_t goal);
+  int32_t getGoalWishMask(int32_t goal) const {
+    return goal >= 0 && goal < gd.goalFlags.length ? gd.goalFlags[goal] : 0;
+  }
+  bool isGoalDone(int32_t k) const { return k >= 0 && k < 32 && (lifetimeGoalBits & (1 << k)) != 0; }
+  bool hasMilestone(int32_t bits) const { return (milestones & bits) != 0; }
+  void setMilestone(int32_t bits) { milestones |= bits; }
+  int32_t getProgressStage() const;
+  int32_t getStoredProgressStage() const { return progressStage; }
+  bool checkProgressStageUp();
+  void markHouseUpgraded() { houseUpgradeDay = static_cast<int16_t>(getDayNumber()); }
+  int32_t getHouseUpgradeDay() const { return houseUpgradeDay; }
+  int32_t getHouseUpgradeHint();
+  void onObjectBought(int32_t type);
+  void onKitBought(int32_t kit);
+  void addHarvest(int32_t n);
+  void addHarvestCount(int32_t n) { addHarvest(n); }
+  int32_t getFishCaught() const { return fishCaught; }
+  int32_t getCropsHarvested() const { return cropsHarvested; }
+  bool recordWoohoo();
+  int32_t getRecentWoohoo(int32_t i) const { return recentWoohoos[i]; }
+  bool hasUsedObjectType(int32_t type) const;
+  void markObjectTypeUsed(int32_t type);
+  int32_t getUsedObjectTypes() const { return usedObjectTypes; }
+
+  // ---- random events -------------------------------------------------------------------
+  int32_t getEventCount() const { return gd.eventNameIds.length; }
+  // -1 when no event of the table can apply to the player now.
+  int32_t pickRandomEvent();
+  bool isEventPossible(int32_t event) const;
+  int32_t rollEventOutcome(int32_t event, int32_t choiceA);
+  int32_t getEventNameId(int32_t event) const { return gd.eventNameIds[event]; }
+  int32_t getEventTextId(int32_t event) const { return getEventNameId(event); }
+  int32_t getEventOutcomeTextId(int32_t event, int32_t outcome) const;
+  void applyEventOutcome(int32_t event, int32_t outcome);
+
+  // ---- quests ---------------------------------------------------------------------------
   int32_t findQuestByAction(int32_t action) const;
   bool isQuestConditionMet(int32_t quest) const;
   void startQuest(int32_t quest, int32_t giver);
   void offerQuest(int32_t person, int32_t action, bool stateUnchanged);
+  void completeQuest(int32_t quest);
+
+  // ---- persistent object data ------------------------------------------------------------
+  // Slots outside 0-255 are refused: they would make keys of other houses or the free key.
+  void setObjectData(int32_t house, int32_t slot, int32_t value);
+  void clearObjectData(int32_t house, int32_t slot);
+  int32_t getObjectData(int32_t house, int32_t slot) const;
+  int32_t getObjectDataTime(int32_t house, int32_t slot) const;
+  void moveObjectData(int32_t key, int32_t newSlot);
+  int32_t getObjectDataValue(int32_t i) const { return objectDataValues[i]; }
+  int32_t getObjectDataMinute(int32_t i) const { return objectDataTimes[i]; }
+
+  // ---- the save block ----------------------------------------------------------------------
+  // Writes the block of slot versions 139 and 140.
+  void save(midp::DataOutputStream* out) const;
+  // Read the blocks of versions 138-140 and 130. False when the data ends early or a value
+  // lies outside its table; the caller then starts a new game instead.
+  bool loadSave(midp::DataInputStream* in, int32_t version);
+  bool loadOldSave(midp::DataInputStream* in);
+
+  // Tests script the random numbers the rules draw; null restores the engine's generator.
+  using RandomSource = int32_t (*)(void* context, int32_t low, int32_t high);
+  void setRandomSource(RandomSource source, void* context) {
+    randomSource = source;
+    randomContext = context;
+  }
 
   // ---- action table and menus ---------------------------------------------------------
   int32_t getActionAnimation(int32_t action) const { return gd.actionAnims[action]; }
@@ -380,7 +470,7 @@ class ZibState {
   }
 
  private:
-  void construct(AppEngine* owner);
+  void construct(AppEngine* owner, ZibWorld* town);
   SceneGame* scene() const;
   bool isAsleepOnMap(int32_t person) const;
   void showStateMessage(int32_t person, int32_t state);
@@ -390,6 +480,10 @@ class ZibState {
   bool objectActionOffered(int32_t a, MapObject* object);
   void stayGoalBroken(int32_t index);
   void stayGoalRestarted(int32_t index);
+  int32_t randomRange(int32_t low, int32_t high);
+  int32_t randomPercent() { return randomRange(0, 99); }
+  int32_t findObjectData(int32_t key) const;
+  bool readBlock(midp::DataInputStream* in, int32_t version);
 
   AppEngine* owner = nullptr;
   ZibWorld* world = nullptr;
@@ -415,16 +509,16 @@ class ZibState {
   int32_t jobOfferTimer = 0;
   int8_t lifetimeWish = 0;
   int8_t offeredWish = 0;
-  int16_t dreamGenerator = 0;
-  int32_t dreamTimer = 0;
+  int16_t lastWishIndex = 0;
+  int32_t wishOfferTimer = 0;
   midp::array<int8_t> wishSlots;
   int32_t lifetimeGoalBits = 0;
   int32_t milestones = 0;
-  midp::array<int32_t> stayGoalTimers;
+  midp::array<int32_t> stayGoalSince;
   int16_t fishCaught = 0;
-  int16_t harvestCount = 0;
-  midp::array<int32_t> recentEventTimes;
-  int32_t usedObjectBits = 0;
+  int16_t cropsHarvested = 0;
+  midp::array<int32_t> recentWoohoos;
+  int32_t usedObjectTypes = 0;
   int32_t needStepTimer = 0;
   midp::array<int32_t> needs;
   midp::array<int32_t> needBaseRate;
@@ -445,9 +539,13 @@ class ZibState {
   int32_t recentPartner = 0;
   int32_t recentPartnerTimer = 0;
   midp::array<int8_t> questStates;
-  midp::array<int32_t> questTimes;
+  midp::array<int32_t> questLastMinute;
   int32_t holdMs = 0;
   midp::array<int16_t> objectDataKeys;
   midp::array<int32_t> objectDataValues;
   midp::array<int32_t> objectDataTimes;
+  RandomSource randomSource = nullptr;
+  void* randomContext = nullptr;
+  // The town's simulation answers, in front of the services the town had.
+  std::unique_ptr<ZibStateServices> townServices;
 };

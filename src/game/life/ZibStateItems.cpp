@@ -15,7 +15,6 @@ using midp::array;
 namespace {
 
 constexpr int32_t kTraitGenius = 14, kTraitAirhead = 15;
-constexpr int32_t kGoalNewRecipe = 26;
 constexpr int32_t kCategoryUsable = 1, kCategoryCar = 2, kCategoryRecipe = 4;
 
 midp::String* resourceName(int32_t id) {
@@ -74,8 +73,9 @@ void ZibState::addItems(int32_t item, int32_t n) {
   int32_t count = world->getItemOwnedCount(item) + n;
   int32_t max = world->getItemMaxCount(item);
   if (count > max) count = max;
+  if (count < 0) count = 0;  // using more than is owned leaves none, never a debt
   setItemCount(item, static_cast<int8_t>(count));  // counts are kept in 8 bits
-  if (n >= 1 && (world->getItemCategories(item) & kCategoryRecipe)) completeGoal(kGoalNewRecipe);
+  if (n >= 1 && (world->getItemCategories(item) & kCategoryRecipe)) completeGoal(life::GOAL_NEWRECIPE);
 }
 
 namespace {

@@ -12,30 +12,6 @@ using midp::array;
 
 namespace {
 
-// Goals by row.
-enum {
-  GOAL_MEETZIB = 10,
-  GOAL_BEFRIENDZIB = 11,
-  GOAL_HAVEROMANTIC = 12,
-  GOAL_MAKEENEMY = 13,
-  GOAL_ANNOYZIB = 15,
-  GOAL_INSULTZIB = 16,
-  GOAL_CREEPZIBOUT = 17,
-  GOAL_MEETEVERYZIB = 49,
-  GOAL_SLEEPINBEDS = 51,
-  GOAL_CRAZY_USETOILETS = 55,
-  GOAL_CRAZY_USESHOWERS = 56,
-  GOAL_CRAZY_CREEPOUT = 57,
-  GOAL_CRAZY_WATCHSLEEP = 58,
-  GOAL_PROMISCUOUS_ROMANTIC = 59,
-  GOAL_NICEGUY_MARRIED = 64,
-  GOAL_NICEGUY_LIKEME = 65,
-  GOAL_HATEFUL_HATEME = 66,
-  GOAL_HATEFUL_SLAPPEOPLE = 67,
-  GOAL_HATEFUL_INSULTPEOPLE = 68,
-  GOAL_HATEFUL_KICKTRASHCANS = 69
-};
-
 constexpr int32_t kTraitShy = 0, kTraitOutgoing = 1, kTraitSloppy = 12, kTraitNeat = 13;
 constexpr int32_t kSpouse = 12;
 
@@ -549,36 +525,3 @@ void ZibState::performSocial(const array<int32_t>& out, int32_t actor, int32_t t
     out[2] = effect;
   }
 }
-
-// ---- quests: what the socials and the menus ask of them ------------------------------
-
-int32_t ZibState::findQuestByAction(int32_t action) const {
-  for (int32_t q = 0; q < gd.questActions.length; ++q)
-    if (gd.questActions[q] == action) return q;
-  return -1;
-}
-
-bool ZibState::isQuestConditionMet(int32_t q) const {
-  if (q < 0 || q >= gd.questActions.length) return false;
-  // Quests about another person's flag word, by quest index.
-  struct FlagQuest {
-    int32_t quest, person, flag;
-  };
-  static const FlagQuest kFlagQuests[] = {{0, 1, 0x1000},  {1, 1, 0x0800},  {4, 2, 0x2000},  {8, 13, 0x1000},
-                                          {15, 4, 0x1000}, {16, 4, 0x4000}, {17, 4, 0x0800}, {18, 2, 0x1000},
-                                          {19, 2, 0x4000}, {20, 2, 0x0800}, {28, 7, 0x1000}};
-  for (const FlagQuest& f : kFlagQuests)
-    if (f.quest == q) return f.person < gd.zibCount && (zibFlags[f.person] & f.flag) != 0;
-  int32_t item = gd.questItems[q];
-  return item >= 0 && getItemCount(item) >= 1;
-}
-
-void ZibState::startQuest(int32_t quest, int32_t giver) {
-  if (quest < 0 || quest >= questStates.length) return;
-  questStates[quest] = static_cast<int8_t>(giver);
-  questTimes[quest] = time;
-}
-
-// Offering and handing in quests belong to the quest rules; a social that could offer
-// one changes nothing here yet.
-void ZibState::offerQuest(int32_t, int32_t, bool) {}

@@ -90,6 +90,25 @@ class SceneGame : public Scene {
   }
   void showBossMessage(int32_t career, int32_t level) { record("bossMessage", career, level, 0); }
   void confirmQuitJob() { record("confirmQuitJob", 0, 0, 0); }
+  // Dreams and goals: a new dream is pending (goal, -1 when none was found); the offer
+  // popup (body 2634 or 2635, title 2629); a lapsed offer; a completed goal with the HUD
+  // button to highlight (-1 none); the all-dreams reward.
+  void notifyWishChanged(int32_t goal) { record("wishChanged", goal, 0, 0); }
+  void showDreamOffer(int32_t goal, int32_t body, int32_t title) { record("dreamOffer", goal, body, title); }
+  void showDreamLapsed(int32_t goal) { record("dreamLapsed", goal, 2630, 0); }
+  void showGoalComplete(int32_t goal, int32_t highlight) { record("goalComplete", goal, 2631, highlight); }
+  void highlightWishSlot(int32_t slot) { record("highlight", slot, 0, 0); }
+  void giveAllDreamsReward() { record("allDreamsReward", 0, 0, 0); }
+  // Quests: the quest dialog for (quest, giver) and a pending hand-in.
+  void openQuestDialog(int32_t quest, int32_t giver) { record("questDialog", quest, giver, 0); }
+  void setQuestHandIn(int32_t quest, int32_t giver) { record("questHandIn", quest, giver, 0); }
+  // Sounds the simulation starts are recorded too, then played.
+  void playSound(int32_t sound) override {
+    record("sound", sound, 0, 0);
+    Scene::playSound(sound);
+  }
+  // The scene's state word (the tutorial is state 21).
+  void setGameState(int32_t state) { gameState = state; }
   // The clock passed the minutes old to now - 1: a shift whose first hour ends among
   // them while the player is not at work is a missed shift.
   void checkWorkAttendance(int32_t oldTime, int32_t newTime);

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <bit>
 #include <string>
-#include <type_traits>
 
 #include "bridges/MTXStoreManager.h"
 #include "bridges/SpywareEventTracker.h"
@@ -44,31 +43,6 @@ midp::array<signed char> copyRange(const midp::array<signed char>& data, int32_t
 
 midp::String* slotFileName(int32_t slot) { return midp::String::fromUtf8("vroxdat" + std::to_string(slot)); }
 
-// The simulation's slot block, through whichever of its save operations it has.
-template <class S>
-void saveSimulationBlock(S* state, midp::DataOutputStream* out) {
-  if constexpr (requires(S & s) { s.save(out); }) {
-    if (state) state->save(out);
-  }
-}
-
-template <class S>
-bool loadSimulationBlock(S* state, midp::DataInputStream* in, int32_t version) {
-  if (!state) return true;
-  if (version == 130) {
-    if constexpr (requires(S & s) { s.loadOldSave(in); }) {
-      if constexpr (std::is_same_v<decltype(state->loadOldSave(in)), bool>) return state->loadOldSave(in);
-      state->loadOldSave(in);
-    }
-    return true;
-  }
-  if constexpr (requires(S & s) { s.loadSave(in, version); }) {
-    if constexpr (std::is_same_v<decltype(state->loadSave(in, version)), bool>)
-      return state->loadSave(in, version);
-    state->loadSave(in, version);
-  }
-  return true;
-}
 }  // namespace
 
 // ---- container -----------------------------------------------------------------------
@@ -405,10 +379,14 @@ bool AppEngine::readGamePayload(const midp::array<signed char>& payload) {
     ZLOG_WARN("game slot %d: unknown version %d", currentSlot, version);
     return false;
   }
+  // A new game first, so that nothing the block leaves out carries over from the game
+  // played before.
+  newGame();
   hintBits[0] = static_cast<uint32_t>(in->readInt());
   hintBits[1] = version == 130 ? 0 : static_cast<uint32_t>(in->readInt());
   tutorialDone = in->readBoolean();
-  bool ok = loadSimulationBlock(zibState, in, version);
+  bool ok = true;
+  if (zibState) ok = version == 130 ? zibState->loadOldSave(in) : zibState->loadSave(in, version);
   if (ok && zibWorld) ok = version == 130 ? zibWorld->loadOldSave(in) : zibWorld->loadSave(in);
   if (ok && (version == 139 || version == kSaveVersion)) ok = in->readInt() == version;
   if (ok && in->isEOF()) ok = false;
@@ -423,7 +401,7 @@ midp::array<signed char> AppEngine::buildGamePayload() {
   out->writeInt(static_cast<int32_t>(hintBits[0]));
   out->writeInt(static_cast<int32_t>(hintBits[1]));
   out->writeBoolean(tutorialDone);
-  saveSimulationBlock(zibState, out);
+  if (zibState) zibState->save(out);
   if (zibWorld) zibWorld->save(out);
   out->writeInt(kSaveVersion);
   if (!out->close()) saveError = true;

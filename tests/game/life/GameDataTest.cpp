@@ -217,10 +217,10 @@ TEST(GameData, RoundTripKeepsEveryColumn) {
       EXPECT_EQ(t.eventTextIds[i][k], e.outcomes[static_cast<size_t>(k)].text);
     }
   }
-  ASSERT_EQ(t.questGivers.length, static_cast<int32_t>(d.quests.size()));
-  for (int32_t i = 0; i < t.questGivers.length; ++i) {
+  ASSERT_EQ(t.questFlags.length, static_cast<int32_t>(d.quests.size()));
+  for (int32_t i = 0; i < t.questFlags.length; ++i) {
     const contentc::Quest& q = d.quests[static_cast<size_t>(i)];
-    EXPECT_EQ(t.questGivers[i], q.giver);
+    EXPECT_EQ(t.questFlags[i], q.flags);
     EXPECT_EQ(t.questNameIds[i], q.name);
     EXPECT_EQ(t.questTextIds[i], q.text);
     EXPECT_EQ(t.questActions[i], q.action);

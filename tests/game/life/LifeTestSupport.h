@@ -3,6 +3,7 @@
 // sources and symbol table as the bundle) and a ZibState read from bytes.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -74,6 +75,22 @@ enum SampleAction : int32_t {
   SHOP = 167
 };
 inline int32_t fx(double v) { return static_cast<int32_t>(v * 65536.0); }
+
+// Random numbers the test decides: each draw takes the next scripted value (the range's
+// low end once the script is used up) and is counted.
+struct ScriptedRandom {
+  std::deque<int32_t> values;
+  int32_t draws = 0;
+  void attach(ZibState& state) { state.setRandomSource(&ScriptedRandom::next, this); }
+  static int32_t next(void* self, int32_t low, int32_t) {
+    auto* s = static_cast<ScriptedRandom*>(self);
+    ++s->draws;
+    if (s->values.empty()) return low;
+    int32_t v = s->values.front();
+    s->values.pop_front();
+    return v;
+  }
+};
 
 inline const contentc::GameData& sampleData() {
   static const contentc::GameData data = [] {

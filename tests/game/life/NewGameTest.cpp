@@ -39,7 +39,7 @@ TEST_F(SampleStateTest, NewGameHasTheStartingValues) {
   for (int32_t s = 0; s < 6; ++s) EXPECT_EQ(state->getBuffAt(s), -1);
   for (int32_t a = 0; a < 4; ++a) EXPECT_EQ(state->getMoodAxis(a), fx(25));
   for (int32_t k = 0; k < t.stayGoals.length; ++k) EXPECT_EQ(state->getStayGoalTimer(k), 480);
-  for (int32_t q = 0; q < t.questGivers.length; ++q) EXPECT_EQ(state->getQuestState(q), -1);
+  for (int32_t q = 0; q < t.questFlags.length; ++q) EXPECT_EQ(state->getQuestState(q), -1);
   for (int32_t p = 1; p < state->getZibCount(); ++p) EXPECT_EQ(state->getRelationship(p), 0);
   EXPECT_EQ(state->getRecentPartner(), -1);
   EXPECT_EQ(state->getObjectDataKey(0), -1);

@@ -1,0 +1,60 @@
+#pragma once
+// The town's questions about the simulation (milestones, progress stage, object data,
+// the car, the player's look) answered by a ZibState. Installed on the simulation's town
+// in front of the services the town had: every other question goes on to those.
+#include "game/world/WorldServices.h"
+
+class ZibState;
+
+class ZibStateServices : public WorldServices {
+ public:
+  ZibStateServices(ZibState* state, WorldServices* inner) : state_(state), inner_(inner) {}
+  WorldServices* getInner() const { return inner_; }
+
+  int32_t getMilestones() override;
+  int32_t getProgressStage() override;
+  int32_t getCarObjectType(int32_t person) override;
+  void clearObjectData(int32_t house, int32_t slot) override;
+  void moveObjectData(int32_t fromSlot, int32_t toSlot) override;
+  void markHouseUpgraded() override;
+  int32_t getCatalogueCategory(int32_t person, int32_t slot) override;
+  int32_t getPartSlot(int32_t slot) override;
+  int32_t getAppearanceOptionIndex(int32_t person, int32_t slot) override;
+
+  // Everything else is the inner services' answer.
+  int32_t randomPercent() override { return inner_->randomPercent(); }
+  MapObject* createMapObjectOnTile(int32_t type, int32_t tileX, int32_t tileY, int32_t height, int32_t facing, int32_t slot) override { return inner_->createMapObjectOnTile(type, tileX, tileY, height, facing, slot); }
+  MapObject* createMapObject(int32_t type, int32_t x, int32_t y, int32_t height, int32_t facing, int32_t slot) override { return inner_->createMapObject(type, x, y, height, facing, slot); }
+  void setObjectStateFlag(MapObject* object, int32_t flag, bool on) override { inner_->setObjectStateFlag(object, flag, on); }
+  void setupBlueprint(MapObject* marker, int32_t w, int32_t d, int32_t facingMask) override { inner_->setupBlueprint(marker, w, d, facingMask); }
+  bool isPersonInTileRect(int32_t tileX, int32_t tileY, int32_t w, int32_t d) override { return inner_->isPersonInTileRect(tileX, tileY, w, d); }
+  bool getSurfaceAttachPoints(int32_t n, midp::array<int32_t>& points) override { return inner_->getSurfaceAttachPoints(n, points); }
+  bool getSurfaceAttachPointsAt(int32_t tileX, int32_t tileY, midp::array<int32_t>& points) override { return inner_->getSurfaceAttachPointsAt(tileX, tileY, points); }
+  bool computeMeshBounds(midp::Node* mesh, int32_t* bounds6) override { return inner_->computeMeshBounds(mesh, bounds6); }
+  int32_t getPackObjectCount() override { return inner_->getPackObjectCount(); }
+  const ObjectDef* getPackObjectDef(int32_t n) override { return inner_->getPackObjectDef(n); }
+  int32_t getPackItemCount() override { return inner_->getPackItemCount(); }
+  const ItemDef* getPackItemDef(int32_t n) override { return inner_->getPackItemDef(n); }
+  midp::String* getPackName(int32_t pack) override { return inner_->getPackName(pack); }
+  int32_t getPackCarObjectIndex(int32_t packItem) override { return inner_->getPackCarObjectIndex(packItem); }
+  midp::String* getPackItemModelPath(int32_t packItem) override { return inner_->getPackItemModelPath(packItem); }
+  int32_t getPackOptionCount(int32_t category) override { return inner_->getPackOptionCount(category); }
+  int32_t getPackVariantCount(int32_t category, int32_t option) override { return inner_->getPackVariantCount(category, option); }
+  int32_t getPackOptionSellId(int32_t category, int32_t k) override { return inner_->getPackOptionSellId(category, k); }
+  int32_t getPackOptionIndex(int32_t category, int32_t k) override { return inner_->getPackOptionIndex(category, k); }
+  int32_t findPackPosition(int32_t sellId) override { return inner_->findPackPosition(sellId); }
+  int32_t findPackOptionPosition(int32_t category, int32_t sellId, int32_t index) override { return inner_->findPackOptionPosition(category, sellId, index); }
+  int32_t getPackOptionNameId(int32_t sellId, int32_t category, int32_t index) override { return inner_->getPackOptionNameId(sellId, category, index); }
+  int32_t getPackOptionValue(int32_t sellId, int32_t category, int32_t index) override { return inner_->getPackOptionValue(sellId, category, index); }
+  midp::String* getPackVariantFile(int32_t sellId, int32_t category, int32_t option, int32_t variant) override { return inner_->getPackVariantFile(sellId, category, option, variant); }
+  midp::String* getPackModelPath(int32_t sellId, bool male) override { return inner_->getPackModelPath(sellId, male); }
+  midp::String* getResourceName(int32_t resourceId) override { return inner_->getResourceName(resourceId); }
+  void trackObjectPlaced(int32_t type) override { inner_->trackObjectPlaced(type); }
+  void trackFloorBought(int32_t pattern) override { inner_->trackFloorBought(pattern); }
+  void trackWallpaperBought(int32_t pattern) override { inner_->trackWallpaperBought(pattern); }
+
+ private:
+  bool hasPerson(int32_t person) const;
+  ZibState* state_;
+  WorldServices* inner_;
+};
