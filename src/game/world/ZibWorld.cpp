@@ -2,6 +2,8 @@
 // the owned pattern lists, the kind queries and the release of a shown map.
 #include "game/world/ZibWorld.h"
 
+#include <cmath>
+
 #include "game/life/MappedIds.h"
 #include "game/world/PathFinder.h"
 #include "host/foundation/Log.h"
@@ -9,6 +11,9 @@
 #include "m3g/Group.h"
 #include "m3g/Mesh.h"
 #include "m3g/Transform.h"
+#include "game/world/MeshBuilder.h"
+#include "runtime/MathUtil.h"
+#include "runtime/ScreenAdapter.h"
 #include "runtime/DataInputStream.h"
 #include "runtime/Random.h"
 
@@ -284,7 +289,7 @@ void ZibWorld::unload() {
   background = nullptr;
   townModel = nullptr;
   nightNode = nullptr;
-  floorChunks = array<midp::Mesh*>();
+  floorChunks = array<midp::ReferenceCountedPointer<midp::Mesh>>();
   rooms = array<midp::ReferenceCountedPointer<Room>>();
   roomCorners.clear();
 }
@@ -297,14 +302,17 @@ Room* ZibWorld::getRoom(int32_t index) const {
 RoomCorner* ZibWorld::getCorner(int32_t x, int32_t y) {
   for (auto& c : roomCorners)
     if (c->getX() == x && c->getY() == y) return c.get();
-  roomCorners.emplace_back(new RoomCorner(x, y));
+  roomCorners.emplace_back(new RoomCorner(this, x, y));
   return roomCorners.back().get();
 }
 
 MapObject* ZibWorld::registerWallPoint(Room* room, int32_t side, int32_t cornerX, int32_t cornerY) {
   for (auto& c : roomCorners)
-    if (c->getX() == cornerX && c->getY() == cornerY) c->addWall(room ? room->getIndex() : -1, side);
-  return nullptr;  // the wall items nearest the corner are the game scene's to find
+    if (c->getX() == cornerX && c->getY() == cornerY) c->addWall(room, side);
+  // The wall item (flag 0x200) nearest the corner point, at most one tile away.
+  const int32_t px = static_cast<int32_t>(static_cast<uint32_t>(cornerX) << 21);
+  const int32_t py = static_cast<int32_t>(static_cast<uint32_t>(cornerY) << 21);
+  return services->findNearestFlaggedObject(0x200, px, py, 0x200000);
 }
 
 void ZibWorld::createRooms(int32_t house) {
@@ -330,9 +338,37 @@ void ZibWorld::createRooms(int32_t house) {
 }
 
 void ZibWorld::createFloors3D(int32_t /*house*/) {
-  // The outdoor ground meshes are built with the house geometry; until then every
-  // chunk stays empty.
-  floorChunks = array<midp::Mesh*>(64);
+  // The outdoor ground in 8 x 8 chunks, so that chunks out of view can be skipped; mown
+  // stripes alternate by column and tiles beside a room are shaded toward it.
+  floorChunks = array<midp::ReferenceCountedPointer<midp::Mesh>>(64);
+  const int32_t cw = mapWidth / 8, ch = mapHeight / 8;
+  const array<int32_t> stripes[2] = {
+      getFloorPatternCount() > 11 ? getFloorPatternRect(11) : array<int32_t>(4),
+      getFloorPatternCount() > 10 ? getFloorPatternRect(10) : array<int32_t>(4),
+  };
+  auto inRoom = [this](int32_t tx, int32_t ty) { return getRoomIndexAt(tx, ty) >= 0; };
+  for (int32_t cx = 0; cx < 8; ++cx) {
+    for (int32_t cy = 0; cy < 8; ++cy) {
+      MeshBuilder builder;
+      const int32_t x0 = -mapWidth / 2 + cx * cw, y0 = -mapHeight / 2 + cy * ch;
+      for (int32_t tx = x0; tx < x0 + cw; ++tx) {
+        for (int32_t ty = y0; ty < y0 + ch; ++ty) {
+          if (inRoom(tx, ty)) continue;
+          const int32_t edges = (inRoom(tx - 1, ty) ? 1 : 0) | (inRoom(tx + 1, ty) ? 2 : 0) |
+                                (inRoom(tx, ty - 1) ? 4 : 0) | (inRoom(tx, ty + 1) ? 8 : 0) |
+                                (inRoom(tx - 1, ty - 1) ? 16 : 0) | (inRoom(tx - 1, ty + 1) ? 32 : 0) |
+                                (inRoom(tx + 1, ty - 1) ? 64 : 0) | (inRoom(tx + 1, ty + 1) ? 128 : 0);
+          builder.addFloor(tx * 32, ty * 32, 32, 32, stripes[tx & 1], 0, 0, 0, 0, edges);
+        }
+      }
+      if (builder.getContentSize() == 0) continue;
+      midp::ReferenceCountedPointer<midp::Mesh> chunk(builder.buildMesh());
+      chunk->setAppearance(0, services->getSharedAppearance(0));
+      chunk->makeRenderReady();
+      if (world) world->addChild(chunk.get());
+      floorChunks[cx + cy * 8] = chunk;
+    }
+  }
 }
 
 void ZibWorld::buildHouse(int32_t house) {
@@ -389,6 +425,11 @@ void ZibWorld::setViewport(int32_t x, int32_t y, int32_t width, int32_t height) 
 }
 
 void ZibWorld::update(int32_t ms) {
+  // Walls fade for the camera, then the corners follow the walls through them.
+  const float yaw = midp::MathUtil::wrapAngle(cameraYaw);
+  for (int32_t i = 0; i < rooms.length; ++i)
+    if (rooms[i]) rooms[i]->updateWalls(ms, cameraTarget[0], cameraTarget[2], yaw);
+  for (auto& c : roomCorners) c->updateVisibility();
   lightTimer -= ms;
   if (lightingDirty || lightTimer <= 0) {
     lightingDirty = false;
@@ -403,7 +444,25 @@ void ZibWorld::setCameraBounds() {
 
 void ZibWorld::paintObjectOverlays(midp::Graphics* /*g*/) {}
 
-void ZibWorld::updateCameraTransform() {}
+void ZibWorld::updateCameraTransform() {
+  const float tx = cameraTarget[0], th = cameraTarget[1], ty = cameraTarget[2];
+  midp::Transform* t = cameraTransform.get();
+  t->setIdentity();
+  t->postTranslate(tx, th, ty);
+  t->postRotate(cameraYaw, 0, 1, 0);
+  t->postRotate(-cameraPitch, 1, 0, 0);
+  t->postTranslate(0, 0, cameraDistance);
+  uprightCameraTransform->set(t);
+  // The frame buffer is portrait while the game is landscape.
+  t->postRotate(90, 0, 0, 1);
+  midp::Transform* v = viewTransform.get();
+  v->setIdentity();
+  v->postRotate(-90, 0, 0, 1);
+  v->postTranslate(0, 0, -cameraDistance);
+  v->postRotate(cameraPitch, 1, 0, 0);
+  v->postRotate(-cameraYaw, 0, 1, 0);
+  v->postTranslate(-tx, -th, -ty);
+}
 
 array<float> ZibWorld::limitCameraPan(float dx, float dz) {
   limitedMove[0] = dx;
@@ -418,15 +477,75 @@ void ZibWorld::worldToScreen(const array<int32_t>& out, int32_t /*x*/, int32_t /
   for (int32_t i = 0; i < out.length && i < 3; ++i) out[i] = 0;
 }
 
-void ZibWorld::screenToGround(const array<int32_t>& out, int32_t /*screenX*/, int32_t /*screenY*/) const {
-  for (int32_t i = 0; i < out.length && i < 4; ++i) out[i] = 0;
+void ZibWorld::touchRay(int32_t screenX, int32_t screenY, float origin[3], float direction[3]) const {
+  float o[4] = {0, 0, 0, 1};
+  uprightCameraTransform->transformRaw(o, 4);
+  const midp::ScreenAdapter* screen = midp::ScreenAdapter::getInstance();
+  const float W = static_cast<float>(screen ? screen->getScreenWidth() : midp::ScreenAdapter::getLogicalWidth());
+  const float H = static_cast<float>(screen ? screen->getScreenHeight() : midp::ScreenAdapter::getLogicalHeight());
+  const float nx = (static_cast<float>(screenX) - W / 2) * 2 / W;
+  const float ny = (static_cast<float>(screenY) - H / 2) * 2 / H;
+  const float ax = (W / H) * 38.0f * nx * 0.5f, ay = 38.0f * ny * 0.5f;
+  midp::Transform r;
+  r.postRotate(cameraYaw, 0, 1, 0);
+  r.postRotate(-cameraPitch, 1, 0, 0);
+  float up[4] = {0, 1, 0, 0}, left[4] = {-1, 0, 0, 0};
+  r.transformRaw(up, 4);
+  r.transformRaw(left, 4);
+  // The 0.65 on both angles makes the ray follow the picture closely enough for touches.
+  midp::Transform ray;
+  ray.postRotate(-ax * 0.65f, up[0], up[1], up[2]);
+  ray.postRotate(ay * 0.65f, left[0], left[1], left[2]);
+  ray.postRotate(cameraYaw, 0, 1, 0);
+  ray.postRotate(-cameraPitch, 1, 0, 0);
+  float d[4] = {0, 0, -1, 0};
+  ray.transformRaw(d, 4);
+  for (int i = 0; i < 3; ++i) {
+    origin[i] = o[i];
+    direction[i] = d[i];
+  }
 }
 
-void ZibWorld::pickOnPlane(const array<int32_t>& out, const array<int32_t>& planePoint,
-                           const array<int32_t>& /*planeNormal*/, int32_t /*screenX*/, int32_t /*screenY*/) const {
-  for (int32_t i = 0; i < out.length && i < planePoint.length; ++i) out[i] = planePoint[i];
+bool ZibWorld::pickPlanePoint(const array<int32_t>& out, const array<int32_t>& planePoint,
+                              const array<int32_t>& planeNormal, int32_t screenX, int32_t screenY) const {
+  if (planePoint.length < 3 || planeNormal.length < 3) return false;
+  float o[3], d[3], p[3], n[3];
+  touchRay(screenX, screenY, o, d);
+  for (int i = 0; i < 3; ++i) {
+    p[i] = static_cast<float>(planePoint[i]) / 65536.0f;
+    n[i] = static_cast<float>(planeNormal[i]) / 65536.0f;
+  }
+  const float den = n[0] * d[0] + n[1] * d[1] + n[2] * d[2];
+  if (std::fabs(den) < 0.000001f) return false;
+  const float s = (n[0] * (p[0] - o[0]) + n[1] * (p[1] - o[1]) + n[2] * (p[2] - o[2])) / den;
+  const float hit[4] = {o[0] + s * d[0], o[1] + s * d[1], o[2] + s * d[2], s};
+  for (int32_t i = 0; i < out.length && i < 4; ++i) out[i] = static_cast<int32_t>(hit[i] * 65536.0f);
+  return true;
 }
 
-int32_t ZibWorld::getNearestRoom(int32_t /*screenX*/, int32_t /*screenY*/) const { return -1; }
+void ZibWorld::pickGroundPoint(const array<int32_t>& out, int32_t screenX, int32_t screenY) const {
+  float o[3], d[3];
+  touchRay(screenX, screenY, o, d);
+  // The camera always looks down, so the ray's height falls.
+  const float s = d[1] != 0 ? -o[1] / d[1] : 0.0f;
+  const float hit[4] = {o[0] + s * d[0], 0.0f, o[2] + s * d[2], s};
+  for (int32_t i = 0; i < out.length && i < 4; ++i) out[i] = static_cast<int32_t>(hit[i] * 65536.0f);
+}
 
-int32_t ZibWorld::getNearestRoomDistance(int32_t /*screenX*/, int32_t /*screenY*/) const { return 0; }
+int32_t ZibWorld::getNearestRoomDistance(int32_t screenX, int32_t screenY) const {
+  int32_t best = 0;
+  for (int32_t i = 0; i < rooms.length; ++i) {
+    const int32_t d = rooms[i] ? rooms[i]->getWallPickDistance(screenX, screenY) : 0;
+    if (d > 0 && (best == 0 || d < best)) best = d;
+  }
+  return best;
+}
+
+int32_t ZibWorld::getNearestRoom(int32_t screenX, int32_t screenY) const {
+  int32_t best = 0, index = -1;
+  for (int32_t i = 0; i < rooms.length; ++i) {
+    const int32_t d = rooms[i] ? rooms[i]->getWallPickDistance(screenX, screenY) : 0;
+    if (d > 0 && (best == 0 || d < best)) best = d, index = i;
+  }
+  return index;
+}
