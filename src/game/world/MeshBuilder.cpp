@@ -3,6 +3,7 @@
 #include "game/world/MeshBuilder.h"
 
 #include <cstdlib>
+#include <type_traits>
 
 #include "m3g/Appearance.h"
 #include "m3g/IndexBuffer.h"
@@ -154,6 +155,19 @@ void MeshBuilder::append(const int32_t* newIndices, int32_t indexCount, const in
   // arrays of the summed length would hold.
   const int32_t base = started ? static_cast<int32_t>(positions.size() / 3) : 0;
   started = true;
+  if (reallocatingAppend) {
+    // New arrays of exactly the summed length, the old elements copied over.
+    auto regrow = [](auto& v, int32_t n) {
+      std::remove_reference_t<decltype(v)> grown;
+      grown.reserve(v.size() + static_cast<size_t>(n > 0 ? n : 0));
+      grown.insert(grown.end(), v.begin(), v.end());
+      v.swap(grown);
+    };
+    regrow(indices, indexCount);
+    regrow(positions, positionCount);
+    regrow(texCoords, texCoordCount);
+    regrow(colours, colourCount);
+  }
   if (indexCount > 0 && newIndices) {
     indices.reserve(indices.size() + static_cast<size_t>(indexCount));
     for (int32_t i = 0; i < indexCount; ++i) indices.push_back(newIndices[i] + base);

@@ -84,6 +84,10 @@ class MeshBuilder {
   const std::vector<int16_t>& getTexCoords() const { return texCoords; }
   const std::vector<int8_t>& getColours() const { return colours; }
 
+  // Measuring only: every append copies the held arrays into new ones of the summed
+  // length instead of growing them in place. The values held are the same either way.
+  static void setReallocatingAppend(bool on) { reallocatingAppend = on; }
+
   // One mesh of one submesh without appearance; empties the builder.
   midp::Mesh* buildMesh();
   // One mesh, submesh i from builder i over one shared vertex buffer; a null builder
@@ -109,4 +113,5 @@ class MeshBuilder {
   std::vector<int16_t> texCoords;
   std::vector<int8_t> colours;
   bool started = false;
+  static inline bool reallocatingAppend = false;
 };

@@ -67,6 +67,10 @@ class WorldServices {
                                               int32_t /*maxDistance*/) {
     return nullptr;
   }
+  // The first map object of the type on the map, null when there is none; its position
+  // (16.16 map x and y).
+  virtual MapObject* findMapObjectOfType(int32_t /*type*/) { return nullptr; }
+  virtual bool getMapObjectPosition(MapObject* /*object*/, int32_t& /*x*/, int32_t& /*y*/) { return false; }
   // Shows a wall item at full height (65536) or hides it with its cut-away wall (0).
   virtual void setWallShown(MapObject* /*object*/, int32_t /*level*/) {}
   // Lamps of the room that follow its occupancy switch on or off (occupied or empty).

@@ -2,6 +2,7 @@
 // the owned pattern lists, the kind queries and the release of a shown map.
 #include "game/world/ZibWorld.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "game/life/MappedIds.h"
@@ -379,14 +380,16 @@ void ZibWorld::buildHouse(int32_t house) {
 
 void ZibWorld::prepareWorldHouse(int32_t house) {
   unload();
+  zoomLocation = -1;
   shownHouse = house;
   setMapSize(64, 64);
   world = new midp::World();
   buildHouse(house);
 }
 
-void ZibWorld::prepareWorldZoom(int32_t /*location*/) {
+void ZibWorld::prepareWorldZoom(int32_t location) {
   unload();
+  zoomLocation = location;
   setMapSize(256, 256);
   setTileFlags(-128, -128, 256, 256, 0, TILE_WALLS);
   world = new midp::World();
@@ -394,6 +397,7 @@ void ZibWorld::prepareWorldZoom(int32_t /*location*/) {
 
 void ZibWorld::prepareWorldMacro(bool /*atWork*/, int32_t /*unused*/) {
   unload();
+  zoomLocation = -1;
   shownHouse = HOUSE_TOWN;
   setMapSize(192, 192);
   setTileFlags(-96, -96, 192, 192, 0, TILE_WALLS);
@@ -422,6 +426,9 @@ void ZibWorld::setViewport(int32_t x, int32_t y, int32_t width, int32_t height) 
   viewport[1] = y;
   viewport[2] = width;
   viewport[3] = height;
+  // Height over width: the picture is turned by 90 degrees.
+  if (width > 0 && height > 0)
+    camera->setPerspective(38.0f, static_cast<float>(height) / static_cast<float>(width), 32.0f, 2600.0f);
 }
 
 void ZibWorld::update(int32_t ms) {
@@ -438,8 +445,79 @@ void ZibWorld::update(int32_t ms) {
 }
 
 void ZibWorld::setCameraBounds() {
-  limitCentre[0] = cameraTarget[0];
-  limitCentre[1] = cameraTarget[2];
+  if (zoomLocation == LOCATION_LAKESIDE) {
+    limitCentre[0] = 896, limitCentre[1] = 384;
+  } else if (zoomLocation == LOCATION_STREET_SIDE) {
+    limitCentre[0] = 0, limitCentre[1] = 0;
+  } else if (zoomLocation >= 0) {
+    // Other outdoor places keep the centre they had.
+  } else if (shownHouse == HOUSE_TOWN) {
+    limitCentre[0] = 106, limitCentre[1] = 276;
+  } else {
+    // The house: the middle of the rooms' bounds, widened to the town exit when there is one.
+    int32_t minX = 0, minY = 0, maxX = 0, maxY = 0;
+    for (int32_t i = 0; i < rooms.length; ++i) {
+      const Room* r = rooms[i].get();
+      if (!r) continue;
+      if (i == 0) {
+        minX = r->getX(), minY = r->getY(), maxX = r->getX() + r->getWidth(), maxY = r->getY() + r->getHeight();
+        continue;
+      }
+      minX = std::min(minX, r->getX()), minY = std::min(minY, r->getY());
+      maxX = std::max(maxX, r->getX() + r->getWidth()), maxY = std::max(maxY, r->getY() + r->getHeight());
+    }
+    int32_t ox = 0, oy = 0;
+    if (MapObject* exit = services->findMapObjectOfType(4); exit && services->getMapObjectPosition(exit, ox, oy)) {
+      const int32_t tx = ox / 0x200000, ty = oy / 0x200000;
+      minX = std::min(minX, tx), minY = std::min(minY, ty);
+      maxX = std::max(maxX, tx), maxY = std::max(maxY, ty);
+    }
+    limitCentre[0] = static_cast<float>((minX + (maxX - minX) / 2) * 32);
+    limitCentre[1] = static_cast<float>((minY + (maxY - minY) / 2) * 32);
+  }
+}
+
+array<float> ZibWorld::limitCameraMove(float dx, float dy) {
+  const float tx = cameraTarget[0], ty = cameraTarget[2], cx = limitCentre[0], cy = limitCentre[1];
+  auto clamp01 = [](float v) { return v < 0 ? 0.0f : (v > 1 ? 1.0f : v); };
+  if (zoomLocation == LOCATION_STREET_SIDE) {
+    // A rectangle: each axis slows between its inner and outer limit when moving outward.
+    const float ex = tx + dx - cx, ey = ty + dy - cy;
+    if (std::fabs(ex) > 200 && std::fabs(ex) > std::fabs(tx - cx)) dx *= 1 - clamp01((std::fabs(ex) - 200) / 200);
+    if (std::fabs(ey) > 32 && std::fabs(ey) > std::fabs(ty - cy)) dy *= 1 - clamp01((std::fabs(ey) - 32) / 100);
+  } else {
+    float inner = 400, outer = 570;
+    if (zoomLocation == LOCATION_LAKESIDE) {
+      inner = 600, outer = 800;
+    } else if (zoomLocation < 0 && shownHouse == HOUSE_TOWN) {
+      inner = 1000, outer = 1400;
+    }
+    const float ex = tx + dx - cx, ey = ty + dy - cy;
+    const float e = std::sqrt(ex * ex + ey * ey);
+    // Landing exactly on the centre gives no outward direction: the move is left as it is.
+    if (e > 0) {
+      const float ux = ex / e, uy = ey / e;
+      const float along = ux * dx + uy * dy;
+      float rx = along * ux, ry = along * uy;
+      float qx = dx - rx, qy = dy - ry;
+      const float ox = tx - cx, oy = ty - cy;
+      const float d0 = std::sqrt(ox * ox + oy * oy);
+      const float d1 = std::sqrt((ox + rx) * (ox + rx) + (oy + ry) * (oy + ry));
+      const float d2 = std::sqrt((ox + qx) * (ox + qx) + (oy + qy) * (oy + qy));
+      const float span = outer - inner;
+      auto factor = [&](float d) { return span <= 0 ? 0.0f : clamp01(1 - (d - inner) / span); };
+      if (d1 > inner && d0 < d1) rx *= factor(d1), ry *= factor(d1);
+      if (d2 > inner) qx *= factor(d2), qy *= factor(d2);
+      dx = rx + qx;
+      dy = ry + qy;
+    }
+  }
+  limitedMove[0] = dx;
+  limitedMove[1] = dy;
+  array<float> out(2);
+  out[0] = dx;
+  out[1] = dy;
+  return out;
 }
 
 void ZibWorld::paintObjectOverlays(midp::Graphics* /*g*/) {}
@@ -464,17 +542,32 @@ void ZibWorld::updateCameraTransform() {
   v->postTranslate(-tx, -th, -ty);
 }
 
-array<float> ZibWorld::limitCameraPan(float dx, float dz) {
-  limitedMove[0] = dx;
-  limitedMove[1] = dz;
-  array<float> out(2);
-  out[0] = dx;
-  out[1] = dz;
-  return out;
+namespace {
+
+// Screen coordinates of points far behind the camera stay within int range.
+int32_t toScreenInt(float v) {
+  if (!(v > -2.0e9f)) return v != v ? 0 : -2000000000;
+  return v < 2.0e9f ? static_cast<int32_t>(v) : 2000000000;
 }
 
-void ZibWorld::worldToScreen(const array<int32_t>& out, int32_t /*x*/, int32_t /*elevation*/, int32_t /*y*/) const {
-  for (int32_t i = 0; i < out.length && i < 3; ++i) out[i] = 0;
+}  // namespace
+
+void ZibWorld::worldToScreen(const array<int32_t>& out, int32_t x, int32_t elevation, int32_t y) const {
+  midp::Transform m;
+  camera->getProjection(&m);
+  m.postMultiply(viewTransform.get());
+  float v[4] = {static_cast<float>(x) / 65536.0f, static_cast<float>(elevation) / 65536.0f,
+                static_cast<float>(y) / 65536.0f, 1.0f};
+  m.transformRaw(v, 4);
+  array<float> params(4);
+  camera->getProjectionParams(params);
+  const float w = v[3] != 0 ? v[3] : 1e-6f;
+  // The clip axes are swapped by the 90 degree roll.
+  const float sx = static_cast<float>(viewport[0] + (viewport[2] >> 1)) - v[1] / w * static_cast<float>(viewport[2]) * 0.5f;
+  const float sy = static_cast<float>(viewport[1] + (viewport[3] >> 1)) - v[0] / w * static_cast<float>(viewport[3]) * 0.5f;
+  if (out.length > 0) out[0] = toScreenInt(sx);
+  if (out.length > 1) out[1] = toScreenInt(sy);
+  if (out.length > 2) out[2] = toScreenInt((v[2] + params[2] + 30.0f) * 65536.0f);
 }
 
 void ZibWorld::touchRay(int32_t screenX, int32_t screenY, float origin[3], float direction[3]) const {

@@ -396,7 +396,15 @@ class ZibWorld {
   void setZoom(float v) { zoomSliderDistance = v; }
   void updateCameraTransform();
   midp::Transform* getCameraTransform() const { return cameraTransform.get(); }
-  midp::array<float> limitCameraPan(float dx, float dz);
+  // Outdoor places with their own camera limits.
+  static constexpr int32_t LOCATION_LAKESIDE = 4;
+  static constexpr int32_t LOCATION_STREET_SIDE = 183;
+  // Slows a camera move (map units) between the inner and outer limit around the map's
+  // centre; moves toward the centre are never slowed.
+  midp::array<float> limitCameraMove(float dx, float dy);
+  midp::array<float> limitCameraPan(float dx, float dz) { return limitCameraMove(dx, dz); }
+  float getLimitCentreX() const { return limitCentre[0]; }
+  float getLimitCentreY() const { return limitCentre[1]; }
   // Screen position of a 16.16 world point: x, y and (when out has three entries) the
   // depth.
   void worldToScreen(const midp::array<int32_t>& out, int32_t x, int32_t elevation, int32_t y) const;
@@ -496,6 +504,7 @@ class ZibWorld {
   midp::ReferenceCountedPointer<midp::Transform> cameraTransform, uprightCameraTransform, viewTransform;
   float cameraTarget[3] = {0, 0, 0};
   float limitCentre[2] = {0, 0};
+  int32_t zoomLocation = -1;  // the outdoor place shown, -1 on the house and town maps
   float cameraPitch = 0, cameraYaw = 0, cameraDistance = 0;
   float zoomSliderDistance = 371.0f;
   float limitedMove[2] = {0, 0};

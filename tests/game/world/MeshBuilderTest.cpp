@@ -243,3 +243,22 @@ TEST(MeshBuilderTest, RemapIntoAnOverlappingRectangleMovesEachVertexOnce) {
   const auto moved = meshTex(m.get());
   for (int v = 0; v < 4; ++v) EXPECT_EQ(moved[v * 2], before[v * 2] + 8 * 16) << v;
 }
+
+// The copying append kept for measurement holds exactly what growing in place holds.
+TEST(MeshBuilderTest, BothAppendFormsHoldTheSameValues) {
+  auto fill = [](MeshBuilder& b) {
+    b.addFloor(0, 0, 96, 64, rect(0, 0, 64, 64), 18, 18, 18, 18, 0);
+    b.addWallWindow(0, 2, 64, 0, rect(64, 0, 64, 96), 2, 0, 1);
+    b.addEndCapBase(2, 2, 0, rect(0, 0, 8, 8));
+  };
+  MeshBuilder grown, copied;
+  fill(grown);
+  MeshBuilder::setReallocatingAppend(true);
+  fill(copied);
+  MeshBuilder::setReallocatingAppend(false);
+  EXPECT_EQ(grown.getIndices(), copied.getIndices());
+  EXPECT_EQ(grown.getPositions(), copied.getPositions());
+  EXPECT_EQ(grown.getTexCoords(), copied.getTexCoords());
+  EXPECT_EQ(grown.getColours(), copied.getColours());
+  EXPECT_EQ(grown.getContentSize(), copied.getContentSize());
+}
