@@ -13,7 +13,9 @@
 class MapObject;
 class ObjectDef;
 class ItemDef;
+class Room;
 namespace midp {
+class Appearance;
 class Node;
 }
 
@@ -59,6 +61,22 @@ class WorldServices {
   virtual bool getSurfaceAttachPointsAt(int32_t /*tileX*/, int32_t /*tileY*/, midp::array<int32_t>& /*points*/) {
     return false;
   }
+  // The map object nearest to (x, y) (16.16 map units) by Manhattan distance, at most
+  // maxDistance away, whose definition has any of the flag bits; null when none.
+  virtual MapObject* findNearestFlaggedObject(int32_t /*flags*/, int32_t /*x*/, int32_t /*y*/,
+                                              int32_t /*maxDistance*/) {
+    return nullptr;
+  }
+  // The first map object of the type on the map, null when there is none; its position
+  // (16.16 map x and y).
+  virtual MapObject* findMapObjectOfType(int32_t /*type*/) { return nullptr; }
+  virtual bool getMapObjectPosition(MapObject* /*object*/, int32_t& /*x*/, int32_t& /*y*/) { return false; }
+  // Shows a wall item at full height (65536) or hides it with its cut-away wall (0).
+  virtual void setWallShown(MapObject* /*object*/, int32_t /*level*/) {}
+  // Lamps of the room that follow its occupancy switch on or off (occupied or empty).
+  virtual void updateRoomLamps(Room* /*room*/) {}
+  // The model manager's shared appearances: 0 floors and ground, 1 walls, 2 spare.
+  virtual midp::Appearance* getSharedAppearance(int32_t /*slot*/) { return nullptr; }
   // Bounds of a mesh in its own coordinates, 16.16: min x, min height, min y, max x,
   // max height, max y.
   virtual bool computeMeshBounds(midp::Node* /*mesh*/, int32_t* /*bounds6*/) { return false; }

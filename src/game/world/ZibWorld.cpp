@@ -2,6 +2,9 @@
 // the owned pattern lists, the kind queries and the release of a shown map.
 #include "game/world/ZibWorld.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "game/life/MappedIds.h"
 #include "game/world/PathFinder.h"
 #include "host/foundation/Log.h"
@@ -9,6 +12,9 @@
 #include "m3g/Group.h"
 #include "m3g/Mesh.h"
 #include "m3g/Transform.h"
+#include "game/world/MeshBuilder.h"
+#include "runtime/MathUtil.h"
+#include "runtime/ScreenAdapter.h"
 #include "runtime/DataInputStream.h"
 #include "runtime/Random.h"
 
@@ -284,7 +290,7 @@ void ZibWorld::unload() {
   background = nullptr;
   townModel = nullptr;
   nightNode = nullptr;
-  floorChunks = array<midp::Mesh*>();
+  floorChunks = array<midp::ReferenceCountedPointer<midp::Mesh>>();
   rooms = array<midp::ReferenceCountedPointer<Room>>();
   roomCorners.clear();
 }
@@ -297,14 +303,17 @@ Room* ZibWorld::getRoom(int32_t index) const {
 RoomCorner* ZibWorld::getCorner(int32_t x, int32_t y) {
   for (auto& c : roomCorners)
     if (c->getX() == x && c->getY() == y) return c.get();
-  roomCorners.emplace_back(new RoomCorner(x, y));
+  roomCorners.emplace_back(new RoomCorner(this, x, y));
   return roomCorners.back().get();
 }
 
 MapObject* ZibWorld::registerWallPoint(Room* room, int32_t side, int32_t cornerX, int32_t cornerY) {
   for (auto& c : roomCorners)
-    if (c->getX() == cornerX && c->getY() == cornerY) c->addWall(room ? room->getIndex() : -1, side);
-  return nullptr;  // the wall items nearest the corner are the game scene's to find
+    if (c->getX() == cornerX && c->getY() == cornerY) c->addWall(room, side);
+  // The wall item (flag 0x200) nearest the corner point, at most one tile away.
+  const int32_t px = static_cast<int32_t>(static_cast<uint32_t>(cornerX) << 21);
+  const int32_t py = static_cast<int32_t>(static_cast<uint32_t>(cornerY) << 21);
+  return services->findNearestFlaggedObject(0x200, px, py, 0x200000);
 }
 
 void ZibWorld::createRooms(int32_t house) {
@@ -330,9 +339,37 @@ void ZibWorld::createRooms(int32_t house) {
 }
 
 void ZibWorld::createFloors3D(int32_t /*house*/) {
-  // The outdoor ground meshes are built with the house geometry; until then every
-  // chunk stays empty.
-  floorChunks = array<midp::Mesh*>(64);
+  // The outdoor ground in 8 x 8 chunks, so that chunks out of view can be skipped; mown
+  // stripes alternate by column and tiles beside a room are shaded toward it.
+  floorChunks = array<midp::ReferenceCountedPointer<midp::Mesh>>(64);
+  const int32_t cw = mapWidth / 8, ch = mapHeight / 8;
+  const array<int32_t> stripes[2] = {
+      getFloorPatternCount() > 11 ? getFloorPatternRect(11) : array<int32_t>(4),
+      getFloorPatternCount() > 10 ? getFloorPatternRect(10) : array<int32_t>(4),
+  };
+  auto inRoom = [this](int32_t tx, int32_t ty) { return getRoomIndexAt(tx, ty) >= 0; };
+  for (int32_t cx = 0; cx < 8; ++cx) {
+    for (int32_t cy = 0; cy < 8; ++cy) {
+      MeshBuilder builder;
+      const int32_t x0 = -mapWidth / 2 + cx * cw, y0 = -mapHeight / 2 + cy * ch;
+      for (int32_t tx = x0; tx < x0 + cw; ++tx) {
+        for (int32_t ty = y0; ty < y0 + ch; ++ty) {
+          if (inRoom(tx, ty)) continue;
+          const int32_t edges = (inRoom(tx - 1, ty) ? 1 : 0) | (inRoom(tx + 1, ty) ? 2 : 0) |
+                                (inRoom(tx, ty - 1) ? 4 : 0) | (inRoom(tx, ty + 1) ? 8 : 0) |
+                                (inRoom(tx - 1, ty - 1) ? 16 : 0) | (inRoom(tx - 1, ty + 1) ? 32 : 0) |
+                                (inRoom(tx + 1, ty - 1) ? 64 : 0) | (inRoom(tx + 1, ty + 1) ? 128 : 0);
+          builder.addFloor(tx * 32, ty * 32, 32, 32, stripes[tx & 1], 0, 0, 0, 0, edges);
+        }
+      }
+      if (builder.getContentSize() == 0) continue;
+      midp::ReferenceCountedPointer<midp::Mesh> chunk(builder.buildMesh());
+      chunk->setAppearance(0, services->getSharedAppearance(0));
+      chunk->makeRenderReady();
+      if (world) world->addChild(chunk.get());
+      floorChunks[cx + cy * 8] = chunk;
+    }
+  }
 }
 
 void ZibWorld::buildHouse(int32_t house) {
@@ -343,14 +380,16 @@ void ZibWorld::buildHouse(int32_t house) {
 
 void ZibWorld::prepareWorldHouse(int32_t house) {
   unload();
+  zoomLocation = -1;
   shownHouse = house;
   setMapSize(64, 64);
   world = new midp::World();
   buildHouse(house);
 }
 
-void ZibWorld::prepareWorldZoom(int32_t /*location*/) {
+void ZibWorld::prepareWorldZoom(int32_t location) {
   unload();
+  zoomLocation = location;
   setMapSize(256, 256);
   setTileFlags(-128, -128, 256, 256, 0, TILE_WALLS);
   world = new midp::World();
@@ -358,6 +397,7 @@ void ZibWorld::prepareWorldZoom(int32_t /*location*/) {
 
 void ZibWorld::prepareWorldMacro(bool /*atWork*/, int32_t /*unused*/) {
   unload();
+  zoomLocation = -1;
   shownHouse = HOUSE_TOWN;
   setMapSize(192, 192);
   setTileFlags(-96, -96, 192, 192, 0, TILE_WALLS);
@@ -386,9 +426,17 @@ void ZibWorld::setViewport(int32_t x, int32_t y, int32_t width, int32_t height) 
   viewport[1] = y;
   viewport[2] = width;
   viewport[3] = height;
+  // Height over width: the picture is turned by 90 degrees.
+  if (width > 0 && height > 0)
+    camera->setPerspective(38.0f, static_cast<float>(height) / static_cast<float>(width), 32.0f, 2600.0f);
 }
 
 void ZibWorld::update(int32_t ms) {
+  // Walls fade for the camera, then the corners follow the walls through them.
+  const float yaw = midp::MathUtil::wrapAngle(cameraYaw);
+  for (int32_t i = 0; i < rooms.length; ++i)
+    if (rooms[i]) rooms[i]->updateWalls(ms, cameraTarget[0], cameraTarget[2], yaw);
+  for (auto& c : roomCorners) c->updateVisibility();
   lightTimer -= ms;
   if (lightingDirty || lightTimer <= 0) {
     lightingDirty = false;
@@ -397,36 +445,200 @@ void ZibWorld::update(int32_t ms) {
 }
 
 void ZibWorld::setCameraBounds() {
-  limitCentre[0] = cameraTarget[0];
-  limitCentre[1] = cameraTarget[2];
+  if (zoomLocation == LOCATION_LAKESIDE) {
+    limitCentre[0] = 896, limitCentre[1] = 384;
+  } else if (zoomLocation == LOCATION_STREET_SIDE) {
+    limitCentre[0] = 0, limitCentre[1] = 0;
+  } else if (zoomLocation >= 0) {
+    // Other outdoor places keep the centre they had.
+  } else if (shownHouse == HOUSE_TOWN) {
+    limitCentre[0] = 106, limitCentre[1] = 276;
+  } else {
+    // The house: the middle of the rooms' bounds, widened to the town exit when there is one.
+    int32_t minX = 0, minY = 0, maxX = 0, maxY = 0;
+    for (int32_t i = 0; i < rooms.length; ++i) {
+      const Room* r = rooms[i].get();
+      if (!r) continue;
+      if (i == 0) {
+        minX = r->getX(), minY = r->getY(), maxX = r->getX() + r->getWidth(), maxY = r->getY() + r->getHeight();
+        continue;
+      }
+      minX = std::min(minX, r->getX()), minY = std::min(minY, r->getY());
+      maxX = std::max(maxX, r->getX() + r->getWidth()), maxY = std::max(maxY, r->getY() + r->getHeight());
+    }
+    int32_t ox = 0, oy = 0;
+    if (MapObject* exit = services->findMapObjectOfType(4); exit && services->getMapObjectPosition(exit, ox, oy)) {
+      const int32_t tx = ox / 0x200000, ty = oy / 0x200000;
+      minX = std::min(minX, tx), minY = std::min(minY, ty);
+      maxX = std::max(maxX, tx), maxY = std::max(maxY, ty);
+    }
+    limitCentre[0] = static_cast<float>((minX + (maxX - minX) / 2) * 32);
+    limitCentre[1] = static_cast<float>((minY + (maxY - minY) / 2) * 32);
+  }
+}
+
+array<float> ZibWorld::limitCameraMove(float dx, float dy) {
+  const float tx = cameraTarget[0], ty = cameraTarget[2], cx = limitCentre[0], cy = limitCentre[1];
+  auto clamp01 = [](float v) { return v < 0 ? 0.0f : (v > 1 ? 1.0f : v); };
+  if (zoomLocation == LOCATION_STREET_SIDE) {
+    // A rectangle: each axis slows between its inner and outer limit when moving outward.
+    const float ex = tx + dx - cx, ey = ty + dy - cy;
+    if (std::fabs(ex) > 200 && std::fabs(ex) > std::fabs(tx - cx)) dx *= 1 - clamp01((std::fabs(ex) - 200) / 200);
+    if (std::fabs(ey) > 32 && std::fabs(ey) > std::fabs(ty - cy)) dy *= 1 - clamp01((std::fabs(ey) - 32) / 100);
+  } else {
+    float inner = 400, outer = 570;
+    if (zoomLocation == LOCATION_LAKESIDE) {
+      inner = 600, outer = 800;
+    } else if (zoomLocation < 0 && shownHouse == HOUSE_TOWN) {
+      inner = 1000, outer = 1400;
+    }
+    const float ex = tx + dx - cx, ey = ty + dy - cy;
+    const float e = std::sqrt(ex * ex + ey * ey);
+    // Landing exactly on the centre gives no outward direction: the move is left as it is.
+    if (e > 0) {
+      const float ux = ex / e, uy = ey / e;
+      const float along = ux * dx + uy * dy;
+      float rx = along * ux, ry = along * uy;
+      float qx = dx - rx, qy = dy - ry;
+      const float ox = tx - cx, oy = ty - cy;
+      const float d0 = std::sqrt(ox * ox + oy * oy);
+      const float d1 = std::sqrt((ox + rx) * (ox + rx) + (oy + ry) * (oy + ry));
+      const float d2 = std::sqrt((ox + qx) * (ox + qx) + (oy + qy) * (oy + qy));
+      const float span = outer - inner;
+      auto factor = [&](float d) { return span <= 0 ? 0.0f : clamp01(1 - (d - inner) / span); };
+      if (d1 > inner && d0 < d1) rx *= factor(d1), ry *= factor(d1);
+      if (d2 > inner) qx *= factor(d2), qy *= factor(d2);
+      dx = rx + qx;
+      dy = ry + qy;
+    }
+  }
+  limitedMove[0] = dx;
+  limitedMove[1] = dy;
+  array<float> out(2);
+  out[0] = dx;
+  out[1] = dy;
+  return out;
 }
 
 void ZibWorld::paintObjectOverlays(midp::Graphics* /*g*/) {}
 
-void ZibWorld::updateCameraTransform() {}
-
-array<float> ZibWorld::limitCameraPan(float dx, float dz) {
-  limitedMove[0] = dx;
-  limitedMove[1] = dz;
-  array<float> out(2);
-  out[0] = dx;
-  out[1] = dz;
-  return out;
+void ZibWorld::updateCameraTransform() {
+  const float tx = cameraTarget[0], th = cameraTarget[1], ty = cameraTarget[2];
+  midp::Transform* t = cameraTransform.get();
+  t->setIdentity();
+  t->postTranslate(tx, th, ty);
+  t->postRotate(cameraYaw, 0, 1, 0);
+  t->postRotate(-cameraPitch, 1, 0, 0);
+  t->postTranslate(0, 0, cameraDistance);
+  uprightCameraTransform->set(t);
+  // The frame buffer is portrait while the game is landscape.
+  t->postRotate(90, 0, 0, 1);
+  midp::Transform* v = viewTransform.get();
+  v->setIdentity();
+  v->postRotate(-90, 0, 0, 1);
+  v->postTranslate(0, 0, -cameraDistance);
+  v->postRotate(cameraPitch, 1, 0, 0);
+  v->postRotate(-cameraYaw, 0, 1, 0);
+  v->postTranslate(-tx, -th, -ty);
 }
 
-void ZibWorld::worldToScreen(const array<int32_t>& out, int32_t /*x*/, int32_t /*elevation*/, int32_t /*y*/) const {
-  for (int32_t i = 0; i < out.length && i < 3; ++i) out[i] = 0;
+namespace {
+
+// Screen coordinates of points far behind the camera stay within int range.
+int32_t toScreenInt(float v) {
+  if (!(v > -2.0e9f)) return v != v ? 0 : -2000000000;
+  return v < 2.0e9f ? static_cast<int32_t>(v) : 2000000000;
 }
 
-void ZibWorld::screenToGround(const array<int32_t>& out, int32_t /*screenX*/, int32_t /*screenY*/) const {
-  for (int32_t i = 0; i < out.length && i < 4; ++i) out[i] = 0;
+}  // namespace
+
+void ZibWorld::worldToScreen(const array<int32_t>& out, int32_t x, int32_t elevation, int32_t y) const {
+  midp::Transform m;
+  camera->getProjection(&m);
+  m.postMultiply(viewTransform.get());
+  float v[4] = {static_cast<float>(x) / 65536.0f, static_cast<float>(elevation) / 65536.0f,
+                static_cast<float>(y) / 65536.0f, 1.0f};
+  m.transformRaw(v, 4);
+  array<float> params(4);
+  camera->getProjectionParams(params);
+  const float w = v[3] != 0 ? v[3] : 1e-6f;
+  // The clip axes are swapped by the 90 degree roll.
+  const float sx = static_cast<float>(viewport[0] + (viewport[2] >> 1)) - v[1] / w * static_cast<float>(viewport[2]) * 0.5f;
+  const float sy = static_cast<float>(viewport[1] + (viewport[3] >> 1)) - v[0] / w * static_cast<float>(viewport[3]) * 0.5f;
+  if (out.length > 0) out[0] = toScreenInt(sx);
+  if (out.length > 1) out[1] = toScreenInt(sy);
+  if (out.length > 2) out[2] = toScreenInt((v[2] + params[2] + 30.0f) * 65536.0f);
 }
 
-void ZibWorld::pickOnPlane(const array<int32_t>& out, const array<int32_t>& planePoint,
-                           const array<int32_t>& /*planeNormal*/, int32_t /*screenX*/, int32_t /*screenY*/) const {
-  for (int32_t i = 0; i < out.length && i < planePoint.length; ++i) out[i] = planePoint[i];
+void ZibWorld::touchRay(int32_t screenX, int32_t screenY, float origin[3], float direction[3]) const {
+  float o[4] = {0, 0, 0, 1};
+  uprightCameraTransform->transformRaw(o, 4);
+  const midp::ScreenAdapter* screen = midp::ScreenAdapter::getInstance();
+  const float W = static_cast<float>(screen ? screen->getScreenWidth() : midp::ScreenAdapter::getLogicalWidth());
+  const float H = static_cast<float>(screen ? screen->getScreenHeight() : midp::ScreenAdapter::getLogicalHeight());
+  const float nx = (static_cast<float>(screenX) - W / 2) * 2 / W;
+  const float ny = (static_cast<float>(screenY) - H / 2) * 2 / H;
+  const float ax = (W / H) * 38.0f * nx * 0.5f, ay = 38.0f * ny * 0.5f;
+  midp::Transform r;
+  r.postRotate(cameraYaw, 0, 1, 0);
+  r.postRotate(-cameraPitch, 1, 0, 0);
+  float up[4] = {0, 1, 0, 0}, left[4] = {-1, 0, 0, 0};
+  r.transformRaw(up, 4);
+  r.transformRaw(left, 4);
+  // The 0.65 on both angles makes the ray follow the picture closely enough for touches.
+  midp::Transform ray;
+  ray.postRotate(-ax * 0.65f, up[0], up[1], up[2]);
+  ray.postRotate(ay * 0.65f, left[0], left[1], left[2]);
+  ray.postRotate(cameraYaw, 0, 1, 0);
+  ray.postRotate(-cameraPitch, 1, 0, 0);
+  float d[4] = {0, 0, -1, 0};
+  ray.transformRaw(d, 4);
+  for (int i = 0; i < 3; ++i) {
+    origin[i] = o[i];
+    direction[i] = d[i];
+  }
 }
 
-int32_t ZibWorld::getNearestRoom(int32_t /*screenX*/, int32_t /*screenY*/) const { return -1; }
+bool ZibWorld::pickPlanePoint(const array<int32_t>& out, const array<int32_t>& planePoint,
+                              const array<int32_t>& planeNormal, int32_t screenX, int32_t screenY) const {
+  if (planePoint.length < 3 || planeNormal.length < 3) return false;
+  float o[3], d[3], p[3], n[3];
+  touchRay(screenX, screenY, o, d);
+  for (int i = 0; i < 3; ++i) {
+    p[i] = static_cast<float>(planePoint[i]) / 65536.0f;
+    n[i] = static_cast<float>(planeNormal[i]) / 65536.0f;
+  }
+  const float den = n[0] * d[0] + n[1] * d[1] + n[2] * d[2];
+  if (std::fabs(den) < 0.000001f) return false;
+  const float s = (n[0] * (p[0] - o[0]) + n[1] * (p[1] - o[1]) + n[2] * (p[2] - o[2])) / den;
+  const float hit[4] = {o[0] + s * d[0], o[1] + s * d[1], o[2] + s * d[2], s};
+  for (int32_t i = 0; i < out.length && i < 4; ++i) out[i] = static_cast<int32_t>(hit[i] * 65536.0f);
+  return true;
+}
 
-int32_t ZibWorld::getNearestRoomDistance(int32_t /*screenX*/, int32_t /*screenY*/) const { return 0; }
+void ZibWorld::pickGroundPoint(const array<int32_t>& out, int32_t screenX, int32_t screenY) const {
+  float o[3], d[3];
+  touchRay(screenX, screenY, o, d);
+  // The camera always looks down, so the ray's height falls.
+  const float s = d[1] != 0 ? -o[1] / d[1] : 0.0f;
+  const float hit[4] = {o[0] + s * d[0], 0.0f, o[2] + s * d[2], s};
+  for (int32_t i = 0; i < out.length && i < 4; ++i) out[i] = static_cast<int32_t>(hit[i] * 65536.0f);
+}
+
+int32_t ZibWorld::getNearestRoomDistance(int32_t screenX, int32_t screenY) const {
+  int32_t best = 0;
+  for (int32_t i = 0; i < rooms.length; ++i) {
+    const int32_t d = rooms[i] ? rooms[i]->getWallPickDistance(screenX, screenY) : 0;
+    if (d > 0 && (best == 0 || d < best)) best = d;
+  }
+  return best;
+}
+
+int32_t ZibWorld::getNearestRoom(int32_t screenX, int32_t screenY) const {
+  int32_t best = 0, index = -1;
+  for (int32_t i = 0; i < rooms.length; ++i) {
+    const int32_t d = rooms[i] ? rooms[i]->getWallPickDistance(screenX, screenY) : 0;
+    if (d > 0 && (best == 0 || d < best)) best = d, index = i;
+  }
+  return index;
+}

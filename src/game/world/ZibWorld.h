@@ -374,6 +374,7 @@ class ZibWorld {
   midp::World* getWorld() const { return world.get(); }
   midp::Group* getMapRoot() const;
   void requestLightingUpdate() { lightingDirty = true; }
+  bool isLightingUpdateRequested() const { return lightingDirty; }
   int32_t getLightColour() const { return lightColour; }
   int32_t getBackgroundColour() const { return backgroundColour; }
   void setBackgroundColour(int32_t rgb) { backgroundColour = rgb; }
@@ -395,15 +396,40 @@ class ZibWorld {
   void setZoom(float v) { zoomSliderDistance = v; }
   void updateCameraTransform();
   midp::Transform* getCameraTransform() const { return cameraTransform.get(); }
-  midp::array<float> limitCameraPan(float dx, float dz);
+  // Outdoor places with their own camera limits.
+  static constexpr int32_t LOCATION_LAKESIDE = 4;
+  static constexpr int32_t LOCATION_STREET_SIDE = 183;
+  // Slows a camera move (map units) between the inner and outer limit around the map's
+  // centre; moves toward the centre are never slowed.
+  midp::array<float> limitCameraMove(float dx, float dy);
+  midp::array<float> limitCameraPan(float dx, float dz) { return limitCameraMove(dx, dz); }
+  float getLimitCentreX() const { return limitCentre[0]; }
+  float getLimitCentreY() const { return limitCentre[1]; }
   // Screen position of a 16.16 world point: x, y and (when out has three entries) the
   // depth.
   void worldToScreen(const midp::array<int32_t>& out, int32_t x, int32_t elevation, int32_t y) const;
-  void screenToGround(const midp::array<int32_t>& out, int32_t screenX, int32_t screenY) const;
-  void pickOnPlane(const midp::array<int32_t>& out, const midp::array<int32_t>& planePoint,
-                   const midp::array<int32_t>& planeNormal, int32_t screenX, int32_t screenY) const;
+  // The touch ray through a screen point meets a plane (point and normal 16.16): out gets
+  // x, height, y and the ray distance (16.16); false, out untouched, when the ray runs
+  // parallel to the plane.
+  bool pickPlanePoint(const midp::array<int32_t>& out, const midp::array<int32_t>& planePoint,
+                      const midp::array<int32_t>& planeNormal, int32_t screenX, int32_t screenY) const;
+  // The same with the ground (height 0).
+  void pickGroundPoint(const midp::array<int32_t>& out, int32_t screenX, int32_t screenY) const;
+  void screenToGround(const midp::array<int32_t>& out, int32_t screenX, int32_t screenY) const {
+    pickGroundPoint(out, screenX, screenY);
+  }
+  bool pickOnPlane(const midp::array<int32_t>& out, const midp::array<int32_t>& planePoint,
+                   const midp::array<int32_t>& planeNormal, int32_t screenX, int32_t screenY) const {
+    return pickPlanePoint(out, planePoint, planeNormal, screenX, screenY);
+  }
+  // The outdoor ground chunk c (cx + 8 cy), null when it holds no outdoor tile.
+  midp::Mesh* getFloorChunk(int32_t c) const {
+    return c >= 0 && c < floorChunks.length ? floorChunks[c].get() : nullptr;
+  }
 
  private:
+  // Camera position and direction of the touch ray through a screen point.
+  void touchRay(int32_t screenX, int32_t screenY, float origin[3], float direction[3]) const;
   static int32_t findOwned(const midp::array<int16_t>& list, int32_t pattern);
   static int32_t countOwned(const midp::array<int16_t>& list);
   static void addOwned(midp::array<int16_t>& list, midp::array<int16_t>& packs, int32_t size, int32_t pattern,
@@ -459,7 +485,7 @@ class ZibWorld {
   // scene
   midp::array<midp::ReferenceCountedPointer<Room>> rooms;
   std::vector<midp::ReferenceCountedPointer<RoomCorner>> roomCorners;
-  midp::array<midp::Mesh*> floorChunks;
+  midp::array<midp::ReferenceCountedPointer<midp::Mesh>> floorChunks;
   midp::ReferenceCountedPointer<midp::Background> background;
   midp::ReferenceCountedPointer<midp::World> world;
   midp::ReferenceCountedPointer<midp::Group> objectGroup;
@@ -478,6 +504,7 @@ class ZibWorld {
   midp::ReferenceCountedPointer<midp::Transform> cameraTransform, uprightCameraTransform, viewTransform;
   float cameraTarget[3] = {0, 0, 0};
   float limitCentre[2] = {0, 0};
+  int32_t zoomLocation = -1;  // the outdoor place shown, -1 on the house and town maps
   float cameraPitch = 0, cameraYaw = 0, cameraDistance = 0;
   float zoomSliderDistance = 371.0f;
   float limitedMove[2] = {0, 0};

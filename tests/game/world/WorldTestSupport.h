@@ -3,6 +3,7 @@
 // compiled fixtures, a recording services object and hand-drawn tile maps.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "game/life/MappedIds.h"
 #include "game/world/WorldNames.h"
 #include "game/world/ZibWorld.h"
+#include "m3g/Appearance.h"
 #include "runtime/ByteArrayInputStream.h"
 #include "runtime/ByteArrayOutputStream.h"
 #include "runtime/DataInputStream.h"
@@ -128,6 +130,28 @@ class RecordingServices : public WorldServices {
     for (const auto& p : persons)
       if (p[0] > x - w && p[0] <= x && p[1] > y - d && p[1] <= y) return true;
     return false;
+  }
+  // Wall items at 16.16 map points; found by the nearest-flagged-object query.
+  std::vector<std::pair<int32_t, int32_t>> wallItems;
+  std::vector<std::pair<MapObject*, int32_t>> wallShown;
+  int32_t roomLampUpdates = 0;
+  midp::ReferenceCountedPointer<midp::Appearance> shared[3] = {new midp::Appearance(), new midp::Appearance(),
+                                                                new midp::Appearance()};
+  static MapObject* wallItem(size_t i) { return reinterpret_cast<MapObject*>(0x1000 + i * 16); }
+
+  MapObject* findNearestFlaggedObject(int32_t flags, int32_t x, int32_t y, int32_t maxDistance) override {
+    MapObject* best = nullptr;
+    int64_t bestDistance = int64_t{maxDistance} + 1;
+    for (size_t i = 0; (flags & 0x200) && i < wallItems.size(); ++i) {
+      const int64_t d = std::llabs(int64_t{wallItems[i].first} - x) + std::llabs(int64_t{wallItems[i].second} - y);
+      if (d < bestDistance) best = wallItem(i), bestDistance = d;
+    }
+    return best;
+  }
+  void setWallShown(MapObject* object, int32_t level) override { wallShown.emplace_back(object, level); }
+  void updateRoomLamps(Room*) override { ++roomLampUpdates; }
+  midp::Appearance* getSharedAppearance(int32_t slot) override {
+    return slot >= 0 && slot < 3 ? shared[slot].get() : nullptr;
   }
   int32_t getPackObjectCount() override { return static_cast<int32_t>(packObjects.size()); }
   const ObjectDef* getPackObjectDef(int32_t n) override {
