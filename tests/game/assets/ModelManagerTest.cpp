@@ -10,7 +10,22 @@
 #include "m3g/Camera.h"
 #include "m3g/Transform.h"
 
-using namespace modeltest;
+using modeltest::Appearance;
+using modeltest::CompositingMode;
+using modeltest::Group;
+using modeltest::Image2D;
+using modeltest::Mesh;
+using modeltest::ModelBundleTest;
+using modeltest::ModelManager;
+using modeltest::Node;
+using modeltest::ReferenceCountedPointer;
+using modeltest::String;
+using modeltest::Texture2D;
+using modeltest::VectorSE;
+using modeltest::meshAt;
+using modeltest::meshWithPlaceholder;
+using midp::Camera;
+using midp::Transform;
 
 namespace {
 

@@ -15,6 +15,20 @@
 #include "render/ImageIPhone.h"
 #include "texgen/TexGen.h"
 
+using modeltest::Appearance;
+using modeltest::CompositingMode;
+using modeltest::Group;
+using modeltest::Image2D;
+using modeltest::Mesh;
+using modeltest::ModelBundleTest;
+using modeltest::ModelManager;
+using modeltest::Node;
+using modeltest::ReferenceCountedPointer;
+using modeltest::String;
+using modeltest::Texture2D;
+using modeltest::VectorSE;
+using modeltest::meshAt;
+using modeltest::meshWithPlaceholder;
 using midp::PvrtcCompressor;
 using midp::ZibTextureCompositor;
 namespace fs = std::filesystem;
