@@ -553,16 +553,17 @@ void NetworkHandler_CallBack(int state, const std::string& reply, int requestId,
   switch (state) {
     // Tracking, status and advertising.
     case 1:
-      if (ok) {
-        if (IsForcedEventPost()) ReplyL(Event_PostEventsDone, requestId, nullptr);
-        if (controller) controller->DeleteEvents(GetEventBatchLimit());
-      } else if (IsForcedEventPost()) {
-        ReplyL(Event_PostEventsError, requestId, codeText);
-      }
-      SetForcedEventPost(false);
+      // Exactly the rows this post carried are deleted; flushes hear the outcome.
+      if (ok)
+        FinishTrackingPost(requestId, Event_PostEventsDone, nullptr);
+      else
+        FinishTrackingPost(requestId, Event_PostEventsError, codeText);
       break;
     case 10:
-      if (ok) ReplyTrackingStatus(dict);
+      if (ok) {
+        ReplyTrackingStatus(dict);
+        if (controller) controller->RemoveDisabledEvents();
+      }
       break;
     case 79:
       if (ok)

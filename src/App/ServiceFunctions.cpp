@@ -36,6 +36,8 @@ int FlushTrackingEvents() {
   const int id = controller->getNextRequestId();
   controller->bForcePostEventsData = true;
   SetForcedEventPost(true);
+  // The forced post's outcome comes back under this id, which is freed then.
+  AddTrackingFlushId(id);
   SetEventBatchLimit(controller->networkType == "W" || controller->networkType == "G" ? 200 : 100);
   return id;
 }

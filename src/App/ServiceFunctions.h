@@ -14,8 +14,8 @@
 // "uids" (user id to list of sell ids) or 181.
 int GetGamesOwnedPrivate(const std::vector<std::string>& userIds);
 
-// Posts the held tracking events on the next tick and reports the post's outcome
-// (events 1 and 2). The id returned never receives an event itself.
+// Posts the held tracking events on the next tick; the post's outcome (1, 2 or 37)
+// comes back under the id returned, which is freed then.
 int FlushTrackingEvents();
 
 // The signed-in user of the identity service (a blank record when nobody is).

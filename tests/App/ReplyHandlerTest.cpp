@@ -18,6 +18,7 @@
 #include "App/ReplyParsers.h"
 #include "App/ServerSwitches.h"
 #include "App/ServerURLs.h"
+#include "App/ServiceFunctions.h"
 #include "App/TrackingStore.h"
 #include "OnlineTestSupport.h"
 #include "StoreUI/AdTracking.h"
@@ -840,6 +841,41 @@ class ReplyFailures : public ReplyTable {
     if (state == 13) params["fileURL"] = server.baseUrl() + "/drm/pack.json";
     controller().iReturnState = 0;
     const int id = send(state, r, params);
+    failQueued(id, f, r);
+    return id;
+  }
+  FakeServer::Reply failureReply(Failure f) {
+    FakeServer::Reply r;
+    switch (f) {
+      case Failure::Timeout:
+        r.delayMs = 120000;
+        r.body = R"({"resultCode":0})";
+        break;
+      case Failure::NotFound:
+        r.status = 404;
+        r.body = R"({"resultCode":0})";
+        break;
+      case Failure::ServerError:
+        r.status = 500;
+        r.body = "oops";
+        break;
+      case Failure::Malformed:
+        r.body = R"({"resultCode":0,"uid":)";
+        break;
+      case Failure::Truncated:
+        r.body = R"({"resultCode":0,"padding":")" + std::string(4000, 'x') + "\"}";
+        r.cutAfter = 100;
+        break;
+      case Failure::Refused:
+      case Failure::NegativeCode:
+        r.body = R"({"resultCode":-7})";
+        break;
+    }
+    return r;
+  }
+  // Gives the queued request under id the failure: its path's reply, or another server.
+  void failQueued(int id, Failure f, const FakeServer::Reply& r) {
+    routeQueued(id, r);
     if (f == Failure::Timeout) {
       stalling_ = std::make_unique<FakeServer>();
       for (const auto& req : controller().requestsQ)
@@ -859,7 +895,6 @@ class ReplyFailures : public ReplyTable {
                       f == Failure::Refused ? std::string("http://127.0.0.1:1") : stalling_->baseUrl());
           rec["url"] = url;
         }
-    return id;
   }
   void TearDown() override {
     if (stalling_) stalling_->stop();
@@ -915,6 +950,57 @@ TEST_F(ReplyFailures, EveryFamilyEndsEachRequestOnceWhateverTheServerDoes) {
         SetDirectorLookupFailed(false);
         SetUserIdLookupFailed(false);
       }
+}
+
+TEST_F(ReplyFailures, EachTrackingFlushHearsTheForcedPostOnceAndItsIdIsFreed) {
+  const Failure failures[] = {Failure::Timeout,   Failure::NotFound, Failure::ServerError, Failure::Malformed,
+                              Failure::Truncated, Failure::Refused,  Failure::NegativeCode};
+  controller().StopMTXTimer();
+  for (Failure f : failures) {
+    SCOPED_TRACE(FailureName(f));
+    seen.clear();
+    controller().InsertEvents({{{"session", "S"}, {"eventType", "30000"}, {"step", "1"}}});
+    const int first = FlushTrackingEventsForListener(1);
+    const int second = FlushTrackingEventsForListener(4);
+    RunDueTrackingPost();
+    ASSERT_EQ(controller().requestsQ.size(), 1u);
+    const int post = RecordInt(controller().requestsQ[0], "requestId");
+    failQueued(post, f, failureReply(f));
+    controller().StartMTXTimer();
+    ASSERT_TRUE(await([&] { return idFree(first) && idFree(second) && idFree(post); }, 400));
+    controller().StopMTXTimer();
+    if (stalling_) {
+      stalling_->stop();
+      stalling_.reset();
+    }
+    const int expected =
+        f == Failure::NegativeCode || f == Failure::Malformed ? Event_PostEventsError : Event_ServerError;
+    for (auto [id, listener] : {std::pair{first, 1}, std::pair{second, 4}}) {
+      const auto events = eventsOf(id);
+      ASSERT_EQ(events.size(), 1u);
+      EXPECT_EQ(events[0].event, expected);
+      EXPECT_EQ(events[0].listener, listener);
+    }
+    EXPECT_TRUE(eventsOf(post).empty());
+    // The rows stay for the next post.
+    EXPECT_EQ(GetUnsentTrackingEventCount(), controller().GetCount());
+    EXPECT_GE(controller().GetCount(), 1);
+  }
+  // The success: both hear 1 and the rows are gone.
+  seen.clear();
+  server.reply("/tracking/api/core/logEvent", body(R"({"resultCode":0})"));
+  const int flush = FlushTrackingEventsForListener(1);
+  controller().StartMTXTimer();
+  ASSERT_TRUE(await([&] { return idFree(flush); }, 60));
+  ASSERT_EQ(eventsOf(flush).size(), 1u);
+  EXPECT_EQ(eventsOf(flush)[0].event, Event_PostEventsDone);
+  EXPECT_EQ(controller().GetCount(), 0);
+  // Nothing left to send: the next flush is answered done without a post.
+  const size_t posts = server.requestCount("/tracking/api/core/logEvent");
+  const int idle = FlushTrackingEventsForListener(1);
+  ASSERT_TRUE(await([&] { return idFree(idle); }, 10));
+  EXPECT_EQ(eventsOf(idle)[0].event, Event_PostEventsDone);
+  EXPECT_EQ(server.requestCount("/tracking/api/core/logEvent"), posts);
 }
 
 }  // namespace
