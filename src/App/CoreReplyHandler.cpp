@@ -742,13 +742,13 @@ void NetworkHandler_CallBack(int state, const std::string& reply, int requestId,
       break;
     case 36:
       if (ok)
-        QRLNLog("Categories reply left to the catalogue bookkeeping");
+        ParseCategories(dict, requestId);
       else
         ReplyL(Event_GetCategoriesError, requestId, codeText);
       break;
     case 37:
       if (ok)
-        QRLNLog("Badge-count reply left to the catalogue bookkeeping");
+        ParseBadgeCount(dict, requestId);
       else
         ReplyL(Event_GetStoreBadgesCountError, requestId, codeText);
       break;

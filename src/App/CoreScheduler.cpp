@@ -56,6 +56,7 @@ bool IsForcedEventPost() { return schedulerValues().forcedEventPost; }
 void SetFacebookLoginPending(bool value) { schedulerValues().facebookLoginPending = value; }
 bool IsFacebookLoginPending() { return schedulerValues().facebookLoginPending; }
 int GetLastStateSent() { return schedulerValues().lastStateSent; }
+void SetLastStateSent(int state) { schedulerValues().lastStateSent = state; }
 int64_t GetLastEventsPostTime() { return schedulerValues().lastEventsPost; }
 void SetLastEventsPostTime(int64_t wallMs) { schedulerValues().lastEventsPost = wallMs; }
 void MarkInjectedDirectorRequest(int requestId) { schedulerValues().injectedDirector.insert(requestId); }

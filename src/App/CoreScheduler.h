@@ -28,6 +28,7 @@ bool IsForcedEventPost();
 void SetFacebookLoginPending(bool value);
 bool IsFacebookLoginPending();
 int GetLastStateSent();
+void SetLastStateSent(int state);
 int64_t GetLastEventsPostTime();
 void SetLastEventsPostTime(int64_t wallMs);
 // A director request the controller put in front of a caller's request under the

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "App/ChainedRequests/ChainedRequest.h"
@@ -19,6 +20,7 @@
 #include "App/ServerSwitches.h"
 #include "App/ServerURLs.h"
 #include "App/ServiceFunctions.h"
+#include "App/StoreCatalogue.h"
 #include "App/TrackingStore.h"
 #include "OnlineTestSupport.h"
 #include "StoreUI/AdTracking.h"
@@ -1001,6 +1003,61 @@ TEST_F(ReplyFailures, EachTrackingFlushHearsTheForcedPostOnceAndItsIdIsFreed) {
   ASSERT_TRUE(await([&] { return idFree(idle); }, 10));
   EXPECT_EQ(eventsOf(idle)[0].event, Event_PostEventsDone);
   EXPECT_EQ(server.requestCount("/tracking/api/core/logEvent"), posts);
+}
+
+TEST_F(ReplyFailures, EachStoreCallEndsOnceOnItsListenerDirectlyAndBehindTheUserIdGate) {
+  struct StoreCall {
+    const char* name;
+    std::function<int()> call;
+  };
+  const std::string pack = server.baseUrl() + "/drm/pack.bin";
+  const StoreCall calls[] = {
+      {"GetAvailableItems", [] { return CallForListener(1, GetAvailableItems, false); }},
+      {"GetCategories", [] { return GetCategoriesForListener(1); }},
+      {"GetStoreBadgesCount", [] { return CallForListener(1, GetStoreBadgesCount); }},
+      {"GetThumbs", [] { return GetThumbsForListener(3, 1); }},
+      {"GetBanner", [] { return GetBannerForListener(1, 1); }},
+      {"GetTickers", [] { return GetTickersForListener(1, 5, 1); }},
+      {"GetMessage", [] { return CallForListener(1, GetMessage, 1, false); }},
+      {"RegisterPushToken",
+       [] {
+         return CallForListener(1, RegisterPushToken, std::optional<std::string>("<ab cd>"), std::nullopt);
+       }},
+      {"GetDownloadItemUrl", [] { return GetDownloadItemUrlForListener(8, 1); }},
+      {"DownloadDescriptorPack", [&] { return CallForListener(1, DownloadDescriptorPack, pack); }},
+  };
+  const Failure failures[] = {Failure::Timeout,   Failure::NotFound, Failure::ServerError, Failure::Malformed,
+                              Failure::Truncated, Failure::Refused,  Failure::NegativeCode};
+  for (bool gated : {false, true})
+    for (const auto& c : calls)
+      for (Failure f : failures) {
+        // The user-id gate has no part in the categories and the descriptor packs.
+        const bool gateApplies =
+            std::string(c.name) != "GetCategories" && std::string(c.name) != "DownloadDescriptorPack";
+        if (gated && !gateApplies) continue;
+        SCOPED_TRACE(std::string(c.name) + (gated ? " behind the gate, " : ", ") + FailureName(f));
+        seen.clear();
+        if (gated) userInfo().m_QZUID.reset();
+        const int id = c.call();
+        ASSERT_GE(id, 0);
+        ASSERT_FALSE(controller().requestsQ.empty());
+        EXPECT_EQ(RecordInt(controller().requestsQ.back(), "currState") == 3, gated);
+        failQueued(id, f, failureReply(f));
+        ASSERT_TRUE(await([&] { return idFree(id) && !eventsOf(id).empty(); }, 400));
+        advanceMs(400);
+        if (stalling_) {
+          stalling_->stop();
+          stalling_.reset();
+        }
+        const auto events = eventsOf(id);
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].listener, 1);
+        EXPECT_TRUE(idFree(id));
+        EXPECT_TRUE(controller().requestsQ.empty());
+        userInfo().m_QZUID = "U5";
+        userInfo().m_iHWID = 77;
+        SetUserIdLookupFailed(false);
+      }
 }
 
 }  // namespace
