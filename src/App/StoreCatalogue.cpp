@@ -12,6 +12,7 @@
 #include "App/CoreMain.h"
 #include "App/CoreScheduler.h"
 #include "App/CoreUserInfo.h"
+#include "App/RecordCoding.h"
 #include "App/ReplyHandler.h"
 #include "App/ReplyParsers.h"
 #include "StoreUI/MTXTransObserver.h"
@@ -825,4 +826,88 @@ int GetItemDownloadProgress(int sellId) {
   const int64_t before = DownloadResumeBuffer() ? static_cast<int64_t>(DownloadResumeBuffer()->size()) : 0;
   const int64_t received = before + static_cast<int64_t>(DownloadReceivedBytes());
   return product->m_iPackSize == 0 ? 0 : static_cast<int>(received * 100 / product->m_iPackSize);
+}
+
+// ---------------------------------------------------------------------------------------
+// The archived catalogue.
+
+nlohmann::json MTXProduct::encode() const {
+  namespace rc = recordcoding;
+  nlohmann::json out = rc::begin("MTXProduct");
+  rc::putInt(out, "sellId", m_iSellId);
+  rc::putText(out, "prodIdentifier", m_ProdIdentifier);
+  rc::putText(out, "title", m_Title);
+  rc::putText(out, "desc", m_Desc);
+  rc::putText(out, "version", m_Version);
+  if (m_ReleaseDate) rc::putDate(out, "releaseDate", static_cast<double>(*m_ReleaseDate) / 1000.0);
+  rc::putData(out, "binPack", m_BinPack);
+  rc::putText(out, "binPackURL", m_BinPackURL);
+  rc::putText(out, "category", m_Category);
+  rc::putInt(out, "packSize", m_iPackSize);
+  rc::putBool(out, "free", m_bFreeItem);
+  rc::putBool(out, "consumable", m_bConsumable);
+  rc::putBool(out, "downloadable", m_bDownlodable);
+  rc::putBool(out, "granted", m_bGranted);
+  rc::putBool(out, "itemNew", m_bItemNew);
+  rc::putValue(out, "price", m_dItemPrice);
+  rc::putText(out, "currencySymbol", m_CurrencySymbol);
+  rc::putText(out, "localCurrency", m_LocalCurrency);
+  return out;
+}
+
+MTXProduct MTXProduct::decode(const nlohmann::json& coded) {
+  namespace rc = recordcoding;
+  MTXProduct p;
+  p.m_iSellId = rc::getInt(coded, "sellId");
+  p.m_ProdIdentifier = rc::getText(coded, "prodIdentifier").value_or(ProductIdentifierForSellId(p.m_iSellId));
+  p.m_Title = rc::getText(coded, "title").value_or("");
+  p.m_Desc = rc::getText(coded, "desc").value_or("");
+  p.m_Version = rc::getText(coded, "version").value_or("");
+  if (auto date = rc::getDate(coded, "releaseDate")) p.m_ReleaseDate = static_cast<int64_t>(*date * 1000.0);
+  p.m_BinPack = rc::getData(coded, "binPack");
+  p.m_BinPackURL = rc::getText(coded, "binPackURL");
+  p.m_Category = rc::getText(coded, "category").value_or("");
+  p.m_iPackSize = rc::getInt(coded, "packSize");
+  p.m_bFreeItem = rc::getBool(coded, "free");
+  p.m_bConsumable = rc::getBool(coded, "consumable");
+  p.m_bDownlodable = rc::getBool(coded, "downloadable");
+  p.m_bGranted = rc::getBool(coded, "granted");
+  p.m_bItemNew = rc::getBool(coded, "itemNew");
+  const nlohmann::json price = rc::getValue(coded, "price");
+  p.m_dItemPrice = price.is_number() ? price.get<double>() : 0.0;
+  p.m_CurrencySymbol = rc::getText(coded, "currencySymbol").value_or("$");
+  p.m_LocalCurrency = rc::getText(coded, "localCurrency").value_or("USD");
+  return p;
+}
+
+nlohmann::json EncodeProductCache() {
+  // A missing cache archives as an empty one but stays missing: the payment observer is
+  // added only once a product list was loaded.
+  nlohmann::json out = nlohmann::json::object();
+  if (const auto& cache = catalogue().productCache)
+    for (const auto& [key, product] : *cache) out[key] = product.encode();
+  return out;
+}
+
+void RestoreProductCache(const nlohmann::json& coded) {
+  if (!coded.is_object()) return;
+  std::map<std::string, MTXProduct> cache;
+  for (const auto& [key, value] : coded.items())
+    if (value.is_object() && !recordcoding::classOf(value).empty()) cache[key] = MTXProduct::decode(value);
+  catalogue().productCache = std::move(cache);
+}
+
+nlohmann::json EncodeCategoryItemLists() { return catalogue().categoryItemLists; }
+
+void RestoreCategoryItemLists(const nlohmann::json& coded) {
+  if (!coded.is_object()) return;
+  std::map<std::string, std::vector<std::string>> lists;
+  for (const auto& [key, value] : coded.items()) {
+    if (!value.is_array()) continue;
+    auto& list = lists[key];
+    for (const auto& id : value)
+      if (id.is_string() && std::find(list.begin(), list.end(), id.get<std::string>()) == list.end())
+        list.push_back(id.get<std::string>());
+  }
+  catalogue().categoryItemLists = std::move(lists);
 }

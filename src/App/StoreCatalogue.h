@@ -31,7 +31,17 @@ struct MTXProduct {
 
   // The record as it travels in an event's data.
   nlohmann::json toJson() const;
+  // The keyed form kept in the products archive; decoding never trusts it.
+  nlohmann::json encode() const;
+  static MTXProduct decode(const nlohmann::json& coded);
 };
+
+// The archived forms of the product cache (sell-id text to keyed product) and of the
+// category badge lists (key to sell-id texts). Restoring skips what is not of its kind.
+nlohmann::json EncodeProductCache();
+void RestoreProductCache(const nlohmann::json& coded);
+nlohmann::json EncodeCategoryItemLists();
+void RestoreCategoryItemLists(const nlohmann::json& coded);
 
 // A store category of the categories reply; the badge is the count of its products not
 // seen before, as text.
