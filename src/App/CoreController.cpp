@@ -15,6 +15,7 @@
 #include "App/CoreUserInfo.h"
 #include "App/RequestBuilder.h"
 #include "App/TrackingStore.h"
+#include "host/device/Device.h"
 #include "host/device/DeviceNetwork.h"
 #include "host/foundation/DateFormat.h"
 #include "host/foundation/Directories.h"
@@ -84,9 +85,11 @@ std::string CoreRecordStateName(const nlohmann::json& r) {
 }  // namespace
 
 uint64_t GetFreeDiskSpace() {
-  std::error_code ec;
-  auto space = std::filesystem::space(host::documentsDirectory(), ec);
-  return ec ? 0 : space.available;
+  // Below 5 MiB the online layer counts the disk as full: nothing is posted or saved
+  // that could take the last of it.
+  constexpr uint64_t kFloor = 5u * 1024 * 1024;
+  const std::optional<uint64_t> free = host::freeDiskSpace();
+  return free && *free >= kFloor ? *free : 0;
 }
 
 bool IsHWIdMissing() {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -96,8 +97,15 @@ class CoreController {
   void InsertEvents(const std::vector<Record>& events);
   int GetCount() const;
   std::vector<Record> SelectEvents(int limit) const;
+  // The first limit events in select order whose rows are not in skip, with their rowids.
+  std::vector<Record> SelectEvents(int limit, const std::set<int64_t>& skip,
+                                   std::vector<int64_t>* rowids) const;
   // Drops the first count events in the order SelectEvents gives them.
   void DeleteEvents(int count);
+  // Drops exactly these rows.
+  void DeleteEventRows(const std::vector<int64_t>& rowids);
+  // Drops the events of the types that tracking now refuses.
+  void RemoveDisabledEvents();
 
   // Device identifiers.
   std::string getMACAddress(bool hash) const;
@@ -113,9 +121,11 @@ class CoreController {
   bool bRequestInPending = false;
   bool bResponseInPending = false;
   uint32_t iNextRequestId = 0;
-  double dTimeIntervalForEventsSending = -1.0;
+  // Tracking: 0 reads as unset (60 s start delay, 600 s interval, 100 events held);
+  // -1 turns the start delay or the interval off.
+  double dTimeIntervalForEventsSending = 0;
   double dMaxEventsCache = 0;
-  double dEventsSendStartTime = -1.0;
+  double dEventsSendStartTime = 0;
   int iTotalRestoredItems = 0;
   std::vector<Record> requestsQ;
   std::vector<Record> responseQ;

@@ -554,16 +554,17 @@ void NetworkHandler_CallBack(int state, const std::string& reply, int requestId,
   switch (state) {
     // Tracking, status and advertising.
     case 1:
-      if (ok) {
-        if (IsForcedEventPost()) ReplyL(Event_PostEventsDone, requestId, nullptr);
-        if (controller) controller->DeleteEvents(GetEventBatchLimit());
-      } else if (IsForcedEventPost()) {
-        ReplyL(Event_PostEventsError, requestId, codeText);
-      }
-      SetForcedEventPost(false);
+      // Exactly the rows this post carried are deleted; flushes hear the outcome.
+      if (ok)
+        FinishTrackingPost(requestId, Event_PostEventsDone, nullptr);
+      else
+        FinishTrackingPost(requestId, Event_PostEventsError, codeText);
       break;
     case 10:
-      if (ok) ReplyTrackingStatus(dict);
+      if (ok) {
+        ReplyTrackingStatus(dict);
+        if (controller) controller->RemoveDisabledEvents();
+      }
       break;
     case 79:
       if (ok)
@@ -742,13 +743,13 @@ void NetworkHandler_CallBack(int state, const std::string& reply, int requestId,
       break;
     case 36:
       if (ok)
-        QRLNLog("Categories reply left to the catalogue bookkeeping");
+        ParseCategories(dict, requestId);
       else
         ReplyL(Event_GetCategoriesError, requestId, codeText);
       break;
     case 37:
       if (ok)
-        QRLNLog("Badge-count reply left to the catalogue bookkeeping");
+        ParseBadgeCount(dict, requestId);
       else
         ReplyL(Event_GetStoreBadgesCountError, requestId, codeText);
       break;

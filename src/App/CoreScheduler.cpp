@@ -56,7 +56,9 @@ bool IsForcedEventPost() { return schedulerValues().forcedEventPost; }
 void SetFacebookLoginPending(bool value) { schedulerValues().facebookLoginPending = value; }
 bool IsFacebookLoginPending() { return schedulerValues().facebookLoginPending; }
 int GetLastStateSent() { return schedulerValues().lastStateSent; }
+void SetLastStateSent(int state) { schedulerValues().lastStateSent = state; }
 int64_t GetLastEventsPostTime() { return schedulerValues().lastEventsPost; }
+void SetLastEventsPostTime(int64_t wallMs) { schedulerValues().lastEventsPost = wallMs; }
 void MarkInjectedDirectorRequest(int requestId) { schedulerValues().injectedDirector.insert(requestId); }
 bool IsInjectedDirectorRequest(int requestId) {
   return schedulerValues().injectedDirector.count(requestId) > 0;
@@ -117,24 +119,8 @@ void CoreController::Run() {
   }
 
   // Tracking posts: whether one is due, then the tracking and advertising posts.
+  RunDueTrackingPost();
   const int64_t now = host::nowWallMs();
-  const int64_t lastPost = schedulerValues().lastEventsPost;
-  const bool due =
-      bForcePostEventsData ||
-      (dEventsSendStartTime > 0 && now - startDate > static_cast<int64_t>(dEventsSendStartTime * 1000)) ||
-      (dTimeIntervalForEventsSending != -1.0 && lastPost != 0 &&
-       now - lastPost > static_cast<int64_t>(dTimeIntervalForEventsSending * 1000));
-  if (due) {
-    const bool forced = bForcePostEventsData;
-    SpillTrackingEvents();
-    if (!forced) SetEventBatchLimit(networkType == "W" || networkType == "G" ? 200 : 100);
-    bForcePostEventsData = false;
-    dEventsSendStartTime = -1.0;
-    schedulerValues().lastEventsPost = now;
-    if (GetCount() >= 1 && mFreeSpace != 0) addState(1, getNextRequestId());
-    if (AdTracking::hasInstance() && AdTracking::sharedInstance().areThereEventsToPost())
-      addState(80, getNextRequestId());
-  }
 
   if ((iCurrState == 0 || iCurrState == 2) && !bReceivedResponse &&
       now - requestStartTime > kRequestTimeoutSeconds * 1000) {
@@ -288,10 +274,7 @@ void HandleNetworkError(int state, int requestId, int moduleId, int moduleState,
           module->onServerError(requestId, moduleState, nullptr);
       return;
     case 1:
-      if (IsForcedEventPost()) {
-        SendEventToListener(Event_ServerError, requestId, nullptr);
-        SetForcedEventPost(false);
-      }
+      FinishTrackingPost(requestId, Event_ServerError, nullptr);
       return;
     case 5:
       post(Event_GetLatestQZMobileIdError, SchedulerResultMinusOne());
@@ -489,6 +472,7 @@ void CancelAllRequests() {
     CancelRequestById(requestId);
   }
   controller->removeAllPendingRequests();
+  ReleaseTrackingPosts();
   // The running auto-login keeps its id.
   std::map<std::string, std::string> kept;
   if (IsAutoLoginRunning() && controller->networkRequests.count(std::to_string(autoLogin)))

@@ -28,7 +28,9 @@ bool IsForcedEventPost();
 void SetFacebookLoginPending(bool value);
 bool IsFacebookLoginPending();
 int GetLastStateSent();
+void SetLastStateSent(int state);
 int64_t GetLastEventsPostTime();
+void SetLastEventsPostTime(int64_t wallMs);
 // A director request the controller put in front of a caller's request under the
 // caller's id: its own events are not the caller's.
 void MarkInjectedDirectorRequest(int requestId);

@@ -59,6 +59,8 @@ void OnAppDidEnterBackground() {
   if (IsOnlineLayerShutDown() || !GetCoreController()) return;
   CancelAllRequests();
   QRLNLog("Saving No UDID switches");
+  SaveUseUdidSwitch();
+  SaveUseMacAddressSwitch();
   QRLNLog("Saving Products Data");
   SaveProductsData();
   SaveCachedAnonymousUid();

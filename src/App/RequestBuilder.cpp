@@ -470,7 +470,7 @@ void BuildRequest(int requestId, const nlohmann::json* /*parameters*/) {
     case 1:
       url = tracking + "/tracking/api/core/logEvent";
       method = "POST";
-      body = BuildTrackingPayload();
+      body = BuildTrackingPayload(requestId);
       break;
     case 80:
       url = GetModuleBaseURL("s2s") + "/s2s/api/core/postEvents?" + stdq("1.0.0");

@@ -6,6 +6,7 @@
 #include "App/CoreMain.h"
 #include "App/CoreScheduler.h"
 #include "App/CoreUserInfo.h"
+#include "App/LogServer.h"
 #include "App/StoreCatalogue.h"
 #include "App/TrackingStore.h"
 #include "online/social/IdentityModule.h"
@@ -36,6 +37,8 @@ int FlushTrackingEvents() {
   const int id = controller->getNextRequestId();
   controller->bForcePostEventsData = true;
   SetForcedEventPost(true);
+  // The forced post's outcome comes back under this id, which is freed then.
+  AddTrackingFlushId(id);
   SetEventBatchLimit(controller->networkType == "W" || controller->networkType == "G" ? 200 : 100);
   return id;
 }
@@ -57,6 +60,27 @@ int GetItemsInCategoryForListener(const std::optional<std::string>& category, bo
 
 int FlushTrackingEventsForListener(int listenerId) {
   return CallForListener(listenerId, FlushTrackingEvents);
+}
+
+int GetBannerForListener(int type, int listenerId) { return CallForListener(listenerId, GetBanner, type); }
+int GetThumbsForListener(int type, int listenerId) { return CallForListener(listenerId, GetThumbs, type); }
+int GetTickersForListener(int type, int mostTickers, int listenerId) {
+  return CallForListener(listenerId, GetTickers, type, mostTickers);
+}
+int GetCategoriesForListener(int listenerId) { return CallForListener(listenerId, GetCategories); }
+int PurchaseItemForListener(int sellId, int listenerId) {
+  return CallForListener(listenerId, PurchaseItem, sellId);
+}
+int RestoreItemsForListener(int listenerId) { return CallForListener(listenerId, RestoreItems); }
+int GetDownloadItemUrlForListener(int sellId, int listenerId) {
+  return CallForListener(listenerId, GetDownloadItemUrl, sellId);
+}
+
+bool CheckNetworkAvailableForUI() { return CheckNetworkAvailable(); }
+
+bool IsRequestIdInUse(int requestId) {
+  CoreController* controller = GetCoreController();
+  return controller && controller->networkRequests.count(std::to_string(requestId)) > 0;
 }
 
 bool IsIdentityServiceLoggedInForUI() { return IsIdentityServiceLoggedIn(); }

@@ -14,18 +14,22 @@
 // "uids" (user id to list of sell ids) or 181.
 int GetGamesOwnedPrivate(const std::vector<std::string>& userIds);
 
-// Posts the held tracking events on the next tick and reports the post's outcome
-// (events 1 and 2). The id returned never receives an event itself.
+// Posts the held tracking events on the next tick; the post's outcome (1, 2 or 37)
+// comes back under the id returned, which is freed then.
 int FlushTrackingEvents();
 
 // The signed-in user of the identity service (a blank record when nobody is).
 SocialUser GetCurrentSocialUser();
 
-// The call's request id, mapped to the listener.
+// Whether the request id is in flight (taken and not yet freed).
+bool IsRequestIdInUse(int requestId);
+
+// The call's request id, mapped to the listener. An id that already ended (a call that
+// answers nothing) is not mapped: a later request with that id is not the listener's.
 template <typename Call, typename... Args>
 int CallForListener(int listenerId, Call call, Args&&... args) {
   const int requestId = call(std::forward<Args>(args)...);
-  if (requestId >= 0) MapRequestToListener(requestId, listenerId);
+  if (requestId >= 0 && IsRequestIdInUse(requestId)) MapRequestToListener(requestId, listenerId);
   return requestId;
 }
 
@@ -34,6 +38,16 @@ int GetAllItemsForListener(bool fetchDescriptorPacks, int listenerId);
 int GetItemsInCategoryForListener(const std::optional<std::string>& category, bool fetchDescriptorPacks,
                                   int listenerId);
 int FlushTrackingEventsForListener(int listenerId);
+int GetBannerForListener(int type, int listenerId);
+int GetThumbsForListener(int type, int listenerId);
+int GetTickersForListener(int type, int mostTickers, int listenerId);
+int GetCategoriesForListener(int listenerId);
+int PurchaseItemForListener(int sellId, int listenerId);
+int RestoreItemsForListener(int listenerId);
+int GetDownloadItemUrlForListener(int sellId, int listenerId);
+
+// Whether the device has a network connection, for the store screens.
+bool CheckNetworkAvailableForUI();
 
 bool IsIdentityServiceLoggedInForUI();
 SocialUser GetCurrentSocialUserForUI();

@@ -10,9 +10,18 @@
 #include "App/CoreEvents.h"
 #include "App/CoreIdentity.h"
 #include "App/CoreMain.h"
+#include "App/CoreScheduler.h"
 #include "App/CoreUserInfo.h"
+#include "App/RecordCoding.h"
+#include "App/ReplyHandler.h"
+#include "App/ReplyParsers.h"
+#include "StoreUI/MTXTransObserver.h"
 #include "host/foundation/DateFormat.h"
+#include "host/foundation/InfoPlist.h"
+#include "host/foundation/Log.h"
+#include "host/foundation/PropertyList.h"
 #include "host/foundation/Values.h"
+#include "host/storekit/PaymentQueue.h"
 
 namespace {
 
@@ -21,6 +30,21 @@ constexpr int kDownloadKindDescriptorPack = 2;
 
 struct Catalogue {
   std::optional<std::map<std::string, MTXProduct>> productCache;
+  std::vector<MTXCategory> categoryCache;
+  int64_t categoryCacheTime = 0;  // wall ms; 0 for never
+  std::optional<std::vector<std::string>> storeIdentifiers;
+  std::vector<std::string> newProductIds;
+  std::vector<std::string> newFreeProductIds;
+  std::optional<bool> storeSupported;
+  bool storeBusy = false;
+  int bannerType = 0;
+  int tickerType = 0;
+  int tickerCount = 0;
+  int thumbsType = 0;
+  int messageType = 0;
+  bool messageShow = false;
+  std::optional<std::string> pushToken;
+  std::string pushTokenText;
   std::vector<std::string> productOrder;
   std::optional<std::string> productCacheLanguage;
   bool anyPaidProduct = true;
@@ -53,9 +77,22 @@ std::optional<int64_t> CatalogueReleaseDate(const std::string& text) {
   return days * 86400000LL;
 }
 
+// The user-id gate: without a user id (and none asked for) the call waits for one under
+// its id; true when it does.
+bool StoreGate(CoreController& controller, int id, int state) {
+  CoreUserInfo* info = GetCoreUserInfo();
+  if (!info || (info->m_QZUID && !info->m_QZUID->empty()) || controller.isUIDReqInQ()) return false;
+  GetUID(id, state);
+  return true;
+}
+
+bool CatalogueFresh(int64_t wallMs) { return wallMs != 0 && host::withinLastSeconds(wallMs, GetCacheTime()); }
+
 std::string CatalogueText(const nlohmann::json& element, const char* key) {
   return element.contains(key) && !element[key].is_null() ? host::describe(element[key]) : std::string();
 }
+
+}  // namespace
 
 void CountItemsPerCategory(const MTXProduct& product) {
   auto& lists = catalogue().categoryItemLists;
@@ -78,8 +115,6 @@ void MarkNewItems(std::vector<MTXProduct>& products) {
   const int64_t now = host::nowWallMs();
   for (auto& p : products) p.m_bItemNew = !p.m_ReleaseDate || *p.m_ReleaseDate - now > -1296000LL * 1000;
 }
-
-}  // namespace
 
 nlohmann::json MTXProduct::toJson() const {
   nlohmann::json j = {{"sellId", m_iSellId},
@@ -104,9 +139,13 @@ nlohmann::json MTXProduct::toJson() const {
 
 std::string ProductIdentifierForSellId(int sellId) { return "com.zentari.mtx." + std::to_string(sellId); }
 
-// The platform payment service is not part of this build: no price requests, no
-// purchases through it.
-bool IsStoreSupported() { return false; }
+bool IsStoreSupported() {
+  auto& kept = catalogue().storeSupported;
+  if (!kept)
+    kept =
+        host::storekit::productClassAvailable() && !host::boolValue(host::infoPlistValue("LowVersionHack"));
+  return *kept;
+}
 
 bool HasProductCache() { return catalogue().productCache.has_value(); }
 
@@ -123,7 +162,17 @@ const std::map<std::string, std::vector<std::string>>& GetCategoryItemLists() {
   return catalogue().categoryItemLists;
 }
 
-void ResetStoreCatalogueForTesting() { catalogue() = Catalogue(); }
+void ResetStoreCatalogueForTesting() {
+  catalogue() = Catalogue();
+  host::storekit::setProductClassAvailable(false);
+}
+
+void SetProductGranted(int sellId, bool granted) {
+  auto& cache = catalogue().productCache;
+  if (!cache) return;
+  auto it = cache->find(std::to_string(sellId));
+  if (it != cache->end()) it->second.m_bGranted = granted;
+}
 
 int GetAvailableItems(bool fetchDescriptorPacks) {
   CheckMTXController();
@@ -134,8 +183,7 @@ int GetAvailableItems(bool fetchDescriptorPacks) {
   const int id = controller->getNextRequestId();
   c.fetchDescriptorPacks = fetchDescriptorPacks;
   CoreUserInfo* info = GetCoreUserInfo();
-  if (info && !(info->m_QZUID && !info->m_QZUID->empty()) && !controller->isUIDReqInQ())
-    return GetUID(id, 26);
+  if (StoreGate(*controller, id, 26)) return id;
   const std::optional<std::string> lang = info ? info->m_LangCode : std::nullopt;
   const int64_t updated = info ? static_cast<int64_t>(info->m_ItemsLastUpdatedTime * 1000) : 0;
   if (updated != 0 && host::withinLastSeconds(updated, GetCacheTime()) && c.productCacheLanguage == lang) {
@@ -145,6 +193,8 @@ int GetAvailableItems(bool fetchDescriptorPacks) {
     return id;
   }
   c.productCacheLanguage = lang;
+  c.categoryCache.clear();
+  c.categoryCacheTime = 0;
   controller->addState(26, id);
   return id;
 }
@@ -258,7 +308,8 @@ void BuildItemList(int requestId, bool delayed) {
   nlohmann::json items = nlohmann::json::array();
   for (const auto& p : c.itemList) items.push_back(p.toJson());
   if (delayed)
-    PostDelayedEvent(kEventGetAvailableItemsDone, requestId, items, false);
+    // Nobody else ends this id: it is freed once the list is delivered.
+    PostDelayedEvent(kEventGetAvailableItemsDone, requestId, items, true);
   else
     DispatchEvent(kEventGetAvailableItemsDone, requestId, items, false);
 }
@@ -332,4 +383,531 @@ int DownloadDescriptorPack(const std::string& url) {
   GetRequestParams() = {{"fileURL", url}, {"itemIdentifier", url}};
   controller->addState(13, id);
   return id;
+}
+
+// ---------------------------------------------------------------------------------------
+// Categories and badges.
+
+namespace {
+
+constexpr int kEventPurchaseItemDone = 17;
+constexpr int kEventPurchaseItemError = 18;
+constexpr int kEventRestoreItemsDone = 20;
+constexpr int kEventGetBannersDone = 24;
+constexpr int kEventGetTickerDone = 26;
+constexpr int kEventGetMessageDone = 28;
+constexpr int kEventGetCategoriesDone = 30;
+constexpr int kEventGetStoreBadgesCountDone = 32;
+constexpr int kUnsupportedStoreCode = -7777;
+
+nlohmann::json StoreCategoriesJson(const std::vector<MTXCategory>& categories) {
+  nlohmann::json list = nlohmann::json::array();
+  for (const auto& c : categories) list.push_back(c.toJson());
+  return list;
+}
+
+// The category ids of a product's "categories" text, each part exactly as written.
+std::vector<std::string> StoreCategoryParts(const std::string& categories) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (true) {
+    const size_t comma = categories.find(',', start);
+    parts.push_back(categories.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return parts;
+}
+
+void StoreRemoveFromList(const std::string& key, const std::string& sellId) {
+  auto& lists = catalogue().categoryItemLists;
+  auto it = lists.find(key);
+  if (it == lists.end()) return;
+  it->second.erase(std::remove(it->second.begin(), it->second.end(), sellId), it->second.end());
+}
+
+// The identifiers of the sell ids in list that the product cache lacks (all of them when
+// the cache is missing or empty).
+std::vector<std::string> StoreNewIdentifiers(const nlohmann::json& list) {
+  std::vector<std::string> ids;
+  if (!list.is_array()) return ids;
+  const auto& cache = catalogue().productCache;
+  for (const auto& v : list) {
+    const int sellId = host::intValue(v);
+    if (!cache || cache->empty() || !cache->count(std::to_string(sellId)))
+      ids.push_back(ProductIdentifierForSellId(sellId));
+  }
+  return ids;
+}
+
+}  // namespace
+
+nlohmann::json MTXCategory::toJson() const {
+  nlohmann::json j = {{"categoryId", m_iCategoryId}, {"title", m_Title}, {"badgesCount", m_BadgesCount}};
+  if (m_SelImgData) j["imageOn"] = {{"$data", host::base64Encode(*m_SelImgData)}};
+  if (m_RegImgData) j["imageOff"] = {{"$data", host::base64Encode(*m_RegImgData)}};
+  return j;
+}
+
+void RemoveItemFromCategoryCounts(const std::string& sellIdText) {
+  auto& cache = catalogue().productCache;
+  if (!cache) return;
+  auto it = cache->find(sellIdText);
+  if (it == cache->end()) return;
+  for (const auto& part : StoreCategoryParts(it->second.m_Category)) {
+    auto list = catalogue().categoryItemLists.find(part);
+    if (list == catalogue().categoryItemLists.end()) continue;
+    QRLNLog("Prod: " + it->second.m_Title + " :: Cat: " + part +
+            " :: Count: " + std::to_string(list->second.size()));
+    StoreRemoveFromList(part, sellIdText);
+  }
+  StoreRemoveFromList("new", sellIdText);
+}
+
+void UpdateCategoryCounts(const MTXProduct& product) {
+  if (catalogue().categoryItemLists.empty()) return;
+  const std::string sellId = std::to_string(product.m_iSellId);
+  QRLNLog("Cats Array: " + product.m_Category);
+  for (const auto& part : StoreCategoryParts(product.m_Category)) StoreRemoveFromList(part, sellId);
+  StoreRemoveFromList("new", sellId);
+}
+
+int GetCategoryBadgeCount(const std::optional<std::string>& key) {
+  if (!key) return 0;
+  const auto& lists = catalogue().categoryItemLists;
+  auto it = lists.find(*key);
+  if (it == lists.end()) return 0;
+  QRLNLog("Badges Count: Curr Cat: " + *key + " :: Badges: " + std::to_string(it->second.size()));
+  return static_cast<int>(it->second.size());
+}
+
+int GetNewItemsBadgeCount() { return GetCategoryBadgeCount(std::string("new")); }
+
+MTXCategory ParseCategory(const nlohmann::json& element) {
+  MTXCategory c;
+  c.m_iCategoryId = host::intValue(element.value("categoryId", nlohmann::json(0)));
+  c.m_Title = CatalogueText(element, "title");
+  CoreController* controller = GetCoreController();
+  const std::string on = CatalogueText(element, "imageOn"), off = CatalogueText(element, "imageOff");
+  if (controller && !on.empty()) c.m_SelImgData = controller->base64DataFromString(on);
+  if (controller && !off.empty()) c.m_RegImgData = controller->base64DataFromString(off);
+  c.m_BadgesCount = std::to_string(GetCategoryBadgeCount(std::to_string(c.m_iCategoryId)));
+  return c;
+}
+
+std::vector<MTXCategory> ParseCategoryList(const nlohmann::json& reply) {
+  std::vector<MTXCategory> list;
+  if (!reply.is_object() || !reply.contains("gameCategoryData") || !reply["gameCategoryData"].is_array())
+    return list;
+  for (const auto& element : reply["gameCategoryData"]) {
+    if (!element.is_object()) continue;
+    list.push_back(ParseCategory(element));
+    QRLNLog("Category Id: " + std::to_string(list.back().m_iCategoryId) +
+            " :: Category Name: " + list.back().m_Title);
+  }
+  return list;
+}
+
+void ParseCategories(const nlohmann::json& reply, int requestId) {
+  Catalogue& c = catalogue();
+  std::vector<MTXCategory> kept;
+  for (auto& category : ParseCategoryList(reply)) {
+    // A plain substring match: category 1 stays for a product in category 21.
+    const std::string id = std::to_string(category.m_iCategoryId);
+    bool named = false;
+    if (c.productCache)
+      for (const auto& [key, product] : *c.productCache)
+        if (product.m_Category.find(id) != std::string::npos) named = true;
+    if (named) kept.push_back(std::move(category));
+  }
+  c.categoryCache = std::move(kept);
+  c.categoryCacheTime = host::nowWallMs();
+  // The reply's handling frees the id; the list arrives on the next pass.
+  PostDelayedEvent(kEventGetCategoriesDone, requestId, StoreCategoriesJson(c.categoryCache), false);
+}
+
+const std::vector<MTXCategory>& GetCategoryCache() { return catalogue().categoryCache; }
+
+int GetCategories() {
+  CheckMTXController();
+  CoreController* controller = GetCoreController();
+  if (!controller) return -1;
+  Catalogue& c = catalogue();
+  const int id = controller->getNextRequestId();
+  if (!c.categoryCache.empty() && CatalogueFresh(c.categoryCacheTime)) {
+    for (auto& category : c.categoryCache)
+      category.m_BadgesCount = std::to_string(GetCategoryBadgeCount(std::to_string(category.m_iCategoryId)));
+    PostDelayedEvent(kEventGetCategoriesDone, id, StoreCategoriesJson(c.categoryCache), true);
+  } else {
+    controller->addState(36, id);
+  }
+  QRLNLog("Done Categories");
+  return id;
+}
+
+int GetStoreBadgesCount() {
+  CheckMTXController();
+  CoreController* controller = GetCoreController();
+  if (!controller) return -1;
+  Catalogue& c = catalogue();
+  if (!c.productCache) c.productCache.emplace();
+  const int id = controller->getNextRequestId();
+  if (StoreGate(*controller, id, 37)) return id;
+  if (c.storeIdentifiers) {
+    int count = 0;
+    if (!c.productCache->empty())
+      for (const auto& identifier : *c.storeIdentifiers) {
+        const size_t dot = identifier.rfind('.');
+        if (!c.productCache->count(dot == std::string::npos ? identifier : identifier.substr(dot + 1)))
+          ++count;
+      }
+    PostDelayedEvent(kEventGetStoreBadgesCountDone, id, std::to_string(std::min(count, 10)), true);
+    return id;
+  }
+  controller->addState(37, id);
+  return id;
+}
+
+void ParseBadgeCount(const nlohmann::json& reply, int requestId) {
+  Catalogue& c = catalogue();
+  const nlohmann::json sellIds =
+      reply.is_object() && reply.contains("sellId") ? reply["sellId"] : nlohmann::json();
+  c.newProductIds = StoreNewIdentifiers(sellIds);
+  const int count = std::min(static_cast<int>(c.newProductIds.size()), 10);
+  if (count >= 1 && IsStoreSupported()) {
+    c.newFreeProductIds = StoreNewIdentifiers(
+        reply.is_object() && reply.contains("sellIdFree") ? reply["sellIdFree"] : nlohmann::json());
+    MTXTransObserver& observer = MTXTransObserver::getInstance();
+    observer.setRequestId(requestId);
+    observer.setM_TransState(2);
+    observer.requestProductData();
+    return;
+  }
+  SendEventToListener(kEventGetStoreBadgesCountDone, requestId, std::to_string(count));
+}
+
+const std::optional<std::vector<std::string>>& GetStoreIdentifiers() { return catalogue().storeIdentifiers; }
+void SetStoreIdentifiers(std::optional<std::vector<std::string>> identifiers) {
+  catalogue().storeIdentifiers = std::move(identifiers);
+}
+
+bool IsStoreBusy() { return catalogue().storeBusy; }
+void SetStoreBusy(bool busy) { catalogue().storeBusy = busy; }
+
+bool SetIACConfiguration(int configuration) {
+  CheckMTXController();
+  const int current = GetRequestFilterConfiguration();
+  if (current == -1 || current == configuration) {
+    SetRequestFilterConfiguration(configuration);
+    return true;
+  }
+  ZLOG_WARN("Warning!!!!!!Game can set and use only one IAC configuration either DL or UI.");
+  return false;
+}
+
+bool CanDownloadItem(int sellId) {
+  CheckMTXController();
+  const MTXProduct* product = GetCachedProduct(sellId);
+  if (!product) return false;
+  return product->m_bFreeItem || product->m_bGranted;
+}
+
+// ---------------------------------------------------------------------------------------
+// Promotions and the in-app message.
+
+int GetThumbs(int type) {
+  CheckMTXController();
+  CoreController* controller = GetCoreController();
+  if (!controller) return -1;
+  const int id = controller->getNextRequestId();
+  catalogue().thumbsType = type;
+  GetRequestParams() = {{"type", type}};
+  if (!StoreGate(*controller, id, 35)) {
+    // The type is not compared: the store shows one set of thumbs.
+    PromotionCaches& caches = GetPromotionCaches();
+    if (caches.bannersCache && !caches.bannersCache->empty() &&
+        CatalogueFresh(static_cast<int64_t>(caches.bannersCacheTime * 1000))) {
+      GetRequestParams() = nlohmann::json::object();
+      PostDelayedEvent(kEventGetBannersDone, id, EncodeRecords(*caches.bannersCache), true);
+    } else {
+      controller->addState(35, id);
+    }
+  }
+  QRLNLog("Done Thumbs");
+  return id;
+}
+
+int GetBanner(int type) {
+  CheckMTXController();
+  CoreController* controller = GetCoreController();
+  if (!controller) return -1;
+  Catalogue& c = catalogue();
+  const int id = controller->getNextRequestId();
+  GetRequestParams() = {{"type", type}};
+  if (StoreGate(*controller, id, 22)) {
+    c.bannerType = type;
+    return id;
+  }
+  PromotionCaches& caches = GetPromotionCaches();
+  CoreUserInfo* info = GetCoreUserInfo();
+  const std::optional<std::string> lang = info ? info->m_LangCode : std::nullopt;
+  if (caches.bannerCache && c.bannerType == type && caches.bannerCacheLanguage &&
+      caches.bannerCacheLanguage == lang &&
+      CatalogueFresh(static_cast<int64_t>(caches.bannerCacheTime * 1000))) {
+    GetRequestParams() = nlohmann::json::object();
+    PostDelayedEvent(Event_GetBannerDone, id, caches.bannerCache->encode(), true);
+    return id;
+  }
+  caches.bannerCache.reset();
+  caches.bannerCacheLanguage = lang;
+  c.bannerType = type;
+  controller->addState(22, id);
+  return id;
+}
+
+int GetTickers(int type, int mostTickers) {
+  CheckMTXController();
+  CoreController* controller = GetCoreController();
+  if (!controller) return -1;
+  Catalogue& c = catalogue();
+  const int id = controller->getNextRequestId();
+  c.tickerCount = mostTickers;
+  GetRequestParams() = {{"type", type}, {"maxTickers", mostTickers}};
+  if (!StoreGate(*controller, id, 23)) {
+    PromotionCaches& caches = GetPromotionCaches();
+    CoreUserInfo* info = GetCoreUserInfo();
+    const std::optional<std::string> lang = info ? info->m_LangCode : std::nullopt;
+    if (caches.tickerCache && c.tickerType == type && caches.tickerCacheLanguage &&
+        caches.tickerCacheLanguage == lang &&
+        CatalogueFresh(static_cast<int64_t>(caches.tickerCacheTime * 1000))) {
+      GetRequestParams() = nlohmann::json::object();
+      PostDelayedEvent(kEventGetTickerDone, id, EncodeRecords(*caches.tickerCache), true);
+    } else {
+      caches.tickerCacheLanguage = lang;
+      c.tickerType = type;
+      controller->addState(23, id);
+    }
+  } else {
+    c.tickerType = type;
+  }
+  QRLNLog("Done Tickers");
+  return id;
+}
+
+int GetMessage(int type, bool show) {
+  CheckMTXController();
+  CoreController* controller = GetCoreController();
+  if (!controller) return -1;
+  Catalogue& c = catalogue();
+  const int id = controller->getNextRequestId();
+  c.messageType = type;
+  c.messageShow = show;
+  SetShowMessageAtOnce(show);
+  CoreUserInfo* info = GetCoreUserInfo();
+  if (!info || info->m_Messages.empty()) {
+    GetRequestParams() = {{"type", type}};
+    if (!StoreGate(*controller, id, 24)) controller->addState(24, id);
+    return id;
+  }
+  if (show) {
+    // Shown, not answered: nothing follows under the id.
+    FreeRequestId(id);
+    const auto& alert = InAppMessageAlert();
+    if (!(alert && alert->isVisible())) info->showMessages();
+    return id;
+  }
+  PostDelayedEvent(kEventGetMessageDone, id, info->m_Messages.front()->encode(), true);
+  return id;
+}
+
+int RegisterPushToken(const std::optional<std::string>& token,
+                      const std::optional<std::string>& revokeUserId) {
+  CheckMTXController();
+  CoreController* controller = GetCoreController();
+  if (!controller) return -1;
+  Catalogue& c = catalogue();
+  if (token != c.pushToken) c.pushToken = token;
+  const int id = controller->getNextRequestId();
+  GetRequestParams() = nlohmann::json::object();
+  if (revokeUserId) {
+    QRLNLog("******** Revoking device token for uid (" + *revokeUserId + ") ********");
+    GetRequestParams()["revokeId"] = *revokeUserId;
+  }
+  c.pushTokenText = token.value_or("");
+  if (CoreUserInfo* info = GetCoreUserInfo()) info->m_DeviceToken = c.pushTokenText;
+  if (StoreGate(*controller, id, 11)) return id;
+  controller->addState(11, id);
+  return id;
+}
+
+int RegisterToken(const std::optional<std::string>& token) { return RegisterPushToken(token, std::nullopt); }
+
+// ---------------------------------------------------------------------------------------
+// Purchases, restores and downloads.
+
+int PurchaseItem(int sellId) {
+  CheckMTXController();
+  CoreController* controller = GetCoreController();
+  if (!controller) return -1;
+  const int id = controller->getNextRequestId();
+  const std::string sellText = std::to_string(sellId);
+  if (!IsStoreSupported()) {
+    ZLOG_WARN("Warning!!!!!!QZ MTX Store requires iPhone OS3.0 or later.");
+    PostDelayedEvent(kEventPurchaseItemError, id,
+                     {{"itemSellId", sellText}, {"resultCode", std::to_string(kUnsupportedStoreCode)}}, true);
+    return id;
+  }
+  SetCurrentItemSellId(sellId);
+  MTXTransObserver& observer = MTXTransObserver::getInstance();
+  auto& cache = catalogue().productCache;
+  auto it = cache ? cache->find(sellText) : decltype(cache->end()){};
+  if (!cache || it == cache->end()) {
+    // Nothing starts for a product the catalogue does not hold: the id ends here.
+    FreeRequestId(id);
+    return id;
+  }
+  MTXProduct& product = it->second;
+  QRLNLog("Purchasing Item: Product Identifier: " + product.m_ProdIdentifier);
+  if (product.m_bFreeItem) {
+    product.m_bGranted = true;
+    PostDelayedEvent(kEventPurchaseItemDone, id, {{"itemSellId", sellText}, {"granted", "1"}}, true);
+    return id;
+  }
+  observer.setM_PurchaseState(1);
+  observer.setRequestId(id);
+  observer.getProductForPurchase(product.m_ProdIdentifier);
+  return id;
+}
+
+int RestoreItems() {
+  CheckMTXController();
+  CoreController* controller = GetCoreController();
+  if (!controller) return -1;
+  const int id = controller->getNextRequestId();
+  if (!IsStoreSupported()) {
+    ZLOG_WARN("Warning!!!!!!QZ MTX Store requires iPhone OS3.0 or later.");
+    PostDelayedEvent(kEventRestoreItemsDone, id, nlohmann::json::object(), true);
+    return id;
+  }
+  controller->iTotalRestoredItems = 0;
+  if (!HasPaidItems()) {
+    PostDelayedEvent(kEventRestoreItemsDone, id, nullptr, true);
+    return id;
+  }
+  MTXTransObserver& observer = MTXTransObserver::getInstance();
+  observer.setM_RestoreState(1);
+  observer.setRequestId(id);
+  observer.onRestoreFinished = [](int requestId) {
+    // Restored purchases are handed over with the store screens; the restore's answer
+    // carries what was restored.
+    PostDelayedEvent(kEventRestoreItemsDone, requestId, nlohmann::json::object(), true);
+  };
+  host::storekit::PaymentQueue::defaultQueue().restoreCompletedTransactions();
+  return id;
+}
+
+int GetDownloadItemUrl(int sellId) {
+  CheckMTXController();
+  CoreController* controller = GetCoreController();
+  if (!controller) return -1;
+  const int id = controller->getNextRequestId();
+  SetDownloadKind(id, 0);
+  SetCurrentItemSellId(sellId);
+  DownloadResumeBuffer().reset();
+  GetRequestParams() = nlohmann::json::object();
+  if (StoreGate(*controller, id, 29)) return id;
+  controller->addState(29, id);
+  return id;
+}
+
+int GetItemDownloadProgress(int sellId) {
+  const MTXProduct* product = GetCachedProduct(sellId);
+  if (!product || sellId != GetCurrentItemSellId() || GetLastStateSent() != 13) return 0;
+  const int64_t before = DownloadResumeBuffer() ? static_cast<int64_t>(DownloadResumeBuffer()->size()) : 0;
+  const int64_t received = before + static_cast<int64_t>(DownloadReceivedBytes());
+  return product->m_iPackSize == 0 ? 0 : static_cast<int>(received * 100 / product->m_iPackSize);
+}
+
+// ---------------------------------------------------------------------------------------
+// The archived catalogue.
+
+nlohmann::json MTXProduct::encode() const {
+  namespace rc = recordcoding;
+  nlohmann::json out = rc::begin("MTXProduct");
+  rc::putInt(out, "sellId", m_iSellId);
+  rc::putText(out, "prodIdentifier", m_ProdIdentifier);
+  rc::putText(out, "title", m_Title);
+  rc::putText(out, "desc", m_Desc);
+  rc::putText(out, "version", m_Version);
+  if (m_ReleaseDate) rc::putDate(out, "releaseDate", static_cast<double>(*m_ReleaseDate) / 1000.0);
+  rc::putData(out, "binPack", m_BinPack);
+  rc::putText(out, "binPackURL", m_BinPackURL);
+  rc::putText(out, "category", m_Category);
+  rc::putInt(out, "packSize", m_iPackSize);
+  rc::putBool(out, "free", m_bFreeItem);
+  rc::putBool(out, "consumable", m_bConsumable);
+  rc::putBool(out, "downloadable", m_bDownlodable);
+  rc::putBool(out, "granted", m_bGranted);
+  rc::putBool(out, "itemNew", m_bItemNew);
+  rc::putValue(out, "price", m_dItemPrice);
+  rc::putText(out, "currencySymbol", m_CurrencySymbol);
+  rc::putText(out, "localCurrency", m_LocalCurrency);
+  return out;
+}
+
+MTXProduct MTXProduct::decode(const nlohmann::json& coded) {
+  namespace rc = recordcoding;
+  MTXProduct p;
+  p.m_iSellId = rc::getInt(coded, "sellId");
+  p.m_ProdIdentifier = rc::getText(coded, "prodIdentifier").value_or(ProductIdentifierForSellId(p.m_iSellId));
+  p.m_Title = rc::getText(coded, "title").value_or("");
+  p.m_Desc = rc::getText(coded, "desc").value_or("");
+  p.m_Version = rc::getText(coded, "version").value_or("");
+  if (auto date = rc::getDate(coded, "releaseDate")) p.m_ReleaseDate = static_cast<int64_t>(*date * 1000.0);
+  p.m_BinPack = rc::getData(coded, "binPack");
+  p.m_BinPackURL = rc::getText(coded, "binPackURL");
+  p.m_Category = rc::getText(coded, "category").value_or("");
+  p.m_iPackSize = rc::getInt(coded, "packSize");
+  p.m_bFreeItem = rc::getBool(coded, "free");
+  p.m_bConsumable = rc::getBool(coded, "consumable");
+  p.m_bDownlodable = rc::getBool(coded, "downloadable");
+  p.m_bGranted = rc::getBool(coded, "granted");
+  p.m_bItemNew = rc::getBool(coded, "itemNew");
+  const nlohmann::json price = rc::getValue(coded, "price");
+  p.m_dItemPrice = price.is_number() ? price.get<double>() : 0.0;
+  p.m_CurrencySymbol = rc::getText(coded, "currencySymbol").value_or("$");
+  p.m_LocalCurrency = rc::getText(coded, "localCurrency").value_or("USD");
+  return p;
+}
+
+nlohmann::json EncodeProductCache() {
+  // A missing cache archives as an empty one but stays missing: the payment observer is
+  // added only once a product list was loaded.
+  nlohmann::json out = nlohmann::json::object();
+  if (const auto& cache = catalogue().productCache)
+    for (const auto& [key, product] : *cache) out[key] = product.encode();
+  return out;
+}
+
+void RestoreProductCache(const nlohmann::json& coded) {
+  if (!coded.is_object()) return;
+  std::map<std::string, MTXProduct> cache;
+  for (const auto& [key, value] : coded.items())
+    if (value.is_object() && !recordcoding::classOf(value).empty()) cache[key] = MTXProduct::decode(value);
+  catalogue().productCache = std::move(cache);
+}
+
+nlohmann::json EncodeCategoryItemLists() { return catalogue().categoryItemLists; }
+
+void RestoreCategoryItemLists(const nlohmann::json& coded) {
+  if (!coded.is_object()) return;
+  std::map<std::string, std::vector<std::string>> lists;
+  for (const auto& [key, value] : coded.items()) {
+    if (!value.is_array()) continue;
+    auto& list = lists[key];
+    for (const auto& id : value)
+      if (id.is_string() && std::find(list.begin(), list.end(), id.get<std::string>()) == list.end())
+        list.push_back(id.get<std::string>());
+  }
+  catalogue().categoryItemLists = std::move(lists);
 }

@@ -31,13 +31,80 @@ struct MTXProduct {
 
   // The record as it travels in an event's data.
   nlohmann::json toJson() const;
+  // The keyed form kept in the products archive; decoding never trusts it.
+  nlohmann::json encode() const;
+  static MTXProduct decode(const nlohmann::json& coded);
+};
+
+// The archived forms of the product cache (sell-id text to keyed product) and of the
+// category badge lists (key to sell-id texts). Restoring skips what is not of its kind.
+nlohmann::json EncodeProductCache();
+void RestoreProductCache(const nlohmann::json& coded);
+nlohmann::json EncodeCategoryItemLists();
+void RestoreCategoryItemLists(const nlohmann::json& coded);
+
+// A store category of the categories reply; the badge is the count of its products not
+// seen before, as text.
+struct MTXCategory {
+  int m_iCategoryId = 0;
+  std::string m_Title;
+  std::optional<std::string> m_SelImgData;  // selected image
+  std::optional<std::string> m_RegImgData;  // normal image
+  std::string m_BadgesCount = "0";
+
+  nlohmann::json toJson() const;
 };
 
 // The platform identifier of a sell id ("<prefix>.mtx.<sell id>").
 std::string ProductIdentifierForSellId(int sellId);
 
-// Whether the platform's payment service can be used. This build has none.
+// Whether the platform's payment service can be used: it has the product class and the
+// bundle does not hold it back ("LowVersionHack"). Worked out once.
 bool IsStoreSupported();
+bool IsStoreBusy();
+void SetStoreBusy(bool busy);
+// -1 unset, 0 the game's catalogue calls, 1 the store screens; only one may be used.
+bool SetIACConfiguration(int configuration);
+bool CanDownloadItem(int sellId);
+
+// Categories (event 30), their badge counts and the state-36 reply.
+int GetCategories();
+int GetCategoryBadgeCount(const std::optional<std::string>& key);
+int GetNewItemsBadgeCount();
+MTXCategory ParseCategory(const nlohmann::json& element);
+std::vector<MTXCategory> ParseCategoryList(const nlohmann::json& reply);
+void ParseCategories(const nlohmann::json& reply, int requestId);
+const std::vector<MTXCategory>& GetCategoryCache();
+void CountItemsPerCategory(const MTXProduct& product);
+void RemoveItemFromCategoryCounts(const std::string& sellIdText);
+void UpdateCategoryCounts(const MTXProduct& product);
+void MarkNewItems(std::vector<MTXProduct>& products);
+
+// The store badge: products the server lists that the cache lacks, capped at 10 (event 32
+// with the count as text); the state-37 reply.
+int GetStoreBadgesCount();
+void ParseBadgeCount(const nlohmann::json& reply, int requestId);
+const std::optional<std::vector<std::string>>& GetStoreIdentifiers();
+void SetStoreIdentifiers(std::optional<std::vector<std::string>> identifiers);
+
+// Promotions and the in-app message: from the fresh cache in the current language, else
+// from the server (events 24, 22, 26, 28).
+int GetThumbs(int type);
+int GetBanner(int type);
+int GetTickers(int type, int mostTickers);
+int GetMessage(int type, bool show);
+
+// Push-token registration (state 11); the token is kept as given.
+int RegisterPushToken(const std::optional<std::string>& token,
+                      const std::optional<std::string>& revokeUserId);
+int RegisterToken(const std::optional<std::string>& token);
+
+// Purchases and restores through the platform payment queue (events 17, 18, 20).
+int PurchaseItem(int sellId);
+int RestoreItems();
+// The download address of a bought item (state 29) and the download's progress (percent).
+int GetDownloadItemUrl(int sellId);
+int GetItemDownloadProgress(int sellId);
 
 // Asks for the item list (event 7 with the products, 8 on failure); with the flag the
 // products' descriptor packs are downloaded before the list is delivered.
@@ -71,4 +138,5 @@ bool HasProductCache();
 const MTXProduct* GetCachedProduct(int sellId);
 const std::vector<std::string>& GetProductOrder();
 const std::map<std::string, std::vector<std::string>>& GetCategoryItemLists();
+void SetProductGranted(int sellId, bool granted);
 void ResetStoreCatalogueForTesting();

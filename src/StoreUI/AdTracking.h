@@ -22,11 +22,22 @@ class AdTracking {
   void setDisabledEvents(bool allDisabled, const nlohmann::json& eventTypes);
   bool areAllEventsDisabled() const { return allDisabled_; }
   const nlohmann::json& disabledEventTypes() const { return disabledTypes_; }
-  void saveAdEvents() {}
+  // Application starts (kind 101 or 102 with its name) and resumes, kept in call order
+  // until the advertising service's reports are built.
+  void trackAppStart(int kind, const std::string& name) {
+    starts_.push_back({{"kind", kind}, {"name", name}});
+  }
+  void trackAppResume(const std::string& name) { starts_.push_back({{"kind", "resume"}, {"name", name}}); }
+  const std::vector<nlohmann::json>& trackedStarts() const { return starts_; }
+  // Counts the saves; the queued events are not kept across runs yet.
+  void saveAdEvents() { ++saves_; }
+  int saveCount() const { return saves_; }
   size_t count() const { return events_.size(); }
 
  private:
   std::vector<nlohmann::json> events_;
+  std::vector<nlohmann::json> starts_;
+  int saves_ = 0;
   bool allDisabled_ = false;
   nlohmann::json disabledTypes_ = nlohmann::json::array();
 };

@@ -1,5 +1,7 @@
 #include "OnlineTestSupport.h"
 
+#include <filesystem>
+
 #include "App/ChainedRequests/ChainedRequestManager.h"
 #include "App/CoreNetwork.h"
 #include "App/ServerURLs.h"
@@ -16,6 +18,10 @@ void OnlineCoreTest::SetUp() {
   SetConfigurationChecksFatal(false);
   host::device::resetDeviceNetworkOverrides();
   host::setDirectoryRoots({bundle.path().string(), home.path().string()});
+  // The bundle's empty tracking database, as the build writes it.
+  std::filesystem::create_directories(bundle / "res");
+  std::filesystem::copy_file(ZIBS_TRACKINGDB_TEMPLATE, bundle / "res" / "trackingdb.sqlite",
+                             std::filesystem::copy_options::overwrite_existing);
   writeInfoPlist(infoPlist());
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "App/ChainedRequests/ChainedRequest.h"
@@ -18,6 +19,8 @@
 #include "App/ReplyParsers.h"
 #include "App/ServerSwitches.h"
 #include "App/ServerURLs.h"
+#include "App/ServiceFunctions.h"
+#include "App/StoreCatalogue.h"
 #include "App/TrackingStore.h"
 #include "OnlineTestSupport.h"
 #include "StoreUI/AdTracking.h"
@@ -847,6 +850,41 @@ class ReplyFailures : public ReplyTable {
     if (state == 13) params["fileURL"] = server.baseUrl() + "/drm/pack.json";
     controller().iReturnState = 0;
     const int id = send(state, r, params);
+    failQueued(id, f, r);
+    return id;
+  }
+  FakeServer::Reply failureReply(Failure f) {
+    FakeServer::Reply r;
+    switch (f) {
+      case Failure::Timeout:
+        r.delayMs = 120000;
+        r.body = R"({"resultCode":0})";
+        break;
+      case Failure::NotFound:
+        r.status = 404;
+        r.body = R"({"resultCode":0})";
+        break;
+      case Failure::ServerError:
+        r.status = 500;
+        r.body = "oops";
+        break;
+      case Failure::Malformed:
+        r.body = R"({"resultCode":0,"uid":)";
+        break;
+      case Failure::Truncated:
+        r.body = R"({"resultCode":0,"padding":")" + std::string(4000, 'x') + "\"}";
+        r.cutAfter = 100;
+        break;
+      case Failure::Refused:
+      case Failure::NegativeCode:
+        r.body = R"({"resultCode":-7})";
+        break;
+    }
+    return r;
+  }
+  // Gives the queued request under id the failure: its path's reply, or another server.
+  void failQueued(int id, Failure f, const FakeServer::Reply& r) {
+    routeQueued(id, r);
     if (f == Failure::Timeout) {
       stalling_ = std::make_unique<FakeServer>();
       for (const auto& req : controller().requestsQ)
@@ -866,7 +904,6 @@ class ReplyFailures : public ReplyTable {
                       f == Failure::Refused ? std::string("http://127.0.0.1:1") : stalling_->baseUrl());
           rec["url"] = url;
         }
-    return id;
   }
   void TearDown() override {
     if (stalling_) stalling_->stop();
@@ -920,6 +957,112 @@ TEST_F(ReplyFailures, EveryFamilyEndsEachRequestOnceWhateverTheServerDoes) {
         // starts as before.
         userInfo().m_iHWID = 77;
         SetDirectorLookupFailed(false);
+        SetUserIdLookupFailed(false);
+      }
+}
+
+TEST_F(ReplyFailures, EachTrackingFlushHearsTheForcedPostOnceAndItsIdIsFreed) {
+  const Failure failures[] = {Failure::Timeout,   Failure::NotFound, Failure::ServerError, Failure::Malformed,
+                              Failure::Truncated, Failure::Refused,  Failure::NegativeCode};
+  controller().StopMTXTimer();
+  for (Failure f : failures) {
+    SCOPED_TRACE(FailureName(f));
+    seen.clear();
+    controller().InsertEvents({{{"session", "S"}, {"eventType", "30000"}, {"step", "1"}}});
+    const int first = FlushTrackingEventsForListener(1);
+    const int second = FlushTrackingEventsForListener(4);
+    RunDueTrackingPost();
+    ASSERT_EQ(controller().requestsQ.size(), 1u);
+    const int post = RecordInt(controller().requestsQ[0], "requestId");
+    failQueued(post, f, failureReply(f));
+    controller().StartMTXTimer();
+    ASSERT_TRUE(await([&] { return idFree(first) && idFree(second) && idFree(post); }, 400));
+    controller().StopMTXTimer();
+    if (stalling_) {
+      stalling_->stop();
+      stalling_.reset();
+    }
+    const int expected =
+        f == Failure::NegativeCode || f == Failure::Malformed ? Event_PostEventsError : Event_ServerError;
+    for (auto [id, listener] : {std::pair{first, 1}, std::pair{second, 4}}) {
+      const auto events = eventsOf(id);
+      ASSERT_EQ(events.size(), 1u);
+      EXPECT_EQ(events[0].event, expected);
+      EXPECT_EQ(events[0].listener, listener);
+    }
+    EXPECT_TRUE(eventsOf(post).empty());
+    // The rows stay for the next post.
+    EXPECT_EQ(GetUnsentTrackingEventCount(), controller().GetCount());
+    EXPECT_GE(controller().GetCount(), 1);
+  }
+  // The success: both hear 1 and the rows are gone.
+  seen.clear();
+  server.reply("/tracking/api/core/logEvent", body(R"({"resultCode":0})"));
+  const int flush = FlushTrackingEventsForListener(1);
+  controller().StartMTXTimer();
+  ASSERT_TRUE(await([&] { return idFree(flush); }, 60));
+  ASSERT_EQ(eventsOf(flush).size(), 1u);
+  EXPECT_EQ(eventsOf(flush)[0].event, Event_PostEventsDone);
+  EXPECT_EQ(controller().GetCount(), 0);
+  // Nothing left to send: the next flush is answered done without a post.
+  const size_t posts = server.requestCount("/tracking/api/core/logEvent");
+  const int idle = FlushTrackingEventsForListener(1);
+  ASSERT_TRUE(await([&] { return idFree(idle); }, 10));
+  EXPECT_EQ(eventsOf(idle)[0].event, Event_PostEventsDone);
+  EXPECT_EQ(server.requestCount("/tracking/api/core/logEvent"), posts);
+}
+
+TEST_F(ReplyFailures, EachStoreCallEndsOnceOnItsListenerDirectlyAndBehindTheUserIdGate) {
+  struct StoreCall {
+    const char* name;
+    std::function<int()> call;
+  };
+  const std::string pack = server.baseUrl() + "/drm/pack.bin";
+  const StoreCall calls[] = {
+      {"GetAvailableItems", [] { return CallForListener(1, GetAvailableItems, false); }},
+      {"GetCategories", [] { return GetCategoriesForListener(1); }},
+      {"GetStoreBadgesCount", [] { return CallForListener(1, GetStoreBadgesCount); }},
+      {"GetThumbs", [] { return GetThumbsForListener(3, 1); }},
+      {"GetBanner", [] { return GetBannerForListener(1, 1); }},
+      {"GetTickers", [] { return GetTickersForListener(1, 5, 1); }},
+      {"GetMessage", [] { return CallForListener(1, GetMessage, 1, false); }},
+      {"RegisterPushToken",
+       [] {
+         return CallForListener(1, RegisterPushToken, std::optional<std::string>("<ab cd>"), std::nullopt);
+       }},
+      {"GetDownloadItemUrl", [] { return GetDownloadItemUrlForListener(8, 1); }},
+      {"DownloadDescriptorPack", [&] { return CallForListener(1, DownloadDescriptorPack, pack); }},
+  };
+  const Failure failures[] = {Failure::Timeout,   Failure::NotFound, Failure::ServerError, Failure::Malformed,
+                              Failure::Truncated, Failure::Refused,  Failure::NegativeCode};
+  for (bool gated : {false, true})
+    for (const auto& c : calls)
+      for (Failure f : failures) {
+        // The user-id gate has no part in the categories and the descriptor packs.
+        const bool gateApplies =
+            std::string(c.name) != "GetCategories" && std::string(c.name) != "DownloadDescriptorPack";
+        if (gated && !gateApplies) continue;
+        SCOPED_TRACE(std::string(c.name) + (gated ? " behind the gate, " : ", ") + FailureName(f));
+        seen.clear();
+        if (gated) userInfo().m_QZUID.reset();
+        const int id = c.call();
+        ASSERT_GE(id, 0);
+        ASSERT_FALSE(controller().requestsQ.empty());
+        EXPECT_EQ(RecordInt(controller().requestsQ.back(), "currState") == 3, gated);
+        failQueued(id, f, failureReply(f));
+        ASSERT_TRUE(await([&] { return idFree(id) && !eventsOf(id).empty(); }, 400));
+        advanceMs(400);
+        if (stalling_) {
+          stalling_->stop();
+          stalling_.reset();
+        }
+        const auto events = eventsOf(id);
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].listener, 1);
+        EXPECT_TRUE(idFree(id));
+        EXPECT_TRUE(controller().requestsQ.empty());
+        userInfo().m_QZUID = "U5";
+        userInfo().m_iHWID = 77;
         SetUserIdLookupFailed(false);
       }
 }

@@ -84,7 +84,7 @@ TEST_F(TrackingPost, AFailedPostKeepsTheEventsForTheNextOne) {
   ASSERT_TRUE(await([&] { return server.requests().size() == 2 && c.networkObjsDict.empty(); }, 20));
   advanceMs(400);
   EXPECT_TRUE(events.empty());
-  EXPECT_EQ(GetEventBatchLimit(), 100);  // set only by posts that come due by time
+  EXPECT_EQ(GetEventBatchLimit(), 1);  // the number of events the last post carried
 }
 
 TEST_F(TrackingPost, TheEventStoreKeepsItsOrderAndOutlivesTheCore) {
@@ -117,7 +117,7 @@ TEST_F(TrackingPost, TheEventStoreKeepsItsOrderAndOutlivesTheCore) {
 TEST_F(TrackingPost, TheBundledEmptyDatabaseIsCopiedWhenThereIsOne) {
   // The bundle's copy (here one whose table has an extra column) is the one used.
   sqlite3* db = nullptr;
-  std::filesystem::create_directories(bundle / "res");
+  std::filesystem::remove(bundle / "res/trackingdb.sqlite");
   ASSERT_EQ(sqlite3_open((bundle / "res/trackingdb.sqlite").c_str(), &db), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(
                 db,

@@ -1,0 +1,1 @@
+target_link_libraries(zibs-bench PRIVATE PkgConfig::SQLITE3)
