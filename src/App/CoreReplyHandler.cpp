@@ -11,6 +11,7 @@
 #include "App/CoreEvents.h"
 #include "App/CoreIdentity.h"
 #include "App/CoreMain.h"
+#include "App/CoreNetwork.h"
 #include "App/CoreScheduler.h"
 #include "App/CoreUserInfo.h"
 #include "App/MTX_Module.h"
