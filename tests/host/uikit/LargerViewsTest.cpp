@@ -200,11 +200,17 @@ TEST_F(LargerViewsTest, AViewFreedWhileGlidingStopsAndADelegateGoneHearsNothing)
   view->setDelegate(log);
   ScrollDrag(this, *view).drag(350, 150, 10, 0, [this](int64_t ms) { advanceMs(ms); });
   ASSERT_TRUE(view->isDecelerating());
+  const int scrollsBefore = log->scrolls;
+  std::weak_ptr<ScrollLog> gone = log;
   log.reset();  // the delegate goes first: the glide goes on quietly
+  EXPECT_TRUE(gone.expired());
+  const double before = view->contentOffset().y;
   advanceMs(50);
-  view.reset();  // then the view: its timer finds nothing (ASan checks the rest)
-  advanceMs(2000);
-  SUCCEED();
+  EXPECT_GT(view->contentOffset().y, before);
+  EXPECT_GT(scrollsBefore, 0);
+  view.reset();  // then the view: its timer finds nothing and stops (ASan checks the rest)
+  advanceMs(32);
+  EXPECT_EQ(loop().activeTimerCount(), 0u);
 }
 
 // A data source of `rows` rows that counts what it is asked and makes cells only when
