@@ -445,3 +445,15 @@ TEST_F(RoomGeometryTest, GroundChunksSkipTheRoomsAndShadeTowardThem) {
   EXPECT_GT(count(ground, [&](const Vertex& v) { return v.x == 128 && v.s == 8 * even[0] + 8; }), 0);
   EXPECT_GT(count(ground, [&](const Vertex& v) { return v.x == 160 && v.s == 8 * odd[0] + 8; }), 0);
 }
+
+// A doorway on a wall's first tile: its threshold lies under that tile, not at the map's
+// origin.
+TEST_F(RoomGeometryTest, DoorwayOnTheFirstTileGetsItsThresholdThere) {
+  Room* room = build([this] { world.setTileFlags(0, 0, 1, 1, 0xFFFF & ~0xF00, 0x20); });
+  const auto floor = submeshVertices(room->getMesh(), 24);
+  const auto threshold = [](const Vertex& v) { return v.y == 0; };
+  EXPECT_EQ(count(floor, threshold), 2);
+  for (const Vertex& v : floor)
+    if (threshold(v)) { EXPECT_TRUE(v.x == 0 || v.x == 32) << v.x; }
+  EXPECT_EQ(count(floor, [](const Vertex& v) { return v.y < 0; }), 0) << "nothing outside the edge line";
+}
