@@ -8,30 +8,11 @@
 #include "platform/Files.h"
 #include "platform/engine/AppWorldServices.h"
 #include "render/ImageIPhone.h"
+#include "support/FileSizeLimit.h"
 
 using namespace dlctest;
 
 namespace {
-
-// Limits the size of files this process may write, so that a write fails after `bytes`.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &previous_);
-    rlimit limit = previous_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &previous_);
-    std::signal(SIGXFSZ, previousHandler_);
-  }
-
- private:
-  rlimit previous_{};
-  void (*previousHandler_)(int) = nullptr;
-};
 
 // Replaces every occurrence of from (same length) in the file: names no writer accepts.
 void patchFile(const fs::path& p, const std::string& from, const std::string& to) {
@@ -357,7 +338,7 @@ TEST_F(DLCTest, ARegistryWriteFailingAtAnyByteFailsTheInstallAndKeepsTheFile) {
     midp::ResetSaveFailedAlertForTesting();
     bool failed;
     {
-      FileSizeLimit cap(limit);
+      testsupport::FileSizeLimit cap(limit);
       failed = install(*user, archive, 100);
     }
     EXPECT_TRUE(failed);

@@ -15,6 +15,7 @@
 #include "host/foundation/KeyedArchive.h"
 #include "korvadump/KorvaDump.h"
 #include "online/social/QZMTX_KORVAData.h"
+#include "support/FileSizeLimit.h"
 
 using json = nlohmann::json;
 namespace fs = std::filesystem;
@@ -457,26 +458,6 @@ TEST_F(KorvaCache, TheTokenNeverReachesTheLogAndTheFileIsTheOwnersOnly) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
-// Limits the size of files this process may write, so that a write fails after `bytes`.
-class KorvaFileSizeLimit {
- public:
-  explicit KorvaFileSizeLimit(rlim_t bytes) {
-    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &previous_);
-    rlimit limit = previous_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~KorvaFileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &previous_);
-    std::signal(SIGXFSZ, previousHandler_);
-  }
-
- private:
-  rlimit previous_{};
-  void (*previousHandler_)(int) = nullptr;
-};
-
 TEST_F(KorvaCache, AFailedSaveAnswersNoAndKeepsTheOldFile) {
   QZMTX_KORVAData c;
   ASSERT_TRUE(c.save());
@@ -485,7 +466,7 @@ TEST_F(KorvaCache, AFailedSaveAnswersNoAndKeepsTheOldFile) {
   testsupport::LogCapture log;
   {
     // A full device: the write stops part way through.
-    KorvaFileSizeLimit limit(old.size() + 10);
+    testsupport::FileSizeLimit limit(old.size() + 10);
     EXPECT_FALSE(c.save());
   }
   EXPECT_TRUE(log.contains("korvaCache could not be written"));

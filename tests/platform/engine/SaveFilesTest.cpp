@@ -13,6 +13,7 @@
 #include "host/foundation/FileIO.h"
 #include "platform/File.h"
 #include "platform/Files.h"
+#include "support/FileSizeLimit.h"
 
 using enginetest::PayloadWriter;
 using midp::ReferenceCountedPointer;
@@ -289,26 +290,6 @@ TEST_F(SaveFilesTest, AUsedSlotThatFailsToLoadIsClearedAndTheSettingsSaved) {
 
 // ---- writes that fail ------------------------------------------------------------------
 
-// Limits the size of files this process may write, so that a save fails after `bytes`.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &previous_);
-    rlimit limit = previous_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &previous_);
-    std::signal(SIGXFSZ, previousHandler_);
-  }
-
- private:
-  rlimit previous_{};
-  void (*previousHandler_)(int) = nullptr;
-};
-
 TEST_F(SaveFilesTest, AWriteFailingAtAnyByteKeepsTheOldFileAndReportsFailure) {
   SettingsFixture f;
   std::string oldSettings = settingsFile(140, f);
@@ -326,7 +307,7 @@ TEST_F(SaveFilesTest, AWriteFailingAtAnyByteKeepsTheOldFileAndReportsFailure) {
     alerts.clear();
     bool saved;
     {
-      FileSizeLimit cap(limit);
+      testsupport::FileSizeLimit cap(limit);
       saved = engine->saveSettings();
     }
     EXPECT_FALSE(saved);
@@ -345,7 +326,7 @@ TEST_F(SaveFilesTest, AWriteFailingAtAnyByteKeepsTheOldFileAndReportsFailure) {
   for (size_t limit : {size_t{0}, size_t{1}, size_t{5}, oldSlot.size() - 1}) {
     bool saved;
     {
-      FileSizeLimit cap(limit);
+      testsupport::FileSizeLimit cap(limit);
       saved = engine->saveGame();
     }
     EXPECT_FALSE(saved) << limit;
