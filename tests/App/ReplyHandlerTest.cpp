@@ -818,34 +818,8 @@ class ReplyFailures : public ReplyTable {
  protected:
   // Queues the state with the fake server failing as asked; returns the request id.
   int sendFailing(int state, Failure f) {
-    FakeServer::Reply r;
-    switch (f) {
-      case Failure::Timeout:
-        // On a server of its own, stopped after the row: a held answer keeps one of the
-        // server's threads until then.
-        r.delayMs = 120000;
-        r.body = R"({"resultCode":0})";
-        break;
-      case Failure::NotFound:
-        r.status = 404;
-        r.body = R"({"resultCode":0})";
-        break;
-      case Failure::ServerError:
-        r.status = 500;
-        r.body = "oops";
-        break;
-      case Failure::Malformed:
-        r.body = state == 73 ? "<IPLocation><country>NL</country>" : R"({"resultCode":0,"uid":)";
-        break;
-      case Failure::Truncated:
-        r.body = R"({"resultCode":0,"padding":")" + std::string(4000, 'x') + "\"}";
-        r.cutAfter = 100;
-        break;
-      case Failure::Refused:
-      case Failure::NegativeCode:
-        r.body = R"({"resultCode":-7})";
-        break;
-    }
+    FakeServer::Reply r = failureReply(f);
+    if (f == Failure::Malformed && state == 73) r.body = "<IPLocation><country>NL</country>";
     json params = json::object();
     if (state == 13) params["fileURL"] = server.baseUrl() + "/drm/pack.json";
     controller().iReturnState = 0;
@@ -857,6 +831,8 @@ class ReplyFailures : public ReplyTable {
     FakeServer::Reply r;
     switch (f) {
       case Failure::Timeout:
+        // On a server of its own, stopped after the row: a held answer keeps one of the
+        // server's threads until then.
         r.delayMs = 120000;
         r.body = R"({"resultCode":0})";
         break;
