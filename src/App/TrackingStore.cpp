@@ -18,6 +18,7 @@
 #include "App/CoreScheduler.h"
 #include "App/CoreUserInfo.h"
 #include "App/LogServer.h"
+#include "StoreUI/AdTracking.h"
 #include "host/device/Device.h"
 #include "host/foundation/DateFormat.h"
 #include "host/foundation/Directories.h"

@@ -12,6 +12,7 @@
 #include "host/foundation/FileIO.h"
 #include "host/foundation/KeyedArchive.h"
 #include "host/foundation/Log.h"
+#include "host/foundation/Values.h"
 #include "online/social/KorvaCacheDetail.h"
 
 namespace rc = recordcoding;
@@ -140,6 +141,10 @@ std::map<std::string, std::string> korvaDecodeTextMap(const json& coded) {
   return out;
 }
 
+json korvaTextForm(const std::optional<QZMTX_KORVAData::Entry<QZMTX_KORVAData::Text>>& entry) {
+  return entry ? korvaEntryForm(entry->mUpdateTimeStamp, entry->mData ? json(*entry->mData) : json()) : json();
+}
+
 json korvaSwitchForm(const std::optional<QZMTX_KORVAData::Entry<bool>>& entry) {
   return entry ? korvaEntryForm(entry->mUpdateTimeStamp, entry->mData) : json();
 }
@@ -207,11 +212,8 @@ json QZMTX_KORVAData::archiveRoot() const {
   root["gamesInfo"] = korvaEncodeEntries(mGamesInfo, [](const GameInfo& g) { return g.encode(); });
   root["gamesOwned"] = korvaEncodeEntries(mGamesOwned, korvaIdentity());
   rc::putText(root, "lastUIDBySetOwnedGame", mLastUIDBySetOwnedGame);
-  auto textEntry = [](const std::optional<Entry<Text>>& e) {
-    return e ? korvaEntryForm(e->mUpdateTimeStamp, e->mData ? json(*e->mData) : json()) : json();
-  };
-  rc::putValue(root, "countryCache", textEntry(mCountryCache));
-  rc::putValue(root, "registrationCountryCache", textEntry(mRegistrationCountryCache));
+  rc::putValue(root, "countryCache", korvaTextForm(mCountryCache));
+  rc::putValue(root, "registrationCountryCache", korvaTextForm(mRegistrationCountryCache));
   if (mCachedAllFriendsIds) root["cachedAllFriendsIds"] = *mCachedAllFriendsIds;
   rc::putDate(root, "cachedAllFriendsIdsTimeStamp", mCachedAllFriendsIdsTimeStamp);
   rc::putText(root, "cachedNewsFeedLanguage", mCachedNewsFeedLanguage);

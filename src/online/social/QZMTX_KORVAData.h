@@ -22,16 +22,20 @@
 #include "online/social/QRLNCacheEntry.h"
 #include "online/social/SocialUser.h"
 
+// A cached value and the time it was stored. Archived as a QRLNCacheEntry whose data is
+// the value's own keyed form. Declared outside the cache class so that its member
+// initialisers are complete wherever the class uses it.
+template <typename Value>
+struct KorvaEntry {
+  double mUpdateTimeStamp = 0;
+  Value mData{};
+};
+
 class QZMTX_KORVAData {
  public:
   using Text = std::optional<std::string>;
-  // A cached value and the time it was stored. Archived as a QRLNCacheEntry whose data
-  // is the value's own keyed form.
   template <typename Value>
-  struct Entry {
-    double mUpdateTimeStamp = 0;
-    Value mData{};
-  };
+  using Entry = KorvaEntry<Value>;
   using InviteList = std::vector<std::shared_ptr<IdentityInvite>>;
 
   // Time-to-live of the entries, in seconds.
