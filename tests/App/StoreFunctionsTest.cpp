@@ -236,7 +236,9 @@ TEST_F(StoreFunctions, TenThousandAndOneCachedAnswersInARowStillGetIds) {
   for (int i = 0; i < 10001; ++i) {
     const int id = GetAllItemsForListener(false, 1);
     ASSERT_GE(id, 0) << "call " << i;
-    if (i % 500 == 499) ASSERT_TRUE(await([&] { return answered == i + 1; }, 60));
+    if (i % 500 == 499) {
+      ASSERT_TRUE(await([&] { return answered == i + 1; }, 60));
+    }
   }
   ASSERT_TRUE(await([&] { return answered == 10001; }, 60));
 }
