@@ -1,5 +1,6 @@
 #include "host/foundation/NotificationCenter.h"
 
+#include <map>
 #include <vector>
 
 namespace host {
@@ -14,6 +15,21 @@ int NotificationCenter::addObserver(const std::string& name, Observer observer) 
   int token = nextToken_++;
   observers_[token] = Entry{name, std::move(observer)};
   return token;
+}
+
+int NotificationCenter::addObserver(const void* owner, const std::string& name, Observer observer) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  int token = nextToken_++;
+  observers_[token] = Entry{name, std::move(observer), owner};
+  return token;
+}
+
+size_t NotificationCenter::removeObserver(const void* owner, const std::string& name) {
+  if (!owner) return 0;
+  std::lock_guard<std::mutex> lock(mutex_);
+  return std::erase_if(observers_, [&](const auto& item) {
+    return item.second.owner == owner && (name.empty() || item.second.name == name);
+  });
 }
 
 void NotificationCenter::removeObserver(int token) {

@@ -10,6 +10,7 @@
 
 #include "host/foundation/Directories.h"
 #include "host/foundation/Log.h"
+#include "host/graphics2d/ImageFiles.h"
 #include "host/graphics2d/PixelFormat.h"
 
 namespace host::cg {
@@ -199,7 +200,7 @@ std::optional<std::string> namedImagePath(const std::string& name) {
 std::shared_ptr<Image> loadNamedImage(const std::string& name) {
   std::optional<std::string> path = namedImagePath(name);
   if (!path) return nullptr;
-  return loadPngFile(*path);
+  return loadImageFile(*path);  // a named picture may be a JPEG
 }
 
 }  // namespace host::cg

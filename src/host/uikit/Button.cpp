@@ -57,6 +57,13 @@ void Button::setHighlighted(bool on) {
   setNeedsDisplay();
 }
 
+std::optional<Point> Button::pointForAccessibilityLabel(const std::string& text) const {
+  if (auto p = View::pointForAccessibilityLabel(text)) return p;
+  if (!accessibilityLabel().empty() || text.empty() || title(state()) != text) return std::nullopt;
+  const Rect b = bounds();
+  return Point{b.x + b.width / 2, b.y + b.height / 2};
+}
+
 void Button::touchBegan(Point) { setHighlighted(enabled_); }
 void Button::touchMoved(Point, bool inside) { setHighlighted(enabled_ && inside); }
 void Button::touchCancelled() { setHighlighted(false); }

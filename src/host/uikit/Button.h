@@ -40,6 +40,7 @@ class Button : public View {
   void touchEnded(Point p, bool inside) override;
   void touchCancelled() override;
   void draw(cg::Canvas& canvas) override;
+  std::optional<Point> pointForAccessibilityLabel(const std::string& text) const override;
 
  private:
   void setHighlighted(bool on);

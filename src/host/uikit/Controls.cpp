@@ -141,6 +141,17 @@ void SegmentedControl::setSelectedSegmentIndex(int index) {
   setNeedsDisplay();
 }
 
+std::optional<Point> SegmentedControl::pointForAccessibilityLabel(const std::string& text) const {
+  if (auto p = View::pointForAccessibilityLabel(text)) return p;
+  const Rect b = bounds();
+  for (size_t i = 0; i < titles_.size(); ++i)
+    if (!text.empty() && titles_[i] == text) {
+      const double w = b.width / titles_.size();
+      return Point{b.x + w * (i + 0.5), b.y + b.height / 2};
+    }
+  return std::nullopt;
+}
+
 int SegmentedControl::segmentAt(Point p) const {
   const Rect b = bounds();
   if (titles_.empty() || !b.contains(p)) return -1;

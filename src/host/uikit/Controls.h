@@ -78,6 +78,7 @@ class SegmentedControl : public View {
   uint32_t tintColor = 0xFF1C7CF4;
   void setValueChanged(std::function<void()> action) { changed_ = std::move(action); }
   int segmentAt(Point p) const;
+  std::optional<Point> pointForAccessibilityLabel(const std::string& text) const override;
   bool takesTouches() const override { return !titles_.empty(); }
   void touchEnded(Point p, bool inside) override;
   void draw(cg::Canvas& canvas) override;

@@ -59,6 +59,13 @@ void Label::setShadow(uint32_t argb, Point offset) {
 
 cg::TextSize Label::sizeThatFits(double width) const { return cg::measureText(text_, style_, width); }
 
+std::optional<Point> Label::pointForAccessibilityLabel(const std::string& text) const {
+  if (auto p = View::pointForAccessibilityLabel(text)) return p;
+  if (!accessibilityLabel().empty() || text.empty() || text_ != text) return std::nullopt;
+  const Rect b = bounds();
+  return Point{b.x + b.width / 2, b.y + b.height / 2};
+}
+
 void Label::draw(cg::Canvas& canvas) {
   const Rect b = bounds();
   // The text block is centred vertically, as the platform's labels place it.

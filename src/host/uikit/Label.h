@@ -32,6 +32,7 @@ class Label : public View {
   // The size the text needs within a width (<= 0: unbounded).
   cg::TextSize sizeThatFits(double width) const;
   void draw(cg::Canvas& canvas) override;
+  std::optional<Point> pointForAccessibilityLabel(const std::string& text) const override;
 
  private:
   std::string text_;

@@ -58,6 +58,7 @@ void NavigationBar::setItem(const NavigationItem& item, const std::string& title
     back_ = std::make_shared<Button>(Rect{}, "\u2039 " + backTitle);
     back_->setTitleColor(kBarTint);
     back_->setName("BackButton");
+    back_->setAccessibilityLabel(backTitle);  // what it reads without the arrow
     // The bar may go with its controller during the action: the action runs on a copy.
     back_->setAction([this] {
       auto action = backAction_;
@@ -291,6 +292,17 @@ void TabBar::setSelectedIndex(int index) {
   if (index < -1 || index >= static_cast<int>(items_.size())) return;
   selected_ = index;
   setNeedsDisplay();
+}
+
+std::optional<Point> TabBar::pointForAccessibilityLabel(const std::string& text) const {
+  if (auto p = View::pointForAccessibilityLabel(text)) return p;
+  const Rect b = bounds();
+  for (size_t i = 0; i < items_.size(); ++i)
+    if (!text.empty() && items_[i].title == text) {
+      const double w = b.width / items_.size();
+      return Point{b.x + w * (i + 0.5), b.y + b.height / 2};
+    }
+  return std::nullopt;
 }
 
 int TabBar::indexAt(Point p) const {

@@ -93,6 +93,7 @@ class TabBar : public View {
   // A tap on a tab: the index tapped.
   void setTapAction(std::function<void(int)> action) { tapped_ = std::move(action); }
   int indexAt(Point p) const;
+  std::optional<Point> pointForAccessibilityLabel(const std::string& text) const override;
 
   bool takesTouches() const override { return true; }
   void touchEnded(Point p, bool inside) override;

@@ -301,7 +301,6 @@ std::shared_ptr<View> ScreenLayer::touchTarget(Point p) {
 }
 
 void ScreenLayer::handleTouches(const std::vector<gl::TouchEvent>& shown) {
-  const double unit = canvas_->scale() > 0 ? canvas_->scale() : 1;
   // Back from the picture as shown to the framebuffer's portrait pixels.
   std::vector<gl::TouchEvent> touches = shown;
   if (const int turns = shownQuarterTurns())
@@ -313,6 +312,23 @@ void ScreenLayer::handleTouches(const std::vector<gl::TouchEvent>& shown) {
         *y = static_cast<float>(py);
       }
     }
+  handlePortraitTouches(touches);
+}
+
+void ScreenLayer::tapInWindow(Point p, int64_t finger) {
+  const double unit = canvas_->scale() > 0 ? canvas_->scale() : 1;
+  gl::TouchEvent t;
+  t.id = finger;
+  t.x = t.previousX = static_cast<float>((p.x - screen_.x) * unit);
+  t.y = t.previousY = static_cast<float>((p.y - screen_.y) * unit);
+  t.phase = gl::TouchPhase::Began;
+  handlePortraitTouches({t});
+  t.phase = gl::TouchPhase::Ended;
+  handlePortraitTouches({t});
+}
+
+void ScreenLayer::handlePortraitTouches(const std::vector<gl::TouchEvent>& touches) {
+  const double unit = canvas_->scale() > 0 ? canvas_->scale() : 1;
   std::vector<gl::TouchEvent> toGL;
   for (const gl::TouchEvent& t : touches) {
     const Point p{t.x / unit + screen_.x, t.y / unit + screen_.y};

@@ -40,6 +40,8 @@ class ScreenLayer {
 
   // The tree drawn: this view when set, else the application's key window.
   void setRoot(std::shared_ptr<View> root) { root_ = std::move(root); }
+  // The tree drawn now (null without a key window).
+  View* drawnRoot() const { return rootView(); }
 
   // Redraws what changed since the last update; answers whether any pixel may have.
   bool update();
@@ -75,6 +77,9 @@ class ScreenLayer {
   // portrait pixels.
   void setGLTouchHandler(TouchHandler handler) { glTouches_ = std::move(handler); }
   void handleTouches(const std::vector<gl::TouchEvent>& touches);
+  // A finger put down and lifted at once at a point of the window (points), as a person's
+  // tap there: what stands in front at that point takes it, the GL view when nothing does.
+  void tapInWindow(Point p, int64_t finger);
 
   // The keyboard panel while shown (null otherwise).
   const std::shared_ptr<KeyboardView>& keyboard() const { return keyboard_; }
@@ -85,6 +90,7 @@ class ScreenLayer {
     bool gl = true;
   };
   View* rootView() const;
+  void handlePortraitTouches(const std::vector<gl::TouchEvent>& touches);
   void updateKeyboard();
   void drawView(View& view, bool isRoot);
   void drawEverything();

@@ -432,6 +432,10 @@ void TableView::recycleAll() {
   for (auto& [p, cell] : cells) recycle(cell);
 }
 
+void TableView::layoutIfNeeded() {
+  if (!laidOut_ && busy_ == 0 && !source_.expired()) reloadData();
+}
+
 void TableView::layoutCells() {
   if (!laidOut_) {
     if (source_.expired()) return;

@@ -121,6 +121,8 @@ class TableView : public ScrollView {
 
   // Asks the data source for everything again.
   void reloadData();
+  // Reads the data source now if the table has not yet (it does at its first layout).
+  void layoutIfNeeded();
   // Asks again for the rows of these sections / these rows; Fade brings the new cells in.
   void reloadSections(const std::set<int>& sections, TableViewRowAnimation animation);
   void reloadRowsAtIndexPaths(const std::vector<IndexPath>& paths, TableViewRowAnimation animation);

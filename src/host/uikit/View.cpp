@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/foundation/NotificationCenter.h"
 #include "host/graphics2d/Canvas.h"
+#include "host/graphics2d/ImageFiles.h"
 #include "host/graphics2d/Png.h"
 #include "host/uikit/Application.h"
 
@@ -207,6 +209,24 @@ Point View::convertFromWindow(Point p) const {
   return p;
 }
 
+Point View::convertToWindow(Point p) const {
+  // Each step undoes the view's bounds origin and applies its transform about the centre
+  // where it shows, as rectInWindow carries the corners up.
+  for (const View* v = this; v->superview_; v = v->superview_) {
+    const Point c = v->presentationCenter();
+    const Point t = v->transform_.apply(
+        {p.x - v->boundsOrigin_.x - v->frame_.width / 2, p.y - v->boundsOrigin_.y - v->frame_.height / 2});
+    p = {c.x + t.x, c.y + t.y};
+  }
+  return p;
+}
+
+std::optional<Point> View::pointForAccessibilityLabel(const std::string& text) const {
+  if (accessibilityLabel_.empty() || accessibilityLabel_ != text) return std::nullopt;
+  const Rect b = bounds();
+  return Point{b.x + b.width / 2, b.y + b.height / 2};
+}
+
 void View::addSubview(const std::shared_ptr<View>& view) {
   if (!view || view.get() == this) return;
   std::shared_ptr<View> keep = view;  // may be dropped by its old superview below
@@ -331,13 +351,47 @@ Point View::presentationCenter() const {
 
 ImageView::ImageView(std::shared_ptr<cg::Image> image, Rect frame) : View(frame), image_(std::move(image)) {}
 
+ImageView::~ImageView() { NotificationCenter::defaultCenter().removeObserver(this, kImageCachedNotification); }
+
 std::shared_ptr<ImageView> ImageView::named(const std::string& name, Rect frame) {
   return std::make_shared<ImageView>(cg::loadNamedImage(name), frame);
+}
+
+std::shared_ptr<ImageView> ImageView::cached(const std::string& name, std::shared_ptr<cg::Image> placeholder,
+                                             Rect frame) {
+  auto view = std::make_shared<ImageView>(nullptr, frame);
+  view->placeholder_ = std::move(placeholder);
+  view->cacheName_ = name;
+  if (view->loadCached()) return view;
+  std::weak_ptr<ImageView> weak = view;
+  NotificationCenter::defaultCenter().addObserver(
+      view.get(), kImageCachedNotification, [weak](const std::string&, const nlohmann::json& info) {
+        auto v = weak.lock();
+        if (!v || !info.is_object() || !info.contains("name") || info["name"] != v->cacheName_) return;
+        v->loadCached();
+      });
+  return view;
+}
+
+bool ImageView::loadCached() {
+  const std::optional<std::string> path = cg::cachedImagePath(cacheName_);
+  std::shared_ptr<cg::Image> image = path ? cg::loadImageFile(*path) : nullptr;
+  if (!image) return false;
+  // Found: no more waiting (the observer leaves after its call returns).
+  cacheName_.clear();
+  NotificationCenter::defaultCenter().removeObserver(this, kImageCachedNotification);
+  setImage(std::move(image));
+  return true;
 }
 
 void ImageView::setImage(std::shared_ptr<cg::Image> image) {
   image_ = std::move(image);
   setNeedsDisplay();
+}
+
+void ImageView::setPlaceholder(std::shared_ptr<cg::Image> placeholder) {
+  placeholder_ = std::move(placeholder);
+  if (!image_) setNeedsDisplay();
 }
 
 void ImageView::setContentMode(ContentMode mode) {
@@ -346,13 +400,14 @@ void ImageView::setContentMode(ContentMode mode) {
 }
 
 void ImageView::draw(cg::Canvas& canvas) {
-  if (!image_) return;
+  const std::shared_ptr<cg::Image>& shown = image_ ? image_ : placeholder_;
+  if (!shown) return;
   const cg::ImageFit fit = mode_ == ContentMode::ScaleAspectFit    ? cg::ImageFit::AspectFit
                            : mode_ == ContentMode::ScaleAspectFill ? cg::ImageFit::AspectFill
                            : mode_ == ContentMode::Center          ? cg::ImageFit::Center
                                                                    : cg::ImageFit::ScaleToFill;
   const Rect b = bounds();
-  canvas.drawImage(*image_, {b.x, b.y, b.width, b.height}, fit);
+  canvas.drawImage(*shown, {b.x, b.y, b.width, b.height}, fit);
 }
 
 Window::Window(Rect frame) : View(frame) {}

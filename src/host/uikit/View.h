@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,15 @@ class View : public std::enable_shared_from_this<View> {
   virtual void touchCancelled() {}
   // Point of the window's space in this view's space.
   Point convertFromWindow(Point p) const;
+  // Point of this view's space in the window's space (where it shows now).
+  Point convertToWindow(Point p) const;
+
+  // What assistive tools (and input scripts) call the view; empty: its visible text.
+  const std::string& accessibilityLabel() const { return accessibilityLabel_; }
+  void setAccessibilityLabel(std::string label) { accessibilityLabel_ = std::move(label); }
+  // Where in the view's space a tap reaches the element called `text` (its accessibility
+  // label, else its title or text), or nothing when the view has no such element.
+  virtual std::optional<Point> pointForAccessibilityLabel(const std::string& text) const;
 
   // Moves the centre to `to` at once (the model value, as the platform does) and shows it
   // in flight for `seconds`; `stopped` runs on the main run loop when the flight ends,
@@ -179,6 +189,7 @@ class View : public std::enable_shared_from_this<View> {
   void finishAnimation(bool finished);
 
   std::string name_;
+  std::string accessibilityLabel_;
   Rect frame_;
   double rotation_ = 0;
   AffineTransform transform_;
@@ -201,21 +212,38 @@ class View : public std::enable_shared_from_this<View> {
 // How an image view fills its bounds (the platform's numbering).
 enum class ContentMode { ScaleToFill = 0, ScaleAspectFit = 1, ScaleAspectFill = 2, Center = 4 };
 
+// Posted when a picture was stored in Caches; userInfo {"name": the name it was stored
+// under}. Image views waiting for that name load it then.
+inline constexpr const char* kImageCachedNotification = "ImageCachedNotification";
+
 class ImageView : public View {
  public:
   explicit ImageView(std::shared_ptr<cg::Image> image, Rect frame = {});
-  // The image found by the named-image lookup (Documents, then the bundle's res folder);
-  // an empty view when there is none.
+  ~ImageView() override;
+  // The image found by the named-image lookup (Documents, then the bundle's res folder;
+  // PNG or JPEG); an empty view when there is none.
   static std::shared_ptr<ImageView> named(const std::string& name, Rect frame = {});
+  // The picture stored in Caches under the name (PNG or JPEG). While it is absent, or
+  // cannot be decoded, the view shows the placeholder and loads the picture when one
+  // is stored under that name (kImageCachedNotification).
+  static std::shared_ptr<ImageView> cached(const std::string& name, std::shared_ptr<cg::Image> placeholder,
+                                           Rect frame = {});
   const std::shared_ptr<cg::Image>& image() const { return image_; }
   void setImage(std::shared_ptr<cg::Image> image);
+  // Drawn while the view has no image.
+  const std::shared_ptr<cg::Image>& placeholder() const { return placeholder_; }
+  void setPlaceholder(std::shared_ptr<cg::Image> placeholder);
+  // Whether the view waits for its picture to arrive in Caches.
+  bool isWaitingForCache() const { return !cacheName_.empty(); }
   ContentMode contentMode() const { return mode_; }
   void setContentMode(ContentMode mode);
   void draw(cg::Canvas& canvas) override;
 
  private:
-  std::shared_ptr<cg::Image> image_;
+  bool loadCached();
+  std::shared_ptr<cg::Image> image_, placeholder_;
   ContentMode mode_ = ContentMode::ScaleToFill;
+  std::string cacheName_;  // the Caches name waited for
 };
 
 // A button of a navigation bar or toolbar: a title, or a view of the caller's, and the

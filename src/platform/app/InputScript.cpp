@@ -14,6 +14,7 @@
 #include "host/uikit/AlertView.h"
 #include "host/uikit/Application.h"
 #include "host/uikit/ScreenLayer.h"
+#include "host/uikit/ScriptedTouches.h"
 #include "host/uikit/TextField.h"
 #include "platform/AccelerometerIPhone.h"
 #include "platform/app/RuntimeAppDelegate.h"
@@ -148,6 +149,18 @@ ParsedScript parseInputScript(const std::string& text) {
       e.kind = Kind::AlertButton;
       if (args != 1 || !parseInteger(arg(0), e.finger, 0, 16))
         return fail("alert-button takes a button index");
+    } else if (cmd == "tap-label") {
+      e.kind = Kind::TapLabel;
+      e.text = restOfLine(raw, words[1].second);
+      if (e.text.empty()) return fail("tap-label takes the text of what to tap");
+    } else if (cmd == "tap-row") {
+      e.kind = Kind::TapRow;
+      if (args != 2 || !parseInteger(arg(0), e.finger, 0, INT32_MAX) || !parseInteger(arg(1), e.row, 0, INT32_MAX))
+        return fail("tap-row takes a section and a row, numbers from 0");
+    } else if (cmd == "scroll") {
+      e.kind = Kind::Scroll;
+      if (args != 2 || !parseNumber(arg(0), e.x) || !parseNumber(arg(1), e.y))
+        return fail("scroll takes two numbers of points");
     } else {
       return fail("unknown event \"" + cmd + "\"");
     }
@@ -254,6 +267,22 @@ void InputScriptPlayer::deliver(const ScriptEvent& e, host::uikit::Application& 
     case Kind::Token:
       app.deliverDeviceToken(e.bytes);
       break;
+    case Kind::TapLabel:
+    case Kind::TapRow:
+    case Kind::Scroll: {
+      host::uikit::ScreenLayer* layer = host::uikit::ScreenLayer::current();
+      if (!layer) {
+        ZLOG_WARN("script line %d: no screen to act on", e.line);
+        break;
+      }
+      // Each says itself what it did not find.
+      const bool done = e.kind == Kind::TapLabel ? host::uikit::tapElementLabelled(*layer, e.text)
+                        : e.kind == Kind::TapRow
+                            ? host::uikit::tapTableRow(*layer, static_cast<int>(e.finger), static_cast<int>(e.row))
+                            : host::uikit::scrollFrontmost(*layer, e.x, e.y);
+      if (!done) ZLOG_WARN("script line %d: skipped", e.line);
+      break;
+    }
     case Kind::AlertButton: {
       auto alert = host::uikit::AlertView::frontAlert();
       if (!alert || !alert->tapButton(static_cast<int>(e.finger)))

@@ -14,6 +14,9 @@
 //   <frame> notification <json>  a remote notification's payload
 //   <frame> token <hex>          the remote-notification device token
 //   <frame> alert-button <index> taps a button of the front alert
+//   <frame> tap-label <text>     taps the front-most view called <text> (label, title, text)
+//   <frame> tap-row <section> <row>  taps a row of the front-most table, scrolled into view
+//   <frame> scroll <dx> <dy>     moves the front-most scroll view's content, in points
 //
 // Frame 0 events come right after start-up; frame n events before the n-th frame's tick.
 #include <cstdint>
@@ -47,14 +50,18 @@ struct ScriptEvent {
     Url,
     Notification,
     Token,
-    AlertButton
+    AlertButton,
+    TapLabel,
+    TapRow,
+    Scroll
   };
   int64_t frame = 0;
   int line = 0;
   Kind kind = Kind::Return;
   double x = 0, y = 0, z = 0;
-  int64_t finger = 0;          // touches; the button index of alert-button
-  std::string text;            // text, url
+  int64_t finger = 0;          // touches; the button index of alert-button; tap-row's section
+  int64_t row = 0;             // tap-row
+  std::string text;            // text, url, tap-label
   nlohmann::json json;         // notification
   std::vector<uint8_t> bytes;  // token
 };

@@ -13,6 +13,7 @@
 #include "host/foundation/Log.h"
 #include "host/foundation/UserDefaults.h"
 #include "host/uikit/FileSystem.h"
+#include "host/uikit/ViewsTestScreen.h"
 #include "platform/AccelerometerIPhone.h"
 #include "platform/Manager.h"
 #include "platform/PlayerIPhoneOpenAL.h"
@@ -308,6 +309,13 @@ std::string RuntimeAppDelegate::routedPath(const std::string& url) {
 bool RuntimeAppDelegate::handleOpenURL(Application&, const std::string& url) {
   const std::string path = routedPath(url);
   if (path.empty()) return true;
+#ifndef NDEBUG
+  // Debug builds only: a screen of the platform views for trying them in the program.
+  if (path == "//debug/views") {
+    host::uikit::presentViewsTestScreen();
+    return true;
+  }
+#endif
   appbridges::routeUrlPath(path);
   return true;
 }

@@ -3,12 +3,18 @@
 // navigation and tab containers, presentation, keyboard notices and text-field checks.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <numbers>
 
+#include "host/foundation/Directories.h"
 #include "host/foundation/NotificationCenter.h"
+#include "host/gl/FrameSink.h"
+#include "host/graphics2d/Image.h"
 #include "host/uikit/Controls.h"
 #include "host/uikit/NavigationController.h"
 #include "host/uikit/ScreenLayer.h"
+#include "host/uikit/ScriptedTouches.h"
 #include "host/uikit/TableView.h"
 #include "host/uikit/TextField.h"
 #include "support/TestSupport.h"
@@ -458,6 +464,123 @@ TEST_F(LargerViewsTest, NavigationPushesAndPopsWithBackTitles) {
   advanceMs(400);
 }
 
+// Scripts find what a person reads: through a turned page (a landscape interface on a
+// portrait window), behind hidden and clipped views, under a table that must scroll.
+TEST_F(LargerViewsTest, ScriptedTapsFindViewsByTheirTextThroughTurnsAndScrolling) {
+  auto window = std::make_shared<Window>(Rect{0, 0, 320, 480});
+  auto source = std::make_shared<CountingSource>();
+  source->rows = {3, 40};
+  auto table = std::make_shared<TableView>();
+  table->setDataSource(source);
+  table->setDelegate(source);
+  auto home = std::make_shared<Screen>("Friends");
+  home->setView(table);
+  auto nav = std::make_shared<NavigationController>(home);
+  auto page = nav->view();
+  page->setFrame({0, 0, 480, 320});
+  page->setCenter({160, 240});
+  page->setRotation(std::numbers::pi / 2);
+  window->addSubview(page);
+  ScreenLayer layer({0, 0, 320, 480}, 320, 480);
+  layer.setRoot(window);
+
+  // Row 30 of section 1 is far below: it is scrolled on screen, then tapped.
+  ASSERT_TRUE(tapTableRow(layer, 1, 30));
+  EXPECT_EQ(source->selected, (std::vector<IndexPath>{{1, 30}}));
+  EXPECT_GT(table->contentOffset().y, 0);
+  EXPECT_FALSE(tapTableRow(layer, 1, 40)) << "past the rows the table holds";
+  EXPECT_FALSE(tapTableRow(layer, 2, 0));
+  EXPECT_EQ(source->selected.size(), 1u);
+  EXPECT_EQ(source->outside, 0);
+
+  // The text of a row's label taps the row through the label, in front of the table.
+  table->setContentOffset({0, 0});
+  ASSERT_TRUE(tapElementLabelled(layer, "Row 2"));
+  ASSERT_EQ(source->selected.size(), 2u);
+  EXPECT_EQ(source->selected.back().row, 2);
+
+  // A pushed page's button by its title; the back button by the title it names.
+  auto settings = std::make_shared<Screen>("Settings");
+  auto body = std::make_shared<View>();
+  int saves = 0;
+  auto save = std::make_shared<Button>(Rect{380, 200, 80, 40}, "Save");
+  save->setAction([&] { ++saves; });
+  auto hidden = std::make_shared<Button>(Rect{10, 10, 80, 40}, "Hidden");
+  hidden->setHidden(true);
+  auto clipped = std::make_shared<Button>(Rect{600, 10, 80, 40}, "Clipped");
+  auto offScreenLabel = std::make_shared<Label>(Rect{10, 400, 80, 40}, "Below");
+  for (auto v : std::vector<std::shared_ptr<View>>{save, hidden, clipped, offScreenLabel}) body->addSubview(v);
+  settings->setView(body);
+  nav->pushViewController(settings, false);
+  const auto found = findShowingElement(*window, "Save");
+  ASSERT_TRUE(found);
+  // The page is turned a quarter clockwise: its point (420, 264) shows at (56, 420).
+  EXPECT_NEAR(found->windowPoint.x, 56, 1e-9);
+  EXPECT_NEAR(found->windowPoint.y, 420, 1e-9);
+  ASSERT_TRUE(tapElementLabelled(layer, "Save"));
+  EXPECT_EQ(saves, 1);
+  for (const char* absent : {"Hidden", "Clipped", "Below", "Nobody", ""})
+    EXPECT_FALSE(tapElementLabelled(layer, absent)) << absent;
+  save->setAccessibilityLabel("Store the settings");
+  EXPECT_FALSE(findShowingElement(*window, "Save")) << "an accessibility label replaces the title";
+  EXPECT_TRUE(tapElementLabelled(layer, "Store the settings"));
+  EXPECT_EQ(saves, 2);
+  ASSERT_TRUE(tapElementLabelled(layer, "Friends"));
+  advanceMs(400);
+  EXPECT_EQ(nav->topViewController(), home);
+
+  // Scrolling moves the front-most scroll view within its edges.
+  ASSERT_TRUE(scrollFrontmost(layer, 0, 100));
+  EXPECT_EQ(table->contentOffset().y, 100);
+  ASSERT_TRUE(scrollFrontmost(layer, 50, -1000));
+  EXPECT_EQ(table->contentOffset(), (Point{0, 0}));
+  ASSERT_TRUE(scrollFrontmost(layer, 0, 1e9));
+  EXPECT_EQ(table->contentOffset(), table->maxContentOffset());
+  page->setHidden(true);
+  EXPECT_FALSE(scrollFrontmost(layer, 0, 10));
+  EXPECT_FALSE(tapTableRow(layer, 0, 0));
+}
+
+// A picture waited for in Caches: the placeholder shows until a picture stored under the
+// view's name arrives; a damaged one keeps the placeholder; a view gone hears nothing.
+TEST_F(LargerViewsTest, CachedPicturesShowAPlaceholderUntilTheyArrive) {
+  testsupport::TempDir dir;
+  const host::DirectoryRoots saved = host::directoryRoots();
+  host::setDirectoryRoots({(dir / "bundle").string(), (dir / "home").string()});
+  std::filesystem::create_directories(dir / "home" / "Caches");
+  auto placeholder = host::cg::Image::create(2, 2);
+  host::gl::FrameImage picture{3, 1, std::vector<uint8_t>(12, 0xFF)};
+  auto post = [](const char* name) {
+    host::NotificationCenter::defaultCenter().post(kImageCachedNotification, {{"name", name}});
+  };
+
+  auto view = ImageView::cached("avatars/ann", placeholder, Rect{0, 0, 40, 40});
+  EXPECT_EQ(view->image(), nullptr);
+  EXPECT_EQ(view->placeholder(), placeholder);
+  EXPECT_TRUE(view->isWaitingForCache());
+  std::filesystem::create_directories(dir / "home" / "Caches" / "avatars");
+  std::ofstream(dir / "home" / "Caches" / "avatars" / "ann.png") << "not a picture";
+  post("avatars/ann");
+  EXPECT_EQ(view->image(), nullptr) << "a damaged file keeps the placeholder";
+  ASSERT_TRUE(host::gl::writePng(picture, (dir / "home" / "Caches" / "avatars" / "ann.png").string()));
+  post("avatars/bob");
+  EXPECT_EQ(view->image(), nullptr) << "another name";
+  post("avatars/ann");
+  ASSERT_TRUE(view->image());
+  EXPECT_EQ(view->image()->width(), 3);
+  EXPECT_FALSE(view->isWaitingForCache());
+
+  // Present at once: no waiting. Gone before its picture: the notice finds nobody.
+  EXPECT_TRUE(ImageView::cached("avatars/ann", placeholder)->image());
+  const size_t before = host::NotificationCenter::defaultCenter().observerCount();
+  auto gone = ImageView::cached("avatars/cy", placeholder);
+  EXPECT_EQ(host::NotificationCenter::defaultCenter().observerCount(), before + 1);
+  gone.reset();
+  EXPECT_EQ(host::NotificationCenter::defaultCenter().observerCount(), before);
+  post("avatars/cy");
+  host::setDirectoryRoots(saved);
+}
+
 struct TabChoice : TabBarControllerDelegate {
   std::vector<std::string> chosen;
   bool refuse = false;
@@ -532,15 +655,17 @@ TEST_F(LargerViewsTest, OnePresentationAtATime) {
 
 TEST_F(LargerViewsTest, KeyboardNoticesComeInOrderAndObserversCanLeave) {
   std::vector<std::string> seen;
-  std::vector<int> tokens;
   double height = 0;
+  host::NotificationCenter& centre = host::NotificationCenter::defaultCenter();
   for (const char* name : {kKeyboardWillShowNotification, kKeyboardDidShowNotification,
                            kKeyboardWillHideNotification, kKeyboardDidHideNotification})
-    tokens.push_back(host::NotificationCenter::defaultCenter().addObserver(
-        name, [&](const std::string& n, const nlohmann::json& info) {
-          seen.push_back(n);
-          height = info[kKeyboardBoundsUserInfoKey][3].get<double>();
-        }));
+    centre.addObserver(&seen, name, [&](const std::string& n, const nlohmann::json& info) {
+      seen.push_back(n);
+      height = info[kKeyboardBoundsUserInfoKey][3].get<double>();
+    });
+  int otherShows = 0;  // another screen's observer of the same name stays
+  const int other = centre.addObserver(&otherShows, kKeyboardWillShowNotification,
+                                       [&](const std::string&, const nlohmann::json&) { ++otherShows; });
   auto first = std::make_shared<TextField>(Rect{0, 0, 100, 30});
   auto second = std::make_shared<TextField>(Rect{0, 40, 100, 30});
   int ended = 0, began = 0;
@@ -567,11 +692,25 @@ TEST_F(LargerViewsTest, KeyboardNoticesComeInOrderAndObserversCanLeave) {
   advanceMs(300);
   EXPECT_EQ(seen, (std::vector<std::string>{kKeyboardWillShowNotification, kKeyboardWillHideNotification,
                                             kKeyboardDidHideNotification}));
-  for (int t : tokens) host::NotificationCenter::defaultCenter().removeObserver(t);
+  // Observers leave by name: the show notices go, the hide notices still come.
+  EXPECT_EQ(centre.removeObserver(&seen, kKeyboardWillShowNotification), 1u);
+  EXPECT_EQ(centre.removeObserver(&seen, kKeyboardDidShowNotification), 1u);
+  EXPECT_EQ(centre.removeObserver(&seen, kKeyboardDidShowNotification), 0u);
+  seen.clear();
+  first->becomeFirstResponder();
+  advanceMs(300);
+  first->resignFirstResponder();
+  advanceMs(300);
+  EXPECT_EQ(seen, (std::vector<std::string>{kKeyboardWillHideNotification, kKeyboardDidHideNotification}));
+  EXPECT_EQ(otherShows, 3);
+  // An empty name takes the rest of the owner's; nothing of it comes any more.
+  EXPECT_EQ(centre.removeObserver(&seen, ""), 2u);
   seen.clear();
   first->becomeFirstResponder();
   advanceMs(300);
   EXPECT_TRUE(seen.empty());
+  EXPECT_EQ(otherShows, 4);
+  centre.removeObserver(other);
 }
 
 // Refuses digits and records the ranges it is asked about.

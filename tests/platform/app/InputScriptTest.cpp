@@ -21,13 +21,17 @@ TEST(InputScriptTest, ParsesEveryEventInFrameOrder) {
       "9 token 0aFF\n"
       "9 interruption begin\n"
       "9 alert-button 0\n"
-      "10 background\n");
+      "10 background\n"
+      "11 tap-label Sign in  now\n"
+      "11 tap-row 1 20\n"
+      "11 scroll 0 -44.5\n");
   ASSERT_TRUE(s.ok()) << s.error;
   std::vector<Kind> kinds;
   for (const auto& e : s.events) kinds.push_back(e.kind);
   EXPECT_EQ(kinds, (std::vector<Kind>{Kind::Text, Kind::Text, Kind::TouchDown, Kind::TouchMove, Kind::Return,
                                       Kind::Accel, Kind::Url, Kind::Notification, Kind::Token,
-                                      Kind::InterruptionBegin, Kind::AlertButton, Kind::Background}));
+                                      Kind::InterruptionBegin, Kind::AlertButton, Kind::Background,
+                                      Kind::TapLabel, Kind::TapRow, Kind::Scroll}));
   EXPECT_EQ(s.events[0].text, "  two spaces stay");
   EXPECT_EQ(s.events[1].text, "  Ann\t");
   EXPECT_EQ(s.events[3].finger, 1);
@@ -36,6 +40,10 @@ TEST(InputScriptTest, ParsesEveryEventInFrameOrder) {
   EXPECT_EQ(s.events[6].text, "qz1://store/");
   EXPECT_EQ(s.events[7].json["badge"], 3);
   EXPECT_EQ(s.events[8].bytes, (std::vector<uint8_t>{0x0A, 0xFF}));
+  EXPECT_EQ(s.events[12].text, "Sign in  now");
+  EXPECT_EQ(s.events[13].finger, 1);
+  EXPECT_EQ(s.events[13].row, 20);
+  EXPECT_DOUBLE_EQ(s.events[14].y, -44.5);
 }
 
 TEST(InputScriptTest, ErrorsNameTheLine) {
@@ -51,7 +59,10 @@ TEST(InputScriptTest, ErrorsNameTheLine) {
         Case{"1 notification {bad", "JSON payload"}, Case{"1 token abc", "hex digits"},
         Case{"1 return now", "takes no arguments"}, Case{"1 jump", "unknown event \"jump\""},
         Case{"1 text \"open", "JSON string"}, Case{"1 url", "url takes"},
-        Case{"99999999999 return", "frame number"}}) {
+        Case{"99999999999 return", "frame number"}, Case{"1 tap-label", "tap-label takes"},
+        Case{"1 tap-row 0", "section and a row"}, Case{"1 tap-row 0 -1", "section and a row"},
+        Case{"1 tap-row 0 x", "section and a row"}, Case{"1 scroll 10", "two numbers"},
+        Case{"1 scroll 1 inf", "two numbers"}}) {
     ParsedScript s = parseInputScript(c.script);
     EXPECT_FALSE(s.ok()) << c.script;
     EXPECT_NE(s.error.find(c.error), std::string::npos) << c.script << " -> " << s.error;

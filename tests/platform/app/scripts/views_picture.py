@@ -1,0 +1,80 @@
+#!/usr/bin/env python3
+"""Checks a picture of the views test screen's long list, scrolled (scripts/views.txt).
+
+Reads a PNG (8-bit RGB or RGBA, as zibs --screenshot writes) or an xwd window capture.
+Exits 0 when the picture is landscape, has the navigation bar's light grey across the top
+and white rows parted by thin grey lines below it; exits 1 with the reason otherwise."""
+import struct
+import sys
+import zlib
+
+from xwd_alert import read_xwd
+
+
+def read_png(path):
+    data = open(path, "rb").read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        sys.exit("not a PNG")
+    at, idat, width = 8, b"", 0
+    while at < len(data):
+        size, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + size]
+        if kind == b"IHDR":
+            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            if depth != 8 or colour not in (2, 6) or interlace:
+                sys.exit("PNG form %d/%d/%d not read here" % (depth, colour, interlace))
+            channels = 4 if colour == 6 else 3
+        elif kind == b"IDAT":
+            idat += body
+        at += 12 + size
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    rows, prev, i = [], bytearray(stride), 0
+    for _ in range(height):
+        kind, line = raw[i], bytearray(raw[i + 1:i + 1 + stride])
+        i += 1 + stride
+        for x in range(stride):
+            a = line[x - channels] if x >= channels else 0
+            b, c = prev[x], prev[x - channels] if x >= channels else 0
+            if kind == 1:
+                line[x] = (line[x] + a) & 0xFF
+            elif kind == 2:
+                line[x] = (line[x] + b) & 0xFF
+            elif kind == 3:
+                line[x] = (line[x] + (a + b) // 2) & 0xFF
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 0xFF
+        rows.append(line)
+        prev = line
+
+    def pixel(x, y):
+        at = x * channels
+        return tuple(rows[y][at:at + 3])
+
+    return width, height, pixel
+
+
+def main():
+    path = sys.argv[1]
+    width, height, pixel = (read_xwd if path.endswith(".xwd") else read_png)(path)
+    if width <= height:
+        sys.exit("the picture %dx%d is not landscape" % (width, height))
+    unit = height / 320.0
+    grey = lambda p: 0xC0 < p[0] < 0xFA and abs(p[0] - p[1]) < 12 and abs(p[0] - p[2]) < 16
+    bar = pixel(width // 2, int(4 * unit))
+    if not grey(bar):
+        sys.exit("no light grey bar at the top: %s" % (bar,))
+    x = int(400 * unit)
+    white = separators = 0
+    for y in range(int(50 * unit), height):
+        p = pixel(x, y)
+        white += p == (255, 255, 255)
+        separators += grey(p) and not grey(pixel(x, y - 1))
+    if white < (height - 50 * unit) * 0.85 or not 5 <= separators <= 7:
+        sys.exit("rows: %d white pixels, %d separators" % (white, separators))
+    print("views picture: bar, %d separators" % separators)
+
+
+main()
