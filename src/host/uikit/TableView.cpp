@@ -619,6 +619,9 @@ void TableView::touchUp() {
 }
 
 void TableView::draw(cg::Canvas& canvas) {
+  // A table shown before anyone asked it to load reads its data source now, as the
+  // platform's does at its first layout (the cells drawn after this are its subviews).
+  layoutIfNeeded();
   const double top = contentOffset().y, bottom = top + frame().height;
   const double w = frame().width;
   const bool grouped = style_ == TableViewStyle::Grouped;

@@ -311,7 +311,7 @@ bool RuntimeAppDelegate::handleOpenURL(Application&, const std::string& url) {
   if (path.empty()) return true;
 #ifndef NDEBUG
   // Debug builds only: a screen of the platform views for trying them in the program.
-  if (path == "//debug/views") {
+  if (path == "/debug/views") {
     host::uikit::presentViewsTestScreen();
     return true;
   }

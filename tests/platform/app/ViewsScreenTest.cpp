@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "AppTestSupport.h"
+#include "host/foundation/Directories.h"
 #include "host/uikit/NavigationController.h"
 #include "host/uikit/ScreenGolden.h"
 #include "host/uikit/TableView.h"
@@ -20,7 +21,15 @@ std::string viewsScript() {
   return text.str();
 }
 
-class ViewsScreenTest : public AppTest {};
+// On the sample bundle: the game runs on behind the screen instead of stopping for want
+// of its data.
+class ViewsScreenTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    host::setDirectoryRoots({ZIBS_SAMPLE_BUNDLE_DIR, (tmp_ / "home").string()});
+  }
+};
 
 TEST_F(ViewsScreenTest, TheScriptOpensTheLongListAndScrollsItOnBothGLVersions) {
   const ParsedScript script = parseInputScript(viewsScript());
@@ -53,7 +62,7 @@ TEST_F(ViewsScreenTest, TheScriptOpensTheLongListAndScrollsItOnBothGLVersions) {
     EXPECT_GT(white, 230) << api << " the rows are white";
     EXPECT_GE(separators, 5) << api;
     EXPECT_LE(separators, 7) << api;
-    EXPECT_TRUE(screentest::matchesGolden(std::string("views-screen-long-list-") + api, shot));
+    EXPECT_TRUE(screentest::matchesGolden("views-screen-long-list", shot)) << api;  // one picture for both
   }
 }
 

@@ -8,7 +8,24 @@ import struct
 import sys
 import zlib
 
-from xwd_alert import read_xwd
+
+
+def read_xwd(path):
+    data = open(path, "rb").read()
+    header_size = struct.unpack(">I", data[:4])[0]
+    v = struct.unpack(">25I", data[:100])
+    width, height, byte_order, bpp, bpl, ncolors = v[4], v[5], v[7], v[11], v[12], v[19]
+    if bpp != 32:
+        sys.exit("capture: %d bits per pixel, expected 32" % bpp)
+    offset = header_size + ncolors * 12
+
+    def pixel(x, y):
+        at = offset + y * bpl + x * 4
+        b0, b1, b2, b3 = data[at:at + 4]
+        # LSB first: blue, green, red, pad; MSB first: pad, red, green, blue.
+        return (b2, b1, b0) if byte_order == 0 else (b1, b2, b3)
+
+    return width, height, pixel
 
 
 def read_png(path):
