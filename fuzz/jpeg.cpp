@@ -1,12 +1,13 @@
 // JPEG decoding: whatever the bytes, decoding answers an opaque picture of a sane size or
 // nothing, and the format-telling entry answers the same as the JPEG decoder.
+#include "host/graphics2d/Jpeg.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
 #include "host/foundation/Log.h"
 #include "host/graphics2d/ImageFiles.h"
-#include "host/graphics2d/Jpeg.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool quiet = [] {

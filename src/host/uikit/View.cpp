@@ -351,7 +351,9 @@ Point View::presentationCenter() const {
 
 ImageView::ImageView(std::shared_ptr<cg::Image> image, Rect frame) : View(frame), image_(std::move(image)) {}
 
-ImageView::~ImageView() { NotificationCenter::defaultCenter().removeObserver(this, kImageCachedNotification); }
+ImageView::~ImageView() {
+  NotificationCenter::defaultCenter().removeObserver(this, kImageCachedNotification);
+}
 
 std::shared_ptr<ImageView> ImageView::named(const std::string& name, Rect frame) {
   return std::make_shared<ImageView>(cg::loadNamedImage(name), frame);

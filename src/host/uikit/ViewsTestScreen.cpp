@@ -105,7 +105,8 @@ struct VtsMenu : TableViewDataSource, TableViewDelegate {
     } else {
       cell->textLabel()->setText("Checked");
       cell->detailTextLabel()->setText("");
-      cell->setAccessoryType(checked ? TableViewCellAccessoryType::Checkmark : TableViewCellAccessoryType::None);
+      cell->setAccessoryType(checked ? TableViewCellAccessoryType::Checkmark
+                                     : TableViewCellAccessoryType::None);
     }
     return cell;
   }

@@ -155,7 +155,8 @@ ParsedScript parseInputScript(const std::string& text) {
       if (e.text.empty()) return fail("tap-label takes the text of what to tap");
     } else if (cmd == "tap-row") {
       e.kind = Kind::TapRow;
-      if (args != 2 || !parseInteger(arg(0), e.finger, 0, INT32_MAX) || !parseInteger(arg(1), e.row, 0, INT32_MAX))
+      if (args != 2 || !parseInteger(arg(0), e.finger, 0, INT32_MAX) ||
+          !parseInteger(arg(1), e.row, 0, INT32_MAX))
         return fail("tap-row takes a section and a row, numbers from 0");
     } else if (cmd == "scroll") {
       e.kind = Kind::Scroll;
@@ -276,10 +277,11 @@ void InputScriptPlayer::deliver(const ScriptEvent& e, host::uikit::Application& 
         break;
       }
       // Each says itself what it did not find.
-      const bool done = e.kind == Kind::TapLabel ? host::uikit::tapElementLabelled(*layer, e.text)
-                        : e.kind == Kind::TapRow
-                            ? host::uikit::tapTableRow(*layer, static_cast<int>(e.finger), static_cast<int>(e.row))
-                            : host::uikit::scrollFrontmost(*layer, e.x, e.y);
+      const bool done =
+          e.kind == Kind::TapLabel ? host::uikit::tapElementLabelled(*layer, e.text)
+          : e.kind == Kind::TapRow
+              ? host::uikit::tapTableRow(*layer, static_cast<int>(e.finger), static_cast<int>(e.row))
+              : host::uikit::scrollFrontmost(*layer, e.x, e.y);
       if (!done) ZLOG_WARN("script line %d: skipped", e.line);
       break;
     }

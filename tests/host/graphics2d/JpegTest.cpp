@@ -56,7 +56,8 @@ TEST(JpegTest, ColourGreyAndCmykFilesDecodeToTheirColours) {
       ASSERT_TRUE(image) << space << progressive;
       EXPECT_EQ(image->width(), 32);
       EXPECT_EQ(image->height(), 8);
-      for (auto [x, want] : {std::pair{3, 0xFFFF0000u}, {11, 0xFF00FF00u}, {19, 0xFF0000FFu}, {27, 0xFFFFFFFFu}})
+      for (auto [x, want] :
+           {std::pair{3, 0xFFFF0000u}, {11, 0xFF00FF00u}, {19, 0xFF0000FFu}, {27, 0xFFFFFFFFu}})
         EXPECT_TRUE(near(image->pixel(x, 4), want)) << space << " progressive " << progressive << " x " << x;
     }
   const std::vector<uint8_t> grey = writeJpeg(quadrants(JCS_GRAYSCALE));
@@ -80,7 +81,8 @@ TEST(JpegTest, DamagedCutOversizedAndEndlesslyScannedFilesAreRefused) {
   ASSERT_GT(sof, 0u);
   auto sized = [&](int w, int h) {
     std::vector<uint8_t> b = good;
-    b[sof + 5] = uint8_t(h >> 8), b[sof + 6] = uint8_t(h), b[sof + 7] = uint8_t(w >> 8), b[sof + 8] = uint8_t(w);
+    b[sof + 5] = uint8_t(h >> 8), b[sof + 6] = uint8_t(h), b[sof + 7] = uint8_t(w >> 8),
+            b[sof + 8] = uint8_t(w);
     return b;
   };
   JpegRecipe scans = quadrants(JCS_RGB);
@@ -136,7 +138,8 @@ TEST_F(JpegFilesTest, NamedAndCachedPicturesAreReadByTheirContent) {
 
   put(dir_ / "home" / "Caches" / "pictures" / "friend", jpeg);  // a download keeps no extension
   put(dir_ / "home" / "Caches" / "avatar.jpg", jpeg);
-  EXPECT_EQ(host::cg::cachedImagePath("pictures/friend"), (dir_ / "home" / "Caches" / "pictures" / "friend").string());
+  EXPECT_EQ(host::cg::cachedImagePath("pictures/friend"),
+            (dir_ / "home" / "Caches" / "pictures" / "friend").string());
   EXPECT_EQ(host::cg::cachedImagePath("avatar"), (dir_ / "home" / "Caches" / "avatar.jpg").string());
   for (const char* refused : {"", "/etc/passwd", "../Caches/avatar.jpg", "pictures/../avatar.jpg", "missing"})
     EXPECT_FALSE(host::cg::cachedImagePath(refused)) << refused;

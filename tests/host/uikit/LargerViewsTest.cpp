@@ -509,7 +509,8 @@ TEST_F(LargerViewsTest, ScriptedTapsFindViewsByTheirTextThroughTurnsAndScrolling
   hidden->setHidden(true);
   auto clipped = std::make_shared<Button>(Rect{600, 10, 80, 40}, "Clipped");
   auto offScreenLabel = std::make_shared<Label>(Rect{10, 400, 80, 40}, "Below");
-  for (auto v : std::vector<std::shared_ptr<View>>{save, hidden, clipped, offScreenLabel}) body->addSubview(v);
+  for (auto v : std::vector<std::shared_ptr<View>>{save, hidden, clipped, offScreenLabel})
+    body->addSubview(v);
   settings->setView(body);
   nav->pushViewController(settings, false);
   const auto found = findShowingElement(*window, "Save");

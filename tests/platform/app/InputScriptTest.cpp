@@ -51,18 +51,26 @@ TEST(InputScriptTest, ErrorsNameTheLine) {
     const char* script;
     const char* error;
   };
-  for (const Case& c :
-       {Case{"x touch down 1 2", "line 1: a frame number comes first"},
-        Case{"-1 return", "line 1: a frame number"}, Case{"1", "line 1: an event follows"},
-        Case{"\n1 touch press 1 2", "line 2: touch phase"}, Case{"1 touch down 1", "line 1: touch takes"},
-        Case{"1 touch down 1 nan", "coordinates are numbers"}, Case{"1 accel 1 2", "three numbers"},
-        Case{"1 notification {bad", "JSON payload"}, Case{"1 token abc", "hex digits"},
-        Case{"1 return now", "takes no arguments"}, Case{"1 jump", "unknown event \"jump\""},
-        Case{"1 text \"open", "JSON string"}, Case{"1 url", "url takes"},
-        Case{"99999999999 return", "frame number"}, Case{"1 tap-label", "tap-label takes"},
-        Case{"1 tap-row 0", "section and a row"}, Case{"1 tap-row 0 -1", "section and a row"},
-        Case{"1 tap-row 0 x", "section and a row"}, Case{"1 scroll 10", "two numbers"},
-        Case{"1 scroll 1 inf", "two numbers"}}) {
+  for (const Case& c : {Case{"x touch down 1 2", "line 1: a frame number comes first"},
+                        Case{"-1 return", "line 1: a frame number"},
+                        Case{"1", "line 1: an event follows"},
+                        Case{"\n1 touch press 1 2", "line 2: touch phase"},
+                        Case{"1 touch down 1", "line 1: touch takes"},
+                        Case{"1 touch down 1 nan", "coordinates are numbers"},
+                        Case{"1 accel 1 2", "three numbers"},
+                        Case{"1 notification {bad", "JSON payload"},
+                        Case{"1 token abc", "hex digits"},
+                        Case{"1 return now", "takes no arguments"},
+                        Case{"1 jump", "unknown event \"jump\""},
+                        Case{"1 text \"open", "JSON string"},
+                        Case{"1 url", "url takes"},
+                        Case{"99999999999 return", "frame number"},
+                        Case{"1 tap-label", "tap-label takes"},
+                        Case{"1 tap-row 0", "section and a row"},
+                        Case{"1 tap-row 0 -1", "section and a row"},
+                        Case{"1 tap-row 0 x", "section and a row"},
+                        Case{"1 scroll 10", "two numbers"},
+                        Case{"1 scroll 1 inf", "two numbers"}}) {
     ParsedScript s = parseInputScript(c.script);
     EXPECT_FALSE(s.ok()) << c.script;
     EXPECT_NE(s.error.find(c.error), std::string::npos) << c.script << " -> " << s.error;
