@@ -465,7 +465,7 @@ Document objectDocument(const json& object) {
     UvRect uv{(tile % 4) * 0.25f + inset, (tile / 4) * 0.25f + inset, (tile % 4 + 1) * 0.25f - inset,
               (tile / 4 + 1) * 0.25f - inset};
     Geometry geo;
-    const uint32_t look = b.value("look", 31u);
+    const uint32_t look = b.value("look", 0u);
     geo.withColors = look == 92 || look == 109;
     geo.box(lo, {lo[0] + size[0], lo[1] + size[1], lo[2] + size[2]}, uv);
     const auto [vb, strips] = geo.write(doc);
