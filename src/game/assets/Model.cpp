@@ -4,8 +4,8 @@
 #include "game/assets/ModelManager.h"
 #include "game/life/ZibState.h"
 #include "m3g/Appearance.h"
-#include "m3g/Image2D.h"
 #include "m3g/Group.h"
+#include "m3g/Image2D.h"
 #include "m3g/Mesh.h"
 #include "m3g/SkinnedMesh.h"
 #include "m3g/Transform.h"
@@ -36,7 +36,9 @@ ReferenceCountedPointer<T> modelAdopt(T* p) {
 Model::Model() : Model(modelAnimTable()) {}
 
 Model::Model(const AnimTable3D* table)
-    : root_(new Group()), body_(std::make_unique<AnimPlayer3D>(table)), held_(std::make_unique<AnimPlayer3D>(table)) {}
+    : root_(new Group()),
+      body_(std::make_unique<AnimPlayer3D>(table)),
+      held_(std::make_unique<AnimPlayer3D>(table)) {}
 
 Model::~Model() { clear(); }
 
@@ -134,9 +136,11 @@ void Model::assembleZibForMKZ(Model* copy) {
     if (dup) {
       copy->root_->addChild(dup.get());
       copy->body_->setTarget(dup.get());
+      // The shadow first: the mirror slots carry user id 0, which is also the shadow
+      // slot's until a shadow has been bound, and would all be replaced by it.
+      mm->replaceAppearance(dup.get(), 25, 26);
       mm->replaceZibAppearance(dup.get(), 0, 10, 0);
       for (int32_t s = 2; s <= 8; ++s) mm->replaceZibAppearance(dup.get(), s, s + 10, 0);
-      mm->replaceAppearance(dup.get(), 25, 26);
     }
     ModelManager::prepareTree(copy->root_.get());
     copy->state_ = STATE_MKZ_COPY;
@@ -156,7 +160,8 @@ void Model::assembleMiniZib(int32_t zibIndex) {
   AppEngine* engine = AppEngine::getInstance();
   ZibState* state = engine ? engine->getZibState() : nullptr;
   ReferenceCountedPointer<String> carName(state ? state->getTownMapCarModelName(zibIndex) : nullptr);
-  ReferenceCountedPointer<Node> car = modelAdopt(carName ? mm->loadPackObjectModel(carName.get(), true) : nullptr);
+  ReferenceCountedPointer<Node> car =
+      modelAdopt(carName ? mm->loadPackObjectModel(carName.get(), true) : nullptr);
   if (car) {
     car->setRenderingEnable(false);
     car->setUserID(1110);

@@ -21,7 +21,17 @@ namespace midp {
 namespace {
 
 // Compositing modes of the tables, in the order they are made.
-enum MmBlend { kOpaque, kBlend, kBlendNoDepth, kCutout, kAdditive, kMultiply, kDepthOnly, kOverlay, kBackdrop };
+enum MmBlend {
+  kOpaque,
+  kBlend,
+  kBlendNoDepth,
+  kCutout,
+  kAdditive,
+  kMultiply,
+  kDepthOnly,
+  kOverlay,
+  kBackdrop
+};
 enum MmCull { kCullDefault, kCullFront, kCullNone };
 enum MmTexture { kNoTexture, kShadows, kTazlet, kTazletCopy, kMarkers };
 
@@ -102,13 +112,13 @@ struct MmPersonRow {
 };
 
 constexpr MmPersonRow kPersonRows[] = {
-    {0, -1, kOpaque, kCullDefault, 0},   {1, -1, kCutout, kCullDefault, 7},  {2, -1, kOpaque, kCullDefault, 0},
-    {3, 2, kOpaque, kCullDefault, 0},    {4, -1, kBlend, kCullNone, 5},      {5, -1, kCutout, kCullNone, 5},
-    {6, -1, kOpaque, kCullDefault, 0},   {7, -1, kOpaque, kCullDefault, 0},  {8, -1, kOpaque, kCullDefault, 0},
-    {9, -1, kCutout, kCullNone, 5},      {10, 0, kOpaque, kCullFront, 0},    {11, 1, kCutout, kCullFront, 7},
-    {12, 2, kOpaque, kCullFront, 0},     {13, 12, kOpaque, kCullFront, 0},   {14, 4, kBlend, kCullNone, 3},
-    {15, 5, kCutout, kCullNone, 3},      {16, 6, kOpaque, kCullFront, 0},    {17, 7, kOpaque, kCullFront, 0},
-    {18, 8, kOpaque, kCullFront, 0},     {19, 9, kCutout, kCullNone, 3},
+    {0, -1, kOpaque, kCullDefault, 0}, {1, -1, kCutout, kCullDefault, 7}, {2, -1, kOpaque, kCullDefault, 0},
+    {3, 2, kOpaque, kCullDefault, 0},  {4, -1, kBlend, kCullNone, 5},     {5, -1, kCutout, kCullNone, 5},
+    {6, -1, kOpaque, kCullDefault, 0}, {7, -1, kOpaque, kCullDefault, 0}, {8, -1, kOpaque, kCullDefault, 0},
+    {9, -1, kCutout, kCullNone, 5},    {10, 0, kOpaque, kCullFront, 0},   {11, 1, kCutout, kCullFront, 7},
+    {12, 2, kOpaque, kCullFront, 0},   {13, 12, kOpaque, kCullFront, 0},  {14, 4, kBlend, kCullNone, 3},
+    {15, 5, kCutout, kCullNone, 3},    {16, 6, kOpaque, kCullFront, 0},   {17, 7, kOpaque, kCullFront, 0},
+    {18, 8, kOpaque, kCullFront, 0},   {19, 9, kCutout, kCullNone, 3},
 };
 
 constexpr int8_t kPackSources[ModelManager::kPackSlots] = {3, 4, 5, 6, 7, 8, 3, 6, 7, 3, 5};
@@ -389,8 +399,9 @@ void ModelManager::bindTree(Node* node, int32_t index) {
     } else {
       int32_t table = 0, slot = 3;
       bindingSlotOf(a->getUserID(), table, slot);
-      chosen = table == 1 ? getZibAppearance(slot, index) : table == 2 ? getPackAppearance(slot, index)
-                                                                       : getAppearance(slot);
+      chosen = table == 1   ? getZibAppearance(slot, index)
+               : table == 2 ? getPackAppearance(slot, index)
+                            : getAppearance(slot);
       if (chosen) chosen->setUserID(a->getUserID());
     }
     mesh->setAppearance(i, chosen);
@@ -401,7 +412,8 @@ void ModelManager::bindTree(Node* node, int32_t index) {
 void ModelManager::replaceAppearanceInTree(Node* node, int32_t userId, Appearance* replacement) {
   if (!node) return;
   if (Group* g = mmIsGroup(node) ? Group::cast(node) : nullptr) {
-    for (int32_t i = 0; i < g->getChildCount(); ++i) replaceAppearanceInTree(g->getChild(i), userId, replacement);
+    for (int32_t i = 0; i < g->getChildCount(); ++i)
+      replaceAppearanceInTree(g->getChild(i), userId, replacement);
     return;
   }
   Mesh* mesh = Mesh::cast(node);
@@ -410,7 +422,8 @@ void ModelManager::replaceAppearanceInTree(Node* node, int32_t userId, Appearanc
     Appearance* a = mesh->getAppearance(i);
     if (a && a->getUserID() == userId) mesh->setAppearance(i, replacement);
   }
-  if (SkinnedMesh* skinned = SkinnedMesh::cast(node)) replaceAppearanceInTree(skinned->getSkeleton(), userId, replacement);
+  if (SkinnedMesh* skinned = SkinnedMesh::cast(node))
+    replaceAppearanceInTree(skinned->getSkeleton(), userId, replacement);
 }
 
 void ModelManager::replaceAppearance(Node* tree, int32_t fromSlot, int32_t toSlot) {
@@ -551,8 +564,8 @@ void ModelManager::computeSceneBounds(int32_t* bounds, Node* node, Node* root) {
   mmSceneBounds(bounds, node, root);
 }
 
-void ModelManager::projectToScreen(float* out, Camera* camera, Transform* placement, int32_t width, int32_t height,
-                                   float x, float y, float z) {
+void ModelManager::projectToScreen(float* out, Camera* camera, Transform* placement, int32_t width,
+                                   int32_t height, float x, float y, float z) {
   ReferenceCountedPointer<Transform> p(new Transform());
   camera->getProjection(p.get());
   ReferenceCountedPointer<Transform> v(new Transform(*placement));
@@ -576,15 +589,27 @@ void ModelManager::makeReflectionTransform(Transform* out, float nx, float ny, f
     nz *= inv;
   }
   const float d = nx * px + ny * py + nz * pz;
-  const float m[16] = {1 - 2 * nx * nx, -2 * nx * ny,    -2 * nx * nz,    2 * d * nx,
-                       -2 * ny * nx,    1 - 2 * ny * ny, -2 * ny * nz,    2 * d * ny,
-                       -2 * nz * nx,    -2 * nz * ny,    1 - 2 * nz * nz, 2 * d * nz,
-                       0,               0,               0,               1};
+  const float m[16] = {1 - 2 * nx * nx,
+                       -2 * nx * ny,
+                       -2 * nx * nz,
+                       2 * d * nx,
+                       -2 * ny * nx,
+                       1 - 2 * ny * ny,
+                       -2 * ny * nz,
+                       2 * d * ny,
+                       -2 * nz * nx,
+                       -2 * nz * ny,
+                       1 - 2 * nz * nz,
+                       2 * d * nz,
+                       0,
+                       0,
+                       0,
+                       1};
   out->setMatrix(m);
 }
 
-void ModelManager::makeLookAtTransform(Transform* out, float ex, float ey, float ez, float tx, float ty, float tz,
-                                       float ux, float uy, float uz) {
+void ModelManager::makeLookAtTransform(Transform* out, float ex, float ey, float ez, float tx, float ty,
+                                       float tz, float ux, float uy, float uz) {
   float f[3] = {ex - tx, ey - ty, ez - tz};
   const float fl = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
   if (fl > 0.0f)
@@ -641,7 +666,13 @@ void ModelManager::collectNodes(Node* node, VectorSE<Node>* out) {
 // ---- release ----------------------------------------------------------------------------
 
 void ModelManager::releaseResources() {
-  for (auto& a : appearances_) a = nullptr;
+  // The tables go whole, so that the next use builds them anew: slots left null would be
+  // duplicated into pack tables and handed to models.
+  appearances_.clear();
+  zibAppearances_.clear();
+  packAppearances_.clear();
+  packTextureClocks_.clear();
+  worldTextureSet_ = SET_NONE;
   envMapDay_ = nullptr;
   envMapNight_ = nullptr;
   fog_ = nullptr;

@@ -60,6 +60,12 @@ class ModelManager : public GameInterface {
   // Where person counts, appearance values and the catalogue come from. Without a call,
   // the running engine's simulation and town (none when no engine runs).
   void setGameSources(ZibState* state, ZibWorld* world);
+  // Back to the running engine's simulation and town, as without a call.
+  void useEngineSources() {
+    state_ = nullptr;
+    world_ = nullptr;
+    sourcesSet_ = false;
+  }
   // The resource loader used for textures and models (default: the engine's, else one of
   // the manager's own).
   void setResourceLoader(ResourceLoader* loader) { loader_ = loader; }
@@ -114,7 +120,8 @@ class ModelManager : public GameInterface {
   static void computeMeshBounds(int32_t* bounds, Mesh* mesh);
   static void projectToScreen(float* out, Camera* camera, Transform* cameraPlacement, int32_t width,
                               int32_t height, float x, float y, float z);
-  static void makeReflectionTransform(Transform* out, float nx, float ny, float nz, float px, float py, float pz);
+  static void makeReflectionTransform(Transform* out, float nx, float ny, float nz, float px, float py,
+                                      float pz);
   static void makeLookAtTransform(Transform* out, float ex, float ey, float ez, float tx, float ty, float tz,
                                   float ux, float uy, float uz);
   static void prepareTree(Node* node);
@@ -134,9 +141,10 @@ class ModelManager : public GameInterface {
 
   // ---- person textures ------------------------------------------------------------------
   void loadZibTextures(int32_t person, bool editing, bool unclothed);
-  void loadTextureFile(int32_t person, int32_t column, String* fileName, int32_t firstSlot, int32_t secondSlot);
-  void loadCompositeTexture(int32_t person, int32_t columnA, String* skinName, int32_t columnB, String* layerName,
-                            int32_t firstSlot, int32_t secondSlot, bool compress);
+  void loadTextureFile(int32_t person, int32_t column, String* fileName, int32_t firstSlot,
+                       int32_t secondSlot);
+  void loadCompositeTexture(int32_t person, int32_t columnA, String* skinName, int32_t columnB,
+                            String* layerName, int32_t firstSlot, int32_t secondSlot, bool compress);
   void releaseZibTextures(int32_t person);
   // The name recorded for a person's texture column (null when none).
   String* getZibTextureName(int32_t person, int32_t column) const;

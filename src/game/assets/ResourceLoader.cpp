@@ -88,6 +88,7 @@ Loader::Objects ResourceLoader::loadM3G(String* name) {
   ReferenceCountedPointer<String> held(name);
   ReferenceCountedPointer<InputStream> in(openStream(name));
   if (!in) return Loader::Objects();
+  ++modelFileOpens_;
   Loader::Objects objects = Loader::load(in.get());
   in->close();
   return objects;

@@ -66,6 +66,9 @@ class ResourceLoader : public GameInterface {
   // Every root object of the model file in file order, each holding one reference (the
   // array's). An array without storage when the file cannot be opened or is no model file.
   Loader::Objects loadM3G(String* name);
+  // Model files this loader has opened (whether or not they read cleanly): how callers
+  // that share one load among several users are checked.
+  int32_t getModelFileOpenCount() const { return modelFileOpens_; }
 
   // The file's first object when it is a node / an Image2D, else null (the file's other
   // objects are freed). The result carries one reference that belongs to the caller.
@@ -79,6 +82,7 @@ class ResourceLoader : public GameInterface {
   Texture2D* loadTextureNamed(String* name);
 
  private:
+  int32_t modelFileOpens_ = 0;
   static const char kResourceNames[kResourceCount][kResourceNameSize];
 };
 

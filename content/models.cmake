@@ -1,0 +1,12 @@
+# Person models, object models and textures of the sample bundle, written by zibgen from
+# content/models/zibgen.json (the person models' part node ids are the ones the appearance
+# catalogue names). One stamp stands for the files of the description.
+set(ZIBS_MODELS_STAMP ${ZIBS_BUNDLE_DIR}/res/.zibgen.stamp)
+add_custom_command(
+  OUTPUT ${ZIBS_MODELS_STAMP}
+  COMMAND zibgen ${CMAKE_CURRENT_SOURCE_DIR}/models/zibgen.json ${ZIBS_BUNDLE_DIR}/res
+  COMMAND ${CMAKE_COMMAND} -E touch ${ZIBS_MODELS_STAMP}
+  DEPENDS zibgen ${CMAKE_CURRENT_SOURCE_DIR}/models/zibgen.json
+  COMMENT "Sample bundle: person models, object models and textures"
+  VERBATIM)
+list(APPEND ZIBS_BUNDLE_OUTPUTS ${ZIBS_MODELS_STAMP})

@@ -1,0 +1,351 @@
+// Persons assembled from the sample bundle's person models (written by zibgen from
+// content/models/zibgen.json) through the catalogue of the bundle's game data: the parts,
+// hair, hats and eyes a look asks for; content-pack looks loading their file once; and the
+// pack and person files that do not hold what they promise, which fall back instead of
+// crashing.
+#include <nlohmann/json.hpp>
+
+#include "SampleZibSupport.h"
+#include "game/assets/Model.h"
+#include "m3g/Appearance.h"
+#include "m3g/Image2D.h"
+#include "render/ImageIPhone.h"
+#include "runtime/Image.h"
+#include "zibgen/ZibGen.h"
+
+#ifndef ZIBS_CONTENT_MODELS
+#define ZIBS_CONTENT_MODELS "content/models"
+#endif
+
+using midp::Group;
+using midp::Node;
+using midp::SkinnedMesh;
+using samplezib::heightRange;
+using samplezib::kPackOption;
+using samplezib::ReferenceCountedPointer;
+using samplezib::SampleZibTest;
+
+namespace {
+
+nlohmann::json description() {
+  std::ifstream in(std::string(ZIBS_CONTENT_MODELS) + "/zibgen.json");
+  return nlohmann::json::parse(in);
+}
+
+// The children of the head anchor by user id (a hair or hat group reports its mesh's id).
+std::vector<int32_t> underHeadAnchor(SkinnedMesh* mesh) {
+  std::vector<int32_t> ids;
+  Group* anchor = Group::cast(mesh->find(702));
+  if (!anchor) return ids;
+  for (int32_t i = 0; i < anchor->getChildCount(); ++i) {
+    Node* child = anchor->getChild(i);
+    Group* holder = Group::cast(child);
+    ids.push_back(child->getUserID() == 0 && holder && holder->getChildCount() == 1
+                      ? holder->getChild(0)->getUserID()
+                      : child->getUserID());
+  }
+  return ids;
+}
+
+// The male parts of the catalogue's options 0: head 24 vertices, torso 72, legs 48, feet 48.
+constexpr int32_t kDefaultVertices = 24 + 72 + 48 + 48;
+
+}  // namespace
+
+TEST_F(SampleZibTest, ThePlayerOfANewGameIsOneSkinnedMeshOfFourPartsWithHairUnderTheAnchorAndEyesOnSlot3) {
+  ReferenceCountedPointer<SkinnedMesh> mesh = assemble();
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_EQ(mesh->getVertexBuffer()->getVertexCount(), kDefaultVertices);
+  ASSERT_EQ(mesh->getSubmeshCount(), 4);
+  // Head, torso, legs and feet wear the player's person slots 0, 6, 8 and 7.
+  const int32_t slots[4] = {0, 6, 8, 7};
+  for (int32_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(mesh->getAppearance(i), manager.getZibAppearance(slots[i], 0)) << "submesh " << i;
+    EXPECT_NE(mesh->getIndexBuffer(i), nullptr);
+  }
+  EXPECT_EQ((std::vector<int32_t>{700, 3050}), underHeadAnchor(mesh.get())) << "eyes, then hair option 0";
+  auto* eyes = midp::Mesh::cast(mesh->find(700));
+  ASSERT_NE(eyes, nullptr);
+  EXPECT_EQ(eyes->getAppearance(0), manager.getZibAppearance(3, 0));
+  auto* hair = midp::Mesh::cast(mesh->find(3050));
+  ASSERT_NE(hair, nullptr);
+  EXPECT_EQ(hair->getAppearance(0), manager.getZibAppearance(4, 0));
+  // Every vertex is bound: the merged skin moves the whole body.
+  const int32_t n =
+      mesh->getBoneVertices(Node::cast(mesh->find(806)), midp::array<int32_t>(), midp::array<float>());
+  EXPECT_EQ(n, 24 + 24) << "left leg and left foot";
+}
+
+TEST_F(SampleZibTest, HeadFlagsDecideHairAndHatAndTheUnclothedBodyComesFromTheSkinCategory) {
+  struct Case {
+    const char* what;
+    std::initializer_list<std::pair<int32_t, int32_t>> look;
+    std::vector<int32_t> anchor;
+  } cases[] = {
+      {"male head 1 hides the hair", {{11, 1}}, {700}},
+      {"male head 2 brings its hat after the hair", {{11, 2}, {2, 1}}, {700, 3051, 3062}},
+      {"female hair 2", {{0, 1}, {2, 2}}, {700, 3552}},
+      {"female head 1 brings a hat", {{0, 1}, {11, 1}}, {700, 3550, 3561}},
+      {"female head 2 hides the hair", {{0, 1}, {11, 2}}, {700}},
+  };
+  for (const Case& c : cases) {
+    setLook(c.look);
+    ReferenceCountedPointer<SkinnedMesh> mesh = assemble();
+    ASSERT_NE(mesh, nullptr) << c.what;
+    EXPECT_EQ(mesh->getSubmeshCount(), 4) << c.what;
+    EXPECT_EQ(c.anchor, underHeadAnchor(mesh.get())) << c.what;
+  }
+  // Torso option 2 has short sleeves (its arms end at 34); the unclothed body keeps the
+  // skin category's torso whatever is worn (arms down to 30).
+  setLook({{5, 2}});
+  ReferenceCountedPointer<SkinnedMesh> dressed = assemble(false), bare = assemble(true);
+  ASSERT_NE(dressed, nullptr);
+  ASSERT_NE(bare, nullptr);
+  EXPECT_FLOAT_EQ(heightRange(dressed.get(), 24, 95).first, 28.0f);  // the chest starts at the waist
+  EXPECT_FLOAT_EQ(heightRange(dressed.get(), 48, 95).first, 34.0f);
+  EXPECT_FLOAT_EQ(heightRange(bare.get(), 48, 95).first, 30.0f);
+}
+
+TEST_F(SampleZibTest, AContentPackLookLoadsItsFileOnceForTwoParts) {
+  nlohmann::json pack = description()["persons"][0];
+  pack["meshId"] = 7099;
+  pack["head"] = nlohmann::json::array();
+  pack["torso"] = {{{"id", 7000}, {"shape", 2}}};
+  pack["legs"] = {{{"id", 7001}, {"shape", 3}}};
+  pack["feet"] = nlohmann::json::array();
+  pack["naked"] = {7041, 7042, 7043};
+  pack["hair"] = nlohmann::json::array();
+  pack["accessory"] = nlohmann::json::array();
+  writeDocument("pack5.m3g", zibgen::personDocument(pack));
+  looks.modelPath = "pack5.m3g";
+  looks.nameIds = {7000, 7001};
+  setLook({{5, kPackOption}, {7, kPackOption | 1}});
+  manager.preloadZibAssets();
+  manager.getZibAppearance(0, 0);  // the tables' first build loads shared texture files
+  const int32_t before = loader.getModelFileOpenCount();
+  ReferenceCountedPointer<SkinnedMesh> mesh = assemble();
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_EQ(loader.getModelFileOpenCount() - before, 1);
+  EXPECT_FLOAT_EQ(heightRange(mesh.get(), 48, 95).first, 34.0f) << "the pack's torso";
+  float sb[4];
+  std::vector<float> xyz(3 * kDefaultVertices);
+  mesh->getVertexBuffer()->getPositionsRaw(sb)->getFloats(0, kDefaultVertices, xyz.data());
+  EXPECT_FLOAT_EQ(xyz[3 * 96] * sb[0] + sb[1], -7.5f) << "the pack's flared legs";
+  EXPECT_EQ((std::vector<int32_t>{700, 3050}), underHeadAnchor(mesh.get()));
+}
+
+TEST_F(SampleZibTest, BrokenPackModelsFallBackToTheCategorysFirstOptionOrTheDefaultParts) {
+  nlohmann::json pack = description()["persons"][0];
+  pack["meshId"] = 7099;
+  pack["head"] = nlohmann::json::array();
+  pack["torso"] = {{{"id", 7000}, {"shape", 2}}};
+  pack["legs"] = pack["feet"] = pack["hair"] = pack["accessory"] = nlohmann::json::array();
+  pack["naked"] = {7041, 7042, 7043};
+  const m3gw::Document good = zibgen::personDocument(pack);
+  auto torsoBuffer = [](m3gw::Document& doc) -> m3gw::VertexBufferData* {
+    for (auto& r : doc.objects)
+      if (auto* m = std::get_if<m3gw::SkinnedMeshData>(&r.data); m && m->userId == 7000)
+        return doc.get<m3gw::VertexBufferData>(m->vertexBuffer);
+    return nullptr;
+  };
+  m3gw::Document noCoords = good;
+  ASSERT_NE(torsoBuffer(noCoords), nullptr);
+  // Coordinates on unit 1 only (the array stays referenced, the file still loads).
+  auto& units = torsoBuffer(noCoords)->texCoords;
+  units.push_back(units[0]);
+  units[0] = m3gw::TexCoordSet{};
+  // 65,500 vertices (the real 72 first, the rest at the origin): with the other parts the
+  // merge passes what 16-bit indices address.
+  m3gw::Document huge = good;
+  for (m3gw::Ref r : {torsoBuffer(huge)->positions, torsoBuffer(huge)->texCoords[0].array}) {
+    auto* a = huge.get<m3gw::VertexArrayData>(r);
+    a->ints.resize(static_cast<size_t>(65500) * a->componentCount, 0);
+  }
+  writeDocument("good.m3g", good);
+  writeDocument("nocoords.m3g", noCoords);
+  writeDocument("huge.m3g", huge);
+  {
+    std::ofstream junk(documents() / "junk.m3g", std::ios::binary);
+    junk << "not a model file";
+  }
+  struct Case {
+    const char* file;
+    int32_t torsoId;
+    float armBottom;  // 34: the pack's torso, 30: option 0 of the category
+  } cases[] = {
+      {"good.m3g", 7000, 34.0f},     {"missing.m3g", 7000, 30.0f},
+      {"junk.m3g", 7000, 30.0f},     {"good.m3g", 800, 30.0f},  // names a bone, not a skinned mesh
+      {"good.m3g", 4242, 30.0f},                                // names nothing
+      {"nocoords.m3g", 7000, 30.0f}, {"huge.m3g", 7000, 30.0f},
+  };
+  for (const Case& c : cases) {
+    looks.modelPath = c.file;
+    looks.nameIds = {c.torsoId};
+    setLook({{5, kPackOption}, {11, 1}});  // head 1 too: the default parts after a refused merge
+    ReferenceCountedPointer<SkinnedMesh> mesh = assemble();
+    ASSERT_NE(mesh, nullptr) << c.file << " " << c.torsoId;
+    EXPECT_EQ(mesh->getSubmeshCount(), 4) << c.file;
+    EXPECT_EQ(mesh->getVertexBuffer()->getVertexCount(), kDefaultVertices) << c.file;
+    EXPECT_FLOAT_EQ(heightRange(mesh.get(), 48, 95).first, c.armBottom) << c.file << " " << c.torsoId;
+    // Head 1 is one unit taller than head 0 unless the merge fell back to every default.
+    const float headTop = heightRange(mesh.get(), 0, 23).second;
+    EXPECT_FLOAT_EQ(headTop, std::string(c.file) == "huge.m3g" ? 56.0f : 57.0f) << c.file;
+  }
+}
+
+TEST_F(SampleZibTest, HairDueWithoutAHeadAnchorIsLeftOut) {
+  // The male model with its anchor renamed and the hair groups hung under the file's root.
+  m3gw::Document doc = zibgen::personDocument(description()["persons"][0]);
+  std::vector<m3gw::Ref> holders;
+  for (auto& r : doc.objects) {
+    auto* g = std::get_if<m3gw::GroupData>(&r.data);
+    if (!g) continue;
+    if (g->userId == 702) {
+      g->userId = 799;
+      std::vector<m3gw::Ref> kept;
+      for (m3gw::Ref c : g->children) {
+        const auto* holder = doc.get<m3gw::GroupData>(c);
+        (holder && holder->userId == 0 ? holders : kept).push_back(c);
+      }
+      g->children = kept;
+    }
+  }
+  ASSERT_FALSE(holders.empty());
+  auto* root = std::get_if<m3gw::GroupData>(&doc.objects.back().data);
+  ASSERT_NE(root, nullptr);
+  root->children.insert(root->children.end(), holders.begin(), holders.end());
+  writeDocument("zib_male.m3g", doc);  // Documents shadow the bundle
+  setLook({{11, 2}});                  // hair and a hat are due
+  ReferenceCountedPointer<SkinnedMesh> mesh = assemble();
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_EQ(mesh->getSubmeshCount(), 4);
+  EXPECT_EQ(mesh->find(702), nullptr);
+  EXPECT_EQ(mesh->find(3050), nullptr);
+  EXPECT_EQ(mesh->find(3062), nullptr);
+}
+
+// The create-a-person screen's mirrored copy wears person slots 10 and 12 to 18 where the
+// person wears 0 and 2 to 8, also while the shadow slot 25 has never been bound (its user
+// id 0 is also that of the mirror slots, so its replacement must come first).
+TEST_F(SampleZibTest, TheMirroredCopyOfTheCreateAPersonModelWearsTheMirrorSlots) {
+  midp::ModelManager* mm = midp::ModelManager::getInstance();
+  mm->setGameSources(state.get(), &world);
+  mm->setResourceLoader(&loader);
+  setLook({{11, 2}});
+  {
+    midp::Model model(nullptr), copy(nullptr);
+    model.assembleZibForMKZ(&copy);
+    EXPECT_EQ(model.getState(), midp::Model::STATE_MKZ);
+    EXPECT_EQ(copy.getState(), midp::Model::STATE_MKZ_COPY);
+    ASSERT_EQ(model.getGroup()->getChildCount(), 1);
+    ASSERT_EQ(copy.getGroup()->getChildCount(), 1);
+    auto* mine = SkinnedMesh::cast(model.getGroup()->getChild(0));
+    auto* mirror = SkinnedMesh::cast(copy.getGroup()->getChild(0));
+    ASSERT_NE(mine, nullptr);
+    ASSERT_NE(mirror, nullptr);
+    ASSERT_NE(mine, mirror);
+    const int32_t parts[4] = {0, 6, 8, 7};
+    for (int32_t i = 0; i < 4; ++i) {
+      EXPECT_EQ(mine->getAppearance(i), mm->getZibAppearance(parts[i], 0)) << i;
+      EXPECT_EQ(mirror->getAppearance(i), mm->getZibAppearance(parts[i] + 10, 0)) << i;
+    }
+    auto look = [](Node* n) { return midp::Mesh::cast(n) ? midp::Mesh::cast(n)->getAppearance(0) : nullptr; };
+    EXPECT_EQ(look(Node::cast(mirror->find(700))), mm->getZibAppearance(13, 0));
+    EXPECT_EQ(look(Node::cast(mirror->find(3050))), mm->getZibAppearance(14, 0));
+    EXPECT_EQ(look(Node::cast(mirror->find(3062))), mm->getZibAppearance(9, 0))
+        << "the hat's slot is not mirrored";
+    EXPECT_EQ(look(Node::cast(mine->find(3050))), mm->getZibAppearance(4, 0));
+    // The mirrored textures are the person's: slot k + 10 shows what slot k shows.
+    for (int32_t s : {0, 2, 4, 6, 7, 8}) {
+      ASSERT_NE(mm->getZibAppearance(s, 0)->getTexture(0), nullptr) << s;
+      EXPECT_EQ(mm->getZibAppearance(s, 0)->getTexture(0), mm->getZibAppearance(s + 10, 0)->getTexture(0))
+          << s;
+    }
+  }
+  mm->releaseResources();
+  mm->useEngineSources();
+  mm->setResourceLoader(nullptr);
+}
+
+// Every file the generator writes reads back through the game's loader, and every look of
+// the catalogue names parts that the gender models hold and texture files that exist.
+TEST_F(SampleZibTest, TheGeneratorsFilesLoadAndTheCatalogueNamesThem) {
+  midp::ImageIPhone::installPlatform();
+  const nlohmann::json d = description();
+  auto named = [](const std::string& s) { return new midp::String(s.c_str()); };
+  for (const auto& object : d["objects"]) {
+    ReferenceCountedPointer<Node> node(loader.loadNodeNamed(named(object["file"])));
+    ASSERT_NE(node, nullptr) << object["file"];
+    node->release();
+    for (const auto& g : object.value("groups", nlohmann::json::array()))
+      EXPECT_NE(node->find(g["id"].get<int32_t>()), nullptr) << object["file"] << " " << g["id"];
+  }
+  for (const auto& t : d["textures"]) {
+    const std::string file = t["file"];
+    const int32_t side = t.value("side", 64);
+    if (file.ends_with(".png")) {
+      ReferenceCountedPointer<midp::Image> image(loader.loadImageNamed(named(file)));
+      ASSERT_NE(image, nullptr) << file;
+      EXPECT_EQ(image->getWidth(), side) << file;
+      EXPECT_EQ(image->getHeight(), side) << file;
+    } else {
+      ReferenceCountedPointer<midp::Image2D> image(loader.loadImage2DNamed(named(file)));
+      ASSERT_NE(image, nullptr) << file;
+      image->release();
+      EXPECT_EQ(image->getWidth(), side) << file;
+      EXPECT_EQ(image->getHeight(), side) << file;
+    }
+  }
+  manager.preloadZibAssets();
+  ReferenceCountedPointer<Node> male(loader.loadNode(midp::ResourceLoader::RES_ZIB_MALE));
+  ReferenceCountedPointer<Node> female(loader.loadNode(midp::ResourceLoader::RES_ZIB_FEMALE));
+  ASSERT_NE(male, nullptr);
+  ASSERT_NE(female, nullptr);
+  male->release();
+  female->release();
+  EXPECT_NE(SkinnedMesh::cast(male->find(200)), nullptr);
+  EXPECT_NE(SkinnedMesh::cast(female->find(250)), nullptr);
+  int32_t files = 0;
+  for (int32_t c = 0; c < world.getAppearanceCategoryCount(); ++c) {
+    const bool single = c == 0 || c == 1 || c == 8;
+    const int32_t options = single ? (c == 0 ? 1 : 4) : world.getBaseOptionCount(c);
+    Node* model = c >= 8 ? female.get() : male.get();
+    for (int32_t o = 0; o < options; ++o) {
+      const int32_t id = world.getAppearanceOptionNameId(c, o);
+      const bool part = c != 0 && !(single && o == 0) && c != 4 && c != 11;
+      if (part || id > 0) {
+        ASSERT_GT(id, 0) << "category " << c << " option " << o;
+        Node* node = Node::cast(model->find(id));
+        ASSERT_NE(node, nullptr) << "category " << c << " names " << id;
+        const bool hairOrHat = c == 2 || c == 9 || c == 4 || c == 11;
+        EXPECT_EQ(SkinnedMesh::cast(node) != nullptr, !hairOrHat) << "category " << c << " names " << id;
+      }
+      const int32_t variants = single ? 4 : world.getAppearanceVariantCount(c, o);
+      for (int32_t v = 0; v < variants; ++v) {
+        ReferenceCountedPointer<midp::String> file(world.getAppearanceOptionLabel(c, o, v));
+        if (!file) continue;  // heads carry no paint-over layer
+        ++files;
+        EXPECT_TRUE(std::filesystem::exists(std::string(ZIBS_SAMPLE_BUNDLE) + "/res/" + file->toUtf8()))
+            << "category " << c << " option " << o << " variant " << v << ": " << file->toUtf8();
+      }
+    }
+  }
+  EXPECT_GE(files, 80);
+}
+
+// Releasing the manager's resources drops its tables whole: the next use builds them
+// again instead of handing out (or duplicating into pack tables) slots left empty.
+TEST_F(SampleZibTest, ReleasedTablesAreBuiltAgainOnTheNextUse) {
+  ASSERT_NE(manager.getAppearance(5), nullptr);
+  manager.releaseResources();
+  EXPECT_FALSE(manager.hasAppearances());
+  manager.createPackAppearances(2);
+  EXPECT_EQ(manager.getPackAppearanceCount(), 0) << "no pack tables before the shared table";
+  ASSERT_NE(manager.getAppearance(5), nullptr);
+  manager.createPackAppearances(2);
+  EXPECT_EQ(manager.getPackAppearanceCount(), 2);
+  ReferenceCountedPointer<SkinnedMesh> mesh = assemble();
+  ASSERT_NE(mesh, nullptr);
+  ASSERT_NE(mesh->getAppearance(0), nullptr);
+  EXPECT_EQ(mesh->getAppearance(0), manager.getZibAppearance(0, 0));
+}

@@ -1,0 +1,247 @@
+// The sample player Zib in the previews' stance (keyframe 2262), rendered headless on
+// ES 1.1 and ES 2.0 from the sample bundle with its body textures PVRTC-compressed
+// (decoded in software on Mesa) and uncompressed. Each picture matches its golden PNG under
+// tests/game/assets/golden (ZIBS_UPDATE_GOLDEN=1 rewrites them); the versions agree within
+// a mean of 1.5 levels with at most 5 % of the channel values more than 3 apart, and the compressed Zib stays
+// within a mean of 4 levels of the uncompressed one with at most 2 % of the values 64 or more apart.
+#include <cstdlib>
+#include <functional>
+#include <iostream>
+#include <map>
+
+#include "GraphicsGLTestScene.h"
+#include "SampleZibSupport.h"
+#include "game/assets/AnimPlayer3D.h"
+#include "game/assets/Model.h"
+#include "host/gl/Context.h"
+#include "host/gl/FrameSink.h"
+#include "m3g/Camera.h"
+#include "m3g/Graphics3D.h"
+#include "m3g/Group.h"
+#include "m3g/Transform.h"
+#include "render/GLES1Device.h"
+#include "render/GLES2Device.h"
+#include "render/GraphicsGL.h"
+#include "render/ImageIPhone.h"
+#include "runtime/ScreenAdapter.h"
+
+#ifndef ZIBS_ASSETS_GOLDEN_DIR
+#define ZIBS_ASSETS_GOLDEN_DIR "golden"
+#endif
+
+using host::gl::FrameImage;
+using midp::Model;
+using samplezib::ReferenceCountedPointer;
+using samplezib::SampleZibTest;
+
+namespace {
+
+// The portrait framebuffer; the pictures, turned upright, are landscape (kFbH x kFbW).
+constexpr int kFbW = 120, kFbH = 180;
+constexpr int kQuarterTurns = 3;
+
+// A headless context of one GL version drawing into a width x height framebuffer.
+struct PictureTarget {
+  std::unique_ptr<host::gl::Context> context;
+  std::unique_ptr<GLES> device;
+  ReferenceCountedPointer<gl2d_test::TestDisplay> display{new gl2d_test::TestDisplay()};
+  ReferenceCountedPointer<midp::GraphicsGL> graphics;
+
+  PictureTarget(int version, int width, int height) {
+    context = host::gl::Context::create(version);
+    if (!context) return;
+    context->setLayer({width, height, host::gl::ColorFormat::RGBA8});
+    if (!context->makeCurrent()) return;
+    context->frameSink().setCapture(true);
+    EXPECT_TRUE(context->makeLayerFramebuffer(true));
+    midp::ScreenAdapter::setViewportCache(0, 0, 0, 0);
+    if (version == 1)
+      device.reset(GLES1Device::create());
+    else
+      device.reset(GLES2Device::create());
+    midp::registerTextureDeleteDevice(device.get());
+    midp::ScreenAdapter::setMainScreen(1.0f, 0);
+    midp::ScreenAdapter::create(width, height);
+    graphics = midp::GraphicsGL::create(display.get(), device.get(), version);
+  }
+  ~PictureTarget() {
+    graphics = nullptr;
+    midp::FlushTextureDeletes();
+    midp::registerTextureDeleteDevice(nullptr);
+    device.reset();
+    host::gl::Context::clearCurrent();
+  }
+  bool ok() const { return context && device && graphics; }
+};
+
+// The model's group seen by a perspective camera (38 degrees, near 32, far 2600 as the
+// previews use) placed by the given steps, over a plain background.
+FrameImage render(PictureTarget& target, Model& model, int width, int height,
+                  const std::function<void(midp::Transform&)>& place) {
+  ReferenceCountedPointer<midp::World> world(new midp::World());
+  // As the previews draw: a landscape view across the portrait framebuffer, the camera
+  // rolled a quarter turn; the picture is then turned upright as the player sees it.
+  ReferenceCountedPointer<midp::Camera> camera(new midp::Camera());
+  camera->setPerspective(38.0f, static_cast<float>(width) / height, 32.0f, 2600.0f);
+  midp::Transform t;
+  place(t);
+  t.postRotate(90, 0, 0, 1);
+  camera->setTransform(&t);
+  world->addChild(camera.get());
+  world->setActiveCamera(camera.get());
+  ReferenceCountedPointer<midp::Background> background(new midp::Background());
+  background->setColor(static_cast<int32_t>(0xFF405060u));
+  world->setBackground(background.get());
+  world->addChild(model.getGroup());
+  midp::Graphics3D* g3d = midp::Graphics3D::getInstance();
+  g3d->bindTarget(target.graphics.get());
+  g3d->setViewport(0, 0, height, width);
+  g3d->render(world.get());
+  g3d->releaseTarget();
+  world->removeChild(model.getGroup());
+  host::gl::api().glFinish();
+  EXPECT_TRUE(target.context->presentRenderbuffer());
+  return host::gl::turnedImage(target.context->frameSink().lastFrame(), kQuarterTurns);
+}
+
+// Share of channel values of two pictures that differ by more than `by`.
+double shareApart(const FrameImage& a, const FrameImage& b, int by) {
+  size_t apart = 0, n = 0;
+  for (size_t i = 0; i < a.rgba.size() && i < b.rgba.size(); ++i) {
+    if (i % 4 == 3) continue;
+    ++n;
+    apart += std::abs(int(a.rgba[i]) - int(b.rgba[i])) > by;
+  }
+  return n ? static_cast<double>(apart) / n : 1.0;
+}
+
+std::pair<int, double> difference(const FrameImage& a, const FrameImage& b) {
+  int most = 0;
+  double sum = 0;
+  for (size_t i = 0; i < a.rgba.size() && i < b.rgba.size(); ++i) {
+    if (i % 4 == 3) continue;
+    const int d = std::abs(int(a.rgba[i]) - int(b.rgba[i]));
+    most = std::max(most, d);
+    sum += d;
+  }
+  return {most, sum / (a.rgba.size() * 3 / 4)};
+}
+
+void expectGolden(const FrameImage& picture, const std::string& name) {
+  const std::filesystem::path golden = std::filesystem::path(ZIBS_ASSETS_GOLDEN_DIR) / (name + ".png");
+  host::gl::writePng(picture, std::filesystem::absolute(name + "-actual.png").string());
+  const char* update = std::getenv("ZIBS_UPDATE_GOLDEN");
+  if (update && std::string(update) == "1") {
+    ASSERT_TRUE(host::gl::writePng(picture, golden.string()));
+    return;
+  }
+  FrameImage expected;
+  ASSERT_TRUE(host::gl::readPng(golden.string(), expected)) << "no golden " << golden;
+  ASSERT_EQ(expected.width, picture.width);
+  ASSERT_EQ(expected.height, picture.height);
+  const auto [most, mean] = difference(picture, expected);
+  EXPECT_LE(most, 3) << name << " differs from its golden picture (mean " << mean << ")";
+}
+
+struct Rgb {
+  int r, g, b;
+};
+Rgb at(const FrameImage& p, int x, int y) {
+  const size_t i = (static_cast<size_t>(y) * p.width + x) * 4;
+  return {p.rgba[i], p.rgba[i + 1], p.rgba[i + 2]};
+}
+bool isBackground(const Rgb& c) {
+  return std::abs(c.r - 0x40) + std::abs(c.g - 0x50) + std::abs(c.b - 0x60) < 6;
+}
+
+}  // namespace
+
+class ZibPicture : public SampleZibTest {
+ protected:
+  void SetUp() override {
+    SampleZibTest::SetUp();
+    midp::ImageIPhone::installPlatform();
+    mm = midp::ModelManager::getInstance();
+    mm->setGameSources(state.get(), &world);
+    mm->setResourceLoader(&loader);
+  }
+  void TearDown() override {
+    mm->releaseResources();
+    mm->useEngineSources();
+    mm->setResourceLoader(nullptr);
+    SampleZibTest::TearDown();
+  }
+  midp::ModelManager* mm = nullptr;
+};
+
+TEST_F(ZibPicture, ThePlayerZibAtKeyframe2262OnBothVersionsCompressedAndNot) {
+  std::map<std::string, FrameImage> pictures;
+  for (bool compress : {true, false}) {
+    for (int version : {1, 2}) {
+      PictureTarget target(version, kFbW, kFbH);
+      ASSERT_TRUE(target.ok());
+      {
+        Model model(nullptr);
+        // The game's persons are compressed; the create-a-person screen's are not.
+        model.assembleZib(0, !compress, false);
+        midp::ModelManager::prepareTree(model.getGroup());
+        ASSERT_EQ(model.getGroup()->getChildCount(), 1);
+        model.getBodyAnimPlayer()->seek(2262 * 40);
+        const std::string name =
+            std::string("zib-player-") + (compress ? "pvrtc" : "rgb565") + "-gles" + std::to_string(version);
+        pictures[name] = render(target, model, kFbW, kFbH, [](midp::Transform& t) {
+          // The preview's angles, from further away so that the whole Zib shows.
+          t.postTranslate(0, 28, 0);
+          t.postRotate(10, 0, 1, 0);
+          t.postRotate(-20, 1, 0, 0);
+          t.postTranslate(0, 0, 150);
+        });
+        ASSERT_EQ(pictures[name].width, kFbH);
+        expectGolden(pictures[name], name);
+      }
+      mm->releaseResources();
+    }
+  }
+  for (const char* kind : {"pvrtc", "rgb565"}) {
+    const auto [most, mean] = difference(pictures[std::string("zib-player-") + kind + "-gles1"],
+                                         pictures[std::string("zib-player-") + kind + "-gles2"]);
+    std::cout << kind << ": ES 1.1 against ES 2.0: largest " << most << ", mean " << mean << "\n";
+    EXPECT_LE(mean, 1.5) << kind << ": ES 1.1 and ES 2.0 disagree";
+    EXPECT_LE(shareApart(pictures[std::string("zib-player-") + kind + "-gles1"],
+                         pictures[std::string("zib-player-") + kind + "-gles2"], 3),
+              0.05)
+        << kind << ": ES 1.1 and ES 2.0 disagree";
+  }
+  const auto [most, mean] =
+      difference(pictures["zib-player-pvrtc-gles2"], pictures["zib-player-rgb565-gles2"]);
+  std::cout << "compressed against uncompressed Zib: mean " << mean << ", largest " << most << "\n";
+  EXPECT_LE(mean, 4.0);
+  EXPECT_LE(shareApart(pictures["zib-player-pvrtc-gles2"], pictures["zib-player-rgb565-gles2"], 64), 0.02);
+
+  // The figure stands tall in the middle: dark hair on top, the blue jacket across the
+  // middle, the legs' and shoes' colours below.
+  const FrameImage& p = pictures["zib-player-rgb565-gles2"];
+  int top = -1, bottom = -1, left = p.width, right = -1;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x)
+      if (!isBackground(at(p, x, y))) {
+        if (top < 0) top = y;
+        bottom = y;
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+  ASSERT_GE(top, 0);
+  EXPECT_GT(bottom - top, p.height / 2) << "the Zib fills more than half the height";
+  EXPECT_NEAR((left + right) / 2.0, p.width / 2.0, p.width / 6.0);
+  int blue = 0;
+  for (int y = top; y <= bottom; ++y) {
+    const Rgb c = at(p, (left + right) / 2, y);
+    if (c.b > c.r + 40 && c.b > c.g + 20) ++blue;
+  }
+  EXPECT_GT(blue, (bottom - top) / 8) << "the jacket";
+  int x0 = (left + right) / 2;
+  int y0 = top;
+  while (y0 < bottom && isBackground(at(p, x0, y0))) ++y0;
+  const Rgb hair = at(p, x0, y0 + 1);
+  EXPECT_LT(hair.r + hair.g + hair.b, 3 * 90) << "dark hair on top";
+}

@@ -1,0 +1,593 @@
+#include "zibgen/ZibGen.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+
+#include "host/gl/FrameSink.h"
+#include "m3gwriter/M3GWriter.h"
+
+namespace zibgen {
+
+namespace {
+
+using m3gw::Document;
+using m3gw::kNull;
+using m3gw::Ref;
+using nlohmann::json;
+
+constexpr float kPositionScale = 1.0f / 16;  // positions are 16-bit sixteenths of a unit
+constexpr float kUvScale = 1.0f / 256;       // texture coordinates 16-bit 256ths
+
+struct UvRect {
+  float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
+};
+
+// Vertices and strips of boxes, each box a run of 24 vertices (four per face).
+struct Geometry {
+  std::vector<int32_t> positions, uvs, colors;
+  std::vector<uint32_t> indices, lengths;
+  int32_t vertexCount = 0;
+  bool withColors = false;
+
+  // Returns the box's first vertex.
+  int32_t box(std::array<float, 3> lo, std::array<float, 3> hi, UvRect uv = {}) {
+    const int32_t first = vertexCount;
+    const float c[3] = {(lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2, (lo[2] + hi[2]) / 2};
+    const float h[3] = {(hi[0] - lo[0]) / 2, (hi[1] - lo[1]) / 2, (hi[2] - lo[2]) / 2};
+    // Each face: outward axis and sign, then the axes that run right and up as seen from
+    // outside, so that the strip top-left, bottom-left, top-right, bottom-right turns
+    // counter-clockwise.
+    struct Face {
+      int n, ns, r, rs, u, us;
+    };
+    static constexpr Face kFaces[6] = {{2, 1, 0, 1, 1, 1},  {2, -1, 0, -1, 1, 1}, {0, 1, 2, -1, 1, 1},
+                                       {0, -1, 2, 1, 1, 1}, {1, 1, 0, 1, 2, -1},  {1, -1, 0, 1, 2, 1}};
+    for (int f = 0; f < 6; ++f) {
+      const Face& face = kFaces[f];
+      const bool side = f < 4;
+      const float fv0 = side ? uv.v0 : f == 4 ? uv.v0 : uv.v1 - 0.1f * (uv.v1 - uv.v0);
+      const float fv1 = side ? uv.v1 : f == 4 ? uv.v0 + 0.1f * (uv.v1 - uv.v0) : uv.v1;
+      const float corners[4][2] = {{-1, 1}, {-1, -1}, {1, 1}, {1, -1}};  // (right, up)
+      const float cuv[4][2] = {{uv.u0, fv0}, {uv.u0, fv1}, {uv.u1, fv0}, {uv.u1, fv1}};
+      for (int k = 0; k < 4; ++k) {
+        float p[3] = {c[0], c[1], c[2]};
+        p[face.n] += face.ns * h[face.n];
+        p[face.r] += face.rs * corners[k][0] * h[face.r];
+        p[face.u] += face.us * corners[k][1] * h[face.u];
+        for (float v : p) positions.push_back(static_cast<int32_t>(std::lround(v / kPositionScale)));
+        uvs.push_back(static_cast<int32_t>(std::lround(cuv[k][0] / kUvScale)));
+        uvs.push_back(static_cast<int32_t>(std::lround(cuv[k][1] / kUvScale)));
+        // Byte colours double as environment-map coordinates on reflective surfaces.
+        const int shade = 40 + 20 * f + 10 * k;
+        colors.insert(colors.end(), {shade, std::min(127, shade + 20), 127, 127});
+        indices.push_back(static_cast<uint32_t>(vertexCount + k));
+      }
+      lengths.push_back(4);
+      vertexCount += 4;
+    }
+    return first;
+  }
+
+  // One front-facing quad in the plane z = at, for flat decals such as the eyes.
+  int32_t quad(float x0, float y0, float x1, float y1, float z) {
+    const int32_t first = vertexCount;
+    const float pts[4][2] = {{x0, y1}, {x0, y0}, {x1, y1}, {x1, y0}};
+    const float cuv[4][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
+    for (int k = 0; k < 4; ++k) {
+      for (float v : {pts[k][0], pts[k][1], z})
+        positions.push_back(static_cast<int32_t>(std::lround(v / kPositionScale)));
+      uvs.push_back(static_cast<int32_t>(std::lround(cuv[k][0] / kUvScale)));
+      uvs.push_back(static_cast<int32_t>(std::lround(cuv[k][1] / kUvScale)));
+      colors.insert(colors.end(), {127, 127, 127, 127});
+      indices.push_back(static_cast<uint32_t>(vertexCount + k));
+    }
+    lengths.push_back(4);
+    vertexCount += 4;
+    return first;
+  }
+
+  // The vertex buffer and the strips of everything added, in the document.
+  std::pair<Ref, Ref> write(Document& doc) const {
+    m3gw::VertexArrayData pos;
+    pos.componentType = 2;
+    pos.componentCount = 3;
+    pos.ints = positions;
+    m3gw::VertexArrayData tex;
+    tex.componentType = 2;
+    tex.componentCount = 2;
+    tex.ints = uvs;
+    const Ref rPos = doc.add(pos);
+    const Ref rTex = doc.add(tex);
+    m3gw::VertexBufferData vb;
+    vb.positions = rPos;
+    vb.positionScale = kPositionScale;
+    vb.texCoords = {{rTex, {0, 0, 0}, kUvScale}};
+    if (withColors) {
+      m3gw::VertexArrayData col;
+      col.componentType = 1;
+      col.componentCount = 4;
+      col.ints = colors;
+      vb.colors = doc.add(col);
+    }
+    const Ref rVb = doc.add(vb);
+    m3gw::TriangleStripArrayData strips;
+    strips.explicitIndices = true;
+    strips.indices = indices;
+    strips.stripLengths = lengths;
+    return {rVb, doc.add(strips)};
+  }
+};
+
+// A placeholder appearance: only its user id matters, binding replaces it.
+Ref placeholder(Document& doc, std::map<uint32_t, Ref>& looks, uint32_t userId) {
+  auto it = looks.find(userId);
+  if (it != looks.end()) return it->second;
+  m3gw::AppearanceData app;
+  app.userId = userId;
+  return looks[userId] = doc.add(app);
+}
+
+std::array<float, 3> vec3(const json& j, const char* what) {
+  if (!j.is_array() || j.size() != 3) throw std::runtime_error(std::string(what) + " is not [x, y, z]");
+  return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
+}
+
+uint32_t idOf(const json& j, const char* key) {
+  if (!j.contains(key) || !j[key].is_number_integer())
+    throw std::runtime_error(std::string("missing ") + key);
+  const int64_t v = j[key].get<int64_t>();
+  if (v < 1 || v > 32767) throw std::runtime_error(std::string(key) + " is not a node id (1-32767)");
+  return static_cast<uint32_t>(v);
+}
+
+// ---- person models ----------------------------------------------------------------------
+
+// Bones of the skeleton, parents before children (pre-order is the merge's pairing).
+struct BoneDef {
+  uint32_t id;
+  int parent;               // index into kBones, -1: the skeleton root
+  std::array<float, 3> at;  // relative to the parent
+};
+constexpr uint32_t kHips = 800, kChest = 801, kArmLeft = 804, kArmRight = 805, kLegLeft = 806,
+                   kLegRight = 807;
+
+// Where the head anchor sits in model space: the eyes, hair and hats are modelled
+// relative to it.
+constexpr float kHeadY = 46;
+
+// Poses on the models' shared keyframe time line (40 ms a keyframe): rest, two walking
+// steps, a wave, and the stance the previews seek to around keyframe 2262.
+struct Pose {
+  int keyframe;
+  float legSwing, armSwing, waveArm, armsOut, headTurn;
+};
+constexpr Pose kPoses[] = {{0, 0, 0, 0, 0, 0},      {25, 0, 0, 0, 0, 0},     {26, 25, 20, 0, 0, 0},
+                           {32, -25, -20, 0, 0, 0}, {38, 25, 20, 0, 0, 0},   {44, -25, -20, 0, 0, 0},
+                           {50, 0, 0, 0, 0, 0},     {131, 0, 0, 0, 0, 0},    {135, 0, 0, 150, 0, 0},
+                           {145, 0, 0, 125, 0, 0},  {155, 0, 0, 0, 0, 0},    {2240, 0, 0, 0, 0, 0},
+                           {2250, 8, 0, 0, 20, 12}, {2290, 8, 0, 0, 20, 12}, {2300, 0, 0, 0, 0, 0}};
+constexpr int kTimelineKeyframes = 2400;
+
+std::array<float, 4> quat(float degrees, float x, float y, float z) {
+  const float a = degrees * 3.14159265f / 360.0f;
+  return {x * std::sin(a), y * std::sin(a), z * std::sin(a), std::cos(a)};
+}
+
+class PersonBuilder {
+ public:
+  explicit PersonBuilder(const json& g) : g_(g) {
+    w_ = g.value("scale", 1.0f);
+    if (!(w_ > 0.5f && w_ < 1.5f)) throw std::runtime_error("\"scale\" is outside 0.5..1.5");
+    controller_ = doc_.add(m3gw::AnimationControllerData{});
+  }
+
+  Document build() {
+    doc_.header.authoringField = "zibs zibgen person model";
+    const uint32_t meshId = idOf(g_, "meshId");
+    std::vector<Ref> meshes;
+    // The gender's own mesh: the default head and the unclothed body on the skeleton
+    // that carries the hair, the hats and the animation.
+    const json& naked = g_.at("naked");
+    if (!naked.is_array() || naked.size() != 3)
+      throw std::runtime_error("\"naked\" lists torso, legs and feet");
+    {
+      Geometry geo;
+      std::vector<m3gw::BoneReference> binds;
+      std::vector<Ref> bones;
+      const Ref skeleton = skeletonOf(true, bones);
+      headBoxes(geo, binds, bones, 0);
+      torsoBoxes(geo, binds, bones, 0);
+      legBoxes(geo, binds, bones, 0);
+      feetBoxes(geo, binds, bones, 0);
+      meshes.push_back(skinned(geo, binds, skeleton, meshId, 40));
+    }
+    auto parts = [&](const json& options, int kind, uint32_t look) {
+      for (const json& option : options) {
+        Geometry geo;
+        std::vector<m3gw::BoneReference> binds;
+        std::vector<Ref> bones;
+        const Ref skeleton = skeletonOf(false, bones);
+        const int shape = option.value("shape", 0);
+        if (shape < 0 || shape > 3) throw std::runtime_error("a part's \"shape\" is outside 0..3");
+        switch (kind) {
+          case 0:
+            headBoxes(geo, binds, bones, shape);
+            break;
+          case 1:
+            torsoBoxes(geo, binds, bones, shape);
+            break;
+          case 2:
+            legBoxes(geo, binds, bones, shape);
+            break;
+          default:
+            feetBoxes(geo, binds, bones, shape);
+            break;
+        }
+        meshes.push_back(skinned(geo, binds, skeleton, idOf(option, "id"), look));
+      }
+    };
+    parts(g_.at("head"), 0, 40);
+    parts(g_.at("torso"), 1, 44);
+    parts(g_.at("legs"), 2, 46);
+    parts(g_.at("feet"), 3, 45);
+    // The unclothed body: the skin category's torso, legs and feet.
+    for (int k = 0; k < 3; ++k)
+      parts(json::array({{{"id", naked[k]}}}), k + 1, k == 0 ? 44 : k == 1 ? 46 : 45);
+    m3gw::GroupData root;
+    root.children = meshes;
+    doc_.add(root, "person");
+    return doc_;
+  }
+
+ private:
+  // The skeleton: a root group, the bones, the eyes under the head anchor and, on the
+  // gender's own skeleton, one group per hair style and per hat (each an unnamed group
+  // holding one named mesh, as the assembly's hair cull expects).
+  Ref skeletonOf(bool full, std::vector<Ref>& bones) {
+    const float w = w_;
+    const BoneDef defs[] = {{kHips, -1, {0, 28, 0}},
+                            {kChest, 0, {0, 4, 0}},
+                            {kHeadAnchorId, 1, {0, kHeadY - 32, 0}},
+                            {kArmLeft, 1, {-8.5f * w, 14, 0}},
+                            {kArmRight, 1, {8.5f * w, 14, 0}},
+                            {kLegLeft, 0, {-3 * w, 0, 0}},
+                            {kLegRight, 0, {3 * w, 0, 0}}};
+    // Children first in the file: build bottom-up, then list the bones in definition order.
+    std::vector<std::vector<Ref>> children(std::size(defs));
+    std::vector<Ref> made(std::size(defs), kNull);
+    // Head anchor children.
+    {
+      Geometry eyes;
+      eyes.quad(-3.6f * w, 4, 3.6f * w, 6.5f, 5.05f);
+      children[2].push_back(plainMesh(eyes, kEyesId, 49));
+      if (full) {
+        for (const json& hair : g_.at("hair"))
+          children[2].push_back(attachment(hairGeometry(hair), idOf(hair, "id"), 42));
+        for (const json& hat : g_.at("accessory"))
+          children[2].push_back(attachment(hatGeometry(hat), idOf(hat, "id"), 48));
+      }
+    }
+    for (int i = static_cast<int>(std::size(defs)) - 1; i >= 0; --i) {
+      m3gw::GroupData bone;
+      bone.userId = defs[i].id;
+      bone.hasComponentTransform = true;
+      bone.translation = defs[i].at;
+      for (int k = i + 1; k < static_cast<int>(std::size(defs)); ++k)
+        if (defs[k].parent == i) bone.children.push_back(made[k]);
+      bone.children.insert(bone.children.begin(), children[i].begin(), children[i].end());
+      if (full) bone.animationTracks = tracksFor(defs[i].id);
+      made[i] = doc_.add(bone);
+    }
+    m3gw::GroupData root;
+    root.children = {made[0]};
+    bones = made;
+    return doc_.add(root);
+  }
+
+  std::vector<Ref> tracksFor(uint32_t bone) {
+    auto orientationAt = [&](const Pose& p) -> std::array<float, 4> {
+      switch (bone) {
+        case kLegLeft:
+          return quat(p.legSwing, 1, 0, 0);
+        case kLegRight:
+          return quat(-p.legSwing, 1, 0, 0);
+        case kArmLeft:
+          return p.armsOut != 0 ? quat(-p.armsOut, 0, 0, 1) : quat(-p.armSwing, 1, 0, 0);
+        case kArmRight:
+          return p.waveArm != 0   ? quat(p.waveArm, 0, 0, 1)
+                 : p.armsOut != 0 ? quat(p.armsOut, 0, 0, 1)
+                                  : quat(p.armSwing, 1, 0, 0);
+        case kHeadAnchorId:
+          return quat(p.headTurn, 0, 1, 0);
+        default:
+          return {0, 0, 0, 1};
+      }
+    };
+    if (bone == kHips || bone == kChest) return {};
+    m3gw::KeyframeSequenceData keys;
+    keys.interpolation = 177;  // SLERP
+    keys.repeatMode = 192;     // CONSTANT: the time line is absolute
+    keys.duration = kTimelineKeyframes * 40;
+    keys.componentCount = 4;
+    for (const Pose& p : kPoses) {
+      keys.times.push_back(static_cast<uint32_t>(p.keyframe * 40));
+      const auto q = orientationAt(p);
+      keys.values.insert(keys.values.end(), q.begin(), q.end());
+    }
+    const Ref rKeys = doc_.add(keys);
+    m3gw::AnimationTrackData track;
+    track.keyframeSequence = rKeys;
+    track.controller = controller_;
+    track.propertyId = 268;  // ORIENTATION
+    return {doc_.add(track)};
+  }
+
+  Geometry hairGeometry(const json& hair) {
+    const float w = w_;
+    Geometry geo;
+    const int style = hair.value("style", 0);
+    if (style == 2) {
+      geo.box({-4.2f * w, 8, -4.2f}, {4.2f * w, 15, 4.2f});
+    } else {
+      geo.box({-5.4f * w, 6, -5.4f}, {5.4f * w, 10.6f, 5.4f});
+      if (style == 1) geo.box({-5.4f * w, -4, -5.8f}, {5.4f * w, 6, -4.6f});
+    }
+    return geo;
+  }
+
+  Geometry hatGeometry(const json& /*hat*/) {
+    const float w = w_;
+    Geometry geo;
+    geo.box({-6.5f * w, 9.6f, -6.5f}, {6.5f * w, 10.4f, 6.5f});
+    geo.box({-4.6f * w, 10.4f, -4.6f}, {4.6f * w, 14, 4.6f});
+    return geo;
+  }
+
+  Ref plainMesh(const Geometry& geo, uint32_t userId, uint32_t look) {
+    const auto [vb, strips] = geo.write(doc_);
+    m3gw::MeshData mesh;
+    mesh.userId = userId;
+    mesh.vertexBuffer = vb;
+    mesh.submeshes = {{strips, placeholder(doc_, looks_, look)}};
+    return doc_.add(mesh);
+  }
+
+  Ref attachment(const Geometry& geo, uint32_t userId, uint32_t look) {
+    m3gw::GroupData holder;  // user id 0, one named child
+    holder.children = {plainMesh(geo, userId, look)};
+    return doc_.add(holder);
+  }
+
+  void bind(std::vector<m3gw::BoneReference>& binds, Ref bone, int32_t first) {
+    binds.push_back({bone, static_cast<uint32_t>(first), 24, 1});
+  }
+
+  // Bone indices into the list skeletonOf returns.
+  enum { B_HIPS, B_CHEST, B_HEAD, B_ARM_L, B_ARM_R, B_LEG_L, B_LEG_R };
+
+  void headBoxes(Geometry& geo, std::vector<m3gw::BoneReference>& binds, const std::vector<Ref>& bones,
+                 int shape) {
+    const float w = w_ * (1 + 0.06f * shape);
+    bind(binds, bones[B_HEAD], geo.box({-5 * w, kHeadY, -5}, {5 * w, kHeadY + 10 + shape, 5}));
+  }
+
+  void torsoBoxes(Geometry& geo, std::vector<m3gw::BoneReference>& binds, const std::vector<Ref>& bones,
+                  int shape) {
+    const float w = w_;
+    const float sleeve = 30 + 2.0f * shape;
+    bind(binds, bones[B_CHEST], geo.box({-6.5f * w, 28, -3.5f}, {6.5f * w, 46, 3.5f}));
+    bind(binds, bones[B_ARM_L], geo.box({-10.5f * w, sleeve, -1.8f}, {-6.5f * w, 46, 1.8f}));
+    bind(binds, bones[B_ARM_R], geo.box({6.5f * w, sleeve, -1.8f}, {10.5f * w, 46, 1.8f}));
+  }
+
+  void legBoxes(Geometry& geo, std::vector<m3gw::BoneReference>& binds, const std::vector<Ref>& bones,
+                int shape) {
+    const float w = w_;
+    const float flare = 0.5f * shape;
+    bind(binds, bones[B_LEG_L], geo.box({-6 * w - flare, 4, -3}, {-0.4f, 28, 3}));
+    bind(binds, bones[B_LEG_R], geo.box({0.4f, 4, -3}, {6 * w + flare, 28, 3}));
+  }
+
+  void feetBoxes(Geometry& geo, std::vector<m3gw::BoneReference>& binds, const std::vector<Ref>& bones,
+                 int shape) {
+    const float w = w_;
+    const float top = 4 + 2.0f * shape;
+    bind(binds, bones[B_LEG_L], geo.box({-6 * w, 0, -3}, {-0.4f, top, 6.5f}));
+    bind(binds, bones[B_LEG_R], geo.box({0.4f, 0, -3}, {6 * w, top, 6.5f}));
+  }
+
+  Ref skinned(const Geometry& geo, const std::vector<m3gw::BoneReference>& binds, Ref skeleton,
+              uint32_t userId, uint32_t look) {
+    const auto [vb, strips] = geo.write(doc_);
+    m3gw::SkinnedMeshData mesh;
+    mesh.userId = userId;
+    mesh.vertexBuffer = vb;
+    mesh.submeshes = {{strips, placeholder(doc_, looks_, look)}};
+    mesh.skeleton = skeleton;
+    mesh.bones = binds;
+    return doc_.add(mesh);
+  }
+
+  const json& g_;
+  float w_ = 1;
+  Document doc_;
+  std::map<uint32_t, Ref> looks_;
+  Ref controller_ = kNull;
+};
+
+uint32_t rgbOf(const json& entry, const char* key, uint32_t fallback) {
+  if (!entry.contains(key)) return fallback;
+  const std::string s = entry[key].get<std::string>();
+  if (s.size() != 6 || s.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+    throw std::runtime_error(std::string(key) + " is not RRGGBB");
+  return static_cast<uint32_t>(std::stoul(s, nullptr, 16));
+}
+
+uint32_t argb(int a, int r, int g, int b) {
+  auto c = [](int v) { return static_cast<uint32_t>(std::clamp(v, 0, 255)); };
+  return (c(a) << 24) | (c(r) << 16) | (c(g) << 8) | c(b);
+}
+
+uint32_t scaled(uint32_t rgb, double k, int alpha = 255) {
+  return argb(alpha, static_cast<int>(((rgb >> 16) & 0xFF) * k), static_cast<int>(((rgb >> 8) & 0xFF) * k),
+              static_cast<int>((rgb & 0xFF) * k));
+}
+
+}  // namespace
+
+Document personDocument(const json& gender) { return PersonBuilder(gender).build(); }
+
+Document objectDocument(const json& object) {
+  Document doc;
+  doc.header.authoringField = "zibs zibgen object model";
+  std::map<uint32_t, Ref> looks;
+  // Groups by id; boxes are meshes under their "parent" group (0: the root).
+  std::map<uint32_t, std::vector<Ref>> childrenOf;
+  std::vector<std::pair<uint32_t, json>> groups;
+  std::vector<uint32_t> known{0};
+  for (const json& g : object.value("groups", json::array())) {
+    // A parent is listed before its children, so every child is built first below.
+    if (std::find(known.begin(), known.end(), g.value("parent", 0u)) == known.end())
+      throw std::runtime_error("a group's parent is not listed before it");
+    groups.emplace_back(idOf(g, "id"), g);
+    known.push_back(groups.back().first);
+  }
+  for (const json& b : object.at("boxes")) {
+    const auto lo = vec3(b.at("at"), "a box's \"at\"");
+    const auto size = vec3(b.at("size"), "a box's \"size\"");
+    const int tile = b.value("tile", 0);
+    if (tile < 0 || tile > 15) throw std::runtime_error("a box's \"tile\" is outside 0..15");
+    const float inset = 1.0f / 64;
+    UvRect uv{(tile % 4) * 0.25f + inset, (tile / 4) * 0.25f + inset, (tile % 4 + 1) * 0.25f - inset,
+              (tile / 4 + 1) * 0.25f - inset};
+    Geometry geo;
+    const uint32_t look = b.value("look", 0u);
+    geo.withColors = look == 92 || look == 109;
+    geo.box(lo, {lo[0] + size[0], lo[1] + size[1], lo[2] + size[2]}, uv);
+    const auto [vb, strips] = geo.write(doc);
+    m3gw::MeshData mesh;
+    mesh.userId = b.value("id", 0u);
+    mesh.vertexBuffer = vb;
+    mesh.submeshes = {{strips, placeholder(doc, looks, look)}};
+    // A mesh under no listed group would become a second root of the file.
+    if (std::find(known.begin(), known.end(), b.value("parent", 0u)) == known.end())
+      throw std::runtime_error("a box's parent is not a listed group");
+    childrenOf[b.value("parent", 0u)].push_back(doc.add(mesh));
+  }
+  // Groups after their children: build in reverse order of the description.
+  for (auto it = groups.rbegin(); it != groups.rend(); ++it) {
+    m3gw::GroupData group;
+    group.userId = it->first;
+    if (it->second.contains("at")) {
+      group.hasComponentTransform = true;
+      group.translation = vec3(it->second["at"], "a group's \"at\"");
+    }
+    group.children = childrenOf[it->first];
+    childrenOf[it->second.value("parent", 0u)].push_back(doc.add(group));
+  }
+  m3gw::GroupData root;
+  root.userId = object.value("rootId", 0u);
+  root.children = childrenOf[0];
+  doc.add(root, "object");  // the file's one root: every other object is referenced
+  return doc;
+}
+
+Document textureDocument(const texgen::Picture& picture) {
+  Document doc;
+  doc.header.authoringField = "zibs zibgen texture";
+  m3gw::Image2DData image;
+  const bool opaque =
+      std::all_of(picture.argb.begin(), picture.argb.end(), [](uint32_t c) { return (c >> 24) == 0xFF; });
+  image.format = opaque ? 99 : 100;
+  image.width = image.height = static_cast<uint32_t>(picture.side);
+  for (uint32_t c : picture.argb) {
+    image.pixels.insert(image.pixels.end(), {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8),
+                                             static_cast<uint8_t>(c)});
+    if (!opaque) image.pixels.push_back(static_cast<uint8_t>(c >> 24));
+  }
+  doc.add(image, "image");
+  return doc;
+}
+
+texgen::Picture drawArt(const json& entry) {
+  const std::string art = entry.at("art").get<std::string>();
+  const int side = entry.value("side", 64);
+  if (side < 16 || side > 256 || (side & (side - 1)) != 0)
+    throw std::runtime_error("\"side\" is not a power of two 16..256");
+  const int part = entry.value("part", 0);
+  if (part < 0 || part > 3) throw std::runtime_error("\"part\" is outside 0..3");
+  const uint32_t rgb = rgbOf(entry, "color", 0x808080);
+  if (art == "skin") return texgen::skin(entry.value("tone", 0), part, side);
+  if (art == "layer") return texgen::layer(entry.value("style", 0), rgb, part, side);
+  texgen::Picture p{side, std::vector<uint32_t>(static_cast<size_t>(side) * side)};
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < side; ++x) {
+      const double u = (x + 0.5) / side, v = (y + 0.5) / side;
+      uint32_t& px = p.argb[static_cast<size_t>(y) * side + x];
+      if (art == "hair") {
+        // Strands: darker and lighter streaks running down.
+        px = scaled(rgb, 0.75 + 0.25 * std::sin(u * 40 + std::sin(v * 6)));
+      } else if (art == "eye") {
+        // Two eyes on a skin-coloured band: white, a coloured iris, a dark pupil.
+        const double du = std::fmod(u, 0.5) - 0.25, dv = v - 0.5;
+        const double r = std::hypot(du * 2, dv);
+        px = r < 0.12   ? argb(255, 20, 20, 20)
+             : r < 0.28 ? scaled(rgb, 1.0)
+             : r < 0.45 ? argb(255, 245, 245, 240)
+                        : argb(255, 224, 172, 105);
+      } else if (art == "flat") {
+        const std::string pattern = entry.value("pattern", "plain");
+        double k = 1.0;
+        if (pattern == "checker") k = ((x * 8 / side + y * 8 / side) & 1) ? 0.8 : 1.0;
+        if (pattern == "stripes") k = (y * 8 / side) % 2 ? 0.85 : 1.0;
+        if (pattern == "waves") k = 0.85 + 0.15 * std::sin((u + v) * 12.566);
+        px = scaled(rgb, k);
+      } else if (art == "atlas") {
+        // A 4 x 4 grid of tiles, one colour each, with a soft edge so tiles read apart.
+        const json& colors = entry.at("colors");
+        const size_t tile = static_cast<size_t>(y * 4 / side) * 4 + static_cast<size_t>(x * 4 / side);
+        const uint32_t c = tile < colors.size() ? rgbOf(json{{"c", colors[tile]}}, "c", 0x808080) : 0x808080;
+        const double tu = std::fmod(u * 4, 1.0), tv = std::fmod(v * 4, 1.0);
+        const double edge = std::min(std::min(tu, 1 - tu), std::min(tv, 1 - tv));
+        px = scaled(c, edge < 0.06 ? 0.7 : 1.0);
+      } else {
+        throw std::runtime_error("unknown art \"" + art + "\"");
+      }
+    }
+  }
+  return p;
+}
+
+bool writeAll(const json& description, const std::string& folder, std::vector<std::string>& written,
+              std::string& error) {
+  try {
+    std::filesystem::create_directories(folder);
+    auto writeDoc = [&](const Document& doc, const std::string& file) {
+      std::string e;
+      if (!m3gw::writeDocumentFile(doc, folder + "/" + file, &e)) throw std::runtime_error(file + ": " + e);
+      written.push_back(file);
+    };
+    for (const json& person : description.at("persons")) writeDoc(personDocument(person), person.at("file"));
+    for (const json& object : description.at("objects")) writeDoc(objectDocument(object), object.at("file"));
+    for (const json& texture : description.at("textures")) {
+      const std::string file = texture.at("file").get<std::string>();
+      const texgen::Picture p = drawArt(texture);
+      if (file.size() > 4 && file.compare(file.size() - 4, 4, ".png") == 0) {
+        if (!texgen::writePng(p, folder + "/" + file)) throw std::runtime_error(file + ": cannot write");
+        written.push_back(file);
+      } else {
+        writeDoc(textureDocument(p), file);
+      }
+    }
+  } catch (const std::exception& e) {
+    error = e.what();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace zibgen

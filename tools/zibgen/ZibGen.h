@@ -1,0 +1,43 @@
+#pragma once
+// The sample bundle's person models, object models and textures, built in code from a
+// readable description (content/models/zibgen.json): each person model is a set of part
+// skinned meshes on copies of one skeleton, objects are boxes under named groups, and
+// textures are small pictures drawn by texgen or read from PNG files.
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "m3gwriter/M3GDocument.h"
+#include "texgen/TexGen.h"
+
+namespace zibgen {
+
+// User ids the person models carry for the game: the gender's skinned mesh, the head
+// anchor of the skeleton and the eyes.
+inline constexpr uint32_t kMaleMeshId = 200;
+inline constexpr uint32_t kFemaleMeshId = 250;
+inline constexpr uint32_t kHeadAnchorId = 702;
+inline constexpr uint32_t kEyesId = 700;
+
+// One gender's description: "meshId", "scale" (width factor), "head", "torso", "legs",
+// "feet", "naked" (torso, legs, feet node ids), "hair" and "accessory" (node ids with a
+// "style" each). Throws std::runtime_error on a malformed description.
+m3gw::Document personDocument(const nlohmann::json& gender);
+
+// An object: "boxes" of {"at", "size", "tile", "look", "parent"} under groups named by
+// "groups" ({"id", "at", "parent"}); "look" is the placeholder appearance's user id.
+m3gw::Document objectDocument(const nlohmann::json& object);
+
+// A texture file: the picture as the file's first object (RGB when opaque, else RGBA).
+m3gw::Document textureDocument(const texgen::Picture& picture);
+
+// The picture a texture entry describes ({"art": "skin"|"layer"|"hair"|"eye"|"flat"|
+// "atlas", ...}, side 16..256).
+texgen::Picture drawArt(const nlohmann::json& entry);
+
+// Writes every file of the description into folder (models, texture files, PNGs); false
+// with a message on the first failure. The names of the written files go to written.
+bool writeAll(const nlohmann::json& description, const std::string& folder, std::vector<std::string>& written,
+              std::string& error);
+
+}  // namespace zibgen
