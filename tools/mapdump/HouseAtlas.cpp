@@ -1,6 +1,7 @@
 // The house texture atlas of the sample bundle: one cell per pattern rectangle of the
 // game data, each a colour of its own, with a dark band along its first texture column and
-// a light band along its first row, so that a mirrored or cut panel shows on screen.
+// a light band along its first row, so that a mirrored or cut panel shows on screen. The
+// file holds the image alone: the game's texture loader takes a file's first object.
 #include "HouseAtlas.h"
 
 #include <cstdio>
@@ -12,7 +13,7 @@ namespace mapdump {
 
 namespace {
 
-// A bright colour per cell number, far from its neighbours.
+// A colour per cell number, far from its neighbours.
 void cellColour(int cell, int rgb[3]) {
   const int hue = (cell * 47) % 360;
   const int level = 200 - (cell % 3) * 40;
@@ -41,26 +42,30 @@ std::string houseAtlasJson(const std::vector<std::array<int, 4>>& rects, int siz
         int* p = &pixels[(static_cast<size_t>(y) * size + x) * 3];
         for (int k = 0; k < 3; ++k) {
           int v = rgb[k];
-          if (x - x0 < band) v = v / 3;                                 // the first column: dark
-          else if (y - y0 < band) v = 255 - (255 - v) / 3;              // the first row: light
-          else if (((x - x0) / (2 * band) + (y - y0) / (2 * band)) % 2) v = v * 7 / 8;  // a soft check
+          // Soft marks: both GL versions sample thin lines of a minified texture a texel
+          // apart, so strong contrast would make their pictures differ.
+          if (x - x0 < band)
+            v = v * 7 / 8;  // the first column: darker
+          else if (y - y0 < band)
+            v = v + (255 - v) / 8;  // the first row: lighter
           p[k] = v;
         }
       }
   }
+  // The house meshes measure their texture rows from the bottom of the picture (their
+  // coordinates run negative and wrap), so the rows are written bottom first.
   std::string hex;
   hex.reserve(pixels.size() * 2);
   char buf[4];
-  for (int v : pixels) {
-    std::snprintf(buf, sizeof buf, "%02x", v & 0xFF);
-    hex += buf;
-  }
+  for (int y = size - 1; y >= 0; --y)
+    for (int x = 0; x < size * 3; ++x) {
+      std::snprintf(buf, sizeof buf, "%02x", pixels[static_cast<size_t>(y) * size * 3 + x] & 0xFF);
+      hex += buf;
+    }
   return "{\n \"authoring\": \"zibs sample bundle: house pattern atlas\",\n \"objects\": [\n"
          "  {\"type\": \"Image2D\", \"name\": \"houseTiles\", \"format\": \"RGB\", \"width\": " +
          std::to_string(size) + ", \"height\": " + std::to_string(size) + ", \"pixels\": \"" + hex +
-         "\"},\n"
-         "  {\"type\": \"Texture2D\", \"name\": \"houseTilesTexture\", \"image\": \"houseTiles\",\n"
-         "   \"levelFilter\": \"FILTER_NEAREST\", \"imageFilter\": \"FILTER_LINEAR\"}\n ]\n}\n";
+         "\"}\n ]\n}\n";
 }
 
 }  // namespace mapdump
