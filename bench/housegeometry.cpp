@@ -7,6 +7,8 @@
 // builder's appends.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <set>
@@ -110,8 +112,66 @@ void BM_SyntheticHouseGeometry(benchmark::State& state) {
   state.SetLabel(state.range(1) ? "realloc" : "grow");
 }
 
+// Map objects spread over the home map for the frame benchmark: each answers its
+// position and type and counts what the culling tells it.
+class FrameServices : public WorldServices {
+ public:
+  explicit FrameServices(int count) {
+    for (int i = 0; i < count; ++i) {
+      // A spiral of points around the centre, some in view and some behind the camera.
+      const float a = 0.7f * static_cast<float>(i), r = 40.0f + 6.0f * static_cast<float>(i);
+      xs.push_back(static_cast<int32_t>(r * std::cos(a) * 65536.0f));
+      ys.push_back(static_cast<int32_t>(r * std::sin(a) * 65536.0f));
+    }
+  }
+  int32_t getMapObjectCount() override { return static_cast<int32_t>(xs.size()); }
+  MapObject* getMapObject(int32_t n) override { return reinterpret_cast<MapObject*>(static_cast<intptr_t>(n) + 1); }
+  int32_t getMapObjectType(MapObject*) override { return 2; }
+  bool getMapObjectPosition(MapObject* o, int32_t& x, int32_t& y) override {
+    const size_t i = static_cast<size_t>(reinterpret_cast<intptr_t>(o) - 1);
+    x = xs[i];
+    y = ys[i];
+    return true;
+  }
+  void cullMapObject(MapObject*, bool inView) override { inViewCount += inView ? 1 : 0; }
+  std::vector<int32_t> xs, ys;
+  int64_t inViewCount = 0;
+};
+
+// One frame of the shown home: the world's update (walls, corners, listener, light
+// refresh) and the culling of map objects and ground chunks before drawing (no GL target:
+// the World's drawing itself is the renderers' benchmark).
+void BM_HomeUpdateAndCull(benchmark::State& state) {
+  std::unique_ptr<ZibWorld> world = loadSampleWorld();
+  if (!world) {
+    state.SkipWithError("no sample game data (build the sample bundle)");
+    return;
+  }
+  FrameServices services(static_cast<int>(state.range(0)));
+  world->setServices(&services);
+  world->resetForNewGame();
+  world->upgradeHome();
+  world->upgradeHome();
+  world->prepareWorldHouse(0);
+  world->setCameraPitch(50);
+  world->setCameraDistance(500);
+  float yaw = 0;
+  for (auto _ : state) {
+    yaw += 1.5f;  // the camera turns, so walls keep changing
+    world->setCameraYaw(yaw);
+    world->update(16);
+    world->cullAndRender(nullptr);
+  }
+  benchmark::DoNotOptimize(services.inViewCount);
+  state.counters["us_per_object"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * static_cast<double>(state.range(0)),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  world->setServices(nullptr);
+}
+
 }  // namespace
 
+BENCHMARK(BM_HomeUpdateAndCull)->Arg(20)->Arg(60)->Arg(150)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HomeGeometry)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SyntheticHouseGeometry)
     ->ArgsProduct({{1, 4, 8, 15}, {0, 1}})

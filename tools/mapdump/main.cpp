@@ -2,6 +2,11 @@
 //
 //   mapdump <zibsdata.bin> <house> [--furniture] [--path x0 y0 x1 y1 [mode]]
 //   mapdump <zibsdata.bin> --world-part <out>   (writes the world sections alone: fixtures)
+//   mapdump <zibsdata.bin> --house-atlas <out.json> [size]
+//                          (the house pattern atlas as an M3G writer description)
+//   mapdump <zibsdata.bin> --setup house <n> [--level L] [--bundle DIR]
+//   mapdump <zibsdata.bin> --setup town|zoom <location> --bundle DIR
+//                          (the objects a map set-up creates: type, tile, height, facing, slot)
 //
 // Every tile is one character between its edges: walls are drawn on the edges ('|' and
 // '-') as the attribute words carry them. Tiles: room index 0-9 a-e, '.' outdoors,
@@ -16,6 +21,8 @@
 #include <vector>
 
 #include "GameDataModel.h"
+#include "HouseAtlas.h"
+#include "SetupDump.h"
 #include "game/life/MappedIds.h"
 #include "game/world/ZibWorld.h"
 #include "runtime/ByteArrayInputStream.h"
@@ -26,7 +33,9 @@ namespace {
 int usage() {
   std::fprintf(stderr,
                "usage: mapdump <zibsdata.bin> <house> [--furniture] [--path x0 y0 x1 y1 [mode]]\n"
-               "       mapdump <zibsdata.bin> --world-part <out>\n");
+               "       mapdump <zibsdata.bin> --world-part <out>\n"
+               "       mapdump <zibsdata.bin> --house-atlas <out.json> [size]\n"
+               "       mapdump <zibsdata.bin> --setup house|town|zoom <n> [--level L] [--bundle DIR] [--work]\n");
   return 2;
 }
 
@@ -75,6 +84,35 @@ int main(int argc, char** argv) {
     if (argc != 4) return usage();
     std::ofstream out(argv[3], std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data() + used), static_cast<std::streamsize>(bytes.size() - used));
+    return out ? 0 : 1;
+  }
+  const std::string mode = argv[2];
+  if (mode == "--house-atlas" || mode == "--setup") {
+    midp::ReferenceCountedPointer<midp::DataInputStream> data(new midp::DataInputStream(
+        new midp::ByteArrayInputStream(bytes.data() + used, static_cast<int32_t>(bytes.size() - used))));
+    ZibWorld world(nullptr);
+    if (!world.loadCatalogue(data.get()) || !world.loadHouses(data.get())) {
+      std::fprintf(stderr, "mapdump: the world sections do not read\n");
+      return 1;
+    }
+    if (mode == "--setup") return argc < 5 ? usage() : mapdump::dumpSetup(world, argc - 3, argv + 3);
+    if (argc < 4) return usage();
+    std::vector<std::array<int, 4>> rects;
+    for (int p = 0; p < world.getFloorPatternCount(); ++p) {
+      midp::array<int32_t> r = world.getFloorPatternRect(p);
+      if (r.length == 4) rects.push_back({r[0], r[1], r[2], r[3]});
+    }
+    for (int p = 0; p < world.getWallPatternCount(); ++p) {
+      midp::array<int32_t> r = world.getWallPatternRect(p);
+      if (r.length == 4) rects.push_back({r[0], r[1], r[2], r[3]});
+    }
+    const int size = argc > 4 ? std::atoi(argv[4]) : 256;
+    if (size < 8 || size > 2048 || (size & (size - 1))) {
+      std::fprintf(stderr, "mapdump: the atlas side must be a power of two from 8 to 2048\n");
+      return 2;
+    }
+    std::ofstream out(argv[3], std::ios::binary | std::ios::trunc);
+    out << mapdump::houseAtlasJson(rects, size);
     return out ? 0 : 1;
   }
   int house = std::atoi(argv[2]);

@@ -23,3 +23,19 @@ int32_t ZibStateServices::getAppearanceOptionIndex(int32_t person, int32_t slot)
   return hasPerson(person) ? state_->getAppearanceOptionIndex(person, slot)
                            : inner_->getAppearanceOptionIndex(person, slot);
 }
+// The clock, the persons' houses and work, and the player's workplace for the map set-ups.
+int32_t ZibStateServices::getMinuteOfDay() {
+  return state_->isLoaded() ? state_->getMinuteOfDay() : inner_->getMinuteOfDay();
+}
+int32_t ZibStateServices::getPersonCount() { return state_->isLoaded() ? state_->getZibCount() : 0; }
+int32_t ZibStateServices::getPersonHouse(int32_t person) {
+  return hasPerson(person) ? state_->getZibHouse(person) : -1;
+}
+int32_t ZibStateServices::getWorkStatusNow(int32_t person) {
+  return hasPerson(person) ? state_->getWorkStatusNow(person) : 0;
+}
+int32_t ZibStateServices::getPlayerWorkplaceType() {
+  if (!hasPerson(0)) return -1;
+  const int32_t career = state_->getCareer(0);
+  return career < 0 ? -1 : state_->getCareerWorkplace(career);
+}

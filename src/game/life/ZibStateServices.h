@@ -20,6 +20,11 @@ class ZibStateServices : public WorldServices {
   int32_t getCatalogueCategory(int32_t person, int32_t slot) override;
   int32_t getPartSlot(int32_t slot) override;
   int32_t getAppearanceOptionIndex(int32_t person, int32_t slot) override;
+  int32_t getMinuteOfDay() override;
+  int32_t getPersonCount() override;
+  int32_t getPersonHouse(int32_t person) override;
+  int32_t getWorkStatusNow(int32_t person) override;
+  int32_t getPlayerWorkplaceType() override;
 
   // Everything else is the inner services' answer.
   int32_t randomPercent() override { return inner_->randomPercent(); }
@@ -49,6 +54,42 @@ class ZibStateServices : public WorldServices {
   midp::String* getPackVariantFile(int32_t sellId, int32_t category, int32_t option, int32_t variant) override { return inner_->getPackVariantFile(sellId, category, option, variant); }
   midp::String* getPackModelPath(int32_t sellId, bool male) override { return inner_->getPackModelPath(sellId, male); }
   midp::String* getResourceName(int32_t resourceId) override { return inner_->getResourceName(resourceId); }
+  MapObject* findNearestFlaggedObject(int32_t flags, int32_t x, int32_t y, int32_t maxDistance) override { return inner_->findNearestFlaggedObject(flags, x, y, maxDistance); }
+  MapObject* findMapObjectOfType(int32_t type) override { return inner_->findMapObjectOfType(type); }
+  bool getMapObjectPosition(MapObject* object, int32_t& x, int32_t& y) override { return inner_->getMapObjectPosition(object, x, y); }
+  void setWallShown(MapObject* object, int32_t level) override { inner_->setWallShown(object, level); }
+  void updateRoomLamps(Room* room) override { inner_->updateRoomLamps(room); }
+  midp::Appearance* getSharedAppearance(int32_t slot) override { return inner_->getSharedAppearance(slot); }
+  MapObject* createAtUsePoint(int32_t type, MapObject* object, int32_t slot) override { return inner_->createAtUsePoint(type, object, slot); }
+  void startPlayerAction(int32_t action, MapObject* target) override { inner_->startPlayerAction(action, target); }
+  void setCameraFocus(MapObject* object) override { inner_->setCameraFocus(object); }
+  void openActionMenu(MapObject* object) override { inner_->openActionMenu(object); }
+  void sendToSleep(int32_t person) override { inner_->sendToSleep(person); }
+  void attachNode(MapObject* object, midp::Node* node) override { inner_->attachNode(object, node); }
+  bool isRepairingMiniGame() override { return inner_->isRepairingMiniGame(); }
+  bool isCookingMiniGame() override { return inner_->isCookingMiniGame(); }
+  int32_t getMapObjectCount() override { return inner_->getMapObjectCount(); }
+  MapObject* getMapObject(int32_t n) override { return inner_->getMapObject(n); }
+  int32_t getMapObjectType(MapObject* object) override { return inner_->getMapObjectType(object); }
+  void updateMapObjectLight(MapObject* object) override { inner_->updateMapObjectLight(object); }
+  void cullMapObject(MapObject* object, bool inView) override { inner_->cullMapObject(object, inView); }
+  void paintMapObjectOverlay(MapObject* object, midp::Graphics* g) override { inner_->paintMapObjectOverlay(object, g); }
+  int32_t getAppCurrentHouse() override { return inner_->getAppCurrentHouse(); }
+  int32_t getOutdoorLocation() override { return inner_->getOutdoorLocation(); }
+  void getReturnPoint(int32_t* xyTargetXYId) override { inner_->getReturnPoint(xyTargetXYId); }
+  void clearReturnPoint() override { inner_->clearReturnPoint(); }
+  midp::ReferenceCountedPointer<midp::Node> loadSceneNode(int32_t resourceId) override { return inner_->loadSceneNode(resourceId); }
+  void bindAppearances(midp::Node* tree, int32_t index) override { inner_->bindAppearances(tree, index); }
+  void prepareTree(midp::Node* tree) override { inner_->prepareTree(tree); }
+  void tintTree(midp::Node* tree, int32_t rgb) override { inner_->tintTree(tree, rgb); }
+  void setFogRange(float near, float far) override { inner_->setFogRange(near, far); }
+  void setFogColor(int32_t rgb) override { inner_->setFogColor(rgb); }
+  void setNightMode(bool night) override { inner_->setNightMode(night); }
+  void updatePackTextures(int32_t elapsedMs) override { inner_->updatePackTextures(elapsedMs); }
+  void animateTextures(int32_t elapsedMs) override { inner_->animateTextures(elapsedMs); }
+  void playTownAnimation(midp::Node* target, int32_t animation, int32_t flags) override { inner_->playTownAnimation(target, animation, flags); }
+  void updateTownAnimation(int32_t elapsedMs) override { inner_->updateTownAnimation(elapsedMs); }
+  void setListener(const float* position, const float* velocity, const float* forward, const float* up) override { inner_->setListener(position, velocity, forward, up); }
   void trackObjectPlaced(int32_t type) override { inner_->trackObjectPlaced(type); }
   void trackFloorBought(int32_t pattern) override { inner_->trackFloorBought(pattern); }
   void trackWallpaperBought(int32_t pattern) override { inner_->trackWallpaperBought(pattern); }

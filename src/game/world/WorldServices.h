@@ -7,6 +7,7 @@
 // no packs, a new game's simulation), which is what the tools and tests run on.
 #include <cstdint>
 
+#include "runtime/ReferenceCountedPointer.h"
 #include "runtime/String.h"
 #include "runtime/array.h"
 
@@ -16,6 +17,7 @@ class ItemDef;
 class Room;
 namespace midp {
 class Appearance;
+class Graphics;
 class Node;
 }
 
@@ -80,6 +82,64 @@ class WorldServices {
   // Bounds of a mesh in its own coordinates, 16.16: min x, min height, min y, max x,
   // max height, max y.
   virtual bool computeMeshBounds(midp::Node* /*mesh*/, int32_t* /*bounds6*/) { return false; }
+
+  // Map set-up: objects at use points, the player's first action, the camera focus, the
+  // action menu and sleepers sent to bed.
+  // The person (type 0 player, 1 resident) at the first walkable use point of the object.
+  virtual MapObject* createAtUsePoint(int32_t /*type*/, MapObject* /*object*/, int32_t /*slot*/) { return nullptr; }
+  virtual void startPlayerAction(int32_t /*action*/, MapObject* /*target*/) {}
+  virtual void setCameraFocus(MapObject* /*object*/) {}
+  virtual void openActionMenu(MapObject* /*object*/) {}
+  virtual void sendToSleep(int32_t /*person*/) {}
+  // The map object takes the node as its model (a building of the town scene).
+  virtual void attachNode(MapObject* /*object*/, midp::Node* /*node*/) {}
+  // The mini-games during which the light stays as it is.
+  virtual bool isRepairingMiniGame() { return false; }
+  virtual bool isCookingMiniGame() { return false; }
+
+  // Map objects of the shown map, for lighting, culling and overlays.
+  virtual int32_t getMapObjectCount() { return 0; }
+  virtual MapObject* getMapObject(int32_t /*n*/) { return nullptr; }
+  virtual int32_t getMapObjectType(MapObject* /*object*/) { return -1; }
+  virtual void updateMapObjectLight(MapObject* /*object*/) {}
+  // Marks the object in or out of view and brings its model transforms up to date.
+  virtual void cullMapObject(MapObject* /*object*/, bool /*inView*/) {}
+  // Objects whose definition has flag 0x8000 paint their overlay.
+  virtual void paintMapObjectOverlay(MapObject* /*object*/, midp::Graphics* /*g*/) {}
+
+  // Application: the house the player is in (-1 outside), the outdoor place shown and the
+  // saved return point (x, y, then the companion's x, y and person id, -1 none).
+  virtual int32_t getAppCurrentHouse() { return 0; }
+  virtual int32_t getOutdoorLocation() { return -1; }
+  virtual void getReturnPoint(int32_t* /*xyTargetXYId*/) {}
+  virtual void clearReturnPoint() {}
+
+  // Simulation: the clock, persons' houses, work status and the player's workplace.
+  virtual int32_t getMinuteOfDay() { return 600; }
+  virtual int32_t getPersonCount() { return 0; }
+  virtual int32_t getPersonHouse(int32_t /*person*/) { return -1; }
+  // Bit 8: no shift now; bit 16: inside the sleep window.
+  virtual int32_t getWorkStatusNow(int32_t /*person*/) { return 0; }
+  // The object type of the player's career's workplace, -1 without a career.
+  virtual int32_t getPlayerWorkplaceType() { return -1; }
+
+  // Model manager, resources, sound: scene files, appearances, fog, night textures,
+  // tinting and the per-frame texture and animation clocks.
+  virtual midp::ReferenceCountedPointer<midp::Node> loadSceneNode(int32_t /*resourceId*/) { return nullptr; }
+  virtual void bindAppearances(midp::Node* /*tree*/, int32_t /*index*/) {}
+  virtual void prepareTree(midp::Node* /*tree*/) {}
+  virtual void tintTree(midp::Node* /*tree*/, int32_t /*rgb*/) {}
+  virtual void setFogRange(float /*near*/, float /*far*/) {}
+  virtual void setFogColor(int32_t /*rgb*/) {}
+  virtual void setNightMode(bool /*night*/) {}
+  virtual void updatePackTextures(int32_t /*elapsedMs*/) {}
+  virtual void animateTextures(int32_t /*elapsedMs*/) {}
+  // The town model's animation player: plays an animation on a tree, then advances.
+  virtual void playTownAnimation(midp::Node* /*target*/, int32_t /*animation*/, int32_t /*flags*/) {}
+  virtual void updateTownAnimation(int32_t /*elapsedMs*/) {}
+  // The sound listener: position, velocity, forward and up, three floats each.
+  virtual void setListener(const float* /*position*/, const float* /*velocity*/, const float* /*forward*/,
+                           const float* /*up*/) {}
 
   // Content packs: their object and item records follow the game data's.
   virtual int32_t getPackObjectCount() { return 0; }

@@ -285,6 +285,7 @@ int32_t ZibWorld::getKind32TypeOfDepth(int32_t n, int32_t depth) const {
 // ---- shown map ------------------------------------------------------------------------
 
 void ZibWorld::unload() {
+  if (world) world->removeChild(camera.get());
   world = nullptr;
   objectGroup = nullptr;
   background = nullptr;
@@ -378,46 +379,7 @@ void ZibWorld::buildHouse(int32_t house) {
   createFloors3D(house);
 }
 
-void ZibWorld::prepareWorldHouse(int32_t house) {
-  unload();
-  zoomLocation = -1;
-  shownHouse = house;
-  setMapSize(64, 64);
-  world = new midp::World();
-  buildHouse(house);
-}
-
-void ZibWorld::prepareWorldZoom(int32_t location) {
-  unload();
-  zoomLocation = location;
-  setMapSize(256, 256);
-  setTileFlags(-128, -128, 256, 256, 0, TILE_WALLS);
-  world = new midp::World();
-}
-
-void ZibWorld::prepareWorldMacro(bool /*atWork*/, int32_t /*unused*/) {
-  unload();
-  zoomLocation = -1;
-  shownHouse = HOUSE_TOWN;
-  setMapSize(192, 192);
-  setTileFlags(-96, -96, 192, 192, 0, TILE_WALLS);
-  world = new midp::World();
-}
-
 midp::Group* ZibWorld::getMapRoot() const { return world.get(); }
-
-void ZibWorld::addToScene(midp::Node* node) {
-  if (world && node) world->addChild(node);
-}
-
-void ZibWorld::removeFromScene(midp::Node* node) {
-  if (!world || !node) return;
-  for (int32_t i = 0; i < world->getChildCount(); ++i)
-    if (world->getChild(i) == node) {
-      world->removeChild(node);
-      return;
-    }
-}
 
 // ---- view, lighting and camera: the map setup and lighting build on these ---------------
 
@@ -431,27 +393,15 @@ void ZibWorld::setViewport(int32_t x, int32_t y, int32_t width, int32_t height) 
     camera->setPerspective(38.0f, static_cast<float>(height) / static_cast<float>(width), 32.0f, 2600.0f);
 }
 
-void ZibWorld::update(int32_t ms) {
-  // Walls fade for the camera, then the corners follow the walls through them.
-  const float yaw = midp::MathUtil::wrapAngle(cameraYaw);
-  for (int32_t i = 0; i < rooms.length; ++i)
-    if (rooms[i]) rooms[i]->updateWalls(ms, cameraTarget[0], cameraTarget[2], yaw);
-  for (auto& c : roomCorners) c->updateVisibility();
-  lightTimer -= ms;
-  if (lightingDirty || lightTimer <= 0) {
-    lightingDirty = false;
-    lightTimer = 1000;
-  }
-}
-
 void ZibWorld::setCameraBounds() {
-  if (zoomLocation == LOCATION_LAKESIDE) {
+  const bool zoom = shownMap == MAP_ZOOM;
+  if (zoom && zoomLocation == LOCATION_LAKESIDE) {
     limitCentre[0] = 896, limitCentre[1] = 384;
-  } else if (zoomLocation == LOCATION_STREET_SIDE) {
+  } else if (zoom && zoomLocation == LOCATION_STREET_SIDE) {
     limitCentre[0] = 0, limitCentre[1] = 0;
-  } else if (zoomLocation >= 0) {
+  } else if (zoom) {
     // Other outdoor places keep the centre they had.
-  } else if (shownHouse == HOUSE_TOWN) {
+  } else if (shownMap == MAP_TOWN) {
     limitCentre[0] = 106, limitCentre[1] = 276;
   } else {
     // The house: the middle of the rooms' bounds, widened to the town exit when there is one.
@@ -480,16 +430,16 @@ void ZibWorld::setCameraBounds() {
 array<float> ZibWorld::limitCameraMove(float dx, float dy) {
   const float tx = cameraTarget[0], ty = cameraTarget[2], cx = limitCentre[0], cy = limitCentre[1];
   auto clamp01 = [](float v) { return v < 0 ? 0.0f : (v > 1 ? 1.0f : v); };
-  if (zoomLocation == LOCATION_STREET_SIDE) {
+  if (shownMap == MAP_ZOOM && zoomLocation == LOCATION_STREET_SIDE) {
     // A rectangle: each axis slows between its inner and outer limit when moving outward.
     const float ex = tx + dx - cx, ey = ty + dy - cy;
     if (std::fabs(ex) > 200 && std::fabs(ex) > std::fabs(tx - cx)) dx *= 1 - clamp01((std::fabs(ex) - 200) / 200);
     if (std::fabs(ey) > 32 && std::fabs(ey) > std::fabs(ty - cy)) dy *= 1 - clamp01((std::fabs(ey) - 32) / 100);
   } else {
     float inner = 400, outer = 570;
-    if (zoomLocation == LOCATION_LAKESIDE) {
+    if (shownMap == MAP_ZOOM && zoomLocation == LOCATION_LAKESIDE) {
       inner = 600, outer = 800;
-    } else if (zoomLocation < 0 && shownHouse == HOUSE_TOWN) {
+    } else if (shownMap == MAP_TOWN) {
       inner = 1000, outer = 1400;
     }
     const float ex = tx + dx - cx, ey = ty + dy - cy;
@@ -519,8 +469,6 @@ array<float> ZibWorld::limitCameraMove(float dx, float dy) {
   out[1] = dy;
   return out;
 }
-
-void ZibWorld::paintObjectOverlays(midp::Graphics* /*g*/) {}
 
 void ZibWorld::updateCameraTransform() {
   const float tx = cameraTarget[0], th = cameraTarget[1], ty = cameraTarget[2];

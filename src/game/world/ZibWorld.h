@@ -361,11 +361,39 @@ class ZibWorld {
 
   // ---- scene, view, lighting, camera (the map setup builds on these) -------------------
   void setViewport(int32_t x, int32_t y, int32_t width, int32_t height);
-  void prepareWorldHouse(int32_t house);
-  void prepareWorldZoom(int32_t location);
-  void prepareWorldMacro(bool atWork, int32_t unused);
+  // Object types the set-ups create.
+  enum : int32_t {
+    TYPE_PLAYER = 0,
+    TYPE_NPC = 1,
+    TYPE_STARTPOS_ATHOME = 2,
+    TYPE_STARTPOS_VISITOR = 3,
+    TYPE_TOWN = 4,
+    TYPE_FISHINGSPOT_NW = 7,
+    TYPE_FISHINGSPOT_SW = 9
+  };
+  enum ShownMap : int32_t { MAP_NONE, MAP_HOUSE, MAP_TOWN, MAP_ZOOM };
+  ShownMap getShownMap() const { return shownMap; }
+  // The common start of every set-up: fresh tile words, background, World and object group.
+  void prepareWorld();
+  // The set-ups; false when the map could not be built (no such house, or a scene file
+  // without its model root), leaving an empty map with no persons. House 0 is the home.
+  bool prepareWorldHouse(int32_t house);
+  void createObjectsHouse(int32_t house);
+  // The outdoor place is the application's (services); the argument has no effect.
+  bool prepareWorldZoom(int32_t unused);
+  bool prepareWorldMacro(bool goingToWork, int32_t unused);
   void unload();
   bool hasMapRoot() const { return world.get() != nullptr; }
+  midp::Group* getTownModel() const { return townModel.get(); }
+  midp::Node* getNightNode() const { return nightNode; }
+  // The colours and night flag of the minute of the day; true when any changed.
+  bool updateLighting();
+  void applyLighting();
+  // Culls the map objects and ground chunks, then renders the World into the graphics.
+  void cullAndRender(midp::Graphics* g);
+  // Whether a map point (map units) lies in the wedge the camera sees.
+  bool isInCameraWedge(float x, float y) const;
+  static int32_t directionToFacing(float dx, float dy);
   void update(int32_t ms);
   void setCameraBounds();
   void paintObjectOverlays(midp::Graphics* g);
@@ -428,6 +456,10 @@ class ZibWorld {
   }
 
  private:
+  // Loads a scene file, takes its model root into the World; null (logged) without one.
+  midp::Node* loadMapScene(int32_t resourceId, midp::ReferenceCountedPointer<midp::Node>& root);
+  void adoptTownModel();
+  void finishSetup(float fogNear, float fogFar);
   // Camera position and direction of the touch ray through a screen point.
   void touchRay(int32_t screenX, int32_t screenY, float origin[3], float direction[3]) const;
   static int32_t findOwned(const midp::array<int16_t>& list, int32_t pattern);
@@ -470,6 +502,7 @@ class ZibWorld {
 
   // shown map and home
   int32_t shownHouse = 0;
+  ShownMap shownMap = MAP_NONE;
   int8_t homeLevel = 0;
   midp::array<int8_t> homeSlotX, homeSlotY, homeSlotFacing;
   midp::array<int16_t> homeSlotType;

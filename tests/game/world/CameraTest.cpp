@@ -70,11 +70,14 @@ TEST_F(CameraBoundsTest, CentreByMap) {
     float x, y;
   } cases[] = {
       {"town", [](ZibWorld& w) { w.prepareWorldMacro(false, 0); }, 106, 276},
-      {"lakeside", [](ZibWorld& w) { w.prepareWorldZoom(ZibWorld::LOCATION_LAKESIDE); }, 896, 384},
-      {"street side", [](ZibWorld& w) { w.prepareWorldZoom(ZibWorld::LOCATION_STREET_SIDE); }, 0, 0},
-      {"another place keeps the centre", [](ZibWorld& w) { w.prepareWorldZoom(7); }, 0, 0},
+      {"lakeside", [](ZibWorld& w) { w.prepareWorldZoom(0); }, 896, 384},
+      {"street side", [](ZibWorld& w) { w.prepareWorldZoom(0); }, 0, 0},
+      {"another place keeps the centre", [](ZibWorld& w) { w.prepareWorldZoom(0); }, 0, 0},
   };
-  for (const auto& c : cases) {
+  const int32_t locations[] = {-1, ZibWorld::LOCATION_LAKESIDE, ZibWorld::LOCATION_STREET_SIDE, 7};
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    services.outdoorLocation = locations[i];
     c.prepare(world);
     world.setCameraBounds();
     EXPECT_FLOAT_EQ(world.getLimitCentreX(), c.x) << c.name;
@@ -102,7 +105,10 @@ TEST(CameraLimits, MovesSlowBetweenTheLimits) {
   };
   for (const auto& c : cases) {
     ZibWorld world(nullptr);
-    if (c.location >= 0) world.prepareWorldZoom(c.location);
+    RecordingServices services;
+    services.outdoorLocation = c.location;
+    world.setServices(&services);
+    if (c.location >= 0) world.prepareWorldZoom(0);
     world.setCameraBounds();
     world.setCameraTargetX(c.tx);
     world.setCameraTargetZ(c.ty);

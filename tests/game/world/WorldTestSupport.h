@@ -3,7 +3,9 @@
 // compiled fixtures, a recording services object and hand-drawn tile maps.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
+#include <map>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -100,6 +102,10 @@ class RecordingServices : public WorldServices {
   struct Made {
     int32_t type, x, y, height, facing, slot;
     bool outside = false;
+    bool onTile = true;  // x and y are tiles, else 16.16 map units
+    midp::Node* node = nullptr;
+    bool inView = false;
+    int lightUpdates = 0;
   };
   std::vector<Made> made;
   std::vector<std::pair<int32_t, int32_t>> clearedData, movedData;
@@ -121,7 +127,127 @@ class RecordingServices : public WorldServices {
   MapObject* createMapObject(int32_t type, int32_t x, int32_t y, int32_t height, int32_t facing,
                              int32_t slot) override {
     made.push_back({type, x, y, height, facing, slot});
+    made.back().onTile = false;
     return reinterpret_cast<MapObject*>(made.size());
+  }
+  static size_t indexOf(MapObject* o) { return reinterpret_cast<size_t>(o) - 1; }
+  Made* find(MapObject* o) {
+    const size_t i = indexOf(o);
+    return o && i < made.size() ? &made[i] : nullptr;
+  }
+  // Objects of a type, in the order made.
+  std::vector<Made> madeOfType(int32_t type) const {
+    std::vector<Made> out;
+    for (const auto& m : made)
+      if (m.type == type) out.push_back(m);
+    return out;
+  }
+
+  // Map objects: the objects made, with their positions.
+  int32_t getMapObjectCount() override { return static_cast<int32_t>(made.size()); }
+  MapObject* getMapObject(int32_t n) override { return reinterpret_cast<MapObject*>(static_cast<size_t>(n) + 1); }
+  int32_t getMapObjectType(MapObject* o) override { return find(o) ? find(o)->type : -1; }
+  MapObject* findMapObjectOfType(int32_t type) override {
+    for (size_t i = 0; i < made.size(); ++i)
+      if (made[i].type == type) return reinterpret_cast<MapObject*>(i + 1);
+    return nullptr;
+  }
+  bool getMapObjectPosition(MapObject* o, int32_t& x, int32_t& y) override {
+    Made* m = find(o);
+    if (!m) return false;
+    x = m->onTile ? ZibWorld::tileCenterX(m->x) : m->x;
+    y = m->onTile ? ZibWorld::tileCenterY(m->y) : m->y;
+    return true;
+  }
+  void attachNode(MapObject* o, midp::Node* node) override {
+    if (Made* m = find(o)) m->node = node;
+  }
+  void updateMapObjectLight(MapObject* o) override {
+    if (Made* m = find(o)) ++m->lightUpdates;
+  }
+  void cullMapObject(MapObject* o, bool inView) override {
+    if (Made* m = find(o)) m->inView = inView;
+  }
+  std::vector<MapObject*> overlaysPainted;
+  void paintMapObjectOverlay(MapObject* o, midp::Graphics*) override { overlaysPainted.push_back(o); }
+
+  // The game scene's other calls during a set-up.
+  struct UsePoint {
+    int32_t type;
+    MapObject* object;
+    int32_t slot;
+  };
+  std::vector<UsePoint> usePoints;
+  std::vector<std::pair<int32_t, MapObject*>> playerActions;
+  std::vector<MapObject*> focused, menus;
+  std::vector<int32_t> sleepers;
+  MapObject* createAtUsePoint(int32_t type, MapObject* object, int32_t slot) override {
+    usePoints.push_back({type, object, slot});
+    return nullptr;
+  }
+  void startPlayerAction(int32_t action, MapObject* target) override { playerActions.emplace_back(action, target); }
+  void setCameraFocus(MapObject* o) override { focused.push_back(o); }
+  void openActionMenu(MapObject* o) override { menus.push_back(o); }
+  void sendToSleep(int32_t person) override { sleepers.push_back(person); }
+  bool repairing = false, cooking = false;
+  bool isRepairingMiniGame() override { return repairing; }
+  bool isCookingMiniGame() override { return cooking; }
+
+  // Application and simulation.
+  int32_t appHouse = 0, outdoorLocation = -1, minute = 600, workplace = -1;
+  int32_t returnPoint[5] = {0, 0, 0, 0, -1};
+  int32_t returnPointClears = 0;
+  struct Person {
+    int32_t house, status;
+  };
+  std::vector<Person> people;  // person q + 1
+  std::vector<int32_t> percents;  // scripted random numbers, used in turn (then 0)
+  size_t percentAt = 0;
+  int32_t getAppCurrentHouse() override { return appHouse; }
+  int32_t getOutdoorLocation() override { return outdoorLocation; }
+  void getReturnPoint(int32_t* r) override {
+    for (int i = 0; i < 5; ++i) r[i] = returnPoint[i];
+  }
+  void clearReturnPoint() override { ++returnPointClears; }
+  int32_t getMinuteOfDay() override { return minute; }
+  int32_t getPersonCount() override { return static_cast<int32_t>(people.size()) + 1; }
+  int32_t getPersonHouse(int32_t q) override { return people[static_cast<size_t>(q - 1)].house; }
+  int32_t getWorkStatusNow(int32_t q) override { return people[static_cast<size_t>(q - 1)].status; }
+  int32_t getPlayerWorkplaceType() override { return workplace; }
+  int32_t randomPercent() override { return percentAt < percents.size() ? percents[percentAt++] : 0; }
+
+  // Model manager and sound.
+  std::map<int32_t, midp::ReferenceCountedPointer<midp::Node>> scenes;
+  std::vector<std::pair<float, float>> fogRanges;
+  std::vector<int32_t> fogColours, treeTints;
+  std::vector<bool> nightModes;
+  std::vector<std::array<int32_t, 3>> townAnimations;  // user id of the target, animation, flags
+  int32_t packTextureMs = 0, animatedTextureMs = 0, townAnimationMs = 0;
+  std::vector<std::array<float, 12>> listeners;
+  midp::ReferenceCountedPointer<midp::Node> loadSceneNode(int32_t id) override {
+    auto it = scenes.find(id);
+    return it == scenes.end() ? nullptr : it->second;
+  }
+  void tintTree(midp::Node*, int32_t rgb) override { treeTints.push_back(rgb); }
+  void setFogRange(float n, float f) override { fogRanges.emplace_back(n, f); }
+  void setFogColor(int32_t rgb) override { fogColours.push_back(rgb); }
+  void setNightMode(bool night) override { nightModes.push_back(night); }
+  void updatePackTextures(int32_t ms) override { packTextureMs += ms; }
+  void animateTextures(int32_t ms) override { animatedTextureMs += ms; }
+  void playTownAnimation(midp::Node* target, int32_t animation, int32_t flags) override {
+    townAnimations.push_back({target->getUserID(), animation, flags});
+  }
+  void updateTownAnimation(int32_t ms) override { townAnimationMs += ms; }
+  void setListener(const float* p, const float* v, const float* f, const float* u) override {
+    listeners.push_back({p[0], p[1], p[2], v[0], v[1], v[2], f[0], f[1], f[2], u[0], u[1], u[2]});
+  }
+  // Mesh bounds: the mesh's own bounds as set by the test (user id -> six 16.16 values).
+  std::map<int32_t, std::array<int32_t, 6>> meshBounds;
+  bool computeMeshBounds(midp::Node* mesh, int32_t* b) override {
+    auto it = meshBounds.find(mesh->getUserID());
+    if (it == meshBounds.end()) return false;
+    for (int i = 0; i < 6; ++i) b[i] = it->second[static_cast<size_t>(i)];
+    return true;
   }
   void setObjectStateFlag(MapObject* object, int32_t flag, bool on) override {
     if (flag == 0x100000 && on) made[reinterpret_cast<size_t>(object) - 1].outside = true;

@@ -1,0 +1,201 @@
+// The sample home built by the house set-up with the game's model manager and the sample
+// bundle's house atlas, drawn by the town's cullAndRender headless on ES 1.1 and ES 2.0:
+// by day, by night with one room's lamp lit, and from a side whose walls are cut away.
+// The versions agree but for a few pixels along the wall tops, and each matches its
+// golden picture house-*-es1.png / house-*-es2.png; ZIBS_UPDATE_GOLDEN=1 rewrites them. The application's services also read scene files Documents first.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "GraphicsGLTestScene.h"
+#include "WorldTestSupport.h"
+#include "game/assets/ModelManager.h"
+#include "host/foundation/Directories.h"
+#include "host/gl/Context.h"
+#include "host/gl/FrameSink.h"
+#include "m3g/Graphics3D.h"
+#include "m3gwriter/M3GJson.h"
+#include "m3gwriter/M3GWriter.h"
+#include "platform/engine/AppWorldServices.h"
+#include "render/GLES1Device.h"
+#include "render/GLES2Device.h"
+#include "render/GraphicsGL.h"
+#include "runtime/ScreenAdapter.h"
+#include "support/PictureCompare.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using host::gl::FrameImage;
+using midp::ReferenceCountedPointer;
+
+// The portrait framebuffer; the landscape view spans it turned by 90 degrees.
+constexpr int kFbW = 160, kFbH = 240;
+// The atlas marks each cell's first column and row an eighth darker or lighter; the two
+// versions sample those thin marks on minified ground a texel apart, which stays within
+// this tolerance (and two pixels of slack at wall edges), while a missing wall or a wrong pattern (cells differ by far more) does not.
+constexpr picture::Match kMatch{28, 2};
+
+struct Target {
+  std::unique_ptr<host::gl::Context> context;
+  std::unique_ptr<GLES> device;
+  ReferenceCountedPointer<gl2d_test::TestDisplay> display{new gl2d_test::TestDisplay()};
+  ReferenceCountedPointer<midp::GraphicsGL> graphics;
+
+  explicit Target(int version) {
+    context = host::gl::Context::create(version);
+    if (!context) return;
+    context->setLayer({kFbW, kFbH, host::gl::ColorFormat::RGBA8});
+    if (!context->makeCurrent()) return;
+    context->frameSink().setCapture(true);
+    EXPECT_TRUE(context->makeLayerFramebuffer(true));
+    midp::ScreenAdapter::setViewportCache(0, 0, 0, 0);
+    if (version == 1)
+      device.reset(GLES1Device::create());
+    else
+      device.reset(GLES2Device::create());
+    midp::registerTextureDeleteDevice(device.get());
+    midp::ScreenAdapter::setMainScreen(1.0f, 0);
+    midp::ScreenAdapter::create(kFbW, kFbH);
+    graphics = midp::GraphicsGL::create(display.get(), device.get(), version);
+  }
+  ~Target() {
+    graphics = nullptr;
+    midp::FlushTextureDeletes();
+    midp::registerTextureDeleteDevice(nullptr);
+    device.reset();
+    host::gl::Context::clearCurrent();
+  }
+  bool ok() const { return context && device && graphics; }
+  FrameImage present() {
+    host::gl::api().glFinish();
+    EXPECT_TRUE(context->presentRenderbuffer());
+    return context->frameSink().lastFrame();
+  }
+};
+
+// The application's services with the test's clock.
+class ClockServices : public AppWorldServices {
+ public:
+  int32_t minute = 600;
+  int32_t getMinuteOfDay() override { return minute; }
+};
+
+struct Shot {
+  const char* name;
+  int minute;
+  float yaw;
+  bool lamp;  // room 0's lamp lit
+};
+
+// The home at level 0, drawn from above its middle.
+class HousePicture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    bundle = ZIBS_SAMPLE_BUNDLE;
+    if (!std::filesystem::exists(bundle / "res" / "texture_tiles_house.m3g"))
+      GTEST_SKIP() << "the sample bundle is not built";
+    previous = host::directoryRoots();
+    host::setDirectoryRoots({bundle.string(), home.path().string()});
+    std::vector<uint8_t> file = worldtest::bundleGameData();
+    ASSERT_TRUE(worldtest::loadWorld(world, file, worldtest::worldOffset(file)));
+    world.resetForNewGame();
+    world.setServices(&services);
+  }
+  void TearDown() override {
+    world.setServices(nullptr);
+    world.unload();
+    if (!previous.bundle.empty()) host::setDirectoryRoots(previous);
+  }
+
+  FrameImage draw(int version, const Shot& s) {
+    Target target(version);
+    EXPECT_TRUE(target.ok());
+    if (!target.ok()) return {};
+    // Textures belong to the GL context they were first drawn in: each picture gets its
+    // own model manager.
+    models = std::make_unique<midp::ModelManager>();
+    models->setGameSources(nullptr, &world);
+    models->createAppearances(0);
+    models->loadWorldTextures(midp::ModelManager::SET_HOUSE);
+    services.setModelManager(models.get());
+    services.minute = s.minute;
+    world.setViewport(0, 0, kFbH, kFbW);
+    EXPECT_TRUE(world.prepareWorldHouse(0));
+    world.setCameraTargetX(32);
+    world.setCameraTargetY(0);
+    world.setCameraTargetZ(-16);
+    world.setCameraPitch(50);
+    world.setCameraDistance(760);
+    world.setCameraYaw(s.yaw);
+    world.updateCameraTransform();
+    if (s.lamp) world.getRoom(0)->addLitLamp();
+    // The walls fade to their levels over several frames.
+    for (int i = 0; i < 20; ++i) world.update(100);
+    world.cullAndRender(target.graphics.get());
+    EXPECT_EQ(target.device->getError(), GLenum(GL_NO_ERROR)) << s.name << " on ES " << version;
+    FrameImage picture = target.present();
+    world.unload();
+    models.reset();
+    return picture;
+  }
+
+  std::filesystem::path bundle;
+  testsupport::TempDir home;
+  host::DirectoryRoots previous;
+  ZibWorld world{nullptr};
+  std::unique_ptr<midp::ModelManager> models;
+  ClockServices services;
+};
+
+TEST_F(HousePicture, TheHomeIsDrawnAlikeOnBothVersionsByDayByNightAndCutAway) {
+  const Shot shots[] = {
+      {"house-day", 600, 20, false},
+      {"house-night-lamp", 1300, 20, true},
+      {"house-cut", 600, 160, false},
+  };
+  for (const Shot& s : shots) {
+    const FrameImage es2 = draw(2, s);
+    const FrameImage es1 = draw(1, s);
+    ASSERT_EQ(es2.width, kFbW) << s.name;
+    ASSERT_EQ(es1.width, kFbW) << s.name;
+    picture::writeBeside(es2, std::string(s.name) + "-gles2.png");
+    picture::writeBeside(es1, std::string(s.name) + "-gles1.png");
+    FrameImage diff;
+    const int bad = picture::disagreements(es1, es2, &diff, kMatch);
+    if (bad) picture::writeBeside(diff, std::string(s.name) + "-es1-es2-diff.png");
+    // Coplanar wall caps and bands meet along the wall tops, where the two versions'
+    // depth tests settle a few pixels differently: up to 1% of the picture.
+    EXPECT_LE(bad, kFbW * kFbH / 100) << s.name << ": ES 1.1 and ES 2.0 disagree in " << bad << " pixels";
+    picture::expectGolden(es2, ZIBS_RENDER_GOLDEN_DIR, std::string(s.name) + "-es2", kMatch);
+    picture::expectGolden(es1, ZIBS_RENDER_GOLDEN_DIR, std::string(s.name) + "-es1", kMatch);
+  }
+}
+
+// A scene file in Documents takes the bundle's place: one without its model root, or one
+// that does not read at all, fails the town's set-up cleanly.
+TEST_F(HousePicture, ADamagedTownSceneInDocumentsFailsTheSetUpCleanly) {
+  const std::filesystem::path documents = host::documentsDirectory();
+  std::filesystem::create_directories(documents);
+  const std::filesystem::path copy = documents / "scene_town_map.m3g";
+  m3gw::Document doc;
+  std::string error;
+  ASSERT_TRUE(m3gw::documentFromJsonText(
+      R"({"objects": [{"type": "Group", "name": "other", "userId": 5009},
+                      {"type": "Group", "name": "root", "userId": 1, "children": ["other"]}]})",
+      doc, &error))
+      << error;
+  ASSERT_TRUE(m3gw::writeDocumentFile(doc, copy.string(), &error)) << error;
+  EXPECT_FALSE(world.prepareWorldMacro(false, 0));
+  EXPECT_EQ(world.getTownModel(), nullptr);
+  EXPECT_EQ(world.getTileAttributes(0, 0), ZibWorld::TILE_WALLS);
+
+  std::ofstream(copy, std::ios::binary | std::ios::trunc) << "not a scene file";
+  EXPECT_FALSE(world.prepareWorldMacro(false, 0));
+  EXPECT_EQ(world.getTownModel(), nullptr);
+}
+
+}  // namespace
