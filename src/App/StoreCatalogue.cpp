@@ -1,6 +1,7 @@
 #include "App/StoreCatalogue.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -946,7 +947,9 @@ MTXProduct MTXProduct::decode(const nlohmann::json& coded) {
   p.m_Title = rc::getText(coded, "title").value_or("");
   p.m_Version = rc::getText(coded, "version").value_or("");
   p.m_ProdIdentifier = rc::getText(coded, "prodIdentifier").value_or("");
-  if (auto date = rc::getDate(coded, "releaseDate")) p.m_ReleaseDate = static_cast<int64_t>(*date * 1000.0);
+  // Dates beyond any calendar (or not numbers) read as missing.
+  if (auto date = rc::getDate(coded, "releaseDate"); date && std::fabs(*date) < 1e13)
+    p.m_ReleaseDate = std::llround(*date * 1000.0);
   p.m_Category = rc::getText(coded, "category").value_or("");
   p.m_BinPack = rc::getData(coded, "binPack");
   p.m_Desc = rc::getText(coded, "desc").value_or("");
@@ -957,6 +960,7 @@ MTXProduct MTXProduct::decode(const nlohmann::json& coded) {
   p.m_bFreeItem = rc::getBoolText(coded, "freeItem");
   const auto price = rc::getText(coded, "itemPrice");
   p.m_dItemPrice = price ? host::doubleValue(*price) : 0.0;
+  if (!std::isfinite(p.m_dItemPrice)) p.m_dItemPrice = 0.0;
   p.m_iPackSize = rc::getIntText(coded, "packSize");
   p.m_bGranted = rc::getBoolText(coded, "granted");
   p.m_bDownlodable = rc::getBoolText(coded, "downloadable");
