@@ -4,6 +4,8 @@
 // archived records, and the payment invariant across runs that end at any step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <map>
 #include <set>
 

@@ -271,6 +271,33 @@ TEST_F(StoreMain, TextsFallBackToEnglishButTheHelpDoesNot) {
   EXPECT_FALSE(DecodeUtf16Text(std::string("\x00\xDC", 2)));
 }
 
+TEST_F(StoreMain, TheBundlesConfigurationReadsBackInFrenchAndInEnglish) {
+  namespace fs = std::filesystem;
+  for (const char* name : {"storeconfig.plist", "storeconfig_port.plist"})
+    fs::copy_file(fs::path(ZIBS_STORE_BUNDLE) / name, bundle / name, fs::copy_options::overwrite_existing);
+  fs::copy(fs::path(ZIBS_STORE_BUNDLE) / "store", bundle / "store",
+           fs::copy_options::overwrite_existing | fs::copy_options::recursive);
+  ASSERT_TRUE(ConnectToStore(std::nullopt, true, std::nullopt, 0));
+  EXPECT_EQ(shownMessage(), "Chargement des articles...");
+  MTXStoreController* c = StoreController();
+  EXPECT_EQ(c->getString("MyStuff"), "Mes articles");
+  EXPECT_EQ(c->getImageName("BuyNowImg"), "store_buy.png");  // English: no French table
+  ASSERT_TRUE(c->getHelpText());
+  EXPECT_NE(c->getHelpText()->find("Aide"), std::string::npos);
+  c->showError(-4444, false);  // no French text of its own
+  EXPECT_EQ(shownMessage(), "Une erreur s'est produite. Veuillez réessayer.");
+  ExitStore();
+
+  userInfo().m_LangCode = "de";
+  ASSERT_TRUE(ConnectToStore(std::nullopt, false, std::nullopt, 0));
+  c = StoreController();
+  EXPECT_EQ(shownMessage(), "Loading items...");
+  EXPECT_EQ(c->getImageName("BuyNowImg"), "store_buy_port.png");
+  EXPECT_FALSE(c->getHelpText());
+  for (int code : {-1111, -2222, -3333, -4444, -5555, -6666, -7777, -8888, -9999})
+    EXPECT_TRUE(c->errorMessages.contains(std::to_string(code))) << code;
+}
+
 TEST_F(StoreMain, LayoutMetricsFollowTheScreen) {
   struct Case {
     int w, h;
