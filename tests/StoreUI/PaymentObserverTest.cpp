@@ -23,6 +23,7 @@
 #include "host/foundation/KeyedArchive.h"
 #include "host/storekit/PaymentQueue.h"
 #include "host/storekit/SimulatedStore.h"
+#include "support/FileSizeLimit.h"
 
 namespace {
 
@@ -270,6 +271,24 @@ TEST_F(PaymentObserver, TransactionsAreGrantedByTheirOwnProductAndUnlistedOnesWa
   loadCatalogue({Product(1), Product(2), Product(77)});
   advanceMs(6000);
   EXPECT_TRUE(grantsOnDisk()[77]);
+  EXPECT_EQ(queued(), 0u);
+}
+
+TEST_F(PaymentObserver, AGrantThatCannotBeWrittenLeavesTheTransactionUnfinished) {
+  const int id = PurchaseItemForListener(1, 1);
+  {
+    testsupport::FileSizeLimit limit(64);
+    advanceMs(1000);
+  }
+  // Paid but not written: not owned, a full-disk message, the transaction kept.
+  EXPECT_EQ(eventIds(id), (std::vector<int>{15, 66}));
+  EXPECT_FALSE(GetCachedProduct(1)->m_bGranted);
+  EXPECT_FALSE(grantsOnDisk()[1]);
+  EXPECT_EQ(queued(), 1u);
+  // With room again, the return to the foreground grants and finishes it.
+  MTXTransObserver::getInstance().processUnfinishedTransactions();
+  EXPECT_EQ(eventIds(id), (std::vector<int>{15, 66, 17}));
+  EXPECT_TRUE(grantsOnDisk()[1]);
   EXPECT_EQ(queued(), 0u);
 }
 

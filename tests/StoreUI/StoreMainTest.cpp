@@ -355,7 +355,7 @@ TEST_F(StoreMain, ItemStatesFollowOwnershipVersionsAndAreRemembered) {
     EXPECT_EQ(one.mtxItemState.at("4"), "3");
     EXPECT_TRUE(one.mtxItemVersion.empty());
   }
-  for (const std::string damaged : {std::string("not an archive"), std::string("{\"$class\":\"NSArray\"")}) {
+  for (const char* damaged : {"not an archive", "{\"$class\":\"NSArray\""}) {
     ASSERT_TRUE(SaveBytesForKey("itemState", damaged, true, false));
     MTXStoreInfo info;
     EXPECT_TRUE(info.mtxItemState.empty());
