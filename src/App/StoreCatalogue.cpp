@@ -301,6 +301,8 @@ void ParseProductList(const nlohmann::json& reply, int requestId) {
       p.m_BinPack = before->m_BinPack;
       if (element.contains("packUrl")) p.m_BinPackURL = packUrl;
     }
+    // Ownership survives a new catalogue.
+    if (before) p.m_bGranted = before->m_bGranted;
     if (!p.m_bFreeItem) c.anyPaidProduct = true;
     products.push_back(std::move(p));
   }

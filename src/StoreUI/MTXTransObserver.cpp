@@ -235,9 +235,12 @@ void MTXTransObserver::hold(const TransactionRef& transaction) {
 void MTXTransObserver::finish(const TransactionRef& transaction) {
   const std::string id = transaction->transactionIdentifier;
   PaymentQueue::defaultQueue().finishTransaction(transaction);
-  // Finished for good: the platform never hands it over again. The archive forgets it
-  // with its next write.
-  ForgetGrantedTransaction(id);
+  // Finished for good, the platform never hands it over again: the archive forgets it
+  // with its next write. One the queue still holds keeps its written grant.
+  const auto left = PaymentQueue::defaultQueue().transactions();
+  if (std::none_of(left.begin(), left.end(),
+                   [&](const TransactionRef& t) { return t->transactionIdentifier == id; }))
+    ForgetGrantedTransaction(id);
 }
 
 void MTXTransObserver::updatedTransactions(PaymentQueue&, const std::vector<TransactionRef>& transactions) {
