@@ -195,7 +195,7 @@ TEST_F(StoreFunctions, PurchasesRestoresAndProgressWithAndWithoutAPlatformStore)
   answer(CallForListener(1, GetAvailableItems, false));
   const StoreSeen granted = answer(PurchaseItemForListener(7, 1));
   EXPECT_EQ(granted.event, 17);
-  EXPECT_EQ(granted.data, (json{{"itemSellId", "7"}, {"granted", "1"}}));
+  EXPECT_EQ(granted.data, (json{{"itemSellId", "7"}, {"granted", "1"}, {"transactionId", ""}}));
   EXPECT_TRUE(CanDownloadItem(7));
   EXPECT_FALSE(CanDownloadItem(8));
   const int unknown = PurchaseItemForListener(99, 1);

@@ -121,6 +121,8 @@ TEST_F(StoreMain, TheLoadingChainRunsInOrderAndDropsExcludedItemsOnce) {
   // Categories 1..5 of which 1..3 hold items (the category bar has 5 slots in landscape).
   serveItems({Product(11, "1"), Product(12, "2"), Product(13, "3,1"), Product(14, "4,5")});
   host::storekit::setProductClassAvailable(true);
+  for (const char* path : {"/m2u/api/core/getBanners", "/m2u/api/core/getTickers", "/m2u/api/core/getBanner"})
+    server.reply(path, onlinetest::JsonReply({{"resultCode", 0}}));
   struct Case {
     int categories;
     std::vector<int> events;
@@ -136,7 +138,7 @@ TEST_F(StoreMain, TheLoadingChainRunsInOrderAndDropsExcludedItemsOnce) {
     EXPECT_EQ(shownMessage(), "Loading items");
     ASSERT_TRUE(await([&] { return chain.size() >= c.events.size(); }, 60));
     advanceMs(500);
-    EXPECT_EQ(chain, c.events);
+    EXPECT_EQ(chain, c.events) << ::testing::PrintToString(chain);
     // The alert went with the chain's end; the excluded item is neither listed nor counted.
     EXPECT_EQ(shownMessage(), "(none)");
     ASSERT_TRUE(StoreInfo());
