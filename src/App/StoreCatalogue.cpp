@@ -950,7 +950,7 @@ MTXProduct MTXProduct::decode(const nlohmann::json& coded) {
   p.m_Version = rc::getText(coded, "version").value_or("");
   p.m_ProdIdentifier = rc::getText(coded, "prodIdentifier").value_or("");
   // Dates beyond any calendar (or not numbers) read as missing.
-  if (auto date = rc::getDate(coded, "releaseDate"); date && std::fabs(*date) < 1e13)
+  if (auto date = rc::getDate(coded, "releaseDate"); date && std::fabs(*date) < 1e11)
     p.m_ReleaseDate = std::llround(*date * 1000.0);
   p.m_Category = rc::getText(coded, "category").value_or("");
   p.m_BinPack = rc::getData(coded, "binPack");
