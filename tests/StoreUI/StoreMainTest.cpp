@@ -186,6 +186,20 @@ TEST_F(StoreMain, TheEventTableShowsErrorsForwardsResultsAndClearsTheBusyFlag) {
   ASSERT_FALSE(game.empty());
   EXPECT_EQ(game.back().event, 17);
 
+  // A restore with data waits for the owned items' list, then goes to the item screen
+  // instead of the categories.
+  StoreEventCallback(20, 7, json::array({{{"itemSellId", "4"}, {"granted", "1"}}}));
+  EXPECT_TRUE(IsStoreRestorePending());
+  EXPECT_EQ(game.back().event, 20);
+  const int categoryAsks = server.requestCount("/product/api/core/getMTXGameCategories");
+  StoreEventCallback(7, c.m_currRequestId, json::array({{{"sellId", 4}}}));
+  EXPECT_FALSE(IsStoreRestorePending());
+  ASSERT_EQ(c.storeView->results.size(), 2u);
+  EXPECT_EQ(c.storeView->results[1].call, "itemsRestored");
+  EXPECT_EQ(c.storeView->results[1].data[0]["itemSellId"], "4");
+  advanceMs(500);
+  EXPECT_EQ(server.requestCount("/product/api/core/getMTXGameCategories"), categoryAsks);
+
   // Paused: no message, no loading state change.
   c.m_bAppPaused = true;
   c.storeView->showMessage(std::nullopt, false);
