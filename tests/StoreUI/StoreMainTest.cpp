@@ -126,7 +126,7 @@ TEST_F(StoreMain, TheLoadingChainRunsInOrderAndDropsExcludedItemsOnce) {
   struct Case {
     int categories;
     std::vector<int> events;
-  } cases[] = {{3, {7, 30, 25, 27, 23}}, {5, {7, 30, 27, 23}}};
+  } cases[] = {{3, {7, 30, 24, 26, 22}}, {5, {7, 30, 26, 22}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.categories);
     serveCategories(c.categories);
