@@ -47,6 +47,8 @@ function(zibs_test label)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} zibs_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
+    # Listing the tests of a large binary takes seconds on a loaded machine.
+    DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES LABELS ${label})
 endfunction()

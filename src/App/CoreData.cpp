@@ -105,8 +105,10 @@ nlohmann::json ArchiveProductsData() {
   // No CheckMTXController here: the controller's own start saves through this, and a
   // nested check would start the scheduler before the start has finished.
   CoreUserInfo* info = GetCoreUserInfo();
-  return nlohmann::json::array(
-      {info ? info->encode() : nlohmann::json(), EncodeProductCache(), EncodeCategoryItemLists()});
+  // The fourth entry lists store transactions granted but maybe not finished yet; older
+  // archives have three entries.
+  return nlohmann::json::array({info ? info->encode() : nlohmann::json(), EncodeProductCache(),
+                                EncodeCategoryItemLists(), EncodeGrantedTransactions()});
 }
 
 void LoadProductsData() {
@@ -126,6 +128,7 @@ void LoadProductsData() {
     SetCoreUserInfo(CoreUserInfo::decode(user));
   RestoreProductCache((*value)[1]);
   RestoreCategoryItemLists((*value)[2]);
+  RestoreGrantedTransactions(value->size() > 3 ? (*value)[3] : nlohmann::json());
 }
 
 bool SaveProductsData() {

@@ -1,8 +1,11 @@
 #include "App/StoreCatalogue.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
+#include <utility>
 
 #include "App/ChainedRequests/CRGetDescriptorPacks.h"
 #include "App/ChainedRequests/ChainedRequestManager.h"
@@ -15,7 +18,10 @@
 #include "App/RecordCoding.h"
 #include "App/ReplyHandler.h"
 #include "App/ReplyParsers.h"
+#include "App/CoreData.h"
+#include "StoreUI/AdTracking.h"
 #include "StoreUI/MTXTransObserver.h"
+#include "StoreUI/WexoTargetedCrossPromotion.h"
 #include "host/foundation/DateFormat.h"
 #include "host/foundation/InfoPlist.h"
 #include "host/foundation/Log.h"
@@ -50,6 +56,8 @@ struct Catalogue {
   bool anyPaidProduct = true;
   bool fetchDescriptorPacks = false;
   std::map<std::string, std::vector<std::string>> categoryItemLists;
+  std::vector<std::string> grantedTransactions;
+  std::string currencyCode = "USD";
   std::vector<MTXProduct> itemList;
   std::string itemListFilter;
   int itemListMode = 0;  // 0 a category, 1 owned products, 3 the newest
@@ -137,14 +145,27 @@ nlohmann::json MTXProduct::toJson() const {
   return j;
 }
 
-std::string ProductIdentifierForSellId(int sellId) { return "com.zentari.mtx." + std::to_string(sellId); }
+namespace {
+constexpr const char* kProductIdentifierPrefix = "com.qz.mtx.";
+}  // namespace
+
+std::string ProductIdentifierForSellId(int sellId) { return kProductIdentifierPrefix + std::to_string(sellId); }
+
+std::optional<int> SellIdForProductIdentifier(const std::string& identifier) {
+  const std::string prefix = kProductIdentifierPrefix;
+  if (identifier.size() <= prefix.size() || identifier.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
+  const std::string digits = identifier.substr(prefix.size());
+  if (digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
+    return std::nullopt;
+  // One text per sell id: no leading zeros.
+  if (digits.size() > 1 && digits[0] == '0') return std::nullopt;
+  return std::stoi(digits);
+}
 
 bool IsStoreSupported() {
-  auto& kept = catalogue().storeSupported;
-  if (!kept)
-    kept =
-        host::storekit::productClassAvailable() && !host::boolValue(host::infoPlistValue("LowVersionHack"));
-  return *kept;
+  // Asked of the payment service each time: its state file may come or go between runs
+  // of the tests, and the question is cheap.
+  return host::storekit::productClassAvailable() && !host::boolValue(host::infoPlistValue("LowVersionHack"));
 }
 
 bool HasProductCache() { return catalogue().productCache.has_value(); }
@@ -165,6 +186,48 @@ const std::map<std::string, std::vector<std::string>>& GetCategoryItemLists() {
 void ResetStoreCatalogueForTesting() {
   catalogue() = Catalogue();
   host::storekit::setProductClassAvailable(false);
+}
+
+MTXProduct* GetMutableCachedProduct(int sellId) {
+  auto& cache = catalogue().productCache;
+  if (!cache) return nullptr;
+  auto it = cache->find(std::to_string(sellId));
+  return it == cache->end() ? nullptr : &it->second;
+}
+
+void DropUnknownProduct(int sellId) {
+  auto& cache = catalogue().productCache;
+  if (!cache) return;
+  auto it = cache->find(std::to_string(sellId));
+  if (it == cache->end() || it->second.m_bFreeItem) return;
+  UpdateCategoryCounts(it->second);
+  cache->erase(it);
+  auto& order = catalogue().productOrder;
+  order.erase(std::remove(order.begin(), order.end(), std::to_string(sellId)), order.end());
+}
+
+bool IsTransactionGranted(const std::string& transactionId) {
+  const auto& g = catalogue().grantedTransactions;
+  return std::find(g.begin(), g.end(), transactionId) != g.end();
+}
+
+void MarkTransactionGranted(const std::string& transactionId) {
+  if (!IsTransactionGranted(transactionId)) catalogue().grantedTransactions.push_back(transactionId);
+}
+
+void ForgetGrantedTransaction(const std::string& transactionId) {
+  auto& g = catalogue().grantedTransactions;
+  g.erase(std::remove(g.begin(), g.end(), transactionId), g.end());
+}
+
+nlohmann::json EncodeGrantedTransactions() { return catalogue().grantedTransactions; }
+
+void RestoreGrantedTransactions(const nlohmann::json& coded) {
+  std::vector<std::string> ids;
+  if (coded.is_array())
+    for (const auto& id : coded)
+      if (id.is_string() && !id.get<std::string>().empty()) ids.push_back(id.get<std::string>());
+  catalogue().grantedTransactions = std::move(ids);
 }
 
 void SetProductGranted(int sellId, bool granted) {
@@ -238,6 +301,8 @@ void ParseProductList(const nlohmann::json& reply, int requestId) {
       p.m_BinPack = before->m_BinPack;
       if (element.contains("packUrl")) p.m_BinPackURL = packUrl;
     }
+    // Ownership survives a new catalogue.
+    if (before) p.m_bGranted = before->m_bGranted;
     if (!p.m_bFreeItem) c.anyPaidProduct = true;
     products.push_back(std::move(p));
   }
@@ -270,11 +335,19 @@ void DropProductCache() {
 }
 
 void RequestStoreProductData(int requestId) {
-  // With a platform store the prices come first (for paid products) and a list of free
-  // products is stamped for the cache; without one the list goes out as it is.
-  if (IsStoreSupported() && !catalogue().anyPaidProduct)
+  // With a platform store the prices come first (the observer builds the list when they
+  // arrive, at once for a catalogue of free products); without one the list goes out as
+  // it is.
+  if (!IsStoreSupported()) {
+    BuildItemList(requestId);
+    return;
+  }
+  if (!catalogue().anyPaidProduct)
     if (CoreUserInfo* info = GetCoreUserInfo()) info->m_ItemsLastUpdatedTime = host::nowWallMs() / 1000.0;
-  BuildItemList(requestId);
+  MTXTransObserver& observer = MTXTransObserver::getInstance();
+  observer.setRequestId(requestId);
+  observer.setM_TransState(1);
+  observer.requestProductData();
 }
 
 void BuildItemList(int requestId, bool delayed) {
@@ -443,7 +516,8 @@ std::vector<std::string> StoreNewIdentifiers(const nlohmann::json& list) {
 }  // namespace
 
 nlohmann::json MTXCategory::toJson() const {
-  nlohmann::json j = {{"categoryId", m_iCategoryId}, {"title", m_Title}, {"badgesCount", m_BadgesCount}};
+  nlohmann::json j = {
+      {"categoryId", m_iCategoryId}, {"title", m_Title}, {"badgesCount", std::to_string(m_BadgesCount)}};
   if (m_SelImgData) j["imageOn"] = {{"$data", host::base64Encode(*m_SelImgData)}};
   if (m_RegImgData) j["imageOff"] = {{"$data", host::base64Encode(*m_RegImgData)}};
   return j;
@@ -491,7 +565,7 @@ MTXCategory ParseCategory(const nlohmann::json& element) {
   const std::string on = CatalogueText(element, "imageOn"), off = CatalogueText(element, "imageOff");
   if (controller && !on.empty()) c.m_SelImgData = controller->base64DataFromString(on);
   if (controller && !off.empty()) c.m_RegImgData = controller->base64DataFromString(off);
-  c.m_BadgesCount = std::to_string(GetCategoryBadgeCount(std::to_string(c.m_iCategoryId)));
+  c.m_BadgesCount = GetCategoryBadgeCount(std::to_string(c.m_iCategoryId));
   return c;
 }
 
@@ -536,7 +610,7 @@ int GetCategories() {
   const int id = controller->getNextRequestId();
   if (!c.categoryCache.empty() && CatalogueFresh(c.categoryCacheTime)) {
     for (auto& category : c.categoryCache)
-      category.m_BadgesCount = std::to_string(GetCategoryBadgeCount(std::to_string(category.m_iCategoryId)));
+      category.m_BadgesCount = GetCategoryBadgeCount(std::to_string(category.m_iCategoryId));
     PostDelayedEvent(kEventGetCategoriesDone, id, StoreCategoriesJson(c.categoryCache), true);
   } else {
     controller->addState(36, id);
@@ -587,6 +661,10 @@ void ParseBadgeCount(const nlohmann::json& reply, int requestId) {
 }
 
 const std::optional<std::vector<std::string>>& GetStoreIdentifiers() { return catalogue().storeIdentifiers; }
+const std::vector<std::string>& GetBadgeCheckIdentifiers() { return catalogue().newProductIds; }
+std::vector<std::string> TakeUncheckedBadgeIdentifiers() { return std::exchange(catalogue().newFreeProductIds, {}); }
+const std::string& GetCurrentCurrencyCode() { return catalogue().currencyCode; }
+void SetCurrentCurrencyCode(const std::string& code) { catalogue().currencyCode = code; }
 void SetStoreIdentifiers(std::optional<std::vector<std::string>> identifiers) {
   catalogue().storeIdentifiers = std::move(identifiers);
 }
@@ -769,8 +847,21 @@ int PurchaseItem(int sellId) {
   MTXProduct& product = it->second;
   QRLNLog("Purchasing Item: Product Identifier: " + product.m_ProdIdentifier);
   if (product.m_bFreeItem) {
+    // No platform payment: completed as the observer completes a paid one, with an empty
+    // transaction id and an empty price.
+    MTX_TransactionRecord record;
+    record.mItemSellId = sellId;
+    record.mTransactionId = "";
+    record.mLastState = kTransactionRecordPurchased;
+    record.mLastRequestId = id;
+    observer.updateTransactionRecord(&record);
     product.m_bGranted = true;
-    PostDelayedEvent(kEventPurchaseItemDone, id, {{"itemSellId", sellText}, {"granted", "1"}}, true);
+    SaveProductsData();
+    SetCurrentCurrencyCode(product.m_LocalCurrency);
+    AdTracking::sharedInstance().trackItemPurchased(GetCurrentCurrencyCode(), "");
+    WexoTargetedCrossPromotion::getComponent().updateTag(0, "Y");
+    PostDelayedEvent(kEventPurchaseItemDone, id, {{"itemSellId", sellText}, {"granted", "1"}, {"transactionId", ""}},
+                     true);
     return id;
   }
   observer.setM_PurchaseState(1);
@@ -797,11 +888,6 @@ int RestoreItems() {
   MTXTransObserver& observer = MTXTransObserver::getInstance();
   observer.setM_RestoreState(1);
   observer.setRequestId(id);
-  observer.onRestoreFinished = [](int requestId) {
-    // Restored purchases are handed over with the store screens; the restore's answer
-    // carries what was restored.
-    PostDelayedEvent(kEventRestoreItemsDone, requestId, nlohmann::json::object(), true);
-  };
   host::storekit::PaymentQueue::defaultQueue().restoreCompletedTransactions();
   return id;
 }
@@ -834,50 +920,83 @@ int GetItemDownloadProgress(int sellId) {
 nlohmann::json MTXProduct::encode() const {
   namespace rc = recordcoding;
   nlohmann::json out = rc::begin("MTXProduct");
-  rc::putInt(out, "sellId", m_iSellId);
-  rc::putText(out, "prodIdentifier", m_ProdIdentifier);
   rc::putText(out, "title", m_Title);
+  rc::putIntText(out, "sellId", m_iSellId);
   rc::putText(out, "desc", m_Desc);
   rc::putText(out, "version", m_Version);
+  rc::putText(out, "prodIdentifier", m_ProdIdentifier);
+  rc::putIntText(out, "freeItem", m_bFreeItem);
+  char price[64];
+  std::snprintf(price, sizeof price, "%f", m_dItemPrice);
+  out["itemPrice"] = price;
   if (m_ReleaseDate) rc::putDate(out, "releaseDate", static_cast<double>(*m_ReleaseDate) / 1000.0);
+  rc::putText(out, "category", m_Category);
+  rc::putIntText(out, "packSize", m_iPackSize);
   rc::putData(out, "binPack", m_BinPack);
   rc::putText(out, "binPackURL", m_BinPackURL);
-  rc::putText(out, "category", m_Category);
-  rc::putInt(out, "packSize", m_iPackSize);
-  rc::putBool(out, "free", m_bFreeItem);
-  rc::putBool(out, "consumable", m_bConsumable);
-  rc::putBool(out, "downloadable", m_bDownlodable);
-  rc::putBool(out, "granted", m_bGranted);
-  rc::putBool(out, "itemNew", m_bItemNew);
-  rc::putValue(out, "price", m_dItemPrice);
-  rc::putText(out, "currencySymbol", m_CurrencySymbol);
+  rc::putIntText(out, "granted", m_bGranted);
+  rc::putIntText(out, "downloadable", m_bDownlodable);
+  rc::putIntText(out, "itemNew", m_bItemNew);
   rc::putText(out, "localCurrency", m_LocalCurrency);
+  rc::putText(out, "currency", m_CurrencySymbol);
+  rc::putIntText(out, "consumable", m_bConsumable);
   return out;
 }
 
 MTXProduct MTXProduct::decode(const nlohmann::json& coded) {
   namespace rc = recordcoding;
   MTXProduct p;
-  p.m_iSellId = rc::getInt(coded, "sellId");
-  p.m_ProdIdentifier = rc::getText(coded, "prodIdentifier").value_or(ProductIdentifierForSellId(p.m_iSellId));
   p.m_Title = rc::getText(coded, "title").value_or("");
-  p.m_Desc = rc::getText(coded, "desc").value_or("");
   p.m_Version = rc::getText(coded, "version").value_or("");
-  if (auto date = rc::getDate(coded, "releaseDate")) p.m_ReleaseDate = static_cast<int64_t>(*date * 1000.0);
-  p.m_BinPack = rc::getData(coded, "binPack");
-  p.m_BinPackURL = rc::getText(coded, "binPackURL");
+  p.m_ProdIdentifier = rc::getText(coded, "prodIdentifier").value_or("");
+  // Dates beyond any calendar (or not numbers) read as missing.
+  if (auto date = rc::getDate(coded, "releaseDate"); date && std::fabs(*date) < 1e11)
+    p.m_ReleaseDate = std::llround(*date * 1000.0);
   p.m_Category = rc::getText(coded, "category").value_or("");
-  p.m_iPackSize = rc::getInt(coded, "packSize");
-  p.m_bFreeItem = rc::getBool(coded, "free");
-  p.m_bConsumable = rc::getBool(coded, "consumable");
-  p.m_bDownlodable = rc::getBool(coded, "downloadable");
-  p.m_bGranted = rc::getBool(coded, "granted");
-  p.m_bItemNew = rc::getBool(coded, "itemNew");
-  const nlohmann::json price = rc::getValue(coded, "price");
-  p.m_dItemPrice = price.is_number() ? price.get<double>() : 0.0;
-  p.m_CurrencySymbol = rc::getText(coded, "currencySymbol").value_or("$");
-  p.m_LocalCurrency = rc::getText(coded, "localCurrency").value_or("USD");
+  p.m_BinPack = rc::getData(coded, "binPack");
+  p.m_Desc = rc::getText(coded, "desc").value_or("");
+  p.m_CurrencySymbol = rc::getText(coded, "currency").value_or("");
+  p.m_LocalCurrency = rc::getText(coded, "localCurrency").value_or("");
+  p.m_BinPackURL = rc::getText(coded, "binPackURL");
+  p.m_iSellId = rc::getIntText(coded, "sellId");
+  p.m_bFreeItem = rc::getBoolText(coded, "freeItem");
+  const auto price = rc::getText(coded, "itemPrice");
+  p.m_dItemPrice = price ? host::doubleValue(*price) : 0.0;
+  if (!std::isfinite(p.m_dItemPrice)) p.m_dItemPrice = 0.0;
+  p.m_iPackSize = rc::getIntText(coded, "packSize");
+  p.m_bGranted = rc::getBoolText(coded, "granted");
+  p.m_bDownlodable = rc::getBoolText(coded, "downloadable");
+  p.m_bItemNew = rc::getBoolText(coded, "itemNew");
+  p.m_bConsumable = rc::getBoolText(coded, "consumable");
   return p;
+}
+
+std::string MTXProduct::description() const {
+  return "Title(" + m_Title + ") ProdId(" + m_ProdIdentifier + ") Cat(" + m_Category + ") BinPackURL(" +
+         m_BinPackURL.value_or("(null)") + ") BinPackSize(" + std::to_string(m_BinPack ? m_BinPack->size() : 0) +
+         ") Ver(" + m_Version + ") Desc(" + m_Desc + ")";
+}
+
+nlohmann::json MTXCategory::encode() const {
+  namespace rc = recordcoding;
+  nlohmann::json out = rc::begin("MTXCategory");
+  rc::putIntText(out, "categoryId", m_iCategoryId);
+  rc::putText(out, "title", m_Title);
+  rc::putData(out, "selImgData", m_SelImgData);
+  rc::putData(out, "regImgData", m_RegImgData);
+  rc::putIntText(out, "badgesCount", m_BadgesCount);
+  return out;
+}
+
+MTXCategory MTXCategory::decode(const nlohmann::json& coded) {
+  namespace rc = recordcoding;
+  MTXCategory c;
+  c.m_iCategoryId = rc::getIntText(coded, "categoryId");
+  c.m_Title = rc::getText(coded, "title").value_or("");
+  c.m_SelImgData = rc::getData(coded, "selImgData");
+  c.m_RegImgData = rc::getData(coded, "regImgData");
+  c.m_BadgesCount = rc::getIntText(coded, "badgesCount");
+  return c;
 }
 
 nlohmann::json EncodeProductCache() {

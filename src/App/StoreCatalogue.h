@@ -31,10 +31,36 @@ struct MTXProduct {
 
   // The record as it travels in an event's data.
   nlohmann::json toJson() const;
-  // The keyed form kept in the products archive; decoding never trusts it.
+  // The keyed form kept in the products archive: numbers and flags as "%d" text, the
+  // price as "%f" text. Decoding never trusts it: a missing key reads as 0, NO or empty.
   nlohmann::json encode() const;
   static MTXProduct decode(const nlohmann::json& coded);
+  // One line for the log.
+  std::string description() const;
 };
+
+// The payment observer's note of one completed platform transaction (or of a free item's
+// purchase, with an empty transaction id).
+struct MTX_TransactionRecord {
+  int mItemSellId = 0;
+  std::optional<std::string> mTransactionId;
+  std::optional<std::string> mLastState;  // kTransactionRecordPurchased or ...Restored
+  int mLastRequestId = 0;
+  std::optional<int64_t> mTimestamp;  // wall ms
+  // The platform's receipt of the transaction; none on this platform.
+  std::string mReceipt;
+};
+inline constexpr const char* kTransactionRecordPurchased = "purchased";
+inline constexpr const char* kTransactionRecordRestored = "restored";
+
+// A platform transaction granted and written to the products archive but perhaps not yet
+// finished: a transaction handed over again after the end of a run is not granted twice.
+bool IsTransactionGranted(const std::string& transactionId);
+void MarkTransactionGranted(const std::string& transactionId);
+// After the finish: the platform never hands it over again.
+void ForgetGrantedTransaction(const std::string& transactionId);
+nlohmann::json EncodeGrantedTransactions();
+void RestoreGrantedTransactions(const nlohmann::json& coded);
 
 // The archived forms of the product cache (sell-id text to keyed product) and of the
 // category badge lists (key to sell-id texts). Restoring skips what is not of its kind.
@@ -50,13 +76,17 @@ struct MTXCategory {
   std::string m_Title;
   std::optional<std::string> m_SelImgData;  // selected image
   std::optional<std::string> m_RegImgData;  // normal image
-  std::string m_BadgesCount = "0";
+  int m_BadgesCount = 0;
 
   nlohmann::json toJson() const;
+  nlohmann::json encode() const;
+  static MTXCategory decode(const nlohmann::json& coded);
 };
 
-// The platform identifier of a sell id ("<prefix>.mtx.<sell id>").
+// The platform identifier of a sell id ("com.qz.mtx.<sell id>"), and the sell id of an
+// identifier of that form (nullopt for any other text).
 std::string ProductIdentifierForSellId(int sellId);
+std::optional<int> SellIdForProductIdentifier(const std::string& identifier);
 
 // Whether the platform's payment service can be used: it has the product class and the
 // bundle does not hold it back ("LowVersionHack"). Worked out once.
@@ -85,6 +115,13 @@ void MarkNewItems(std::vector<MTXProduct>& products);
 int GetStoreBadgesCount();
 void ParseBadgeCount(const nlohmann::json& reply, int requestId);
 const std::optional<std::vector<std::string>>& GetStoreIdentifiers();
+// The badge check's identifiers (new paid products) and those added to its answer
+// unchecked (new free products); the check's answer replaces the store identifiers.
+const std::vector<std::string>& GetBadgeCheckIdentifiers();
+std::vector<std::string> TakeUncheckedBadgeIdentifiers();
+// The currency code of the purchase in progress.
+const std::string& GetCurrentCurrencyCode();
+void SetCurrentCurrencyCode(const std::string& code);
 void SetStoreIdentifiers(std::optional<std::vector<std::string>> identifiers);
 
 // Promotions and the in-app message: from the fresh cache in the current language, else
@@ -139,4 +176,8 @@ const MTXProduct* GetCachedProduct(int sellId);
 const std::vector<std::string>& GetProductOrder();
 const std::map<std::string, std::vector<std::string>>& GetCategoryItemLists();
 void SetProductGranted(int sellId, bool granted);
+// The cached product, for the payment observer's price and grant updates.
+MTXProduct* GetMutableCachedProduct(int sellId);
+// Takes a paid product the platform store does not know out of the catalogue.
+void DropUnknownProduct(int sellId);
 void ResetStoreCatalogueForTesting();

@@ -33,10 +33,17 @@ class AdTracking {
   void saveAdEvents() { ++saves_; }
   int saveCount() const { return saves_; }
   size_t count() const { return events_.size(); }
+  // A purchase for advertising attribution: currency code and price text ("" for free).
+  // Kept in call order until the advertising service's reports are built.
+  void trackItemPurchased(const std::string& currency, const std::string& price) {
+    purchases_.push_back({{"currency", currency}, {"price", price}});
+  }
+  const std::vector<nlohmann::json>& trackedPurchases() const { return purchases_; }
 
  private:
   std::vector<nlohmann::json> events_;
   std::vector<nlohmann::json> starts_;
+  std::vector<nlohmann::json> purchases_;
   int saves_ = 0;
   bool allDisabled_ = false;
   nlohmann::json disabledTypes_ = nlohmann::json::array();

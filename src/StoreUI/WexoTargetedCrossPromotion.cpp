@@ -16,3 +16,10 @@ WexoTargetedCrossPromotion& WexoTargetedCrossPromotion::getComponent() {
 
 bool WexoTargetedCrossPromotion::exists() { return crossPromotionSlot() != nullptr; }
 void WexoTargetedCrossPromotion::destroyComponent() { crossPromotionSlot().reset(); }
+
+void WexoTargetedCrossPromotion::updateTag(int tag, const std::string& value) { tags_[tag] = value; }
+
+std::string WexoTargetedCrossPromotion::tagValue(int tag) const {
+  auto it = tags_.find(tag);
+  return it == tags_.end() ? std::string() : it->second;
+}

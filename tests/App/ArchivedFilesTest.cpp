@@ -45,7 +45,7 @@ TEST_F(ArchivedFiles, ProductsArchiveKeepsTheUserRecordProductsAndBadgeListsWith
   EXPECT_EQ(bytes->find("passcode"), std::string::npos);
   const auto archived = host::unarchiveData(*bytes);
   ASSERT_TRUE(archived);
-  ASSERT_EQ(archived->root.size(), 3u);
+  ASSERT_EQ(archived->root.size(), 4u);  // user, products, badge lists, granted transactions
   struct stat st {};
   ASSERT_EQ(stat(documents("mtxprods").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);

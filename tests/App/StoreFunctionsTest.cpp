@@ -12,6 +12,7 @@
 #include "StoreUI/MTXTransObserver.h"
 #include "host/foundation/DateFormat.h"
 #include "host/storekit/PaymentQueue.h"
+#include "host/storekit/SimulatedStore.h"
 
 namespace {
 using nlohmann::json;
@@ -192,10 +193,12 @@ TEST_F(StoreFunctions, PurchasesRestoresAndProgressWithAndWithoutAPlatformStore)
   // starts nothing and keeps no id, a restore goes through the payment queue.
   ResetStoreCatalogueForTesting();
   host::storekit::setProductClassAvailable(true);
+  // The platform store knows the paid item (one it does not know leaves the catalogue).
+  host::storekit::SimulatedStore::shared().addProduct({ProductIdentifierForSellId(8), "P8", "", 1.0, "$", "USD"});
   answer(CallForListener(1, GetAvailableItems, false));
   const StoreSeen granted = answer(PurchaseItemForListener(7, 1));
   EXPECT_EQ(granted.event, 17);
-  EXPECT_EQ(granted.data, (json{{"itemSellId", "7"}, {"granted", "1"}}));
+  EXPECT_EQ(granted.data, (json{{"itemSellId", "7"}, {"granted", "1"}, {"transactionId", ""}}));
   EXPECT_TRUE(CanDownloadItem(7));
   EXPECT_FALSE(CanDownloadItem(8));
   const int unknown = PurchaseItemForListener(99, 1);

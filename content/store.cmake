@@ -1,0 +1,15 @@
+# The store's configuration files at the bundle root and in store/, written by storec.
+set(ZIBS_STORE_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/store/store.json ${CMAKE_CURRENT_SOURCE_DIR}/store/store_strings.json
+  ${CMAKE_CURRENT_SOURCE_DIR}/store/store_errors.json ${CMAKE_CURRENT_SOURCE_DIR}/store/store_images.json
+  ${CMAKE_CURRENT_SOURCE_DIR}/store/store_images_port.json ${CMAKE_CURRENT_SOURCE_DIR}/store/store_help.json)
+set(ZIBS_STORE_OUTPUTS ${ZIBS_BUNDLE_DIR}/storeconfig.plist ${ZIBS_BUNDLE_DIR}/storeconfig_port.plist
+  ${ZIBS_BUNDLE_DIR}/store/store_strings.json ${ZIBS_BUNDLE_DIR}/store/store_errors.json
+  ${ZIBS_BUNDLE_DIR}/store/store_images.json ${ZIBS_BUNDLE_DIR}/store/store_images_port.json
+  ${ZIBS_BUNDLE_DIR}/store/store_help.json)
+add_custom_command(
+  OUTPUT ${ZIBS_STORE_OUTPUTS}
+  COMMAND storec ${CMAKE_CURRENT_SOURCE_DIR}/store ${ZIBS_BUNDLE_DIR}
+  DEPENDS storec ${ZIBS_STORE_SOURCES}
+  COMMENT "Sample bundle: store configuration"
+  VERBATIM)
+list(APPEND ZIBS_BUNDLE_OUTPUTS ${ZIBS_STORE_OUTPUTS})

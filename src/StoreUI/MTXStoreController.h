@@ -1,0 +1,145 @@
+#pragma once
+// The open store: its controller (configuration texts, the item screen, the loading and
+// error messages, the 0.025 s screen timer and the flags of the visit) and its info (the
+// catalogue lists the store callback receives and the state of every item, kept in the
+// "itemState" archive across runs).
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/foundation/RunLoop.h"
+#include "host/uikit/AlertView.h"
+#include "host/uikit/View.h"
+
+// Text of a UTF-16 file (a byte-order mark chooses the order; none: little-endian) as
+// UTF-8; nullopt when it is not UTF-16 (odd length, unpaired surrogate).
+std::optional<std::string> DecodeUtf16Text(const std::string& bytes);
+// The table under keyName ("strings", "image_names") of a parsed configuration file: the
+// first element of the value under the language in the first entry that has it, else
+// the same under "en".
+std::optional<nlohmann::json> StoreConfigTable(const nlohmann::json& root, const std::string& keyName,
+                                               const std::string& language);
+
+// The store's item screen as far as the controller and the store callback drive it: one
+// plain alert for messages, and the results handed to it.
+class MTXStoreViewController : public host::uikit::ViewController {
+ public:
+  void initDlg() { ++initCount; }
+  void loadMtxProductsList() { ++reloadCount; }
+  void update() { ++updateCount; }
+  // Shows the text in an alert (with a dismiss button when dismiss is set); no text
+  // removes the alert.
+  void showMessage(const std::optional<std::string>& text, bool dismiss);
+  const std::shared_ptr<host::uikit::AlertView>& messageAlert() const { return alert_; }
+  void itemPurchased(int sellId, bool granted) { results.push_back({"itemPurchased", sellId, granted, nullptr}); }
+  void itemDownloaded(int sellId, bool installed) { results.push_back({"itemDownloaded", sellId, installed, nullptr}); }
+  void itemsRestored(const nlohmann::json& data) { results.push_back({"itemsRestored", 0, true, data}); }
+  void clearRestoreList() { ++restoreListClears; }
+  void setLoadingState(int state);
+
+  struct Result {
+    std::string call;
+    int sellId;
+    bool flag;
+    nlohmann::json data;
+  };
+  std::vector<Result> results;
+  int initCount = 0;
+  int reloadCount = 0;
+  int updateCount = 0;
+  int restoreListClears = 0;
+  std::string dismissText = "Dismiss";
+
+ private:
+  std::shared_ptr<host::uikit::AlertView> alert_;
+};
+
+class MTXStoreInfo {
+ public:
+  MTXStoreInfo();
+  ~MTXStoreInfo();
+
+  int findItemIndex(int sellId) const;
+  int getItemStatus(int sellId);
+  void updateItemStatus(int sellId, int state);
+  std::vector<std::string> getDownloadedItemsList() const;
+  bool launchURL(const std::string& url);
+  void SaveStatusData();
+  void LoadStatusData();
+  // Reads the item states (entry 0) and versions (entry 1) of an unarchived "itemState"
+  // into the maps; false (and both kept) for anything that is not such an array.
+  static bool readStatusArchive(const nlohmann::json& data, std::map<std::string, std::string>& states,
+                                std::map<std::string, std::string>& versions);
+
+  std::map<std::string, std::string> mtxItemState;    // sell id -> state
+  std::map<std::string, std::string> mtxItemVersion;  // sell id -> version
+  nlohmann::json mtxItemsList = nlohmann::json::array();
+  nlohmann::json mtxCatsList = nlohmann::json::array();
+  nlohmann::json mtxThumbsList = nlohmann::json::array();
+  nlohmann::json mtxTickerList = nlohmann::json::array();
+  nlohmann::json mtxBanner;
+  std::string m_LangCode = "en";
+  std::string m_CurrCat = "New";
+  std::vector<std::string> m_VisitedCats;
+
+ private:
+  const nlohmann::json* listedItem(int sellId) const;
+};
+
+class MTXStoreController : public std::enable_shared_from_this<MTXStoreController> {
+ public:
+  MTXStoreController();
+  ~MTXStoreController();
+
+  // Shows the window and starts the first load; a second call on an open store does
+  // nothing (one screen timer per visit).
+  void Enter();
+  void startAnimation();
+  void Run();
+  // Ends the visit: the status-bar orientation comes back and the timer stops at once.
+  void stopTimer();
+  bool timerRunning() const { return timer_ && timer_->isValid(); }
+  bool loadJSONFiles();
+  // The table under key ("strings", "image_names") of a UTF-16 JSON file, in the store
+  // language, else in "en".
+  std::optional<nlohmann::json> getFileContents(const std::string& path, const std::string& keyName) const;
+  void showError(int code, bool reload);
+  void startLoading(int kind);
+  void stopLoading();
+  std::optional<std::string> getString(const std::string& key) const;
+  std::optional<std::string> getImageName(const std::string& key) const;
+  const std::optional<std::string>& getHelpText() const { return helpText; }
+  void enterBackground();
+  void enterForeground();
+  void pauseApp() {}
+  void resumeApp() {}
+
+  std::shared_ptr<host::uikit::Window> window;
+  std::shared_ptr<MTXStoreViewController> storeView;
+  bool m_bExitFromStore = false;
+  bool m_bMGLaunchedInternal = false;
+  int loadingState = -1;
+  bool showingError = false;
+  bool m_bLoadStoreFirstTime = false;
+  bool m_bLowVersionError = false;
+  bool m_bLowVersionMessage = false;
+  std::optional<std::string> helpText;
+  nlohmann::json errorMessages;
+  nlohmann::json strings;
+  nlohmann::json imageNames;
+  std::string context;
+  bool m_bAppPaused = false;
+  int m_currRequestId = -1;
+  bool m_ForceStopLoading = false;
+  std::vector<std::string> m_ExcludedItems;
+  int prevOrientation = 1;
+  int m_InitialHighlightRow = 0;
+  nlohmann::json mRestoredData;
+
+ private:
+  host::TimerRef timer_;
+  bool entered_ = false;
+};

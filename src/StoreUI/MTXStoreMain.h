@@ -1,0 +1,50 @@
+#pragma once
+// The store's entry functions: opening it over the game, its event callback (listener 1),
+// the calls of the store screens, the game's install hook and the lifecycle hooks the
+// online core calls.
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+class MTXStoreController;
+class MTXStoreInfo;
+
+// Layout of the store screens in points, written when the store opens.
+struct StoreLayoutMetrics {
+  int screenWidth = 0, screenHeight = 0;
+  int rowWidth = 0, rowHeight = 0, expandedRowWidth = 0, expandedRowHeight = 0;
+  int catButtonHeight = 0, catButtonWidth = 0, categorySlots = 0;
+  int buttonX = 0, buttonY = 0, priceButtonShift = 0, buyButtonWidth = 0, priceButtonWidth = 0;
+  int installButtonX = 0, installButtonWidth = 0;
+  int cellTitleX = 0, expandedTitleX = 0, expandedTitleY = 0, expandedTextX = 0;
+  int itemsAreaHeight = 0;
+};
+// The metrics for a screen of the given bounds; a tall display adds its delta to the
+// portrait height.
+StoreLayoutMetrics ComputeStoreLayout(int boundsWidth, int boundsHeight, bool landscape, int tallDisplayDelta = 0);
+const StoreLayoutMetrics& StoreLayout();
+bool StoreLandscape();
+
+// The open store's two objects, null while it is closed.
+MTXStoreController* StoreController();
+MTXStoreInfo* StoreInfo();
+bool IsStoreRestorePending();
+bool IsStoreItemsFailed();
+
+bool ConnectToStore(const std::optional<std::string>& context, bool landscape,
+                    const std::optional<std::vector<std::string>>& excludedSellIds, int initialHighlightRow);
+void StoreEventCallback(int event, int requestId, const nlohmann::json& data);
+void StartStoreLoading(int kind);
+void StopStoreLoading();
+void GrantStoreItem(int sellId);
+bool StoreItemDownloaded(int sellId, bool installed);
+void ExitStore();
+void ReleaseStoreObjects();
+
+void StorePauseApp();
+void StoreResumeApp();
+void StoreEnterBackground();
+void StoreEnterForeground();
+
+void ResetStoreForTesting();

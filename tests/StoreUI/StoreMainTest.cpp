@@ -1,0 +1,388 @@
+// The open store against the online core and the loopback fake server: the loading chain,
+// the event table and the busy flag, the lifecycle hooks, the screen timer of a visit,
+// the layout metrics, the configuration texts per language and the remembered item states.
+#include <gtest/gtest.h>
+
+#include "App/CoreData.h"
+#include "App/CoreEvents.h"
+#include "App/CoreMain.h"
+#include "App/StoreCatalogue.h"
+#include "OnlineTestSupport.h"
+#include "StoreUI/MTXStoreController.h"
+#include "StoreUI/MTXStoreMain.h"
+#include "StoreUI/MTXTransObserver.h"
+#include "host/foundation/PropertyList.h"
+#include "host/storekit/PaymentQueue.h"
+#include "host/storekit/SimulatedStore.h"
+#include "host/uikit/AlertView.h"
+
+namespace {
+
+using nlohmann::json;
+
+// UTF-16LE with a byte-order mark, as the store's configuration files are written.
+std::string Utf16(const std::string& utf8) {
+  std::string out = "\xFF\xFE";
+  for (size_t i = 0; i < utf8.size();) {
+    unsigned char c = utf8[i];
+    uint32_t cp = c;
+    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    if (extra) cp = c & (0x3F >> extra);
+    for (int k = 1; k <= extra; ++k) cp = cp << 6 | (utf8[i + k] & 0x3F);
+    i += 1 + extra;
+    auto put = [&](uint32_t u) {
+      out += static_cast<char>(u & 0xFF);
+      out += static_cast<char>(u >> 8);
+    };
+    if (cp >= 0x10000) {
+      put(0xD800 + ((cp - 0x10000) >> 10));
+      put(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+      put(cp);
+    }
+  }
+  return out;
+}
+
+class StoreMain : public onlinetest::FakeServerCoreTest {
+ protected:
+  void SetUp() override {
+    FakeServerCoreTest::SetUp();
+    ResetStoreForTesting();
+    host::storekit::PaymentQueue::defaultQueue().resetForTesting();
+    host::storekit::SimulatedStore::shared().resetForTesting();
+    writeConfig();
+    startKnownCore({"product", "m2u", "drm"});
+    userInfo().m_iAppSellId = 1001;
+    userInfo().m_LangCode = "fr";
+    controller().StartMTXTimer();
+    RegisterEventListener([this](int e, int r, const json& d) { game.push_back({e, r, d}); }, 0);
+  }
+  void TearDown() override {
+    ResetStoreForTesting();
+    MTXTransObserver::destroyInstance();
+    host::storekit::PaymentQueue::defaultQueue().resetForTesting();
+    host::storekit::SimulatedStore::shared().resetForTesting();
+    host::uikit::AlertView::resetForTesting();
+    FakeServerCoreTest::TearDown();
+  }
+  void writeConfig() {
+    const json config = {{"ErrorMessagesFile", "store/errors.json"},
+                         {"StringsFile", "store/strings.json"},
+                         {"ImageNamesFile", "store/images.json"},
+                         {"HelpTextFile", "store/help.json"}};
+    ASSERT_TRUE(host::writePropertyListFile((bundle / "storeconfig.plist").string(), config));
+    ASSERT_TRUE(host::writePropertyListFile((bundle / "storeconfig_port.plist").string(), config));
+    bundle.write("store/strings.json", Utf16(R"({"strings": [
+        {"en": [{"LoadingItems": "Loading items", "LowVersionMsg": "Old", "Dismiss": "OK"}]},
+        {"de": [{"LoadingItems": "Lade"}]}]})"));
+    bundle.write("store/errors.json", Utf16(R"({"strings": [
+        {"fr": [{"-1111": "Erreur générale", "-2222": "Serveur indisponible"}]},
+        {"en": [{"-1111": "General error"}]}]})"));
+    bundle.write("store/images.json", Utf16(R"({"image_names": [{"en": [{"ExitImg": "exit.png"}]}]})"));
+    bundle.write("store/help.json", Utf16(R"({"en": "<p>Help</p>"})"));
+  }
+  void serveItems(const json& products) {
+    server.reply("/product/api/core/getAvailableItems",
+                 onlinetest::JsonReply({{"resultCode", 0}, {"productData", products}}));
+  }
+  void serveCategories(int count) {
+    json cats = json::array();
+    for (int i = 1; i <= count; ++i) cats.push_back({{"categoryId", i}, {"title", "C" + std::to_string(i)}});
+    server.reply("/product/api/core/getMTXGameCategories",
+                 onlinetest::JsonReply({{"resultCode", 0}, {"gameCategoryData", cats}}));
+  }
+  // Listener 1 records what reaches the store callback, then hands it on.
+  void recordStoreEvents() {
+    RegisterEventListener(
+        [this](int e, int r, const json& d) {
+          chain.push_back(e);
+          StoreEventCallback(e, r, d);
+        },
+        1);
+  }
+  static json Product(int sellId, const std::string& categories) {
+    return {{"sellId", sellId}, {"title", "P"}, {"ver", "1"}, {"categories", categories}, {"size", 10}, {"free", true}};
+  }
+  std::string shownMessage() const {
+    auto alert = StoreController() ? StoreController()->storeView->messageAlert() : nullptr;
+    return alert && alert->isVisible() ? alert->message() : std::string("(none)");
+  }
+
+  struct Seen {
+    int event, requestId;
+    json data;
+  };
+  std::vector<Seen> game;
+  std::vector<int> chain;
+};
+
+TEST_F(StoreMain, TheLoadingChainRunsInOrderAndDropsExcludedItemsOnce) {
+  // Categories 1..5 of which 1..3 hold items (the category bar has 5 slots in landscape).
+  serveItems({Product(11, "1"), Product(12, "2"), Product(13, "3,1"), Product(14, "4,5")});
+  host::storekit::setProductClassAvailable(true);
+  for (const char* path : {"/m2u/api/core/getBanners", "/m2u/api/core/getTickers", "/m2u/api/core/getBanner"})
+    server.reply(path, onlinetest::JsonReply({{"resultCode", 0}}));
+  struct Case {
+    int categories;
+    std::vector<int> events;
+  } cases[] = {{3, {7, 30, 24, 26, 22}}, {5, {7, 30, 26, 22}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.categories);
+    serveCategories(c.categories);
+    ResetStoreForTesting();
+    chain.clear();
+    userInfo().m_ItemsLastUpdatedTime = 0;  // the items (and with them the categories) from the server
+    ASSERT_TRUE(ConnectToStore(std::string("menu"), true, std::vector<std::string>{"12"}, 0));
+    recordStoreEvents();
+    EXPECT_EQ(shownMessage(), "Loading items");
+    ASSERT_TRUE(await([&] { return chain.size() >= c.events.size(); }, 60));
+    advanceMs(500);
+    EXPECT_EQ(chain, c.events) << ::testing::PrintToString(chain);
+    // The alert went with the chain's end; the excluded item is neither listed nor counted.
+    EXPECT_EQ(shownMessage(), "(none)");
+    ASSERT_TRUE(StoreInfo());
+    EXPECT_EQ(StoreInfo()->mtxItemsList.size(), 3u);
+    EXPECT_TRUE(!GetCategoryItemLists().count("2") || GetCategoryItemLists().at("2").empty());
+    EXPECT_EQ(GetCategoryItemLists().at("1").size(), 2u);
+  }
+  EXPECT_EQ(server.requestCount("/product/api/core/getMTXGameCategories"), 2u);
+}
+
+TEST_F(StoreMain, TheEventTableShowsErrorsForwardsResultsAndClearsTheBusyFlag) {
+  ASSERT_TRUE(ConnectToStore(std::nullopt, true, std::nullopt, 0));
+  MTXStoreController& c = *StoreController();
+  StoreEventCallback(15, 5, nullptr);
+  EXPECT_TRUE(IsStoreBusy());
+  EXPECT_EQ(c.loadingState, 1);
+  for (int untouched : {14, 16, 99}) {
+    StoreEventCallback(untouched, 5, nullptr);
+    EXPECT_TRUE(IsStoreBusy()) << untouched;
+  }
+  struct Case {
+    int event;
+    json data;
+    std::string shown;
+  } cases[] = {
+      {37, nullptr, "Serveur indisponible"},
+      {57, nullptr, "Serveur indisponible"},
+      {18, {{"itemSellId", "4"}, {"resultCode", "-3333"}}, "Erreur générale"},  // no own text: -1111's
+      {13, {{"itemSellId", "4"}, {"resultCode", "-1111"}}, "(none)"},          // cancelled: nothing shown
+      {21, nullptr, "Erreur générale"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.event);
+    c.storeView->showMessage(std::nullopt, false);
+    SetStoreBusy(true);
+    StoreEventCallback(k.event, 5, k.data);
+    EXPECT_EQ(shownMessage(), k.shown);
+    EXPECT_FALSE(IsStoreBusy());
+  }
+  // Results the game needs go on to its listener.
+  StoreEventCallback(17, 6, {{"itemSellId", "4"}, {"granted", "1"}});
+  ASSERT_EQ(c.storeView->results.size(), 1u);
+  EXPECT_EQ(c.storeView->results[0].call, "itemPurchased");
+  EXPECT_EQ(c.storeView->results[0].sellId, 4);
+  ASSERT_FALSE(game.empty());
+  EXPECT_EQ(game.back().event, 17);
+
+  // A restore with data waits for the owned items' list, then goes to the item screen
+  // instead of the categories.
+  StoreEventCallback(20, 7, json::array({{{"itemSellId", "4"}, {"granted", "1"}}}));
+  EXPECT_TRUE(IsStoreRestorePending());
+  EXPECT_EQ(game.back().event, 20);
+  const int categoryAsks = server.requestCount("/product/api/core/getMTXGameCategories");
+  StoreEventCallback(7, c.m_currRequestId, json::array({{{"sellId", 4}}}));
+  EXPECT_FALSE(IsStoreRestorePending());
+  ASSERT_EQ(c.storeView->results.size(), 2u);
+  EXPECT_EQ(c.storeView->results[1].call, "itemsRestored");
+  EXPECT_EQ(c.storeView->results[1].data[0]["itemSellId"], "4");
+  advanceMs(500);
+  EXPECT_EQ(server.requestCount("/product/api/core/getMTXGameCategories"), categoryAsks);
+
+  // Paused: no message, no loading state change.
+  c.m_bAppPaused = true;
+  c.storeView->showMessage(std::nullopt, false);
+  c.startLoading(3);
+  c.showError(-2222, false);
+  EXPECT_EQ(shownMessage(), "(none)");
+  EXPECT_EQ(c.loadingState, 1);
+}
+
+TEST_F(StoreMain, AReopenedStoreTicksFortyTimesASecondAndNoneAfterItsExit) {
+  ASSERT_TRUE(ConnectToStore(std::nullopt, true, std::nullopt, 0));
+  std::weak_ptr<MTXStoreController> weak = StoreController()->shared_from_this();
+  auto view = StoreController()->storeView;
+  ASSERT_TRUE(ConnectToStore(std::string("menu"), true, std::nullopt, 0));
+  EXPECT_EQ(view->initCount, 1);
+  const int before = view->updateCount;
+  advanceMs(1000);
+  EXPECT_NEAR(view->updateCount - before, 40, 1);
+  ExitStore();
+  EXPECT_TRUE(weak.expired());
+  EXPECT_EQ(StoreInfo(), nullptr);
+  const int atExit = view->updateCount;
+  advanceMs(1000);
+  EXPECT_EQ(view->updateCount, atExit);
+  ASSERT_FALSE(game.empty());
+  EXPECT_EQ(game.back().event, 35);
+}
+
+TEST_F(StoreMain, BackgroundDuringTheFirstLoadClosesTheStore) {
+  ASSERT_TRUE(ConnectToStore(std::nullopt, true, std::nullopt, 0));
+  StoreEnterBackground();
+  EXPECT_EQ(StoreController(), nullptr);
+  ASSERT_FALSE(game.empty());
+  EXPECT_EQ(game.back().event, 35);
+
+  // After the first load: a download is cancelled and the store stays.
+  ASSERT_TRUE(ConnectToStore(std::nullopt, true, std::nullopt, 0));
+  MTXStoreController& c = *StoreController();
+  c.m_bLoadStoreFirstTime = false;
+  c.startLoading(2);
+  StoreEnterBackground();
+  ASSERT_EQ(StoreController(), &c);
+  EXPECT_TRUE(c.m_ForceStopLoading);
+  EXPECT_EQ(c.storeView->restoreListClears, 1);
+  EXPECT_TRUE(c.m_bAppPaused);
+  StoreEnterForeground();
+  EXPECT_FALSE(c.m_bAppPaused);
+  EXPECT_TRUE(StoreItemDownloaded(1, true));
+  EXPECT_EQ(StoreInfo()->mtxItemState.at("1"), "3");
+  ExitStore();
+  EXPECT_FALSE(StoreItemDownloaded(1, true));
+}
+
+TEST_F(StoreMain, WithoutPaymentsTheFirstLoadEndsInTheLowVersionMessageOrError) {
+  ASSERT_TRUE(ConnectToStore(std::nullopt, true, std::nullopt, 0));
+  ASSERT_FALSE(IsStoreSupported());
+  StoreInfo()->mtxItemsList = json::array({{{"sellId", 3}}});
+  StopStoreLoading();
+  EXPECT_TRUE(StoreController()->m_bLowVersionMessage);
+  EXPECT_EQ(shownMessage(), "Old");
+  StoreInfo()->mtxItemsList = json::array();
+  StopStoreLoading();
+  EXPECT_TRUE(StoreController()->m_bLowVersionError);
+  EXPECT_EQ(shownMessage(), "Erreur générale");  // -9999 has no text of its own
+}
+
+TEST_F(StoreMain, TextsFallBackToEnglishButTheHelpDoesNot) {
+  ASSERT_TRUE(ConnectToStore(std::nullopt, true, std::nullopt, 0));
+  MTXStoreController& c = *StoreController();
+  EXPECT_EQ(c.getString("LoadingItems"), "Loading items");
+  EXPECT_EQ(c.getImageName("ExitImg"), "exit.png");
+  EXPECT_EQ(c.errorMessages["-2222"], "Serveur indisponible");
+  EXPECT_FALSE(c.getHelpText());
+  ExitStore();
+  userInfo().m_LangCode = "en";
+  ASSERT_TRUE(ConnectToStore(std::nullopt, false, std::nullopt, 0));
+  EXPECT_EQ(StoreController()->getHelpText(), "<p>Help</p>");
+  EXPECT_EQ(StoreController()->errorMessages["-1111"], "General error");
+
+  // UTF-16 text: pairs, both byte orders, and what is not UTF-16.
+  EXPECT_EQ(DecodeUtf16Text(Utf16("a\xC3\xA9\xF0\x9F\x98\x80")), "a\xC3\xA9\xF0\x9F\x98\x80");
+  EXPECT_EQ(DecodeUtf16Text(std::string("\xFE\xFF\x00\x41", 4)), "A");
+  EXPECT_FALSE(DecodeUtf16Text(std::string("\xFF\xFE\x41", 3)));
+  EXPECT_FALSE(DecodeUtf16Text(std::string("\x00\xD8\x41\x00", 4)));
+  EXPECT_FALSE(DecodeUtf16Text(std::string("\x00\xDC", 2)));
+}
+
+TEST_F(StoreMain, TheBundlesConfigurationReadsBackInFrenchAndInEnglish) {
+  namespace fs = std::filesystem;
+  for (const char* name : {"storeconfig.plist", "storeconfig_port.plist"})
+    fs::copy_file(fs::path(ZIBS_STORE_BUNDLE) / name, bundle / name, fs::copy_options::overwrite_existing);
+  fs::copy(fs::path(ZIBS_STORE_BUNDLE) / "store", bundle / "store",
+           fs::copy_options::overwrite_existing | fs::copy_options::recursive);
+  ASSERT_TRUE(ConnectToStore(std::nullopt, true, std::nullopt, 0));
+  EXPECT_EQ(shownMessage(), "Chargement des articles...");
+  MTXStoreController* c = StoreController();
+  EXPECT_EQ(c->getString("MyStuff"), "Mes articles");
+  EXPECT_EQ(c->getImageName("BuyNowImg"), "store_buy.png");  // English: no French table
+  ASSERT_TRUE(c->getHelpText());
+  EXPECT_NE(c->getHelpText()->find("Aide"), std::string::npos);
+  c->showError(-4444, false);  // no French text of its own
+  EXPECT_EQ(shownMessage(), "Une erreur s'est produite. Veuillez réessayer.");
+  ExitStore();
+
+  userInfo().m_LangCode = "de";
+  ASSERT_TRUE(ConnectToStore(std::nullopt, false, std::nullopt, 0));
+  c = StoreController();
+  EXPECT_EQ(shownMessage(), "Loading items...");
+  EXPECT_EQ(c->getImageName("BuyNowImg"), "store_buy_port.png");
+  EXPECT_FALSE(c->getHelpText());
+  for (int code : {-1111, -2222, -3333, -4444, -5555, -6666, -7777, -8888, -9999})
+    EXPECT_TRUE(c->errorMessages.contains(std::to_string(code))) << code;
+}
+
+TEST_F(StoreMain, LayoutMetricsFollowTheScreen) {
+  struct Case {
+    int w, h;
+    bool landscape;
+    int tall;
+    int screenWidth, screenHeight, rowHeight, slots, itemsArea;
+  } cases[] = {
+      {320, 480, true, 0, 480, 320, 240, 5, 227},   {320, 568, true, 0, 568, 320, 240, 5, 227},
+      {375, 667, true, 0, 667, 375, 290, 5, 282},   {414, 736, true, 0, 736, 414, 320, 5, 321},
+      {768, 1024, true, 0, 1024, 768, 675, 5, 675}, {400, 600, true, 0, 600, 400, 227, 5, 307},
+      {320, 568, false, 0, 320, 568, 75, 3, 475},   {320, 480, false, 88, 320, 568, 75, 3, 475},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    const StoreLayoutMetrics m = ComputeStoreLayout(c.w, c.h, c.landscape, c.tall);
+    EXPECT_EQ(m.screenWidth, c.screenWidth);
+    EXPECT_EQ(m.screenHeight, c.screenHeight);
+    EXPECT_EQ(m.rowHeight, c.rowHeight);
+    EXPECT_EQ(m.expandedRowHeight, c.landscape ? c.rowHeight : 150);
+    EXPECT_EQ(m.categorySlots, c.slots);
+    EXPECT_EQ(m.itemsAreaHeight, c.itemsArea);
+    EXPECT_EQ(m.catButtonWidth, c.landscape ? 68 : 64);
+    EXPECT_EQ(m.buttonX, c.landscape ? 10 : 240);
+  }
+}
+
+TEST_F(StoreMain, ItemStatesFollowOwnershipVersionsAndAreRemembered) {
+  {
+    MTXStoreInfo info;
+    info.mtxItemsList = json::array({{{"sellId", 1}, {"version", "2"}, {"granted", true}},
+                                     {{"sellId", 2}, {"version", "1"}, {"consumable", true}},
+                                     {{"sellId", 3}, {"version", "5"}}});
+    EXPECT_EQ(info.getItemStatus(1), 2);  // owned, no state yet: stored
+    EXPECT_EQ(info.mtxItemState["1"], "2");
+    info.updateItemStatus(2, 3);
+    EXPECT_EQ(info.getItemStatus(2), 1);  // a consumable can be bought again
+    info.updateItemStatus(3, 3);
+    EXPECT_EQ(info.getItemStatus(3), 3);
+    info.mtxItemsList[2]["version"] = "6";
+    EXPECT_EQ(info.getItemStatus(3), 2);  // the catalogue has a newer version
+    info.updateItemStatus(9, 3);          // not listed: stored as it is, no version
+    EXPECT_EQ(info.getItemStatus(9), 3);
+    EXPECT_EQ(info.mtxItemVersion.count("9"), 0u);
+    EXPECT_EQ(info.getDownloadedItemsList(), (std::vector<std::string>{"3", "9"}));
+  }  // saved when it goes
+  {
+    MTXStoreInfo again;
+    EXPECT_EQ(again.mtxItemState.at("3"), "3");
+    EXPECT_EQ(again.mtxItemVersion.at("3"), "5");
+  }
+  // One entry: the versions start empty. Damaged: both start empty.
+  ASSERT_TRUE(SaveDataForKey("itemState", "NSArray", json::array({{{"4", "3"}}}), true, false));
+  {
+    MTXStoreInfo one;
+    EXPECT_EQ(one.mtxItemState.at("4"), "3");
+    EXPECT_TRUE(one.mtxItemVersion.empty());
+  }
+  for (const char* damaged : {"not an archive", "{\"$class\":\"NSArray\""}) {
+    ASSERT_TRUE(SaveBytesForKey("itemState", damaged, true, false));
+    MTXStoreInfo info;
+    EXPECT_TRUE(info.mtxItemState.empty());
+    EXPECT_TRUE(info.mtxItemVersion.empty());
+  }
+}
+
+TEST_F(StoreMain, TheDownloadOnlyConfigurationNeverOpensTheStore) {
+  SetRequestFilterConfiguration(0);
+  EXPECT_FALSE(ConnectToStore(std::nullopt, true, std::nullopt, 0));
+  EXPECT_EQ(StoreController(), nullptr);
+}
+
+}  // namespace
