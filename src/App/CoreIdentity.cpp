@@ -23,6 +23,7 @@ struct IdentityValues {
   std::optional<std::string> cachedAnonymousUid;
   int autoLoginRequestId = -1;
   int loginInProgress = 0;
+  bool friendCountLogged = false;
   // Parameters of the calls waiting for a user id, by request id.
   std::map<int, nlohmann::json> gateParameters;
 };
@@ -216,5 +217,8 @@ void SetCachedAnonymousUid(const nlohmann::json& value) {
 int GetAutoLoginRequestId() { return identityValues().autoLoginRequestId; }
 void SetAutoLoginRequestId(int requestId) { identityValues().autoLoginRequestId = requestId; }
 int IsLoginInProgress() { return identityValues().loginInProgress; }
+void ResetLoginInProgressCount() { identityValues().loginInProgress = 0; }
+bool IsFriendCountLogged() { return identityValues().friendCountLogged; }
+void SetFriendCountLogged(bool logged) { identityValues().friendCountLogged = logged; }
 bool IsAutoLoginRunning() { return IsLoginInProgress() >= 1 && GetAutoLoginRequestId() >= 0; }
 bool IsDeviceIdKeychainEnabled() { return false; }

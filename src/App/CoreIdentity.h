@@ -47,6 +47,10 @@ int GetAutoLoginRequestId();
 void SetAutoLoginRequestId(int requestId);
 bool IsAutoLoginRunning();
 int IsLoginInProgress();
+void ResetLoginInProgressCount();
+// Once per sign-in: the friend count is tracked for the first friend-id list only.
+bool IsFriendCountLogged();
+void SetFriendCountLogged(bool logged);
 bool IsDeviceIdKeychainEnabled();
 
 // The user-id reply's side of the gate: queues the state that waited under requestId

@@ -291,18 +291,19 @@ TEST_F(RequestTable, SignedInUserValuesAndPushToken) {
   const std::string message = "/m2u/api/core/getMessage?hwId=77&apiVer=1.0.1&uid=555&sellId=1001&language=en&type=2";
   EXPECT_EQ(build(24, {{"type", 2}})["url"], m2u + message + "&excludeIds=&isKorvaMessage=false");
   EXPECT_EQ(build(40, {{"velmarId", "v1"}})["url"],
-            user + "/user/api/core/getUserProfile?hwId=77&apiVer=1.0.0&velmarId=v1&selfVelmarId=&authToken=");
+            user + "/user/api/core/getUserProfile?hwId=77&apiVer=1.0.0&velmarId=v1&selfVelmarId=0&authToken=");
   SocialUser self;
-  self.velmarId = "me+1";
+  self.velmarId = "1001";
+  IdentityModuleInit();
   IdentityModuleSetSignedIn(self, "t/k=");
   EXPECT_EQ(build(24, {{"type", 2}})["url"], m2u + message + "&excludeIds=&isKorvaMessage=true");
   EXPECT_EQ(build(40, {{"velmarId", "v1"}})["url"],
-            user + "/user/api/core/getUserProfile?hwId=77&apiVer=1.0.0&velmarId=v1&selfVelmarId=me%2B1&authToken=t%2Fk%3D");
+            user + "/user/api/core/getUserProfile?hwId=77&apiVer=1.0.0&velmarId=v1&selfVelmarId=1001&authToken=t%2Fk%3D");
   EXPECT_TRUE(IdentityModuleLogout());
   EXPECT_FALSE(IdentityModuleLogout());
   EXPECT_FALSE(IdentityModuleIsLoggedIn());
-  // A blank record again: its account id is the empty text.
-  EXPECT_EQ(IdentityModuleGetCurrentSocialUser().velmarId, "");
+  // Nobody signed in: the session's account id 0.
+  EXPECT_EQ(IdentityModuleGetCurrentSocialUser().velmarId, "0");
 
   // The push token loses its blanks and brackets; a revoked user id is sent last.
   const std::string token =

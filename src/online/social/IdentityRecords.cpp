@@ -1,6 +1,7 @@
 #include "online/social/IdentityRecords.h"
 
 #include "App/RecordCoding.h"
+#include "online/social/SocialUser.h"
 
 namespace rc = recordcoding;
 
@@ -68,4 +69,25 @@ IdentityAvatarGallery IdentityAvatarGallery::decode(const nlohmann::json& coded)
       if (a.is_object()) g.avatars->push_back(IdentityAvatar::decode(a));
   }
   return g;
+}
+
+nlohmann::json IdentityEmailOptInStatus::encode() const {
+  nlohmann::json out = rc::begin(className());
+  rc::putBool(out, "discoverableByEmail", discoverableByEmail);
+  rc::putInt(out, "visibility", visibility);
+  return out;
+}
+
+IdentityEmailOptInStatus IdentityEmailOptInStatus::decode(const nlohmann::json& coded) {
+  IdentityEmailOptInStatus status;
+  status.discoverableByEmail = rc::getBool(coded, "discoverableByEmail");
+  status.visibility = rc::getInt(coded, "visibility");
+  return status;
+}
+
+nlohmann::json EncodeIdentityInvite(const IdentityInvite& invite) {
+  nlohmann::json out =
+      rc::begin(dynamic_cast<const IdentitySentInvite*>(&invite) ? "IdentitySentInvite" : "IdentityReceivedInvite");
+  if (invite.user) out["user"] = invite.user->encode();
+  return out;
 }

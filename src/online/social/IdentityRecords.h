@@ -51,6 +51,9 @@ class IdentityAvatarGallery {
 
 class IdentityEmailOptInStatus {
  public:
+  static constexpr const char* className() { return "IdentityEmailOptInStatus"; }
+  nlohmann::json encode() const;
+  static IdentityEmailOptInStatus decode(const nlohmann::json& coded);
   bool discoverableByEmail = false;
   // 4 for everyone, 1 otherwise (as the reply parser sets it).
   int visibility = 0;
@@ -64,3 +67,7 @@ class IdentityInvite {
 };
 class IdentitySentInvite : public IdentityInvite {};
 class IdentityReceivedInvite : public IdentityInvite {};
+
+// Keyed form of an invitation: its class ("IdentitySentInvite" or
+// "IdentityReceivedInvite") and its user's keyed form under "user".
+nlohmann::json EncodeIdentityInvite(const IdentityInvite& invite);
