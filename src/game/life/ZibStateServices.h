@@ -4,6 +4,7 @@
 // in front of the services the town had: every other question goes on to those.
 #include "game/world/WorldServices.h"
 
+class SceneGame;
 class ZibState;
 
 class ZibStateServices : public WorldServices {
@@ -26,15 +27,29 @@ class ZibStateServices : public WorldServices {
   int32_t getWorkStatusNow(int32_t person) override;
   int32_t getPlayerWorkplaceType() override;
 
+  // The game scene's half, over its map-object registry when the scene drives this
+  // state; the inner services' answer otherwise.
+  MapObject* createMapObjectOnTile(int32_t type, int32_t tileX, int32_t tileY, int32_t height, int32_t facing,
+                                   int32_t slot) override;
+  MapObject* createMapObject(int32_t type, int32_t x, int32_t y, int32_t height, int32_t facing,
+                             int32_t slot) override;
+  void setObjectStateFlag(MapObject* object, int32_t flag, bool on) override;
+  void setupBlueprint(MapObject* marker, int32_t w, int32_t d, int32_t facingMask) override;
+  bool isPersonInTileRect(int32_t tileX, int32_t tileY, int32_t w, int32_t d) override;
+  bool getSurfaceAttachPoints(int32_t n, midp::array<int32_t>& points) override;
+  bool getSurfaceAttachPointsAt(int32_t tileX, int32_t tileY, midp::array<int32_t>& points) override;
+  MapObject* findNearestFlaggedObject(int32_t flags, int32_t x, int32_t y, int32_t maxDistance) override;
+  MapObject* findMapObjectOfType(int32_t type) override;
+  bool getMapObjectPosition(MapObject* object, int32_t& x, int32_t& y) override;
+  void setWallShown(MapObject* object, int32_t level) override;
+  void updateRoomLamps(Room* room) override;
+  int32_t getMapObjectCount() override;
+  MapObject* getMapObject(int32_t n) override;
+  int32_t getMapObjectType(MapObject* object) override;
+
   // Everything else is the inner services' answer.
+  midp::Appearance* getSharedAppearance(int32_t slot) override { return inner_->getSharedAppearance(slot); }
   int32_t randomPercent() override { return inner_->randomPercent(); }
-  MapObject* createMapObjectOnTile(int32_t type, int32_t tileX, int32_t tileY, int32_t height, int32_t facing, int32_t slot) override { return inner_->createMapObjectOnTile(type, tileX, tileY, height, facing, slot); }
-  MapObject* createMapObject(int32_t type, int32_t x, int32_t y, int32_t height, int32_t facing, int32_t slot) override { return inner_->createMapObject(type, x, y, height, facing, slot); }
-  void setObjectStateFlag(MapObject* object, int32_t flag, bool on) override { inner_->setObjectStateFlag(object, flag, on); }
-  void setupBlueprint(MapObject* marker, int32_t w, int32_t d, int32_t facingMask) override { inner_->setupBlueprint(marker, w, d, facingMask); }
-  bool isPersonInTileRect(int32_t tileX, int32_t tileY, int32_t w, int32_t d) override { return inner_->isPersonInTileRect(tileX, tileY, w, d); }
-  bool getSurfaceAttachPoints(int32_t n, midp::array<int32_t>& points) override { return inner_->getSurfaceAttachPoints(n, points); }
-  bool getSurfaceAttachPointsAt(int32_t tileX, int32_t tileY, midp::array<int32_t>& points) override { return inner_->getSurfaceAttachPointsAt(tileX, tileY, points); }
   bool computeMeshBounds(midp::Node* mesh, int32_t* bounds6) override { return inner_->computeMeshBounds(mesh, bounds6); }
   int32_t getPackObjectCount() override { return inner_->getPackObjectCount(); }
   const ObjectDef* getPackObjectDef(int32_t n) override { return inner_->getPackObjectDef(n); }
@@ -54,12 +69,6 @@ class ZibStateServices : public WorldServices {
   midp::String* getPackVariantFile(int32_t sellId, int32_t category, int32_t option, int32_t variant) override { return inner_->getPackVariantFile(sellId, category, option, variant); }
   midp::String* getPackModelPath(int32_t sellId, bool male) override { return inner_->getPackModelPath(sellId, male); }
   midp::String* getResourceName(int32_t resourceId) override { return inner_->getResourceName(resourceId); }
-  MapObject* findNearestFlaggedObject(int32_t flags, int32_t x, int32_t y, int32_t maxDistance) override { return inner_->findNearestFlaggedObject(flags, x, y, maxDistance); }
-  MapObject* findMapObjectOfType(int32_t type) override { return inner_->findMapObjectOfType(type); }
-  bool getMapObjectPosition(MapObject* object, int32_t& x, int32_t& y) override { return inner_->getMapObjectPosition(object, x, y); }
-  void setWallShown(MapObject* object, int32_t level) override { inner_->setWallShown(object, level); }
-  void updateRoomLamps(Room* room) override { inner_->updateRoomLamps(room); }
-  midp::Appearance* getSharedAppearance(int32_t slot) override { return inner_->getSharedAppearance(slot); }
   MapObject* createAtUsePoint(int32_t type, MapObject* object, int32_t slot) override { return inner_->createAtUsePoint(type, object, slot); }
   void startPlayerAction(int32_t action, MapObject* target) override { inner_->startPlayerAction(action, target); }
   void setCameraFocus(MapObject* object) override { inner_->setCameraFocus(object); }
@@ -68,9 +77,6 @@ class ZibStateServices : public WorldServices {
   void attachNode(MapObject* object, midp::Node* node) override { inner_->attachNode(object, node); }
   bool isRepairingMiniGame() override { return inner_->isRepairingMiniGame(); }
   bool isCookingMiniGame() override { return inner_->isCookingMiniGame(); }
-  int32_t getMapObjectCount() override { return inner_->getMapObjectCount(); }
-  MapObject* getMapObject(int32_t n) override { return inner_->getMapObject(n); }
-  int32_t getMapObjectType(MapObject* object) override { return inner_->getMapObjectType(object); }
   void updateMapObjectLight(MapObject* object) override { inner_->updateMapObjectLight(object); }
   void cullMapObject(MapObject* object, bool inView) override { inner_->cullMapObject(object, inView); }
   void paintMapObjectOverlay(MapObject* object, midp::Graphics* g) override { inner_->paintMapObjectOverlay(object, g); }
@@ -96,6 +102,8 @@ class ZibStateServices : public WorldServices {
 
  private:
   bool hasPerson(int32_t person) const;
+  // The game scene when it drives this state, else null.
+  SceneGame* scene() const;
   ZibState* state_;
   WorldServices* inner_;
 };

@@ -24,28 +24,6 @@ void SceneGame::end(int32_t nextSceneId, int32_t /*param*/) {
 // No map is loaded yet, so there is nothing to draw.
 void SceneGame::paint(midp::Graphics* /*g*/) {}
 
-// The map objects that carry positions arrive with the map; until then there is none.
-bool SceneGame::getActiveZibPosition(int32_t /*out*/[3]) const { return false; }
-
-bool SceneGame::getMapObjectPosition(MapObject* /*object*/, int32_t /*out*/[3]) const { return false; }
-
-void SceneGame::addMapObject(MapObject* object) {
-  if (object) mapObjects->addElement(object);
-}
-
-void SceneGame::removeMapObject(MapObject* object) {
-  if (activeZib == object) activeZib = nullptr;
-  mapObjects->removeElement(object);
-}
-
-MapObjectZib* SceneGame::findZibByIndex(int32_t person) const {
-  for (int32_t i = 0; i < mapObjects->size(); ++i) {
-    MapObject* o = mapObjects->elementAt(i);
-    if (o->hasDefFlag(0x2000) && o->getSlot() == person) return static_cast<MapObjectZib*>(o);
-  }
-  return nullptr;
-}
-
 ZibState* SceneGame::getSimulation() const {
   if (simulation) return simulation;
   return getApp() ? getApp()->getZibState() : nullptr;

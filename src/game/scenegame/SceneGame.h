@@ -63,13 +63,60 @@ class SceneGame : public Scene {
   int32_t getFrameTimeMs() const { return frameTimeMs; }
   void setFrameTimeMs(int32_t ms) { frameTimeMs = ms; }
 
-  // Map objects of the shown map (the scene holds a reference on each).
+  // ---- map objects of the shown map ----------------------------------------------------
+  // The scene holds a reference on each object in creation order. A removed object moves
+  // to a pending-release list emptied at the end of the next update pass, so objects
+  // removed while the pass or a search runs stay valid until it ends.
+  MapObject* createMapObject(int32_t type, int32_t x, int32_t elevation, int32_t y, int32_t facing, int32_t slot);
+  MapObject* createMapObjectOnTile(int32_t type, int32_t tileX, int32_t elevation, int32_t tileY, int32_t facing,
+                                   int32_t slot);
   void addMapObject(MapObject* object);
   void removeMapObject(MapObject* object);
+  MapObjectZib* spawnZibAtObject(int32_t type, MapObject* object, int32_t slot);
+  void spawnEffectAnim(int32_t x, int32_t elevation, int32_t y, int32_t animId);
+  void spawnEffectModel(int32_t x, int32_t elevation, int32_t y, int32_t modelId, int32_t parameter);
+  void spawnMoneyEffect(int32_t x, int32_t y, int32_t amount);
+  void removePlacementMarkers();
   midp::VectorSE<MapObject>* getMapObjects() const { return mapObjects.get(); }
-  // The map person of a person index, null when that person is not on the map.
+  // The persons on the map (rebuilt after a person is added or removed).
+  const std::vector<MapObjectZib*>& getZibs();
+  int32_t getPendingReleaseCount() const { return pendingRelease->size(); }
+  MapObjectZib* getPlayerZib() const { return playerZib; }
+  MapObject* getWalkToMarker() const { return walkToMarker; }
+  // Searches: null, false or -1 when nothing qualifies. "Random start" scans begin at a
+  // drawn index and wrap around once.
   MapObjectZib* findZibByIndex(int32_t person) const;
+  MapObject* findMapObjectOfType(int32_t type);
+  MapObject* findMapObjectOfKind(int32_t kind);
+  MapObject* findNearestObjectOfKind(int32_t kind, int32_t x, int32_t y) const;
+  MapObject* findNearestFlaggedObject(int32_t x, int32_t y) const;
+  bool hasObjectOfKindOnTile(int32_t kind, int32_t x, int32_t y) const;
+  MapObject* findObjectCoveringTile(int32_t tileX, int32_t tileY) const;
+  MapObject* findSwitchedObjectOfKind() const;
+  MapObject* findObjectForWant(int32_t wantMask);
+  MapObject* findSeatFor(MapObjectZib* person, int32_t action);
+  bool isZibOnTile(int32_t x, int32_t y) const { return findZibOnTile(x >> 21, y >> 21) != nullptr; }
+  MapObjectZib* findZibOnTile(int32_t tileX, int32_t tileY) const;
+  MapObject* pickDestination();
+  // Runs every object's update (frame time already scaled for fast-forward), then
+  // releases the objects removed since the last pass.
+  void updateMapObjects(int32_t dt);
+  void updateObjectsOfType(int32_t dt, int32_t type);
   void setActiveZib(MapObjectZib* zib) { activeZib = zib; }
+
+  // Recording forms of what map objects ask of the scene: a looping object sound
+  // stopped, the camera focused on an object, an event offered to witnesses (event,
+  // actor's person index, object type), a music source, a harvest notice.
+  void stopObjectSound(int32_t sound) { record("stopSound", sound, 0, 0); }
+  void focusCameraOn(MapObject* object) { record("focus", object ? object->getType() : -1, 0, 0); }
+  void offerActionToWitnesses(int32_t event, MapObject* actor, MapObject* object) {
+    record("witness", event, actor ? actor->getSlot() : -1, object ? object->getType() : -1);
+  }
+  void musicSourceOn() { record("music", 1, 0, 0); }
+  void musicSourceOff() { record("music", 0, 0, 0); }
+  void showHarvest(int32_t item, int32_t count, int32_t title, int32_t body) {
+    record("harvest", item, count, title * 10000 + body);
+  }
 
   // What the simulation asks the scene to show. The dialogs, tickers and hints are drawn
   // by the scene's screens; this form keeps each request, in order, for them to pick up.
@@ -132,6 +179,13 @@ class SceneGame : public Scene {
   ZibState* simulation = nullptr;
   int32_t frameTimeMs = 0;
   midp::ReferenceCountedPointer<midp::VectorSE<MapObject>> mapObjects{new midp::VectorSE<MapObject>()};
+  midp::ReferenceCountedPointer<midp::VectorSE<MapObject>> pendingRelease{new midp::VectorSE<MapObject>()};
+  std::vector<MapObjectZib*> zibs;
+  std::vector<MapObject*> passList;  // capacity kept between frames
+  bool zibsChanged = true;
+  MapObjectZib* playerZib = nullptr;
+  MapObject* walkToMarker = nullptr;
+  int32_t randomStart(int32_t count);
   std::vector<Request> requests;
   bool paused = false;
   int32_t gameState = 0;

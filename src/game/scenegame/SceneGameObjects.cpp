@@ -1,0 +1,321 @@
+// The scene's registry of map objects: creation by the type's flag word, the object
+// list with its pending-release list, the searches the simulation and the town use, and
+// the per-frame update pass.
+#include "game/life/MapObject.h"
+#include "game/life/MapObjectZib.h"
+#include "game/life/ZibState.h"
+#include "game/scenegame/SceneGame.h"
+#include "game/world/ZibWorld.h"
+#include "host/foundation/Log.h"
+#include "platform/engine/AppEngine.h"
+
+#include <cstdlib>
+
+namespace {
+constexpr int32_t kPerson = 0x2000;
+constexpr int32_t kPlain = 0x1000;
+
+ZibWorld* worldOf(SceneGame* game, AppEngine* app) {
+  ZibState* sim = game->getSimulation();
+  if (sim && sim->getWorld()) return sim->getWorld();
+  return app ? app->getZibWorld() : nullptr;
+}
+}  // namespace
+
+int32_t SceneGame::randomStart(int32_t count) {
+  AppEngine* app = getApp();
+  int32_t start = app ? app->randomRange(0, count > 0 ? count - 1 : 0) : 0;
+  return count > 0 ? start : 0;
+}
+
+MapObject* SceneGame::createMapObject(int32_t type, int32_t x, int32_t elevation, int32_t y, int32_t facing,
+                                      int32_t slot) {
+  ZibWorld* world = worldOf(this, getApp());
+  if (!world || !world->isCatalogueLoaded() || type < 0 || type >= world->getObjectTypeCount()) return nullptr;
+  int32_t flags = world->getObjectFlags(type);
+  if (isZoomMap() && (type == 2 || type == 3)) flags |= kPlain;
+  MapObject* object = nullptr;
+  if (flags & kPerson) {
+    auto* zib = new MapObjectZib(getApp());
+    if (type == MapObject::TYPE_PLAYER) {
+      playerZib = zib;
+      walkToMarker = createMapObjectOnTile(MapObject::TYPE_WALKTO, 0, 0, 0, 0, -1);
+      if (walkToMarker) walkToMarker->hide();
+    }
+    object = zib;
+  } else if (flags & kPlain) {
+    object = new MapObject(getApp());
+  } else {
+    return nullptr;
+  }
+  object->init(type, x, elevation, y, facing, slot);
+  addMapObject(object);
+  return object;
+}
+
+MapObject* SceneGame::createMapObjectOnTile(int32_t type, int32_t tileX, int32_t elevation, int32_t tileY,
+                                            int32_t facing, int32_t slot) {
+  return createMapObject(type, ZibWorld::tileCenterX(tileX), elevation, ZibWorld::tileCenterY(tileY), facing, slot);
+}
+
+void SceneGame::addMapObject(MapObject* object) {
+  if (!object) return;
+  object->setOnMap(true);
+  mapObjects->addElement(object);
+  if (object->hasDefFlag(kPerson)) zibsChanged = true;
+}
+
+void SceneGame::removeMapObject(MapObject* object) {
+  if (!object) return;
+  int32_t i = mapObjects->indexOf(object, 0);
+  if (i < 0) return;
+  pendingRelease->addElement(object);  // keeps it alive until the pass ends
+  if (object->isOnMap()) object->setOnMap(false);
+  mapObjects->removeElementAt(i);
+  if (activeZib == object) activeZib = nullptr;
+  if (playerZib == object) {
+    playerZib = nullptr;
+    if (walkToMarker) removeMapObject(walkToMarker);
+    walkToMarker = nullptr;
+  }
+  if (walkToMarker == object) walkToMarker = nullptr;
+  if (object->hasDefFlag(kPerson)) zibsChanged = true;
+  // No person may keep reaching an object that left the map: each drops it and gives up
+  // what it was doing with it.
+  for (int32_t k = 0; k < mapObjects->size(); ++k) {
+    MapObject* o = mapObjects->elementAt(k);
+    if (o->hasDefFlag(kPerson)) static_cast<MapObjectZib*>(o)->forgetObject(object);
+  }
+}
+
+const std::vector<MapObjectZib*>& SceneGame::getZibs() {
+  if (zibsChanged) {
+    zibs.clear();
+    for (int32_t i = 0; i < mapObjects->size(); ++i) {
+      MapObject* o = mapObjects->elementAt(i);
+      if (o->hasDefFlag(kPerson)) zibs.push_back(static_cast<MapObjectZib*>(o));
+    }
+    zibsChanged = false;
+  }
+  return zibs;
+}
+
+MapObjectZib* SceneGame::spawnZibAtObject(int32_t type, MapObject* object, int32_t slot) {
+  if (!object) return nullptr;
+  ZibWorld* world = worldOf(this, getApp());
+  int32_t n = object->getUsePointCount();
+  int32_t p[2] = {object->getX(), object->getY()};
+  for (int32_t i = 0; i < n; ++i) {
+    object->getUsePoint(p, i);
+    if (i == n - 1) break;
+    bool blocked = world && !world->isWalkableAt(p[0], p[1]) && isZibOnTile(p[0], p[1]);
+    if (!blocked) break;
+  }
+  MapObject* made = createMapObject(type, p[0], 0, p[1], 0, slot);
+  return made && made->hasDefFlag(kPerson) ? static_cast<MapObjectZib*>(made) : nullptr;
+}
+
+void SceneGame::spawnEffectAnim(int32_t x, int32_t elevation, int32_t y, int32_t animId) {
+  MapObject* o = createMapObject(MapObject::TYPE_EFFECT_ANIM, x, elevation, y, 3, -1);
+  if (!o) return;
+  o->clearStateFlag(MapObject::STATE_LOOP);
+  o->playEffectAnimOnce(animId);
+}
+
+void SceneGame::spawnEffectModel(int32_t x, int32_t elevation, int32_t y, int32_t modelId, int32_t parameter) {
+  MapObject* o = createMapObject(MapObject::TYPE_EFFECT_MODEL, x, elevation, y, 3, -1);
+  if (!o) return;
+  o->clearStateFlag(MapObject::STATE_LOOP);
+  o->initEffectModel(modelId, parameter);
+}
+
+void SceneGame::spawnMoneyEffect(int32_t x, int32_t y, int32_t amount) {
+  MapObject* o = createMapObject(MapObject::TYPE_EFFECT_MONEY, x, 0, y, 3, -1);
+  if (o) o->setMoneyAmount(amount);
+}
+
+void SceneGame::removePlacementMarkers() {
+  for (int32_t i = mapObjects->size() - 1; i >= 0; --i) {
+    MapObject* o = mapObjects->elementAt(i);
+    if (o->hasDefFlag(MapObject::DEF_MARKER)) removeMapObject(o);
+  }
+}
+
+MapObjectZib* SceneGame::findZibByIndex(int32_t person) const {
+  for (int32_t i = 0; i < mapObjects->size(); ++i) {
+    MapObject* o = mapObjects->elementAt(i);
+    if (o->hasDefFlag(kPerson) && o->getSlot() == person) return static_cast<MapObjectZib*>(o);
+  }
+  return nullptr;
+}
+
+MapObject* SceneGame::findMapObjectOfType(int32_t type) {
+  int32_t n = mapObjects->size(), start = randomStart(n);
+  for (int32_t k = 0; k < n; ++k) {
+    MapObject* o = mapObjects->elementAt((start + k) % n);
+    if (o->getType() == type) return o;
+  }
+  return nullptr;
+}
+
+MapObject* SceneGame::findMapObjectOfKind(int32_t kind) {
+  int32_t n = mapObjects->size(), start = randomStart(n);
+  for (int32_t k = 0; k < n; ++k) {
+    MapObject* o = mapObjects->elementAt((start + k) % n);
+    if (o->getKind() == kind) return o;
+  }
+  return nullptr;
+}
+
+MapObject* SceneGame::findNearestObjectOfKind(int32_t kind, int32_t x, int32_t y) const {
+  MapObject* best = nullptr;
+  int64_t bestDistance = 0;
+  for (int32_t i = 0; i < mapObjects->size(); ++i) {
+    MapObject* o = mapObjects->elementAt(i);
+    if (o->getKind() != kind) continue;
+    int64_t d = std::llabs(static_cast<int64_t>(o->getX()) - x) + std::llabs(static_cast<int64_t>(o->getY()) - y);
+    if (!best || d < bestDistance) {
+      best = o;
+      bestDistance = d;
+    }
+  }
+  return best;
+}
+
+MapObject* SceneGame::findNearestFlaggedObject(int32_t x, int32_t y) const {
+  MapObject* best = nullptr;
+  int64_t bound = 0x200001;
+  for (int32_t i = 0; i < mapObjects->size(); ++i) {
+    MapObject* o = mapObjects->elementAt(i);
+    if (!o->hasDefFlag(0x200)) continue;
+    int64_t d = std::llabs(static_cast<int64_t>(o->getX()) - x) + std::llabs(static_cast<int64_t>(o->getY()) - y);
+    if (d < bound) {
+      best = o;
+      bound = d;
+    }
+  }
+  return best;
+}
+
+bool SceneGame::hasObjectOfKindOnTile(int32_t kind, int32_t x, int32_t y) const {
+  for (int32_t i = 0; i < mapObjects->size(); ++i) {
+    MapObject* o = mapObjects->elementAt(i);
+    if (o->getKind() == kind && o->getTileX() == (x >> 21) && o->getTileY() == (y >> 21)) return true;
+  }
+  return false;
+}
+
+MapObject* SceneGame::findObjectCoveringTile(int32_t tx, int32_t ty) const {
+  for (int32_t i = 0; i < mapObjects->size(); ++i) {
+    MapObject* o = mapObjects->elementAt(i);
+    if (!o->hasDefFlag(0x80000)) continue;
+    int32_t ox = o->getTileX(), oy = o->getTileY();
+    if (ox - o->getFootprintWidth() < tx && tx <= ox && oy - o->getFootprintDepth() < ty && ty <= oy) return o;
+  }
+  return nullptr;
+}
+
+MapObject* SceneGame::findSwitchedObjectOfKind() const {
+  for (int32_t i = 0; i < mapObjects->size(); ++i) {
+    MapObject* o = mapObjects->elementAt(i);
+    if (o->getKind() == 15 && o->hasStateFlag(MapObject::STATE_FRONT_DOOR)) return o;
+  }
+  return nullptr;
+}
+
+MapObject* SceneGame::findObjectForWant(int32_t wantMask) {
+  ZibWorld* world = worldOf(this, getApp());
+  int32_t n = mapObjects->size(), start = randomStart(n);
+  if (!world) return nullptr;
+  for (int32_t k = 0; k < n; ++k) {
+    MapObject* o = mapObjects->elementAt((start + k) % n);
+    int32_t t = o->getType();
+    if (t < 0 || t >= world->getObjectTypeCount()) continue;
+    if ((world->getObjectSatisfiesMask(t) & wantMask) == 0 || world->getObjectSatisfiesMask(t) == -1) continue;
+    if (!o->hasFreeUsePoint() || o->hasStateFlag(MapObject::STATE_BROKEN | MapObject::STATE_OUT_OF_SERVICE))
+      continue;
+    return o;
+  }
+  return nullptr;
+}
+
+MapObject* SceneGame::findSeatFor(MapObjectZib* person, int32_t action) {
+  ZibWorld* world = worldOf(this, getApp());
+  int32_t n = mapObjects->size(), start = randomStart(n);
+  if (!world || !person) return nullptr;
+  for (int32_t k = 0; k < n; ++k) {
+    MapObject* o = mapObjects->elementAt((start + k) % n);
+    int32_t t = o->getType();
+    if (t < 0 || t >= world->getObjectTypeCount()) continue;
+    int32_t wants = world->getObjectSatisfiesMask(t);
+    if (wants == -1 || (wants & 0x100) == 0 || !o->hasFreeUsePoint()) continue;
+    if (action == 132) {
+      if (o->getKind() == 13) continue;
+      int32_t fx = o->getTileX() + MapObject::rotateVecX(1, 0, o->getFacing());
+      int32_t fy = o->getTileY() + MapObject::rotateVecY(1, 0, o->getFacing());
+      if (!findObjectCoveringTile(fx, fy) || world->isWallItemAt(fx, fy)) continue;
+    }
+    if (o->findBestUsePoint(person->getX(), person->getY(), true, person) < 0) continue;
+    return o;
+  }
+  return nullptr;
+}
+
+MapObjectZib* SceneGame::findZibOnTile(int32_t tileX, int32_t tileY) const {
+  for (int32_t i = 0; i < mapObjects->size(); ++i) {
+    MapObject* o = mapObjects->elementAt(i);
+    if (o->hasDefFlag(kPerson) && o->getTileX() == tileX && o->getTileY() == tileY)
+      return static_cast<MapObjectZib*>(o);
+  }
+  return nullptr;
+}
+
+MapObject* SceneGame::pickDestination() {
+  int32_t n = mapObjects->size();
+  if (n > 257) ZLOG_WARN("LGC isn't big enough for destination list (%d objects)", n);
+  int32_t i = randomStart(n);
+  if (n == 0) return nullptr;
+  for (int32_t k = 0; k < n; ++k) {
+    MapObject* o = mapObjects->elementAt(i);
+    if (o->hasDefFlag(0x400)) return o;
+    do {
+      i = (1543 * i + 3571) % 257;
+    } while (i >= n);
+  }
+  return nullptr;
+}
+
+void SceneGame::updateMapObjects(int32_t dt) {
+  // The pass walks a copy of the list: objects added during it wait for the next pass,
+  // objects removed during it stay valid (the pending list holds them) and act no more.
+  passList.clear();
+  for (int32_t i = 0; i < mapObjects->size(); ++i) passList.push_back(mapObjects->elementAt(i));
+  for (MapObject* o : passList)
+    if (o->isOnMap()) o->update(dt);
+  passList.clear();
+  pendingRelease->removeAllElements();
+}
+
+void SceneGame::updateObjectsOfType(int32_t dt, int32_t type) {
+  for (int32_t i = 0; i < mapObjects->size(); ++i) {
+    MapObject* o = mapObjects->elementAt(i);
+    if (o->getType() == type) o->update(dt);
+  }
+}
+
+bool SceneGame::getActiveZibPosition(int32_t out[3]) const {
+  MapObject* zib = activeZib ? static_cast<MapObject*>(activeZib) : static_cast<MapObject*>(playerZib);
+  if (!zib) return false;
+  out[0] = zib->getX();
+  out[1] = zib->getY();
+  out[2] = zib->getSlot();
+  return true;
+}
+
+bool SceneGame::getMapObjectPosition(MapObject* object, int32_t out[3]) const {
+  if (!object || mapObjects->indexOf(object, 0) < 0) return false;
+  out[0] = object->getX();
+  out[1] = object->getY();
+  out[2] = object->getSlot();
+  return true;
+}
