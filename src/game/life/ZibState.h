@@ -113,6 +113,14 @@ class ZibState {
   int32_t getNeedHighTextId(int32_t need) const { return gd.needHighTextIds[need]; }
   int32_t getNeedMediumTextId(int32_t need) const { return gd.needMediumTextIds[need]; }
   int32_t getNeedLowTextId(int32_t need) const { return gd.needLowTextIds[need]; }
+  // The info panel's status icons of a need (UI atlas sprites), for values below 35, below
+  // 65 and above; a person's portrait sprite; the person's partner (-1: none, as no ties
+  // between other persons are kept yet).
+  int32_t getNeedLowIcon(int32_t /*need*/) const { return 183; }
+  int32_t getNeedMediumIcon(int32_t /*need*/) const { return 184; }
+  int32_t getNeedHighIcon(int32_t /*need*/) const { return 185; }
+  int32_t getZibPortrait(int32_t person) const { return isMale(person) ? 186 : 187; }
+  int32_t getPartner(int32_t /*person*/) const { return -1; }
 
   // Moods and buffs.
   int32_t findBuff(int32_t buff) const;

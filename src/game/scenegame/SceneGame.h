@@ -4,6 +4,7 @@
 // questions the engine and the world ask of it; it shows nothing yet.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/life/MapObject.h"
@@ -168,11 +169,39 @@ class SceneGame : public Scene {
   // The screen adapter's screen width is 400 or 320 (the small phone layouts).
   static bool isCompactScreen();
 
+  // What the list widgets and the action menu read of the scene's screens: the buy
+  // category, the shop's stock lines (item, wanted count), the trade lines (item, count),
+  // the pattern or object the build mode shows and the action menu's target (null: none).
+  // The screens that set them come with the scene; until then their owners set them here.
+  int32_t getBuyCategory() const { return buyCategory; }
+  void setBuyCategory(int32_t category) { buyCategory = category; }
+  int32_t getShopItemCount() const { return static_cast<int32_t>(shopLines.size()); }
+  int32_t getShopItem(int32_t i) const { return lineAt(shopLines, i, 0); }
+  int32_t getShopWantedCount(int32_t i) const { return lineAt(shopLines, i, 1); }
+  void setShopLines(std::vector<std::pair<int32_t, int32_t>> lines) { shopLines = std::move(lines); }
+  int32_t getTradeLineCount() const { return static_cast<int32_t>(tradeLines.size()); }
+  int32_t getTradeItem(int32_t i) const { return lineAt(tradeLines, i, 0); }
+  int32_t getTradeCount(int32_t i) const { return lineAt(tradeLines, i, 1); }
+  void setTradeLines(std::vector<std::pair<int32_t, int32_t>> lines) { tradeLines = std::move(lines); }
+  int32_t getBuildSelection() const { return buildSelection; }
+  void setBuildSelection(int32_t selection) { buildSelection = selection; }
+  MapObject* getActionMenuTarget() const { return actionMenuTarget.get(); }
+  void setActionMenuTarget(MapObject* target) { actionMenuTarget = target; }
+
   int32_t getStartParam() const { return startParam; }
   bool isPaused() const { return paused; }
 
  private:
   void record(const char* what, int32_t a, int32_t b, int32_t c) { requests.push_back({what, a, b, c}); }
+  static int32_t lineAt(const std::vector<std::pair<int32_t, int32_t>>& lines, int32_t i, int32_t part) {
+    if (i < 0 || i >= static_cast<int32_t>(lines.size())) return -1;
+    return part == 0 ? lines[static_cast<size_t>(i)].first : lines[static_cast<size_t>(i)].second;
+  }
+  int32_t buyCategory = 0;
+  std::vector<std::pair<int32_t, int32_t>> shopLines;
+  std::vector<std::pair<int32_t, int32_t>> tradeLines;
+  int32_t buildSelection = -1;
+  midp::ReferenceCountedPointer<MapObject> actionMenuTarget;
 
   int32_t startParam = -1;
   int32_t mapKind = MAP_HOUSE;

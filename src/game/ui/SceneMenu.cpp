@@ -1,11 +1,22 @@
 #include "game/ui/SceneMenu.h"
 
 #include "game/life/ZibState.h"
+#include "game/ui/ModelPreview.h"
 #include "host/foundation/Log.h"
 #include "host/uikit/Application.h"
 #include "platform/engine/AppEngine.h"
 
 SceneMenu::SceneMenu(AppEngine* a) : Scene(a) {}
+
+SceneMenu::~SceneMenu() = default;
+
+ModelPreview* SceneMenu::getSlotPreview() {
+  if (!slotPreview) {
+    slotPreview = new ModelPreview();
+    slotPreview->setOwner(this);
+  }
+  return slotPreview.get();
+}
 
 midp::Class* SceneMenu::getClass() { return new midp::NamedClass("SceneMenu"); }
 

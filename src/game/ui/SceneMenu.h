@@ -3,6 +3,9 @@
 // This form shows the loading screen, its bar easing to 100 %, until the menu's screens
 // exist.
 #include "game/ui/Scene.h"
+#include "runtime/ReferenceCountedPointer.h"
+
+class ModelPreview;
 
 class SceneMenu : public Scene {
  public:
@@ -11,6 +14,7 @@ class SceneMenu : public Scene {
   static constexpr int32_t kLoadingScreenGroup = 4;
 
   explicit SceneMenu(AppEngine* app);
+  ~SceneMenu() override;
   midp::Class* getClass() override;
 
   int32_t getSceneId() override { return kSceneId; }
@@ -25,6 +29,13 @@ class SceneMenu : public Scene {
   int32_t getStartParam() const { return startParam; }
   bool isPaused() const { return paused; }
   bool hasGameDataError() const { return gameDataError; }
+  // The menu's state word; states 8 and 9 pick a slot for a new game, where empty slots
+  // are dimmed in the slot list.
+  int32_t getMenuState() const { return menuState; }
+  void setMenuState(int32_t state) { menuState = state; }
+  bool isSlotPickState() const { return menuState == 8 || menuState == 9; }
+  // The preview of the selected save slot (made on first use).
+  ModelPreview* getSlotPreview();
 
  private:
   static constexpr int32_t kErrorFrames = 30;
@@ -32,4 +43,6 @@ class SceneMenu : public Scene {
   bool paused = false;
   bool gameDataError = false;
   int32_t errorFrames = 0;
+  int32_t menuState = 0;
+  midp::ReferenceCountedPointer<ModelPreview> slotPreview;
 };

@@ -62,7 +62,8 @@ struct UiTarget {
   ReferenceCountedPointer<AppEngine> engine;
   host::DirectoryRoots previousRoots;
 
-  explicit UiTarget(int version) {
+  // running: the engine is the application's running one, with its game data and a new game.
+  explicit UiTarget(int version, bool running = false) {
     previousRoots = host::directoryRoots();
     host::setDirectoryRoots(
         {ZIBS_SAMPLE_BUNDLE, (std::filesystem::temp_directory_path() / "zibs-ui-home").string()});
@@ -89,12 +90,12 @@ struct UiTarget {
     graphics = midp::GraphicsGL::create(display.get(), device.get(), version);
     // The languages are those of the bundle installed now, not of an earlier test.
     midp::LocalizationManager::resetInstance();
-    engine = new AppEngine();
+    engine = running ? AppEngine::create(nullptr) : new AppEngine();
     engine->sizeChanged(kFbH, kFbW);
-    engine->getUiRenderer()->loadData();
+    if (!running) engine->getUiRenderer()->loadData();
     engine->loadResourceGroupTable();
     engine->loadResourceGroupFully(7);
-    engine->getTextManager()->init();
+    if (!running) engine->getTextManager()->init();
     graphics->setClip(0, 0, kFbH, kFbW);
   }
 

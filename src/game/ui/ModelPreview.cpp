@@ -1,0 +1,117 @@
+#include "game/ui/ModelPreview.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/assets/AnimPlayer3D.h"
+#include "game/assets/Model.h"
+#include "game/assets/ModelManager.h"
+#include "game/ui/UiServices.h"
+#include "game/world/ZibWorld.h"
+#include "m3g/Camera.h"
+#include "m3g/Graphics3D.h"
+#include "m3g/Group.h"
+#include "m3g/Transform.h"
+#include "platform/engine/AppEngine.h"
+#include "runtime/Graphics.h"
+#include "runtime/ScreenAdapter.h"
+
+ModelPreview::ModelPreview() {
+  world = new midp::World();
+  midp::ReferenceCountedPointer<midp::Background> background(new midp::Background());
+  // Only depth is cleared: the preview is drawn over the 2D screen.
+  background->setColorClearEnable(false);
+  background->setDepthClearEnable(true);
+  world->setBackground(background.get());
+  camera = new midp::Camera();
+  world->addChild(camera.get());
+  world->setActiveCamera(camera.get());
+  model = new midp::Model();
+  world->addChild(model->getGroup());
+}
+
+ModelPreview::~ModelPreview() {
+  if (model && world) world->removeChild(model->getGroup());
+  model = nullptr;
+  world = nullptr;
+  camera = nullptr;
+}
+
+void ModelPreview::update(int32_t elapsedMs) {
+  if (tazletAnimation && model) model->updateTazlet(elapsedMs, false, 0, 0, 0, 0.0f, 0.0f, 0.0f);
+}
+
+float ModelPreview::framingDistance(int32_t h, int32_t w, int32_t d) {
+  const float size = std::max(static_cast<float>(h), std::sqrt(static_cast<float>(w) * w + static_cast<float>(d) * d));
+  const float mean = static_cast<float>(h + w + d) / 3.0f;
+  return size * (3.0f - 0.02f * (size - mean));
+}
+
+void ModelPreview::placeCamera(float ty, float yaw, float pitch, float dist) {
+  midp::Transform t;
+  t.postTranslate(0.0f, ty, 0.0f);
+  t.postRotate(yaw, 0.0f, 1.0f, 0.0f);
+  t.postRotate(pitch, 1.0f, 0.0f, 0.0f);
+  t.postTranslate(0.0f, 0.0f, dist);
+  // The 3D view is drawn into the portrait framebuffer of a landscape screen.
+  t.postRotate(90.0f, 0.0f, 0.0f, 1.0f);
+  camera->setTransform(&t);
+  distance = dist;
+}
+
+void ModelPreview::setObject(int32_t objectType) {
+  tazletAnimation = false;
+  if (objectType == shownId) return;
+  shownId = objectType;
+  AppEngine* app = uisvc::engine(this);
+  ZibWorld* zw = app ? app->getZibWorld() : nullptr;
+  model->assembleModel(zw ? zw->getObjectModelId(objectType) : -1);
+  ++builds;
+  int32_t b[6] = {0, 0, 0, 0, 0, 0};
+  midp::ModelManager::computeSceneBounds(b, model->getGroup(), model->getGroup());
+  // The box always holds the model's standing point.
+  for (int i = 0; i < 3; ++i) {
+    b[i] = std::min(b[i], 0) >> 16;
+    b[i + 3] = std::max(b[i + 3], 0) >> 16;
+  }
+  const int32_t h = b[4], w = 2 * b[3], d = 2 * b[5];
+  placeCamera(static_cast<float>(h >> 1), 45.0f, -20.0f, framingDistance(h, w, d));
+}
+
+void ModelPreview::setPerson(int32_t zibIndex) {
+  tazletAnimation = false;
+  if (zibIndex == shownId) return;
+  shownId = zibIndex;
+  model->assembleZibForGame(zibIndex);
+  ++builds;
+  if (midp::AnimPlayer3D* body = model->getBodyAnimPlayer()) body->seek(kPersonPoseMs);
+  placeCamera(32.0f, 10.0f, -20.0f, 90.0f);
+}
+
+void ModelPreview::showTazlet(int32_t flags) {
+  tazletAnimation = true;
+  model->assembleModel(kTazletModel);
+  ++builds;
+  model->setNodeVisible(kTazletBillboard, (flags & 1) == 0);
+  placeCamera(0.0f, 0.0f, 0.0f, 80.0f);
+}
+
+void ModelPreview::setFixedView() { placeCamera(32.0f, 45.0f, -20.0f, 200.0f); }
+
+void ModelPreview::clear() {
+  if (model) model->clear();
+  shownId = -1;
+}
+
+void ModelPreview::paint(midp::Graphics* g, int32_t x, int32_t y, int32_t width, int32_t height) {
+  if (!g || width <= 0 || height <= 0) return;
+  // Height over width: the view is rolled a quarter turn.
+  camera->setPerspective(kFieldOfView, static_cast<float>(height) / static_cast<float>(width), kNear, kFar);
+  AppEngine* app = uisvc::engine(this);
+  midp::Graphics3D* g3d = app && app->getGraphics3D() ? app->getGraphics3D() : midp::Graphics3D::getInstance();
+  if (midp::ScreenAdapter* sa = midp::ScreenAdapter::getInstance()) sa->rotateRect(x, y, width, height);
+  g3d->bindTarget(g);
+  g3d->setViewport(x, y, width, height);
+  g3d->render(world.get());
+  g3d->releaseTarget();
+}

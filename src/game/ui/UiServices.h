@@ -1,0 +1,24 @@
+#pragma once
+// What the game's widgets read: the application of the widget's scene (else the running
+// one), its simulation, town, texts and UI renderer, and the in-game scene when the widget
+// belongs to it or it is the current one (each null when absent).
+#include "game/scenegame/SceneGame.h"
+#include "game/ui/Widget.h"
+#include "platform/engine/AppEngine.h"
+
+namespace uisvc {
+
+inline AppEngine* engine(const Widget* w = nullptr) {
+  Scene* s = w ? w->getScene() : nullptr;
+  return s && s->getApp() ? s->getApp() : AppEngine::getInstance();
+}
+inline ZibState* simulation(const Widget* w = nullptr) { return engine(w) ? engine(w)->getZibState() : nullptr; }
+inline ZibWorld* town(const Widget* w = nullptr) { return engine(w) ? engine(w)->getZibWorld() : nullptr; }
+inline midp::TextManager* texts(const Widget* w = nullptr) { return engine(w) ? engine(w)->getTextManager() : nullptr; }
+inline UiRenderer* renderer(const Widget* w = nullptr) { return engine(w) ? engine(w)->getUiRenderer() : nullptr; }
+inline SceneGame* gameScene(const Widget* w = nullptr) {
+  if (auto* g = dynamic_cast<SceneGame*>(w ? w->getScene() : nullptr)) return g;
+  return engine(w) ? engine(w)->getSceneGame() : nullptr;
+}
+
+}  // namespace uisvc

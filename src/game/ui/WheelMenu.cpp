@@ -1,0 +1,230 @@
+#include "game/ui/WheelMenu.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/assets/TextManager.h"
+#include "game/life/MapObject.h"
+#include "game/life/ZibState.h"
+#include "game/scenegame/SceneGame.h"
+#include "game/ui/Button.h"
+#include "game/ui/Scene.h"
+#include "game/ui/UiRenderer.h"
+#include "game/ui/UiServices.h"
+#include "platform/engine/AppEngine.h"
+#include "runtime/Graphics.h"
+#include "runtime/ScreenAdapter.h"
+#include "runtime/String.h"
+
+namespace {
+constexpr float kWheelPi = 3.14159265358979f;
+constexpr float kIndicatorSweep = 0.433f * kWheelPi;
+constexpr float kIndicatorStart = -0.185f * kWheelPi;
+}  // namespace
+
+WheelMenu::Layout WheelMenu::statics;
+
+void WheelMenu::computeLayout() {
+  midp::ScreenAdapter* sa = midp::ScreenAdapter::getInstance();
+  const int32_t w = sa ? sa->getDisplayWidth() : 480, h = sa ? sa->getDisplayHeight() : 320;
+  statics.centreX = static_cast<float>(static_cast<double>(w / 2) - 0.03125 * w);
+  statics.centreY = static_cast<float>(static_cast<double>(h / 2) - 0.06875 * h);
+  statics.arcLeft = statics.centreX - 140;
+  statics.radius = 155;
+  statics.barWidth = 200;
+  statics.span = SceneGame::isCompactScreen() ? 155.0f : 195.0f;
+  statics.visibleItems = 4;
+  statics.spacing = statics.span / static_cast<float>(statics.visibleItems - 1);
+}
+
+void WheelMenu::open(const midp::array<int32_t>& it, const midp::array<int32_t>& ac, int32_t hub) {
+  items = it;
+  actions = ac;
+  hubButton = hub;
+  if (items.length > 2) items[2] = -1;
+  if (actions.length > 2) actions[2] = -1;
+  computeLayout();
+  const float s = statics.spacing, span = statics.span;
+  const int32_t n = getItemCount();
+  const float start = std::max(-s * static_cast<float>(n - 1) * 0.5f, -span * 0.5f);
+  const float lower = std::min(-s * static_cast<float>(n - 1) + span * 0.5f, start);
+  const float upper = std::max(-span * 0.5f, start);
+  setVerticalRange(lower, upper);
+  setVerticalOffset(start);
+  setVerticalScroll(true);
+  selectState = 0;
+}
+
+float WheelMenu::itemPosition(int32_t i) const {
+  return getVerticalOffset() + static_cast<float>(i) * statics.spacing;
+}
+
+bool WheelMenu::isItemShown(float p) { return p >= -0.6f * statics.span && p <= 0.6f * statics.span; }
+
+float WheelMenu::itemFade(float p) {
+  const float a = std::fabs(p), half = 0.5f * statics.span, edge = 0.6f * statics.span;
+  if (a <= half) return 1.0f;
+  if (a >= edge) return 0.0f;
+  return (edge - a) / (edge - half);
+}
+
+int32_t WheelMenu::itemAtY(int32_t y) const {
+  const float s = statics.spacing;
+  return static_cast<int32_t>(((static_cast<float>(y) - statics.centreY) - getVerticalOffset() + s / 2) / s);
+}
+
+float WheelMenu::shift() const {
+  midp::ScreenAdapter* sa = midp::ScreenAdapter::getInstance();
+  if (!sa || sa->getScale() == 1.0f) return 0.0f;
+  AppEngine* app = uisvc::engine(this);
+  UiRenderer* r = app ? app->getUiRenderer() : nullptr;
+  const float w = r ? r->getSpriteWidth(297) : 0.0f;
+  return SceneGame::isCompactScreen() ? w / 4 : w;
+}
+
+void WheelMenu::indicatorArc(float* start, float* sweep) const {
+  const float r = getVerticalMax() - getVerticalMin();
+  const float q = getVerticalMax() - getVerticalOffset();
+  if (r == 0.0f) {
+    *sweep = kIndicatorSweep;
+    *start = kIndicatorStart;
+  } else {
+    *sweep = kIndicatorSweep / 2;
+    *start = kIndicatorStart + (kIndicatorSweep - *sweep * 1.1333f) * q / r;
+  }
+}
+
+int32_t WheelMenu::titleTextId() const { return items.length > 1 ? items[1] : -1; }
+
+void WheelMenu::paint(midp::Graphics* g) {
+  computeLayout();
+  activate();
+  AppEngine* app = uisvc::engine(this);
+  UiRenderer* r = app ? app->getUiRenderer() : nullptr;
+  midp::TextManager* tm = app ? app->getTextManager() : nullptr;
+  midp::ScreenAdapter* sa = midp::ScreenAdapter::getInstance();
+  if (!g || !r || !tm) return;
+  const Layout& L = statics;
+  const float sh = shift(), halfShift = sh / 2;
+  const float scale = sa ? sa->getScale() : 1.0f;
+  const bool compact = SceneGame::isCompactScreen();
+  const int32_t n = getItemCount();
+  auto barCentre = [&](int32_t i, float* bx, float* by) {
+    const float p = itemPosition(i);
+    const float theta = std::asin(std::max(-1.0f, std::min(1.0f, p / L.radius)));
+    *bx = L.arcLeft + std::cos(theta) * L.radius + L.barWidth / 2 + sh;
+    *by = L.centreY + p;
+  };
+  // Back bars.
+  for (int32_t i = 0; i < n; ++i) {
+    const float p = itemPosition(i);
+    if (!isItemShown(p)) continue;
+    const float a = itemFade(p);
+    float bx, by;
+    barCentre(i, &bx, &by);
+    r->drawThreeSlice(287, 288, 289, bx, by, L.barWidth, a, a);
+  }
+  // Hub.
+  const float hx = L.centreX - 178, hy = L.centreY - 98;
+  r->drawSprite(296, hx, hy, 1.0f, 1.0f, 1.0f, 0.0f);
+  r->drawSprite(297, hx + 87 + halfShift, hy - 11, 1.0f, compact ? 2.25f : (scale == 1.0f ? 2.0f : 3.0f), 1.0f, 0.0f);
+  r->drawSprite(298, hx + 145 + sh, hy - 8, 1.0f, 1.0f, 1.0f, 0.0f);
+  r->drawSprite(299, hx + 180 + sh, hy + 88, 1.0f, 1.0f, 1.0f, 0.0f);
+  Scene* scene = getScene();
+  if (Button* b = scene && hubButton != -1 ? scene->getButton(hubButton) : nullptr)
+    b->paint(r, static_cast<int32_t>(hx - 1), static_cast<int32_t>(hy + 2), 1);
+  // Scroll indicator: the two end dots first, then the inner ones.
+  float start, sweep;
+  indicatorArc(&start, &sweep);
+  const float dcx = L.arcLeft + 20 + sh, dcy = L.centreY - 2, dr = L.radius - 17;
+  for (int32_t k : {0, 6, 1, 2, 3, 4, 5}) {
+    const float angle = start + static_cast<float>(k) * sweep / 7;
+    r->drawSprite(k == 0 || k == 6 ? 302 : 304, dcx + std::cos(angle) * dr, dcy + std::sin(angle) * dr, 1.0f, 1.0f,
+                  1.0f, -angle * 180.0f / kWheelPi);
+  }
+  // Divider.
+  const int32_t dx = static_cast<int32_t>(L.centreX - 2 + sh), dy = static_cast<int32_t>(L.centreY - 1);
+  const int32_t h300 = static_cast<int32_t>(r->getSpriteHeight(300));
+  r->drawSprite(300, static_cast<float>(dx), static_cast<float>(dy - h300 / 2), 1.0f, 1.0f, -1.0f, 0.0f);
+  r->drawSprite(301, static_cast<float>(dx), static_cast<float>(dy + h300 / 2 - 1), 1.0f, 1.0f, 1.0f, 0.0f);
+  // Front bars and the highlight.
+  const int32_t highlight = getHighlight();
+  for (int32_t i = 0; i < n; ++i) {
+    const float p = itemPosition(i);
+    if (!isItemShown(p)) continue;
+    const float a = itemFade(p);
+    float bx, by;
+    barCentre(i, &bx, &by);
+    r->drawThreeSlice(290, 291, 292, bx, by, L.barWidth, a, a);
+    if (i == highlight) {
+      const float t = selectTween.isRunning() ? selectTween.getValue() : 0.5f;
+      r->drawThreeSlice(293, 294, 295, bx, by, L.barWidth, t * a, a);
+    }
+  }
+  r->render(g);
+  // Title: the target's name, or the slot's name for the player's own person.
+  const int32_t tx = static_cast<int32_t>(L.centreX - 95 + halfShift), ty = static_cast<int32_t>(L.centreY - 108);
+  SceneGame* game = uisvc::gameScene(this);
+  MapObject* target = game ? game->getActionMenuTarget() : nullptr;
+  if (target && target->getType() == 0) {
+    if (midp::String* name = app->getCurrentSlotName()) tm->drawString(g, name, 4, tx, ty, 18);
+  } else {
+    const int32_t title = target ? target->getNameTextId() : titleTextId();
+    if (title >= 0) tm->drawTextWrapped(g, 0, title, 4, scale == 1.0f ? 110 : 150, tx, ty, 18);
+  }
+  // Item texts, hidden once their bar has faded to half.
+  for (int32_t i = 0; i < n && 5 + i < items.length; ++i) {
+    const float p = itemPosition(i);
+    if (!isItemShown(p) || itemFade(p) <= 0.5f) continue;
+    float bx, by;
+    barCentre(i, &bx, &by);
+    tm->drawText(g, items[5 + i], 4, static_cast<int32_t>(bx), static_cast<int32_t>(by), 18);
+  }
+  r->render(g);
+  const int32_t fbh = sa ? sa->getFramebufferHeight() : 320;
+  setRect(static_cast<int32_t>(L.centreX + 40), 0, 245, fbh - fbh / 8);
+}
+
+void WheelMenu::handleEvent(int32_t type, const midp::array<int32_t>& data) {
+  if (selectState != 0) return;
+  ScrollPanel::handleEvent(type, data);
+  if (type == 0 && data.length >= 3 && contains(data[1], data[2])) {
+    const int32_t i = itemAtY(data[2]);
+    if (i >= 0 && i < getItemCount() && items.length > 2) items[2] = i;
+  } else if (type == 3 && getHighlight() != -1) {
+    const int32_t i = getHighlight();
+    const bool nested = 5 + i < actions.length && actions[5 + i] == kNestedMenuAction;
+    if (Scene* s = getScene()) s->playSound(nested ? 22 : 21);
+    setSelectState(1);
+  }
+}
+
+void WheelMenu::setSelectState(int32_t s) {
+  selectState = s;
+  Scene* scene = getScene();
+  if (s == 1) {
+    if (scene) scene->setModalWidget(this);
+    selectTween.start(0, Tween::START_RESTART);
+  } else if (scene) {
+    scene->clearModalWidget(this);
+  }
+}
+
+void WheelMenu::update(int32_t elapsedMs) {
+  ScrollPanel::update(elapsedMs);
+  if (selectState != 1) return;
+  selectTween.advance(elapsedMs);
+  if (!selectTween.isRunning()) {
+    setSelectState(0);
+    if (Scene* s = getScene()) s->onButtonClicked(kResultButton);
+  }
+}
+
+void WheelMenu::onVerticalScrollStart() {
+  if (items.length > 2) items[2] = -1;
+}
+
+void WheelMenu::close() {
+  Widget::close();
+  if (selectState != 0) selectState = 0;
+}

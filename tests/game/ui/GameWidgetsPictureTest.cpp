@@ -1,0 +1,203 @@
+// The game's list kinds, the wheel menu, the info panel's pages and the 3D previews on both
+// GL versions through the game's own GL path, over a new game of the sample bundle with a
+// few persons met, skills learnt, items owned (a recipe among them) and dreams found.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "GameWidgetsTestSupport.h"
+#include "UiPictureSupport.h"
+#include "UiTestSupport.h"
+#include "game/life/ZibState.h"
+#include "game/ui/InfoPanel.h"
+#include "game/ui/ListWidget.h"
+#include "game/ui/ModelPreview.h"
+#include "game/ui/WheelMenu.h"
+#include "m3g/Camera.h"
+
+using namespace uipic;
+
+namespace gamepic {
+
+struct Stage {
+  UiTarget& t;
+  SceneGame& game;
+  ZibState* zs;
+  ZibWorld* zw;
+};
+using Painter = std::function<void(Stage&)>;
+
+struct Picture {
+  const char* name;
+  Painter paint;
+  int agreementSlack = 60;
+};
+
+// Data that fills every page: persons in each colour set, skills with points, items with a
+// recipe whose ingredients are partly owned, a career, dreams in each state.
+void stock(AppEngine* app, ZibState* zs, ZibWorld* zw) {
+  int32_t colour[3] = {-1, -1, -1};
+  for (int32_t s = 1; s < 15; ++s) {
+    const int32_t f = zs->getRelStateFlags(s);
+    int32_t& slot = colour[(f & 1) ? 1 : (f & 2) ? 2 : 0];
+    if (slot < 0) slot = s;
+  }
+  int32_t person = 2;
+  for (int32_t s : colour)
+    if (s > 0) zs->setRelationshipState(person++, s);
+  for (int32_t k = 0; k < zs->getSkillCount(); ++k)
+    for (int32_t n = 0; n < k % 5; ++n) zs->addSkillPoints(k);
+  int32_t recipe = -1;
+  for (int32_t item = 0; item < 56 && recipe < 0; ++item)
+    if ((zw->getItemCategories(item) & 4) && zw->getRecipeOfItem(item) >= 0) recipe = item;
+  if (recipe >= 0) {
+    zs->addItems(recipe, 1);
+    zs->addItems(zw->getRecipeIngredient(zw->getRecipeOfItem(recipe), 0), 2);
+  }
+  zs->addItems(0, 1);
+  zs->addItems(1, 1);
+  for (int32_t d : {0, 3, 5}) app->markDreamDiscovered(d);
+  app->markDreamFulfilled(3);
+}
+
+FrameImage renderPicture(int version, const Picture& p) {
+  gamewidgets::BundleRoots roots;
+  UiTarget target(version, true);
+  EXPECT_TRUE(target.ok());
+  if (!target.ok() || !target.engine->getZibState()) return {};
+  target.engine->setRandomSeed(7);
+  ReferenceCountedPointer<SceneGame> game(new SceneGame(target.engine.get()));
+  Stage stage{target, *game, target.engine->getZibState(), target.engine->getZibWorld()};
+  stock(target.engine.get(), stage.zs, stage.zw);
+  target.clear(0x203040);
+  p.paint(stage);
+  target.engine->getUiRenderer()->render(target.graphics.get());
+  EXPECT_EQ(target.device->getError(), GLenum(GL_NO_ERROR)) << p.name << " on ES " << version;
+  return target.present();
+}
+
+void paintList(Stage& s, int32_t kind, int32_t x, int32_t y, int32_t w, int32_t h, int32_t selection = -1) {
+  ListWidget* list = s.game.getList(kind);
+  list->open(x, y, w, h, true);
+  if (selection >= 0) list->fill(selection);
+  list->open(x, y, w, h, true);
+  list->paint(s.t.graphics.get());
+}
+
+void paintWheel(Stage& s, int32_t n, float scroll) {
+  ReferenceCountedPointer<WheelMenu> wheel(new WheelMenu());
+  wheel->setOwner(&s.game);
+  midp::array<int32_t> items(5 + n), actions(5 + n);
+  items[0] = n;
+  items[1] = 2163;
+  const int32_t labels[] = {2164, 2165, 2166, 2167, 2168, 2170, 2163};
+  for (int32_t i = 0; i < n; ++i) items[5 + i] = labels[i % 7];
+  wheel->open(items, actions, 2);
+  wheel->setVerticalOffset(wheel->getVerticalOffset() + scroll);
+  items[2] = 1;
+  wheel->paint(s.t.graphics.get());
+}
+
+void paintPanel(Stage& s, int32_t page, float slide = 0, int32_t detail = -1, int32_t target = -1) {
+  ReferenceCountedPointer<InfoPanel> panel(new InfoPanel());
+  panel->setOwner(&s.game);
+  panel->open(page);
+  if (slide != 0) panel->setHorizontalOffset(panel->getHorizontalOffset() + slide);
+  if (detail != -1) panel->setDetailPage(detail, target);
+  panel->paint(s.t.graphics.get());
+}
+
+const Picture kPictures[] = {
+    {"list-slots", [](Stage& s) {
+       s.t.engine->selectSlot(3);
+       ListWidget* list = s.game.getList(ListWidget::SAVE_SLOTS);
+       list->open(0, 60, 480, 200, true);
+       list->setSelectState(1);
+       list->update(100);
+       list->paint(s.t.graphics.get());
+     }},
+    {"list-wishes", [](Stage& s) { paintList(s, ListWidget::LIFETIME_WISHES, 0, 40, 480, 240); }},
+    {"list-traits", [](Stage& s) {
+       for (int32_t t : {1, 3}) s.zs->addPlayerTrait(t);
+       paintList(s, ListWidget::TRAITS, 40, 40, 400, 240);
+     }},
+    {"list-dreams", [](Stage& s) { paintList(s, ListWidget::DREAMS, 40, 40, 400, 200); }},
+    {"list-skills", [](Stage& s) { paintList(s, ListWidget::SKILLS, 40, 40, 400, 240); }},
+    {"list-items", [](Stage& s) { paintList(s, ListWidget::OWNED_ITEMS, 40, 40, 400, 200); }},
+    {"list-persons", [](Stage& s) { paintList(s, ListWidget::KNOWN_PERSONS, 20, 40, 440, 200); }},
+    {"list-catalogue", [](Stage& s) {
+       s.game.setBuyCategory(gamewidgets::categoryWithAtLeast(s.zw, 3));
+       ListWidget* list = s.game.getList(ListWidget::BUY_CATALOGUE);
+       list->open(0, 50, 480, 220, true);
+       list->setHorizontalOffset(-180);
+       list->paint(s.t.graphics.get());
+     }},
+    {"list-floors", [](Stage& s) { paintList(s, ListWidget::FLOOR_PATTERNS, 0, 80, 480, 120, 0); }},
+    {"wheel-3", [](Stage& s) { paintWheel(s, 3, 0); }},
+    {"wheel-7-scrolled", [](Stage& s) { paintWheel(s, 7, -60); }},
+    {"panel-career", [](Stage& s) { paintPanel(s, 1); }},
+    {"panel-skills-sliding", [](Stage& s) { paintPanel(s, 2, -140); }},
+    {"panel-wishes", [](Stage& s) {
+       s.zs->offerNewWish();
+       paintPanel(s, 3);
+     }},
+    {"panel-needs", [](Stage& s) { paintPanel(s, 4); }},
+    {"panel-profile", [](Stage& s) { paintPanel(s, 5); }},
+    {"panel-persons", [](Stage& s) { paintPanel(s, 0); }},
+    {"panel-items", [](Stage& s) { paintPanel(s, 6); }},
+    {"panel-person-detail", [](Stage& s) { paintPanel(s, 0, 0, InfoPanel::DETAIL_PERSON, s.zs->getKnownZibAt(0)); }},
+    {"panel-recipe-detail", [](Stage& s) {
+       int32_t recipe = -1;
+       for (int32_t k = 0; k < s.zs->getOwnedItemKinds() && recipe < 0; ++k)
+         if (s.zw->getItemCategories(s.zs->getOwnedItemAt(k)) & 4) recipe = s.zs->getOwnedItemAt(k);
+       paintPanel(s, 6, 0, InfoPanel::DETAIL_RECIPE, recipe);
+     }},
+    {"preview-tazlet", [](Stage& s) {
+       ReferenceCountedPointer<ModelPreview> a(new ModelPreview()), b(new ModelPreview());
+       a->setOwner(&s.game);
+       b->setOwner(&s.game);
+       a->showTazlet(0);
+       b->showTazlet(1);
+       a->paint(s.t.graphics.get(), 20, 60, 200, 150);
+       b->paint(s.t.graphics.get(), 260, 60, 200, 150);
+       midp::array<float> params(4);
+       a->getCamera()->getProjectionParams(params);
+       EXPECT_FLOAT_EQ(params[1], 0.75f) << "height over width";
+     }},
+    {"preview-object-and-person", [](Stage& s) {
+       ReferenceCountedPointer<ModelPreview> a(new ModelPreview()), b(new ModelPreview());
+       a->setOwner(&s.game);
+       b->setOwner(&s.game);
+       a->setObject(s.zw->getCatalogueObjectAt(0, gamewidgets::categoryWithAtLeast(s.zw, 3)));
+       b->setPerson(0);
+       a->paint(s.t.graphics.get(), 20, 60, 200, 150);
+       b->paint(s.t.graphics.get(), 260, 60, 200, 150);
+     }},
+};
+
+class GameWidgetsPicture : public ::testing::TestWithParam<Picture> {};
+
+// Not run yet: the golden pictures of these have not been taken and looked at.
+TEST_P(GameWidgetsPicture, DISABLED_BothGLVersionsDrawTheGoldenPicture) {
+  const Picture& p = GetParam();
+  const FrameImage es2 = renderPicture(2, p);
+  const FrameImage es1 = renderPicture(1, p);
+  ASSERT_EQ(es2.width, kFbW);
+  ASSERT_EQ(es1.width, kFbW);
+  writeBeside(es2, std::string("game-") + p.name + "-gles2.png");
+  writeBeside(es1, std::string("game-") + p.name + "-gles1.png");
+  FrameImage diff;
+  const int bad = disagreements(es1, es2, &diff);
+  if (bad) writeBeside(diff, std::string("game-") + p.name + "-es1-es2-diff.png");
+  EXPECT_LE(bad, p.agreementSlack) << "ES 1.1 and ES 2.0 disagree in " << bad << " pixels";
+  expectGolden(es2, p.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(GameWidgets, GameWidgetsPicture, ::testing::ValuesIn(kPictures), [](const auto& info) {
+  std::string n = info.param.name;
+  for (char& c : n)
+    if (c == '-') c = '_';
+  return n;
+});
+
+}  // namespace gamepic

@@ -1,0 +1,471 @@
+// The widgets that show the game's contents, on the sample bundle's new game: the list
+// kinds' filling, hit testing, delayed selection, page reports and the dream order; the
+// buy catalogue's preview cache; the wheel menu's ranges, fades and confirmation; the info
+// panel's paging and detail pages; the preview's framing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "GameWidgetsTestSupport.h"
+#include "UiTestSupport.h"
+#include "game/assets/Model.h"
+#include "game/ui/InfoPanel.h"
+#include "game/ui/ListWidget.h"
+#include "game/ui/ModelPreview.h"
+#include "game/ui/WheelMenu.h"
+#include "m3g/Node.h"
+
+using gamewidgets::BundleRoots;
+using midp::ReferenceCountedPointer;
+
+namespace gamewidgetstest {
+
+midp::array<int32_t> args(int32_t a, int32_t b, int32_t c) {
+  midp::array<int32_t> d(3);
+  d[0] = a;
+  d[1] = b;
+  d[2] = c;
+  return d;
+}
+
+class GameWidgets : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine = AppEngine::create(nullptr);
+    ASSERT_NE(engine->getZibState(), nullptr);
+    ASSERT_TRUE(engine->getZibState()->isLoaded()) << engine->getZibState()->getLoadError();
+    scene = new uitest::RecordingScene(engine.get());
+    game = new SceneGame(engine.get());
+  }
+  ZibState* zs() { return engine->getZibState(); }
+  ZibWorld* zw() { return engine->getZibWorld(); }
+  // A list of the recording scene opened (and so filled) in a rectangle.
+  ListWidget* openList(Scene* s, int32_t kind, int32_t x = 40, int32_t y = 40, int32_t w = 400, int32_t h = 200) {
+    ListWidget* list = s->getList(kind);
+    list->deactivate();
+    list->open(x, y, w, h, true);
+    return list;
+  }
+  const uitest::Event* selection() const { return scene->last(Scene::EVENT_KEY); }
+
+  BundleRoots roots;
+  ReferenceCountedPointer<AppEngine> engine;
+  ReferenceCountedPointer<uitest::RecordingScene> scene;
+  ReferenceCountedPointer<SceneGame> game;
+};
+
+TEST_F(GameWidgets, TheSlotCarouselNeverCentresItsFirstOrLastSlot) {
+  struct Case {
+    int32_t current;
+    float offset;
+  } cases[] = {{0, -118}, {1, -118}, {3, -354}, {5, -590}, {6, -590}};
+  for (const Case& c : cases) {
+    engine->selectSlot(c.current);
+    ListWidget* list = openList(scene.get(), ListWidget::SAVE_SLOTS, 0, 40, 480, 200);
+    list->fill(-1);
+    SCOPED_TRACE(c.current);
+    EXPECT_TRUE(list->isHorizontal());
+    EXPECT_EQ(list->getItemCount(), 7);
+    EXPECT_EQ(list->getSelectedIndex(), c.current);
+    EXPECT_FLOAT_EQ(list->getHorizontalMin(), -590);
+    EXPECT_FLOAT_EQ(list->getHorizontalMax(), -118);
+    EXPECT_FLOAT_EQ(list->getHorizontalOffset(), c.offset);
+    EXPECT_EQ(list->getInnerWidth(), 118);
+    EXPECT_EQ(list->getInnerX(), (480 - 118) / 2);
+  }
+}
+
+TEST_F(GameWidgets, FillingSizesEachKindAndAVerticalRefillReturnsToTheTop) {
+  ListWidget* traits = openList(scene.get(), ListWidget::TRAITS);
+  EXPECT_EQ(traits->getItemCount(), zs()->getTraitCount());
+  EXPECT_EQ(traits->getRowHeight(), 40);
+  EXPECT_EQ(traits->getItemWidth(), 380);
+  EXPECT_FLOAT_EQ(traits->getVerticalMin(), static_cast<float>(200 - zs()->getTraitCount() * 40));
+  traits->setVerticalOffset(-120);
+  traits->fill(4);
+  EXPECT_FLOAT_EQ(traits->getVerticalOffset(), 0);
+  EXPECT_EQ(traits->getSelectedIndex(), 4);
+
+  ListWidget* dreams = openList(scene.get(), ListWidget::DREAMS, 40, 40, 400, 200);
+  EXPECT_EQ(dreams->getInnerY(), 50);
+  EXPECT_EQ(dreams->getInnerHeight(), 190);
+  EXPECT_EQ(dreams->getOuterHeight(), 208);
+  EXPECT_EQ(dreams->getRowHeight(), 28);
+
+  ListWidget* skills = openList(scene.get(), ListWidget::SKILLS);
+  EXPECT_EQ(skills->getItemCount(), zs()->getSkillCount());
+
+  // A short list does not scroll.
+  zs()->addItems(0, 1);
+  ListWidget* items = openList(scene.get(), ListWidget::OWNED_ITEMS);
+  EXPECT_EQ(items->getItemCount(), zs()->getOwnedItemKinds());
+  EXPECT_FLOAT_EQ(items->getVerticalMin(), 0);
+}
+
+TEST_F(GameWidgets, AOneItemHorizontalListDoesNotScroll) {
+  const int32_t category = gamewidgets::categoryWithAtLeast(zw(), 0, 1);
+  if (category < 0) GTEST_SKIP() << "the sample catalogue has no category of one object";
+  game->setBuyCategory(category);
+  ListWidget* list = openList(game.get(), ListWidget::BUY_CATALOGUE);
+  EXPECT_EQ(list->getItemCount(), 1);
+  EXPECT_FLOAT_EQ(list->getHorizontalMin(), 0);
+  EXPECT_FLOAT_EQ(list->getHorizontalMax(), 0);
+  // A sideways drag leaves it where it is.
+  list->handleEvent(Scene::EVENT_POINTER_PRESSED, args(0, 240, 100));
+  list->handleEvent(Scene::EVENT_POINTER_DRAGGED, args(0, 120, 100));
+  list->handleEvent(Scene::EVENT_POINTER_RELEASED, args(0, 120, 100));
+  for (int i = 0; i < 20; ++i) list->update(16);
+  EXPECT_FLOAT_EQ(list->getHorizontalOffset(), 0);
+}
+
+TEST_F(GameWidgets, AFillWhileNotPaintedIsAppliedAtTheNextOpen) {
+  ListWidget* list = openList(scene.get(), ListWidget::TRAITS);
+  list->deactivate();
+  list->fill(7);
+  EXPECT_FALSE(list->isFilled());
+  EXPECT_EQ(list->getPendingSelection(), 7);
+  EXPECT_FALSE(list->open(40, 40, 400, 200, true));
+  EXPECT_TRUE(list->isFilled());
+  EXPECT_EQ(list->getSelectedIndex(), 7);
+  EXPECT_TRUE(list->open(40, 40, 400, 200, true));
+}
+
+TEST_F(GameWidgets, ItemAtTruncatesTowardZeroAndRefusesPointsOutside) {
+  ListWidget* v = openList(scene.get(), ListWidget::TRAITS, 40, 40, 400, 200);
+  engine->selectSlot(3);
+  ListWidget* h = openList(scene.get(), ListWidget::SAVE_SLOTS, 0, 40, 480, 200);
+  // Slot 3 is centred: its item starts at the inner left edge.
+  const int32_t left = h->getInnerX();
+  struct Case {
+    ListWidget* list;
+    int32_t x, y, expected;
+  } cases[] = {
+      {v, 50, 45, 0},          {v, 50, 85, 1},         {v, 50, 239, 4},        {v, 39, 45, -1},
+      {v, 50, 240, -1},        {h, left + 1, 100, 3},  {h, left + 118, 100, 4}, {h, left - 1, 100, 2},
+      {h, left - 354 - 1, 100, -1}, {h, 479, 100, 5},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.list->itemAt(c.x, c.y), c.expected) << c.x << "," << c.y;
+  // With the list scrolled by 30 px, a point 10 px above the first row's new top still
+  // hits row 0 (the division truncates toward zero).
+  v->setVerticalOffset(-30);
+  EXPECT_EQ(v->itemAt(50, 40 + 0), 0);
+  EXPECT_EQ(v->itemAt(50, 40 + 20), 1);
+}
+
+TEST_F(GameWidgets, ATappedRowIsReportedWhenItsAnimationEndsAndTapsMeanwhileAreIgnored) {
+  ListWidget* list = openList(scene.get(), ListWidget::TRAITS, 40, 40, 400, 200);
+  list->handleEvent(Scene::EVENT_TAP, args(0, 60, 40 + 3 * 40 + 5));
+  EXPECT_EQ(list->getSelectState(), 1);
+  EXPECT_EQ(list->getSelectedIndex(), 3);
+  EXPECT_EQ(scene->getModalWidget(), list);
+  EXPECT_EQ(selection(), nullptr);
+  list->handleEvent(Scene::EVENT_TAP, args(0, 60, 40 + 1 * 40 + 5));
+  EXPECT_EQ(list->getSelectedIndex(), 3);
+  list->update(400);
+  EXPECT_EQ(selection(), nullptr);
+  list->update(1);
+  ASSERT_NE(selection(), nullptr);
+  EXPECT_EQ(selection()->data, (std::vector<int32_t>{Scene::KEY_LIST_SELECTION, 0, 3}));
+  EXPECT_EQ(list->getSelectState(), 0);
+  EXPECT_EQ(scene->getModalWidget(), nullptr);
+  EXPECT_TRUE(scene->sounds.empty()) << "only the slot list has a tap sound";
+
+  ListWidget* slots = openList(scene.get(), ListWidget::SAVE_SLOTS, 0, 40, 480, 200);
+  slots->handleEvent(Scene::EVENT_TAP, args(0, slots->getInnerX() + 5, 100));
+  EXPECT_EQ(scene->sounds, std::vector<int32_t>{21});
+}
+
+TEST_F(GameWidgets, SelectableRowsByKindAndOnlyRecipesAmongOwnedItems) {
+  int32_t recipe = -1, plain = -1;
+  for (int32_t item = 0; item < 56; ++item) {
+    int32_t& first = (zw()->getItemCategories(item) & 4) ? recipe : plain;
+    if (first < 0) first = item;
+  }
+  ASSERT_GE(recipe, 0);
+  ASSERT_GE(plain, 0);
+  zs()->addItems(plain, 1);
+  zs()->addItems(recipe, 1);
+  ListWidget* items = openList(scene.get(), ListWidget::OWNED_ITEMS);
+  ASSERT_EQ(items->getItemCount(), 2);
+  for (int32_t row = 0; row < 2; ++row)
+    EXPECT_EQ(items->isSelectable(row), zs()->getOwnedItemAt(row) == recipe) << row;
+  const bool expected[14] = {true, false, true, false, false, false, true, true, false, false, true, true, true, true};
+  for (int32_t kind = 0; kind < 14; ++kind) {
+    if (kind == ListWidget::OWNED_ITEMS) continue;
+    EXPECT_EQ(scene->getList(kind)->isSelectable(0), expected[kind]) << kind;
+  }
+  items->open(40, 40, 400, 200, false);
+  EXPECT_FALSE(items->isSelectable(zs()->getOwnedItemAt(0) == recipe ? 0 : 1));
+}
+
+TEST_F(GameWidgets, WishPagesAreReportedAtOnceAndSlotPagesSilently) {
+  ListWidget* wishes = openList(scene.get(), ListWidget::LIFETIME_WISHES, 0, 40, 480, 240);
+  ASSERT_GT(wishes->getItemCount(), 2);
+  wishes->setHorizontalOffset(-2 * 160);
+  wishes->onPageChanged(0, 2);
+  EXPECT_EQ(wishes->getSelectedIndex(), 2);
+  ASSERT_NE(selection(), nullptr);
+  EXPECT_EQ(selection()->data[2], 2);
+  scene->events.clear();
+  ListWidget* slots = openList(scene.get(), ListWidget::SAVE_SLOTS, 0, 40, 480, 200);
+  slots->setHorizontalOffset(-4 * 118);
+  slots->onPageChanged(1, 4);
+  EXPECT_EQ(slots->getSelectedIndex(), 4);
+  EXPECT_EQ(selection(), nullptr);
+}
+
+TEST_F(GameWidgets, DreamRowsShowFulfilledThenOpenThenUndiscovered) {
+  const int32_t n = zs()->getGoalCount();
+  ASSERT_GE(n, 6);
+  engine->markDreamDiscovered(4);
+  engine->markDreamDiscovered(1);
+  engine->markDreamFulfilled(4);
+  engine->markDreamDiscovered(2);
+  engine->markDreamFulfilled(2);
+  engine->markDreamDiscovered(5);
+  ListWidget* dreams = openList(scene.get(), ListWidget::DREAMS);
+  // Fulfilled 2 and 4, then open 1 and 5, then every further row the first undiscovered (0).
+  const int32_t expected[] = {2, 4, 1, 5, 0, 0};
+  for (int32_t row = 0; row < 6; ++row) EXPECT_EQ(dreams->dreamAt(row), expected[row]) << row;
+  EXPECT_EQ(dreams->dreamAt(n), 0);
+  // A row that no goal answers (every dream discovered and open, row past them).
+  for (int32_t g = 0; g < n; ++g) engine->markDreamDiscovered(g);
+  EXPECT_EQ(dreams->dreamAt(n + 3), -1);
+  EXPECT_EQ(dreams->dreamAt(-1), -1);
+}
+
+TEST_F(GameWidgets, TheCataloguePreviewsFollowThePageInTheDirectionOfTravel) {
+  const int32_t category = gamewidgets::categoryWithAtLeast(zw(), 10);
+  ASSERT_GE(category, 0) << "a buy category with ten objects";
+  game->setBuyCategory(category);
+  ListWidget* list = openList(game.get(), ListWidget::BUY_CATALOGUE, 0, 40, 480, 240);
+  auto items = [&] {
+    std::vector<int32_t> v;
+    for (int32_t k = 0; k < 5; ++k) v.push_back(list->getPreviewItem(k));
+    return v;
+  };
+  auto builds = [&] {
+    int32_t b = 0;
+    for (int32_t k = 0; k < 5; ++k) b += list->getPreview(k)->getBuildCount();
+    return b;
+  };
+  EXPECT_EQ(items(), (std::vector<int32_t>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(builds(), 5);
+  // Page 1: every model is still near, so a sixth item gets no preview rather than
+  // another item's model.
+  list->setHorizontalOffset(-180);
+  EXPECT_EQ(list->previewFor(1), list->getPreview(1));
+  EXPECT_EQ(list->previewFor(5), nullptr);
+  EXPECT_EQ(items(), (std::vector<int32_t>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(builds(), 5);
+  // Page 3 going right: 0 and 1 fall behind and are reloaded with 5 and 6.
+  list->setHorizontalOffset(-3 * 180);
+  ModelPreview* p5 = list->previewFor(5);
+  ASSERT_NE(p5, nullptr);
+  EXPECT_EQ(items(), (std::vector<int32_t>{5, 6, 2, 3, 4}));
+  EXPECT_EQ(builds(), 7);
+  EXPECT_EQ(p5->getShownId(), zw()->getCatalogueObjectAt(5, category));
+  EXPECT_EQ(list->getLastDirection(), 1);
+  // Back to page 1 going left: only what lies within one page is kept (item 2); the
+  // asked item loads leftward until the catalogue's start.
+  list->setHorizontalOffset(-180);
+  ModelPreview* p0 = list->previewFor(0);
+  ASSERT_NE(p0, nullptr);
+  EXPECT_EQ(list->getLastDirection(), -1);
+  EXPECT_EQ(items(), (std::vector<int32_t>{0, -1, 2, -1, -1}));
+  EXPECT_EQ(builds(), 8);
+}
+
+TEST_F(GameWidgets, TheWheelOpensCentredUpToFourItemsAndScrollsBeyond) {
+  ReferenceCountedPointer<WheelMenu> wheel(new WheelMenu());
+  wheel->setOwner(scene.get());
+  const WheelMenu::Layout& L = WheelMenu::layout();
+  EXPECT_FLOAT_EQ(L.centreX, 240 - 15);
+  EXPECT_FLOAT_EQ(L.centreY, 160 - 22);
+  EXPECT_FLOAT_EQ(L.spacing, 65);
+  struct Case {
+    int32_t n;
+    float start, lower, upper;
+  } cases[] = {{1, 0, 0, 0}, {3, -65, -65, -65}, {4, -97.5f, -97.5f, -97.5f}, {7, -97.5f, -292.5f, -97.5f}};
+  for (const Case& c : cases) {
+    midp::array<int32_t> items(5 + c.n), actions(5 + c.n);
+    items[0] = c.n;
+    wheel->open(items, actions, 2);
+    EXPECT_FLOAT_EQ(wheel->getVerticalOffset(), c.start) << c.n;
+    EXPECT_FLOAT_EQ(wheel->getVerticalMin(), c.lower) << c.n;
+    EXPECT_FLOAT_EQ(wheel->getVerticalMax(), c.upper) << c.n;
+    EXPECT_EQ(items[2], -1);
+    EXPECT_EQ(actions[2], -1);
+    float start, sweep;
+    wheel->indicatorArc(&start, &sweep);
+    if (c.n <= 4) {
+      EXPECT_NEAR(sweep, 0.433f * 3.14159265f, 1e-5f) << c.n;
+    }
+  }
+  // Shown within six tenths of the span, fading from half of it; texts above half fade.
+  struct Fade {
+    float p;
+    bool shown;
+    float fade;
+  } fades[] = {{0, true, 1}, {97.5f, true, 1}, {-107.25f, true, 0.5f}, {117, true, 0}, {117.1f, false, 0}};
+  for (const Fade& f : fades) {
+    EXPECT_EQ(WheelMenu::isItemShown(f.p), f.shown) << f.p;
+    EXPECT_NEAR(WheelMenu::itemFade(f.p), f.fade, 1e-4f) << f.p;
+  }
+}
+
+TEST_F(GameWidgets, TheWheelConfirmsATappedItemAsButton8AfterItsAnimation) {
+  ReferenceCountedPointer<WheelMenu> wheel(new WheelMenu());
+  wheel->setOwner(scene.get());
+  midp::array<int32_t> items(5 + 3), actions(5 + 3);
+  items[0] = 3;
+  actions[5 + 2] = WheelMenu::kNestedMenuAction;
+  wheel->open(items, actions, 2);
+  const WheelMenu::Layout& L = WheelMenu::layout();
+  wheel->setRect(static_cast<int32_t>(L.centreX + 40), 0, 245, 280);
+  const int32_t x = static_cast<int32_t>(L.centreX + 100);
+  const int32_t y1 = static_cast<int32_t>(L.centreY);  // item 1 sits on the middle
+  // A press outside the rectangle or past the last item leaves the highlight alone.
+  wheel->handleEvent(Scene::EVENT_POINTER_PRESSED, args(0, 10, y1));
+  EXPECT_EQ(items[2], -1);
+  wheel->handleEvent(Scene::EVENT_POINTER_PRESSED, args(0, x, y1 + 2 * 65));
+  EXPECT_EQ(items[2], -1);
+  // A tap with no highlight does nothing.
+  wheel->handleEvent(Scene::EVENT_TAP, args(0, x, y1));
+  EXPECT_EQ(wheel->getSelectState(), 0);
+  wheel->handleEvent(Scene::EVENT_POINTER_PRESSED, args(0, x, y1 + 20));
+  EXPECT_EQ(items[2], 1);
+  wheel->onVerticalScrollStart();
+  EXPECT_EQ(items[2], -1) << "a drag clears the highlight";
+  wheel->handleEvent(Scene::EVENT_POINTER_PRESSED, args(0, x, y1 - 20));
+  EXPECT_EQ(items[2], 1);
+  wheel->handleEvent(Scene::EVENT_TAP, args(0, x, y1 - 20));
+  EXPECT_EQ(scene->sounds, std::vector<int32_t>{21});
+  EXPECT_EQ(wheel->getSelectState(), 1);
+  EXPECT_EQ(scene->getModalWidget(), wheel.get());
+  wheel->update(400);
+  EXPECT_EQ(scene->last(Scene::EVENT_KEY), nullptr);
+  wheel->update(1);
+  ASSERT_NE(scene->last(Scene::EVENT_KEY), nullptr);
+  EXPECT_EQ(scene->last(Scene::EVENT_KEY)->data, (std::vector<int32_t>{8, 0, -1}));
+  EXPECT_EQ(items[2], 1) << "the owner reads the choice back";
+  // An item that opens a nested menu sounds 22.
+  wheel->handleEvent(Scene::EVENT_POINTER_PRESSED, args(0, x, y1 + 65));
+  wheel->handleEvent(Scene::EVENT_TAP, args(0, x, y1 + 65));
+  EXPECT_EQ(scene->sounds, (std::vector<int32_t>{21, 22}));
+}
+
+TEST_F(GameWidgets, TheInfoPanelPagesAndItsDetailPagesFreezePaging) {
+  ReferenceCountedPointer<InfoPanel> panel(new InfoPanel());
+  panel->setOwner(scene.get());
+  struct Case {
+    int32_t page, previous, next, title;
+  } cases[] = {{0, -1, 1, 2164}, {1, 0, 2, 2163}, {3, 2, 4, 2166}, {6, 5, -1, 2170}};
+  for (const Case& c : cases) {
+    panel->open(c.page);
+    EXPECT_EQ(panel->getPage(), c.page);
+    EXPECT_EQ(panel->getPreviousPage(), c.previous);
+    EXPECT_EQ(panel->getNextPage(), c.next);
+    EXPECT_EQ(panel->getTitleTextId(), c.title);
+    EXPECT_EQ(panel->getPageShown(), c.page);
+    EXPECT_FLOAT_EQ(panel->getHorizontalOffset(), -330.0f * c.page);
+    EXPECT_EQ(panel->hasPreviousPage(), c.previous != -1);
+    EXPECT_EQ(panel->hasNextPage(), c.next != -1);
+  }
+  // The drag's nearest page follows at once.
+  panel->open(2);
+  panel->setHorizontalOffset(-4 * 330 + 100);
+  panel->onPageChanged(2, 4);
+  EXPECT_EQ(panel->getPage(), 4);
+  EXPECT_EQ(panel->getTitleTextId(), 2167);
+
+  // A chosen known person opens the person page; a drag then moves nothing; back closes it.
+  zs()->setRelationshipState(3, 2);
+  panel->open(0);
+  ASSERT_GE(zs()->countKnownZibs(), 1);
+  panel->handleEvent(Scene::EVENT_KEY, args(Scene::KEY_LIST_SELECTION, 0, 0));
+  EXPECT_EQ(panel->getDetailPage(), InfoPanel::DETAIL_PERSON);
+  EXPECT_EQ(panel->getDetailTarget(), zs()->getKnownZibAt(0));
+  EXPECT_EQ(panel->getTitleTextId(), zs()->getZibNameId(zs()->getKnownZibAt(0)));
+  panel->handleEvent(Scene::EVENT_POINTER_PRESSED, args(0, 200, 150));
+  panel->handleEvent(Scene::EVENT_POINTER_DRAGGED, args(0, 60, 150));
+  panel->handleEvent(Scene::EVENT_POINTER_RELEASED, args(0, 60, 150));
+  for (int i = 0; i < 30; ++i) panel->update(16);
+  EXPECT_FLOAT_EQ(panel->getHorizontalOffset(), 0);
+  panel->handleEvent(Scene::EVENT_KEY, args(InfoPanel::BUTTON_BACK, 0, -1));
+  EXPECT_EQ(panel->getDetailPage(), -1);
+  EXPECT_EQ(panel->getTitleTextId(), 2164);
+}
+
+TEST_F(GameWidgets, TheWishesPageAcceptsTheOfferedWish) {
+  ReferenceCountedPointer<InfoPanel> panel(new InfoPanel());
+  panel->setOwner(scene.get());
+  zs()->offerNewWish();
+  const int32_t offered = zs()->getOfferedWish();
+  ASSERT_NE(offered, -1);
+  panel->open(2);
+  panel->handleEvent(Scene::EVENT_KEY, args(InfoPanel::BUTTON_ACCEPT_WISH, 0, -1));
+  EXPECT_EQ(zs()->getOfferedWish(), offered) << "only the wishes page accepts";
+  panel->open(3);
+  panel->handleEvent(Scene::EVENT_KEY, args(InfoPanel::BUTTON_ACCEPT_WISH, 0, -1));
+  EXPECT_EQ(zs()->getOfferedWish(), -1);
+  bool slotted = false;
+  for (int32_t k = 0; k < 4; ++k) slotted |= zs()->getWishSlot(k) == offered;
+  EXPECT_TRUE(slotted);
+}
+
+TEST_F(GameWidgets, RelationshipBarsTakeTheirColourFromTheStateFlags) {
+  int32_t seen[3] = {0, 0, 0};
+  // The sample data has fifteen relationship states.
+  for (int32_t state = 0; state < 15; ++state) {
+    const int32_t flags = zs()->getRelStateFlags(state);
+    const int32_t expected = (flags & 1) ? 211 : (flags & 2) ? 214 : 208;
+    EXPECT_EQ(InfoPanel::relationshipColourSet(state), expected) << state;
+    ++seen[(expected - 208) / 3];
+  }
+  EXPECT_GT(seen[0], 0);
+  EXPECT_GT(seen[1], 0);
+  EXPECT_GT(seen[2], 0) << "the sample states use all three colour sets";
+}
+
+TEST_F(GameWidgets, PreviewsFrameByTheirBoundsAndRebuildOnlyForANewThing) {
+  struct Case {
+    int32_t h, w, d;
+    float distance;
+  } cases[] = {
+      {0, 0, 0, 0},
+      {20, 10, 10, 20 * (3 - 0.02f * (20 - 40 / 3.0f))},  // tall and thin: closer than 3 x
+      {30, 30, 0, 30 * (3 - 0.02f * (30 - 20))},
+      {10, 40, 30, 50 * (3 - 0.02f * (50 - 80 / 3.0f))},  // wide: the diagonal is the size
+  };
+  for (const Case& c : cases)
+    EXPECT_NEAR(ModelPreview::framingDistance(c.h, c.w, c.d), c.distance, 1e-3f) << c.h << " " << c.w << " " << c.d;
+  EXPECT_LT(ModelPreview::framingDistance(20, 10, 10), 3 * 20.0f);
+
+  ReferenceCountedPointer<ModelPreview> preview(new ModelPreview());
+  preview->setOwner(scene.get());
+  const int32_t a = zw()->getCatalogueObjectAt(0, gamewidgets::categoryWithAtLeast(zw(), 2));
+  const int32_t b = zw()->getCatalogueObjectAt(1, gamewidgets::categoryWithAtLeast(zw(), 2));
+  preview->setObject(a);
+  EXPECT_EQ(preview->getBuildCount(), 1);
+  preview->setObject(a);
+  EXPECT_EQ(preview->getBuildCount(), 1);
+  preview->setObject(b);
+  EXPECT_EQ(preview->getBuildCount(), 2);
+  preview->clear();
+  preview->setObject(b);
+  EXPECT_EQ(preview->getBuildCount(), 3);
+  preview->setPerson(1);
+  EXPECT_EQ(preview->getShownId(), 1);
+  EXPECT_FLOAT_EQ(preview->getDistance(), 90);
+  EXPECT_FALSE(preview->isTazletAnimated());
+
+  // The tazlet keeps the shown id and is animated until an object is set again.
+  preview->showTazlet(1);
+  EXPECT_TRUE(preview->isTazletAnimated());
+  EXPECT_EQ(preview->getShownId(), 1);
+  preview->setObject(a);
+  EXPECT_FALSE(preview->isTazletAnimated());
+}
+
+}  // namespace gamewidgetstest
