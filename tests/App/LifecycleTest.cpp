@@ -57,7 +57,9 @@ TEST_F(Lifecycle, BackgroundCancelsSavesAndDropsTheWorkflowsThenResumeRestarts) 
   PostDelayedEvent(22, c.getNextRequestId(), nullptr, true);  // a workflow still to report
 
   OnAppDidEnterBackground();
-  EXPECT_TRUE(c.requestsQ.empty());
+  // The banner is cancelled; what the session's end queues after the cancel waits for
+  // the return.
+  for (const auto& r : c.requestsQ) EXPECT_NE(RecordInt(r, "requestId"), banner);
   EXPECT_FALSE(ChainedRequestManager::hasInstance());
   EXPECT_TRUE(IsAppInBackground());
   EXPECT_TRUE(std::filesystem::exists(home / "Documents/mtxprods"));
@@ -148,6 +150,7 @@ TEST_F(Lifecycle, BackgroundEndsTheSessionAndResumeTakesTheEndBackAndStartsANewO
   LogServer(30001, 0, nullptr, 0, nullptr, clock().wallMs());
   ResetLoggedServerEventsForTesting();
   UpdateLoginInProgressCount(true);
+  AdTracking::sharedInstance();
 
   OnAppDidEnterBackground();
   std::vector<int> types;
@@ -199,7 +202,9 @@ TEST_F(Lifecycle, TheTokenRenewalWaitsForWhatIsLeftOfTheTokensLifeAndSignsInAgai
         row.ageMs ? std::optional<int64_t>(clock().wallMs() - *row.ageMs) : std::nullopt;
     const AuthTokenRenewal plan = PlanAuthTokenRenewal(received);
     EXPECT_EQ(plan.autoLogin, row.autoLogin);
-    if (!row.autoLogin) EXPECT_DOUBLE_EQ(plan.renewInSeconds, row.renewIn);
+    if (!row.autoLogin) {
+      EXPECT_DOUBLE_EQ(plan.renewInSeconds, row.renewIn);
+    }
   }
   // A token stamped ahead of the clock renews at once instead of setting a negative timer.
   EXPECT_DOUBLE_EQ(PlanAuthTokenRenewal(clock().wallMs() + 3000000).renewInSeconds, 0.0);

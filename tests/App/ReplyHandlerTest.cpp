@@ -866,9 +866,7 @@ TEST_F(ReplyTable, DeviceIdRequestsFollowTheMacSwitchAndPauseAMinuteAfterAnUnans
 
   // Within it: 37 with "-1" on the next pass, the id freed, nothing sent; a queued request
   // that needs the device id is answered 37 as well.
-  const int waiting = controller().getNextRequestId();
-  GetRequestParams() = json::object();
-  controller().addState(81, waiting);
+  const int waiting = ValidateDeviceId(std::nullopt, std::nullopt, std::string("D123"));
   const size_t sentBefore = server.requests().size();
   const int paused = CallForListener(1, RequestQZDeviceId, std::optional<std::string>("h1"));
   EXPECT_TRUE(controller().requestsQ.empty());
@@ -915,7 +913,8 @@ TEST_F(ReplyTable, DigestsDeviceIdAndTheEncryptedTokenRequest) {
   const auto requests = server.requests();
   ASSERT_FALSE(requests.empty());
   const std::string sent = requests.back().target + "&" + requests.back().body;
-  EXPECT_NE(sent.find("udidHash=" + host::net::md5Hex("U5") + "D123"), std::string::npos) << sent;
+  // The user id's digest followed by the device id travels as the device id.
+  EXPECT_NE(sent.find("qzdeviceid=" + host::net::md5Hex("U5") + "D123"), std::string::npos) << sent;
   EXPECT_NE(sent.find("uid=U5"), std::string::npos) << sent;
 }
 
@@ -1237,7 +1236,9 @@ TEST_F(ReplyFailures, EachIdentityCallEndsOnceOnItsListenerWhateverTheServerDoes
       const auto events = eventsOf(id);
       ASSERT_EQ(events.size(), 1u);
       EXPECT_EQ(events[0].listener, 1);
-      if (std::string(c.name) == "AutoLogin") EXPECT_EQ(events[0].event, Event_AutoLoginError);
+      if (std::string(c.name) == "AutoLogin") {
+        EXPECT_EQ(events[0].event, Event_AutoLoginError);
+      }
       EXPECT_TRUE(idFree(id));
       EXPECT_TRUE(controller().requestsQ.empty());
       EXPECT_EQ(IsLoginInProgress(), 0);
