@@ -1,9 +1,11 @@
 #include "App/CoreIdentity.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
 #include "App/ChainedRequests/CRAppStart.h"
+#include "App/ChainedRequests/CRAutoLogin.h"
 #include "App/ChainedRequests/ChainedRequestManager.h"
 #include "App/CoreController.h"
 #include "App/CoreEvents.h"
@@ -13,6 +15,7 @@
 #include "host/foundation/DateFormat.h"
 #include "host/foundation/InfoPlist.h"
 #include "host/foundation/Values.h"
+#include "host/net/Digest.h"
 #include "online/social/IdentityModule.h"
 #include "online/social/Social_Info.h"
 
@@ -24,8 +27,13 @@ struct IdentityValues {
   int autoLoginRequestId = -1;
   int loginInProgress = 0;
   bool friendCountLogged = false;
-  // Parameters of the calls waiting for a user id, by request id.
-  std::map<int, nlohmann::json> gateParameters;
+  // Calls waiting for a user id, by request id: their state and the parameters their
+  // caller filled.
+  struct GateWait {
+    int state = 0;
+    nlohmann::json params;
+  };
+  std::map<int, GateWait> gateWaits;
 };
 
 IdentityValues& identityValues() {
@@ -81,7 +89,15 @@ std::string GetQZDeviceId() {
 int RequestQZDeviceId(const std::optional<std::string>& macHash) {
   CheckMTXController();
   CoreController* controller = GetCoreController();
+  if (!controller) return -1;
   const int id = controller->getNextRequestId();
+  if (IsDeviceIdLookupFailureRecent()) {
+    QRLNLog("RequestQZDeviceId: device id failed less than 60 s ago, return ServerError for request ID " +
+            std::to_string(id));
+    controller->removeRequestsUsingQZDIDWithEvent(Event_ServerError);
+    PostDelayedEvent(Event_ServerError, id, nlohmann::json{{"resultCode", "-1"}}, true);
+    return id;
+  }
   std::string params;
   if (IsSendMacAddressOn() && macHash) params += "&macHash=" + *macHash;
   params += "&vendorID=" + host::vendorIdentifier();
@@ -152,23 +168,76 @@ int GetUID(int requestId, int state) {
   controller->iReturnState = state;
   // The caller's parameters belong to the waiting state: kept aside until the user id
   // arrives, so that the user-id request neither takes nor empties them.
-  identityValues().gateParameters[requestId] = GetRequestParams();
+  identityValues().gateWaits[requestId] = {state, GetRequestParams()};
+  if (IsIdentityServiceInitialised() && !IsIdentityServiceLoggedIn()) {
+    // The anonymous id is asked under the caller's own id, so that its reply resumes or
+    // fails the waiting call as the signed-out id's reply does: under a fresh id nobody
+    // would answer the caller.
+    GetRequestParams() = nlohmann::json{{"updatePriority", "false"}};
+    controller->addState(4, requestId);
+    return requestId;
+  }
   GetRequestParams() = nlohmann::json::object();
   controller->addState(3, requestId);
   return requestId;
 }
 
+std::optional<int> GetStateWaitingForUserId(int requestId) {
+  const auto& waiting = identityValues().gateWaits;
+  auto it = waiting.find(requestId);
+  if (it == waiting.end()) return std::nullopt;
+  return it->second.state;
+}
+
+void DropStateWaitingForUserId(int requestId) { identityValues().gateWaits.erase(requestId); }
+
 void QueueStateWaitingForUserId(int requestId, int state) {
   CoreController* controller = GetCoreController();
   if (!controller) return;
-  auto& waiting = identityValues().gateParameters;
+  auto& waiting = identityValues().gateWaits;
   auto it = waiting.find(requestId);
   if (it != waiting.end()) {
-    GetRequestParams() = std::move(it->second);
+    GetRequestParams() = std::move(it->second.params);
     waiting.erase(it);
   }
   controller->addState(state, requestId);
 }
+
+int GetEncryptedToken(const std::string& userId) {
+  CheckMTXController();
+  CoreController* controller = GetCoreController();
+  if (!controller) return -1;
+  const int id = controller->getNextRequestId();
+  GetRequestParams() = nlohmann::json{{"udidHash", HexString(userId) + GetQZDeviceId()}, {"uid", userId}};
+  controller->addState(6, id);
+  return id;
+}
+
+std::string HexString(const std::string& text) { return host::net::md5Hex(text); }
+
+std::string HexStringFromData(const nlohmann::json& object) {
+  return object.is_null() ? std::string() : host::describe(object);
+}
+
+int AutoLogin() {
+  IdentityModuleInit();
+  CheckMTXController();
+  CoreController* controller = GetCoreController();
+  if (!controller) return -1;
+  const int id = controller->getNextRequestId();
+  SendEventToGameListener(Event_AutoLoginStarted, 0, nullptr);
+  auto login = std::make_shared<CRAutoLogin>();
+  login->initOriginalRequestId(id, Event_AutoLoginDone, Event_AutoLoginError);
+  ChainedRequestManager::getInstance().addChainedRequest(login);
+  return id;
+}
+
+void UpdateLoginInProgressCount(bool starting) {
+  int& count = identityValues().loginInProgress;
+  count = starting ? count + 1 : std::max(0, count - 1);
+}
+
+void ResetLoginInProgressCount() { identityValues().loginInProgress = 0; }
 
 int ValidateDeviceId(const std::optional<std::string>&, const std::optional<std::string>& macHash,
                      const std::optional<std::string>& deviceId) {
@@ -202,7 +271,7 @@ void ClearDownloadKind(int requestId) { identityValues().downloadKinds.erase(std
 
 void ResetDownloadKinds() {
   identityValues().downloadKinds.clear();
-  identityValues().gateParameters.clear();
+  identityValues().gateWaits.clear();
 }
 
 std::optional<std::string> GetCachedAnonymousUid() { return identityValues().cachedAnonymousUid; }
@@ -217,7 +286,6 @@ void SetCachedAnonymousUid(const nlohmann::json& value) {
 int GetAutoLoginRequestId() { return identityValues().autoLoginRequestId; }
 void SetAutoLoginRequestId(int requestId) { identityValues().autoLoginRequestId = requestId; }
 int IsLoginInProgress() { return identityValues().loginInProgress; }
-void ResetLoginInProgressCount() { identityValues().loginInProgress = 0; }
 bool IsFriendCountLogged() { return identityValues().friendCountLogged; }
 void SetFriendCountLogged(bool logged) { identityValues().friendCountLogged = logged; }
 bool IsAutoLoginRunning() { return IsLoginInProgress() >= 1 && GetAutoLoginRequestId() >= 0; }

@@ -13,18 +13,22 @@
 #include "App/CoreUserInfo.h"
 #include "App/MTX_Module.h"
 #include "App/OnlineLifecycle.h"
+#include "App/ServerSwitches.h"
 #include "App/ServerURLs.h"
 #include "App/StoreCatalogue.h"
 #include "App/TrackingStore.h"
 #include "StoreUI/AdTracking.h"
+#include "StoreUI/MTXTransObserver.h"
 #include "StoreUI/VXGController.h"
 #include "StoreUI/WexoTargetedCrossPromotion.h"
 #include "host/device/Device.h"
+#include "host/foundation/DateFormat.h"
 #include "host/foundation/Directories.h"
 #include "host/foundation/InfoPlist.h"
 #include "host/foundation/Log.h"
 #include "host/foundation/Values.h"
 #include "host/net/UrlConnection.h"
+#include "host/uikit/AlertView.h"
 #include "online/social/IdentityModule.h"
 #include "online/social/QZMTX_KORVAData.h"
 #include "online/social/Social_Info.h"
@@ -62,6 +66,7 @@ struct OnlineCoreState {
   int64_t lastDirectorRequestTime = 0;
   bool userIdLookupFailed = false;
   int64_t userIdLookupFailedTime = 0;
+  bool deviceIdLookupFailed = false;
   bool configChecksFatal = ZIBS_CONFIG_CHECKS_FATAL;
   bool shutDown = false;
   // The bundle's Info.plist gives no usable version: the layer never starts.
@@ -252,6 +257,10 @@ void SetUserIdLookupFailed(bool failed) {
 }
 bool IsUserIdLookupFailed() { return core().userIdLookupFailed; }
 int64_t GetUserIdLookupFailedTime() { return core().userIdLookupFailedTime; }
+void SetDeviceIdLookupFailed(bool failed) { core().deviceIdLookupFailed = failed; }
+bool IsDeviceIdLookupFailureRecent() {
+  return core().deviceIdLookupFailed && host::withinLastSeconds(GetLastDeviceIdRequestTime(), 60.0);
+}
 
 bool ConfigurationChecksAreFatal() { return core().configChecksFatal; }
 void SetConfigurationChecksFatal(bool fatal) { core().configChecksFatal = fatal; }
@@ -281,6 +290,11 @@ bool ShutdownSDK() {
     c.controller->StopMTXTimer();
     c.controller->removeAllPendingRequests();
   }
+  if (auto alert = InAppMessageAlert(); alert && alert->isVisible()) alert->dismissWithClickedButtonIndex(0, false);
+  MTXTransObserver::destroyInstance();
+  ReleaseServerSwitches();
+  ClearModuleBaseURLs();
+  ResetDownloadKinds();
   ChainedRequestManager::destroyInstance();
   c.controller.reset();
   c.requestParams = nlohmann::json::object();

@@ -56,6 +56,10 @@ int64_t GetLastUidRequestTime();
 void SetLastDeviceIdRequestTime(int64_t wallMs);
 int64_t GetLastDeviceIdRequestTime();
 void SetUserIdLookupFailed(bool failed);
+// A device-id request got no usable answer; its build time (kept by such a failure)
+// starts a 60 s window in which device ids are not asked for.
+void SetDeviceIdLookupFailed(bool failed);
+bool IsDeviceIdLookupFailureRecent();
 bool IsUserIdLookupFailed();
 int64_t GetUserIdLookupFailedTime();
 

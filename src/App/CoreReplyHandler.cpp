@@ -125,22 +125,10 @@ void ReplyAssignUserId(const std::string& uid) {
   if (info) info->assignSignedOutQZID(uid);
 }
 
-void ReplyUserId(const nlohmann::json& reply, int code, int requestId, int returnState) {
+// The user id could not be had: the call waiting for it (by its state) hears so once.
+void FailCallWaitingForUserId(int requestId, int returnState, int code) {
   CoreController* controller = GetCoreController();
-  const std::string uid = ReplyHas(reply, "uid") ? host::describe(reply["uid"]) : "";
-  if (code >= 0 && controller) {
-    const bool wasSet = ReplyUserIdKnown();
-    ReplyAssignUserId(uid);
-    if (!wasSet) controller->replaceQZUIdInPendingRequests();
-    if (returnState == 0) {
-      if (!wasSet) ReplyL(kEventGetQZMobileIdDone, requestId, uid);
-    } else if (returnState != 8) {
-      // The state that waited for the user id, with the parameters its caller filled.
-      QueueStateWaitingForUserId(requestId, returnState);
-    }
-    QRLNLog("QZ User ID: " + uid);
-    return;
-  }
+  DropStateWaitingForUserId(requestId);
   const std::string codeText = std::to_string(code);
   switch (returnState) {
     case 22:
@@ -173,6 +161,25 @@ void ReplyUserId(const nlohmann::json& reply, int code, int requestId, int retur
   }
 }
 
+void ReplyUserId(const nlohmann::json& reply, int code, int requestId, int returnState) {
+  CoreController* controller = GetCoreController();
+  const std::string uid = ReplyHas(reply, "uid") ? host::describe(reply["uid"]) : "";
+  if (code >= 0 && controller) {
+    const bool wasSet = ReplyUserIdKnown();
+    ReplyAssignUserId(uid);
+    if (!wasSet) controller->replaceQZUIdInPendingRequests();
+    if (returnState == 0) {
+      if (!wasSet) ReplyL(kEventGetQZMobileIdDone, requestId, uid);
+    } else if (returnState != 8) {
+      // The state that waited for the user id, with the parameters its caller filled.
+      QueueStateWaitingForUserId(requestId, returnState);
+    }
+    QRLNLog("QZ User ID: " + uid);
+    return;
+  }
+  FailCallWaitingForUserId(requestId, returnState, code);
+}
+
 // An anonymous id kept across runs wins over the one the server hands out.
 std::string ReplyAnonymousUserId(const nlohmann::json& reply) {
   if (auto cached = GetCachedAnonymousUid()) {
@@ -187,7 +194,14 @@ std::string ReplyAnonymousUserId(const nlohmann::json& reply) {
 
 void ReplyAnonUserId(const nlohmann::json& reply, int code, int requestId) {
   CoreController* controller = GetCoreController();
+  // Asked by the user-id gate under its caller's id: the caller is resumed or failed
+  // instead of hearing the anonymous id's own events.
+  const std::optional<int> waiting = GetStateWaitingForUserId(requestId);
   if (code < 0) {
+    if (waiting) {
+      FailCallWaitingForUserId(requestId, *waiting, code);
+      return;
+    }
     ReplyD(Event_GetAnonQZMobileIdError, requestId, nullptr);
     if (controller) controller->removeRequestsUsingUIDWithEvent(Event_ServerError);
     return;
@@ -197,6 +211,10 @@ void ReplyAnonUserId(const nlohmann::json& reply, int code, int requestId) {
   const std::string uid = GetCoreUserInfo() ? GetCoreUserInfo()->m_QZUID.value_or("") : "";
   QRLNLog("Anon QZ User ID: " + uid);
   if (!wasSet && controller) controller->replaceQZUIdInPendingRequests();
+  if (waiting) {
+    QueueStateWaitingForUserId(requestId, *waiting);
+    return;
+  }
   ReplyD(Event_GetAnonQZMobileIdDone, requestId, uid);
 }
 
@@ -613,6 +631,7 @@ void NetworkHandler_CallBack(int state, const std::string& reply, int requestId,
       break;
     case 82:
       if (code != -1) SetLastDeviceIdRequestTime(0);
+      SetDeviceIdLookupFailed(code == -1);
       if (ok) {
         if (controller) {
           if (ReplyHas(dict, "deviceId")) controller->storeQZDeviceId(host::describe(dict["deviceId"]));

@@ -287,10 +287,16 @@ void HandleNetworkError(int state, int requestId, int moduleId, int moduleState,
       return;
     case 33:
       return;
+    case 4:
+      // A call waiting behind the anonymous id hears this 37 under its own id.
+      DropStateWaitingForUserId(requestId);
+      post(Event_ServerError, nullptr);
+      return;
     case 81:
       post(Event_ServerError, SchedulerResultMinusOne());
       return;
     case 82:
+      SetDeviceIdLookupFailed(true);
       if (controller) controller->removeRequestsUsingQZDIDWithEvent(Event_ServerError);
       post(Event_ServerError, SchedulerResultMinusOne());
       return;

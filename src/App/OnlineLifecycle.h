@@ -2,6 +2,7 @@
 // The online layer's application-lifecycle entries, called by the application delegate,
 // and its shut-down, called when the game is destroyed. All run on the main thread.
 #include <cstdint>
+#include <optional>
 
 // Starts the online layer on its first call; then adds the payment observer once, when a
 // product list is cached. Safe to call repeatedly.
@@ -20,6 +21,15 @@ void OnAppResume();
 // core does not start again. Always true.
 bool ShutdownSDK();
 bool IsOnlineLayerShutDown();
+
+// What becoming active does for a signed-in user whose auth token (lifetime 1200 s) was
+// received at tokenWallMs (nullopt: unknown): sign in again once it has expired, else
+// restart the renewal timer with the seconds left, 60 s early when more than 60 remain.
+struct AuthTokenRenewal {
+  bool autoLogin = false;
+  double renewInSeconds = 0;
+};
+AuthTokenRenewal PlanAuthTokenRenewal(std::optional<int64_t> tokenWallMs);
 
 // When the last director reply arrived (wall ms, 0 for never).
 void SetLastDirectorReplyTime(int64_t wallMs);

@@ -7,10 +7,16 @@
 #include "App/CoreEvents.h"
 #include "App/CoreIdentity.h"
 #include "App/CoreScheduler.h"
+#include "App/CoreUserInfo.h"
+#include "App/LogServer.h"
+#include "App/ReplyHandler.h"
 #include "App/OnlineLifecycle.h"
 #include "App/StoreCatalogue.h"
 #include "OnlineTestSupport.h"
+#include "StoreUI/AdTracking.h"
 #include "StoreUI/MTXTransObserver.h"
+#include "host/uikit/AlertView.h"
+#include "online/social/IdentityModule.h"
 #include "online/social/Social_Info.h"
 
 namespace {
@@ -51,7 +57,9 @@ TEST_F(Lifecycle, BackgroundCancelsSavesAndDropsTheWorkflowsThenResumeRestarts) 
   PostDelayedEvent(22, c.getNextRequestId(), nullptr, true);  // a workflow still to report
 
   OnAppDidEnterBackground();
-  EXPECT_TRUE(c.requestsQ.empty());
+  // The banner is cancelled; what the session's end queues after the cancel waits for
+  // the return.
+  for (const auto& r : c.requestsQ) EXPECT_NE(RecordInt(r, "requestId"), banner);
   EXPECT_FALSE(ChainedRequestManager::hasInstance());
   EXPECT_TRUE(IsAppInBackground());
   EXPECT_TRUE(std::filesystem::exists(home / "Documents/mtxprods"));
@@ -128,6 +136,99 @@ TEST_F(Lifecycle, ShutdownEndsTheLayerForGood) {
   OnAppResume();
   EXPECT_EQ(GetCoreController(), nullptr);
   EXPECT_TRUE(ShutdownSDK());
+}
+
+TEST_F(Lifecycle, BackgroundEndsTheSessionAndResumeTakesTheEndBackAndStartsANewOne) {
+  CoreController& c = startCore();
+  c.mFreeSpace = 1u << 30;
+  userInfo().m_iHWID = 5;
+  IdentityModuleInit();
+  SetLastDirectorReplyTime(clock().wallMs());
+  std::vector<int> gameEvents;
+  RegisterGameListener([&](int e, int, const json&) { gameEvents.push_back(e); });
+  const std::string before = StartTrackingSession();
+  LogServer(30001, 0, nullptr, 0, nullptr, clock().wallMs());
+  ResetLoggedServerEventsForTesting();
+  UpdateLoginInProgressCount(true);
+  AdTracking::sharedInstance();
+
+  OnAppDidEnterBackground();
+  std::vector<int> types;
+  for (const auto& e : LoggedServerEvents()) types.push_back(e.type);
+  // The feed count first, then the last event's type, then the session end.
+  ASSERT_EQ(types, (std::vector<int>{80049, 20003, 20000}));
+  EXPECT_EQ(LoggedServerEvents()[0].value1, "0");
+  EXPECT_EQ(LoggedServerEvents()[1].value1, "80049");
+  EXPECT_TRUE(userInfo().m_TrackingData.contains("20000-1-" + before));
+  EXPECT_EQ(IsLoginInProgress(), 0);
+  EXPECT_EQ(AdTracking::sharedInstance().saveCount(), 1);
+  EXPECT_TRUE(std::filesystem::exists(home / "Caches/UseUdid"));
+  EXPECT_TRUE(std::filesystem::exists(home / "Caches/UseMacAddress"));
+  EXPECT_TRUE(std::filesystem::exists(home / "Caches/korvaCache"));
+
+  ResetLoggedServerEventsForTesting();
+  advanceMs(10000);
+  OnAppResume();
+  // The resume is reported to the advertising tracker, the automatic login starts.
+  ASSERT_FALSE(AdTracking::sharedInstance().trackedStarts().empty());
+  EXPECT_EQ(AdTracking::sharedInstance().trackedStarts().back().value("name", ""), "Resume");
+  EXPECT_EQ(gameEvents, std::vector<int>{Event_AutoLoginStarted});
+  EXPECT_EQ(IsLoginInProgress(), 1);
+  EXPECT_FALSE(refreshQueued());  // 10 s after the director's reply, with a hardware id
+  // The session end is taken back and a new session starts with its own start event.
+  EXPECT_FALSE(userInfo().m_TrackingData.contains("20000-1-" + before));
+  ASSERT_TRUE(GetTrackingSessionId());
+  EXPECT_NE(*GetTrackingSessionId(), before);
+  types.clear();
+  for (const auto& e : LoggedServerEvents()) types.push_back(e.type);
+  EXPECT_EQ(types, std::vector<int>{10004});
+  EXPECT_EQ(GetTrackingStepCounter(), 1);
+  EXPECT_FALSE(IsAppInBackground());
+}
+
+TEST_F(Lifecycle, TheTokenRenewalWaitsForWhatIsLeftOfTheTokensLifeAndSignsInAgainOnceItHasExpired) {
+  startCore();
+  const struct {
+    std::optional<int64_t> ageMs;
+    bool autoLogin;
+    double renewIn;
+  } rows[] = {
+      {1199000, false, 1},    {1000000, false, 140}, {1200000, true, 0}, {5000000, true, 0},
+      {std::nullopt, false, 1140}, {1140500, false, 60}, {1139000, false, 1}, {0, false, 1140},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.ageMs ? std::to_string(*row.ageMs) + " ms" : std::string("no token time"));
+    const std::optional<int64_t> received =
+        row.ageMs ? std::optional<int64_t>(clock().wallMs() - *row.ageMs) : std::nullopt;
+    const AuthTokenRenewal plan = PlanAuthTokenRenewal(received);
+    EXPECT_EQ(plan.autoLogin, row.autoLogin);
+    if (!row.autoLogin) {
+      EXPECT_DOUBLE_EQ(plan.renewInSeconds, row.renewIn);
+    }
+  }
+  // A token stamped ahead of the clock renews at once instead of setting a negative timer.
+  EXPECT_DOUBLE_EQ(PlanAuthTokenRenewal(clock().wallMs() + 3000000).renewInSeconds, 0.0);
+}
+
+TEST_F(Lifecycle, AMessageCutShortByResigningIsShownAgainOnBecomingActive) {
+  startCore();
+  userInfo().addMessage(MakeInAppMessage({{"messageId", 7}, {"title", "Title 7"}, {"message", "Body"}}, "en"));
+  userInfo().showMessages();
+  ASSERT_TRUE(InAppMessageAlert());
+  OnAppWillResignActive();
+  EXPECT_FALSE(host::uikit::AlertView::frontAlert() && host::uikit::AlertView::frontAlert()->isVisible());
+  EXPECT_TRUE(IsInAppMessageInterrupted());
+  ASSERT_EQ(userInfo().m_Messages.size(), 1u);
+  OnAppDidBecomeActive();
+  EXPECT_FALSE(IsInAppMessageInterrupted());
+  ASSERT_TRUE(host::uikit::AlertView::frontAlert());
+  EXPECT_EQ(host::uikit::AlertView::frontAlert()->title(), "Title 7");
+  // Answered now, it goes.
+  host::uikit::AlertView::frontAlert()->tapButton(0);
+  EXPECT_TRUE(userInfo().m_Messages.empty());
+  // Without an interruption, becoming active shows nothing.
+  OnAppDidBecomeActive();
+  EXPECT_FALSE(host::uikit::AlertView::frontAlert() && host::uikit::AlertView::frontAlert()->isVisible());
 }
 
 }  // namespace

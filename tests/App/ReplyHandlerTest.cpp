@@ -26,6 +26,8 @@
 #include "StoreUI/AdTracking.h"
 #include "StoreUI/VXGController.h"
 #include "host/foundation/DateFormat.h"
+#include "host/net/Digest.h"
+#include "online/social/IdentityModule.h"
 #include "online/social/PictureImageCache.h"
 #include "online/social/QZMTX_KORVAData.h"
 #include "online/social/Social_Info.h"
@@ -792,6 +794,152 @@ TEST_F(ReplyTable, MoreGamesExitReachesTheListenerAndFreesItsId) {
   EXPECT_TRUE(idFree(id));
 }
 
+std::string QueuedUrl(int id) {
+  for (const auto& r : GetCoreController()->requestsQ)
+    if (RecordInt(r, "requestId") == id) return r.value("url", std::string());
+  return {};
+}
+
+TEST_F(ReplyTable, TheUserIdGateAnswersWithinTheFailureMinuteAndResumesTheCallerBehindTheAnonymousId) {
+  // Within 60 s of a failed user-id request: 37 on the next pass, nothing queued.
+  userInfo().m_QZUID.reset();
+  SetUserIdLookupFailed(true);
+  const int limited = GetBannerForListener(1, 1);
+  EXPECT_TRUE(controller().requestsQ.empty());
+  ASSERT_TRUE(settle(limited));
+  EXPECT_EQ(only(limited).event, Event_ServerError);
+  EXPECT_TRUE(idFree(limited));
+
+  // Afterwards the signed-out id is asked under the caller's own id.
+  advanceMs(61000);
+  const int signedOut = GetBannerForListener(1, 1);
+  ASSERT_EQ(controller().requestsQ.size(), 1u);
+  EXPECT_EQ(RecordInt(controller().requestsQ[0], "currState"), 3);
+  EXPECT_EQ(RecordInt(controller().requestsQ[0], "requestId"), signedOut);
+  controller().requestsQ.clear();
+  FreeRequestId(signedOut);
+
+  // With the identity module up and nobody signed in, the anonymous id (priority off),
+  // still under the caller's id; its reply queues the banner, which answers the caller.
+  IdentityModuleInit();
+  seen.clear();
+  const int banner = GetBannerForListener(1, 1);
+  ASSERT_EQ(controller().requestsQ.size(), 1u);
+  EXPECT_EQ(RecordInt(controller().requestsQ[0], "currState"), 4);
+  EXPECT_EQ(RecordInt(controller().requestsQ[0], "requestId"), banner);
+  routeQueued(banner, body(R"({"resultCode":0,"uid":"A77"})"));
+  server.reply("/m2u/api/core/getBanner", fileReply(22));
+  ASSERT_TRUE(await([&] { return !eventsOf(banner).empty(); }, 60));
+  ASSERT_TRUE(settle(banner));
+  EXPECT_EQ(only(banner).event, Event_GetBannerDone);
+  EXPECT_EQ(last_.listener, 1);
+  EXPECT_EQ(userInfo().m_QZUID, "A77");
+  EXPECT_EQ(GetCachedAnonymousUid(), "A77");
+  bool askedAnonymously = false;
+  for (const auto& r : server.requests())
+    if (r.target.find("updatePriority=false") != std::string::npos) askedAnonymously = true;
+  EXPECT_TRUE(askedAnonymously);
+  EXPECT_TRUE(idFree(banner));
+}
+
+TEST_F(ReplyTable, DeviceIdRequestsFollowTheMacSwitchAndPauseAMinuteAfterAnUnansweredOne) {
+  // No switch entry sends the hash; the switch off leaves it out.
+  const int withHash = RequestQZDeviceId(std::string("h1"));
+  EXPECT_NE(QueuedUrl(withHash).find("macHash=h1"), std::string::npos);
+  SetSendMacAddress(false, 1.0e9);
+  const int withoutHash = RequestQZDeviceId(std::string("h1"));
+  EXPECT_EQ(QueuedUrl(withoutHash).find("macHash"), std::string::npos);
+  EXPECT_NE(QueuedUrl(withoutHash).find("vendorID="), std::string::npos);
+  controller().requestsQ.clear();
+  FreeRequestId(withHash);
+  FreeRequestId(withoutHash);
+
+  // A refused device-id request starts the minute.
+  const int first = CallForListener(1, RequestQZDeviceId, std::optional<std::string>("h1"));
+  for (auto& r : controller().requestsQ) {
+    std::string url = r["url"];
+    url.replace(0, server.baseUrl().size(), "http://127.0.0.1:1");
+    r["url"] = url;
+  }
+  ASSERT_TRUE(settle(first));
+  EXPECT_EQ(only(first).event, Event_ServerError);
+
+  // Within it: 37 with "-1" on the next pass, the id freed, nothing sent; a queued request
+  // that needs the device id is answered 37 as well.
+  const int waiting = ValidateDeviceId(std::nullopt, std::nullopt, std::string("D123"));
+  const size_t sentBefore = server.requests().size();
+  const int paused = CallForListener(1, RequestQZDeviceId, std::optional<std::string>("h1"));
+  EXPECT_TRUE(controller().requestsQ.empty());
+  ASSERT_TRUE(settle(paused));
+  EXPECT_EQ(only(paused).event, Event_ServerError);
+  EXPECT_EQ(last_.data, json({{"resultCode", "-1"}}));
+  EXPECT_EQ(eventsOf(waiting).size(), 1u);
+  EXPECT_EQ(server.requests().size(), sentBefore);
+
+  // After it the request goes out again.
+  advanceMs(60000);
+  const int again = RequestQZDeviceId(std::string("h1"));
+  EXPECT_EQ(controller().requestsQ.size(), 1u);
+  EXPECT_FALSE(QueuedUrl(again).empty());
+}
+
+TEST_F(ReplyTable, DigestsDeviceIdAndTheEncryptedTokenRequest) {
+  // The test suite of the digest's RFC.
+  const std::pair<const char*, const char*> digests[] = {
+      {"", "d41d8cd98f00b204e9800998ecf8427e"},
+      {"a", "0cc175b9c0f1b6a831c399e269772661"},
+      {"abc", "900150983cd24fb0d6963f7d28e17f72"},
+      {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
+      {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+       "57edf4a22be3c955ac49da2e2107b67a"},
+  };
+  for (const auto& [text, hex] : digests) EXPECT_EQ(HexString(text), hex) << text;
+  EXPECT_EQ(HexStringFromData(nullptr), "");
+  EXPECT_EQ(HexStringFromData("<0a1b>"), "<0a1b>");
+  EXPECT_EQ(HexStringFromData(42), "42");
+
+  EXPECT_EQ(GetQZDeviceId(), "D123");
+  controller().removeCachedQZDeviceId();
+  controller().mQZDeviceId.reset();
+  EXPECT_EQ(GetQZDeviceId(), "0");
+  controller().mQZDeviceId = "D123";
+
+  const int id = CallForListener(2, GetEncryptedToken, std::string("U5"));
+  routeQueued(id, body(R"({"resultCode":0,"encryptedToken":"ET1","userId":"U5"})"));
+  ASSERT_TRUE(settle(id));
+  EXPECT_EQ(only(id).event, 268);
+  EXPECT_EQ(last_.listener, 2);
+  EXPECT_EQ(last_.data.value("encryptedToken", ""), "ET1");
+  const auto requests = server.requests();
+  ASSERT_FALSE(requests.empty());
+  const std::string sent = requests.back().target + "&" + requests.back().body;
+  // The user id's digest followed by the device id travels as the device id.
+  EXPECT_NE(sent.find("qzdeviceid=" + host::net::md5Hex("U5") + "D123"), std::string::npos) << sent;
+  EXPECT_NE(sent.find("uid=U5"), std::string::npos) << sent;
+}
+
+TEST_F(ReplyTable, AutoLoginTellsTheGameItStartsAndReportsTheLatestIdOnce) {
+  const int id = CallForListener(1, AutoLogin);
+  EXPECT_TRUE(IdentityModuleIsInitialised());
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen[0].listener, 0);
+  EXPECT_EQ(seen[0].event, Event_AutoLoginStarted);
+  EXPECT_EQ(seen[0].requestId, 0);
+  ASSERT_TRUE(await([&] { return !controller().requestsQ.empty(); }, 5));
+  EXPECT_EQ(IsLoginInProgress(), 1);
+  EXPECT_EQ(GetAutoLoginRequestId(), id);
+  routeQueued(RecordInt(controller().requestsQ[0], "requestId"),
+              body(R"({"resultCode":0,"uid":"U9","isAnon":false,"byPass":false})"));
+  ASSERT_TRUE(settle(id));
+  EXPECT_EQ(only(id).event, Event_AutoLoginDone);
+  EXPECT_EQ(last_.data.value("uid", ""), "U9");
+  EXPECT_NE(last_.data.value("log", "").find("Got LatestUID, U9"), std::string::npos);
+  EXPECT_EQ(userInfo().m_QZUID, "U9");
+  EXPECT_EQ(IsLoginInProgress(), 0);
+  EXPECT_EQ(GetAutoLoginRequestId(), -1);
+  EXPECT_TRUE(idFree(id));
+}
+
 enum class Failure { Timeout, NotFound, ServerError, Malformed, Truncated, Refused, NegativeCode };
 
 const char* FailureName(Failure f) {
@@ -1041,6 +1189,65 @@ TEST_F(ReplyFailures, EachStoreCallEndsOnceOnItsListenerDirectlyAndBehindTheUser
         userInfo().m_iHWID = 77;
         SetUserIdLookupFailed(false);
       }
+}
+
+TEST_F(ReplyFailures, EachIdentityCallEndsOnceOnItsListenerWhateverTheServerDoes) {
+  struct IdentityCall {
+    const char* name;
+    std::function<int()> call;
+    bool anonymousGate = false;  // behind the gate with the identity module up, nobody signed in
+  };
+  const IdentityCall calls[] = {
+      {"RequestQZDeviceId", [] { return CallForListener(1, RequestQZDeviceId, std::optional<std::string>("h1")); }},
+      {"GetLatestUid", [] { return CallForListener(1, GetLatestUid); }},
+      {"GetEncryptedToken", [] { return CallForListener(1, GetEncryptedToken, std::string("U5")); }},
+      {"AutoLogin", [] { return CallForListener(1, AutoLogin); }},
+      {"GetBanner behind the anonymous id", [] { return GetBannerForListener(1, 1); }, true},
+      {"GetAvailableItems behind the anonymous id", [] { return CallForListener(1, GetAvailableItems, false); },
+       true},
+  };
+  const Failure failures[] = {Failure::Timeout,   Failure::NotFound, Failure::ServerError, Failure::Malformed,
+                              Failure::Truncated, Failure::Refused,  Failure::NegativeCode};
+  for (const auto& c : calls)
+    for (Failure f : failures) {
+      SCOPED_TRACE(std::string(c.name) + ", " + FailureName(f));
+      seen.clear();
+      if (c.anonymousGate) {
+        IdentityModuleInit();
+        userInfo().m_QZUID.reset();
+      }
+      const int id = c.call();
+      ASSERT_GE(id, 0);
+      // A workflow queues its first request on the manager's next pass, under an id of its own.
+      ASSERT_TRUE(await([&] { return !controller().requestsQ.empty(); }, 5));
+      const json& queued = controller().requestsQ.back();
+      const int sent = RecordInt(queued, "requestId");
+      if (c.anonymousGate) {
+        EXPECT_EQ(RecordInt(queued, "currState"), 4);
+        EXPECT_EQ(sent, id);
+      }
+      failQueued(sent, f, failureReply(f));
+      ASSERT_TRUE(await([&] { return idFree(id) && idFree(sent) && !eventsOf(id).empty(); }, 400));
+      advanceMs(400);
+      if (stalling_) {
+        stalling_->stop();
+        stalling_.reset();
+      }
+      const auto events = eventsOf(id);
+      ASSERT_EQ(events.size(), 1u);
+      EXPECT_EQ(events[0].listener, 1);
+      if (std::string(c.name) == "AutoLogin") {
+        EXPECT_EQ(events[0].event, Event_AutoLoginError);
+      }
+      EXPECT_TRUE(idFree(id));
+      EXPECT_TRUE(controller().requestsQ.empty());
+      EXPECT_EQ(IsLoginInProgress(), 0);
+      IdentityModuleResetForTesting();
+      userInfo().m_QZUID = "U5";
+      userInfo().m_iHWID = 77;
+      SetUserIdLookupFailed(false);
+      SetDeviceIdLookupFailed(false);
+    }
 }
 
 }  // namespace
