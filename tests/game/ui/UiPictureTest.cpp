@@ -259,13 +259,16 @@ TEST(UiThreads, ImagesLoadedOnALoadingThreadAttachAtTheNextRender) {
     if (r->getImageTexture(j) == nullptr && loadScreenImage < 0) loadScreenImage = j;
   ASSERT_GE(loadScreenImage, 0);
 
+  // Every image of the sample atlas (texture resources).
+  const int32_t atlasImages[] = {268, 269, 270, 275, 277, 278, 279, 280, 281};
+  ASSERT_EQ(r->getImageCount(), 9);
   std::atomic<bool> done{false};
   std::thread loader([&] {
     for (int round = 0; round < 40; ++round) {
-      for (int32_t res : {275, 279, 280, 281}) r->loadImage(res);
-      for (int32_t res : {275, 279, 280, 281}) r->unloadImage(res);
+      for (int32_t res : atlasImages) r->loadImage(res);
+      for (int32_t res : atlasImages) r->unloadImage(res);
     }
-    for (int32_t res : {275, 279, 280, 281}) r->loadImage(res);
+    for (int32_t res : atlasImages) r->loadImage(res);
     done = true;
   });
   for (int frame = 0; frame < 200; ++frame) {
