@@ -2,6 +2,8 @@
 
 namespace {
 std::unique_ptr<MTXTransObserver>& transObserverSlot() {
+  // Made first, the queue outlives the slot at exit: the observer leaves it when destroyed.
+  (void)host::storekit::PaymentQueue::defaultQueue();
   static std::unique_ptr<MTXTransObserver> slot;
   return slot;
 }
