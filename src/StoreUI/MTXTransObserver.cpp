@@ -33,6 +33,8 @@ constexpr int kEventGeneralErr = 66;
 constexpr double kPurchaseProductTimeout = 30.0;
 
 std::unique_ptr<MTXTransObserver>& transObserverSlot() {
+  // Made first, the queue outlives the slot at exit: the observer leaves it when destroyed.
+  (void)host::storekit::PaymentQueue::defaultQueue();
   static std::unique_ptr<MTXTransObserver> slot;
   return slot;
 }
