@@ -95,7 +95,7 @@ TEST_F(RequestTable, EveryBuiltStateForEachServerEnvironment) {
        "GET", nullptr},
       {33, json::object(), "user", "/user/api/core/getProfile?hwId=77&apiVer=1.0.0&uid=555", "GET", nullptr},
       {40, {{"velmarId", "v1"}}, "user",
-       "/user/api/core/getUserProfile?hwId=77&apiVer=1.0.0&velmarId=v1&selfVelmarId=&authToken=", "GET", nullptr},
+       "/user/api/core/getUserProfile?hwId=77&apiVer=1.0.0&velmarId=v1&selfVelmarId=0&authToken=", "GET", nullptr},
       {48, {{"uid", "12"}}, "user", "/user/api/core/getPostStoryPrivacySettings?hwId=77&apiVer=1.0.0&uid=12", "GET",
        nullptr},
       {49, {{"params", "{\"userId\":\"12\"}"}}, "user",
@@ -279,7 +279,7 @@ TEST_F(RequestTable, QueryValuesAreEncodedWhenTheQueryIsBuilt) {
   InitModuleBaseURLs("live");
   const std::string user = GetDefaultServerURL("live", "user");
   EXPECT_EQ(build(40, {{"velmarId", "a+b@x.com"}})["url"],
-            user + "/user/api/core/getUserProfile?hwId=77&apiVer=1.0.0&velmarId=a%2Bb%40x.com&selfVelmarId=&authToken=");
+            user + "/user/api/core/getUserProfile?hwId=77&apiVer=1.0.0&velmarId=a%2Bb%40x.com&selfVelmarId=0&authToken=");
   EXPECT_EQ(build(48, {{"uid", "tom & jerry=#?"}})["url"],
             user + "/user/api/core/getPostStoryPrivacySettings?hwId=77&apiVer=1.0.0&uid=tom%20%26%20jerry%3D%23%3F");
 }

@@ -95,7 +95,8 @@ bool ZibWorld::prepareWorldHouse(int32_t house) {
 
 void ZibWorld::createObjectsHouse(int32_t house) {
   const bool home = getCurrentHouse() == 0;
-  const int32_t n = home ? HOME_SLOT_COUNT : getHouseFurnitureCount(house);
+  // A home whose slots were never read (no game loaded) has nothing to place.
+  const int32_t n = home ? (homeSlotType.getData() ? HOME_SLOT_COUNT : 0) : getHouseFurnitureCount(house);
   auto entryType = [&](int32_t i) { return home ? getSlotType(i) : getHouseFurnitureType(house, i); };
   auto entryX = [&](int32_t i) { return home ? getSlotX(i) : getHouseFurnitureX(house, i); };
   auto entryY = [&](int32_t i) { return home ? getSlotY(i) : getHouseFurnitureY(house, i); };

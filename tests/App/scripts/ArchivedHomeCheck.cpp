@@ -1,6 +1,6 @@
 // Checks the online layer's files a zibs run left in a home folder:
 //   archived_home_check HOME SESSIONS
-// "mtxprods" holds exactly three entries, the user record keeps the end of SESSIONS
+// "mtxprods" holds exactly four entries (the fourth: granted, unfinished transactions), the user record keeps the end of SESSIONS
 // distinct sessions (event 20000) and nothing named like a password; both switch files
 // are archives of one switch entry or of none. Failures go to stderr; status 1.
 #include <algorithm>
@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     fail("Documents/mtxprods is not an archive");
   } else {
     const auto& root = archived->root;
-    if (!root.is_array() || root.size() != 3) fail("mtxprods root is not three entries: " + root.dump().substr(0, 200));
+    if (!root.is_array() || root.size() != 4) fail("mtxprods root is not four entries: " + root.dump().substr(0, 200));
     for (const char* secret : {"passcode", "password"})
       if (lower(*bytes).find(secret) != std::string::npos) fail(std::string("mtxprods names a ") + secret);
     if (root.is_array() && !root.empty()) {

@@ -371,7 +371,8 @@ TEST(M3GWriterFormat, ModelSourcesOfTheSampleBundleWrite) {
   const std::filesystem::path folder(ZIBS_CONTENT_MODELS);
   size_t count = 0;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    if (entry.path().extension() != ".json") continue;
+    // zibgen.json describes what the model generator writes; it is not a model source.
+    if (entry.path().extension() != ".json" || entry.path().filename() == "zibgen.json") continue;
     ++count;
     std::ifstream in(entry.path());
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
