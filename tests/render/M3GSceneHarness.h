@@ -72,10 +72,10 @@ struct HeadlessTarget {
   ReferenceCountedPointer<gl2d_test::TestDisplay> display{new gl2d_test::TestDisplay()};
   ReferenceCountedPointer<midp::GraphicsGL> graphics;
 
-  explicit HeadlessTarget(int version) {
+  explicit HeadlessTarget(int version, int width = kFbW, int height = kFbH) {
     context = host::gl::Context::create(version);
     if (!context) return;
-    context->setLayer({kFbW, kFbH, host::gl::ColorFormat::RGBA8});
+    context->setLayer({width, height, host::gl::ColorFormat::RGBA8});
     if (!context->makeCurrent()) return;
     context->frameSink().setCapture(true);
     EXPECT_TRUE(context->makeLayerFramebuffer(true));
@@ -86,7 +86,7 @@ struct HeadlessTarget {
       device.reset(GLES2Device::create());
     midp::registerTextureDeleteDevice(device.get());
     midp::ScreenAdapter::setMainScreen(1.0f, 0);
-    midp::ScreenAdapter::create(kFbW, kFbH);
+    midp::ScreenAdapter::create(width, height);
     graphics = midp::GraphicsGL::create(display.get(), device.get(), version);
   }
 

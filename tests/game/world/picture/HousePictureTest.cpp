@@ -11,6 +11,7 @@
 #include <string>
 
 #include "GraphicsGLTestScene.h"
+#include "M3GSceneHarness.h"
 #include "WorldTestSupport.h"
 #include "game/assets/ModelManager.h"
 #include "host/foundation/Directories.h"
@@ -39,42 +40,9 @@ constexpr int kFbW = 160, kFbH = 240;
 // this tolerance (and two pixels of slack at wall edges), while a missing wall or a wrong pattern (cells differ by far more) does not.
 constexpr picture::Match kMatch{28, 2};
 
-struct Target {
-  std::unique_ptr<host::gl::Context> context;
-  std::unique_ptr<GLES> device;
-  ReferenceCountedPointer<gl2d_test::TestDisplay> display{new gl2d_test::TestDisplay()};
-  ReferenceCountedPointer<midp::GraphicsGL> graphics;
-
-  explicit Target(int version) {
-    context = host::gl::Context::create(version);
-    if (!context) return;
-    context->setLayer({kFbW, kFbH, host::gl::ColorFormat::RGBA8});
-    if (!context->makeCurrent()) return;
-    context->frameSink().setCapture(true);
-    EXPECT_TRUE(context->makeLayerFramebuffer(true));
-    midp::ScreenAdapter::setViewportCache(0, 0, 0, 0);
-    if (version == 1)
-      device.reset(GLES1Device::create());
-    else
-      device.reset(GLES2Device::create());
-    midp::registerTextureDeleteDevice(device.get());
-    midp::ScreenAdapter::setMainScreen(1.0f, 0);
-    midp::ScreenAdapter::create(kFbW, kFbH);
-    graphics = midp::GraphicsGL::create(display.get(), device.get(), version);
-  }
-  ~Target() {
-    graphics = nullptr;
-    midp::FlushTextureDeletes();
-    midp::registerTextureDeleteDevice(nullptr);
-    device.reset();
-    host::gl::Context::clearCurrent();
-  }
-  bool ok() const { return context && device && graphics; }
-  FrameImage present() {
-    host::gl::api().glFinish();
-    EXPECT_TRUE(context->presentRenderbuffer());
-    return context->frameSink().lastFrame();
-  }
+// The off-screen target of the scene harness, at this test's size.
+struct Target : m3g_scene::HeadlessTarget {
+  explicit Target(int version) : HeadlessTarget(version, kFbW, kFbH) {}
 };
 
 // The application's services with the test's clock.
