@@ -1,7 +1,6 @@
 #include "m3g/RenderQueue.h"
 
 #include <algorithm>
-#include <tuple>
 
 #include "m3g/Appearance.h"
 #include "m3g/Camera.h"
@@ -33,23 +32,24 @@ RenderItem::RenderItem(Mesh* mesh, int32_t submesh, Transform* t, bool isSkinned
   indexBuffer = ib;
   vertexBuffer = mesh->getVertexBuffer();
   if (CompositingMode* cm = app->getCompositingMode()) blending = cm->getBlending();
-  texture0_ = renderQueueAddress(app->getTexture(0));
-  texture1_ = renderQueueAddress(app->getTexture(1));
-  fog_ = renderQueueAddress(app->getFog());
-  compositingMode_ = renderQueueAddress(app->getCompositingMode());
-  polygonMode_ = renderQueueAddress(app->getPolygonMode());
+  keys_[0] = renderQueueAddress(app->getTexture(0));
+  keys_[1] = renderQueueAddress(app->getTexture(1));
+  keys_[2] = renderQueueAddress(app->getFog());
+  keys_[3] = renderQueueAddress(app->getCompositingMode());
+  keys_[4] = renderQueueAddress(app->getPolygonMode());
+  keys_[5] = renderQueueAddress(vertexBuffer);
+  keys_[6] = renderQueueAddress(indexBuffer);
 }
 
-std::tuple<int32_t, int32_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t>
-RenderItem::sortKey() const {
-  return {layer,           blending == CompositingMode::REPLACE ? 0 : 1,
-          texture0_,       texture1_,
-          fog_,            compositingMode_,
-          polygonMode_,    renderQueueAddress(vertexBuffer),
-          renderQueueAddress(indexBuffer)};
+bool RenderItem::operator<(const RenderItem& o) const {
+  if (layer != o.layer) return layer < o.layer;
+  const int opaque = blending == CompositingMode::REPLACE ? 0 : 1;
+  const int otherOpaque = o.blending == CompositingMode::REPLACE ? 0 : 1;
+  if (opaque != otherOpaque) return opaque < otherOpaque;
+  for (int k = 0; k < kObjectKeys; ++k)
+    if (keys_[k] != o.keys_[k]) return keys_[k] < o.keys_[k];
+  return order_ < o.order_;
 }
-
-bool RenderItem::operator<(const RenderItem& o) const { return sortKey() < o.sortKey(); }
 
 void RenderQueue::clear() {
   items_.clear();
@@ -104,6 +104,22 @@ void RenderQueue::collect(Node* node, const Transform* transform, int32_t scope)
   }
 }
 
-void RenderQueue::sort() { std::sort(items_.begin(), items_.end()); }
+void RenderQueue::sort() {
+  const uint32_t n = static_cast<uint32_t>(items_.size());
+  for (uint32_t i = 0; i < n; ++i) items_[i].order_ = i;
+  // Each object key becomes the queue position of the first item holding that object:
+  // items sharing an object still group together, in the order the tree is walked.
+  for (int k = 0; k < RenderItem::kObjectKeys; ++k) {
+    ranks_.clear();
+    for (uint32_t i = 0; i < n; ++i) ranks_.emplace_back(items_[i].keys_[k], i);
+    std::sort(ranks_.begin(), ranks_.end());
+    for (size_t j = 0; j < ranks_.size();) {
+      const uintptr_t object = ranks_[j].first;
+      const uint32_t first = ranks_[j].second;
+      for (; j < ranks_.size() && ranks_[j].first == object; ++j) items_[ranks_[j].second].keys_[k] = first;
+    }
+  }
+  std::sort(items_.begin(), items_.end());
+}
 
 }  // namespace midp

@@ -4,7 +4,7 @@
 // that consecutive draws share as much drawing state as possible. Once the queue and
 // the pool have grown to a scene's size, collecting and sorting it allocates nothing.
 #include <cstdint>
-#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "m3g/Transform.h"
@@ -35,15 +35,21 @@ struct RenderItem {
 
   // Draw order, one composite key: layer; opaque (REPLACE) before every other blending;
   // texture unit 0, texture unit 1, fog, compositing mode, polygon mode; vertex buffer;
-  // index buffer (objects by address). Skinned and unskinned items follow the same key,
-  // so the order is a strict weak ordering over any mix of them.
+  // index buffer; then the place in the queue. A fresh item names its objects by
+  // address; RenderQueue::sort first renames each object by where the queue first meets
+  // it, so the order never depends on where objects happen to lie in memory (coplanar
+  // surfaces would otherwise settle their depth ties differently from run to run).
+  // Skinned and unskinned items follow the same key, so the order is a strict weak
+  // ordering over any mix of them.
   bool operator<(const RenderItem& other) const;
 
+  static constexpr int kObjectKeys = 7;
+
  private:
-  std::tuple<int32_t, int32_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t> sortKey()
-      const;
-  // The appearance's parts by address, taken once so sorting does not chase pointers.
-  uintptr_t texture0_ = 0, texture1_ = 0, fog_ = 0, compositingMode_ = 0, polygonMode_ = 0;
+  friend class RenderQueue;
+  // The appearance's parts and the buffers, taken once so sorting does not chase pointers.
+  uintptr_t keys_[kObjectKeys] = {};
+  uint32_t order_ = 0;
 };
 
 class RenderQueue {
@@ -70,6 +76,8 @@ class RenderQueue {
   Transform* takeTransform();
 
   std::vector<RenderItem> items_;
+  // (object, item) pairs that sort() ranks objects with; kept to allocate nothing warm.
+  std::vector<std::pair<uintptr_t, uint32_t>> ranks_;
   std::vector<ReferenceCountedPointer<Transform>> pool_;
   size_t poolUsed_ = 0;
 };

@@ -292,17 +292,12 @@ TEST_F(RenderQueueTest, SmallSceneDrawsInLayerBlendingAndStateOrder) {
   pass(scene.world);
   RecordingRenderer* r = rec;
 
-  // Layer -1; then layer 0's opaque items by texture 0; then layer 0 blended; then
-  // layer 1. Hidden, out-of-scope and appearance-less submeshes are not drawn.
-  std::vector<std::pair<uintptr_t, const void*>> opaqueByTexture = {
-      {reinterpret_cast<uintptr_t>(scene.texA.get()), scene.opaque.get()},
-      {reinterpret_cast<uintptr_t>(scene.texB.get()), scene.skinApp.get()},
-      {reinterpret_cast<uintptr_t>(scene.texC.get()), scene.boneApp.get()}};
-  std::sort(opaqueByTexture.begin(), opaqueByTexture.end());
-  std::vector<const void*> expected = {scene.layerMinus.get()};
-  for (const auto& [address, app] : opaqueByTexture) expected.push_back(app);
-  expected.push_back(scene.blended.get());
-  expected.push_back(scene.layer1.get());
+  // Layer -1; then layer 0's opaque items by texture 0, textures in the order the tree
+  // meets them (the mesh on the bone comes with the skeleton, before its skinned mesh);
+  // then layer 0 blended; then layer 1. Hidden, out-of-scope and appearance-less
+  // submeshes are not drawn.
+  const std::vector<const void*> expected = {scene.layerMinus.get(), scene.opaque.get(),  scene.boneApp.get(),
+                                             scene.skinApp.get(),    scene.blended.get(), scene.layer1.get()};
   EXPECT_EQ(r->drawnAppearances(), expected);
 
   // The skinned mesh goes to the skinned draw with its bone data (skeleton and one bone).
@@ -412,6 +407,31 @@ TEST_F(RenderQueueTest, ItemOrderIsAStrictWeakOrdering) {
   const RenderItem& u0 = pick(CompositingMode::REPLACE, false, 0);
   const RenderItem& u1 = pick(CompositingMode::REPLACE, false, 1);
   EXPECT_EQ(u0 < u1, vbs[0].get() < vbs[1].get());
+}
+
+// Two textured meshes whose textures swap places between runs: the mesh met first in the
+// tree draws first either way, wherever the textures lie in memory, and items sharing a
+// texture still draw one after another.
+TEST_F(RenderQueueTest, TheOrderFollowsTheTreeNotWhereObjectsLieInMemory) {
+  Ptr<IndexBuffer> ib = quadStrip();
+  Ptr<VertexBuffer> vb = quadVertices();
+  Ptr<Texture2D> textures[2] = {new Texture2D(), new Texture2D()};
+  for (int first : {0, 1}) {
+    Ptr<Appearance> a = appearance(0, CompositingMode::REPLACE, textures[first]);
+    Ptr<Appearance> b = appearance(0, CompositingMode::REPLACE, textures[1 - first]);
+    Ptr<Appearance> a2 = appearance(0, CompositingMode::REPLACE, textures[first]);
+    Ptr<Group> root = new Group();
+    root->addChild(mesh(vb, ib, a));
+    root->addChild(mesh(vb, ib, b));
+    root->addChild(mesh(vb, ib, a2));
+    RenderQueue queue;
+    queue.collect(root, nullptr, -1);
+    queue.sort();
+    ASSERT_EQ(queue.size(), 3) << "texture " << first << " first";
+    EXPECT_EQ(queue.item(0).appearance, a.get()) << "texture " << first << " first";
+    EXPECT_EQ(queue.item(1).appearance, a2.get()) << "texture " << first << " first";
+    EXPECT_EQ(queue.item(2).appearance, b.get()) << "texture " << first << " first";
+  }
 }
 
 TEST_F(RenderQueueTest, CollectingAWarmSceneAllocatesNothing) {
