@@ -113,8 +113,18 @@ TextSize measureText(std::string_view utf8, const TextStyle& style, double maxWi
   return size;
 }
 
-void drawTextInBox(cairo_t* cr, std::string_view utf8, const TextStyle& style, double x, double y, double width,
-                   double height, const Color& color) {
+Rect caretAtEnd(std::string_view utf8, const TextStyle& style, double maxWidth) {
+  const std::string text = drawableText(utf8, style.numberOfLines != 1);
+  PangoLayout* layout = tlLayout(tlMeasureContext(), text, style, maxWidth);
+  PangoRectangle strong;
+  pango_layout_get_cursor_pos(layout, static_cast<int>(text.size()), &strong, nullptr);
+  g_object_unref(layout);
+  return {static_cast<double>(strong.x) / PANGO_SCALE, static_cast<double>(strong.y) / PANGO_SCALE, 0,
+          static_cast<double>(strong.height) / PANGO_SCALE};
+}
+
+void drawTextInBox(cairo_t* cr, std::string_view utf8, const TextStyle& style, double x, double y,
+                   double width, double height, const Color& color) {
   if (!cr || width <= 0 || height <= 0) return;
   const std::string text = drawableText(utf8, style.numberOfLines != 1);
   if (text.empty()) return;

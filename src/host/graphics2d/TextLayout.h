@@ -33,6 +33,10 @@ std::string drawableText(std::string_view utf8, bool keepLineFeeds);
 // paragraph), with the style's line limit; whole points rounded up.
 TextSize measureText(std::string_view utf8, const TextStyle& style, double maxWidth);
 
+// Where a caret after the last character stands when the text is laid out at most
+// maxWidth wide: its left edge, top and height (width 0), relative to the text's top-left.
+Rect caretAtEnd(std::string_view utf8, const TextStyle& style, double maxWidth);
+
 // Draws the text inside the box (top-left corner x, y; user space y-down) in the colour,
 // aligned horizontally by the style, from the box's top. Lines beyond the style's limit or
 // the box's height are not drawn; a truncating mode puts the ellipsis where text is cut.

@@ -98,7 +98,8 @@ View* ScreenLayer::rootView() const {
 }
 
 void ScreenLayer::updateKeyboard() {
-  TextField* field = TextField::firstResponder();
+  TextInput* input = TextInput::current();
+  View* field = input ? &input->inputView() : nullptr;
   const bool wanted = field && field->window() && field->window() == rootView();
   if (wanted && (!keyboard_ || keyboardLeaving_)) {
     const int turns = slQuarterTurns(*field);
@@ -108,7 +109,7 @@ void ScreenLayer::updateKeyboard() {
     if (!keyboard_) keyboard_ = std::make_shared<KeyboardView>(Rect{0, 0, span, depth});
     keyboard_->setFrame({0, 0, span, depth});
     keyboard_->setRotation(turns * std::numbers::pi / 2);
-    keyboard_->setReturnKeyTitle(field->returnKeyType == ReturnKeyType::Done ? "Done" : "return");
+    keyboard_->setReturnKeyTitle(input->inputReturnKeyType() == ReturnKeyType::Done ? "Done" : "return");
     // The panel's own bottom edge lies on the interface's bottom edge of the screen.
     const double W = screen_.width, H = screen_.height;
     Point shown{W / 2, H - depth / 2}, hidden{W / 2, H + depth / 2};
@@ -254,7 +255,8 @@ void ScreenLayer::attach(gl::Context& context) {
 bool ScreenLayer::hasPendingChange() const {
   if (screenHasDamage() || runningViewAnimations() > 0) return true;
   // The keyboard comes and goes with the focus.
-  TextField* field = TextField::firstResponder();
+  TextInput* input = TextInput::current();
+  View* field = input ? &input->inputView() : nullptr;
   const bool wanted = field && field->window() && field->window() == rootView();
   return wanted != (keyboard_ && !keyboardLeaving_);
 }

@@ -16,8 +16,9 @@ constexpr int kMaxRows = 1'000'000;
 constexpr double kPlainHeaderHeight = 22;
 constexpr double kGroupedTitleHeight = 38;
 constexpr double kGroupedGap = 10;
-constexpr double kFadeSeconds = 0.3;
-constexpr int kFadeStepMs = 16;
+constexpr double kRowAnimationSeconds = 0.3;
+constexpr int kRowAnimationStepMs = 16;
+constexpr int kRowAnimationSteps = static_cast<int>(kRowAnimationSeconds * 1000 / kRowAnimationStepMs + 0.5);
 
 double tvHeight(double answer, double fallback) {
   return std::isfinite(answer) && answer >= 0 ? std::min(answer, 1e5) : fallback;
@@ -67,11 +68,34 @@ void TableViewCell::applyLabelColours() {
   if (detail_) detail_->setTextColor(white ? 0xFFFFFFFF : detailColour_);
 }
 
-void TableViewCell::setSelected(bool selected, bool) {
+void TableViewCell::setSelected(bool selected, bool animated) {
   if (selected == selected_) return;
+  const double shown = selectionOpacity_;
   selected_ = selected;
+  stopSelectionFade();
   applyLabelColours();
   setNeedsDisplay();
+  if (selected || !animated || shown <= 0) return;
+  selectionOpacity_ = shown;
+  // The fill fades; the labels take their own colours at once, as the platform's do.
+  std::weak_ptr<View> self = weak_from_this();
+  selectionFade_ =
+      RunLoop::main().scheduleTimer(std::chrono::milliseconds(kRowAnimationStepMs), true, [self](Timer& t) {
+        auto cell = std::static_pointer_cast<TableViewCell>(self.lock());
+        if (!cell) {
+          t.invalidate();
+          return;
+        }
+        cell->selectionOpacity_ -= 1.0 / kRowAnimationSteps;
+        if (cell->selectionOpacity_ <= 1e-9) cell->stopSelectionFade();
+        cell->setNeedsDisplay();
+      });
+}
+
+void TableViewCell::stopSelectionFade() {
+  if (selectionFade_) selectionFade_->invalidate();
+  selectionFade_.reset();
+  selectionOpacity_ = selected_ ? 1 : 0;
 }
 
 void TableViewCell::setHighlighted(bool highlighted) {
@@ -83,6 +107,7 @@ void TableViewCell::setHighlighted(bool highlighted) {
 
 void TableViewCell::prepareForReuse() {
   setSelected(false);
+  stopSelectionFade();
   setHighlighted(false);
   setAlpha(1);
 }
@@ -123,10 +148,13 @@ void TableViewCell::layoutContent() {
 }
 
 void TableViewCell::draw(cg::Canvas& canvas) {
-  if (!(selected_ || highlighted_) || selectionStyle == TableViewCellSelectionStyle::None) return;
+  const double opacity = highlighted_ ? 1.0 : selectionOpacity_;
+  if (opacity <= 0 || selectionStyle == TableViewCellSelectionStyle::None) return;
   const Rect b = bounds();
   const uint32_t fill = selectionStyle == TableViewCellSelectionStyle::Blue ? 0xFF1C7CF4 : 0xFFD9D9D9;
-  canvas.fillRoundedRect({0, 0, b.width, b.height}, cornerRadius(), cg::colorFromARGB(fill));
+  cg::Color colour = cg::colorFromARGB(fill);
+  colour.a *= opacity;
+  canvas.fillRoundedRect({0, 0, b.width, b.height}, cornerRadius(), colour);
 }
 
 void TableViewCell::drawOver(cg::Canvas& canvas) {
@@ -170,7 +198,7 @@ TableView::TableView(Rect frame, TableViewStyle style) : ScrollView(frame), styl
 }
 
 TableView::~TableView() {
-  if (fadeTimer_) fadeTimer_->invalidate();
+  if (motionTimer_) motionTimer_->invalidate();
 }
 
 void TableView::setDataSource(std::weak_ptr<TableViewDataSource> source) {
@@ -259,6 +287,7 @@ void TableView::reloadData() {
   }
   std::shared_ptr<View> keep = weak_from_this().lock();
   ++busy_;
+  finishMotions();
   recycleAll();
   for (Section& sec : sections_) {
     if (sec.headerView) sec.headerView->removeFromSuperview();
@@ -285,13 +314,24 @@ void TableView::reloadData() {
 }
 
 void TableView::afterCountsChanged(const std::set<int>& sections, TableViewRowAnimation animation,
-                                   const std::vector<IndexPath>& fresh) {
+                                   const std::vector<IndexPath>& paths, Change change) {
   if (!laidOut_ || busy_ > 0) {
     reloadData();
     return;
   }
   std::shared_ptr<View> keep = weak_from_this().lock();
   ++busy_;
+  finishMotions();
+  const std::vector<Section> before = sections_;
+  const double w = frame().width;
+  // Deleted rows on screen keep their cells until they have slid or faded away.
+  std::vector<std::pair<IndexPath, std::shared_ptr<TableViewCell>>> gone;
+  if (change == Change::Delete && animation != TableViewRowAnimation::None)
+    for (const IndexPath& p : paths)
+      if (auto it = visible_.find(p); it != visible_.end()) {
+        gone.emplace_back(p, it->second);
+        visible_.erase(it);
+      }
   recycleAll();
   for (int s : sections)
     if (s >= 0 && s < numberOfSections()) readSection(s, sections_[s]);
@@ -301,26 +341,71 @@ void TableView::afterCountsChanged(const std::set<int>& sections, TableViewRowAn
   const Point max = maxContentOffset();
   const Point o = contentOffset();
   if (o.x > max.x || o.y > max.y) applyOffset({std::min(o.x, max.x), std::min(o.y, max.y)});
-  if (animation == TableViewRowAnimation::Fade || animation == TableViewRowAnimation::Automatic)
-    fadeRows_ = fresh;
   layoutCells();
-  fadeRows_.clear();
+
+  const bool fade = animation == TableViewRowAnimation::Fade || animation == TableViewRowAnimation::Automatic;
+  // Where a row of the new counts was before the change (none for an inserted row).
+  auto previous = [&](IndexPath p) -> std::optional<IndexPath> {
+    if (change == Change::Reload || !sections.count(p.section)) return p;
+    std::vector<int> rows;
+    for (const IndexPath& q : paths)
+      if (q.section == p.section) rows.push_back(q.row);
+    std::sort(rows.begin(), rows.end());
+    if (change == Change::Insert) {
+      if (std::binary_search(rows.begin(), rows.end(), p.row)) return std::nullopt;
+      return IndexPath{p.section, p.row - static_cast<int>(std::lower_bound(rows.begin(), rows.end(), p.row) -
+                                                           rows.begin())};
+    }
+    // Deleted: the p.row-th row that was kept.
+    int old = p.row;
+    for (int r : rows)
+      if (r <= old) ++old;
+    return IndexPath{p.section, old};
+  };
+  for (const auto& [p, cell] : visible_) {
+    const Rect to = cell->frame();
+    const std::optional<IndexPath> was = previous(p);
+    if (!was) {
+      if (animation == TableViewRowAnimation::None) continue;
+      Motion m{cell, p, to, to, fade ? 0.0 : 1.0, 1.0};
+      if (animation == TableViewRowAnimation::Right) m.from.x += w;
+      if (animation == TableViewRowAnimation::Left) m.from.x -= w;
+      if (animation == TableViewRowAnimation::Top) m.from.y -= to.height, m.alphaFrom = 0;
+      if (animation == TableViewRowAnimation::Bottom) m.from.y += to.height, m.alphaFrom = 0;
+      animate(m);
+      continue;
+    }
+    if (change == Change::Reload) {
+      if (sections.count(p.section) && fade) animate({cell, p, to, to, 0.0, 1.0});
+      continue;
+    }
+    if (was->section < 0 || was->section >= static_cast<int>(before.size()) || was->row < 0 ||
+        was->row >= before[was->section].rows)
+      continue;
+    const double y = before[was->section].rowTops[was->row];
+    if (std::abs(y - to.y) > 1e-9) animate({cell, p, {to.x, y, to.width, to.height}, to});
+  }
+  for (auto& [p, cell] : gone) {
+    const Rect from = cell->frame();
+    Motion m{cell, p, from, from, 1.0, fade ? 0.0 : 1.0};
+    m.leaving = true;
+    if (animation == TableViewRowAnimation::Right) m.to.x += w;
+    if (animation == TableViewRowAnimation::Left) m.to.x -= w;
+    if (animation == TableViewRowAnimation::Top) m.to.y -= from.height, m.alphaTo = 0;
+    if (animation == TableViewRowAnimation::Bottom) m.to.y += from.height, m.alphaTo = 0;
+    leaving_.push_back(cell);
+    cell->setHighlighted(false);
+    sendSubviewToBack(cell.get());
+    animate(m);
+  }
   setNeedsDisplay();
 }
 
 void TableView::reloadSections(const std::set<int>& sections, TableViewRowAnimation animation) {
-  std::vector<IndexPath> fresh;
   std::set<int> valid;
-  for (int s : sections) {
-    if (s < 0 || s >= numberOfSections()) continue;
-    valid.insert(s);
-  }
-  afterCountsChanged(valid, animation, {});
-  for (int s : valid)
-    for (int r = 0; r < numberOfRowsInSection(s); ++r)
-      if (auto cell = cellForRowAtIndexPath({s, r});
-          cell && (animation == TableViewRowAnimation::Fade || animation == TableViewRowAnimation::Automatic))
-        fadeIn(cell);
+  for (int s : sections)
+    if (s >= 0 && s < numberOfSections()) valid.insert(s);
+  afterCountsChanged(valid, animation, {}, Change::Reload);
 }
 
 void TableView::reloadRowsAtIndexPaths(const std::vector<IndexPath>& paths, TableViewRowAnimation animation) {
@@ -329,6 +414,7 @@ void TableView::reloadRowsAtIndexPaths(const std::vector<IndexPath>& paths, Tabl
     return;
   }
   std::shared_ptr<View> keep = weak_from_this().lock();
+  std::vector<IndexPath> asked;
   for (const IndexPath& p : paths) {
     if (!contains(p)) continue;  // outside the table: nothing to ask for
     auto it = visible_.find(p);
@@ -336,23 +422,24 @@ void TableView::reloadRowsAtIndexPaths(const std::vector<IndexPath>& paths, Tabl
     std::shared_ptr<TableViewCell> old = it->second;
     visible_.erase(it);
     recycle(old);
+    asked.push_back(p);
   }
-  const bool fade = animation == TableViewRowAnimation::Fade || animation == TableViewRowAnimation::Automatic;
-  if (fade) fadeRows_ = paths;
   layoutCells();
-  fadeRows_.clear();
+  if (animation != TableViewRowAnimation::Fade && animation != TableViewRowAnimation::Automatic) return;
+  for (const IndexPath& p : asked)
+    if (auto cell = cellForRowAtIndexPath(p)) animate({cell, p, cell->frame(), cell->frame(), 0.0, 1.0});
 }
 
 void TableView::insertRowsAtIndexPaths(const std::vector<IndexPath>& paths, TableViewRowAnimation animation) {
   std::set<int> sections;
   for (const IndexPath& p : paths) sections.insert(p.section);
-  afterCountsChanged(sections, animation, paths);
+  afterCountsChanged(sections, animation, paths, Change::Insert);
 }
 
 void TableView::deleteRowsAtIndexPaths(const std::vector<IndexPath>& paths, TableViewRowAnimation animation) {
   std::set<int> sections;
   for (const IndexPath& p : paths) sections.insert(p.section);
-  afterCountsChanged(sections, animation, {});
+  afterCountsChanged(sections, animation, paths, Change::Delete);
 }
 
 std::shared_ptr<TableViewCell> TableView::dequeueReusableCellWithIdentifier(const std::string& identifier) {
@@ -427,9 +514,10 @@ void TableView::recycle(const std::shared_ptr<TableViewCell>& cell) {
 }
 
 void TableView::recycleAll() {
-  auto cells = std::move(visible_);
-  visible_.clear();
-  for (auto& [p, cell] : cells) recycle(cell);
+  // Through the spare list: both keep their room for the next time.
+  spare_.swap(visible_);
+  for (auto& [p, cell] : spare_) recycle(cell);
+  spare_.clear();
 }
 
 void TableView::layoutIfNeeded() {
@@ -456,6 +544,12 @@ void TableView::layoutCells() {
     it = visible_.erase(it);
     recycle(cell);
   }
+  if (style_ == TableViewStyle::Plain)
+    for (int s = 0; s < numberOfSections(); ++s)
+      if (const Section& sec = sections_[s]; sec.headerView && sec.headerView->superview() == this) {
+        sec.headerView->setFrame(rectForHeaderInSection(s));
+        bringSubviewToFront(sec.headerView.get());
+      }
   auto source = source_.lock();
   if (!source) return;
   const double w = frame().width, in = inset();
@@ -489,8 +583,7 @@ void TableView::layoutCells() {
       }
       cell->layoutContent();
       cell->setSelected(selected_ && *selected_ == path);
-      visible_[path] = cell;
-      if (std::find(fadeRows_.begin(), fadeRows_.end(), path) != fadeRows_.end()) fadeIn(cell);
+      visible_.put(path, cell);
       addSubview(cell);
       sendSubviewToBack(cell.get());
     }
@@ -498,40 +591,78 @@ void TableView::layoutCells() {
   --busy_;
 }
 
-void TableView::fadeIn(const std::shared_ptr<TableViewCell>& cell) {
-  cell->setAlpha(0);
-  fading_.push_back(cell);
-  if (fadeTimer_) return;
+void TableView::animate(Motion m) {
+  if (auto cell = m.cell.lock()) {
+    cell->setFrame(m.from);
+    cell->setAlpha(m.alphaFrom);
+  }
+  motions_.push_back(std::move(m));
+  if (motionTimer_) return;
   std::weak_ptr<View> self = weak_from_this();
-  fadeTimer_ = RunLoop::main().scheduleTimer(std::chrono::milliseconds(kFadeStepMs), true, [self](Timer& t) {
-    auto table = std::static_pointer_cast<TableView>(self.lock());
-    if (!table) {
-      t.invalidate();
-      return;
-    }
-    table->stepFades();
-  });
+  motionTimer_ =
+      RunLoop::main().scheduleTimer(std::chrono::milliseconds(kRowAnimationStepMs), true, [self](Timer& t) {
+        auto table = std::static_pointer_cast<TableView>(self.lock());
+        if (!table) {
+          t.invalidate();
+          return;
+        }
+        table->stepMotions();
+      });
 }
 
-void TableView::stepFades() {
-  const double step = kFadeStepMs / (kFadeSeconds * 1000);
-  for (auto it = fading_.begin(); it != fading_.end();) {
-    auto cell = it->lock();
-    // A cell that left the table meanwhile is dropped from the fade.
-    if (!cell || cell->superview() != this) {
-      if (cell) cell->setAlpha(1);
-      it = fading_.erase(it);
+void TableView::stepMotions() {
+  std::shared_ptr<View> keep = weak_from_this().lock();
+  std::vector<std::shared_ptr<TableViewCell>> done;
+  for (auto it = motions_.begin(); it != motions_.end();) {
+    auto cell = it->cell.lock();
+    // A cell that was recycled or given another row meanwhile is left where the table put it.
+    const bool current =
+        cell && (it->leaving ? cell->superview() == this : cellForRowAtIndexPath(it->path) == cell);
+    if (!current) {
+      if (cell && !it->leaving) cell->setAlpha(1);
+      it = motions_.erase(it);
       continue;
     }
-    cell->setAlpha(std::min(1.0, cell->alpha() + step));
-    if (cell->alpha() >= 1)
-      it = fading_.erase(it);
-    else
+    const double t = static_cast<double>(++it->step) / kRowAnimationSteps;
+    const double e = std::min(t, 1.0);
+    auto mix = [e](double a, double b) { return a + (b - a) * e; };
+    cell->setFrame({mix(it->from.x, it->to.x), mix(it->from.y, it->to.y), it->to.width, it->to.height});
+    cell->setAlpha(mix(it->alphaFrom, it->alphaTo));
+    if (t < 1) {
       ++it;
+      continue;
+    }
+    if (it->leaving) done.push_back(cell);
+    it = motions_.erase(it);
   }
-  if (fading_.empty() && fadeTimer_) {
-    fadeTimer_->invalidate();
-    fadeTimer_.reset();
+  for (auto& cell : done) {
+    leaving_.erase(std::remove(leaving_.begin(), leaving_.end(), cell), leaving_.end());
+    cell->setAlpha(1);
+    recycle(cell);
+  }
+  if (motions_.empty() && motionTimer_) {
+    motionTimer_->invalidate();
+    motionTimer_.reset();
+  }
+  setNeedsDisplay();
+}
+
+void TableView::finishMotions() {
+  for (Motion& m : motions_)
+    if (auto cell = m.cell.lock(); cell && !m.leaving) {
+      cell->setFrame(m.to);
+      cell->setAlpha(1);
+    }
+  motions_.clear();
+  auto leaving = std::move(leaving_);
+  leaving_.clear();
+  for (auto& cell : leaving) {
+    cell->setAlpha(1);
+    recycle(cell);
+  }
+  if (motionTimer_) {
+    motionTimer_->invalidate();
+    motionTimer_.reset();
   }
 }
 
@@ -601,11 +732,12 @@ void TableView::tapRow(IndexPath path) {
 }
 
 void TableView::didTap(Point p) {
+  if (onFloatingHeader(p)) return;
   if (auto path = indexPathForRowAtPoint(p)) tapRow(*path);
 }
 
 void TableView::touchDown(Point p) {
-  if (!allowsSelection) return;
+  if (!allowsSelection || onFloatingHeader(p)) return;
   if (auto path = indexPathForRowAtPoint(p))
     if (auto cell = cellForRowAtIndexPath(*path)) {
       cell->setHighlighted(true);
@@ -618,6 +750,59 @@ void TableView::touchUp() {
   highlighted_.reset();
 }
 
+Rect TableView::rectForHeaderInSection(int s) const {
+  if (s < 0 || s >= numberOfSections()) return {};
+  const Section& sec = sections_[s];
+  if (sec.headerHeight <= 0 || (!sec.headerView && sec.headerTitle.empty())) return {};
+  double y = sec.top;
+  if (style_ == TableViewStyle::Plain) {
+    // Held at the top edge of the view, pushed up by the end of its section.
+    const double end = sec.rowTops.back() + sec.footerHeight;
+    y = std::max(sec.top, std::min(contentOffset().y, end - sec.headerHeight));
+  }
+  return {0, y, frame().width, sec.headerHeight};
+}
+
+bool TableView::onFloatingHeader(Point p) const {
+  if (style_ != TableViewStyle::Plain) return false;
+  for (int s = 0; s < numberOfSections(); ++s) {
+    const Rect r = rectForHeaderInSection(s);
+    if (r.height > 0 && p.y >= r.y && p.y < r.y + r.height) return true;
+  }
+  return false;
+}
+
+void TableView::drawHeaderTitle(cg::Canvas& canvas, int s, const Rect& where) const {
+  const Section& sec = sections_[s];
+  if (sec.headerView || sec.headerTitle.empty() || where.height <= 0) return;
+  const bool grouped = style_ == TableViewStyle::Grouped;
+  const double w = frame().width;
+  cg::TextStyle titleStyle;
+  titleStyle.size = grouped ? 14 : 15;
+  titleStyle.bold = !grouped;
+  if (!grouped) canvas.fillRect({0, where.y, w, where.height}, cg::colorFromARGB(0xFFF2F2F5));
+  const cg::TextSize need = cg::measureText(sec.headerTitle, titleStyle, w - 30);
+  const double y =
+      grouped ? where.y + where.height - need.height - 6 : where.y + (where.height - need.height) / 2;
+  canvas.drawText(sec.headerTitle, titleStyle, {grouped ? 20.0 : 15.0, y, w - 30, need.height},
+                  cg::colorFromARGB(grouped ? 0xFF6D6D72 : 0xFF333333));
+}
+
+void TableView::drawOver(cg::Canvas& canvas) {
+  if (style_ == TableViewStyle::Plain) {
+    // Drawn over the cells, in content coordinates like the rows.
+    const Point o = contentOffset();
+    const double top = o.y, bottom = top + frame().height;
+    canvas.translate(-o.x, -o.y);
+    for (int s = 0; s < numberOfSections(); ++s) {
+      const Rect r = rectForHeaderInSection(s);
+      if (r.height > 0 && r.y < bottom && r.y + r.height > top) drawHeaderTitle(canvas, s, r);
+    }
+    canvas.translate(o.x, o.y);
+  }
+  ScrollView::drawOver(canvas);
+}
+
 void TableView::draw(cg::Canvas& canvas) {
   // A table shown before anyone asked it to load reads its data source now, as the
   // platform's does at its first layout (the cells drawn after this are its subviews).
@@ -628,7 +813,6 @@ void TableView::draw(cg::Canvas& canvas) {
   cg::TextStyle titleStyle;
   titleStyle.size = grouped ? 14 : 15;
   titleStyle.bold = !grouped;
-  const cg::Color titleColour = cg::colorFromARGB(grouped ? 0xFF6D6D72 : 0xFF333333);
   for (int s = 0; s < numberOfSections(); ++s) {
     const Section& sec = sections_[s];
     const double end = sec.rowTops.back() + sec.footerHeight;
@@ -639,14 +823,8 @@ void TableView::draw(cg::Canvas& canvas) {
       canvas.fillRoundedRect(group, 8, cg::colorFromARGB(0xFFFFFFFF));
       canvas.strokeRoundedRect(group, 8, 1 / canvas.scale(), cg::colorFromARGB(separatorColor));
     }
-    if (!sec.headerView && !sec.headerTitle.empty() && sec.headerHeight > 0) {
-      if (!grouped) canvas.fillRect({0, sec.top, w, sec.headerHeight}, cg::colorFromARGB(0xFFF2F2F5));
-      const cg::TextSize need = cg::measureText(sec.headerTitle, titleStyle, w - 30);
-      const double y = grouped ? sec.top + sec.headerHeight - need.height - 6
-                               : sec.top + (sec.headerHeight - need.height) / 2;
-      canvas.drawText(sec.headerTitle, titleStyle, {grouped ? 20.0 : 15.0, y, w - 30, need.height},
-                      titleColour);
-    }
+    // A plain table's headers float over its cells: drawn after them.
+    if (grouped) drawHeaderTitle(canvas, s, rectForHeaderInSection(s));
     if (!sec.footerView && !sec.footerTitle.empty() && sec.footerHeight > 0) {
       cg::TextStyle footStyle = titleStyle;
       footStyle.bold = false;

@@ -5,7 +5,10 @@
 // away goes to a pool by its reuse identifier, so a table of any length keeps about a
 // screenful of cells. The table asks the data source only about index paths inside the
 // counts it answered at the last reload, and a reload asked for while a cell is being
-// made waits for the next run-loop pass instead of recursing.
+// made waits for the next run-loop pass instead of recursing. Inserted and deleted rows
+// slide or fade as asked while the rows around them glide to their new places; a plain
+// table's section header stays at the top while its section's rows pass under it.
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -50,7 +53,10 @@ class TableViewCell : public View {
   TableViewCellSelectionStyle selectionStyle = TableViewCellSelectionStyle::Blue;
 
   bool isSelected() const { return selected_; }
+  // Animated deselection fades the highlight out over 0.3 s.
   void setSelected(bool selected, bool animated = false);
+  // How much of the selection's fill shows (0 to 1).
+  double selectionOpacity() const { return selectionOpacity_; }
   bool isHighlighted() const { return highlighted_; }
   void setHighlighted(bool highlighted);
 
@@ -65,6 +71,7 @@ class TableViewCell : public View {
  private:
   friend class TableView;
   void applyLabelColours();
+  void stopSelectionFade();
   TableViewCellStyle style_;
   std::string reuseIdentifier_;
   std::shared_ptr<View> content_;
@@ -72,6 +79,8 @@ class TableViewCell : public View {
   std::shared_ptr<ImageView> image_;
   TableViewCellAccessoryType accessory_ = TableViewCellAccessoryType::None;
   bool selected_ = false, highlighted_ = false;
+  double selectionOpacity_ = 0;
+  TimerRef selectionFade_;
   bool separator_ = false;  // the table's line under the cell
   double separatorInset_ = 15;
   uint32_t separatorColor_ = 0xFFC8C7CC;
@@ -129,6 +138,8 @@ class TableView : public ScrollView {
   // The data source changed already; the table takes the new counts of those sections.
   void insertRowsAtIndexPaths(const std::vector<IndexPath>& paths, TableViewRowAnimation animation);
   void deleteRowsAtIndexPaths(const std::vector<IndexPath>& paths, TableViewRowAnimation animation);
+  // Cells of deleted rows still sliding or fading out (they take no touches).
+  size_t leavingCellCount() const { return leaving_.size(); }
 
   // A cell of the identifier from the pool, or null.
   std::shared_ptr<TableViewCell> dequeueReusableCellWithIdentifier(const std::string& identifier);
@@ -146,6 +157,9 @@ class TableView : public ScrollView {
   std::vector<IndexPath> indexPathsForVisibleRows() const;
   // Cells waiting in the pool (all identifiers).
   size_t pooledCellCount() const;
+  // Where the section's header shows, in content coordinates: in a plain table it stays
+  // at the top of the view while its section passes. Empty when it has no header.
+  Rect rectForHeaderInSection(int section) const;
 
   std::optional<IndexPath> indexPathForSelectedRow() const { return selected_; }
   void selectRowAtIndexPath(IndexPath path, bool animated, TableViewScrollPosition position);
@@ -157,6 +171,7 @@ class TableView : public ScrollView {
   // Taps select even with scrolling switched off.
   bool takesTouches() const override { return allowsSelection || isScrollEnabled(); }
   void draw(cg::Canvas& canvas) override;
+  void drawOver(cg::Canvas& canvas) override;
 
  protected:
   void contentOffsetDidChange() override { layoutCells(); }
@@ -177,10 +192,24 @@ class TableView : public ScrollView {
   void layoutCells();
   void recycle(const std::shared_ptr<TableViewCell>& cell);
   void recycleAll();
-  void fadeIn(const std::shared_ptr<TableViewCell>& cell);
-  void stepFades();
+  // A change of rows: their sections are read again; with `moved`, the cells that show
+  // rows which were there before start from where those rows were and glide.
+  enum class Change { Reload, Insert, Delete };
   void afterCountsChanged(const std::set<int>& sections, TableViewRowAnimation animation,
-                          const std::vector<IndexPath>& fresh);
+                          const std::vector<IndexPath>& paths, Change change);
+  struct Motion {
+    std::weak_ptr<TableViewCell> cell;
+    IndexPath path;  // the row it shows, or the row it showed for a leaving cell
+    Rect from, to;
+    double alphaFrom = 1, alphaTo = 1;
+    bool leaving = false;
+    int step = 0;
+  };
+  void animate(Motion m);
+  void stepMotions();
+  void finishMotions();
+  void drawHeaderTitle(cg::Canvas& canvas, int s, const Rect& where) const;
+  bool onFloatingHeader(Point contentPoint) const;
   double inset() const { return style_ == TableViewStyle::Grouped ? 10 : 0; }
   std::shared_ptr<TableViewDelegate> tableDelegate() const { return delegate_.lock(); }
 
@@ -188,16 +217,51 @@ class TableView : public ScrollView {
   std::weak_ptr<TableViewDataSource> source_;
   std::weak_ptr<TableViewDelegate> delegate_;
   std::vector<Section> sections_;
-  std::map<IndexPath, std::shared_ptr<TableViewCell>> visible_;
+  // The rows on screen and their cells, sorted by index path: a vector, so that once it
+  // has held a screenful, scrolling moves cells in and out without allocating.
+  class VisibleRows {
+   public:
+    using Entry = std::pair<IndexPath, std::shared_ptr<TableViewCell>>;
+    using iterator = std::vector<Entry>::iterator;
+    using const_iterator = std::vector<Entry>::const_iterator;
+    iterator begin() { return rows_.begin(); }
+    iterator end() { return rows_.end(); }
+    const_iterator begin() const { return rows_.begin(); }
+    const_iterator end() const { return rows_.end(); }
+    iterator find(IndexPath p) {
+      auto it = std::lower_bound(rows_.begin(), rows_.end(), p, before);
+      return it != rows_.end() && it->first == p ? it : rows_.end();
+    }
+    const_iterator find(IndexPath p) const {
+      auto it = std::lower_bound(rows_.begin(), rows_.end(), p, before);
+      return it != rows_.end() && it->first == p ? it : rows_.end();
+    }
+    size_t count(IndexPath p) const { return find(p) != end() ? 1 : 0; }
+    iterator erase(iterator it) { return rows_.erase(it); }
+    void put(IndexPath p, std::shared_ptr<TableViewCell> cell) {
+      auto it = std::lower_bound(rows_.begin(), rows_.end(), p, before);
+      if (it != rows_.end() && it->first == p)
+        it->second = std::move(cell);
+      else
+        rows_.insert(it, {p, std::move(cell)});
+    }
+    void swap(VisibleRows& other) { rows_.swap(other.rows_); }
+    void clear() { rows_.clear(); }
+
+   private:
+    static bool before(const Entry& e, IndexPath p) { return e.first < p; }
+    std::vector<Entry> rows_;
+  };
+  VisibleRows visible_, spare_;
   std::map<std::string, std::vector<std::shared_ptr<TableViewCell>>> pool_;
   std::optional<IndexPath> selected_;
   std::weak_ptr<TableViewCell> highlighted_;
   bool laidOut_ = false;
   int busy_ = 0;               // inside the data source: reloads wait
   bool reloadPosted_ = false;  // a waiting reload is posted on the run loop
-  std::vector<IndexPath> fadeRows_;
-  std::vector<std::weak_ptr<TableViewCell>> fading_;
-  TimerRef fadeTimer_;
+  std::vector<Motion> motions_;
+  std::vector<std::shared_ptr<TableViewCell>> leaving_;
+  TimerRef motionTimer_;
 };
 
 }  // namespace host::uikit

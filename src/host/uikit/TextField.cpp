@@ -10,7 +10,7 @@
 
 namespace host::uikit {
 namespace {
-TextField* gFirstResponder = nullptr;
+TextInput* gFirstResponder = nullptr;
 // Counts the keyboard's comings and goings: a did-notice is posted only when nothing
 // changed while the panel slid.
 uint64_t gKeyboardTurn = 0;
@@ -54,15 +54,38 @@ size_t utf16Length(const std::string& utf8) {
   return units;
 }
 
-TextField::TextField(Rect frame) : View(frame) {}
-
-TextField::~TextField() {
-  // No notices from here: a field may go while the main loop itself is being reset.
+TextInput::~TextInput() {
+  // No notices from here: an input may go while the main loop itself is being reset.
   if (gFirstResponder == this) {
     gFirstResponder = nullptr;
     ++gKeyboardTurn;
   }
 }
+
+TextInput* TextInput::current() { return gFirstResponder; }
+
+bool TextInput::takeKeyboard() {
+  if (gFirstResponder == this) return true;
+  TextInput* previous = gFirstResponder;
+  gFirstResponder = this;
+  // The input that had the keyboard ends its editing; the keyboard itself stays up.
+  if (previous) previous->endedEditing();
+  if (gFirstResponder != this) return false;
+  if (!previous) tfPostKeyboard(true);
+  return true;
+}
+
+bool TextInput::releaseKeyboard() {
+  if (gFirstResponder != this) return false;
+  gFirstResponder = nullptr;
+  tfPostKeyboard(false);
+  endedEditing();
+  return true;
+}
+
+TextField::TextField(Rect frame) : View(frame) {}
+
+TextField::~TextField() = default;
 
 void TextField::setText(std::string text) {
   text_ = std::move(text);
@@ -86,14 +109,9 @@ bool TextField::becomeFirstResponder() {
   if (isHidden()) return false;
   if (gFirstResponder == this) return true;
   std::shared_ptr<View> keep = weak_from_this().lock();
-  TextField* previous = gFirstResponder;
-  gFirstResponder = this;
-  // The field that had the keyboard ends its editing; the keyboard itself stays up.
-  if (previous) previous->endedEditing();
-  if (gFirstResponder != this) return false;
+  if (!takeKeyboard()) return false;
   if (clearsOnBeginEditing) text_.clear();
   setNeedsDisplay();
-  if (!previous) tfPostKeyboard(true);
   if (delegate_) delegate_->textFieldDidBeginEditing(*this);
   if (onBegin_ && gFirstResponder == this) {
     auto action = onBegin_;
@@ -103,12 +121,8 @@ bool TextField::becomeFirstResponder() {
 }
 
 bool TextField::resignFirstResponder() {
-  if (gFirstResponder == this) {
-    std::shared_ptr<View> keep = weak_from_this().lock();
-    gFirstResponder = nullptr;
-    tfPostKeyboard(false);
-    endedEditing();
-  }
+  std::shared_ptr<View> keep = weak_from_this().lock();
+  releaseKeyboard();
   return true;
 }
 
@@ -181,7 +195,7 @@ void TextField::draw(cg::Canvas& canvas) {
 
 bool TextField::isFirstResponder() const { return gFirstResponder == this; }
 
-TextField* TextField::firstResponder() { return gFirstResponder; }
+TextField* TextField::firstResponder() { return dynamic_cast<TextField*>(gFirstResponder); }
 
 void TextField::insertText(const std::string& utf8) {
   if (delegate_ && !delegate_->shouldChangeCharactersInRange(*this, {utf16Length(text_), 0}, utf8)) return;
@@ -216,22 +230,22 @@ bool TextField::pressReturn() {
 namespace keyboard {
 
 bool typeText(const std::string& utf8) {
-  TextField* field = TextField::firstResponder();
-  if (!field) return false;
-  field->insertText(utf8);
+  TextInput* input = TextInput::current();
+  if (!input) return false;
+  input->insertText(utf8);
   return true;
 }
 
 bool deleteBackward() {
-  TextField* field = TextField::firstResponder();
-  if (!field) return false;
-  field->deleteBackward();
+  TextInput* input = TextInput::current();
+  if (!input) return false;
+  input->deleteBackward();
   return true;
 }
 
 bool pressReturn() {
-  TextField* field = TextField::firstResponder();
-  return field && field->pressReturn();
+  TextInput* input = TextInput::current();
+  return input && input->pressReturn();
 }
 
 }  // namespace keyboard

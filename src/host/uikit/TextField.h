@@ -1,7 +1,8 @@
 #pragma once
 // The native one-line text field and the keyboard that types into it. The keyboard is
 // whatever delivers text: a test, an input script, or the window's keyboard. Text goes
-// to the field that is first responder; with none, it is dropped.
+// to the input (a field or an editable text view) that is first responder; with none, it
+// is dropped.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -37,6 +38,31 @@ inline constexpr const char* kKeyboardAnimationDurationUserInfoKey = "UIKeyboard
 
 class TextField;
 
+// What the keyboard types into. One input at a time holds the keyboard: taking it ends
+// the editing of the one that had it, and the keyboard's notices come only when it rises
+// from none or goes to none.
+class TextInput {
+ public:
+  virtual ~TextInput();
+  virtual void insertText(const std::string& utf8) = 0;
+  virtual void deleteBackward() = 0;
+  // Answers whether the return key was taken.
+  virtual bool pressReturn() = 0;
+  // The view the keyboard serves (its window and turn place the panel).
+  virtual View& inputView() = 0;
+  virtual ReturnKeyType inputReturnKeyType() const { return ReturnKeyType::Default; }
+  // The input with the keyboard now, or null.
+  static TextInput* current();
+
+ protected:
+  // False when the input that lost the keyboard gave it to another while ending.
+  bool takeKeyboard();
+  // The keyboard goes down; false when this input did not hold it.
+  bool releaseKeyboard();
+  // Told to the input whose keyboard another input took, or that released it.
+  virtual void endedEditing() = 0;
+};
+
 class TextFieldDelegate {
  public:
   virtual ~TextFieldDelegate() = default;
@@ -51,7 +77,7 @@ class TextFieldDelegate {
   virtual void textFieldDidEndEditing(TextField&) {}
 };
 
-class TextField : public View {
+class TextField : public View, public TextInput {
  public:
   explicit TextField(Rect frame = {});
   ~TextField() override;
@@ -92,15 +118,17 @@ class TextField : public View {
   bool becomeFirstResponder();
   bool resignFirstResponder();
   bool isFirstResponder() const;
-  // The field that takes typed text now, or null.
+  // The field that takes typed text now, or null (also while a text view has it).
   static TextField* firstResponder();
 
   bool isReturnKeyEnabled() const { return !enablesReturnKeyAutomatically || !text_.empty(); }
   // Keyboard input. Typed text is appended as given (UTF-8); backspace removes the last
   // whole character. pressReturn answers whether editing ended on it.
-  void insertText(const std::string& utf8);
-  void deleteBackward();
-  bool pressReturn();
+  void insertText(const std::string& utf8) override;
+  void deleteBackward() override;
+  bool pressReturn() override;
+  View& inputView() override { return *this; }
+  ReturnKeyType inputReturnKeyType() const override { return returnKeyType; }
 
   // A tap focuses the field.
   bool takesTouches() const override { return true; }
@@ -112,7 +140,7 @@ class TextField : public View {
   std::string placeholder_;
   TextFieldDelegate* delegate_ = nullptr;
   std::function<void()> onExit_, onBegin_, onEnd_;
-  void endedEditing();
+  void endedEditing() override;
 };
 
 // The keyboard of the first responder; each answers false when no field takes it.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include "host/foundation/Log.h"
 #include "host/foundation/RunLoop.h"
@@ -35,12 +36,107 @@ std::string wvScheme(const std::string& url) {
   return wvLower(url.substr(0, i));
 }
 
+// The address as a delegate is shown it: an http(s) address with a host and no path
+// gets the root path ("http://eula" is "http://eula/").
+std::string wvCanonical(const std::string& url) {
+  const std::string scheme = wvScheme(url);
+  if ((scheme != "http" && scheme != "https") || url.compare(scheme.size(), 3, "://") != 0) return url;
+  const size_t host = scheme.size() + 3;
+  const size_t end = url.find_first_of("/?#", host);
+  if (end == host || (end != std::string::npos && url[end] == '/')) return url;
+  std::string out = url;
+  out.insert(end == std::string::npos ? out.size() : end, "/");
+  return out;
+}
+
 std::string wvAttribute(xmlNode* node, const char* name) {
   xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
   if (!value) return {};
   std::string out(reinterpret_cast<const char*>(value));
   xmlFree(value);
   return out;
+}
+
+// A length of a style sheet in points ("45px", "12pt", "14"), or 0 when it is none.
+double wvLength(const std::string& token) {
+  size_t used = 0;
+  double v = 0;
+  try {
+    v = std::stod(token, &used);
+  } catch (...) {
+    return 0;
+  }
+  const std::string unit = wvLower(token.substr(used));
+  if (unit != "px" && unit != "pt" && !unit.empty() && unit[0] != '/') return 0;
+  return std::isfinite(v) && v > 0 ? std::clamp(v, 6.0, 96.0) : 0;
+}
+
+// "#rgb" or "#rrggbb" as an opaque colour; 0 for anything else.
+uint32_t wvColour(std::string v) {
+  if (v.size() == 4 && v[0] == '#') v = std::string{'#', v[1], v[1], v[2], v[2], v[3], v[3]};
+  if (v.size() != 7 || v[0] != '#' || !std::all_of(v.begin() + 1, v.end(), [](char c) {
+        return std::isxdigit(static_cast<unsigned char>(c));
+      }))
+    return 0;
+  return 0xFF000000u | static_cast<uint32_t>(std::stoul(v.substr(1), nullptr, 16));
+}
+
+std::string wvTrim(const std::string& s) {
+  const size_t a = s.find_first_not_of(" \t\r\n\f");
+  if (a == std::string::npos) return {};
+  return s.substr(a, s.find_last_not_of(" \t\r\n\f") - a + 1);
+}
+
+// Reads the rules for body or html of a style sheet: their font size and colour.
+void wvReadStyleSheet(std::string css, double& size, uint32_t& ink) {
+  for (size_t c = css.find("/*"); c != std::string::npos; c = css.find("/*", c)) {
+    const size_t end = css.find("*/", c + 2);
+    css.erase(c, end == std::string::npos ? std::string::npos : end + 2 - c);
+  }
+  size_t at = 0;
+  while (at < css.size()) {
+    const size_t open = css.find('{', at);
+    if (open == std::string::npos) break;
+    const size_t close = css.find('}', open);
+    const std::string selectors = wvLower(css.substr(at, open - at));
+    const std::string body =
+        css.substr(open + 1, (close == std::string::npos ? css.size() : close) - open - 1);
+    at = close == std::string::npos ? css.size() : close + 1;
+    bool page = false;
+    for (size_t s = 0; s <= selectors.size();) {
+      const size_t comma = std::min(selectors.find(',', s), selectors.size());
+      const std::string one = wvTrim(selectors.substr(s, comma - s));
+      page = page || one == "body" || one == "html";
+      s = comma + 1;
+    }
+    if (!page) continue;
+    for (size_t d = 0; d < body.size();) {
+      const size_t semi = std::min(body.find(';', d), body.size());
+      const std::string decl = body.substr(d, semi - d);
+      d = semi + 1;
+      const size_t colon = decl.find(':');
+      if (colon == std::string::npos) continue;
+      const std::string name = wvLower(wvTrim(decl.substr(0, colon)));
+      const std::string value = wvTrim(decl.substr(colon + 1));
+      if (name == "color") {
+        if (const uint32_t c = wvColour(wvLower(value))) ink = c;
+      } else if (name == "font-size") {
+        if (const double v = wvLength(value)) size = v;
+      } else if (name == "font") {
+        // The shorthand's size is its first token that is a length ("45px", "12pt/1.2").
+        for (size_t t = 0; t < value.size();) {
+          const size_t space = std::min(value.find(' ', t), value.size());
+          const std::string token = value.substr(t, space - t);
+          t = space + 1;
+          if (!token.empty() && std::isdigit(static_cast<unsigned char>(token[0])))
+            if (const double v = wvLength(token)) {
+              size = v;
+              break;
+            }
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -64,11 +160,15 @@ struct WebPageBuilder {
   };
   std::vector<List> lists;
   bool open = false;
+  // The page's text size and colour, from its style sheet.
+  double baseSize = 15;
+  uint32_t ink = 0xFF222222;
 
   void startBlock(double fontSize, bool boldBlock, double marginTop) {
     endBlock();
     current = {};
-    current.style.size = fontSize;
+    current.style.size = fontSize * baseSize / 15;
+    current.ink = ink;
     current.style.bold = boldBlock;
     current.marginTop = marginTop;
     current.indent = 20.0 * lists.size();
@@ -130,9 +230,16 @@ struct WebPageBuilder {
       }
       if (n->type != XML_ELEMENT_NODE || !n->name) continue;
       const std::string name = wvLower(reinterpret_cast<const char*>(n->name));
-      // What a page runs or styles is never shown.
-      if (name == "script" || name == "style" || name == "noscript" || name == "iframe" || name == "object" ||
-          name == "embed" || name == "template" || name == "svg")
+      if (name == "style") {
+        if (xmlChar* css = xmlNodeGetContent(n)) {
+          wvReadStyleSheet(reinterpret_cast<const char*>(css), baseSize, ink);
+          xmlFree(css);
+        }
+        continue;
+      }
+      // What a page runs is never shown.
+      if (name == "script" || name == "noscript" || name == "iframe" || name == "object" || name == "embed" ||
+          name == "template" || name == "svg")
         continue;
       if (name == "title") {
         xmlChar* t = xmlNodeGetContent(n);
@@ -341,7 +448,8 @@ void WebView::followLink(const std::string& href) {
   navigate(resolve(href), WebViewNavigationType::LinkClicked);
 }
 
-void WebView::navigate(const std::string& url, WebViewNavigationType type) {
+void WebView::navigate(const std::string& address, WebViewNavigationType type) {
+  const std::string url = wvCanonical(address);
   std::shared_ptr<View> keep = weak_from_this().lock();
   if (auto d = webDelegate(); d && !d->shouldStartLoadWithRequest(*this, url, type)) return;
   const std::string scheme = wvScheme(url);
@@ -449,7 +557,6 @@ void WebView::didTap(Point p) {
 void WebView::draw(cg::Canvas& canvas) {
   const double top = contentOffset().y, bottom = top + frame().height;
   const double width = std::max(1.0, frame().width - 2 * kPageMargin);
-  const cg::Color ink = cg::colorFromARGB(0xFF222222);
   for (const Block& b : blocks_) {
     if (b.top + b.height < top || b.top > bottom) continue;
     const double w = std::max(1.0, width - b.indent);
@@ -459,7 +566,8 @@ void WebView::draw(cg::Canvas& canvas) {
                        cg::ImageFit::AspectFit);
       continue;
     }
-    cg::drawSpans(canvas.cairo(), b.spans, b.style, kPageMargin + b.indent, b.top, w, ink);
+    cg::drawSpans(canvas.cairo(), b.spans, b.style, kPageMargin + b.indent, b.top, w,
+                  cg::colorFromARGB(b.ink));
   }
 }
 

@@ -3,6 +3,8 @@
 // address through host/net on the main run loop, parsed by libxml2's HTML parser (no
 // network access of its own, no scripts run) and laid out as paragraphs, headings, line
 // breaks, emphasis, lists, links (underlined) and images from a lookup the caller gives.
+// Of style sheets only the page's own font size and text colour are read (a rule for
+// body or html in a <style> element).
 // A delegate is asked before each navigation with its type; links are followed only for
 // the schemes the caller allows ("http", "https" and "about" unless told otherwise).
 // The few script calls the screens make are answered from a table, never run.
@@ -72,6 +74,10 @@ class WebView : public ScrollView {
   // The content rectangle of the n-th link's paragraph (for taps by tests and scripts).
   Rect rectOfLink(size_t n) const;
 
+  struct Block;
+  // The page's blocks as laid out.
+  const std::vector<Block>& blocks() const { return blocks_; }
+
   void layoutSubviews() override;
   void draw(cg::Canvas& canvas) override;
   // Pages longer than this many bytes are cut.
@@ -82,6 +88,7 @@ class WebView : public ScrollView {
     std::vector<cg::TextSpan> spans;
     std::vector<std::string> hrefs;  // per span, "" where no link
     cg::TextStyle style;
+    uint32_t ink = 0xFF222222;  // the paragraph's text colour
     double indent = 0, marginTop = 0;
     std::shared_ptr<cg::Image> image;
     double top = 0, height = 0;

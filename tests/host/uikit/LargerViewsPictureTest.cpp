@@ -12,6 +12,7 @@
 #include "host/uikit/ScreenLayer.h"
 #include "host/uikit/TableView.h"
 #include "host/uikit/TextField.h"
+#include "host/uikit/TextView.h"
 #include "support/TestSupport.h"
 
 using namespace host::uikit;
@@ -22,6 +23,7 @@ class LargerViewsPictureTest : public testsupport::VirtualLoopTest {
  protected:
   void TearDown() override {
     if (TextField* f = TextField::firstResponder()) f->resignFirstResponder();
+    if (auto* v = dynamic_cast<TextView*>(TextInput::current())) v->resignFirstResponder();
     loop().runPending();
     VirtualLoopTest::TearDown();
   }
@@ -238,6 +240,54 @@ TEST_F(LargerViewsPictureTest, ScrollingTurnedViewsAndFieldBorders) {
       board->addSubview(field);
       if (i == 2) field->becomeFirstResponder();
     }
+    return board;
+  });
+}
+
+// Two titled sections of names whose rows can be inserted.
+struct NamedRows : TableViewDataSource {
+  std::vector<std::vector<std::string>> names{{"Ann", "Bea", "Cy", "Dee", "Eve", "Fay", "Gus"},
+                                              {"Hal", "Ivy", "Jo"}};
+  int numberOfSectionsInTableView(TableView&) override { return static_cast<int>(names.size()); }
+  int numberOfRowsInSection(TableView&, int s) override { return static_cast<int>(names[s].size()); }
+  std::string titleForHeaderInSection(TableView&, int s) override { return s == 0 ? "Friends" : "Others"; }
+  std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& table, IndexPath p) override {
+    auto cell = table.dequeueReusableCellWithIdentifier("name");
+    if (!cell) cell = std::make_shared<TableViewCell>(TableViewCellStyle::Default, "name");
+    cell->textLabel()->setText(names[p.section][p.row]);
+    return cell;
+  }
+};
+
+// Half-way through the motions: the header held at the top over scrolled rows, a row
+// sliding in from the right with the rows below it gliding down, a deselection fading;
+// and a text view being typed into, its caret after the last line.
+TEST_F(LargerViewsPictureTest, RowsInMotionAFloatingHeaderAndTyping) {
+  std::shared_ptr<NamedRows> rows;
+  expectPictures("motion", [&] {
+    auto board = std::make_shared<View>(Rect{0, 0, 320, 480});
+    board->setBackgroundColor(0xFFFFFFFF);
+    rows = std::make_shared<NamedRows>();
+    auto table = std::make_shared<TableView>(Rect{0, 0, 320, 300});
+    table->setDataSource(rows);
+    table->reloadData();
+    table->setContentOffset({0, 30});
+    board->addSubview(table);
+    rows->names[0].insert(rows->names[0].begin() + 2, "New friend");
+    table->insertRowsAtIndexPaths({{0, 2}}, TableViewRowAnimation::Right);
+    table->selectRowAtIndexPath({0, 5}, false, TableViewScrollPosition::None);
+    table->deselectRowAtIndexPath({0, 5}, true);
+    advanceMs(96);  // 6 of the 19 steps
+    auto text = std::make_shared<TextView>(Rect{10, 320, 300, 150});
+    text->setFont(15, false);
+    text->setBorder(1, 0xFF999999);
+    board->addSubview(text);
+    text->becomeFirstResponder();
+    for (const char* line : {"Typed into the view,", "line after line,"}) {
+      keyboard::typeText(line);
+      keyboard::pressReturn();
+    }
+    keyboard::typeText("and the caret follows");
     return board;
   });
 }

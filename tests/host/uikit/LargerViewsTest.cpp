@@ -17,6 +17,7 @@
 #include "host/uikit/ScriptedTouches.h"
 #include "host/uikit/TableView.h"
 #include "host/uikit/TextField.h"
+#include "host/uikit/TextView.h"
 #include "support/TestSupport.h"
 
 using namespace host::uikit;
@@ -27,6 +28,7 @@ class LargerViewsTest : public testsupport::VirtualLoopTest {
  protected:
   void TearDown() override {
     if (TextField* f = TextField::firstResponder()) f->resignFirstResponder();
+    if (auto* v = dynamic_cast<TextView*>(TextInput::current())) v->resignFirstResponder();
     loop().runPending();
     VirtualLoopTest::TearDown();
   }
@@ -389,6 +391,201 @@ TEST_F(LargerViewsTest, TapsSelectThroughTheDelegateAndInsertsFadeIn) {
   EXPECT_TRUE(weak.expired());
   layer.handleTouches({{0, host::gl::TouchPhase::Ended, 100, 100, 100, 100, 1}});
   EXPECT_EQ(source->selected.size(), 2u);
+}
+
+TEST_F(LargerViewsTest, RowsSlideInAndOutWhileTheOthersGlideAndDeselectionFades) {
+  auto table = std::make_shared<TableView>(Rect{0, 0, 320, 440});
+  auto source = std::make_shared<CountingSource>();
+  source->rows = {20};
+  table->setDataSource(source);
+  table->reloadData();
+
+  // Inserted from the right: the new row slides in, the rows under it glide down a row.
+  source->rows = {21};
+  table->insertRowsAtIndexPaths({{0, 2}}, TableViewRowAnimation::Right);
+  auto fresh = table->cellForRowAtIndexPath({0, 2});
+  auto below = table->cellForRowAtIndexPath({0, 3});
+  ASSERT_TRUE(fresh && below);
+  EXPECT_EQ(fresh->frame().x, 320);
+  EXPECT_EQ(below->frame().y, 88) << "starts where row 2 was";
+  EXPECT_EQ(table->cellForRowAtIndexPath({0, 1})->frame().y, 44) << "rows above stay";
+  advanceMs(150);
+  EXPECT_GT(fresh->frame().x, 100);
+  EXPECT_LT(fresh->frame().x, 220);
+  EXPECT_GT(below->frame().y, 88);
+  EXPECT_LT(below->frame().y, 132);
+  advanceMs(200);
+  EXPECT_EQ(fresh->frame().x, 0);
+  EXPECT_EQ(below->frame().y, 132);
+
+  // Deleted to the left: the old cell slides out and goes to the pool; nothing is asked
+  // about rows outside the new count.
+  source->rows = {19};
+  auto leaving = table->cellForRowAtIndexPath({0, 0});
+  const size_t pooled = table->pooledCellCount();
+  table->deleteRowsAtIndexPaths({{0, 0}, {0, 5}}, TableViewRowAnimation::Left);
+  EXPECT_EQ(table->leavingCellCount(), 2u);
+  EXPECT_EQ(leaving->superview(), table.get());
+  EXPECT_EQ(table->cellForRowAtIndexPath({0, 0})->frame().y, 44) << "old row 1 starts where it was";
+  EXPECT_EQ(table->cellForRowAtIndexPath({0, 4})->frame().y, 6 * 44) << "old row 6 passes the deleted 5";
+  advanceMs(350);
+  EXPECT_EQ(leaving->frame().x, -320);
+  EXPECT_EQ(leaving->superview(), nullptr);
+  EXPECT_EQ(table->leavingCellCount(), 0u);
+  EXPECT_EQ(table->cellForRowAtIndexPath({0, 0})->frame().y, 0);
+  EXPECT_GE(table->pooledCellCount(), pooled + 2);
+  EXPECT_EQ(source->outside, 0);
+
+  // A reload mid-slide puts everything in its place at once.
+  source->rows = {18};
+  table->deleteRowsAtIndexPaths({{0, 1}}, TableViewRowAnimation::Fade);
+  EXPECT_EQ(table->leavingCellCount(), 1u);
+  table->reloadData();
+  EXPECT_EQ(table->leavingCellCount(), 0u);
+  for (const auto& cell : table->visibleCells()) EXPECT_EQ(cell->alpha(), 1);
+
+  // Animated deselection: the fill fades over 0.3 s, the labels turn back at once.
+  table->selectRowAtIndexPath({0, 3}, false, TableViewScrollPosition::None);
+  auto chosen = table->cellForRowAtIndexPath({0, 3});
+  EXPECT_EQ(chosen->selectionOpacity(), 1);
+  EXPECT_EQ(chosen->textLabel()->textColor(), 0xFFFFFFFFu);
+  table->deselectRowAtIndexPath({0, 3}, true);
+  EXPECT_FALSE(chosen->isSelected());
+  EXPECT_EQ(chosen->selectionOpacity(), 1);
+  EXPECT_EQ(chosen->textLabel()->textColor(), 0xFF000000u);
+  advanceMs(150);
+  EXPECT_GT(chosen->selectionOpacity(), 0.3);
+  EXPECT_LT(chosen->selectionOpacity(), 0.7);
+  advanceMs(200);
+  EXPECT_EQ(chosen->selectionOpacity(), 0);
+  table->selectRowAtIndexPath({0, 3}, false, TableViewScrollPosition::None);
+  table->deselectRowAtIndexPath({0, 3}, false);
+  EXPECT_EQ(chosen->selectionOpacity(), 0);
+
+  // The table and a fading cell freed mid-animation: the timers find nothing to touch.
+  table->selectRowAtIndexPath({0, 2}, false, TableViewScrollPosition::None);
+  table->deselectRowAtIndexPath({0, 2}, true);
+  source->rows = {17};
+  table->deleteRowsAtIndexPaths({{0, 0}}, TableViewRowAnimation::Right);
+  std::weak_ptr<TableView> weak = table;
+  table.reset();
+  chosen.reset();
+  EXPECT_TRUE(weak.expired());
+  advanceMs(400);
+}
+
+// Titled sections, for the floating headers of a plain table.
+struct TitledSource : CountingSource {
+  std::string titleForHeaderInSection(TableView&, int s) override { return "Section " + std::to_string(s); }
+};
+
+TEST_F(LargerViewsTest, PlainHeadersStayOnTopUntilTheirSectionPushesThemOut) {
+  for (TableViewStyle style : {TableViewStyle::Plain, TableViewStyle::Grouped}) {
+    auto window = std::make_shared<Window>(Rect{0, 0, 320, 480});
+    auto table = std::make_shared<TableView>(Rect{0, 0, 320, 300}, style);
+    window->addSubview(table);
+    auto source = std::make_shared<TitledSource>();
+    source->rows = {10, 10};
+    table->setDataSource(source);
+    table->setDelegate(source);
+    table->reloadData();
+    const Rect second = table->rectForSection(1);
+    const double end = second.y;  // where section 0 ends
+    struct Case {
+      double offset;
+      double plainY;  // section 0's header in a plain table
+    };
+    for (const Case& c : {Case{0, 0}, Case{100, 100},
+                          Case{end - 10, end - table->rectForHeaderInSection(0).height}, Case{end + 50, 0}}) {
+      table->setContentOffset({0, c.offset});
+      const Rect header = table->rectForHeaderInSection(0);
+      const double sectionTop = table->rectForSection(0).y;
+      if (c.offset > end) {
+        EXPECT_LT(header.y + header.height, c.offset) << "gone with its section";
+      } else {
+        EXPECT_EQ(header.y, style == TableViewStyle::Plain ? c.plainY : sectionTop) << c.offset;
+      }
+      EXPECT_EQ(table->rectForHeaderInSection(1).y,
+                style == TableViewStyle::Plain ? std::max(second.y, c.offset) : second.y);
+    }
+    // A tap on the floating header selects nothing under it; below it, the row.
+    table->setContentOffset({0, 100});
+    ScreenLayer layer({0, 0, 320, 480}, 320, 480);
+    layer.setRoot(window);
+    for (float y : {10.f, 60.f}) {
+      layer.handleTouches({{0, host::gl::TouchPhase::Began, 100, y, 100, y, 1}});
+      layer.handleTouches({{0, host::gl::TouchPhase::Ended, 100, y, 100, y, 1}});
+    }
+    const std::vector<IndexPath> plainPick{{0, 3}}, groupedPick{{0, 1}, {0, 2}};
+    EXPECT_EQ(source->selected, style == TableViewStyle::Plain ? plainPick : groupedPick);
+    EXPECT_EQ(table->rectForHeaderInSection(5).height, 0);
+  }
+}
+
+TEST_F(LargerViewsTest, ATextViewTakesTheKeyboardOnATapAndTypesLines) {
+  std::vector<std::string> seen;
+  host::NotificationCenter& centre = host::NotificationCenter::defaultCenter();
+  for (const char* name : {kKeyboardWillShowNotification, kKeyboardWillHideNotification})
+    centre.addObserver(&seen, name, [&](const std::string& n, const nlohmann::json&) { seen.push_back(n); });
+  auto window = std::make_shared<Window>(Rect{0, 0, 320, 480});
+  auto field = std::make_shared<TextField>(Rect{10, 10, 300, 30});
+  auto text = std::make_shared<TextView>(Rect{10, 50, 300, 80}, "Hi");
+  window->addSubview(field);
+  window->addSubview(text);
+  ScreenLayer layer({0, 0, 320, 480}, 320, 480);
+  layer.setRoot(window);
+  int fieldEnded = 0, changes = 0;
+  field->setEditingDidEnd([&] { ++fieldEnded; });
+  std::vector<std::pair<TextRange, std::string>> asked;
+  text->shouldChangeText = [&](TextRange r, const std::string& s) {
+    asked.push_back({r, s});
+    return s != "7";
+  };
+  text->didChange = [&] { ++changes; };
+  field->becomeFirstResponder();
+
+  // A tap on the text view takes the keyboard from the field; the keyboard stays up.
+  layer.handleTouches({{0, host::gl::TouchPhase::Began, 100, 70, 100, 70, 1}});
+  layer.handleTouches({{0, host::gl::TouchPhase::Ended, 100, 70, 100, 70, 1}});
+  EXPECT_TRUE(text->isFirstResponder());
+  EXPECT_FALSE(field->isFirstResponder());
+  EXPECT_EQ(TextField::firstResponder(), nullptr);
+  EXPECT_EQ(fieldEnded, 1);
+  EXPECT_EQ(seen, std::vector<std::string>{kKeyboardWillShowNotification});
+
+  EXPECT_TRUE(keyboard::typeText(" there"));
+  EXPECT_TRUE(keyboard::pressReturn()) << "a new line";
+  EXPECT_TRUE(keyboard::typeText("\xF0\x9F\x98\x80"));
+  EXPECT_TRUE(keyboard::typeText("7"));  // refused
+  EXPECT_EQ(text->text(), "Hi there\n\xF0\x9F\x98\x80");
+  EXPECT_TRUE(keyboard::deleteBackward());  // the emoji, whole
+  EXPECT_EQ(text->text(), "Hi there\n");
+  using Ask = std::pair<TextRange, std::string>;
+  EXPECT_EQ(
+      asked,
+      (std::vector<Ask>{
+          {{2, 0}, " there"}, {{8, 0}, "\n"}, {{9, 0}, "\xF0\x9F\x98\x80"}, {{11, 0}, "7"}, {{9, 2}, ""}}));
+  EXPECT_EQ(changes, 4);
+  // Lines beyond the view's height: it scrolls to keep the end in sight.
+  for (int i = 0; i < 6; ++i) keyboard::typeText("line " + std::to_string(i) + "\n");
+  EXPECT_GT(text->contentSize().height, 80);
+  EXPECT_EQ(text->contentOffset().y, text->maxContentOffset().y);
+
+  // Resigning lowers the keyboard; a view that is not editable never takes it.
+  text->resignFirstResponder();
+  EXPECT_EQ(seen.back(), kKeyboardWillHideNotification);
+  text->editable = false;
+  EXPECT_FALSE(text->becomeFirstResponder());
+  EXPECT_FALSE(keyboard::typeText("x"));
+
+  // A view freed while it holds the keyboard: typing reaches nothing.
+  text->editable = true;
+  EXPECT_TRUE(text->becomeFirstResponder());
+  text->removeFromSuperview();
+  text.reset();
+  EXPECT_EQ(TextInput::current(), nullptr);
+  EXPECT_FALSE(keyboard::typeText("x"));
+  centre.removeObserver(&seen, "");
 }
 
 struct Screen : ViewController {

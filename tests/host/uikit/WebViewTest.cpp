@@ -108,6 +108,47 @@ TEST_F(WebViewTest, NavigationsAreAskedByTypeAndFollowedOnlyForAllowedSchemes) {
   EXPECT_EQ(web->pageText(), "");
 }
 
+TEST_F(WebViewTest, ThePageStyleSetsTextSizeAndColourAndLinksAreAskedInCanonicalForm) {
+  struct Case {
+    const char* css;
+    double size;
+    uint32_t ink;
+  };
+  const Case cases[] = {
+      {R"(body{font: 45px "Arial", sans-serif;color: #666666;})", 45, 0xFF666666},
+      {"html, p { font-size: 12pt; color: #abc }", 12, 0xFFAABBCC},
+      {"p { color: #ff0000; font-size: 30px }", 15, 0xFF222222},             // not the page's rule
+      {"/* body { color: #ff0000 } */ body { }", 15, 0xFF222222},            // commented out
+      {"body { font: bold; color: red; font-size: -4px }", 15, 0xFF222222},  // nothing usable
+      {"body { font-size: 100000px; color: #12345 }", 96, 0xFF222222},       // capped; not a colour
+      {"body { font-size: 20px", 20, 0xFF222222},                            // cut off
+  };
+  for (const Case& c : cases) {
+    auto web = std::make_shared<WebView>(Rect{0, 0, 320, 100});
+    web->loadHTMLString(
+        std::string("<html><head><style>") + c.css +
+        "</style></head><body>I agree to the <a href=\"http://eula\">licence</a><h1>Big</h1></body>"
+        "</html>");
+    loop().runPending();
+    ASSERT_EQ(web->blocks().size(), 2u) << c.css;
+    EXPECT_EQ(web->blocks()[0].style.size, c.size) << c.css;
+    EXPECT_EQ(web->blocks()[0].ink, c.ink) << c.css;
+    EXPECT_EQ(web->blocks()[1].style.size, 26 * c.size / 15) << "headings keep their scale: " << c.css;
+    EXPECT_EQ(web->pageText(), "I agree to the licence\nBig\n");
+  }
+  // The delegate sees an address with a host and no path with its root path added.
+  auto web = std::make_shared<WebView>(Rect{0, 0, 320, 100});
+  auto nav = std::make_shared<Navigation>();
+  web->setDelegate(nav);
+  nav->refuse = {"http://eula/", "https://a.example/?q=1", "http://eula/x", "HTTP://Eula/", "mailto:a@b"};
+  for (const char* href :
+       {"http://eula", "https://a.example?q=1", "http://eula/x", "HTTP://Eula", "mailto:a@b"})
+    web->followLink(href);
+  EXPECT_EQ(nav->events,
+            (std::vector<std::string>{"link http://eula/", "link https://a.example/?q=1",
+                                      "link http://eula/x", "link HTTP://Eula/", "link mailto:a@b"}));
+}
+
 TEST_F(WebViewTest, PagesComeFromTheLocalServerAndUnconfiguredHostsAreNotContacted) {
   testsupport::FakeServer server;
   auto html = [](int status, std::string body) {

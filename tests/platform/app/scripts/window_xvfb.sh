@@ -1,9 +1,13 @@
 #!/bin/sh
-# zibs in a real X window (Xvfb): the low-storage alert must be on the captured window
-# as in the headless picture, and a mouse click on "OK" must end the run with status 0.
-#   window_alert_xvfb.sh ZIBS BUNDLE SCRIPTS_DIR
+# zibs in a real X window (Xvfb), the captured window checked by pictures.py:
+#   window_xvfb.sh ZIBS BUNDLE SCRIPTS_DIR alert|views
+# alert: the low-storage alert must be on the window as in the headless picture, and a
+#        mouse click on "OK" must end the run with status 0.
+# views: played from scripts/views.txt, the views test screen's long list, scrolled, must
+#        show on the window, every script line finding its view.
 # Exits 77 (skipped) when Xvfb, xwd, xdotool or python3 is missing.
-zibs="$1"; bundle="$2"; here="$3"
+zibs="$1"; bundle="$2"; here="$3"; what="$4"
+case "$what" in alert|views) ;; *) echo "window test: alert or views, not '$what'"; exit 2 ;; esac
 for tool in Xvfb xwd xdotool python3; do
   command -v "$tool" >/dev/null 2>&1 || { echo "window test: no $tool; skipped"; exit 77; }
 done
@@ -28,8 +32,12 @@ export DISPLAY
 unset SDL_VIDEODRIVER WAYLAND_DISPLAY
 
 mkdir "$work/home"
-"$zibs" --bundle "$bundle" --home "$work/home" --frames 6000 --device freeDiskBytes=10000 \
-  --device preferredLanguages=en >"$work/log" 2>&1 &
+if [ "$what" = alert ]; then
+  set -- --frames 6000 --device freeDiskBytes=10000
+else
+  set -- --frames 900 --script "$here/views.txt"
+fi
+"$zibs" --bundle "$bundle" --home "$work/home" "$@" --device preferredLanguages=en >"$work/log" 2>&1 &
 zpid=$!
 
 window=""
@@ -41,19 +49,28 @@ for i in $(seq 1 600); do
 done
 [ -n "$window" ] || fail "no zibs window"
 
-# Frames reach the window a little after it maps: look until the alert is there.
-target=""
-for i in $(seq 1 100); do
+# Frames reach the window a little after it maps, and a script plays on the real clock:
+# look until the picture is there.
+seen=""
+for i in $(seq 1 150); do
   if xwd -id "$window" -silent >"$work/capture.xwd" 2>/dev/null &&
-     target=$(python3 "$here/xwd_alert.py" "$work/capture.xwd" 2>"$work/why"); then
+     seen=$(python3 "$here/pictures.py" "$what" "$work/capture.xwd" 2>"$work/why"); then
     break
   fi
-  target=""
+  seen=""
+  kill -0 "$zpid" 2>/dev/null || break
   sleep 0.2
 done
-[ -n "$target" ] || fail "the alert is not on the window: $(cat "$work/why")"
+[ -n "$seen" ] || fail "the $what picture is not on the window: $(cat "$work/why")"
 
-set -- $target
+if [ "$what" = views ]; then
+  grep -q "views test screen: presented" "$work/log" || fail "the screen was not opened by its URL"
+  ! grep -q "skipped" "$work/log" || fail "a script line found nothing: $(grep skipped "$work/log")"
+  echo "window test: $seen"
+  exit 0
+fi
+
+set -- $seen
 xdotool mousemove --window "$window" "$1" "$2" click 1
 status=""
 for i in $(seq 1 300); do

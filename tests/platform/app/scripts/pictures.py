@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
-"""Checks a picture of the views test screen's long list, scrolled (scripts/views.txt).
+"""Checks what a picture of zibs shows:   pictures.py alert|views PICTURE
 
 Reads a PNG (8-bit RGB or RGBA, as zibs --screenshot writes) or an xwd window capture.
-Exits 0 when the picture is landscape, has the navigation bar's light grey across the top
-and white rows parted by thin grey lines below it; exits 1 with the reason otherwise."""
+  alert  the low-storage alert: a light box centred over a dimmed backdrop, with dark
+         text and a blue button; prints "X Y", the OK button's centre in pixels.
+  views  the views test screen's long list, scrolled (scripts/views.txt): landscape, the
+         navigation bar's light grey across the top and white rows parted by thin grey
+         lines below it.
+Exits 0 when the picture shows it, 1 with the reason otherwise."""
 import struct
 import sys
 import zlib
-
 
 
 def read_xwd(path):
@@ -73,9 +76,33 @@ def read_png(path):
     return width, height, pixel
 
 
-def main():
-    path = sys.argv[1]
-    width, height, pixel = (read_xwd if path.endswith(".xwd") else read_png)(path)
+def check_alert(width, height, pixel):
+    cx, cy = width // 2, height // 2
+    light = lambda p: min(p) >= 0xF0
+    rows = [y for y in range(height) if light(pixel(cx, y))]
+    cols = [x for x in range(width) if light(pixel(x, cy))]
+    if not rows or not cols:
+        sys.exit("no light box on the middle lines")
+    top, bottom, left, right = rows[0], rows[-1], cols[0], cols[-1]
+    if abs((top + bottom) / 2 - cy) > 3 or abs((left + right) / 2 - cx) > 3 or bottom - top < 100:
+        sys.exit("the box %s is not centred" % ((left, top, right, bottom),))
+    # The backdrop dims whatever the game shows: no channel stays bright.
+    if max(pixel(5, 5)) > 0xA0:
+        sys.exit("the backdrop at (5, 5) is not dimmed: %s" % (pixel(5, 5),))
+    dark = blue = 0
+    for y in range(top, bottom + 1):
+        for x in range(left, right + 1):
+            r, g, b = pixel(x, y)
+            if y < bottom - 44 and max(r, g, b) < 0x60:
+                dark += 1
+            if y > bottom - 44 and b > 0xC0 and r < 0x80:
+                blue += 1
+    if dark < 400 or blue < 40:
+        sys.exit("text %d and button %d pixels: too few" % (dark, blue))
+    print(cx, bottom - 22)
+
+
+def check_views(width, height, pixel):
     if width <= height:
         sys.exit("the picture %dx%d is not landscape" % (width, height))
     unit = height / 320.0
@@ -92,6 +119,16 @@ def main():
     if white < (height - 50 * unit) * 0.85 or not 5 <= separators <= 7:
         sys.exit("rows: %d white pixels, %d separators" % (white, separators))
     print("views picture: bar, %d separators" % separators)
+
+
+CHECKS = {"alert": check_alert, "views": check_views}
+
+
+def main():
+    if len(sys.argv) != 3 or sys.argv[1] not in CHECKS:
+        sys.exit("usage: pictures.py alert|views PICTURE")
+    path = sys.argv[2]
+    CHECKS[sys.argv[1]](*(read_xwd if path.endswith(".xwd") else read_png)(path))
 
 
 main()
