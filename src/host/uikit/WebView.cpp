@@ -66,8 +66,9 @@ double wvLength(const std::string& token) {
   } catch (...) {
     return 0;
   }
-  const std::string unit = wvLower(token.substr(used));
-  if (unit != "px" && unit != "pt" && !unit.empty() && unit[0] != '/') return 0;
+  std::string unit = wvLower(token.substr(used));
+  unit = unit.substr(0, unit.find('/'));  // "12pt/1.2": the line height after the slash is not read
+  if (unit != "px" && unit != "pt" && !unit.empty()) return 0;
   return std::isfinite(v) && v > 0 ? std::clamp(v, 6.0, 96.0) : 0;
 }
 
@@ -88,10 +89,15 @@ std::string wvTrim(const std::string& s) {
 }
 
 // Reads the rules for body or html of a style sheet: their font size and colour.
-void wvReadStyleSheet(std::string css, double& size, uint32_t& ink) {
-  for (size_t c = css.find("/*"); c != std::string::npos; c = css.find("/*", c)) {
-    const size_t end = css.find("*/", c + 2);
-    css.erase(c, end == std::string::npos ? std::string::npos : end + 2 - c);
+void wvReadStyleSheet(const std::string& sheet, double& size, uint32_t& ink) {
+  // Comments out first, in one pass (a long sheet of them must not take quadratic time).
+  std::string css;
+  for (size_t at = 0; at < sheet.size();) {
+    const size_t c = sheet.find("/*", at);
+    css.append(sheet, at, c == std::string::npos ? std::string::npos : c - at);
+    if (c == std::string::npos) break;
+    const size_t end = sheet.find("*/", c + 2);
+    at = end == std::string::npos ? sheet.size() : end + 2;
   }
   size_t at = 0;
   while (at < css.size()) {

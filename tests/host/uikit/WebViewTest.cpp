@@ -117,6 +117,7 @@ TEST_F(WebViewTest, ThePageStyleSetsTextSizeAndColourAndLinksAreAskedInCanonical
   const Case cases[] = {
       {R"(body{font: 45px "Arial", sans-serif;color: #666666;})", 45, 0xFF666666},
       {"html, p { font-size: 12pt; color: #abc }", 12, 0xFFAABBCC},
+      {"body { font: italic 20px/1.5 serif } body { font-size: 1e999px }", 20, 0xFF222222},
       {"p { color: #ff0000; font-size: 30px }", 15, 0xFF222222},             // not the page's rule
       {"/* body { color: #ff0000 } */ body { }", 15, 0xFF222222},            // commented out
       {"body { font: bold; color: red; font-size: -4px }", 15, 0xFF222222},  // nothing usable
