@@ -14,7 +14,7 @@ list(APPEND ZIBS_BUNDLE_OUTPUTS ${ZIBS_UIDATA_FILE})
 # The UI sprite atlas: res/anim2d.bin, res/anim2d.m3g and the atlas images
 # (res/texture_quad_*.m3g), drawn by atlasc from content/ui/atlas.json.
 set(ZIBS_ATLAS_SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/ui/atlas.json)
-set(ZIBS_ATLAS_FILES anim2d.bin anim2d.m3g texture_quad_hud_group08_loadscreen.m3g
+set(ZIBS_ATLAS_FILES anim2d.bin anim2d.m3g texture_quad_hud_group08_loadscreen.m3g texture_quad_hud_group07_mkz_and_fe.m3g
   texture_quad_logo_local_west.m3g texture_quad_logo_local_east.m3g texture_quad_ui_zibs_logo_small.m3g
   texture_quad_hud_group01.m3g texture_quad_hud_group02_mkz_and_fe.m3g texture_quad_hud_group03_zibs_info.m3g
   texture_quad_hud_npc_portraits.m3g texture_quad_icons_inventory.m3g)

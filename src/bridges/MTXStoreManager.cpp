@@ -49,6 +49,23 @@ void MTXStoreManager::shutdown() {
   ShutdownSDK();
 }
 
+midp::String* MTXStoreManager::getTickerMessage(int32_t index) const {
+  return index >= 0 && index < getTickerCount() ? tickers[index].message.get() : nullptr;
+}
+
+midp::String* MTXStoreManager::getTickerURL(int32_t index) const {
+  return index >= 0 && index < getTickerCount() ? tickers[index].url.get() : nullptr;
+}
+
+int32_t MTXStoreManager::getTickerId(int32_t index) const {
+  return index >= 0 && index < getTickerCount() ? tickers[index].id : -1;
+}
+
+void MTXStoreManager::connectToStore(midp::Display* /*display*/, midp::DLCInstaller* installer) {
+  ++storeOpens;
+  ZLOG_INFO("store requested from the menu (%s pack installer)", installer ? "with" : "without");
+}
+
 void MTXStoreManager::resetForTesting() { *this = MTXStoreManager(); }
 
 UrlRouter::Route UrlRouter::route(const char* utf8Path) {

@@ -4,11 +4,16 @@
 // language on, registers the push token and shuts the online services down at the end.
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "runtime/Image.h"
+#include "runtime/ReferenceCountedPointer.h"
+#include "runtime/String.h"
 
 namespace midp {
-class Image;
-class String;
-}
+class Display;
+class DLCInstaller;
+}  // namespace midp
 
 class MTXStoreManager {
  public:
@@ -37,6 +42,37 @@ class MTXStoreManager {
     return nullptr;
   }
   int32_t getBadgeRequestCount() const { return badgeRequests; }
+
+  // The main menu's promotional banner and news ticker. Until the online layer delivers
+  // them the bridge answers what it was given (nothing by default) and counts the calls.
+  midp::Image* getBannerImage() {
+    ++bannerRequests;
+    return banner.image.get();
+  }
+  midp::String* getBannerURL() const { return banner.url.get(); }
+  int32_t getBannerId() const { return banner.id; }
+  int32_t getTickerCount() const { return static_cast<int32_t>(tickers.size()); }
+  // Null, empty and -1 for an index outside the messages.
+  midp::String* getTickerMessage(int32_t index) const;
+  midp::String* getTickerURL(int32_t index) const;
+  int32_t getTickerId(int32_t index) const;
+  int32_t getBannerRequestCount() const { return bannerRequests; }
+  struct Promotion {
+    midp::ReferenceCountedPointer<midp::Image> image;
+    midp::ReferenceCountedPointer<midp::String> message;
+    midp::ReferenceCountedPointer<midp::String> url;
+    int32_t id = -1;
+  };
+  void setBanner(Promotion promotion) { banner = std::move(promotion); }
+  void setTickers(std::vector<Promotion> messages) { tickers = std::move(messages); }
+
+  // Opens the store screens over the display; recorded until the store's screens are
+  // wired to the menu.
+  void connectToStore(midp::Display* display, midp::DLCInstaller* installer);
+  int32_t getStoreOpenCount() const { return storeOpens; }
+  // Asks the online layer for its in-app message once the menu is up (counted).
+  void getSdkMessage() { ++sdkMessageRequests; }
+  int32_t getSdkMessageRequestCount() const { return sdkMessageRequests; }
   // Tests start from an unconfigured bridge.
   void resetForTesting();
 
@@ -52,6 +88,11 @@ class MTXStoreManager {
   bool versionSet = false;
   bool shutDown = false;
   int32_t badgeRequests = 0;
+  int32_t bannerRequests = 0;
+  int32_t storeOpens = 0;
+  int32_t sdkMessageRequests = 0;
+  Promotion banner;
+  std::vector<Promotion> tickers;
 };
 
 // Paths of the application's own links ("qz<sell id>://..."): "/store/" and "/vxg/" open the

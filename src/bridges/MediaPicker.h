@@ -8,8 +8,10 @@ class MediaPicker {
   MediaPicker(const MediaPicker&) = delete;
   MediaPicker& operator=(const MediaPicker&) = delete;
 
-  // Whether the platform has a music-library picker; the host layer offers none.
-  static bool isSupported() { return false; }
+  // Whether the platform has a music-library picker; the host layer offers none (tests
+  // may pose as a device that has one).
+  static bool isSupported() { return supported; }
+  static void setSupportedForTesting(bool on) { supported = on; }
 
   // The picker opens; its music counts as playing until finish.
   void show() { shown = true; }
@@ -18,4 +20,5 @@ class MediaPicker {
 
  private:
   bool shown = false;
+  static inline bool supported = false;
 };

@@ -30,6 +30,14 @@ void QZSpywareManager::logEventString(int32_t eventId, const std::string& value)
   send({eventId, KEY_TEXT, value, KEY_NONE, {}, 0});
 }
 
+void QZSpywareManager::logEventIntKey17(int32_t eventId, int32_t value) {
+  send({eventId, KEY_BANNER_ID, std::to_string(value), KEY_NONE, {}, 0});
+}
+
+void QZSpywareManager::logEventIntKey16(int32_t eventId, int32_t value) {
+  send({eventId, KEY_TICKER_ID, std::to_string(value), KEY_NONE, {}, 0});
+}
+
 void QZSpywareManager::logEventStrings(int32_t eventId, const std::string& a, const std::string& b) {
   send({eventId, KEY_TEXT, a, KEY_TEXT, b, 0});
 }

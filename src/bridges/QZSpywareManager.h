@@ -11,6 +11,8 @@ class QZSpywareManager {
   // Key types of a record's values.
   static constexpr int32_t KEY_NONE = 0;
   static constexpr int32_t KEY_TEXT = 15;
+  static constexpr int32_t KEY_TICKER_ID = 16;
+  static constexpr int32_t KEY_BANNER_ID = 17;
 
   struct Record {
     int32_t eventId;
@@ -30,6 +32,9 @@ class QZSpywareManager {
   void logEvent(int32_t eventId);
   void logEventString(int32_t eventId, const std::string& value);
   void logEventStrings(int32_t eventId, const std::string& a, const std::string& b);
+  // An event with one number under the banner-id (17) or ticker-id (16) key.
+  void logEventIntKey17(int32_t eventId, int32_t value);
+  void logEventIntKey16(int32_t eventId, int32_t value);
 
   bool isLoggingEnabled() const { return loggingEnabled; }
   void setLoggingEnabled(bool enabled) { loggingEnabled = enabled; }

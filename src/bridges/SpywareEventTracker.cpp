@@ -49,6 +49,13 @@ void SpywareEventTracker::trackGameStarted(int32_t slot, midp::String* name) {
   QZSpywareManager::getInstance()->logEventStrings(EVENT_GAME_STARTED, slotText(name), std::to_string(slot));
 }
 
+void SpywareEventTracker::trackGameDeleted(int32_t slot, midp::String* name) {
+  midp::ReferenceCountedPointer<midp::String> held(name);
+  ++menuReports.gamesDeleted;
+  menuReports.lastDeletedSlot = slot;
+  menuReports.lastDeletedName = name ? name->toUtf8() : std::string();
+}
+
 void SpywareEventTracker::trackGameLoaded() {
   AppEngine* engine = AppEngine::getInstance();
   int32_t slot = engine ? engine->getCurrentSlot() : 0;

@@ -2,6 +2,7 @@
 // The game events reported to analytics: option changes, games started and loaded, and the
 // player's telemetry choice. Each report becomes one telemetry event of the analytics bridge.
 #include <cstdint>
+#include <string>
 
 namespace midp {
 class String;
@@ -34,7 +35,34 @@ class SpywareEventTracker {
   void trackProgressReset() { ++progressResets; }
   int32_t getProgressResetCount() const { return progressResets; }
 
+  // The menu's reports, recorded until the analytics bridge sends them: a deleted game
+  // (slot and name), a new language, the player's Zib remembered before an edit, and a Zib
+  // created (true: an edit of a running game).
+  void trackGameDeleted(int32_t slot, midp::String* name);
+  void trackLanguageChanged() { ++languageChanges; }
+  void rememberZib() { ++zibsRemembered; }
+  void trackZibCreated(bool edited) { edited ? ++zibsEdited : ++zibsCreated; }
+  struct MenuReports {
+    int32_t gamesDeleted = 0;
+    int32_t lastDeletedSlot = -1;
+    std::string lastDeletedName;
+  };
+  const MenuReports& getMenuReports() const { return menuReports; }
+  int32_t getLanguageChangeCount() const { return languageChanges; }
+  int32_t getZibsRememberedCount() const { return zibsRemembered; }
+  int32_t getZibsCreatedCount() const { return zibsCreated; }
+  int32_t getZibsEditedCount() const { return zibsEdited; }
+  void resetMenuReportsForTesting() {
+    menuReports = {};
+    languageChanges = zibsRemembered = zibsCreated = zibsEdited = 0;
+  }
+
  private:
   SpywareEventTracker() = default;
   int32_t progressResets = 0;
+  MenuReports menuReports;
+  int32_t languageChanges = 0;
+  int32_t zibsRemembered = 0;
+  int32_t zibsCreated = 0;
+  int32_t zibsEdited = 0;
 };

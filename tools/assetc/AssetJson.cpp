@@ -217,6 +217,17 @@ bool parseAnim3D(const json& doc, std::vector<Animation3D>& out, std::string& er
           Animation3D anim;
           anim.name = a.value("name", std::string());
           const std::string where = "animation " + anim.name;
+          // A row may name its id: the rows between stay empty, so rows can be added in id
+          // order without listing every id before them.
+          if (a.contains("id")) {
+            int32_t id = 0;
+            if (!intIn(a.at("id"), 0, 32766, id, where + " id", error)) return false;
+            if (static_cast<size_t>(id) < anims.size()) {
+              error = where + ": id " + std::to_string(id) + " is not after the rows before it";
+              return false;
+            }
+            anims.resize(static_cast<size_t>(id));
+          }
           if (!intIn(a.at("start"), 0, 32767, anim.start, where + " start", error) ||
               !intIn(a.at("end"), 0, 32767, anim.end, where + " end", error)) {
             return false;

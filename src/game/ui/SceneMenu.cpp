@@ -1,14 +1,61 @@
 #include "game/ui/SceneMenu.h"
 
+#include "bridges/MTXStoreManager.h"
+#include "bridges/MediaPicker.h"
+#include "bridges/SpywareEventTracker.h"
+#include "game/assets/AnimPlayer3D.h"
+#include "game/assets/BGMusic.h"
+#include "game/assets/ModelManager.h"
+#include "game/assets/ResourceLoader.h"
+#include "game/assets/TextManager.h"
 #include "game/life/ZibState.h"
+#include "game/ui/DialogPanel.h"
+#include "game/ui/ListWidget.h"
+#include "game/ui/MenuPanel.h"
 #include "game/ui/ModelPreview.h"
+#include "game/ui/TextListPanel.h"
 #include "host/foundation/Log.h"
-#include "host/uikit/Application.h"
+#include "m3g/Camera.h"
+#include "m3g/Graphics3D.h"
+#include "m3g/Group.h"
+#include "m3g/Transform.h"
+#include "platform/app/RuntimeAppDelegate.h"
 #include "platform/engine/AppEngine.h"
+#include "runtime/ScreenAdapter.h"
 
-SceneMenu::SceneMenu(AppEngine* a) : Scene(a) {}
+namespace {
 
-SceneMenu::~SceneMenu() = default;
+// The fade speed of the menu: 3 levels per channel every 8 ms, about 680 ms a fade.
+constexpr int32_t kMenuFadeSpeed = 0x030303;
+
+// Takes over the one reference a loader hands to its caller.
+template <class T>
+midp::ReferenceCountedPointer<T> menuAdopt(T* p) {
+  midp::ReferenceCountedPointer<T> held(p);
+  if (p) midp::releaseReference(p);
+  return held;
+}
+
+}  // namespace
+
+SceneMenu::SceneMenu(AppEngine* a)
+    : Scene(a), bannerFilter(0, 1000.0f, 0.0f), tickerFilter(0, 1000.0f, 0.0f) {
+  // A portrait status bar is turned to landscape; the lock stays off.
+  LockInterfaceOrientation();
+  UnlockInterfaceOrientation();
+  if (app) app->setFadeSpeed(kMenuFadeSpeed);
+  menuPanel = new MenuPanel();
+  addWidget(menuPanel.get());
+  getSlotPreview();
+}
+
+SceneMenu::~SceneMenu() {
+  // The loader holds a reference to the scene while it runs, so it has ended by now.
+  loaderThread = nullptr;
+  backdropPlayer = nullptr;
+  backdropCamera = nullptr;
+  backdropWorld = nullptr;
+}
 
 ModelPreview* SceneMenu::getSlotPreview() {
   if (!slotPreview) {
@@ -20,10 +67,23 @@ ModelPreview* SceneMenu::getSlotPreview() {
 
 midp::Class* SceneMenu::getClass() { return new midp::NamedClass("SceneMenu"); }
 
+void SceneMenu::transformPointer(int32_t& x, int32_t& y) {
+  if (midp::ScreenAdapter* screen = midp::ScreenAdapter::getInstance()) screen->deviceToLogical(x, y);
+}
+
+// ---- life cycle
+
 void SceneMenu::start(int32_t param) {
   startParam = param;
   initSharedMenus();
+  if (app) app->clearGameDreamBits();
+  initLanguageList();
+  stateAfterLoading = param == -1 ? STATE_MAIN_MENU : param;
+  setMenuState(STATE_LOADING);
   if (app) app->loadResourceGroupFully(kLoadingScreenGroup);
+  loadingStep.store(0);
+  loadingPercent.store(0);
+  loadingProgress = 0;
   ZLOG_INFO("menu scene started (param %d)", param);
   // No game starts on empty tables: the loading screen shows why, then the program ends.
   if (zibState && !zibState->isLoaded()) {
@@ -33,21 +93,268 @@ void SceneMenu::start(int32_t param) {
   }
 }
 
-void SceneMenu::end(int32_t nextSceneId, int32_t /*param*/) {
-  ZLOG_INFO("menu scene ended (next %d)", nextSceneId);
+void SceneMenu::pause() {
+  paused = true;
+  if (menuState == STATE_LOADING) {
+    int32_t running = LOADER_RUN;
+    loaderState.compare_exchange_strong(running, LOADER_PAUSED);
+  }
 }
 
-void SceneMenu::update(int32_t elapsedMs) {
-  Scene::update(elapsedMs);
-  updateLoadingScreen(elapsedMs, gameDataError ? 0 : 100);
+void SceneMenu::resume() {
+  paused = false;
+  if (menuState == STATE_LOADING) {
+    int32_t held = LOADER_PAUSED;
+    loaderState.compare_exchange_strong(held, LOADER_RUN);
+  }
 }
 
-void SceneMenu::paint(midp::Graphics* g) {
-  beginPaint();
-  paintLoadingScreen(g);
-  endPaint(g);
-  // The error stays on screen for a few frames before the program ends with status 1.
-  if (gameDataError && ++errorFrames == kErrorFrames)
-    if (host::uikit::Application* application = host::uikit::Application::shared())
-      application->exitProcess(1);
+void SceneMenu::end(int32_t nextScene, int32_t /*param*/) {
+  midp::ModelManager::getInstance()->releaseZibTextures(0);
+  loaderState.store(LOADER_DONE);
+  // An end before the loader was started has nothing to wait for.
+  if (loaderThread) {
+    loaderThread->join();
+    loaderThread = nullptr;
+  }
+  if (app) app->unloadResourceGroup(kMenuGroup, -1);
+  ZLOG_INFO("menu scene ended (next %d)", nextScene);
+}
+
+// ---- loading
+
+void SceneMenu::updateLoading(int32_t elapsedMs) {
+  updateLoadingScreen(elapsedMs, gameDataError ? 0 : loadingPercent.load());
+  if (gameDataError) return;
+  const int32_t step = loadingStep.load(std::memory_order_acquire);
+  if (!loaderThread) {
+    if (!(app && app->isFading()) && step != 5) {
+      loaderState.store(LOADER_RUN);
+      loaderThread = new midp::Thread(this);
+      if (!loaderThread->start()) {
+        ZLOG_ERROR("menu: the loader thread did not start");
+        loaderThread = nullptr;
+        loaderState.store(LOADER_DONE);
+      }
+    }
+  } else {
+    midp::Thread::sleep(50);
+  }
+  if (step == 5 && loadingProgress == 65536 && isLoadingBarFull()) {
+    setMenuState(stateAfterLoading);
+    if (app && app->getBGMusic()) app->getBGMusic()->play(0, 2);
+    MTXStoreManager::getInstance()->getSdkMessage();
+  } else {
+    loadingProgress = loadingPercent.load() * 65536 / 100;
+  }
+}
+
+void SceneMenu::run() {
+  for (;;) {
+    const int32_t state = loaderState.load();
+    if (state == LOADER_DONE) break;
+    if (state == LOADER_RUN)
+      updateLoadingState();
+    else
+      midp::Thread::sleep(1000);
+  }
+}
+
+void SceneMenu::updateLoadingState() {
+  // The percent is stored before the step, and the step with release order: whoever reads
+  // the new step sees the work of the step before it.
+  auto advance = [this](int32_t percent, int32_t next) {
+    loadingPercent.store(percent);
+    loadingStep.store(next, std::memory_order_release);
+  };
+  const int32_t step = loadingStep.load(std::memory_order_acquire);
+  if (loaderStepHook) loaderStepHook(step);
+  switch (step) {
+    case 0:
+      buildMainMenu();
+      if (app) app->resetResourceGroupLoader();
+      advance(20, 1);
+      break;
+    case 1:
+      if (!app || app->loadResourceGroupStep(kMenuGroup)) advance(50, 2);
+      break;
+    case 2:
+      buildBackdrop();
+      advance(60, 3);
+      break;
+    case 3: {
+      midp::ModelManager* models = midp::ModelManager::getInstance();
+      models->preloadZibAssets();
+      models->createAppearances();
+      models->createPackAppearances();
+      getSlotPreview()->showTazlet(1);
+      advance(80, 4);
+      break;
+    }
+    case 4:
+      midp::ModelManager::getInstance()->loadWorldTextures(1);
+      loaderState.store(LOADER_DONE);
+      advance(100, 5);
+      break;
+    default:
+      loaderState.store(LOADER_DONE);
+      break;
+  }
+}
+
+void SceneMenu::buildMainMenu() {
+  midp::array<int32_t> items(15);
+  AppEngine::initSelectionList(items, 2075);
+  AppEngine::selectionListAdd(items, 2085);
+  if (MediaPicker::isSupported()) AppEngine::selectionListAdd(items, 3237);
+  AppEngine::selectionListAdd(items, 2086);
+  AppEngine::selectionListAdd(items, 2087);
+  menuPanel->open(items, false);
+  mainMenuItems = items;
+}
+
+void SceneMenu::buildBackdrop() {
+  midp::ReferenceCountedPointer<midp::World> world(new midp::World());
+  midp::ReferenceCountedPointer<midp::Background> background(new midp::Background());
+  background->setColorClearEnable(false);
+  background->setDepthClearEnable(true);
+  world->setBackground(background.get());
+  midp::ReferenceCountedPointer<midp::Camera> camera(new midp::Camera());
+  world->addChild(camera.get());
+  world->setActiveCamera(camera.get());
+  const int32_t w = getCanvasWidth(), h = getCanvasHeight();
+  camera->setPerspective(80.0f, w > 0 ? static_cast<float>(h) / static_cast<float>(w) : 1.0f, 5.0f, 2600.0f);
+  // The camera stays at the origin, rolled for the portrait framebuffer.
+  midp::ReferenceCountedPointer<midp::Transform> roll(new midp::Transform());
+  roll->postRotate(90.0f, 0.0f, 0.0f, 1.0f);
+  camera->setTransform(roll.get());
+
+  midp::ReferenceCountedPointer<midp::Node> title;
+  if (midp::ResourceLoader* loader = app ? app->getResourceLoader() : nullptr)
+    title = menuAdopt(loader->loadNode(kBackdropModel));
+  if (title) {
+    midp::ModelManager::getInstance()->bindAppearances(title.get(), -1);
+    midp::ModelManager::prepareTree(title.get());
+    world->addChild(title.get());
+  } else {
+    ZLOG_WARN("menu: the title backdrop (resource %d) is missing; the menu shows without it", kBackdropModel);
+  }
+  midp::ReferenceCountedPointer<midp::AnimPlayer3D> player(
+      new midp::AnimPlayer3D(app ? app->get3DData() : nullptr));
+  if (title) {
+    player->setTarget(title.get());
+    player->play(kBackdropAnimation, midp::AnimPlayer3D::RESTART | midp::AnimPlayer3D::LOOP);
+  }
+  backdropCamera = camera;
+  backdropPlayer = player;
+  backdropWorld = world;
+}
+
+void SceneMenu::initLanguageList() {
+  if (languageList.length > 0) return;
+  midp::TextManager* tm = getTextManager();
+  const int32_t n = tm ? tm->getLanguageCount() : 0;
+  midp::array<int32_t> list(n + 5);
+  AppEngine::initSelectionList(list, 1);
+  for (int32_t i = 0; i < n; ++i) AppEngine::selectionListAdd(list, i);
+  midp::array<midp::ReferenceCountedPointer<midp::String>> names(n + 1);
+  for (int32_t i = 0; i < n; ++i) names[i] = tm->getStringInLanguage(0, i);
+  if (app && app->getLanguageIndex() >= 0 && app->getLanguageIndex() < n) list[2] = app->getLanguageIndex();
+  languageList = list;
+  languageNames = names;
+  languagePanel = new TextListPanel();
+  languagePanel->fill(languageList, languageNames);
+  addWidget(languagePanel.get());
+}
+
+// ---- states
+
+void SceneMenu::setMenuStateAfterFade(int32_t state) {
+  pendingState = state;
+  if (app && !app->isFadingIn()) app->startFadeIn();
+}
+
+void SceneMenu::leaveToScene(int32_t sceneId, int32_t param) {
+  nextSceneId = sceneId;
+  nextSceneParam = param;
+  setMenuStateAfterFade(STATE_LEAVING);
+}
+
+void SceneMenu::setMenuState(int32_t state) {
+  previousState = menuState;
+  menuState = state;
+  timeInMenuState = 0;
+  if (app) {
+    app->clearHeldKeys();
+    app->clearSoftKeys();
+  }
+  if (previousState == STATE_MKZ_LOOKS) releaseMKZHandImage();
+  if (state >= 1 && state <= 36) enterState(state);
+}
+
+void SceneMenu::enterState(int32_t state) {
+  switch (state) {
+    case STATE_LOADING:
+      loadingStep.store(0);
+      if (app) {
+        app->setSoftKeyPair(0, 0);
+        if (app->getBGMusic()) app->getBGMusic()->play(1, 2);
+      }
+      break;
+    case STATE_LEAVING:
+      if (app) app->requestSceneChange(nextSceneId, nextSceneParam);
+      break;
+    case STATE_MAIN_MENU:
+      if (app) app->unloadResourceGroup(kLoadingScreenGroup, -1);
+      break;
+    case STATE_DREAMS:
+      showListDialog();
+      break;
+    case STATE_MUSIC_PICKER:
+      openMusicPicker();
+      break;
+    case STATE_SLOTS:
+      if (previousState != STATE_DELETE && previousState != STATE_CONFIRM_CANCEL)
+        if (ListWidget* slots = getList(0)) slots->fill(-1);
+      break;
+    case STATE_CONFIRM_DELETE:
+      showConfirm(2081, 2080);
+      break;
+    case STATE_MKZ_INTRO:
+      if (editMode)
+        showMessage(2132, 2130);
+      else
+        showMessage(2160, 2159);
+      break;
+    case STATE_MKZ_LOOKS:
+      if (midp::ResourceLoader* loader = app ? app->getResourceLoader() : nullptr)
+        mkzHandImage = loader->loadImage(297);
+      break;
+    case STATE_MKZ_NAME:
+      LockInterfaceOrientation();
+      break;
+    case STATE_CONFIRM_CANCEL:
+      showConfirm(2083, 2082);
+      break;
+    case STATE_CONFIRM_FINISH:
+      UnlockInterfaceOrientation();
+      showConfirm(2084, 2077);
+      break;
+    case STATE_EDIT_ENTRY:
+      editMode = true;
+      setMenuState(STATE_MKZ_LOOKS);
+      SpywareEventTracker::getInstance()->rememberZib();
+      break;
+    case STATE_CONFIRM_DISCARD:
+      showConfirm(3235, 3233);
+      break;
+    case STATE_CONFIRM_KEEP:
+      showConfirm(3236, 3233);
+      break;
+    case STATE_TELEMETRY:
+      showConfirm(2125, 2121);
+      break;
+    default:
+      break;  // 8, 12, 13: nothing on entry; 3, 15, 18-31, 35 are never entered
+  }
 }

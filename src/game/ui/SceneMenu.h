@@ -1,48 +1,222 @@
 #pragma once
-// The menu scene (scene 1): the main menu, the slot choice and the create-a-person screens.
-// This form shows the loading screen, its bar easing to 100 %, until the menu's screens
-// exist.
-#include "game/ui/Scene.h"
-#include "runtime/ReferenceCountedPointer.h"
+// The menu scene (scene 1): it loads the menu behind the loading screen on a loader thread,
+// then shows the title backdrop with the main menu, the banner and the ticker, the seven
+// save slots, the language list and the shared pages, and leads into a new or saved game.
+#include <atomic>
+#include <functional>
 
+#include "game/ui/Scene.h"
+#include "game/ui/ValueFilter.h"
+#include "runtime/ReferenceCountedPointer.h"
+#include "runtime/String.h"
+#include "runtime/Thread.h"
+
+namespace midp {
+class AnimPlayer3D;
+class Camera;
+class Image;
+class World;
+}  // namespace midp
+
+class MenuPanel;
 class ModelPreview;
 
 class SceneMenu : public Scene {
  public:
   static constexpr int32_t kSceneId = 1;
-  // The resource group of the loading screen's atlas images.
+  // Resource groups: the loading screen's images, and the menu's.
   static constexpr int32_t kLoadingScreenGroup = 4;
+  static constexpr int32_t kMenuGroup = 8;
+  static constexpr int32_t kBackdropModel = 292;
+  static constexpr int32_t kBackdropAnimation = 268;
+  static constexpr int32_t kTelemetryDelayMs = 1000;
+
+  // Menu states.
+  static constexpr int32_t STATE_LOADING = 1;
+  static constexpr int32_t STATE_LEAVING = 2;
+  static constexpr int32_t STATE_MAIN_MENU = 4;
+  static constexpr int32_t STATE_DREAMS = 5;
+  static constexpr int32_t STATE_MUSIC_PICKER = 6;
+  static constexpr int32_t STATE_SLOTS = 7;
+  static constexpr int32_t STATE_DELETE = 8;
+  static constexpr int32_t STATE_CONFIRM_DELETE = 9;
+  static constexpr int32_t STATE_MKZ_INTRO = 10;
+  static constexpr int32_t STATE_MKZ_LOOKS = 11;
+  static constexpr int32_t STATE_MKZ_WISH = 12;
+  static constexpr int32_t STATE_MKZ_TRAITS = 13;
+  static constexpr int32_t STATE_MKZ_NAME = 14;
+  static constexpr int32_t STATE_CONFIRM_CANCEL = 16;
+  static constexpr int32_t STATE_CONFIRM_FINISH = 17;
+  static constexpr int32_t STATE_EDIT_ENTRY = 32;
+  static constexpr int32_t STATE_CONFIRM_DISCARD = 33;
+  static constexpr int32_t STATE_CONFIRM_KEEP = 34;
+  static constexpr int32_t STATE_TELEMETRY = 36;
+
+  // Loader states.
+  static constexpr int32_t LOADER_RUN = 0;
+  static constexpr int32_t LOADER_PAUSED = 1;
+  static constexpr int32_t LOADER_DONE = 2;
 
   explicit SceneMenu(AppEngine* app);
   ~SceneMenu() override;
   midp::Class* getClass() override;
 
+  // The loader thread's body.
+  void run() override;
   int32_t getSceneId() override { return kSceneId; }
   void start(int32_t param) override;
-  void pause() override { paused = true; }
-  void resume() override { paused = false; }
+  void pause() override;
+  void resume() override;
   void end(int32_t nextSceneId, int32_t param) override;
   void paint(midp::Graphics* g) override;
+  void handleEvent(int32_t type, const midp::array<int32_t>& data) override;
   void update(int32_t elapsedMs) override;
-  void transformPointer(int32_t& /*x*/, int32_t& /*y*/) override {}
+  void transformPointer(int32_t& x, int32_t& y) override;
 
   int32_t getStartParam() const { return startParam; }
   bool isPaused() const { return paused; }
   bool hasGameDataError() const { return gameDataError; }
-  // The menu's state word; states 8 and 9 pick a slot for a new game, where empty slots
-  // are dimmed in the slot list.
+
+  // ---- states
   int32_t getMenuState() const { return menuState; }
-  void setMenuState(int32_t state) { menuState = state; }
-  bool isSlotPickState() const { return menuState == 8 || menuState == 9; }
-  // The preview of the selected save slot (made on first use).
+  int32_t getPreviousState() const { return previousState; }
+  int32_t getPendingState() const { return pendingState; }
+  int32_t getStateAfterLoading() const { return stateAfterLoading; }
+  int32_t getTimeInMenuState() const { return timeInMenuState; }
+  bool isEditMode() const { return editMode; }
+  // Leaves the current state and runs the entry action of the new one.
+  void setMenuState(int32_t state);
+  // Switches to the state once a fade to black has finished, then fades back.
+  void setMenuStateAfterFade(int32_t state);
+  void leaveToScene(int32_t sceneId, int32_t param);
+  // States 8 and 9 pick a slot to delete; the slot list dims its empty rows there.
+  bool isSlotPickState() const { return menuState == STATE_DELETE || menuState == STATE_CONFIRM_DELETE; }
+  // The preview of the selected save slot.
   ModelPreview* getSlotPreview();
 
+  // ---- loading (shared with the loader thread)
+  void updateLoading(int32_t elapsedMs);
+  void updateLoadingState();
+  int32_t getLoadingStep() const { return loadingStep.load(); }
+  int32_t getLoadingPercent() const { return loadingPercent.load(); }
+  int32_t getLoadingProgress() const { return loadingProgress; }
+  int32_t getLoaderState() const { return loaderState.load(); }
+  bool hasLoaderThread() const { return loaderThread.get() != nullptr; }
+  // Called on the loader thread before each step's work; tests hold the loader with it.
+  void setLoaderStepHookForTesting(std::function<void(int32_t step)> hook) { loaderStepHook = std::move(hook); }
+
+  // ---- main menu, languages, backdrop
+  void buildMainMenu();
+  void buildBackdrop();
+  const midp::array<int32_t>& getMainMenuItems() const { return mainMenuItems; }
+  MenuPanel* getMenuPanel() const { return menuPanel.get(); }
+  void initLanguageList();
+  const midp::array<int32_t>& getLanguageList() const { return languageList; }
+  TextListPanel* getLanguagePanel() const { return languagePanel.get(); }
+  midp::World* getBackdropWorld() const { return backdropWorld.get(); }
+  midp::AnimPlayer3D* getBackdropPlayer() const { return backdropPlayer.get(); }
+
+  // ---- painting
+  void paintBackdrop(midp::Graphics* g);
+  void paintTicker(midp::Graphics* g);
+  void paintBanner(midp::Graphics* g);
+  void paintMainMenu(midp::Graphics* g);
+  void paintSlotList(midp::Graphics* g);
+  void paintLanguageList(midp::Graphics* g);
+  void paintMKZ(midp::Graphics* g);
+
+  // ---- input
+  bool handleBannerTouch(int32_t type, const midp::array<int32_t>& data);
+  bool handleTickerTouch(int32_t type, const midp::array<int32_t>& data);
+  void handleLanguageEvent(int32_t type, const midp::array<int32_t>& data);
+  void handleMainMenuEvent(int32_t type, const midp::array<int32_t>& data);
+  void dispatchMainMenuItem(int32_t item);
+  void openStore();
+  void handleSlotListEvent(int32_t type, const midp::array<int32_t>& data);
+  void handleDeleteSlotEvent(int32_t type, const midp::array<int32_t>& data);
+  void handleMKZEvent(int32_t type, const midp::array<int32_t>& data);
+  void handleMKZWishEvent(int32_t type, const midp::array<int32_t>& data);
+  void handleMKZTraitsEvent(int32_t type, const midp::array<int32_t>& data);
+  void handleMKZNameEvent(int32_t type, const midp::array<int32_t>& data);
+
+  // ---- per frame
+  void updateBanner(int32_t elapsedMs);
+  void updateTicker(int32_t elapsedMs);
+  void updateBackdrop(int32_t elapsedMs);
+  void updateMainMenu();
+  void openMusicPicker();
+  void updateMusicPicker();
+  void updateSlotPreview(int32_t elapsedMs);
+  void updateMKZ(int32_t elapsedMs);
+  bool isPromotionActive() const;
+
+  // ---- banner and ticker
+  midp::Image* getBannerImage() const { return bannerImage.get(); }
+  int32_t getBannerId() const { return bannerId; }
+  float getBannerValue() const { return bannerFilter.getValue(); }
+  midp::String* getTickerMessage() const { return tickerMessage.get(); }
+  int32_t getTickerId() const { return tickerId; }
+  int32_t getTickerIndex() const { return tickerIndex; }
+  int32_t getTickerTime() const { return tickerTime; }
+  int32_t getTickerDuration() const { return tickerDuration; }
+  float getTickerValue() const { return tickerFilter.getValue(); }
+  midp::String* getTickerPiece(int32_t i) const { return tickerPieces[i & 1].get(); }
+
  private:
+  void enterState(int32_t state);
+  void releaseMKZHandImage() { mkzHandImage = nullptr; }
+  bool isBackdropVisible() const;
+
   static constexpr int32_t kErrorFrames = 30;
   int32_t startParam = -1;
   bool paused = false;
   bool gameDataError = false;
   int32_t errorFrames = 0;
+
   int32_t menuState = 0;
+  int32_t previousState = 0;
+  int32_t pendingState = 0;
+  int32_t timeInMenuState = 0;
+  int32_t nextSceneId = 0;
+  int32_t nextSceneParam = -1;
+  int32_t stateAfterLoading = STATE_MAIN_MENU;
+  bool editMode = false;
+  bool introShown = false;
+
+  midp::array<int32_t> mainMenuItems;
+  midp::ReferenceCountedPointer<MenuPanel> menuPanel;
+  midp::array<int32_t> languageList;
+  midp::array<midp::ReferenceCountedPointer<midp::String>> languageNames;
+  midp::ReferenceCountedPointer<TextListPanel> languagePanel;
+
+  // The loader thread writes the step, the percent and, at the end, its state; the main
+  // thread reads them and writes the state. The step is stored last with release order,
+  // so a main thread that sees step 5 also sees everything the loader built.
+  std::atomic<int32_t> loadingStep{0};
+  std::atomic<int32_t> loadingPercent{0};
+  std::atomic<int32_t> loaderState{LOADER_DONE};
+  int32_t loadingProgress = 0;
+  midp::ReferenceCountedPointer<midp::Thread> loaderThread;
+  std::function<void(int32_t)> loaderStepHook;
+
+  midp::ReferenceCountedPointer<midp::World> backdropWorld;
+  midp::ReferenceCountedPointer<midp::Camera> backdropCamera;
+  midp::ReferenceCountedPointer<midp::AnimPlayer3D> backdropPlayer;
   midp::ReferenceCountedPointer<ModelPreview> slotPreview;
+
+  midp::ReferenceCountedPointer<midp::Image> bannerImage;
+  int32_t bannerId = -1;
+  midp::ReferenceCountedPointer<midp::String> bannerAddress;
+  ValueFilter bannerFilter;
+  midp::ReferenceCountedPointer<midp::String> tickerMessage;
+  int32_t tickerId = -1;
+  midp::ReferenceCountedPointer<midp::String> tickerPieces[2];
+  midp::ReferenceCountedPointer<midp::String> tickerAddress;
+  ValueFilter tickerFilter;
+  int32_t tickerTime = 0;
+  int32_t tickerDuration = 0;
+  int32_t tickerWidth = 0;
+  int32_t tickerIndex = 0;
+
+  midp::ReferenceCountedPointer<midp::Image> mkzHandImage;
 };

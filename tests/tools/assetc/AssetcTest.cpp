@@ -127,6 +127,16 @@ TEST(AssetcSourceTest, RefusesWhatTheGameCannotHold) {
   EXPECT_FALSE(assetc::parseAnim3D(json::parse(R"({"animations": [{"start": 5, "end": 4}]})"), anims, error));
   EXPECT_FALSE(assetc::parseAnim3D(
       json::parse(R"({"animations": [{"start": 5, "end": 6, "events": [[1, 2]]}]})"), anims, error));
+  // Ids go up: a row may skip ahead, never back.
+  EXPECT_FALSE(assetc::parseAnim3D(
+      json::parse(R"({"animations": [{"start": 0, "end": 1}, {"id": 0, "start": 0, "end": 1}]})"), anims, error));
+  ASSERT_TRUE(assetc::parseAnim3D(
+      json::parse(R"({"animations": [{"start": 0, "end": 1}, {"id": 3, "start": 7, "end": 9}]})"), anims, error))
+      << error;
+  ASSERT_EQ(anims.size(), 4u);
+  EXPECT_EQ(anims[2].start, 0);
+  EXPECT_EQ(anims[2].end, 0);
+  EXPECT_EQ(anims[3].start, 7);
   assetc::SpriteAtlas atlas;
   EXPECT_FALSE(assetc::parseAtlas(
       json::parse(R"({"sprites": [1], "images": [{"appearance": 1, "image": 26}]})"), atlas, error));
