@@ -66,6 +66,9 @@ void MapObjectZib::init(int32_t t, int32_t nx, int32_t nElevation, int32_t ny, i
     setBodyType(2);
   else
     setBodyType(sim && s >= 0 && s < sim->getZibCount() && !sim->isMale(s) ? 1 : 0);
+  if (s == 0 && sim)
+    for (int32_t b = 0; b < 6; ++b)
+      if (sim->getBuffAt(b) != -1) applyBuffEffect(sim->getBuffAt(b));
   if (s == 0 && isPlayerHomeShown()) addDefFlag(0x2);
   roomIndex = getRoomIndex();
   if (Room* r = getRoom()) {

@@ -59,6 +59,8 @@ class MapObjectZib : public MapObject {
   // reserves the target's use point and goes there; on arrival the action completes.
   void startAction(int32_t action, MapObject* target, int32_t p1, int32_t p2);
   void startActionOn(int32_t action, MapObject* target) { startAction(action, target, 0, 0); }
+  // Runs one step of the given kind; a kind without a handler leaves the person as it is.
+  void executeAction(int32_t kind);
   // Ends the running step; interrupted steps do not lead on to the next.
   void endStep(bool interrupted);
   void nextStep() { endStep(false); }
@@ -105,6 +107,11 @@ class MapObjectZib : public MapObject {
   // The person's action ended because its target went away or could not go on.
   bool wasCancelled() const { return hasStateFlag(STATE_CANCELLED); }
 
+  // A buff of the player started or ended: slower (4, 5, 7), faster (6), smelly (9).
+  void applyBuffEffect(int32_t buff);
+  void removeBuffEffect(int32_t buff);
+  static constexpr int32_t STATE_SMELLY = 0x400;
+
   // ---- walking ---------------------------------------------------------------------------
   // Goes to a use point of the target, or without one to the tile of (x, y).
   void goTo(MapObject* target, int32_t x, int32_t y);
@@ -133,7 +140,6 @@ class MapObjectZib : public MapObject {
   void updateWaitingForPoint(int32_t dt);
   void arriveAtWaypoint();
   void startLeg();
-  void executeAction(int32_t kind);
   bool isTownMap() const;
   void setBodyType(int32_t body);
   MapObject* findFrontDoor() const;

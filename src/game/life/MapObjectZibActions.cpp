@@ -1,6 +1,7 @@
 // A person's action: started on a target, run step by step, cancelled with the player's
 // message, completed towards the target. Until the actions' step lists are in the game
-// data every action but IDLE is one step: go to the target (or the point) and arrive.
+// data an action is one step: going to its target (or a walk's point) and arriving, or
+// for an action aimed at nothing, standing idle with it.
 #include "game/life/MapObjectZib.h"
 #include "game/life/ZibState.h"
 #include "game/scenegame/SceneGame.h"
@@ -19,7 +20,9 @@ void MapObjectZib::startAction(int32_t action, MapObject* goal, int32_t p1, int3
   param2 = p2;
   if (goal || action == ACTION_WALKTO) occupy(goal);
   step = 0;
-  executeAction(action == ACTION_IDLE ? kStepFinish : kStepGoTo);
+  // An action aimed at something (or a walk) goes there first; the others stay current
+  // while the person stands idle.
+  executeAction((goal || action == ACTION_WALKTO) ? kStepGoTo : kStepFinish);
 }
 
 void MapObjectZib::executeAction(int32_t kind) {
@@ -118,3 +121,24 @@ void MapObjectZib::completeAction() {
     startAction(next, nextTarget, queuedParam1, queuedParam2);
   }
 }
+
+namespace {
+int32_t buffEffectFlag(int32_t buff) {
+  switch (buff) {
+    case 4:
+    case 5:
+    case 7:
+      return MapObject::STATE_SLOW;
+    case 6:
+      return MapObject::STATE_FAST;
+    case 9:
+      return MapObjectZib::STATE_SMELLY;
+    default:
+      return 0;
+  }
+}
+}  // namespace
+
+void MapObjectZib::applyBuffEffect(int32_t buff) { setStateFlag(buffEffectFlag(buff)); }
+
+void MapObjectZib::removeBuffEffect(int32_t buff) { clearStateFlag(buffEffectFlag(buff)); }
