@@ -1,29 +1,96 @@
 #pragma once
-// A person on the map: the action it performs, its posture and the objects it holds on
-// to (the seat of its posture, the target of its action, the object it occupies, the
-// target of a queued action). When one of those objects leaves the map the scene tells
-// every person, which drops it and gives up the action that needed it.
+// A person on the map: its mode (idle, posture change, walking, performing, waiting,
+// hidden, leaving), the tile path it walks, the use point it holds, the action it
+// performs, its posture and the objects it holds on to (the seat of its posture, the
+// target of its action, the object it occupies, the target of a queued action). When
+// one of those objects leaves the map the scene tells every person, which drops it and
+// gives up the action that needed it.
 #include "game/life/MapObject.h"
 
 class MapObjectZib : public MapObject {
  public:
-  explicit MapObjectZib(AppEngine* app) : MapObject(app) {}
+  enum Mode : int32_t {
+    MODE_NONE = 0,
+    MODE_IDLE = 1,
+    MODE_POSTURE = 2,
+    MODE_WALKING = 3,
+    MODE_PERFORMING = 4,
+    MODE_APPROACHING = 5,
+    MODE_WAITING_FOR_POINT = 6,
+    MODE_WAITING_FOR_PARTNER = 7,
+    MODE_HIDDEN = 8,
+    MODE_LEAVING = 9,
+  };
+  // Run-time flags of a walking person.
+  static constexpr int32_t STATE_CANCELLED = 0x4;
+  static constexpr int32_t STATE_KNOCKING = 0x10;
+  static constexpr int32_t STATE_ALLOWED_IN = 0x20;
+  static constexpr int32_t STATE_DRIVING = 0x1000000;
+  static constexpr int32_t STATE_DRIVE_FIRST_LEG = 0x2000000;
+  // Axis speeds in 16.16 units per ms (about two tiles a second at home).
+  static constexpr int32_t WALK_SPEED = 4170, WALK_SPEED_TOWN = 8340;
+  static constexpr int32_t WALK_SPEED_FAST = 5560, WALK_SPEED_FAST_TOWN = 11120;
+  static constexpr int32_t WALK_SPEED_SLOW = 2780, WALK_SPEED_SLOW_TOWN = 5560;
+  static constexpr int32_t DRIVE_SPEED = 14826;
+  // How long a person waits for a taken use point before giving up.
+  static constexpr int32_t USE_POINT_WAIT_MS = 4000;
+  static constexpr int32_t ACTION_IDLE = 0, ACTION_WALKTO = 111, ACTION_BARGEIN = 163;
+
+  explicit MapObjectZib(AppEngine* app);
   midp::Class* getClass() override;
+  void init(int32_t type, int32_t x, int32_t elevation, int32_t y, int32_t facing, int32_t slot) override;
+  bool isIdle() override { return mode == MODE_IDLE; }
+  void update(int32_t dt) override;
+  int32_t getFacingAngle() const override { return facingAngle; }
 
   int32_t getPersonIndex() const { return slot; }
+  int32_t getBodyType() const { return bodyType; }
+  int32_t getMode() const { return mode; }
+  int32_t getModeTime() const { return modeTime; }
+  void setMode(int32_t m);
+
+  // ---- actions ---------------------------------------------------------------------------
   int32_t getCurrentAction() const { return currentAction; }
   void setCurrentAction(int32_t action) { currentAction = action; }
+  int32_t getStepKind() const { return stepKind; }
+  int32_t getParam1() const { return param1; }
+  int32_t getParam2() const { return param2; }
+  // Starts the action on the target (null: none) with its two parameters: the person
+  // reserves the target's use point and goes there; on arrival the action completes.
+  void startAction(int32_t action, MapObject* target, int32_t p1, int32_t p2);
+  void startActionOn(int32_t action, MapObject* target) { startAction(action, target, 0, 0); }
+  // Runs one step of the given kind; a kind without a handler leaves the person as it is.
+  void executeAction(int32_t kind);
+  // Ends the running step; interrupted steps do not lead on to the next.
+  void endStep(bool interrupted);
+  void nextStep() { endStep(false); }
+  // Gives up the action; the player sees why unless silent.
+  void cancelAction(bool silent);
+  // A stop request: the action ends at the next point where it can.
+  void finishAction();
+  // The action ended: the target hears of it and the person goes idle, or starts the
+  // queued action.
+  void completeAction();
+  int32_t getQueuedAction() const { return queuedAction; }
+  void queueAction(int32_t action, MapObject* target, int32_t p1, int32_t p2);
+  // The number of actions this person completed (not cancelled) since it was placed.
+  int32_t getCompletedActionCount() const { return completedActions; }
+
   int32_t getPosture() const { return posture; }
   void setPosture(int32_t p) { posture = p; }
   // The object the posture uses (a seat or a bed), null when none.
   MapObject* getSeat() const { return seat; }
   void setSeat(MapObject* object) { seat = object; }
   MapObject* getTarget() const { return target; }
+  MapObject* getActionTarget() const { return target; }
   void setTarget(MapObject* object) { target = object; }
   // The object whose use point the person holds, and which point.
   MapObject* getOccupiedObject() const { return occupied; }
   int32_t getOccupiedUsePoint() const { return occupiedPoint; }
-  // Takes a use point of the object; false when it is not free.
+  // Reserves a use point of the object (releasing any other); a null object only
+  // releases. False when the object has no free point for this person.
+  bool occupy(MapObject* object);
+  // Takes the given use point of the object; false when it is not free.
   bool occupy(MapObject* object, int32_t usePoint);
   void releaseOccupied();
   MapObject* getQueuedTarget() const { return queuedTarget; }
@@ -37,11 +104,57 @@ class MapObjectZib : public MapObject {
   // The object left the map: every reference to it goes, and an action that needed it
   // ends as cancelled (state flag 0x4).
   void forgetObject(MapObject* object);
-  // The person's action ended because its target went away.
-  bool wasCancelled() const { return hasStateFlag(0x4); }
+  // The person's action ended because its target went away or could not go on.
+  bool wasCancelled() const { return hasStateFlag(STATE_CANCELLED); }
+
+  // A buff of the player started or ended: slower (4, 5, 7), faster (6), smelly (9).
+  void applyBuffEffect(int32_t buff);
+  void removeBuffEffect(int32_t buff);
+  static constexpr int32_t STATE_SMELLY = 0x400;
+
+  // ---- walking ---------------------------------------------------------------------------
+  // Goes to a use point of the target, or without one to the tile of (x, y).
+  void goTo(MapObject* target, int32_t x, int32_t y);
+  // Whether the person can get to the target's best use point, or to (x, y), now.
+  bool findPathTo(MapObject* target, int32_t x, int32_t y);
+  // Moves the person, keeping the occupant counts of the rooms it leaves and enters.
+  void setPositionAndFacing(int32_t nx, int32_t nElevation, int32_t ny, int32_t nFacing);
+  void snapFacingAngle() { facingAngle = facingToAngle(facing); }
+  // The person uses a car on the town map.
+  bool canDrive() const;
+  // The person's tile, or while walking its waypoint's tile, lies in the w x h tiles
+  // that end at (x1, y1).
+  bool isInTileRect(int32_t x1, int32_t y1, int32_t w, int32_t h) const;
+  int32_t getWaypointX() const { return waypointX; }
+  int32_t getWaypointY() const { return waypointY; }
+  // Tile-centre pairs still to walk, the one walked to now included.
+  int32_t getRemainingPathPairs() const { return path.length / 2 - pathIndex; }
+  // How many times a path was planned (walk starts and re-plans).
+  int32_t getPathPlanCount() const { return pathPlans; }
+  // Leaves the room the person stands in (it is taken off the map).
+  void leaveRoom();
 
  private:
+  void updateFacing(int32_t dt);
+  void updateWalking(int32_t dt);
+  void updateWaitingForPoint(int32_t dt);
+  void arriveAtWaypoint();
+  void startLeg();
+  bool isTownMap() const;
+  void setBodyType(int32_t body);
+  MapObject* findFrontDoor() const;
+  void useDoorBetween(int32_t oldAttributes, int32_t newAttributes);
+
+  int32_t bodyType = -1;
+  int32_t postureAnim = 1;
+  int32_t mode = MODE_NONE;
+  int32_t modeTime = 0;
+  int32_t facingAngle = 0;
   int32_t currentAction = 0;
+  int32_t step = 0;
+  int32_t stepKind = 0;
+  int32_t param1 = 0, param2 = 0;
+  int32_t queuedAction = -1, queuedParam1 = 0, queuedParam2 = 0;
   int32_t posture = 0;
   // Plain pointers: the scene clears them through forgetObject before it releases an
   // object, so none outlives its object.
@@ -50,4 +163,13 @@ class MapObjectZib : public MapObject {
   MapObject* occupied = nullptr;
   int32_t occupiedPoint = -1;
   MapObject* queuedTarget = nullptr;
+  int32_t waypointX = 0, waypointY = 0;
+  midp::array<int32_t> path;
+  int32_t pathIndex = 0;
+  int32_t targetX = 0, targetY = 0;
+  int32_t partnerSlot = -1, pairTimer = 0, socialCooldown = -1;
+  int32_t roomIndex = -1;
+  bool inRoom = false;
+  int32_t completedActions = 0;
+  int32_t pathPlans = 0;
 };

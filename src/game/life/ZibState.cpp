@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/life/LifeRules.h"
+#include "game/life/MapObjectZib.h"
 #include "game/life/MappedIds.h"
 #include "game/life/ZibStateServices.h"
 #include "game/scenegame/SceneGame.h"
@@ -577,7 +578,11 @@ void ZibState::setBuffSlot(int32_t slot, int32_t b) {
   int32_t old = buffIds[slot];
   buffIds[slot] = static_cast<int16_t>(b);
   buffTimers[slot] = 0;
-  // The active person's model hears of old ending and b starting once the scene exists.
+  SceneGame* game = scene();
+  if (MapObjectZib* active = game ? game->getActiveZib() : nullptr) {
+    if (old != -1) active->removeBuffEffect(old);
+    if (b != -1) active->applyBuffEffect(b);
+  }
   if (old != -1) {
     const array<int8_t>& rn = gd.buffRateNeeds[old];
     for (int32_t k = 0; k < rn.length; ++k) needRateFactor[rn[k]] += gd.buffRateDeltas[old][k];
@@ -593,6 +598,13 @@ void ZibState::setBuffSlot(int32_t slot, int32_t b) {
     if (b == 3) {
       removeBuff(6);
       removeBuff(7);
+    }
+    if (game) {
+      if (b == 2) game->showMessage(2917, 2491);
+      // Buffs 1, 4, 5, 10, 9, 11, 12 each explain themselves once, in hints 14 to 20.
+      static constexpr int32_t kHintBuffs[] = {1, 4, 5, 10, 9, 11, 12};
+      for (int32_t k = 0; k < 7; ++k)
+        if (kHintBuffs[k] == b) game->queueHint(14 + k);
     }
   }
   updateMoodAxes();
@@ -633,18 +645,26 @@ bool ZibState::updateBuffs(int32_t ms) {
       removeBuff(b);
       continue;
     }
+    SceneGame* game = scene();
+    MapObjectZib* active = game ? game->getActiveZib() : nullptr;
     if (b == 10) {  // the bladder gives way
       changeNeed(NEED_BLADDER, whole(50));
       removeBuff(10);
+      if (active && !game->isMacroMap()) {
+        active->finishAction();
+        active->startAction(4 /* BLADDERFAILURE */, nullptr, 0, 0);
+      }
       startUpdateHold();
       return true;
     }
     if (b == 5) {  // exhaustion: the player passes out and wakes groggy
+      if (active) active->startAction(9 /* PASSOUT */, nullptr, 0, 0);
       setBuffSlot(s, 4);
       startUpdateHold();
       return true;
     }
     if (b == 2) {  // starvation: stays in its slot, expired
+      if (game) game->showNotice(2918);
       startUpdateHold();
       return true;
     }
@@ -652,9 +672,13 @@ bool ZibState::updateBuffs(int32_t ms) {
   for (int32_t b = 0; b < gd.buffCount; ++b) {
     if ((gd.buffFlags[b] & 8) || !buffConditionsHold(b)) continue;
     int32_t gained = b;
-    // Coffee keeps the caffeinated buff in place of the energized one (the coffee step
-    // of the active person joins this test with the map persons).
-    if (gained == 3 && findBuff(6) >= 0) gained = 6;
+    // Coffee keeps the caffeinated buff in place of the energized one: while the active
+    // person drinks (step kind 54) or while it lasts.
+    if (gained == 3) {
+      SceneGame* game = scene();
+      MapObjectZib* active = game ? game->getActiveZib() : nullptr;
+      if (findBuff(6) >= 0 || (active && active->getStepKind() == 54)) gained = 6;
+    }
     int32_t slot = findBuff(gained);
     if (slot < 0) {
       addBuff(gained);

@@ -133,6 +133,7 @@ class SceneGame : public Scene {
   }
   void showTicker(int32_t slot, int32_t duration) { record("ticker", slot, duration, 0); }
   void queueHint(int32_t hint) { record("hint", hint, 0, 0); }
+  void showNotice(int32_t text) { record("notice", text, 0, 0); }
   void offerJobLevel(int32_t career, int32_t level, bool force) {
     record("jobOffer", career, level, force ? 1 : 0);
   }

@@ -79,7 +79,10 @@ void SceneGame::removeMapObject(MapObject* object) {
     walkToMarker = nullptr;
   }
   if (walkToMarker == object) walkToMarker = nullptr;
-  if (object->hasDefFlag(kPerson)) zibsChanged = true;
+  if (object->hasDefFlag(kPerson)) {
+    zibsChanged = true;
+    static_cast<MapObjectZib*>(object)->leaveRoom();  // its room's lamps stop counting it
+  }
   // No person may keep reaching an object that left the map: each drops it and gives up
   // what it was doing with it.
   for (int32_t k = 0; k < mapObjects->size(); ++k) {
