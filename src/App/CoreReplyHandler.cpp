@@ -21,6 +21,7 @@
 #include "App/ServerSwitches.h"
 #include "App/ServerURLs.h"
 #include "App/StoreCatalogue.h"
+#include "App/TorrikReplies.h"
 #include "App/TrackingStore.h"
 #include "StoreUI/AdTracking.h"
 #include "StoreUI/VXGController.h"
@@ -537,12 +538,10 @@ void NetworkHandler_CallBack(int state, const std::string& reply, int requestId,
     if (state == 69) {
       ReplyL(kEventCustomTorrikRequestDone, requestId, reply);
       if (controller) controller->unpausePendingRequests();
-    } else if (state == 60) {
-      // The friends' statistics are merged by the leaderboard service once it is there;
-      // whatever ends this reply's work must let the next reply through.
-      if (controller) controller->bResponseInPending = false;
     } else {
-      QRLNLog("No reply handler for leaderboard state " + GetStateName(state, 0, 0));
+      TorrikResponseHandler(state, reply, requestId);
+      // Whatever ends a state-60 reply, error or not, must let the next reply through.
+      if (state == 60 && controller) controller->bResponseInPending = false;
     }
     return;
   }

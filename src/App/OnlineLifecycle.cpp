@@ -14,6 +14,7 @@
 #include "App/LogServer.h"
 #include "App/StoreCatalogue.h"
 #include "StoreUI/AdTracking.h"
+#include "StoreUI/MTXStoreMain.h"
 #include "StoreUI/MTXTransObserver.h"
 #include "host/foundation/Clock.h"
 #include "host/foundation/DateFormat.h"
@@ -57,6 +58,7 @@ bool IsStoreTransactionObserverAdded() { return MTXTransObserver::hasInstance();
 
 void OnAppWillResignActive() {
   if (IsOnlineLayerShutDown()) return;
+  StorePauseApp();
   // The alert's handler sees the flag and keeps the message for the return.
   if (auto alert = InAppMessageAlert(); alert && alert->isVisible()) {
     SetInAppMessageInterrupted(true);
@@ -67,10 +69,20 @@ void OnAppWillResignActive() {
 
 void OnAppDidBecomeActive() {
   if (IsOnlineLayerShutDown()) return;
+  StoreResumeApp();
   // The alert is gone once dismissed; the flag alone says a message was cut short.
   if (IsInAppMessageInterrupted()) {
     SetInAppMessageInterrupted(false);
     if (CoreUserInfo* info = GetCoreUserInfo()) info->showMessages();
+  }
+  // The renewal timer does not run while the application is away: restart it from what
+  // is left of the token's life, or sign in again once the token has expired.
+  if (IdentityModuleIsInitialised() && IdentityModuleIsLoggedIn()) {
+    const AuthTokenRenewal plan = PlanAuthTokenRenewal(IdentityModuleGetAuthTokenTime());
+    if (plan.autoLogin)
+      AutoLogin();
+    else
+      IdentityModuleResetRenewTimerWithInterval(plan.renewInSeconds);
   }
 }
 
@@ -95,6 +107,7 @@ void OnAppDidEnterBackground() {
   if (IdentityModuleIsInitialised())
     LogServer(80049, 8, std::to_string(QZMTX_KORVAData::getInstance().getNewsFeedsCountNewerThanLoginTime()), 0,
               nullptr, now);
+  StoreEnterBackground();
   CancelAllRequests();
   QRLNLog("Saving No UDID switches");
   SaveUseUdidSwitch();
@@ -122,6 +135,7 @@ void OnAppDidEnterBackground() {
 void OnAppResume() {
   if (IsOnlineLayerShutDown()) return;
   AdTracking::sharedInstance().trackAppResume("Resume");
+  StoreEnterForeground();
   CheckMTXController();
   CoreController* controller = GetCoreController();
   if (!controller) return;

@@ -14,8 +14,11 @@
 #include "App/StoreCatalogue.h"
 #include "OnlineTestSupport.h"
 #include "StoreUI/AdTracking.h"
+#include "StoreUI/MTXStoreController.h"
+#include "StoreUI/MTXStoreMain.h"
 #include "StoreUI/MTXTransObserver.h"
 #include "host/uikit/AlertView.h"
+#include "online/social/AuthTokenRenewer.h"
 #include "online/social/IdentityModule.h"
 #include "online/social/Social_Info.h"
 
@@ -229,6 +232,63 @@ TEST_F(Lifecycle, AMessageCutShortByResigningIsShownAgainOnBecomingActive) {
   // Without an interruption, becoming active shows nothing.
   OnAppDidBecomeActive();
   EXPECT_FALSE(host::uikit::AlertView::frontAlert() && host::uikit::AlertView::frontAlert()->isVisible());
+}
+
+TEST_F(Lifecycle, BecomingActiveRestartsTheRenewalTimerFromWhatIsLeftOrSignsInAgain) {
+  startCore();
+  std::vector<int> seen;
+  RegisterGameListener([&](int e, int, const json&) { seen.push_back(e); });
+  IdentityModuleInit();
+  // Signed out: nothing is planned.
+  OnAppDidBecomeActive();
+  EXPECT_FALSE(AuthTokenRenewer::isTimerPending());
+  IdentityModuleSetLoggedIn(true, 42);
+  IdentityModuleSetAuthToken(std::string("token"));
+  AuthTokenRenewer::stopTimer();
+
+  // 1000 s after the token: the renewal is due 140 s later, not at the default 1140 s.
+  clock().advance(std::chrono::seconds(1000));
+  OnAppDidBecomeActive();
+  ASSERT_TRUE(AuthTokenRenewer::isTimerPending());
+  advanceMs(139000);
+  EXPECT_TRUE(AuthTokenRenewer::isTimerPending());
+  advanceMs(2000);
+  EXPECT_FALSE(AuthTokenRenewer::isTimerPending());
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), Event_AutoLoginStarted), 0);
+
+  // Past the token's 1200 s: the automatic login starts instead of a timer.
+  IdentityModuleSetAuthToken(std::string("token"));
+  AuthTokenRenewer::stopTimer();
+  clock().advance(std::chrono::seconds(1200));
+  OnAppDidBecomeActive();
+  EXPECT_FALSE(AuthTokenRenewer::isTimerPending());
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), Event_AutoLoginStarted), 1);
+}
+
+TEST_F(Lifecycle, TheHooksPassTheBackgroundAndForegroundToTheOpenStore) {
+  startCore();
+  ResetStoreForTesting();
+  // The store's pause and resume hooks change nothing that can be seen; they must not
+  // disturb an open store either.
+  ASSERT_TRUE(ConnectToStore(std::nullopt, true, std::nullopt, 0));
+  MTXStoreController* store = StoreController();
+  store->m_bLoadStoreFirstTime = false;
+  OnAppWillResignActive();
+  OnAppDidBecomeActive();
+  ASSERT_EQ(StoreController(), store);
+  EXPECT_FALSE(store->m_bAppPaused);
+
+  OnAppDidEnterBackground();
+  ASSERT_EQ(StoreController(), store);
+  EXPECT_TRUE(store->m_bAppPaused);
+  OnAppResume();
+  EXPECT_FALSE(store->m_bAppPaused);
+
+  // A store still in its first load closes when the application goes to the background.
+  store->m_bLoadStoreFirstTime = true;
+  OnAppDidEnterBackground();
+  EXPECT_EQ(StoreController(), nullptr);
+  ResetStoreForTesting();
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #pragma once
 // The social-network session. One instance, made at the online layer's start.
+#include <map>
 #include <memory>
+#include <vector>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -56,7 +58,45 @@ class Social_Info {
   std::shared_ptr<SocialUser> mUser;
   std::optional<std::string> getSocialCurrentUserTorrikId() const;
 
+  // --- The leaderboard replies' records ---
+  // The friends of the last friend-list request; cleared by a failed one.
+  const std::vector<std::shared_ptr<SocialUser>>& friendsArray() const { return friendsArray_; }
+  void setFriendsArray(std::vector<std::shared_ptr<SocialUser>> friends) { friendsArray_ = std::move(friends); }
+  // The statistics of a leaderboard query, kept under its request id between its steps.
+  void setLeaderboard(const nlohmann::json& board, int requestId) { leaderboards_[requestId] = board; }
+  nlohmann::json getLeaderboard(int requestId) const {
+    auto it = leaderboards_.find(requestId);
+    return it == leaderboards_.end() ? nlohmann::json() : it->second;
+  }
+  // Set while a friend-list request also wants the friends' statistics.
+  bool friendsStats() const { return friendsStats_; }
+  void setFriendsStats(bool on) { friendsStats_ = on; }
+  void makeFriendsStatsRequest() { ++friendsStatsRequests_; }
+  int friendsStatsRequestCount() const { return friendsStatsRequests_; }
+  // A copy of the signed-in user, null when none.
+  std::shared_ptr<SocialUser> getSocialCurrentUserByValue() const {
+    return mUser ? std::make_shared<SocialUser>(mUser->copy()) : nullptr;
+  }
+  const std::vector<SocialAchievement>& achievementTypes() const { return achievementTypes_; }
+  std::vector<SocialAchievement>& achievementTypes() { return achievementTypes_; }
+  void setAchievementTypes(std::vector<SocialAchievement> types) { achievementTypes_ = std::move(types); }
+  int requestId() const { return requestId_; }
+  void setRequestId(int requestId) { requestId_ = requestId; }
+  // Friend ids whose wall a message-template request posts to, by request id ("%d").
+  nlohmann::json& friendsIdsQ() { return friendsIdsQ_; }
+  const std::optional<std::string>& friendId() const { return friendId_; }
+  void setFriendId(const std::optional<std::string>& id) { friendId_ = id; }
+
  private:
+  std::vector<std::shared_ptr<SocialUser>> friendsArray_;
+  std::map<int, nlohmann::json> leaderboards_;
+  bool friendsStats_ = false;
+  int friendsStatsRequests_ = 0;
+  std::vector<SocialAchievement> achievementTypes_;
+  int requestId_ = 0;
+  nlohmann::json friendsIdsQ_ = nlohmann::json::object();
+  std::optional<std::string> friendId_;
+
   std::optional<std::string> gameVersion_;
   std::string platform_;
   std::optional<std::string> postParams_;
