@@ -1,12 +1,14 @@
 // fakeservices --catalogue DIR [--port-file FILE] [--log FILE] [--hold PATH]... [--sell-id N]
 //
 // Serves the online services on 127.0.0.1 (an ephemeral port) until SIGINT or SIGTERM:
-// the director's reply, which sends every module to this server, the store's replies from
+// the director's reply, which sends every module to this server, an anonymous identity, the
+// store's replies from
 // DIR/services.json ("@SERVER@" becomes this server's base URL) and the descriptor packs
 // DIR/packs/<sell id>.zip under /packs/. Other paths answer 404.
 //
 // --port-file FILE  writes "http://127.0.0.1:PORT" to FILE once the server listens
-// --log FILE        appends the path of every request, one a line, in arrival order
+// --log FILE        on exit, appends the path of every request (answered or not), one a
+//                   line, in arrival order
 // --hold PATH       never answers PATH (a request that stays loading)
 // --sell-id N       the application's sell id in the director's reply (default 1234)
 //
@@ -15,7 +17,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
@@ -76,22 +77,10 @@ int main(int argc, char** argv) {
 
   testsupport::FakeServer server;
   const std::string base = server.baseUrl();
-  std::mutex logMutex;
-  std::ofstream log;
-  if (!logFile.empty()) log.open(logFile, std::ios::app);
-  auto logged = [&](testsupport::FakeServer::Handler handler) {
-    return [&, handler](const testsupport::FakeServer::Request& request) {
-      {
-        std::lock_guard<std::mutex> lock(logMutex);
-        if (log.is_open()) log << request.path << std::endl;
-      }
-      return handler(request);
-    };
-  };
   auto serve = [&](const std::string& path, testsupport::FakeServer::Reply reply) {
     // A held request is answered only when the server stops.
     if (held.count(path)) reply.delayMs = 24 * 3600 * 1000;
-    server.route(path, logged([reply](const testsupport::FakeServer::Request&) { return reply; }));
+    server.route(path, [reply](const testsupport::FakeServer::Request&) { return reply; });
   };
   auto jsonReply = [](const nlohmann::json& body) {
     testsupport::FakeServer::Reply reply;
@@ -107,6 +96,16 @@ int main(int argc, char** argv) {
   serve("/director/api/iphone/getDirectionByBundle",
         jsonReply({{"resultCode", 0}, {"hwId", 1}, {"sellId", sellId}, {"productId", sellId + 1}, {"serverData", serverData}}));
   serve("/director/api/core/getSwitchesBasedOnSellId", jsonReply({{"resultCode", 0}}));
+  // The identity a store request needs first (a device id, then an anonymous user id), and
+  // plain acknowledgements for the start-up's status and tracking requests.
+  serve("/user/api/iphone/getDeviceID", jsonReply({{"resultCode", 0}, {"deviceId", "FAKE-DEVICE-1"}}));
+  serve("/user/api/iphone/validateDeviceID", jsonReply({{"resultCode", 0}}));
+  serve("/user/api/iphone/getLatestUid", jsonReply({{"resultCode", 0}, {"uid", "7001"}, {"isAnon", true}}));
+  serve("/user/api/iphone/getAnonUid", jsonReply({{"resultCode", 0}, {"uid", "7001"}}));
+  serve("/user/api/iphone/isUidAnon", jsonReply({{"resultCode", 0}, {"isAnon", true}}));
+  for (const char* path : {"/tracking/api/core/getSellIdStatus", "/tracking/api/core/logEvent",
+                           "/s2s/api/core/getEventPostingRules", "/s2s/api/core/postEvents"})
+    serve(path, jsonReply({{"resultCode", 0}}));
 
   const nlohmann::json services = nlohmann::json::parse(replaceAll(*servicesText, "@SERVER@", base), nullptr, false);
   if (!services.is_object()) {
@@ -132,5 +131,9 @@ int main(int argc, char** argv) {
   int received = 0;
   sigwait(&signals, &received);
   server.stop();
+  if (!logFile.empty()) {
+    std::ofstream log(logFile, std::ios::app);
+    for (const auto& request : server.requests()) log << request.path << "\n";
+  }
   return 0;
 }

@@ -16,4 +16,5 @@ while [ ! -s "$portfile" ]; do
 done
 set -- --headless --bundle "$bundle" --home "$home" --frames "$frames" --script "$script"
 [ -n "$shot" ] && set -- "$@" --screenshot "$shot"
+[ -n "$ZIBS_GLES" ] && set -- "$@" --gles "$ZIBS_GLES"
 ZIBS_DIRECTOR_URL=$(cat "$portfile") "$zibs" "$@" >"$log.out" 2>"$log"

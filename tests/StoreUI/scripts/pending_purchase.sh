@@ -19,11 +19,11 @@ PY
 for run in 1 2; do
   "$here/fake_services_run.sh" "$zibs" "$bundle" "$fake" "$catalogue" "$home" "$dir/log$run" "" \
     "$here/open_store.txt" 600 || { cat "$dir/log$run"; echo "pending_purchase: run $run failed"; exit 1; }
-  granted=$(grep -c "Record Transaction" "$dir/log$run")
+  handed=$(grep -c "unfinished transaction(s) handed over again" "$dir/log$run")
   want=$([ $run = 1 ] && echo 1 || echo 0)
-  if [ "$granted" != "$want" ]; then
-    grep -E "Transaction|Product|store|Store" "$dir/log$run" | tail -40
-    echo "pending_purchase: run $run recorded $granted transactions, expected $want"; exit 1
+  if [ "$handed" != "$want" ]; then
+    grep -E "storekit|store" "$dir/log$run" | tail -40
+    echo "pending_purchase: run $run was handed $handed unfinished transactions, expected $want"; exit 1
   fi
   "$check" "$home" 2001 T9 || { grep -E "Transaction|Product" "$dir/log$run" | tail -40; exit 1; }
 done
