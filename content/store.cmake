@@ -13,3 +13,15 @@ add_custom_command(
   COMMENT "Sample bundle: store configuration"
   VERBATIM)
 list(APPEND ZIBS_BUNDLE_OUTPUTS ${ZIBS_STORE_OUTPUTS})
+
+# The sample catalogue the fake services serve (outside the bundle: it is the servers'
+# content), with the payment service's state file for test homes.
+set(ZIBS_STORE_CATALOGUE_DIR ${PROJECT_BINARY_DIR}/storecatalogue)
+set(ZIBS_STORE_CATALOGUE_DIR ${ZIBS_STORE_CATALOGUE_DIR} PARENT_SCOPE)
+add_custom_command(
+  OUTPUT ${ZIBS_STORE_CATALOGUE_DIR}/services.json ${ZIBS_STORE_CATALOGUE_DIR}/state.json
+  COMMAND storec --catalogue ${CMAKE_CURRENT_SOURCE_DIR}/store/catalogue.json ${ZIBS_STORE_CATALOGUE_DIR}
+  DEPENDS storec ${CMAKE_CURRENT_SOURCE_DIR}/store/catalogue.json
+  COMMENT "Sample store catalogue"
+  VERBATIM)
+list(APPEND ZIBS_BUNDLE_OUTPUTS ${ZIBS_STORE_CATALOGUE_DIR}/services.json ${ZIBS_STORE_CATALOGUE_DIR}/state.json)

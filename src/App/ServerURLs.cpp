@@ -1,11 +1,13 @@
 #include "App/ServerURLs.h"
 
+#include <cstdlib>
 #include <map>
 
 #include "App/CoreController.h"
 #include "App/CoreEvents.h"
 #include "App/CoreMain.h"
 #include "host/foundation/InfoPlist.h"
+#include "host/foundation/Log.h"
 #include "host/foundation/Values.h"
 
 namespace {
@@ -60,6 +62,26 @@ const std::string& ModuleURLRef(const char* key) {
   return it == urls.end() ? empty : it->second;
 }
 
+// A run may point the director at local fake services (ZIBS_DIRECTOR_URL): only a plain
+// HTTP address on the loopback interface is taken, so no setting sends traffic outside.
+const char* ServerURLsLocalDirector() {
+  static const std::string url = [] {
+    const char* env = std::getenv("ZIBS_DIRECTOR_URL");
+    if (!env) return std::string();
+    const std::string text = env;
+    for (const char* prefix : {"http://127.0.0.1:", "http://localhost:", "http://[::1]:"}) {
+      const std::string p = prefix;
+      if (text.rfind(p, 0) != 0) continue;
+      const std::string port = text.substr(p.size());
+      if (!port.empty() && port.size() <= 5 && port.find_first_not_of("0123456789") == std::string::npos)
+        return text;
+    }
+    ZLOG_WARN("ZIBS_DIRECTOR_URL is not http://127.0.0.1:PORT; ignored");
+    return std::string();
+  }();
+  return url.empty() ? nullptr : url.c_str();
+}
+
 std::string ServerURLsBoxLine(const std::string& text) {
   std::string line = "***" + text;
   if (line.size() < 81) line.append(81 - line.size(), ' ');
@@ -70,6 +92,7 @@ std::string ServerURLsBoxLine(const std::string& text) {
 
 const char* GetDefaultServerURL(const std::string& environment, const std::string& module) {
   if (module == "director") {
+    if (const char* local = ServerURLsLocalDirector()) return local;
     if (environment == "test" || environment == "dev") return kDirectorDev;
     if (environment == "int") return kDirectorInt;
     if (environment == "stage") return kDirectorStage;

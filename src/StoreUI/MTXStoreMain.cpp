@@ -10,7 +10,9 @@
 #include "App/LogServer.h"
 #include "App/ServiceFunctions.h"
 #include "App/StoreCatalogue.h"
+#include "KORVAUI/KORVA_UniversalUtilities.h"
 #include "StoreUI/MTXStoreController.h"
+#include "game/assets/ZipUtil.h"
 #include "host/foundation/DateFormat.h"
 #include "host/foundation/Values.h"
 #include "host/uikit/Application.h"
@@ -135,7 +137,11 @@ bool ConnectToStore(const std::optional<std::string>& context, bool landscape,
   }
   m.landscape = landscape;
   const host::uikit::Rect bounds = host::uikit::mainScreenBounds();
-  m.layout = ComputeStoreLayout(static_cast<int>(bounds.width), static_cast<int>(bounds.height), landscape);
+  // A tall display adds its extra height to the portrait store.
+  const int tallDelta = !landscape && KORVA_UniversalUtilities::isTallDisplay()
+                            ? static_cast<int>(KORVA_UniversalUtilities::getTallDisplayHeightDelta())
+                            : 0;
+  m.layout = ComputeStoreLayout(static_cast<int>(bounds.width), static_cast<int>(bounds.height), landscape, tallDelta);
   RegisterEventListener(StoreEventCallback, kStoreListener);
   m.firstItems = true;
   m.restorePending = false;
@@ -353,6 +359,12 @@ void ReleaseStoreObjects() {
     m.controller->stopTimer();
     m.controller.reset();
   }
+}
+
+std::optional<std::vector<uint8_t>> LoadStoreZipFileData(const std::vector<uint8_t>& zip, const std::string& fileName) {
+  if (zip.empty()) return std::nullopt;
+  midp::ZipUtil util;
+  return util.GetFileData(zip, fileName);
 }
 
 void ExitStore() {

@@ -2,6 +2,7 @@
 // The store's entry functions: opening it over the game, its event callback (listener 1),
 // the calls of the store screens, the game's install hook and the lifecycle hooks the
 // online core calls.
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -41,6 +42,9 @@ void GrantStoreItem(int sellId);
 bool StoreItemDownloaded(int sellId, bool installed);
 void ExitStore();
 void ReleaseStoreObjects();
+// One file of a zip archive held in memory (an item's descriptor pack); nullopt when the
+// data is no archive or lacks the file.
+std::optional<std::vector<uint8_t>> LoadStoreZipFileData(const std::vector<uint8_t>& zip, const std::string& fileName);
 
 void StorePauseApp();
 void StoreResumeApp();

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "App/OnlineLifecycle.h"
+#include "StoreUI/MTXStoreMain.h"
 #include "host/foundation/Log.h"
 #include "host/foundation/RunLoop.h"
 #include "platform/RuntimeIPhone.h"
@@ -70,7 +71,11 @@ void MTXStoreManager::resetForTesting() { *this = MTXStoreManager(); }
 
 UrlRouter::Route UrlRouter::route(const char* utf8Path) {
   if (!utf8Path) return Route::None;
-  if (std::strstr(utf8Path, "/store/")) return Route::Store;
+  if (std::strstr(utf8Path, "/store/")) {
+    // The store's menu entry point, in landscape, nothing excluded.
+    ConnectToStore(std::string("menu"), true, std::nullopt, 0);
+    return Route::Store;
+  }
   if (std::strstr(utf8Path, "/vxg/")) return Route::Gallery;
   if (std::strstr(utf8Path, "/options/")) return Route::Options;
   if (std::strstr(utf8Path, "/help/")) return Route::Help;

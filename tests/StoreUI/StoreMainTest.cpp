@@ -11,6 +11,9 @@
 #include "StoreUI/MTXStoreController.h"
 #include "StoreUI/MTXStoreMain.h"
 #include "StoreUI/MTXTransObserver.h"
+#include "KORVAUI/KORVA_UniversalUtilities.h"
+#include "host/device/Device.h"
+#include "host/foundation/FileIO.h"
 #include "host/foundation/PropertyList.h"
 #include "host/storekit/PaymentQueue.h"
 #include "host/storekit/SimulatedStore.h"
@@ -340,6 +343,39 @@ TEST_F(StoreMain, LayoutMetricsFollowTheScreen) {
   }
 }
 
+// The store measures the device's own screen when it opens; a portrait store on a tall
+// display (as the overlay's orientation reports it) adds the display's extra height.
+TEST_F(StoreMain, TheOpenedStoreMeasuresTheRealScreen) {
+  struct Case {
+    int w, h;
+    bool landscape;
+    long orientation;
+    int screenWidth, screenHeight, rowHeight;
+  } cases[] = {
+      {320, 480, true, 0, 480, 320, 240},   {320, 568, true, 0, 568, 320, 240},
+      {375, 667, true, 0, 667, 375, 290},   {414, 736, true, 0, 736, 414, 320},
+      {768, 1024, true, 0, 1024, 768, 675}, {320, 568, false, 1, 320, 656, 75},
+      {320, 480, false, 1, 320, 480, 75},   {320, 568, false, 3, 320, 568, 75},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " orientation " + std::to_string(c.orientation));
+    host::DeviceConfig device = host::deviceConfig();
+    device.screenWidth = c.w;
+    device.screenHeight = c.h;
+    host::ScopedDeviceConfig scoped(device);
+    KORVA_UniversalUtilities::resetForTesting();
+    KORVA_UniversalUtilities::setOrientation(c.orientation);
+    ResetStoreForTesting();
+    ASSERT_TRUE(ConnectToStore(std::nullopt, c.landscape, std::nullopt, 0));
+    EXPECT_EQ(StoreLayout().screenWidth, c.screenWidth);
+    EXPECT_EQ(StoreLayout().screenHeight, c.screenHeight);
+    EXPECT_EQ(StoreLayout().rowHeight, c.rowHeight);
+    EXPECT_EQ(StoreLayout().itemsAreaHeight, c.screenHeight - 93);
+  }
+  ResetStoreForTesting();
+  KORVA_UniversalUtilities::resetForTesting();
+}
+
 TEST_F(StoreMain, ItemStatesFollowOwnershipVersionsAndAreRemembered) {
   {
     MTXStoreInfo info;
@@ -383,6 +419,57 @@ TEST_F(StoreMain, TheDownloadOnlyConfigurationNeverOpensTheStore) {
   SetRequestFilterConfiguration(0);
   EXPECT_FALSE(ConnectToStore(std::nullopt, true, std::nullopt, 0));
   EXPECT_EQ(StoreController(), nullptr);
+}
+
+// The sample catalogue the fake services serve: the descriptor packs hold the drawn
+// screenshot, which the store reads out of the pack in memory.
+TEST(StoreCatalogueContent, PacksHoldTheirScreenshotsAndTheRepliesMatchThePacks) {
+  const std::string dir = ZIBS_STORE_CATALOGUE;
+  const auto services = json::parse(host::readWholeFile(dir + "/services.json").value_or("null"), nullptr, false);
+  ASSERT_TRUE(services.is_object());
+  const json& items = services["/product/api/core/getAvailableItems"]["productData"];
+  ASSERT_EQ(items.size(), 8u);
+  EXPECT_EQ(services["/product/api/core/getMTXGameCategories"]["gameCategoryData"].size(), 3u);
+  int withoutPack = 0, free = 0, consumable = 0;
+  for (const auto& item : items) {
+    const std::string id = std::to_string(item["sellId"].get<int>());
+    SCOPED_TRACE(id);
+    free += item["free"].get<bool>();
+    consumable += item["consumable"].get<bool>();
+    if (item["size"] == 0) {
+      ++withoutPack;
+      EXPECT_FALSE(item.contains("packUrl"));
+      continue;
+    }
+    const auto pack = host::readWholeFile(dir + "/packs/" + id + ".zip");
+    ASSERT_TRUE(pack);
+    EXPECT_EQ(item["size"].get<size_t>(), pack->size());
+    const std::vector<uint8_t> zip(pack->begin(), pack->end());
+    const auto shot = LoadStoreZipFileData(zip, "item_screenshot.png");
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(std::string(shot->begin(), shot->end()), host::readWholeFile(dir + "/images/item_" + id + ".png").value_or(""));
+    // Names are found whatever their letter case; a missing name gives nothing.
+    EXPECT_TRUE(LoadStoreZipFileData(zip, "ITEM_SCREENSHOT.PNG"));
+    EXPECT_FALSE(LoadStoreZipFileData(zip, "item_icon.png"));
+  }
+  EXPECT_EQ(withoutPack, 1);
+  EXPECT_EQ(free, 2);
+  EXPECT_EQ(consumable, 1);
+  // Data that is no archive, or none, yields nothing.
+  EXPECT_FALSE(LoadStoreZipFileData(std::vector<uint8_t>{'P', 'K', 3, 4, 0, 0}, "item_screenshot.png"));
+  EXPECT_FALSE(LoadStoreZipFileData({}, "item_screenshot.png"));
+
+  // The payment service's state file sells exactly the paid products, one of them priced
+  // in a three-letter currency symbol.
+  const auto state = json::parse(host::readWholeFile(dir + "/state.json").value_or("null"), nullptr, false);
+  ASSERT_TRUE(state.is_object());
+  ASSERT_EQ(state["products"].size(), 6u);
+  int threeLetters = 0;
+  for (const auto& p : state["products"]) threeLetters += p["currencySymbol"].get<std::string>().size() == 3;
+  EXPECT_EQ(threeLetters, 1);
+  EXPECT_TRUE(host::storekit::SimulatedStore::shared().loadState(dir + "/state.json"));
+  EXPECT_TRUE(host::storekit::SimulatedStore::shared().product("com.qz.mtx.2003"));
+  host::storekit::SimulatedStore::shared().resetForTesting();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "host/foundation/FileIO.h"
 #include "host/foundation/PropertyList.h"
+#include "storec/Catalogue.h"
 
 namespace {
 
@@ -59,8 +60,15 @@ bool hasEnglishTable(const nlohmann::json& root, const char* member) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--catalogue") {
+    const auto text = host::readWholeFile(argv[2]);
+    if (!text) return fail(std::string("cannot read ") + argv[2]);
+    return storec::writeCatalogue(nlohmann::json::parse(*text, nullptr, false), argv[3]);
+  }
   if (argc != 3) {
-    std::fprintf(stderr, "usage: storec SOURCE_DIR BUNDLE_DIR\n");
+    std::fprintf(stderr,
+                 "usage: storec SOURCE_DIR BUNDLE_DIR          the store's configuration files\n"
+                 "       storec --catalogue CATALOGUE.json OUT_DIR  the sample catalogue the fake services serve\n");
     return 2;
   }
   const std::filesystem::path source = argv[1], bundle = argv[2];

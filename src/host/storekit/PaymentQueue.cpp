@@ -72,7 +72,9 @@ void PaymentQueue::addTransactionObserver(PaymentTransactionObserver* observer) 
     std::vector<TransactionRef> settled;
     for (const auto& t : transactions())
       if (t->transactionState != kTransactionPurchasing) settled.push_back(t);
-    if (!settled.empty()) observer->updatedTransactions(*this, settled);
+    if (settled.empty()) return;
+    ZLOG_INFO("storekit: %zu unfinished transaction(s) handed over again", settled.size());
+    observer->updatedTransactions(*this, settled);
   });
 }
 

@@ -11,6 +11,7 @@
 #include "host/audio/AudioSession.h"
 #include "host/foundation/Log.h"
 #include "host/gl/Window.h"
+#include "host/storekit/SimulatedStore.h"
 #include "host/uikit/AlertView.h"
 #include "host/uikit/Application.h"
 #include "host/uikit/ScreenLayer.h"
@@ -162,6 +163,23 @@ ParsedScript parseInputScript(const std::string& text) {
       e.kind = Kind::Scroll;
       if (args != 2 || !parseNumber(arg(0), e.x) || !parseNumber(arg(1), e.y))
         return fail("scroll takes two numbers of points");
+    } else if (cmd == "store") {
+      // The simulated payment service's script: the line is checked here, not at delivery.
+      e.kind = Kind::Store;
+      e.text = args >= 1 ? arg(0) : std::string();
+      e.storeArgument = args >= 2 ? restOfLine(raw, words[2].second) : std::string();
+      if (e.text == "next") {
+        if (!host::storekit::PaymentOutcome::parse(e.storeArgument))
+          return fail("store next takes purchased, failed CODE, cancelled, notallowed, restored, deferred or interrupted");
+      } else if (e.text == "approve" || e.text == "decline") {
+        if (args != 1) return fail("store " + e.text + " takes no arguments");
+      } else if (e.text == "products-delay") {
+        double seconds = 0;
+        if (args != 2 || (e.storeArgument != "never" && (!parseNumber(e.storeArgument, seconds) || seconds < 0)))
+          return fail("store products-delay takes seconds or never");
+      } else {
+        return fail("store takes next, approve, decline or products-delay");
+      }
     } else {
       return fail("unknown event \"" + cmd + "\"");
     }
@@ -283,6 +301,20 @@ void InputScriptPlayer::deliver(const ScriptEvent& e, host::uikit::Application& 
               ? host::uikit::tapTableRow(*layer, static_cast<int>(e.finger), static_cast<int>(e.row))
               : host::uikit::scrollFrontmost(*layer, e.x, e.y);
       if (!done) ZLOG_WARN("script line %d: skipped", e.line);
+      break;
+    }
+    case Kind::Store: {
+      host::storekit::SimulatedStore& store = host::storekit::SimulatedStore::shared();
+      if (e.text == "next") {
+        store.scriptNext(*host::storekit::PaymentOutcome::parse(e.storeArgument));
+      } else if (e.text == "approve" || e.text == "decline") {
+        if (!(e.text == "approve" ? store.approveDeferred() : store.declineDeferred()))
+          ZLOG_WARN("script line %d: no deferred payment", e.line);
+      } else if (e.storeArgument == "never") {
+        store.setProductsDelay(std::nullopt);
+      } else {
+        store.setProductsDelay(std::strtod(e.storeArgument.c_str(), nullptr));
+      }
       break;
     }
     case Kind::AlertButton: {

@@ -17,6 +17,11 @@
 //   <frame> tap-label <text>     taps the front-most view called <text> (label, title, text)
 //   <frame> tap-row <section> <row>  taps a row of the front-most table, scrolled into view
 //   <frame> scroll <dx> <dy>     moves the front-most scroll view's content, in points
+//   <frame> store next <outcome> the simulated payment service's next payment: purchased,
+//                                failed <code 0-4>, cancelled, notallowed, restored,
+//                                deferred, interrupted
+//   <frame> store approve | decline       settles the deferred payment
+//   <frame> store products-delay <s>|never  how long product requests wait for answers
 //
 // Frame 0 events come right after start-up; frame n events before the n-th frame's tick.
 #include <cstdint>
@@ -53,7 +58,8 @@ struct ScriptEvent {
     AlertButton,
     TapLabel,
     TapRow,
-    Scroll
+    Scroll,
+    Store
   };
   int64_t frame = 0;
   int line = 0;
@@ -61,7 +67,8 @@ struct ScriptEvent {
   double x = 0, y = 0, z = 0;
   int64_t finger = 0;          // touches; the button index of alert-button; tap-row's section
   int64_t row = 0;             // tap-row
-  std::string text;            // text, url, tap-label
+  std::string text;            // text, url, tap-label; store: next, approve, decline, products-delay
+  std::string storeArgument;   // store next: the outcome; products-delay: seconds or "never"
   nlohmann::json json;         // notification
   std::vector<uint8_t> bytes;  // token
 };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "host/storekit/SimulatedStore.h"
+#include "host/uikit/Application.h"
 #include "platform/app/InputScript.h"
 
 namespace {
@@ -70,12 +72,55 @@ TEST(InputScriptTest, ErrorsNameTheLine) {
                         Case{"1 tap-row 0 -1", "section and a row"},
                         Case{"1 tap-row 0 x", "section and a row"},
                         Case{"1 scroll 10", "two numbers"},
-                        Case{"1 scroll 1 inf", "two numbers"}}) {
+                        Case{"1 scroll 1 inf", "two numbers"},
+                        Case{"1 store", "store takes next"},
+                        Case{"1 store next", "store next takes"},
+                        Case{"1 store next failed 7", "store next takes"},
+                        Case{"1 store next refunded", "store next takes"},
+                        Case{"1 store approve now", "takes no arguments"},
+                        Case{"1 store products-delay -1", "seconds or never"},
+                        Case{"1 store products-delay soon", "seconds or never"},
+                        Case{"1 store refund", "store takes next"}}) {
     ParsedScript s = parseInputScript(c.script);
     EXPECT_FALSE(s.ok()) << c.script;
     EXPECT_NE(s.error.find(c.error), std::string::npos) << c.script << " -> " << s.error;
     EXPECT_TRUE(s.events.empty());
   }
+}
+
+// Store lines script the simulated payment service of the run: outcomes queue in order,
+// a deferred payment is settled, and the products delay is set or switched off.
+TEST(InputScriptTest, StoreLinesScriptThePaymentService) {
+  ParsedScript s = parseInputScript(
+      "1 store next failed 3\n"
+      "1 store next deferred\n"
+      "2 store products-delay never\n"
+      "3 store products-delay 1.5\n"
+      "4 store approve\n");
+  ASSERT_TRUE(s.ok()) << s.error;
+  ASSERT_EQ(s.events.size(), 5u);
+  EXPECT_EQ(s.events[0].kind, Kind::Store);
+  EXPECT_EQ(s.events[0].storeArgument, "failed 3");
+
+  struct NoDelegate : host::uikit::ApplicationDelegate {
+    bool didFinishLaunching(host::uikit::Application&, const nlohmann::json*) override { return true; }
+  };
+  host::uikit::Application app(std::make_shared<NoDelegate>());
+  host::storekit::SimulatedStore& store = host::storekit::SimulatedStore::shared();
+  store.resetForTesting();
+  store.setPresent(true);
+  InputScriptPlayer player(s.events);
+  player.deliverUpTo(2, app);
+  EXPECT_EQ(store.scriptedCount(), 2u);
+  const nlohmann::json state = store.stateJson();
+  EXPECT_EQ(state["script"], (nlohmann::json{"failed 3", "deferred"}));
+  EXPECT_EQ(store.productsDelay(), std::nullopt);
+  player.deliverUpTo(3, app);
+  EXPECT_EQ(store.productsDelay(), std::optional<double>(1.5));
+  // No deferred payment waits: the approval finds nothing and changes nothing.
+  player.deliverUpTo(4, app);
+  EXPECT_EQ(store.scriptedCount(), 2u);
+  store.resetForTesting();
 }
 
 }  // namespace

@@ -1,0 +1,100 @@
+#!/usr/bin/env python3
+"""Checks the pictures of the store opened over the game (scripts/store_alert.sh).
+
+store_picture.py LOADING.png LOADED.png
+LOADING: landscape, with the store's message alert in the middle: a light box across the
+centre, dark text on it, the game dimmed around it. LOADED: the same run with every reply
+served: no box, the game not dimmed. Exits 0, or 1 with the reason."""
+import struct
+import sys
+import zlib
+
+
+def read_png(path):
+    data = open(path, "rb").read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        sys.exit("%s: not a PNG" % path)
+    at, idat = 8, b""
+    while at < len(data):
+        size, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + size]
+        if kind == b"IHDR":
+            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            if depth != 8 or colour not in (2, 6) or interlace:
+                sys.exit("%s: PNG form not read here" % path)
+            channels = 4 if colour == 6 else 3
+        elif kind == b"IDAT":
+            idat += body
+        at += 12 + size
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    rows, prev, i = [], bytearray(stride), 0
+    for _ in range(height):
+        kind, line = raw[i], bytearray(raw[i + 1:i + 1 + stride])
+        i += 1 + stride
+        for x in range(stride):
+            a = line[x - channels] if x >= channels else 0
+            b, c = prev[x], prev[x - channels] if x >= channels else 0
+            if kind == 1:
+                line[x] = (line[x] + a) & 0xFF
+            elif kind == 2:
+                line[x] = (line[x] + b) & 0xFF
+            elif kind == 3:
+                line[x] = (line[x] + (a + b) // 2) & 0xFF
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 0xFF
+        rows.append(line)
+        prev = line
+
+    def pixel(x, y):
+        at = x * channels
+        return tuple(rows[y][at:at + 3])
+
+    return width, height, pixel
+
+
+def light_share(pixel, x0, y0, x1, y1):
+    """The share of near-white pixels in the rectangle."""
+    light = total = 0
+    for y in range(y0, y1, 2):
+        for x in range(x0, x1, 2):
+            total += 1
+            light += min(pixel(x, y)) >= 230
+    return light / total
+
+
+def brightness(pixel, x0, y0, x1, y1):
+    values = [sum(pixel(x, y)) / 3 for y in range(y0, y1, 4) for x in range(x0, x1, 4)]
+    return sum(values) / len(values)
+
+
+def main():
+    if len(sys.argv) != 3:
+        sys.exit("usage: store_picture.py LOADING.png LOADED.png")
+    pictures = [read_png(p) for p in sys.argv[1:]]
+    for (w, h, _), path in zip(pictures, sys.argv[1:]):
+        if w <= h:
+            sys.exit("%s: %dx%d is not landscape" % (path, w, h))
+    (w, h, loading), (_, _, loaded) = pictures
+    cx, cy = w // 2, h // 2
+    # The alert's box: a band across the middle, about 260 x 50 points.
+    box = (cx - 120, cy - 18, cx + 120, cy + 18)
+    if light_share(loading, *box) < 0.8:
+        sys.exit("loading: no light alert box in the middle (%.2f light)" % light_share(loading, *box))
+    dark_text = sum(1 for y in range(box[1], box[3]) for x in range(box[0], box[2]) if max(loading(x, y)) < 120)
+    if dark_text < 40:
+        sys.exit("loading: no text on the alert box (%d dark pixels)" % dark_text)
+    if light_share(loaded, *box) > 0.5:
+        sys.exit("loaded: the alert box is still there (%.2f light)" % light_share(loaded, *box))
+    # Outside the box the game is dimmed while the alert shows.
+    corner = (0, 0, w // 4, h // 4)
+    if not brightness(loading, *corner) < brightness(loaded, *corner) - 10:
+        sys.exit("loading: the game behind the alert is not dimmed (%.0f against %.0f)" %
+                 (brightness(loading, *corner), brightness(loaded, *corner)))
+    print("store pictures: alert box %.2f light with text, gone after loading; game dimmed %.0f -> %.0f" %
+          (light_share(loading, *box), brightness(loading, *corner), brightness(loaded, *corner)))
+
+
+main()

@@ -1,0 +1,139 @@
+// fakeservices --catalogue DIR [--port-file FILE] [--log FILE] [--hold PATH]... [--sell-id N]
+//
+// Serves the online services on 127.0.0.1 (an ephemeral port) until SIGINT or SIGTERM:
+// the director's reply, which sends every module to this server, an anonymous identity, the
+// store's replies from
+// DIR/services.json ("@SERVER@" becomes this server's base URL) and the descriptor packs
+// DIR/packs/<sell id>.zip under /packs/. Other paths answer 404.
+//
+// --port-file FILE  writes "http://127.0.0.1:PORT" to FILE once the server listens
+// --log FILE        on exit, appends the path of every request (answered or not), one a
+//                   line, in arrival order
+// --hold PATH       never answers PATH (a request that stays loading)
+// --sell-id N       the application's sell id in the director's reply (default 1234)
+//
+// A run of zibs uses it with ZIBS_DIRECTOR_URL set to the written address.
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+
+#include "host/foundation/FileIO.h"
+#include "support/FakeServer.h"
+
+namespace {
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: fakeservices --catalogue DIR [--port-file FILE] [--log FILE] [--hold PATH]... [--sell-id N]\n");
+  return 2;
+}
+
+std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string catalogue, portFile, logFile;
+  std::set<std::string> held;
+  int sellId = 1234;
+  for (int i = 1; i < argc; ++i) {
+    const std::string flag = argv[i];
+    if (i + 1 >= argc) return usage();
+    const std::string value = argv[++i];
+    if (flag == "--catalogue")
+      catalogue = value;
+    else if (flag == "--port-file")
+      portFile = value;
+    else if (flag == "--log")
+      logFile = value;
+    else if (flag == "--hold")
+      held.insert(value);
+    else if (flag == "--sell-id")
+      sellId = std::atoi(value.c_str());
+    else
+      return usage();
+  }
+  if (catalogue.empty()) return usage();
+  const auto servicesText = host::readWholeFile((std::filesystem::path(catalogue) / "services.json").string());
+  if (!servicesText) {
+    std::fprintf(stderr, "fakeservices: cannot read %s/services.json\n", catalogue.c_str());
+    return 1;
+  }
+
+  // The signals are waited for below; block them before the server's threads start.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+  testsupport::FakeServer server;
+  const std::string base = server.baseUrl();
+  auto serve = [&](const std::string& path, testsupport::FakeServer::Reply reply) {
+    // A held request is answered only when the server stops.
+    if (held.count(path)) reply.delayMs = 24 * 3600 * 1000;
+    server.route(path, [reply](const testsupport::FakeServer::Request&) { return reply; });
+  };
+  auto jsonReply = [](const nlohmann::json& body) {
+    testsupport::FakeServer::Reply reply;
+    reply.body = body.dump();
+    return reply;
+  };
+
+  nlohmann::json serverData = nlohmann::json::array();
+  for (const char* key : {"zentari.m2u", "zentari.user", "zentari.product", "zentari.tracking", "zentari.drm",
+                          "zentari.cipgl", "zentari.s2s", "torrik.url", "akamai.url", "vxg.url", "friends.url",
+                          "avatars.url"})
+    serverData.push_back({{"key", key}, {"value", base}});
+  serve("/director/api/iphone/getDirectionByBundle",
+        jsonReply({{"resultCode", 0}, {"hwId", 1}, {"sellId", sellId}, {"productId", sellId + 1}, {"serverData", serverData}}));
+  serve("/director/api/core/getSwitchesBasedOnSellId", jsonReply({{"resultCode", 0}}));
+  // The identity a store request needs first (a device id, then an anonymous user id), and
+  // plain acknowledgements for the start-up's status and tracking requests.
+  serve("/user/api/iphone/getDeviceID", jsonReply({{"resultCode", 0}, {"deviceId", "FAKE-DEVICE-1"}}));
+  serve("/user/api/iphone/validateDeviceID", jsonReply({{"resultCode", 0}}));
+  serve("/user/api/iphone/getLatestUid", jsonReply({{"resultCode", 0}, {"uid", "7001"}, {"isAnon", true}}));
+  serve("/user/api/iphone/getAnonUid", jsonReply({{"resultCode", 0}, {"uid", "7001"}}));
+  serve("/user/api/iphone/isUidAnon", jsonReply({{"resultCode", 0}, {"isAnon", true}}));
+  for (const char* path : {"/tracking/api/core/getSellIdStatus", "/tracking/api/core/logEvent",
+                           "/s2s/api/core/getEventPostingRules", "/s2s/api/core/postEvents"})
+    serve(path, jsonReply({{"resultCode", 0}}));
+
+  const nlohmann::json services = nlohmann::json::parse(replaceAll(*servicesText, "@SERVER@", base), nullptr, false);
+  if (!services.is_object()) {
+    std::fprintf(stderr, "fakeservices: services.json is not an object\n");
+    return 1;
+  }
+  for (const auto& [path, body] : services.items()) serve(path, jsonReply(body));
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(catalogue) / "packs", ec)) {
+    auto bytes = host::readWholeFile(entry.path().string());
+    if (!bytes) continue;
+    testsupport::FakeServer::Reply reply;
+    reply.contentType = "application/zip";
+    reply.body = *bytes;
+    serve("/packs/" + entry.path().filename().string(), reply);
+  }
+
+  if (!portFile.empty() && !host::writeFileReplacing(portFile, base)) {
+    std::fprintf(stderr, "fakeservices: cannot write %s\n", portFile.c_str());
+    return 1;
+  }
+  std::fprintf(stderr, "fakeservices: serving %s\n", base.c_str());
+  int received = 0;
+  sigwait(&signals, &received);
+  server.stop();
+  if (!logFile.empty()) {
+    std::ofstream log(logFile, std::ios::app);
+    for (const auto& request : server.requests()) log << request.path << "\n";
+  }
+  return 0;
+}
