@@ -67,6 +67,10 @@ void ModelPreview::setObject(int32_t objectType) {
   ZibWorld* zw = app ? app->getZibWorld() : nullptr;
   model->assembleModel(zw ? zw->getObjectModelId(objectType) : -1);
   ++builds;
+  frameModel();
+}
+
+void ModelPreview::frameModel() {
   int32_t b[6] = {0, 0, 0, 0, 0, 0};
   midp::ModelManager::computeSceneBounds(b, model->getGroup(), model->getGroup());
   // The box always holds the model's standing point.
