@@ -5,13 +5,13 @@
 // versions and with golden PNGs under tests/game/ui/golden; a picture that differs writes
 // itself and its difference next to the test (ZIBS_UPDATE_GOLDEN=1 rewrites the goldens).
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "M3GSceneHarness.h"
 #include "game/assets/LocalizationManager.h"
 #include "game/assets/TextManager.h"
 #include "game/ui/UiRenderer.h"
@@ -29,7 +29,6 @@
 #include "runtime/Displayable.h"
 #include "runtime/ScreenAdapter.h"
 #include "support/PictureCompare.h"
-#include "M3GSceneHarness.h"
 
 #ifndef ZIBS_UI_GOLDEN_DIR
 #define ZIBS_UI_GOLDEN_DIR "golden"
@@ -72,7 +71,8 @@ struct UiTarget : m3g_scene::HeadlessTarget {
   }
 
   // running: the engine is the application's running one, with its game data and a new game.
-  explicit UiTarget(int version, bool running = false) : HeadlessTarget(version, kFbW, kFbH, turnedDisplay()) {
+  explicit UiTarget(int version, bool running = false)
+      : HeadlessTarget(version, kFbW, kFbH, turnedDisplay()) {
     previousRoots = host::directoryRoots();
     // A home of this target's own: saves and settings of one picture never reach another,
     // also when ctest runs pictures side by side.
