@@ -69,10 +69,12 @@ inline void drawWorld(midp::Graphics* target, midp::World* world, int32_t time) 
 struct HeadlessTarget {
   std::unique_ptr<host::gl::Context> context;
   std::unique_ptr<GLES> device;
-  ReferenceCountedPointer<gl2d_test::TestDisplay> display{new gl2d_test::TestDisplay()};
+  ReferenceCountedPointer<midp::Display> display;
   ReferenceCountedPointer<midp::GraphicsGL> graphics;
 
-  explicit HeadlessTarget(int version, int width = kFbW, int height = kFbH) {
+  // shown: the display the 2D back-end draws for (its size and turn); a plain one if null.
+  explicit HeadlessTarget(int version, int width = kFbW, int height = kFbH, midp::Display* shown = nullptr)
+      : display(shown ? shown : new gl2d_test::TestDisplay()) {
     context = host::gl::Context::create(version);
     if (!context) return;
     context->setLayer({width, height, host::gl::ColorFormat::RGBA8});

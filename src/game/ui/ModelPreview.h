@@ -49,6 +49,8 @@ class ModelPreview : public Widget {
   // The camera distance that frames a model standing on its origin, h high, w wide and
   // d deep (whole units): about three times its size, closer for tall thin pieces.
   static float framingDistance(int32_t h, int32_t w, int32_t d);
+  // Places the camera by the bounds of the model now shown (as an object is framed).
+  void frameModel();
 
   int32_t getShownId() const { return shownId; }
   bool isTazletAnimated() const { return tazletAnimation; }

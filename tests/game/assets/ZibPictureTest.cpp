@@ -9,7 +9,7 @@
 #include <iostream>
 #include <map>
 
-#include "GraphicsGLTestScene.h"
+#include "M3GSceneHarness.h"
 #include "SampleZibSupport.h"
 #include "game/assets/AnimPlayer3D.h"
 #include "game/assets/Model.h"
@@ -40,39 +40,7 @@ namespace {
 constexpr int kFbW = 120, kFbH = 180;
 constexpr int kQuarterTurns = 3;
 
-// A headless context of one GL version drawing into a width x height framebuffer.
-struct PictureTarget {
-  std::unique_ptr<host::gl::Context> context;
-  std::unique_ptr<GLES> device;
-  ReferenceCountedPointer<gl2d_test::TestDisplay> display{new gl2d_test::TestDisplay()};
-  ReferenceCountedPointer<midp::GraphicsGL> graphics;
-
-  PictureTarget(int version, int width, int height) {
-    context = host::gl::Context::create(version);
-    if (!context) return;
-    context->setLayer({width, height, host::gl::ColorFormat::RGBA8});
-    if (!context->makeCurrent()) return;
-    context->frameSink().setCapture(true);
-    EXPECT_TRUE(context->makeLayerFramebuffer(true));
-    midp::ScreenAdapter::setViewportCache(0, 0, 0, 0);
-    if (version == 1)
-      device.reset(GLES1Device::create());
-    else
-      device.reset(GLES2Device::create());
-    midp::registerTextureDeleteDevice(device.get());
-    midp::ScreenAdapter::setMainScreen(1.0f, 0);
-    midp::ScreenAdapter::create(width, height);
-    graphics = midp::GraphicsGL::create(display.get(), device.get(), version);
-  }
-  ~PictureTarget() {
-    graphics = nullptr;
-    midp::FlushTextureDeletes();
-    midp::registerTextureDeleteDevice(nullptr);
-    device.reset();
-    host::gl::Context::clearCurrent();
-  }
-  bool ok() const { return context && device && graphics; }
-};
+using PictureTarget = m3g_scene::HeadlessTarget;
 
 // The model's group seen by a perspective camera (38 degrees, near 32, far 2600 as the
 // previews use) placed by the given steps, over a plain background.
@@ -244,4 +212,57 @@ TEST_F(ZibPicture, ThePlayerZibAtKeyframe2262OnBothVersionsCompressedAndNot) {
   while (y0 < bottom && isBackground(at(p, x0, y0))) ++y0;
   const Rgb hair = at(p, x0, y0 + 1);
   EXPECT_LT(hair.r + hair.g + hair.b, 3 * 90) << "dark hair on top";
+}
+
+// A piece of furniture as the buy catalogue's preview frames it: the modern sofa (resource
+// 153) with the home's object atlas, which the house's texture set loads. Without that set
+// the sofa's placeholder appearances have no texture to show.
+TEST_F(ZibPicture, TheModernSofaWithTheHomesObjectAtlasOnBothVersions) {
+  std::map<int, FrameImage> pictures;
+  for (int version : {1, 2}) {
+    PictureTarget target(version, kFbW, kFbH);
+    ASSERT_TRUE(target.ok());
+    {
+      mm->loadWorldTextures(2);
+      Model model(nullptr);
+      model.assembleModel(153);
+      ASSERT_EQ(model.getGroup()->getChildCount(), 1) << "the sofa's model did not load";
+      int32_t b[6] = {0, 0, 0, 0, 0, 0};
+      midp::ModelManager::computeSceneBounds(b, model.getGroup(), model.getGroup());
+      EXPECT_EQ((b[3] >> 16) - (b[0] >> 16), 64) << "width";
+      const std::string name = "furniture-sofa-gles" + std::to_string(version);
+      pictures[version] = render(target, model, kFbW, kFbH, [](midp::Transform& t) {
+        // The catalogue preview's placement for a piece 34 high, 64 wide and 28 deep.
+        t.postTranslate(0, 17, 0);
+        t.postRotate(45, 0, 1, 0);
+        t.postRotate(-20, 1, 0, 0);
+        t.postTranslate(0, 0, 170.6f);
+      });
+      ASSERT_EQ(pictures[version].width, kFbH);
+      expectGolden(pictures[version], name);
+    }
+    mm->releaseResources();
+  }
+  const auto [most, mean] = difference(pictures[1], pictures[2]);
+  EXPECT_LE(mean, 1.5) << "ES 1.1 and ES 2.0 disagree (largest " << most << ")";
+  // The chrome feet's environment mapping shows lighter on ES 1.1 (about 2% of the values).
+  EXPECT_LE(shareApart(pictures[1], pictures[2], 3), 0.04);
+
+  // The sofa covers the middle of the picture in the atlas's blue and yellow tiles, not
+  // the untextured white of a missing texture.
+  const FrameImage& p = pictures[2];
+  int covered = 0, blue = 0, yellow = 0, white = 0;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) {
+      const Rgb c = at(p, x, y);
+      if (isBackground(c)) continue;
+      ++covered;
+      blue += c.b > c.r + 40 && c.b > c.g + 20;
+      yellow += c.r > c.b + 60 && c.g > c.b + 40;
+      white += c.r > 235 && c.g > 235 && c.b > 235;
+    }
+  EXPECT_GT(covered, p.width * p.height / 12) << "the sofa is seen";
+  EXPECT_GT(blue, covered / 3) << "the frame's tile";
+  EXPECT_GT(yellow, covered / 20) << "the seat cushions' tile";
+  EXPECT_LT(white, covered / 50);
 }

@@ -8,10 +8,13 @@
 #include "GameWidgetsTestSupport.h"
 #include "UiPictureSupport.h"
 #include "UiTestSupport.h"
+#include "game/assets/Model.h"
+#include "game/assets/ModelManager.h"
 #include "game/life/ZibState.h"
 #include "game/ui/InfoPanel.h"
 #include "game/ui/ListWidget.h"
 #include "game/ui/ModelPreview.h"
+#include "game/ui/SceneMenu.h"
 #include "game/ui/WheelMenu.h"
 #include "m3g/Camera.h"
 
@@ -45,8 +48,9 @@ void stock(AppEngine* app, ZibState* zs, ZibWorld* zw) {
   int32_t person = 2;
   for (int32_t s : colour)
     if (s > 0) zs->setRelationshipState(person++, s);
+  // Skill k holds k whole points (a call adds a fraction of a point).
   for (int32_t k = 0; k < zs->getSkillCount(); ++k)
-    for (int32_t n = 0; n < k % 5; ++n) zs->addSkillPoints(k);
+    for (int32_t n = 0; n < 200 && zs->getSkillPoints(k) < (k % 5) * 65536; ++n) zs->addSkillPoints(k);
   int32_t recipe = -1;
   for (int32_t item = 0; item < 56 && recipe < 0; ++item)
     if ((zw->getItemCategories(item) & 4) && zw->getRecipeOfItem(item) >= 0) recipe = item;
@@ -62,6 +66,8 @@ void stock(AppEngine* app, ZibState* zs, ZibWorld* zw) {
 
 FrameImage renderPicture(int version, const Picture& p) {
   gamewidgets::BundleRoots roots;
+  // The model manager is the process's: textures of the other GL version's context go.
+  midp::ModelManager::getInstance()->releaseResources();
   UiTarget target(version, true);
   EXPECT_TRUE(target.ok());
   if (!target.ok() || !target.engine->getZibState()) return {};
@@ -108,9 +114,18 @@ void paintPanel(Stage& s, int32_t page, float slide = 0, int32_t detail = -1, in
 }
 
 const Picture kPictures[] = {
+    // Slots 1, 3 and 4 hold games; the menu picks a slot for a new game, so the empty
+    // ones are dimmed; the selected slot shows the tazlet.
     {"list-slots", [](Stage& s) {
+       for (int32_t slot : {1, 3, 4}) {
+         s.t.engine->selectSlot(slot);
+         s.t.engine->startGameInCurrentSlot();
+       }
        s.t.engine->selectSlot(3);
-       ListWidget* list = s.game.getList(ListWidget::SAVE_SLOTS);
+       ReferenceCountedPointer<SceneMenu> menu(new SceneMenu(s.t.engine.get()));
+       menu->setMenuState(8);
+       menu->getSlotPreview()->showTazlet(0);
+       ListWidget* list = menu->getList(ListWidget::SAVE_SLOTS);
        list->open(0, 60, 480, 200, true);
        list->setSelectState(1);
        list->update(100);
@@ -119,6 +134,7 @@ const Picture kPictures[] = {
     {"list-wishes", [](Stage& s) { paintList(s, ListWidget::LIFETIME_WISHES, 0, 40, 480, 240); }},
     {"list-traits", [](Stage& s) {
        for (int32_t t : {1, 3}) s.zs->addPlayerTrait(t);
+       s.t.clear(0xE4ECF4);  // the create-a-person page's light panel, under dark names
        paintList(s, ListWidget::TRAITS, 40, 40, 400, 240);
      }},
     {"list-dreams", [](Stage& s) { paintList(s, ListWidget::DREAMS, 40, 40, 400, 200); }},
@@ -138,6 +154,10 @@ const Picture kPictures[] = {
     {"panel-career", [](Stage& s) { paintPanel(s, 1); }},
     {"panel-skills-sliding", [](Stage& s) { paintPanel(s, 2, -140); }},
     {"panel-wishes", [](Stage& s) {
+       // The wish walk starts from a random place of the new game: started again here, on a
+       // known seed, both GL versions offer the same wish.
+       s.t.engine->setRandomSeed(7);
+       s.zs->resetWishes();
        s.zs->offerNewWish();
        paintPanel(s, 3);
      }},
@@ -168,17 +188,22 @@ const Picture kPictures[] = {
        ReferenceCountedPointer<ModelPreview> a(new ModelPreview()), b(new ModelPreview());
        a->setOwner(&s.game);
        b->setOwner(&s.game);
-       a->setObject(s.zw->getCatalogueObjectAt(0, gamewidgets::categoryWithAtLeast(s.zw, 3)));
+       // The modern sofa's model (resource 153) at the fixed framing, with the home's
+       // textures (the object atlas) loaded as the game's house does.
+       midp::ModelManager::getInstance()->loadWorldTextures(2);
+       a->getModel()->assembleModel(153);
+       a->setFixedView();
        b->setPerson(0);
        a->paint(s.t.graphics.get(), 20, 60, 200, 150);
        b->paint(s.t.graphics.get(), 260, 60, 200, 150);
-     }},
+     },
+     // The skinned arms land a pixel apart on the two GL versions (about 900 edge pixels).
+     1200},
 };
 
 class GameWidgetsPicture : public ::testing::TestWithParam<Picture> {};
 
-// Not run yet: the golden pictures of these have not been taken and looked at.
-TEST_P(GameWidgetsPicture, DISABLED_BothGLVersionsDrawTheGoldenPicture) {
+TEST_P(GameWidgetsPicture, BothGLVersionsDrawTheGoldenPicture) {
   const Picture& p = GetParam();
   const FrameImage es2 = renderPicture(2, p);
   const FrameImage es1 = renderPicture(1, p);
@@ -190,7 +215,8 @@ TEST_P(GameWidgetsPicture, DISABLED_BothGLVersionsDrawTheGoldenPicture) {
   const int bad = disagreements(es1, es2, &diff);
   if (bad) writeBeside(diff, std::string("game-") + p.name + "-es1-es2-diff.png");
   EXPECT_LE(bad, p.agreementSlack) << "ES 1.1 and ES 2.0 disagree in " << bad << " pixels";
-  expectGolden(es2, p.name);
+  expectGolden(es2, std::string("game-") + p.name + "-es2");
+  expectGolden(es1, std::string("game-") + p.name + "-es1");
 }
 
 INSTANTIATE_TEST_SUITE_P(GameWidgets, GameWidgetsPicture, ::testing::ValuesIn(kPictures), [](const auto& info) {

@@ -460,12 +460,24 @@ TEST_F(GameWidgets, PreviewsFrameByTheirBoundsAndRebuildOnlyForANewThing) {
   EXPECT_FLOAT_EQ(preview->getDistance(), 90);
   EXPECT_FALSE(preview->isTazletAnimated());
 
-  // The tazlet keeps the shown id and is animated until an object is set again.
+  // The tazlet keeps the shown id and is animated until an object is set again; bit 0 of
+  // the flags hides its billboard, node 705.
   preview->showTazlet(1);
   EXPECT_TRUE(preview->isTazletAnimated());
   EXPECT_EQ(preview->getShownId(), 1);
+  ASSERT_NE(preview->getModel()->getNode(705), nullptr) << "the bundle's tazlet has no billboard";
+  EXPECT_FALSE(preview->getModel()->getNode(705)->isRenderingEnabled());
+  preview->showTazlet(0);
+  EXPECT_TRUE(preview->getModel()->getNode(705)->isRenderingEnabled());
   preview->setObject(a);
   EXPECT_FALSE(preview->isTazletAnimated());
+
+  // Framed by a real model's bounds: the bundle's modern sofa (resource 153) is 64 wide,
+  // 28 deep and 34 high at its tallest part.
+  preview->getModel()->assembleModel(153);
+  preview->frameModel();
+  const float size = std::sqrt(64.0f * 64 + 28 * 28), mean = (34 + 64 + 28) / 3.0f;
+  EXPECT_NEAR(preview->getDistance(), size * (3 - 0.02f * (size - mean)), 1e-2f);
 }
 
 }  // namespace gamewidgetstest

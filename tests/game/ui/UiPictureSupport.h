@@ -5,11 +5,13 @@
 // versions and with golden PNGs under tests/game/ui/golden; a picture that differs writes
 // itself and its difference next to the test (ZIBS_UPDATE_GOLDEN=1 rewrites the goldens).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "M3GSceneHarness.h"
 #include "game/assets/LocalizationManager.h"
 #include "game/assets/TextManager.h"
 #include "game/ui/UiRenderer.h"
@@ -52,42 +54,34 @@ class PictureDisplay : public midp::Display {
   void repaint(int32_t, int32_t, int32_t, int32_t) override {}
 };
 
-// A headless GL context of one version with the 2D back-end, the screen adapter, and an
-// engine on the sample bundle with its atlas and texts loaded.
-struct UiTarget {
-  std::unique_ptr<host::gl::Context> context;
-  std::unique_ptr<GLES> device;
-  ReferenceCountedPointer<PictureDisplay> display{new PictureDisplay()};
-  ReferenceCountedPointer<midp::GraphicsGL> graphics;
+// A headless GL context of one version with the 2D back-end drawing for the turned display,
+// the screen adapter, and an engine on the sample bundle with its atlas and texts loaded.
+struct UiTarget : m3g_scene::HeadlessTarget {
   ReferenceCountedPointer<AppEngine> engine;
   host::DirectoryRoots previousRoots;
+  std::filesystem::path home;
 
-  // running: the engine is the application's running one, with its game data and a new game.
-  explicit UiTarget(int version, bool running = false) {
-    previousRoots = host::directoryRoots();
-    host::setDirectoryRoots(
-        {ZIBS_SAMPLE_BUNDLE, (std::filesystem::temp_directory_path() / "zibs-ui-home").string()});
-    context = host::gl::Context::create(version);
-    if (!context) return;
-    context->setLayer({kFbW, kFbH, host::gl::ColorFormat::RGBA8});
-    if (!context->makeCurrent()) return;
-    context->frameSink().setCapture(true);
-    EXPECT_TRUE(context->makeLayerFramebuffer(true));
-    midp::ScreenAdapter::setViewportCache(0, 0, 0, 0);
-    if (version == 1)
-      device.reset(GLES1Device::create());
-    else
-      device.reset(GLES2Device::create());
-    midp::registerTextureDeleteDevice(device.get());
-    midp::ScreenAdapter::setMainScreen(1.0f, 0);
-    midp::ScreenAdapter::create(kFbW, kFbH);
-    midp::ImageIPhone::installPlatform();
-    midp::FontIPhone::installPlatform();
-    // The display turned a quarter, as the game runs it: the landscape screen across the
-    // portrait framebuffer.
+  // The display turned a quarter, as the game runs it: the landscape screen across the
+  // portrait framebuffer.
+  static midp::Display* turnedDisplay() {
+    auto* display = new PictureDisplay();
     display->setCurrent(new midp::Displayable());
     display->setOrientation(2);
-    graphics = midp::GraphicsGL::create(display.get(), device.get(), version);
+    return display;
+  }
+
+  // running: the engine is the application's running one, with its game data and a new game.
+  explicit UiTarget(int version, bool running = false)
+      : HeadlessTarget(version, kFbW, kFbH, turnedDisplay()) {
+    previousRoots = host::directoryRoots();
+    // A home of this target's own: saves and settings of one picture never reach another,
+    // also when ctest runs pictures side by side.
+    home = std::filesystem::temp_directory_path() / ("zibs-ui-home-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(home);
+    host::setDirectoryRoots({ZIBS_SAMPLE_BUNDLE, home.string()});
+    if (!HeadlessTarget::ok()) return;
+    midp::ImageIPhone::installPlatform();
+    midp::FontIPhone::installPlatform();
     // The languages are those of the bundle installed now, not of an earlier test.
     midp::LocalizationManager::resetInstance();
     engine = running ? AppEngine::create(nullptr) : new AppEngine();
@@ -102,27 +96,18 @@ struct UiTarget {
   ~UiTarget() {
     engine = nullptr;
     display->setCurrent(nullptr);
-    graphics = nullptr;
-    midp::FlushTextureDeletes();
-    midp::registerTextureDeleteDevice(nullptr);
-    device.reset();
-    host::gl::Context::clearCurrent();
     host::setDirectoryRoots(previousRoots);
     midp::LocalizationManager::resetInstance();
+    std::error_code ignored;
+    std::filesystem::remove_all(home, ignored);
   }
 
-  bool ok() const { return context && device && graphics && engine; }
+  bool ok() const { return HeadlessTarget::ok() && engine; }
 
   void clear(int32_t rgb) {
     graphics->setClip(0, 0, kFbH, kFbW);
     graphics->setColor(rgb);
     graphics->fillRect(0, 0, kFbH, kFbW);
-  }
-
-  FrameImage present() {
-    host::gl::api().glFinish();
-    EXPECT_TRUE(context->presentRenderbuffer());
-    return context->frameSink().lastFrame();
   }
 };
 
