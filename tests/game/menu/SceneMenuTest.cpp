@@ -11,6 +11,7 @@
 #include "bridges/MediaPicker.h"
 #include "bridges/QZSpywareManager.h"
 #include "bridges/SpywareEventTracker.h"
+#include "game/assets/TextManager.h"
 #include "game/ui/DialogPanel.h"
 #include "game/ui/SceneMenu.h"
 #include "platform/engine/AppEngine.h"
@@ -341,6 +342,27 @@ TEST_F(SceneMenuTest, EditModeCancelAndNextAskToDiscardOrKeep) {
   EXPECT_EQ(menu->getMenuState(), SceneMenu::STATE_MKZ_LOOKS);
   menu->handleEvent(Scene::EVENT_KEY, keyEvent(8192));
   EXPECT_EQ(menu->getMenuState(), SceneMenu::STATE_CONFIRM_KEEP);
+}
+
+TEST_F(SceneMenuTest, ChoosingAnotherLanguageSavesAndReportsItTheSameOneDoesNothing) {
+  startMenu(-1);
+  finishLoading();
+  // Options, then its language row (item 1) opens the language list over the menu.
+  menu->handleEvent(Scene::EVENT_KEY, keyEvent(Scene::KEY_LIST_SELECTION, 2086));
+  menu->handleEvent(Scene::EVENT_KEY, keyEvent(Scene::KEY_LIST_SELECTION, 1));
+  ASSERT_EQ(menu->getSharedMenuPage(), 9);
+  midp::TextManager* tm = menu->getTextManager();
+  ASSERT_NE(tm, nullptr);
+  const int32_t current = tm->getLanguageIndex();
+  menu->handleEvent(Scene::EVENT_KEY, keyEvent(Scene::KEY_LIST_SELECTION, current));
+  EXPECT_EQ(SpywareEventTracker::getInstance()->getLanguageChangeCount(), 0);
+  menu->handleEvent(Scene::EVENT_KEY, keyEvent(Scene::KEY_LIST_SELECTION, current + 1));
+  EXPECT_EQ(engine->getLanguageIndex(), current + 1);
+  EXPECT_EQ(SpywareEventTracker::getInstance()->getLanguageChangeCount(), 1);
+  EXPECT_EQ(menu->getSharedMenuPage(), 9) << "the list stays open";
+  menu->handleEvent(Scene::EVENT_KEY, keyEvent(2));
+  EXPECT_EQ(menu->getSharedMenuPage(), 0) << "back to the options";
+  EXPECT_EQ(menu->getMenuState(), SceneMenu::STATE_MAIN_MENU);
 }
 
 class PromotionTest : public SceneMenuTest {
