@@ -204,6 +204,9 @@ bool AudioQueue::Impl::openALStep(std::unique_lock<std::mutex>& lk) {
 }
 
 void AudioQueue::Impl::run() {
+  // The worker may outlive main's clock at exit (a queue still playing music): it keeps
+  // the clock it paces by alive until it ends.
+  const std::shared_ptr<Clock> pacing = clockPtr();
   std::unique_lock<std::mutex> lk(m);
   while (!disposed.load()) {
     if (!runningChanges.empty()) {
