@@ -157,6 +157,11 @@ TEST_F(LeaderboardReplies, TheUserIdIsTheUriWithoutItsFirstSevenCharacters) {
       EXPECT_TRUE(seen[0].data.is_null());
     }
   }
+  // Entity references are never expanded and no outside DTD is read.
+  run(54, R"(<!DOCTYPE r [<!ENTITY a "xxxxxxxxxx">]><Resources><URI>/users/&a;42</URI></Resources>)");
+  EXPECT_EQ(seen[0].data, json({{"torrikUserId", "42"}}));
+  run(54, R"(<!DOCTYPE r SYSTEM "http://127.0.0.1:9/r.dtd"><Resources><URI>/users/&b;7</URI></Resources>)");
+  EXPECT_EQ(seen[0].data, json({{"torrikUserId", "7"}}));
   // State 55 searches on to the Resources element that holds a URI.
   run(55, LeaderboardReply("state_55.xml"));
   EXPECT_EQ(seen[1].data, json({{"torrikUserId", "900124"}}));
