@@ -47,8 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ownEvents = serverErrors = 0;
     TorrikResponseHandler(state, reply, 1);
     if (serverErrors > 1) std::abort();
-    const bool answersOnce = state == 54 || state == 57 || state == 59 || state == 61 || state == 65 ||
-                             state == 66 || state == 70;
+    const bool answersOnce =
+        state == 54 || state == 57 || state == 59 || state == 61 || state == 65 || state == 66 || state == 70;
     if (answersOnce && ownEvents != 1) std::abort();
     if (state == 55 && (ownEvents < 1 || ownEvents > 2)) std::abort();
     ChainedRequestManager::destroyInstance();

@@ -46,7 +46,8 @@ std::string FeedEncodedList(const CoreController& controller, const std::vector<
 nlohmann::json FeedOverrideList(const nlohmann::json& values) {
   nlohmann::json list = nlohmann::json::array();
   if (values.is_object())
-    for (auto it = values.begin(); it != values.end(); ++it) list.push_back({{"name", it.key()}, {"value", it.value()}});
+    for (auto it = values.begin(); it != values.end(); ++it)
+      list.push_back({{"name", it.key()}, {"value", it.value()}});
   return list;
 }
 
@@ -62,7 +63,8 @@ bool FeedIsChallengeCategory(const std::string& list) {
 
 }  // namespace
 
-int GetMessageTemplate(const std::optional<std::string>& templateTypeCode, const nlohmann::json& overrideValues) {
+int GetMessageTemplate(const std::optional<std::string>& templateTypeCode,
+                       const nlohmann::json& overrideValues) {
   CheckMTXController();
   CoreController* controller = GetCoreController();
   if (!controller) return -1;
@@ -79,8 +81,9 @@ int GetMessageTemplate(const std::optional<std::string>& templateTypeCode, const
   return id;
 }
 
-int GetUserFeedsPrivate(const std::optional<std::string>& owners, const std::optional<std::string>& categories,
-                        bool includeGlobal, int page, int pageSize, std::optional<double> lastUpdate) {
+int GetUserFeedsPrivate(const std::optional<std::string>& owners,
+                        const std::optional<std::string>& categories, bool includeGlobal, int page,
+                        int pageSize, std::optional<double> lastUpdate) {
   CheckMTXController();
   CoreController* controller = GetCoreController();
   if (!controller) return -1;
@@ -91,14 +94,16 @@ int GetUserFeedsPrivate(const std::optional<std::string>& owners, const std::opt
       FeedListParts(categories ? *categories : std::string(kDefaultFeedCategories), false);
   std::string categoryText;
   for (const auto& part : categoryParts) categoryText += (categoryText.empty() ? "" : ",") + part;
-  std::string params = "owners=" + FeedEncodedList(*controller, ownerParts) +
-                       "&categories=" + FeedEncodedList(*controller, categoryParts) +
-                       "&includeGlobal=" + (includeGlobal ? "true" : "false") +
-                       "&locale=" + controller->stringURLEncode(info ? info->m_LangCode.value_or(std::string()) : std::string()) +
-                       "&page=" + std::to_string(page) + "&pageSize=" + std::to_string(pageSize);
+  std::string params =
+      "owners=" + FeedEncodedList(*controller, ownerParts) +
+      "&categories=" + FeedEncodedList(*controller, categoryParts) +
+      "&includeGlobal=" + (includeGlobal ? "true" : "false") + "&locale=" +
+      controller->stringURLEncode(info ? info->m_LangCode.value_or(std::string()) : std::string()) +
+      "&page=" + std::to_string(page) + "&pageSize=" + std::to_string(pageSize);
   if (QZMTX_KORVAData::getInstance().isFriendListUpdatedSinceLastNewsFeedUpdate()) {
-    QRLNLog("Friend list updated since last newsfeed update. Omit lastUpdatedTime parameter in getUserFeeds "
-            "request.");
+    QRLNLog(
+        "Friend list updated since last newsfeed update. Omit lastUpdatedTime parameter in getUserFeeds "
+        "request.");
   } else if (lastUpdate) {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.0f", *lastUpdate);

@@ -15,7 +15,9 @@ bool IsFriendAcceptStoryEnabled() { return true; }
 
 int GetFriendsBadgeCounter() { return QZMTX_KORVAData::getInstance().getInvitesBadgeCounter(); }
 int GetChallengesBadgeCounter() { return QZMTX_KORVAData::getInstance().getChallengesFeedsBadgeCounter(); }
-void SetChallengesBadgeCounter(int count) { QZMTX_KORVAData::getInstance().setChallengesFeedsBadgeCounter(count); }
+void SetChallengesBadgeCounter(int count) {
+  QZMTX_KORVAData::getInstance().setChallengesFeedsBadgeCounter(count);
+}
 
 void ClearCachedFriendIds() { QZMTX_KORVAData::getInstance().mCachedAllFriendsIds.reset(); }
 

@@ -46,7 +46,8 @@ TEST_F(FeedFunctions, FeedQueriesListOwnersAndCategoriesOnceWithTheirValuesEncod
     int state;
   } rows[] = {
       {"0,12,12,5", std::nullopt, "owners=12,5",
-       "categories=halvex_promotion,halvex_score,halvex_achievement,halvex_news,halvex_info,halvex_gameplay", 14},
+       "categories=halvex_promotion,halvex_score,halvex_achievement,halvex_news,halvex_info,halvex_gameplay",
+       14},
       {"12,1", "b,a,b,0", "owners=12,1", "categories=b,a,0", 14},
       {std::nullopt, "HALVEX_Challenge", "owners=&", "categories=HALVEX_Challenge", 42},
       {"a+b&c=d#e,7", "x&y", "owners=a%2Bb%26c%3Dd%23e,7", "categories=x%26y", 14},
@@ -59,7 +60,8 @@ TEST_F(FeedFunctions, FeedQueriesListOwnersAndCategoriesOnceWithTheirValuesEncod
     EXPECT_EQ(record["currState"], std::to_string(row.state));
     const std::string q = query(record);
     EXPECT_NE(q.find(row.ownersSent), std::string::npos) << q;
-    EXPECT_NE(q.find(row.categoriesSent + "&includeGlobal=true&locale=fr&page=2&pageSize=25&lastUpdatedTime=1700000000"),
+    EXPECT_NE(q.find(row.categoriesSent +
+                     "&includeGlobal=true&locale=fr&page=2&pageSize=25&lastUpdatedTime=1700000000"),
               std::string::npos)
         << q;
   }
@@ -83,8 +85,9 @@ TEST_F(FeedFunctions, DeletingAStorySendsItsIdEncoded) {
 
 TEST_F(FeedFunctions, AStoryPostsItsBodyAndOneWithoutOwnerFailsOnTheNextPassAndFreesItsId) {
   userInfo().m_QZUID = "U5";
-  const int id = PostStoryPrivate(std::string("12"), std::nullopt, std::string("label"), {{"name", "Bo"}},
-                                  std::string("qz1234://home/"), std::nullopt, std::string("http://127.0.0.1/i.png"));
+  const int id =
+      PostStoryPrivate(std::string("12"), std::nullopt, std::string("label"), {{"name", "Bo"}},
+                       std::string("qz1234://home/"), std::nullopt, std::string("http://127.0.0.1/i.png"));
   const json record = queued(id);
   EXPECT_EQ(record["currState"], "15");
   const json body = json::parse(record.value("postData", "{}"));
@@ -102,7 +105,7 @@ TEST_F(FeedFunctions, AStoryPostsItsBodyAndOneWithoutOwnerFailsOnTheNextPassAndF
   });
   const size_t queuedBefore = GetCoreController()->requestsQ.size();
   failed = PostStoryPrivate(std::nullopt, std::nullopt, std::nullopt, nullptr, std::nullopt, std::nullopt,
-                                      std::nullopt);
+                            std::nullopt);
   EXPECT_EQ(GetCoreController()->requestsQ.size(), queuedBefore);  // nothing is sent
   EXPECT_TRUE(seen.empty());                                       // not before the next pass
   advanceMs(1000);
@@ -128,7 +131,8 @@ TEST_F(FeedFunctions, TheFacebookAgentComesOnlyWithALeaderboardCodeAndAnAppId) {
   const struct {
     std::optional<std::string> code, appId;
     bool agent;
-  } rows[] = {{"tg", "fb1", true}, {"", "fb1", false}, {"tg", std::nullopt, false}, {std::nullopt, "fb1", false}};
+  } rows[] = {
+      {"tg", "fb1", true}, {"", "fb1", false}, {"tg", std::nullopt, false}, {std::nullopt, "fb1", false}};
   for (const auto& row : rows) {
     DestroySocialInfo();
     userInfo().m_TorrikGameCode = row.code;
