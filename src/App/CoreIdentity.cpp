@@ -55,6 +55,10 @@ void InitSocialInfo() {
     c = c == ' ' ? '_' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   social.setPlatform(platform);
   QRLNLog("Social Platform: " + platform);
+  // The Facebook agent only for a game that has both a leaderboard code and an app id.
+  if (CoreUserInfo* info = GetCoreUserInfo(); info && info->m_TorrikGameCode && !info->m_TorrikGameCode->empty() &&
+                                               info->m_FacebookAppId && !info->m_FacebookAppId->empty())
+    social.initSocial(*info->m_FacebookAppId);
 }
 
 int StartAppStart() {

@@ -9,6 +9,9 @@
 
 std::string GetDeviceModel();
 // Starts the start-up refresh workflow; returns its request id.
+// Makes the social-network session once, at the core's start: game version, platform
+// name, and the Facebook agent when the game has a leaderboard code and a Facebook app id.
+void InitSocialInfo();
 int StartAppStart();
 std::optional<std::string> LoadCachedQZDeviceId();
 // The server-issued device id, "0" when none.

@@ -39,9 +39,6 @@
 #define ZIBS_CONFIG_CHECKS_FATAL false
 #endif
 
-// Made with the social-network session at start-up.
-void InitSocialInfo();
-
 namespace {
 
 struct OnlineCoreState {

@@ -524,7 +524,11 @@ void MoreGamesCallback(int event, int requestId, const nlohmann::json& data) {
     controller->networkRequests.erase(std::to_string(requestId));
 }
 
-int GetBadgePollInterval() { return replyHandlerValues().badgePollInterval; }
+// Until a director reply carries a positive interval, the badges are polled every 300 s.
+int GetBadgePollInterval() {
+  const int seconds = replyHandlerValues().badgePollInterval;
+  return seconds > 0 ? seconds : 300;
+}
 void SetBadgePollInterval(int seconds) { replyHandlerValues().badgePollInterval = seconds; }
 void SetShowMessageAtOnce(bool atOnce) { replyHandlerValues().showMessageAtOnce = atOnce; }
 bool IsShowMessageAtOnce() { return replyHandlerValues().showMessageAtOnce; }

@@ -81,7 +81,8 @@ class TorrikXml {
     xmlXPathObjectPtr found = xmlXPathEvalExpression(BAD_CAST("//" + name).c_str(), ctx_);
     if (found && found->nodesetval)
       for (int i = 0; i < found->nodesetval->nodeNr; ++i)
-        if (found->nodesetval->nodeTab[i]->type == XML_ELEMENT_NODE) out.push_back(found->nodesetval->nodeTab[i]);
+        if (found->nodesetval->nodeTab[i]->type == XML_ELEMENT_NODE)
+          out.push_back(found->nodesetval->nodeTab[i]);
     if (found) xmlXPathFreeObject(found);
     return out;
   }
@@ -120,14 +121,17 @@ bool TorrikHas(const TorrikFields& fields, const char* name) { return fields.cou
 // To a workflow waiting for (id, event), else straight to the request's listener.
 void TorrikToWorkflowOrListener(int event, int requestId, const json& data) {
   if (ChainedRequestManager::hasInstance() &&
-      ChainedRequestManager::getInstance().isChainedRequestWaitingforResponseFromRequestId(requestId, event)) {
+      ChainedRequestManager::getInstance().isChainedRequestWaitingforResponseFromRequestId(requestId,
+                                                                                           event)) {
     ChainedRequestManager::getInstance().handleResponseFromRequestId(requestId, event, data);
     return;
   }
   SendEventToListener(event, requestId, data);
 }
 
-void TorrikDispatch(int event, int requestId, const json& data) { DispatchEvent(event, requestId, data, false); }
+void TorrikDispatch(int event, int requestId, const json& data) {
+  DispatchEvent(event, requestId, data, false);
+}
 
 // The leaderboard user id of a resource URI; nullopt for a URI too short to hold one.
 std::optional<std::string> TorrikUserIdOfUri(const std::string& uri) {
@@ -160,25 +164,44 @@ void TorrikReportError(int state, int requestId, const TorrikXml& xml, const xml
   (void)xml;
   SendEventToGameListener(kTorrikEventServerError, -1, dict);
   switch (state) {
-    case 54: TorrikDispatch(kTorrikNoUserId, requestId, dict); break;
-    case 55: TorrikDispatch(kTorrikPostUserError, requestId, dict); break;
+    case 54:
+      TorrikDispatch(kTorrikNoUserId, requestId, dict);
+      break;
+    case 55:
+      TorrikDispatch(kTorrikPostUserError, requestId, dict);
+      break;
     case 56:
       if (Social_Info* social = GetSocialInfo()) social->setFriendsArray({});
       SendEventToListener(kTorrikEventFriendListError, requestId, dict);
       break;
-    case 57: TorrikDispatch(kTorrikTokenError, requestId, dict); break;
-    case 59: SendEventToListener(kTorrikEventFriendsScoresError, requestId, dict); break;
-    case 61: SendEventToListener(kTorrikEventPostScoreError, requestId, dict); break;
+    case 57:
+      TorrikDispatch(kTorrikTokenError, requestId, dict);
+      break;
+    case 59:
+      SendEventToListener(kTorrikEventFriendsScoresError, requestId, dict);
+      break;
+    case 61:
+      SendEventToListener(kTorrikEventPostScoreError, requestId, dict);
+      break;
     case 65:
-    case 67: TorrikToWorkflowOrListener(kTorrikEventAchievementsError, requestId, dict); break;
-    case 66: SendEventToListener(kTorrikEventAwardError, requestId, dict); break;
-    case 70: TorrikToWorkflowOrListener(kTorrikEventIdsError, requestId, dict); break;
+    case 67:
+      TorrikToWorkflowOrListener(kTorrikEventAchievementsError, requestId, dict);
+      break;
+    case 66:
+      SendEventToListener(kTorrikEventAwardError, requestId, dict);
+      break;
+    case 70:
+      TorrikToWorkflowOrListener(kTorrikEventIdsError, requestId, dict);
+      break;
     case 58:
     case 60:
     case 62:
     case 63:
-    case 64: TorrikDispatch(Event_SocialServerError, requestId, dict); break;
-    default: break;
+    case 64:
+      TorrikDispatch(Event_SocialServerError, requestId, dict);
+      break;
+    default:
+      break;
   }
 }
 
@@ -197,7 +220,10 @@ void TorrikUserResource(int state, int requestId, const TorrikXml& xml) {
     TorrikDispatch(kTorrikPostUserEnd, requestId, found);
   } else if (found.is_null()) {
     TorrikDispatch(kTorrikNoUserId, requestId,
-                   {{"errorType", ""}, {"errorField", ""}, {"errorCode", "-1001"}, {"errorReason", ""},
+                   {{"errorType", ""},
+                    {"errorField", ""},
+                    {"errorCode", "-1001"},
+                    {"errorReason", ""},
                     {"errorSeverity", ""}});
   }
 }
@@ -285,7 +311,8 @@ void TorrikFriendsScores(int requestId, const TorrikXml& xml, Social_Info* socia
         scored.push_back(self);
       }
   }
-  std::stable_sort(scored.begin(), scored.end(), [](const auto& a, const auto& b) { return a->rank < b->rank; });
+  std::stable_sort(scored.begin(), scored.end(),
+                   [](const auto& a, const auto& b) { return a->rank < b->rank; });
   json list = json::array();
   for (const auto& user : scored) list.push_back(user->encode());
   SendEventToListener(kTorrikEventFriendsScoresDone, requestId, {{"leaderkey", list}});
@@ -334,7 +361,8 @@ void TorrikAchievements(int requestId, const TorrikXml& xml, Social_Info* social
           type.userHasAchievement = true;
         }
     }
-    for (const SocialAchievement& type : social->achievementTypes()) list.push_back(TorrikAchievementJson(type));
+    for (const SocialAchievement& type : social->achievementTypes())
+      list.push_back(TorrikAchievementJson(type));
   }
   TorrikToWorkflowOrListener(kTorrikEventAchievementsDone, requestId, {{"achievementList", list}});
 }
@@ -355,8 +383,8 @@ void TorrikIdPairs(int requestId, const TorrikXml& xml) {
   for (xmlNodePtr user : xml.find("User")) {
     const TorrikFields fields = TorrikXml::children(user);
     if (TorrikField(fields, "application") != Social_Info::appName()) continue;
-    pairs.push_back(
-        {{"zentariId", TorrikField(fields, "applicationUserId")}, {"torrikId", TorrikField(fields, "torrikUserId")}});
+    pairs.push_back({{"zentariId", TorrikField(fields, "applicationUserId")},
+                     {"torrikId", TorrikField(fields, "torrikUserId")}});
   }
   TorrikToWorkflowOrListener(kTorrikEventIdsDone, requestId, {{"idPairs", pairs}, {"resultCode", "0"}});
 }
@@ -427,18 +455,41 @@ int TorrikResponseHandler(int state, const std::string& reply, int requestId) {
   Social_Info* social = GetSocialInfo();
   switch (state) {
     case 54:
-    case 55: TorrikUserResource(state, requestId, xml); break;
-    case 56: TorrikFriendsUsers(requestId, xml, social); break;
-    case 57: TorrikToken(requestId, xml); break;
-    case 58: TorrikStats(requestId, xml, social); break;
-    case 59: TorrikFriendsScores(requestId, xml, social); break;
-    case 60: TorrikUserListStats(requestId, xml, social); break;
-    case 61: SendEventToListener(kTorrikEventPostScoreDone, requestId, nullptr); break;
-    case 65: TorrikAchievements(requestId, xml, social); break;
-    case 66: SendEventToListener(kTorrikEventAwardDone, requestId, nullptr); break;
-    case 67: TorrikAchievementTypes(requestId, xml, social); break;
-    case 70: TorrikIdPairs(requestId, xml); break;
-    default: break;  // 62, 63 and 64 report nothing on success
+    case 55:
+      TorrikUserResource(state, requestId, xml);
+      break;
+    case 56:
+      TorrikFriendsUsers(requestId, xml, social);
+      break;
+    case 57:
+      TorrikToken(requestId, xml);
+      break;
+    case 58:
+      TorrikStats(requestId, xml, social);
+      break;
+    case 59:
+      TorrikFriendsScores(requestId, xml, social);
+      break;
+    case 60:
+      TorrikUserListStats(requestId, xml, social);
+      break;
+    case 61:
+      SendEventToListener(kTorrikEventPostScoreDone, requestId, nullptr);
+      break;
+    case 65:
+      TorrikAchievements(requestId, xml, social);
+      break;
+    case 66:
+      SendEventToListener(kTorrikEventAwardDone, requestId, nullptr);
+      break;
+    case 67:
+      TorrikAchievementTypes(requestId, xml, social);
+      break;
+    case 70:
+      TorrikIdPairs(requestId, xml);
+      break;
+    default:
+      break;  // 62, 63 and 64 report nothing on success
   }
   QRLNLog("Response End: State: " + std::to_string(state));
   return 0;

@@ -67,7 +67,8 @@ class LeaderboardReplies : public onlinetest::OnlineCoreTest {
   }
   bool queued(int state) const {
     for (const auto& r : GetCoreController()->requestsQ)
-      if (r.value("currState", "") == std::to_string(state) && r.value("requestId", "") == std::to_string(kId))
+      if (r.value("currState", "") == std::to_string(state) &&
+          r.value("requestId", "") == std::to_string(kId))
         return true;
     return false;
   }
@@ -104,14 +105,17 @@ TEST_F(LeaderboardReplies, AnErrorElementGoesToTheGameThenAsTheStatesError) {
   const struct {
     int state, event;
   } rows[] = {{54, 283}, {55, 285}, {56, 103}, {57, 287}, {58, 67}, {59, 82}, {60, 67}, {61, 84},
-              {62, 67},  {63, 67},  {64, 67},  {65, 86},  {66, 88},  {67, 86}, {70, 106}};
+              {62, 67},  {63, 67},  {64, 67},  {65, 86},  {66, 88}, {67, 86}, {70, 106}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.state);
     giveFriends();
     ASSERT_EQ(run(row.state, error), (Events{{100, -1}, {row.event, kId}}));
     // The first error element's attributes; an absent one is empty.
-    const json expected = {{"errorType", "auth"},   {"errorField", ""},           {"errorCode", "401"},
-                           {"errorReason", "expired"}, {"errorSeverity", "fatal"}};
+    const json expected = {{"errorType", "auth"},
+                           {"errorField", ""},
+                           {"errorCode", "401"},
+                           {"errorReason", "expired"},
+                           {"errorSeverity", "fatal"}};
     EXPECT_EQ(seen[0].data, expected);
     EXPECT_EQ(seen[1].data, expected);
     // A failed friend list forgets the friends.
@@ -122,8 +126,9 @@ TEST_F(LeaderboardReplies, AnErrorElementGoesToTheGameThenAsTheStatesError) {
 }
 
 TEST_F(LeaderboardReplies, RepliesThatAreNotXmlGoOnWithNothingFound) {
-  for (const std::string& reply : {std::string(), std::string("not xml at all"), std::string("<Resources><URI>/users/1"),
-                                  std::string("{\"resultCode\":0}")}) {
+  for (const std::string& reply :
+       {std::string(), std::string("not xml at all"), std::string("<Resources><URI>/users/1"),
+        std::string("{\"resultCode\":0}")}) {
     SCOPED_TRACE(reply);
     EXPECT_EQ(run(54, reply), (Events{{283, kId}}));
     EXPECT_EQ(seen[0].data["errorCode"], "-1001");
@@ -157,6 +162,11 @@ TEST_F(LeaderboardReplies, TheUserIdIsTheUriWithoutItsFirstSevenCharacters) {
       EXPECT_TRUE(seen[0].data.is_null());
     }
   }
+  // Entity references are never expanded and no outside DTD is read.
+  run(54, R"(<!DOCTYPE r [<!ENTITY a "xxxxxxxxxx">]><Resources><URI>/users/&a;42</URI></Resources>)");
+  EXPECT_EQ(seen[0].data, json({{"torrikUserId", "42"}}));
+  run(54, R"(<!DOCTYPE r SYSTEM "http://127.0.0.1:9/r.dtd"><Resources><URI>/users/&b;7</URI></Resources>)");
+  EXPECT_EQ(seen[0].data, json({{"torrikUserId", "7"}}));
   // State 55 searches on to the Resources element that holds a URI.
   run(55, LeaderboardReply("state_55.xml"));
   EXPECT_EQ(seen[1].data, json({{"torrikUserId", "900124"}}));
@@ -168,8 +178,8 @@ TEST_F(LeaderboardReplies, TheTokensExpirationIsReadAtItsSeparators) {
   const struct {
     const char* text;
     std::optional<int64_t> seconds;
-  } rows[] = {{"1.2:03:04", 93784},   {"0.12:00:00", 43200},   {"10.00:00:01", 864001},
-              {"0.23:59:59", 86399},  {"1.2:03:4", std::nullopt}, {"12:00:00", std::nullopt},
+  } rows[] = {{"1.2:03:04", 93784},        {"0.12:00:00", 43200},       {"10.00:00:01", 864001},
+              {"0.23:59:59", 86399},       {"1.2:03:4", std::nullopt},  {"12:00:00", std::nullopt},
               {"1.2:60:00", std::nullopt}, {"a.2:03:04", std::nullopt}, {"1.2:03:04:05", std::nullopt},
               {"", std::nullopt}};
   for (const auto& row : rows) EXPECT_EQ(ParseTorrikExpiration(row.text), row.seconds) << row.text;
@@ -221,8 +231,11 @@ TEST_F(LeaderboardReplies, StatsQueueTheUserListWhichStartsItsWorkflowWithTheZen
   EXPECT_FALSE(GetCoreController()->bResponseInPending);
   const json board = social->getLeaderboard(kId);
   ASSERT_EQ(board.size(), 2u);  // Z2's application is not this one
-  EXPECT_EQ(board["Z1"], json({{"value", "1500"}, {"rank", "2"}, {"metadata", "level 5&up"},
-                               {"applicationUserId", "Z1"}, {"torrikUserId", "T1"}}));
+  EXPECT_EQ(board["Z1"], json({{"value", "1500"},
+                               {"rank", "2"},
+                               {"metadata", "level 5&up"},
+                               {"applicationUserId", "Z1"},
+                               {"torrikUserId", "T1"}}));
   EXPECT_EQ(board["Z3"]["torrikUserId"], "T3");
   EXPECT_EQ(social->requestId(), kId);
   EXPECT_EQ(QZMTX_KORVAData::getInstance().getZentariIdTorrikIdMapping(std::string("Z3")), "T3");
@@ -257,7 +270,8 @@ TEST_F(LeaderboardReplies, AchievementTypesQueueTheAchievementsWhichMarkWhatTheU
 
 TEST_F(LeaderboardReplies, IdPairsKeepOnlyThisApplicationsUsers) {
   run(70, LeaderboardReply("state_70.xml"));
-  EXPECT_EQ(seen[0].data, json({{"idPairs", {{{"zentariId", "Z5"}, {"torrikId", "T5"}}}}, {"resultCode", "0"}}));
+  EXPECT_EQ(seen[0].data,
+            json({{"idPairs", {{{"zentariId", "Z5"}, {"torrikId", "T5"}}}}, {"resultCode", "0"}}));
 }
 
 TEST_F(LeaderboardReplies, TheMessageTemplatePostsOnTheQueuedFriendsWallOrFailsWithItsCode) {
