@@ -10,9 +10,11 @@
 
 namespace host::uikit {
 namespace {
+// Never destroyed: objects that live until the process exits (the store's module) may
+// still dismiss their alert from their destructors.
 std::vector<std::shared_ptr<AlertView>>& shownAlerts() {
-  static std::vector<std::shared_ptr<AlertView>> alerts;
-  return alerts;
+  static auto* alerts = new std::vector<std::shared_ptr<AlertView>>();
+  return *alerts;
 }
 }  // namespace
 
