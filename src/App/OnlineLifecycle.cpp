@@ -72,6 +72,14 @@ void OnAppDidBecomeActive() {
     SetInAppMessageInterrupted(false);
     if (CoreUserInfo* info = GetCoreUserInfo()) info->showMessages();
   }
+  // The identity token's renewal, planned again from the time the token was received.
+  if (IdentityModuleIsInitialised() && IdentityModuleIsLoggedIn()) {
+    const AuthTokenRenewal plan = PlanAuthTokenRenewal(IdentityModuleGetAuthTokenTime());
+    if (plan.autoLogin)
+      AutoLogin();
+    else
+      IdentityModuleResetRenewTimerWithInterval(plan.renewInSeconds);
+  }
 }
 
 AuthTokenRenewal PlanAuthTokenRenewal(std::optional<int64_t> tokenWallMs) {
