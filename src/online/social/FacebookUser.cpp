@@ -1,5 +1,7 @@
 #include "online/social/FacebookUser.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "host/foundation/Values.h"
@@ -21,7 +23,10 @@ FacebookUser FacebookUser::initWithFacebookDictionaryContents(const nlohmann::js
   u.last_name = graphText(dict, "last_name");
   u.full_name = graphText(dict, "name");
   u.pic_square = graphText(dict, "picture");
-  if (auto app = graphText(dict, "is_app_user")) u.is_app_user = std::atoi(app->c_str());
+  if (auto app = graphText(dict, "is_app_user")) {
+    const long long v = std::strtoll(app->c_str(), nullptr, 10);  // clamps, unlike atoi
+    u.is_app_user = int(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
+  }
   u.facebookId = graphText(dict, "id");
   const auto gender = graphText(dict, "gender");
   u.gender = gender == "male" ? 0 : gender == "female" ? 1 : 2;

@@ -1,6 +1,7 @@
 #include "online/social/PictureImageCache.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>

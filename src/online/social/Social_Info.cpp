@@ -10,6 +10,7 @@
 #include "App/CoreController.h"
 #include "App/CoreData.h"
 #include "App/CoreEvents.h"
+#include "App/CoreMain.h"
 #include "host/foundation/Clock.h"
 #include "host/foundation/Log.h"
 #include "host/foundation/Values.h"
