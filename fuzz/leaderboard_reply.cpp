@@ -17,10 +17,10 @@ namespace {
 int ownEvents = 0;
 int serverErrors = 0;
 
-std::shared_ptr<SocialUser> FuzzUser(const char* appId, const char* torrikId) {
-  auto u = std::make_shared<SocialUser>();
-  u->torrikApplicationUserId = appId;
-  u->torrikUserId = torrikId;
+SocialUser FuzzUser(const char* appId, const char* torrikId) {
+  SocialUser u;
+  u.torrikApplicationUserId = appId;
+  u.torrikUserId = torrikId;
   return u;
 }
 }  // namespace
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Social_Info& social = CreateSocialInfo();
     social.initSocial("fuzz");
     social.setFriendsArray({FuzzUser("Z1", "T1"), FuzzUser("Z2", "T2")});
-    social.mUser = FuzzUser("Z0", "T0");
+    social.socialCurrentUser = std::make_shared<SocialUser>(FuzzUser("Z0", "T0"));
     social.friendsIdsQ()["1"] = "F1";
     ownEvents = serverErrors = 0;
     TorrikResponseHandler(state, reply, 1);

@@ -233,20 +233,19 @@ void TorrikFriendsUsers(int requestId, const TorrikXml& xml, Social_Info* social
   for (xmlNodePtr user : xml.find("User")) {
     const TorrikFields fields = TorrikXml::children(user);
     const std::string appUserId = TorrikField(fields, "applicationUserId");
-    for (const auto& friendUser : social->friendsArray())
-      if (friendUser && friendUser->torrikApplicationUserId == appUserId) {
-        friendUser->torrikUserId = TorrikField(fields, "torrikUserId");
+    for (SocialUser& friendUser : social->friendsArray())
+      if (friendUser.torrikApplicationUserId == appUserId) {
+        friendUser.torrikUserId = TorrikField(fields, "torrikUserId");
         break;
       }
   }
   json pairs = json::array();
   json friends = json::array();
-  for (const auto& friendUser : social->friendsArray()) {
-    if (!friendUser) continue;
+  for (const SocialUser& friendUser : social->friendsArray()) {
     auto text = [](const std::optional<std::string>& v) { return v ? json(*v) : json(); };
-    pairs.push_back({{"zentariId", text(friendUser->torrikApplicationUserId)},
-                     {"torrikId", text(friendUser->torrikUserId)}});
-    friends.push_back(friendUser->encode());
+    pairs.push_back({{"zentariId", text(friendUser.torrikApplicationUserId)},
+                     {"torrikId", text(friendUser.torrikUserId)}});
+    friends.push_back(friendUser.encode());
   }
   QZMTX_KORVAData::getInstance().updateZentariIdTorrikIdMapWithArray(pairs);
   if (social->friendsStats())
@@ -298,15 +297,16 @@ void TorrikFriendsScores(int requestId, const TorrikXml& xml, Social_Info* socia
     const TorrikFields fields = TorrikXml::children(stat);
     const std::string userId = TorrikField(fields, "userId");
     if (social)
-      for (const auto& friendUser : social->friendsArray())
-        if (friendUser && friendUser->torrikUserId == userId) {
-          auto copy = std::make_shared<SocialUser>(SocialUser::initWithSocialUser(*friendUser));
+      for (const SocialUser& friendUser : social->friendsArray())
+        if (friendUser.torrikUserId == userId) {
+          auto copy = std::make_shared<SocialUser>(SocialUser::initWithSocialUser(friendUser));
           give(*copy, fields);
           scored.push_back(copy);
           break;
         }
     if (selfId && *selfId == userId)
-      if (auto self = social->getSocialCurrentUserByValue()) {
+      if (std::optional<SocialUser> current = social->getSocialCurrentUserByValue()) {
+        auto self = std::make_shared<SocialUser>(std::move(*current));
         give(*self, fields);
         scored.push_back(self);
       }
@@ -319,7 +319,7 @@ void TorrikFriendsScores(int requestId, const TorrikXml& xml, Social_Info* socia
 }
 
 void TorrikUserListStats(int requestId, const TorrikXml& xml, Social_Info* social) {
-  const json board = social ? social->getLeaderboard(requestId) : json();
+  const json board = social ? social->getLeaderboard(requestId).value_or(json()) : json();
   std::vector<std::string> userIds;
   json pairs = json::array();
   json merged = json::object();
@@ -355,14 +355,15 @@ void TorrikAchievements(int requestId, const TorrikXml& xml, Social_Info* social
     for (xmlNodePtr achievement : xml.find("Achievement")) {
       const TorrikFields fields = TorrikXml::children(achievement);
       const std::string typeId = TorrikField(fields, "achievementTypeId");
-      for (SocialAchievement& type : social->achievementTypes())
-        if (type.achievementId == typeId) {
+      if (social->achievementTypes())
+        for (SocialAchievement& type : *social->achievementTypes())
+          if (type.achievementId == typeId) {
           type.count = static_cast<int>(host::textToLongLong(TorrikField(fields, "count")));
           type.userHasAchievement = true;
         }
     }
-    for (const SocialAchievement& type : social->achievementTypes())
-      list.push_back(TorrikAchievementJson(type));
+    if (social->achievementTypes())
+      for (const SocialAchievement& type : *social->achievementTypes()) list.push_back(TorrikAchievementJson(type));
   }
   TorrikToWorkflowOrListener(kTorrikEventAchievementsDone, requestId, {{"achievementList", list}});
 }
@@ -403,8 +404,7 @@ void TorrikMessageTemplate(int requestId, const std::string& reply) {
   social->setRequestId(requestId);
   const std::string key = std::to_string(requestId);
   std::optional<std::string> friendId;
-  if (auto it = social->friendsIdsQ().find(key); it != social->friendsIdsQ().end() && !it->is_null())
-    friendId = host::describe(*it);
+  if (auto it = social->friendsIdsQ().find(key); it != social->friendsIdsQ().end()) friendId = it->second;
   social->setFriendId(friendId);
   QRLNLog("Posting message on friend(" + friendId.value_or("(null)") + ")'s wall. Request Id: " + key);
   social->friendsIdsQ().erase(key);

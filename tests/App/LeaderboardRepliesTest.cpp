@@ -47,11 +47,11 @@ class LeaderboardReplies : public onlinetest::OnlineCoreTest {
     DestroySocialInfo();
     OnlineCoreTest::TearDown();
   }
-  static std::shared_ptr<SocialUser> User(const char* appUserId, const char* torrikId) {
-    auto u = std::make_shared<SocialUser>();
-    u->torrikApplicationUserId = appUserId;
-    if (torrikId) u->torrikUserId = torrikId;
-    u->username = std::string("name-") + appUserId;
+  static SocialUser User(const char* appUserId, const char* torrikId) {
+    SocialUser u;
+    u.torrikApplicationUserId = appUserId;
+    if (torrikId) u.torrikUserId = torrikId;
+    u.username = std::string("name-") + appUserId;
     return u;
   }
   void giveFriends() {
@@ -191,20 +191,20 @@ TEST_F(LeaderboardReplies, TheTokensExpirationIsReadAtItsSeparators) {
 TEST_F(LeaderboardReplies, FriendsGetTheirLeaderboardIdsAndTheMapIsCached) {
   giveFriends();
   run(56, LeaderboardReply("state_56.xml"));
-  EXPECT_EQ(social->friendsArray()[0]->torrikUserId, "T1");
-  EXPECT_EQ(social->friendsArray()[1]->torrikUserId, "T2");
-  EXPECT_FALSE(social->friendsArray()[2]->torrikUserId);
+  EXPECT_EQ(social->friendsArray()[0].torrikUserId, "T1");
+  EXPECT_EQ(social->friendsArray()[1].torrikUserId, "T2");
+  EXPECT_FALSE(social->friendsArray()[2].torrikUserId);
   EXPECT_EQ(seen[0].data["friendsList"].size(), 3u);
   EXPECT_EQ(QZMTX_KORVAData::getInstance().getZentariIdTorrikIdMapping(std::string("Z2")), "T2");
   // With the statistics wanted, those are asked for instead of reporting the list.
   social->setFriendsStats(true);
   EXPECT_EQ(run(56, LeaderboardReply("state_56.xml")), Events{});
-  EXPECT_EQ(social->friendsStatsRequestCount(), 1);
+  EXPECT_TRUE(queued(59));
 }
 
 TEST_F(LeaderboardReplies, FriendsScoresComeSortedByRankWithTheCurrentUser) {
   social->setFriendsArray({User("Z1", "T1"), User("Z2", "T2")});
-  social->mUser = User("Z0", "T0");
+  social->socialCurrentUser = std::make_shared<SocialUser>(User("Z0", "T0"));
   run(59, LeaderboardReply("state_59.xml"));
   const json& list = seen[0].data["leaderkey"];
   ASSERT_EQ(list.size(), 3u);  // T8 is neither a friend nor the user
@@ -216,20 +216,20 @@ TEST_F(LeaderboardReplies, FriendsScoresComeSortedByRankWithTheCurrentUser) {
   EXPECT_EQ(first.metaData, "me!");
   EXPECT_EQ(SocialUser::decode(list[1]).score, 8000000000LL);
   // The session's own records are left as they were.
-  EXPECT_EQ(social->mUser->rank, 0);
-  EXPECT_EQ(social->friendsArray()[0]->score, 0);
+  EXPECT_EQ(social->socialCurrentUser->rank, 0);
+  EXPECT_EQ(social->friendsArray()[0].score, 0);
 }
 
 TEST_F(LeaderboardReplies, StatsQueueTheUserListWhichStartsItsWorkflowWithTheZentariUsers) {
   run(58, LeaderboardReply("state_58.xml"));
   EXPECT_TRUE(queued(60));
   EXPECT_EQ(social->friendsList(), "T1,T2,T3");
-  EXPECT_EQ(social->getLeaderboard(kId)["T1"]["metadata"], "level 5&up");
+  EXPECT_EQ(social->getLeaderboard(kId).value_or(json())["T1"]["metadata"], "level 5&up");
 
   GetCoreController()->bResponseInPending = true;
   NetworkHandler_CallBack(60, LeaderboardReply("state_60.xml"), kId, 0, 0, std::nullopt, 0);
   EXPECT_FALSE(GetCoreController()->bResponseInPending);
-  const json board = social->getLeaderboard(kId);
+  const json board = social->getLeaderboard(kId).value_or(json());
   ASSERT_EQ(board.size(), 2u);  // Z2's application is not this one
   EXPECT_EQ(board["Z1"], json({{"value", "1500"},
                                {"rank", "2"},
@@ -257,9 +257,10 @@ TEST_F(LeaderboardReplies, StatsQueueTheUserListWhichStartsItsWorkflowWithTheZen
 TEST_F(LeaderboardReplies, AchievementTypesQueueTheAchievementsWhichMarkWhatTheUserHas) {
   run(67, LeaderboardReply("state_67.xml"));
   EXPECT_TRUE(queued(65));
-  ASSERT_EQ(social->achievementTypes().size(), 2u);
-  EXPECT_EQ(social->achievementTypes()[0].achievementId, "A1");
-  EXPECT_EQ(social->achievementTypes()[0].displayDescription, "First home");
+  ASSERT_TRUE(social->achievementTypes());
+  ASSERT_EQ(social->achievementTypes()->size(), 2u);
+  EXPECT_EQ((*social->achievementTypes())[0].achievementId, "A1");
+  EXPECT_EQ((*social->achievementTypes())[0].displayDescription, "First home");
   run(65, LeaderboardReply("state_65.xml"));
   const json& list = seen[0].data["achievementList"];
   ASSERT_EQ(list.size(), 2u);

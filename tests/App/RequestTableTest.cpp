@@ -36,8 +36,8 @@ class RequestTable : public OnlineCoreTest {
   Social_Info& social() { return *GetSocialInfo(); }
   // A signed-in leaderboard user with a running statistics query.
   void signInLeaderboardUser() {
-    social().mUser = std::make_shared<SocialUser>();
-    social().mUser->torrikUserId = "t-9";
+    social().socialCurrentUser = std::make_shared<SocialUser>();
+    social().socialCurrentUser->torrikUserId = "t-9";
     social().setTkSessionKey("sk1");
     social().setFriendsList("t-9,11,12");
     social().setCurrentStatType("score");

@@ -1,8 +1,22 @@
 #include "online/social/Social_Info.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 
+#include "App/ChainedRequests/CRGetFacebookFriends.h"
+#include "App/ChainedRequests/CRRenewTorrikToken.h"
+#include "App/ChainedRequests/ChainedRequestManager.h"
+#include "App/CoreController.h"
+#include "App/CoreData.h"
+#include "App/CoreEvents.h"
+#include "App/CoreMain.h"
+#include "host/foundation/Clock.h"
+#include "host/foundation/Log.h"
 #include "host/foundation/Values.h"
+#include "online/social/IdentityModule.h"
+#include "online/social/QZMTX_KORVAData.h"
+#include "StoreUI/WexoTargetedCrossPromotion.h"
 
 namespace {
 std::unique_ptr<Social_Info>& socialInfoSlot() {
@@ -24,8 +38,183 @@ void Social_Info::setPostParamsData(const std::optional<std::string>& text) {
 }
 
 std::optional<std::string> Social_Info::getSocialCurrentUserTorrikId() const {
-  if (!mUser || !mUser->torrikUserId) return std::nullopt;
-  return mUser->torrikUserId;
+  if (!socialCurrentUser) return std::nullopt;
+  return socialCurrentUser->torrikUserId;
+}
+
+std::optional<std::string> Social_Info::getSocialCurrentUserAppId() const {
+  if (!socialCurrentUser) return std::nullopt;
+  return socialCurrentUser->torrikApplicationUserId;
+}
+
+std::optional<SocialUser> Social_Info::getSocialCurrentUserByValue() const {
+  if (!socialCurrentUser) return std::nullopt;
+  return SocialUser::initWithSocialUser(*socialCurrentUser);
+}
+
+void Social_Info::didLoginToSocialNetworkWithAppUserId(const std::string& appUserId, const std::string& accessToken,
+                                                       std::shared_ptr<SocialUser> user) {
+  // The token stays out of the log.
+  QRLNLog("Social received didLoginToSocialNetwork AppUserId:(" + appUserId + ")");
+  socialCurrentUser = std::move(user);
+  socialNetworkAuthToken_ = accessToken;
+  applicationUserId_ = appUserId;
+  if (socialCurrentUser) socialCurrentUser->torrikApplicationUserId = appUserId;
+}
+
+void Social_Info::didLoginToSocialNetworkWithAppUserId(const std::string& appUserId, const std::string& accessToken,
+                                                       const nlohmann::json& userInfo) {
+  auto user = std::make_shared<SocialUser>(SocialUser::initWithKorvaDictionaryContents(userInfo, true, "NO"));
+  didLoginToSocialNetworkWithAppUserId(appUserId, accessToken, std::move(user));
+}
+
+bool Social_Info::didReceiveGetUserIndirectWithTorrikUserID(const std::optional<std::string>& torrikUserId,
+                                                            const std::optional<std::string>& qzmId) {
+  if (!socialCurrentUser) return false;
+  socialCurrentUser->torrikUserId = torrikUserId;
+  socialCurrentUser->qzmobileUserId = qzmId;
+  QZMTX_KORVAData::getInstance().updateZentariIdTorrikIdMap(qzmId, torrikUserId);
+  renewToken_ = false;
+  socialNetworkIsConnected_ = true;
+  return true;
+}
+
+void Social_Info::didLogoutFromSocialNetwork() {
+  QRLNLog(isSocialNetworkConnected() ? "didLogoutFromSocialNetwork, was LOGGED IN. Logging out."
+                                     : "didLogoutFromSocialNetwork, NOT logged in to begin with.");
+  socialCurrentUser.reset();
+  tkSessionKey_ = std::string();
+  stopRenewTokenTimer();
+  applicationUserId_.clear();
+  socialNetworkAuthToken_.clear();
+  achievementTypes_.reset();
+  clearTorrikSocialUserArrays();
+  socialNetworkIsConnected_ = false;
+}
+
+void Social_Info::clearTorrikSocialUserArrays() {
+  socialFriendsListFromSocialNetwork_.reset();
+  socialFriendApplicationIdsToAskTorrik_.reset();
+  socialFriendTorrikIds_.reset();
+}
+
+void Social_Info::resetRenewTokenTimer(int seconds) {
+  stopRenewTokenTimer();
+  const int interval = seconds > 60 ? seconds - 60 : seconds;
+  renewTokenTimer_ = host::RunLoop::main().scheduleTimer(std::chrono::seconds(interval), false,
+                                                         [this](host::Timer&) { getToken(); });
+}
+
+void Social_Info::stopRenewTokenTimer() {
+  if (renewTokenTimer_) renewTokenTimer_->invalidate();
+  renewTokenTimer_.reset();
+}
+
+void Social_Info::getToken() {
+  stopRenewTokenTimer();
+  renewToken_ = true;
+  const char* method = IdentityModuleIsLoggedIn() ? "zentari" : "zentari_device";
+  auto renewal = std::make_shared<CRRenewTorrikToken>(
+      socialCurrentUser ? socialCurrentUser->qzmobileUserId : std::nullopt,
+      socialCurrentUser ? socialCurrentUser->torrikUserId : std::nullopt, method, socialNetworkAuthToken_);
+  renewal->initOriginalRequestId(-1, kEventRenewTorrikTokenDone, kEventRenewTorrikTokenError);
+  renewal->removeRequestIdOnFinish(false);
+  renewal_ = renewal;
+  ChainedRequestManager::getInstance().addChainedRequest(renewal);
+}
+
+void Social_Info::setLeaderboard(const nlohmann::json& leaderboard, int requestId) {
+  if (leaderboard.is_null())
+    leaderboardsIndex_.erase(std::to_string(requestId));
+  else
+    leaderboardsIndex_[std::to_string(requestId)] = leaderboard;
+}
+
+std::optional<nlohmann::json> Social_Info::getLeaderboard(int requestId) const {
+  auto it = leaderboardsIndex_.find(std::to_string(requestId));
+  if (it == leaderboardsIndex_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::vector<std::string> Social_Info::getRequestIdsFromFriendsLeaderboardQueue() const {
+  std::vector<std::string> ids;
+  for (const auto& [id, entry] : friendsLBQ_) ids.push_back(id);
+  return ids;
+}
+
+namespace {
+void dropLastCharacter(std::string& text) {
+  if (!text.empty()) text.pop_back();
+}
+}  // namespace
+
+void Social_Info::didReceiveFriendsList(const std::vector<SocialUser>& friends, const std::string& network,
+                                        int requestId) {
+  friendsLastUpdatedTime_ = host::clock().wallMs();
+  ZLOG_DEBUG("Get %s Friends Finished: No Of Friends: %zu", network.c_str(), friends.size());
+  friendsArray_ = friends;
+  // The friends the leaderboard service does not know yet, by application user id.
+  std::string unknown;
+  for (const auto& f : friends)
+    if ((!f.torrikUserId || f.torrikUserId->empty()) && f.torrikApplicationUserId)
+      unknown += *f.torrikApplicationUserId + ",";
+  dropLastCharacter(unknown);
+  friendsList_ = unknown;
+  requestId_ = requestId;
+  if (!unknown.empty()) {
+    if (CoreController* controller = GetCoreController()) controller->addState(kStatePostUserList, requestId_);
+    return;
+  }
+  makeFriendsStatsRequest();
+}
+
+void Social_Info::makeFriendsStatsRequest() {
+  std::string list;
+  if (socialCurrentUser && socialCurrentUser->torrikUserId) list = *socialCurrentUser->torrikUserId + ",";
+  for (const auto& f : friendsArray_) {
+    if (!f.torrikUserId) continue;
+    if (std::strtoll(f.torrikUserId->c_str(), nullptr, 10) >= 1) list += *f.torrikUserId + ",";
+  }
+  dropLastCharacter(list);
+  friendsList_ = list;
+  CoreController* controller = GetCoreController();
+  if (!controller) return;
+  if (friendsLBQ_.empty()) {
+    controller->addState(kStateGetStatsList, requestId_);
+    return;
+  }
+  for (const auto& [id, entry] : friendsLBQ_) {
+    requestId_ = std::atoi(id.c_str());
+    currentStatType_ = entry.value("statType", std::string());
+    currentPeriod_ = entry.value("period", std::string());
+    controller->addState(kStateGetStatsList, requestId_);
+  }
+  friendsLBQ_.clear();
+}
+
+void Social_Info::didReceiveUserInfo(std::vector<SocialUser> users, const std::string& network) {
+  ZLOG_DEBUG("Get Users Info from %s Finished: No Of Users: %zu", network.c_str(), users.size());
+  const nlohmann::json board = getLeaderboard(requestId_).value_or(nlohmann::json::object());
+  std::vector<SocialUser> ranked;
+  for (auto& user : users) {
+    if (!user.torrikApplicationUserId || !board.is_object()) continue;
+    auto it = board.find(*user.torrikApplicationUserId);
+    if (it == board.end() || !it->is_object()) continue;
+    const nlohmann::json& entry = *it;
+    if (auto id = entry.find("torrikUserId"); id != entry.end()) user.torrikUserId = host::describe(*id);
+    if (auto v = entry.find("value"); v != entry.end())
+      user.score = std::strtoll(host::describe(*v).c_str(), nullptr, 10);
+    if (auto r = entry.find("rank"); r != entry.end()) user.rank = std::atoi(host::describe(*r).c_str());
+    if (auto m = entry.find("metadata"); m != entry.end() && !m->is_null()) user.metaData = host::describe(*m);
+    ranked.push_back(std::move(user));
+  }
+  std::stable_sort(ranked.begin(), ranked.end(), [](const SocialUser& a, const SocialUser& b) { return a.rank < b.rank; });
+  ZLOG_DEBUG("No Of Users in Global Leaderboard: %zu", ranked.size());
+  nlohmann::json list = nlohmann::json::array();
+  for (const auto& user : ranked) list.push_back(user.encode());
+  PostEvent(kEventGetFriendsScoresDone, requestId_, {{"leaderkey", list}});
+  setLeaderboard(nullptr, requestId_);
+  if (CoreController* controller = GetCoreController()) controller->bResponseInPending = false;
 }
 
 Social_Info* GetSocialInfo() { return socialInfoSlot().get(); }
@@ -36,3 +225,139 @@ Social_Info& CreateSocialInfo() {
 }
 
 void DestroySocialInfo() { socialInfoSlot().reset(); }
+
+// --- The Facebook side ---
+
+namespace {
+
+enum SocialSessionEvent {
+  kSocialEventFBLogoutDone = 70,
+  kSocialEventFBDialogCancelled = 75,
+  kSocialEventFBDialogFailedToLoad = 76,
+  kSocialEventFBDialogWillAppear = 77,
+  kSocialEventFBDialogWillDisappear = 78,
+  kSocialEventGetFacebookFriendsDone = 79,
+  kSocialEventGetFacebookFriendsError = 80,
+  kSocialEventFBAccessTokenExpired = 91,
+  kSocialEventPublishFeedDone = 148,
+  kSocialEventPublishFeedError = 149,
+  kSocialEventPublishFeedCancelled = 150,
+  kSocialEventGoogleContactsError = 241,
+};
+
+CoreEventData SocialErrorDictionary(const char* code) {
+  return {{"errorType", "Facebook Connection Error"},
+          {"errorCode", code},
+          {"errorField", ""},
+          {"errorReason", ""},
+          {"errorSeverity", ""}};
+}
+
+}  // namespace
+
+bool Social_Info::fbLoginInFlight() const {
+  const CoreController* controller = GetCoreController();
+  return controller && fbLoginRequestId_ > 0 && controller->networkRequests.count(std::to_string(fbLoginRequestId_)) > 0;
+}
+
+void Social_Info::userLoggedIn(const nlohmann::json& me, const std::string& accessToken) {
+  const std::string id = me.is_object() && me.contains("id") ? host::describe(me["id"]) : std::string();
+  // Neither the token nor the profile goes to the log.
+  QRLNLog("Facebook User Logged In");
+  mUser = std::make_shared<FacebookUser>(FacebookUser::initWithFacebookDictionaryContents(me));
+  fbuid_ = id;
+  fbAccessToken_ = accessToken;
+  mUser->facebookId = id;
+  if (loadPrevFBUid() != fbuid_) savePrevFBUid(fbuid_);
+  if (IdentityModuleIsLoggedIn()) IdentityModuleMapFacebookUser(id);
+  WexoTargetedCrossPromotion::getComponent().updateTag(2, "Y");
+  PostEvent(Event_FBLoginDone, fbLoginRequestId_, {{"userInfo", me}, {"facebookUser", mUser->encode()}});
+}
+
+void Social_Info::userLogInFailed() {
+  if (renewToken_ && !fbLoginInFlight()) return;
+  PostEvent(Event_FBLoginError, fbLoginRequestId_, SocialErrorDictionary("-1003"));
+}
+
+void Social_Info::userLogInCancelled() {
+  if (renewToken_ && !fbLoginInFlight()) return;
+  PostEvent(Event_LoginCancelled, fbLoginRequestId_, nullptr);
+}
+
+void Social_Info::userLoggedOut() {
+  PostDelayedEvent(kSocialEventFBLogoutDone, requestId_, nullptr, true);
+  fbFriendsArray_.reset();
+  fbuid_.clear();
+  fbAccessToken_.clear();
+  mUser.reset();
+}
+
+void Social_Info::getFriendsFinished(const nlohmann::json& friends) {
+  fbFriendsLastUpdatedTime_ = host::clock().wallMs();
+  std::vector<FacebookUser> list;
+  if (friends.is_array())
+    for (const auto& f : friends) list.push_back(FacebookUser::initWithFacebookDictionaryContents(f));
+  // The count only: the friends' profiles stay out of the log.
+  ZLOG_DEBUG("Get FB Friends Finished: No Of Friends: %zu", list.size());
+  if (!IdentityModuleIsInitialised()) {
+    nlohmann::json out = nlohmann::json::array();
+    for (const auto& f : list) out.push_back(f.encode());
+    fbFriendsArray_ = std::move(list);
+    PostEvent(kSocialEventGetFacebookFriendsDone, requestId_, {{"friendsList", out}});
+    return;
+  }
+  auto workflow = std::make_shared<CRGetFacebookFriends>(std::move(list));
+  workflow->initOriginalRequestId(requestId_, kSocialEventGetFacebookFriendsDone, kSocialEventGetFacebookFriendsError);
+  ChainedRequestManager::getInstance().addChainedRequest(workflow);
+}
+
+void Social_Info::getFriendsFailed() {
+  PostEvent(kSocialEventGetFacebookFriendsError, requestId_, SocialErrorDictionary("-1003"));
+}
+
+void Social_Info::postStreamFBFinished(bool posted) {
+  PostEvent(posted ? kSocialEventPublishFeedDone : kSocialEventPublishFeedError, requestId_, nullptr);
+}
+
+void Social_Info::postStreamFBCancelled() { PostEvent(kSocialEventPublishFeedCancelled, requestId_, nullptr); }
+
+void Social_Info::fbDialogCancelled() {
+  QRLNLog("Social Info: FBDialog Cancelled");
+  PostEvent(kSocialEventFBDialogCancelled, -1, nullptr);
+}
+
+void Social_Info::fbDialogFailed() {
+  QRLNLog("Social Info: FBDialog Failed To Load");
+  PostEvent(kSocialEventFBDialogFailedToLoad, -1, nullptr);
+}
+
+void Social_Info::dialogWillAppear() {
+  QRLNLog("Social Info: FBDialog Will Appear");
+  PostEvent(kSocialEventFBDialogWillAppear, -1, nullptr);
+}
+
+void Social_Info::dialogWillDisappear() {
+  QRLNLog("Social Info: FBDialog Will Disappear");
+  PostEvent(kSocialEventFBDialogWillDisappear, -1, nullptr);
+}
+
+void Social_Info::fbTokenExpired() {
+  QRLNLog("Social Info: FB Access Token Expired");
+  PostEvent(kSocialEventFBAccessTokenExpired, -1, nullptr);
+}
+
+void Social_Info::contactsFetchedError() {
+  PostEvent(kSocialEventGoogleContactsError, requestId_, SocialErrorDictionary("-1008"));
+}
+
+void Social_Info::savePrevFBUid(const std::string& id) {
+  QRLNLog("savePrevFBUid");
+  SaveDataForKey("prevfbuid", "NSString", id, true, false);
+}
+
+std::optional<std::string> Social_Info::loadPrevFBUid() {
+  QRLNLog("loadPrevFBUid");
+  const auto value = LoadDataForKey("prevfbuid", true);
+  if (!value || !value->is_string()) return std::nullopt;
+  return value->get<std::string>();
+}

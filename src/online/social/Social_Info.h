@@ -1,18 +1,27 @@
 #pragma once
 // The social-network session. One instance, made at the online layer's start.
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <vector>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "host/foundation/RunLoop.h"
 #include "online/social/FacebookAgent.h"
+#include "online/social/FacebookUser.h"
 #include "online/social/SocialUser.h"
+
+class CRRenewTorrikToken;
 
 class Social_Info {
  public:
   Social_Info() = default;
+  ~Social_Info() { stopRenewTokenTimer(); }
+  Social_Info(const Social_Info&) = delete;
+  Social_Info& operator=(const Social_Info&) = delete;
 
   void setGameVersion(const std::optional<std::string>& version) { gameVersion_ = version; }
   void setPlatform(const std::string& platform) { platform_ = platform; }
@@ -54,47 +63,111 @@ class Social_Info {
   }
   std::shared_ptr<FacebookAgent> mFacebookAgent;
 
-  // The signed-in social user, null when none.
-  std::shared_ptr<SocialUser> mUser;
+  // The events this session posts.
+  static constexpr int kEventGetFriendsScoresDone = 81;
+  static constexpr int kEventRenewTorrikTokenDone = 116;
+  static constexpr int kEventRenewTorrikTokenError = 117;
+  static constexpr int kStatePostUserList = 56;
+  static constexpr int kStateGetStatsList = 59;
+
+  // --- The Facebook side: the agent's callbacks ---
+  // The signed-in Facebook user, null when signed out.
+  std::shared_ptr<FacebookUser> mUser;
+  const std::string& fbuid() const { return fbuid_; }
+  const std::string& fbAccessToken() const { return fbAccessToken_; }
+  const std::optional<std::vector<FacebookUser>>& fbFriendsArray() const { return fbFriendsArray_; }
+  void userLoggedIn(const nlohmann::json& me, const std::string& accessToken);
+  // Reported to the running sign-in: while its request is in flight even during a
+  // leaderboard renewal, whose caller would otherwise never hear back.
+  void userLogInFailed();
+  void userLogInCancelled();
+  void userLoggedOut();
+  void getFriendsFinished(const nlohmann::json& friends);
+  void getFriendsFailed();
+  void postStreamFBFinished(bool posted);
+  void postStreamFBCancelled();
+  void fbDialogCancelled();
+  void fbDialogFailed();
+  void dialogWillAppear();
+  void dialogWillDisappear();
+  void fbTokenExpired();
+  void contactsFetchedError();
+  // The previous signed-in Facebook id, in Documents ("prevfbuid").
+  static void savePrevFBUid(const std::string& id);
+  static std::optional<std::string> loadPrevFBUid();
+
+  // --- The leaderboard-service session ---
+  // The user signed in to the leaderboard service, null when none.
+  std::shared_ptr<SocialUser> socialCurrentUser;
+  void didLoginToSocialNetworkWithAppUserId(const std::string& appUserId, const std::string& accessToken,
+                                            std::shared_ptr<SocialUser> user);
+  void didLoginToSocialNetworkWithAppUserId(const std::string& appUserId, const std::string& accessToken,
+                                            const nlohmann::json& userInfo);
+  // The service confirmed the user: false (nothing changed) without a current user.
+  bool didReceiveGetUserIndirectWithTorrikUserID(const std::optional<std::string>& torrikUserId,
+                                                 const std::optional<std::string>& qzmId);
+  void didLogoutFromSocialNetwork();
+  bool isTorrikAuthenticated() const { return tkSessionKey_ && !tkSessionKey_->empty(); }
+  bool isSocialNetworkConnected() const {
+    return socialNetworkIsConnected_ && socialCurrentUser && isTorrikAuthenticated();
+  }
   std::optional<std::string> getSocialCurrentUserTorrikId() const;
+  std::optional<std::string> getSocialCurrentUserAppId() const;
+  std::optional<SocialUser> getSocialCurrentUserByValue() const;
+  const std::string& getTorrikSocialAuthParams() const { return socialNetworkAuthToken_; }
+  static const char* getTorrikSocialAuthMethod() { return "zentari"; }
+  const std::string& getApplicationUserId() const { return applicationUserId_; }
+  bool renewToken() const { return renewToken_; }
+  void setRenewToken(bool renew) { renewToken_ = renew; }
+  void clearTorrikSocialUserArrays();
+  void requestFriendsFromSocialNetwork() {}
+
+  // The one-shot timer that renews the session key a minute before it runs out.
+  void resetRenewTokenTimer(int seconds);
+  void stopRenewTokenTimer();
+  void getToken();
+  const host::TimerRef& renewTokenTimer() const { return renewTokenTimer_; }
+  // The renewal the timer started, while the workflow manager keeps it.
+  std::shared_ptr<CRRenewTorrikToken> runningRenewal() const { return renewal_.lock(); }
+
+  // Request ids of the next result.
+  int requestId() const { return requestId_; }
+  void setRequestId(int requestId) { requestId_ = requestId; }
+
+  // Leaderboards by request id: application user id -> {"torrikUserId", "value", "rank",
+  // "metadata"}. A null dictionary removes the entry.
+  void setLeaderboard(const nlohmann::json& leaderboard, int requestId);
+  std::optional<nlohmann::json> getLeaderboard(int requestId) const;
+  // The friends-stats chain: the friends without a leaderboard id are looked up first
+  // (state 56), then the statistics are asked for (state 59).
+  void didReceiveFriendsList(const std::vector<SocialUser>& friends, const std::string& network, int requestId);
+  void makeFriendsStatsRequest();
+  void clearFriendsLeaderboardQueue() { friendsLBQ_.clear(); }
+  std::vector<std::string> getRequestIdsFromFriendsLeaderboardQueue() const;
+  std::map<std::string, nlohmann::json>& friendsLBQ() { return friendsLBQ_; }
+  std::map<std::string, std::string>& friendsIdsQ() { return friendsIdsQ_; }
+  const std::vector<SocialUser>& friendsArray() const { return friendsArray_; }
+  // The users of a leaderboard result: those on the stored leaderboard, sorted by rank,
+  // posted as event 81.
+  void didReceiveUserInfo(std::vector<SocialUser> users, const std::string& network);
+  const std::optional<std::vector<SocialAchievement>>& achievementTypes() const { return achievementTypes_; }
+  void setAchievementTypes(std::optional<std::vector<SocialAchievement>> types) {
+    achievementTypes_ = std::move(types);
+  }
 
   // --- The leaderboard replies' records ---
-  // The friends of the last friend-list request; cleared by a failed one.
-  const std::vector<std::shared_ptr<SocialUser>>& friendsArray() const { return friendsArray_; }
-  void setFriendsArray(std::vector<std::shared_ptr<SocialUser>> friends) { friendsArray_ = std::move(friends); }
-  // The statistics of a leaderboard query, kept under its request id between its steps.
-  void setLeaderboard(const nlohmann::json& board, int requestId) { leaderboards_[requestId] = board; }
-  nlohmann::json getLeaderboard(int requestId) const {
-    auto it = leaderboards_.find(requestId);
-    return it == leaderboards_.end() ? nlohmann::json() : it->second;
-  }
+  // The friends of the last friend-list request, which the replies give leaderboard ids.
+  std::vector<SocialUser>& friendsArray() { return friendsArray_; }
+  void setFriendsArray(std::vector<SocialUser> friends) { friendsArray_ = std::move(friends); }
   // Set while a friend-list request also wants the friends' statistics.
   bool friendsStats() const { return friendsStats_; }
   void setFriendsStats(bool on) { friendsStats_ = on; }
-  void makeFriendsStatsRequest() { ++friendsStatsRequests_; }
-  int friendsStatsRequestCount() const { return friendsStatsRequests_; }
-  // A copy of the signed-in user, null when none.
-  std::shared_ptr<SocialUser> getSocialCurrentUserByValue() const {
-    return mUser ? std::make_shared<SocialUser>(mUser->copy()) : nullptr;
-  }
-  const std::vector<SocialAchievement>& achievementTypes() const { return achievementTypes_; }
-  std::vector<SocialAchievement>& achievementTypes() { return achievementTypes_; }
-  void setAchievementTypes(std::vector<SocialAchievement> types) { achievementTypes_ = std::move(types); }
-  int requestId() const { return requestId_; }
-  void setRequestId(int requestId) { requestId_ = requestId; }
-  // Friend ids whose wall a message-template request posts to, by request id ("%d").
-  nlohmann::json& friendsIdsQ() { return friendsIdsQ_; }
+  std::optional<std::vector<SocialAchievement>>& achievementTypes() { return achievementTypes_; }
   const std::optional<std::string>& friendId() const { return friendId_; }
   void setFriendId(const std::optional<std::string>& id) { friendId_ = id; }
 
  private:
-  std::vector<std::shared_ptr<SocialUser>> friendsArray_;
-  std::map<int, nlohmann::json> leaderboards_;
   bool friendsStats_ = false;
-  int friendsStatsRequests_ = 0;
-  std::vector<SocialAchievement> achievementTypes_;
-  int requestId_ = 0;
-  nlohmann::json friendsIdsQ_ = nlohmann::json::object();
   std::optional<std::string> friendId_;
 
   std::optional<std::string> gameVersion_;
@@ -107,6 +180,27 @@ class Social_Info {
   std::optional<std::string> achievementsUserId_;
   std::optional<std::string> tkSessionKey_;
   int fbLoginRequestId_ = 0;
+  int requestId_ = 0;
+  std::string fbuid_;
+  std::string fbAccessToken_;
+  std::optional<std::vector<FacebookUser>> fbFriendsArray_;
+  std::optional<int64_t> fbFriendsLastUpdatedTime_;
+  bool fbLoginInFlight() const;
+  std::string socialNetworkAuthToken_;
+  std::string applicationUserId_;
+  bool socialNetworkIsConnected_ = false;
+  bool renewToken_ = false;
+  host::TimerRef renewTokenTimer_;
+  std::weak_ptr<CRRenewTorrikToken> renewal_;
+  std::map<std::string, nlohmann::json> leaderboardsIndex_;
+  std::map<std::string, nlohmann::json> friendsLBQ_;
+  std::map<std::string, std::string> friendsIdsQ_;
+  std::vector<SocialUser> friendsArray_;
+  std::optional<int64_t> friendsLastUpdatedTime_;
+  std::optional<std::vector<SocialAchievement>> achievementTypes_;
+  std::optional<nlohmann::json> socialFriendsListFromSocialNetwork_;
+  std::optional<nlohmann::json> socialFriendApplicationIdsToAskTorrik_;
+  std::optional<nlohmann::json> socialFriendTorrikIds_;
 };
 
 // The session, or null before it is made.
