@@ -10,13 +10,15 @@ namespace host {
 namespace {
 constexpr int64_t kForever = std::numeric_limits<int64_t>::max();
 
+// Never destroyed: worker threads (audio players) may still post to the main loop while
+// the process exits.
 std::unique_ptr<RunLoop>& mainSlot() {
-  static std::unique_ptr<RunLoop> loop;
-  return loop;
+  static auto* loop = new std::unique_ptr<RunLoop>();
+  return *loop;
 }
 std::mutex& mainMutex() {
-  static std::mutex m;
-  return m;
+  static auto* m = new std::mutex();
+  return *m;
 }
 }  // namespace
 
