@@ -198,6 +198,7 @@ TEST_F(LeaderboardReplies, FriendsGetTheirLeaderboardIdsAndTheMapIsCached) {
   EXPECT_EQ(QZMTX_KORVAData::getInstance().getZentariIdTorrikIdMapping(std::string("Z2")), "T2");
   // With the statistics wanted, those are asked for instead of reporting the list.
   social->setFriendsStats(true);
+  social->setRequestId(kId);  // the friend-list request's id, which the statistics request keeps
   EXPECT_EQ(run(56, LeaderboardReply("state_56.xml")), Events{});
   EXPECT_TRUE(queued(59));
 }
