@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "AssetGolden.h"
 #include "M3GSceneHarness.h"
 #include "ModelTestSupport.h"
 #include "game/assets/ZibTextureCompositor.h"
@@ -28,6 +29,8 @@ using modeltest::String;
 using modeltest::Texture2D;
 
 namespace {
+using assetgolden::difference;
+using assetgolden::expectGolden;
 
 FrameImage drawTextureQuad(int version, Texture2D* texture) {
   m3g_scene::HeadlessTarget target(version);
@@ -63,34 +66,6 @@ FrameImage drawTextureQuad(int version, Texture2D* texture) {
   return target.present();
 }
 
-// Largest and mean channel difference (RGB) of two pictures of one size.
-std::pair<int, double> difference(const FrameImage& a, const FrameImage& b) {
-  int most = 0;
-  double sum = 0;
-  for (size_t i = 0; i < a.rgba.size() && i < b.rgba.size(); ++i) {
-    if (i % 4 == 3) continue;
-    const int d = std::abs(int(a.rgba[i]) - int(b.rgba[i]));
-    most = std::max(most, d);
-    sum += d;
-  }
-  return {most, sum / (a.rgba.size() * 3 / 4)};
-}
-
-void expectGolden(const FrameImage& picture, const std::string& name) {
-  const std::filesystem::path golden = std::filesystem::path(ZIBS_ASSETS_GOLDEN_DIR) / (name + ".png");
-  host::gl::writePng(picture, std::filesystem::absolute(name + "-actual.png").string());
-  const char* update = std::getenv("ZIBS_UPDATE_GOLDEN");
-  if (update && std::string(update) == "1") {
-    ASSERT_TRUE(host::gl::writePng(picture, golden.string()));
-    return;
-  }
-  FrameImage expected;
-  ASSERT_TRUE(host::gl::readPng(golden.string(), expected)) << "no golden " << golden;
-  ASSERT_EQ(expected.width, picture.width);
-  ASSERT_EQ(expected.height, picture.height);
-  const auto [most, mean] = difference(picture, expected);
-  EXPECT_LE(most, 3) << name << " differs from its golden picture";
-}
 
 }  // namespace
 

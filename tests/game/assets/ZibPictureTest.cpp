@@ -9,6 +9,7 @@
 #include <iostream>
 #include <map>
 
+#include "AssetGolden.h"
 #include "M3GSceneHarness.h"
 #include "SampleZibSupport.h"
 #include "game/assets/AnimPlayer3D.h"
@@ -35,6 +36,8 @@ using samplezib::ReferenceCountedPointer;
 using samplezib::SampleZibTest;
 
 namespace {
+using assetgolden::difference;
+using assetgolden::expectGolden;
 
 // The portrait framebuffer; the pictures, turned upright, are landscape (kFbH x kFbW).
 constexpr int kFbW = 120, kFbH = 180;
@@ -83,33 +86,6 @@ double shareApart(const FrameImage& a, const FrameImage& b, int by) {
   return n ? static_cast<double>(apart) / n : 1.0;
 }
 
-std::pair<int, double> difference(const FrameImage& a, const FrameImage& b) {
-  int most = 0;
-  double sum = 0;
-  for (size_t i = 0; i < a.rgba.size() && i < b.rgba.size(); ++i) {
-    if (i % 4 == 3) continue;
-    const int d = std::abs(int(a.rgba[i]) - int(b.rgba[i]));
-    most = std::max(most, d);
-    sum += d;
-  }
-  return {most, sum / (a.rgba.size() * 3 / 4)};
-}
-
-void expectGolden(const FrameImage& picture, const std::string& name) {
-  const std::filesystem::path golden = std::filesystem::path(ZIBS_ASSETS_GOLDEN_DIR) / (name + ".png");
-  host::gl::writePng(picture, std::filesystem::absolute(name + "-actual.png").string());
-  const char* update = std::getenv("ZIBS_UPDATE_GOLDEN");
-  if (update && std::string(update) == "1") {
-    ASSERT_TRUE(host::gl::writePng(picture, golden.string()));
-    return;
-  }
-  FrameImage expected;
-  ASSERT_TRUE(host::gl::readPng(golden.string(), expected)) << "no golden " << golden;
-  ASSERT_EQ(expected.width, picture.width);
-  ASSERT_EQ(expected.height, picture.height);
-  const auto [most, mean] = difference(picture, expected);
-  EXPECT_LE(most, 3) << name << " differs from its golden picture (mean " << mean << ")";
-}
 
 struct Rgb {
   int r, g, b;
