@@ -926,8 +926,10 @@ nlohmann::json MTXProduct::encode() const {
   rc::putText(out, "version", m_Version);
   rc::putText(out, "prodIdentifier", m_ProdIdentifier);
   rc::putIntText(out, "freeItem", m_bFreeItem);
-  char price[64];
-  std::snprintf(price, sizeof price, "%f", m_dItemPrice);
+  // "%f" of a large price runs past any fixed buffer (1e300 has 301 digits): sized first,
+  // so the archive never holds a truncated, different number.
+  std::string price(static_cast<size_t>(std::snprintf(nullptr, 0, "%f", m_dItemPrice)), '\0');
+  std::snprintf(price.data(), price.size() + 1, "%f", m_dItemPrice);
   out["itemPrice"] = price;
   if (m_ReleaseDate) rc::putDate(out, "releaseDate", static_cast<double>(*m_ReleaseDate) / 1000.0);
   rc::putText(out, "category", m_Category);

@@ -418,6 +418,11 @@ TEST_F(PaymentObserver, RecordsKeepEveryFieldThroughTheKeyedArchive) {
   EXPECT_EQ(q.m_BinPack, p.m_BinPack);
   EXPECT_EQ(q.m_ReleaseDate, p.m_ReleaseDate);
   EXPECT_DOUBLE_EQ(q.m_dItemPrice, 1.5);
+  // A price whose "%f" text is hundreds of digits long is written whole and reads back.
+  MTXProduct huge;
+  huge.m_dItemPrice = 1e300;
+  EXPECT_EQ(huge.encode()["itemPrice"].get<std::string>().size(), 301u + 7u);
+  EXPECT_EQ(MTXProduct::decode(huge.encode()).m_dItemPrice, 1e300);
   EXPECT_EQ(p.description(),
             "Title(Lamp) ProdId(com.qz.mtx.12) Cat(1,3) BinPackURL(http://127.0.0.1/p) BinPackSize(6) Ver(3) Desc(d)");
 

@@ -3,6 +3,7 @@
 // the car, the player's look) answered by a ZibState. Installed on the simulation's town
 // in front of the services the town had: every other question goes on to those.
 #include "game/world/WorldServices.h"
+#include "m3g/Node.h"  // the forwarded node loader returns nodes by value
 
 class SceneGame;
 class ZibState;

@@ -7,6 +7,7 @@
 
 #include "game/ui/Scene.h"
 #include "game/ui/ValueFilter.h"
+#include "runtime/Image.h"
 #include "runtime/ReferenceCountedPointer.h"
 #include "runtime/String.h"
 #include "runtime/Thread.h"
