@@ -175,10 +175,19 @@ bool LayerCompositor::drawQuad(Context& context, GLuint texture, float u, float 
 
   GLint viewport[4] = {0, 0, 0, 0};
   gl.glGetIntegerv(GL_VIEWPORT, viewport);
-  GLint blendSrc = GL_ONE, blendDst = GL_ZERO, activeTexture = GL_TEXTURE0, boundTexture = 0;
+  // ES 2.0 keeps colour and alpha factors apart and has no GL_BLEND_SRC/DST to ask (the
+  // query fails and would hand back (ONE, ZERO), switching the game's blending off).
+  GLint blend4[4] = {GL_ONE, GL_ZERO, GL_ONE, GL_ZERO}, activeTexture = GL_TEXTURE0, boundTexture = 0;
   GLboolean colorMask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
-  gl.glGetIntegerv(GL_BLEND_SRC, &blendSrc);
-  gl.glGetIntegerv(GL_BLEND_DST, &blendDst);
+  if (version_ == 1) {
+    gl.glGetIntegerv(GL_BLEND_SRC, &blend4[0]);
+    gl.glGetIntegerv(GL_BLEND_DST, &blend4[1]);
+  } else {
+    gl.glGetIntegerv(GL_BLEND_SRC_RGB, &blend4[0]);
+    gl.glGetIntegerv(GL_BLEND_DST_RGB, &blend4[1]);
+    gl.glGetIntegerv(GL_BLEND_SRC_ALPHA, &blend4[2]);
+    gl.glGetIntegerv(GL_BLEND_DST_ALPHA, &blend4[3]);
+  }
   gl.glGetBooleanv(GL_COLOR_WRITEMASK, colorMask);
   gl.glGetIntegerv(GL_ACTIVE_TEXTURE, &activeTexture);
   gl.glActiveTexture(GL_TEXTURE0);
@@ -229,7 +238,11 @@ bool LayerCompositor::drawQuad(Context& context, GLuint texture, float u, float 
     }
     it->was ? gl.glEnable(it->cap) : gl.glDisable(it->cap);
   }
-  gl.glBlendFunc(static_cast<GLenum>(blendSrc), static_cast<GLenum>(blendDst));
+  if (version_ == 1)
+    gl.glBlendFunc(static_cast<GLenum>(blend4[0]), static_cast<GLenum>(blend4[1]));
+  else
+    gl.glBlendFuncSeparate(static_cast<GLenum>(blend4[0]), static_cast<GLenum>(blend4[1]),
+                           static_cast<GLenum>(blend4[2]), static_cast<GLenum>(blend4[3]));
   gl.glColorMask(colorMask[0], colorMask[1], colorMask[2], colorMask[3]);
   gl.glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
   context.unbindLayerFramebuffer(framebuffer);

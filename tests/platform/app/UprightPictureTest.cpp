@@ -237,4 +237,59 @@ TEST_F(UprightPictureTest, TheGameFrameIsCopiedOnlyForRepeatedPresents) {
   }
 }
 
+// The views are drawn over the game's frame between two of its frames: the game's blend
+// factors (its renderer keeps them cached and does not set them again) come back as they
+// were, and no GL error is left behind for it to find.
+TEST_F(UprightPictureTest, TheGamesBlendFactorsSurviveTheViewsDrawnOverItsFrame) {
+  for (int version : {1, 2}) {
+    SCOPED_TRACE(version);
+    host::uikit::AlertView::resetForTesting();
+    auto context = host::gl::Context::create(version);
+    ASSERT_TRUE(context && context->makeCurrent());
+    context->setLayer({kW, kH, host::gl::ColorFormat::RGBA8});
+    ASSERT_TRUE(context->makeLayerFramebuffer(false));
+    const host::gl::Api& gl = host::gl::api();
+    auto window = std::make_shared<host::uikit::Window>(host::uikit::Rect{0, 0, kW, kH});
+    auto layer = std::make_unique<host::uikit::ScreenLayer>(host::uikit::Rect{0, 0, kW, kH}, kW, kH);
+    layer->setRoot(window);
+    layer->attach(*context);
+    auto alert = std::make_shared<host::uikit::AlertView>("Warning", "Over the game.", nullptr, "OK");
+    alert->show();
+
+    if (version == 1)
+      gl.glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    else
+      gl.glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    gl.glEnable(GL_BLEND);
+    while (gl.glGetError() != GL_NO_ERROR) {
+    }
+    for (int frame = 0; frame < 2; ++frame) {
+      gl.glViewport(0, 0, kW, kH);
+      gl.glClear(GL_COLOR_BUFFER_BIT);
+      ASSERT_TRUE(context->presentRenderbuffer());
+    }
+    EXPECT_EQ(gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_TRUE(gl.glIsEnabled(GL_BLEND));
+    GLint f[4] = {0, 0, 0, 0};
+    if (version == 1) {
+      gl.glGetIntegerv(GL_BLEND_SRC, &f[0]);
+      gl.glGetIntegerv(GL_BLEND_DST, &f[1]);
+      EXPECT_EQ(f[0], GL_SRC_ALPHA);
+      EXPECT_EQ(f[1], GL_ONE_MINUS_SRC_ALPHA);
+    } else {
+      gl.glGetIntegerv(GL_BLEND_SRC_RGB, &f[0]);
+      gl.glGetIntegerv(GL_BLEND_DST_RGB, &f[1]);
+      gl.glGetIntegerv(GL_BLEND_SRC_ALPHA, &f[2]);
+      gl.glGetIntegerv(GL_BLEND_DST_ALPHA, &f[3]);
+      EXPECT_EQ(f[0], GL_SRC_ALPHA);
+      EXPECT_EQ(f[1], GL_ONE_MINUS_SRC_ALPHA);
+      EXPECT_EQ(f[2], GL_ONE);
+      EXPECT_EQ(f[3], GL_ONE_MINUS_SRC_ALPHA);
+    }
+    EXPECT_GE(layer->compositor().composites(), 2u);
+    layer.reset();
+    host::gl::Context::clearCurrent();
+  }
+}
+
 }  // namespace upright_test
