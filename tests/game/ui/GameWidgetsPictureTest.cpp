@@ -171,7 +171,8 @@ const Picture kPictures[] = {
        midp::DLCHandler::getInstance()->autoInstallPacks();
        constexpr int32_t kBeds = 2;
        int32_t first = 0;  // the game's first bed, after the packs' objects
-       while (first < s.zw->countCatalogueObjects(kBeds) && s.zw->getObjectPack(s.zw->getCatalogueObjectAt(first, kBeds)) != -1)
+       while (first < s.zw->countCatalogueObjects(kBeds) &&
+              s.zw->getObjectPack(s.zw->getCatalogueObjectAt(first, kBeds)) != -1)
          ++first;
        ASSERT_GE(first, 1) << "the bundle's packs are loaded";
        midp::ModelManager::getInstance()->loadWorldTextures(2);

@@ -496,7 +496,8 @@ TEST_F(GameWidgets, CatalogueObjectsShowTheirOwnModelFiles) {
       const char* name = midp::ResourceLoader::getResourceName(id);
       ASSERT_NE(name, nullptr) << kObjectTypeNames[o] << " model " << id;
       const std::string file(name);
-      EXPECT_TRUE(file.size() > 4 && file.ends_with(".m3g")) << kObjectTypeNames[o] << " model " << id << ": " << file;
+      EXPECT_TRUE(file.size() > 4 && file.ends_with(".m3g"))
+          << kObjectTypeNames[o] << " model " << id << ": " << file;
       ++checked;
     }
   EXPECT_GT(checked, 100);
