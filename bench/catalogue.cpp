@@ -72,15 +72,13 @@ void BM_CataloguePageTurn(benchmark::State& state) {
     engine->loadResourceGroupTable();
     engine->loadResourceGroupFully(7);
     ZibWorld* world = engine->getZibWorld();
-    // The category with the most objects.
-    int32_t category = -1, count = 0;
-    for (int32_t c = 0; world && c < 64; ++c)
-      if (world->countCatalogueObjects(c) > count) count = world->countCatalogueObjects(c), category = c;
+    // The bathroom: the sample bundle has the models of the objects both pages show.
+    const int32_t category = 4, count = world ? world->countCatalogueObjects(category) : 0;
     // Two pages with no kept preview between them: the cache keeps items within three of
     // the page.
     const int32_t far = count - 3;
-    if (category < 0 || far < 5) {
-      state.SkipWithError("no catalogue category with eight objects");
+    if (far < 5) {
+      state.SkipWithError("the bathroom has fewer than eight objects");
     } else {
       ReferenceCountedPointer<SceneGame> game(new SceneGame(engine.get()));
       game->setBuyCategory(category);

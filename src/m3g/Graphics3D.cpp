@@ -52,8 +52,13 @@ void Graphics3D::setViewport(int32_t x, int32_t y, int32_t width, int32_t height
   viewportY_ = y;
   viewportWidth_ = width;
   viewportHeight_ = height;
-  // The game's landscape screen lies across the portrait framebuffer.
-  if (Renderer* r = getRenderer()) r->setViewport(y, x, height, width);
+  // The game's landscape screen lies across the portrait framebuffer as the turned 2D
+  // screen lays it: the screen's left edge along the framebuffer's top, its top edge along
+  // the framebuffer's right side. A screen y measured down from the top is thus a
+  // framebuffer x measured in from the right.
+  const ScreenAdapter* screen = ScreenAdapter::getInstance();
+  const int32_t fx = screen ? screen->getScreenHeight() - y - height : y;
+  if (Renderer* r = getRenderer()) r->setViewport(fx, x, height, width);
 }
 
 void Graphics3D::setCamera(Camera* camera, Transform* cameraToWorld) {

@@ -65,6 +65,8 @@ class Graphics3D : public Object {
   // Virtual operations, in this order after those of Object.
   virtual void render(VertexBuffer* vertices, IndexBuffer* indices, Appearance* appearance, Transform* transform,
                       int32_t scope, float alpha);
+  // In the game's landscape screen coordinates (y down from the screen's top); the renderer
+  // gets the rectangle where the turned 2D screen shows it on the portrait framebuffer.
   virtual void setViewport(int32_t x, int32_t y, int32_t width, int32_t height);
   virtual void setCamera(Camera* camera, Transform* cameraToWorld);
   virtual void clear(Background* background);

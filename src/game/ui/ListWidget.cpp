@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "game/assets/DLCHandler.h"
 #include "game/assets/Model.h"
 #include "game/assets/TextManager.h"
 #include "game/life/ZibState.h"
@@ -17,6 +18,7 @@
 #include "game/world/ZibWorld.h"
 #include "platform/engine/AppEngine.h"
 #include "runtime/Graphics.h"
+#include "runtime/Image.h"
 #include "runtime/ScreenAdapter.h"
 #include "runtime/String.h"
 
@@ -299,6 +301,14 @@ int32_t ListWidget::dreamAt(int32_t row) const {
 
 bool ListWidget::blinkShows(int32_t index) const {
   return !(selectState == 1 && index == selectedIndex) || selectTween.getValue() > 0.5f;
+}
+
+// A content pack's tag image beside an entry of that pack; nothing for the game's own
+// entries or a pack without its image.
+void ListWidget::drawPackTag(midp::Graphics* g, int32_t pack, int32_t x, int32_t y) {
+  midp::DLCHandler* packs = pack >= 0 ? midp::DLCHandler::getInstance() : nullptr;
+  if (midp::Image* tag = packs ? packs->loadPackTagImage(pack) : nullptr)
+    if (tag->getWidth() > 0) g->drawImage(tag, x, y, 18);
 }
 
 // ---- kind 8's previews
@@ -629,6 +639,7 @@ void ListWidget::drawItemRow(midp::Graphics* g, UiRenderer* r, int32_t i, int32_
     tm->appendInt(zw->getItemMaxCount(item));
     tm->drawStringBuffer(g, b, 3, x + w - 15, y + h / 2, 20);
   }
+  drawPackTag(g, zw->getItemPack(item), x + w - 50, y + 20);
 }
 
 void ListWidget::drawCatalogueItem(midp::Graphics* g, UiRenderer* r, int32_t i, int32_t x, int32_t y, int32_t w) {
@@ -657,7 +668,7 @@ void ListWidget::drawCatalogueItem(midp::Graphics* g, UiRenderer* r, int32_t i, 
   midp::StringBuffer* b = tm->nextBuffer();
   tm->formatMoney(zw->getObjectPrice(o));
   tm->drawStringBuffer(g, b, 4, x + 86, y + 185, 34);
-  (void)w;
+  drawPackTag(g, zw->getObjectPack(o), x + w - 27, y + 21);
 }
 
 void ListWidget::drawPatternItem(midp::Graphics* g, UiRenderer* r, int32_t i, int32_t x, int32_t y, int32_t w,
@@ -670,14 +681,16 @@ void ListWidget::drawPatternItem(midp::Graphics* g, UiRenderer* r, int32_t i, in
                      static_cast<float>(w), static_cast<float>(h), 1.0f);
     return;
   }
-  int32_t shown = -1, nameId = 0, price = 0;
+  int32_t shown = -1, nameId = 0, price = 0, pack = -1;
   if (kind == FLOOR_PATTERNS) {
     shown = zw->getOwnedFloorAt(i);
     nameId = zw->getFloorNameId(shown);
+    pack = zw->getOwnedFloorPack(shown);
     price = 50;
   } else if (kind == WALL_PATTERNS) {
     shown = zw->getOwnedWallAt(i);
     nameId = zw->getWallNameId(shown);
+    pack = zw->getOwnedWallPack(shown);
     price = 50;
   } else {
     const int32_t inUse = gameScene(this) ? gameScene(this)->getBuildSelection() : -1;
@@ -695,4 +708,5 @@ void ListWidget::drawPatternItem(midp::Graphics* g, UiRenderer* r, int32_t i, in
     tm->formatMoney(price);
     tm->drawStringBuffer(g, b, 3, x + w / 2, ly, 18);
   }
+  drawPackTag(g, pack, x + w - 12, y + 42);
 }

@@ -97,6 +97,7 @@ class ListWidget : public ScrollPanel {
   void remakePreviews();
   void drawSlot(midp::Graphics* g, UiRenderer* r, int32_t i, int32_t x, int32_t y, int32_t w, int32_t h);
   void drawItemRow(midp::Graphics* g, UiRenderer* r, int32_t i, int32_t x, int32_t y, int32_t w, int32_t h);
+  void drawPackTag(midp::Graphics* g, int32_t pack, int32_t x, int32_t y);
   void drawCatalogueItem(midp::Graphics* g, UiRenderer* r, int32_t i, int32_t x, int32_t y, int32_t w);
   void drawPatternItem(midp::Graphics* g, UiRenderer* r, int32_t i, int32_t x, int32_t y, int32_t w, int32_t h);
   void walkItems(midp::Graphics* g, UiRenderer* r, int32_t clipX, int32_t clipY, int32_t clipW, int32_t clipH);

@@ -113,17 +113,7 @@ void ModelPreview::paint(midp::Graphics* g, int32_t x, int32_t y, int32_t width,
   camera->setPerspective(kFieldOfView, static_cast<float>(height) / static_cast<float>(width), kNear, kFar);
   AppEngine* app = uisvc::engine(this);
   midp::Graphics3D* g3d = app && app->getGraphics3D() ? app->getGraphics3D() : midp::Graphics3D::getInstance();
-  if (midp::ScreenAdapter* sa = midp::ScreenAdapter::getInstance()) {
-    if (sa->isFramebufferLandscape()) {
-      sa->rotateRect(x, y, width, height);
-    } else {
-      // Graphics3D lays the landscape view across the portrait framebuffer itself, with the
-      // screen's top at the framebuffer's left edge; the turned 2D screen has it at the
-      // right edge. A full-screen view does not tell them apart; a preview's rectangle is
-      // mirrored so that it lands where the 2D screen has it.
-      y = sa->getFramebufferWidth() - y - height;
-    }
-  }
+  if (midp::ScreenAdapter* sa = midp::ScreenAdapter::getInstance()) sa->rotateRect(x, y, width, height);
   g3d->bindTarget(g);
   g3d->setViewport(x, y, width, height);
   g3d->render(world.get());

@@ -87,6 +87,7 @@ TEST(QuadOverlayTest, RendersOverTheFrameWithItsColourAndBlending) {
   gQuadRecord = &record;
   Graphics3D::setRendererFactory(&quadRecordingRenderer);
   ReferenceCountedPointer<Graphics> target(new assettest::NullGraphics());
+  ScreenAdapter::create(320, 480);
   {
     QuadOverlay overlay;
     overlay.setViewport(10, 20, 300, 200);
@@ -96,8 +97,9 @@ TEST(QuadOverlayTest, RendersOverTheFrameWithItsColourAndBlending) {
   }
   Graphics3D::setRendererFactory(nullptr);
   gQuadRecord = nullptr;
-  // The landscape rectangle lies across the portrait framebuffer; nothing is cleared.
-  const std::vector<std::string> expected = {"viewport 20 10 200 300", "camera", "clear nothing", "quad",
+  // The landscape rectangle lies across the portrait framebuffer, its top edge along the
+  // framebuffer's right side (320 - 20 - 200 = 100); nothing is cleared.
+  const std::vector<std::string> expected = {"viewport 100 10 200 300", "camera", "clear nothing", "quad",
                                              "release"};
   std::vector<std::string> calls = record.calls;
   calls.erase(std::remove(calls.begin(), calls.end(), "bind"), calls.end());

@@ -8,6 +8,7 @@
 #include "GameWidgetsTestSupport.h"
 #include "UiPictureSupport.h"
 #include "UiTestSupport.h"
+#include "game/assets/DLCHandler.h"
 #include "game/assets/Model.h"
 #include "game/assets/ModelManager.h"
 #include "game/life/ZibState.h"
@@ -142,12 +143,47 @@ const Picture kPictures[] = {
     {"list-items", [](Stage& s) { paintList(s, ListWidget::OWNED_ITEMS, 40, 40, 400, 200); }},
     {"list-persons", [](Stage& s) { paintList(s, ListWidget::KNOWN_PERSONS, 20, 40, 440, 200); }},
     {"list-catalogue", [](Stage& s) {
-       s.game.setBuyCategory(gamewidgets::categoryWithAtLeast(s.zw, 3));
+       // The bathroom: a locked bathtub between two unlocked pieces with their models.
+       constexpr int32_t kBathroom = 4;
+       int32_t locked = -1;
+       for (int32_t n = 1; n + 1 < s.zw->countCatalogueObjects(kBathroom) && locked < 0; ++n)
+         if (!s.zw->isObjectUnlocked(s.zw->getCatalogueObjectAt(n, kBathroom))) locked = n;
+       ASSERT_GE(locked, 1) << "a locked bathroom object with a neighbour on each side";
+       EXPECT_TRUE(s.zw->isObjectUnlocked(s.zw->getCatalogueObjectAt(locked - 1, kBathroom)));
+       EXPECT_TRUE(s.zw->isObjectUnlocked(s.zw->getCatalogueObjectAt(locked + 1, kBathroom)));
+       s.game.setBuyCategory(kBathroom);
        ListWidget* list = s.game.getList(ListWidget::BUY_CATALOGUE);
        list->open(0, 50, 480, 220, true);
-       list->setHorizontalOffset(-180);
+       midp::ModelManager::getInstance()->loadWorldTextures(2);  // the home's object atlas
+       list->setHorizontalOffset(static_cast<float>(-180 * locked));
        list->paint(s.t.graphics.get());
-     }},
+       for (int32_t n : {locked - 1, locked + 1}) {
+         ModelPreview* p = list->previewFor(n);
+         ASSERT_NE(p, nullptr) << "item " << n;
+         EXPECT_EQ(p->getModel()->getGroup()->getChildCount(), 1) << "item " << n << "'s model did not load";
+       }
+     },
+     // The models' edges land a pixel apart on the two GL versions.
+     800},
+    // Content-pack objects come first, each with its pack's tag image at the top right.
+    {"list-catalogue-packs", [](Stage& s) {
+       // The bundle's packs, as the game installs and loads them when it starts.
+       midp::DLCHandler::getInstance()->autoInstallPacks();
+       constexpr int32_t kBeds = 2;
+       int32_t first = 0;  // the game's first bed, after the packs' objects
+       while (first < s.zw->countCatalogueObjects(kBeds) &&
+              s.zw->getObjectPack(s.zw->getCatalogueObjectAt(first, kBeds)) != -1)
+         ++first;
+       ASSERT_GE(first, 1) << "the bundle's packs are loaded";
+       midp::ModelManager::getInstance()->loadWorldTextures(2);
+       s.game.setBuyCategory(kBeds);
+       ListWidget* list = s.game.getList(ListWidget::BUY_CATALOGUE);
+       list->open(0, 50, 480, 220, true);
+       // The last pack object on the left, the first bed beside it.
+       list->setHorizontalOffset(static_cast<float>(-180 * first));
+       list->paint(s.t.graphics.get());
+     },
+     800},
     {"list-floors", [](Stage& s) { paintList(s, ListWidget::FLOOR_PATTERNS, 0, 80, 480, 120, 0); }},
     {"wheel-3", [](Stage& s) { paintWheel(s, 3, 0); }},
     {"wheel-7-scrolled", [](Stage& s) { paintWheel(s, 7, -60); }},

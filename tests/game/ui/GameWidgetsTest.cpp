@@ -5,14 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "GameWidgetsTestSupport.h"
 #include "UiTestSupport.h"
 #include "game/assets/Model.h"
+#include "game/assets/ResourceLoader.h"
 #include "game/ui/InfoPanel.h"
 #include "game/ui/ListWidget.h"
 #include "game/ui/ModelPreview.h"
 #include "game/ui/WheelMenu.h"
+#include "game/world/WorldNames.h"
 #include "m3g/Node.h"
 
 using gamewidgets::BundleRoots;
@@ -476,6 +479,40 @@ TEST_F(GameWidgets, PreviewsFrameByTheirBoundsAndRebuildOnlyForANewThing) {
   // 28 deep and 34 high at its tallest part.
   preview->getModel()->assembleModel(153);
   preview->frameModel();
+  const float size = std::sqrt(64.0f * 64 + 28 * 28), mean = (34 + 64 + 28) / 3.0f;
+  EXPECT_NEAR(preview->getDistance(), size * (3 - 0.02f * (size - mean)), 1e-2f);
+}
+
+// A catalogue object's model id is the resource id of its model file, which the preview
+// loads through the model manager as the map does: never an id that names another kind of
+// resource (the object data once held ids that named skin images).
+TEST_F(GameWidgets, CatalogueObjectsShowTheirOwnModelFiles) {
+  int32_t checked = 0;
+  for (int32_t c = 0; c < 16; ++c)
+    for (int32_t n = 0; n < zw()->countCatalogueObjects(c); ++n) {
+      const int32_t o = zw()->getCatalogueObjectAt(n, c);
+      const int32_t id = zw()->getObjectModelId(o);
+      if (zw()->getObjectPack(o) != -1 || id == -1) continue;
+      const char* name = midp::ResourceLoader::getResourceName(id);
+      ASSERT_NE(name, nullptr) << kObjectTypeNames[o] << " model " << id;
+      const std::string file(name);
+      EXPECT_TRUE(file.size() > 4 && file.ends_with(".m3g"))
+          << kObjectTypeNames[o] << " model " << id << ": " << file;
+      ++checked;
+    }
+  EXPECT_GT(checked, 100);
+
+  // The modern sofa through the catalogue: its type's model is the bundle's sofa, framed by
+  // its bounds (64 wide, 28 deep, 34 high).
+  int32_t sofa = -1;
+  for (int32_t t = 0; t < 163; ++t)
+    if (std::string(kObjectTypeNames[t]) == "SOFA_MODERN") sofa = t;
+  ASSERT_GE(sofa, 0);
+  ReferenceCountedPointer<ModelPreview> preview(new ModelPreview());
+  preview->setOwner(scene.get());
+  preview->setObject(sofa);
+  ASSERT_EQ(preview->getModel()->getGroup()->getChildCount(), 1) << "the sofa's model did not load";
+  EXPECT_EQ(preview->getModel()->getModelId(), 153);
   const float size = std::sqrt(64.0f * 64 + 28 * 28), mean = (34 + 64 + 28) / 3.0f;
   EXPECT_NEAR(preview->getDistance(), size * (3 - 0.02f * (size - mean)), 1e-2f);
 }
