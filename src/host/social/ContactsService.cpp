@@ -161,11 +161,12 @@ void ContactsService::fetchPage(const std::shared_ptr<ContactsTicket>& ticket, c
   if (!ticket->authorization_.empty()) request.headers.emplace_back("Authorization", ticket->authorization_);
   request.timeout = std::chrono::seconds(30);
   ++ticket->pages_;
-  std::weak_ptr<ContactsTicket> weak = ticket;
+  // The exchange holds its ticket until the fetch ends, whether or not the caller keeps it;
+  // every end drops the connection, which lets the ticket go.
   ticket->connection_ = detail::exchange(
-      request, kMaxPageBytes, [weak, origin, maxResults, follow, completion](const detail::Reply& reply) {
-        auto t = weak.lock();
-        if (!t || !t->isRunning()) return;
+      request, kMaxPageBytes, [ticket, origin, maxResults, follow, completion](const detail::Reply& reply) {
+        const std::shared_ptr<ContactsTicket> t = ticket;
+        if (!t->isRunning()) return;
         if (reply.error || reply.status != 200) {
           const ContactsError error{reply.error ? reply.error->code : reply.status,
                                     reply.error ? reply.error->description : "the feed request failed"};
@@ -191,8 +192,7 @@ void ContactsService::fetchPage(const std::shared_ptr<ContactsTicket>& ticket, c
           }
           return fetchPage(t, *page->nextLink, origin, maxResults, follow, completion);
         }
-        t->running_ = false;
-        wipe(t->authorization_);
+        t->cancel();
         ContactsFeed feed = std::move(t->collected_);
         completion(t, &feed, nullptr);
       });
