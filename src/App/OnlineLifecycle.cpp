@@ -71,7 +71,8 @@ void OnAppWillResignActive() {
 void OnAppDidBecomeActive() {
   if (IsOnlineLayerShutDown()) return;
   StoreResumeApp();
-  if (Social_Info* social = GetSocialInfo(); social && social->mFacebookAgent) social->mFacebookAgent->extendAccessToken();
+  if (Social_Info* social = GetSocialInfo(); social && social->mFacebookAgent)
+    social->mFacebookAgent->extendAccessToken();
   // The alert is gone once dismissed; the flag alone says a message was cut short.
   if (IsInAppMessageInterrupted()) {
     SetInAppMessageInterrupted(false);

@@ -28,7 +28,7 @@ FacebookAgent::FacebookAgent(std::string appId, FacebookAgentDelegate* delegate)
       facebook_->setExpirationDate(int64_t(expiry.get<double>() * 1000.0));
   }
   // Whether a session was resumed, never the token itself.
-  QRLNLogResume(facebook_->isSessionValid());
+  logResume(facebook_->isSessionValid());
   if (facebook_->isSessionValid()) {
     if (delegate_) delegate_->userLoggingIn();
     fbDidLogin();
@@ -40,7 +40,7 @@ FacebookAgent::FacebookAgent(std::string appId, FacebookAgentDelegate* delegate)
 
 FacebookAgent::~FacebookAgent() = default;
 
-void FacebookAgent::QRLNLogResume(bool valid) {
+void FacebookAgent::logResume(bool valid) {
   ZLOG_DEBUG("Facebook Agent: Resume: %s", valid ? "stored session valid" : "no valid stored session");
 }
 

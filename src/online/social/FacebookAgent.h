@@ -111,7 +111,7 @@ class FacebookAgent : private host::social::FacebookSessionDelegate,
   void dialogWillAppear() override;
   void dialogWillDisappear() override;
 
-  static void QRLNLogResume(bool valid);
+  static void logResume(bool valid);
   host::social::FacebookClient::Params feedParams(const std::string& attachment,
                                                   const std::optional<std::string>& actionLinks) const;
 
