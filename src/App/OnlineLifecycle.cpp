@@ -21,6 +21,7 @@
 #include "host/uikit/AlertView.h"
 #include "online/social/IdentityModule.h"
 #include "online/social/QZMTX_KORVAData.h"
+#include "online/social/Social_Info.h"
 
 namespace {
 
@@ -70,6 +71,8 @@ void OnAppWillResignActive() {
 void OnAppDidBecomeActive() {
   if (IsOnlineLayerShutDown()) return;
   StoreResumeApp();
+  if (Social_Info* social = GetSocialInfo(); social && social->mFacebookAgent)
+    social->mFacebookAgent->extendAccessToken();
   // The alert is gone once dismissed; the flag alone says a message was cut short.
   if (IsInAppMessageInterrupted()) {
     SetInAppMessageInterrupted(false);

@@ -4,7 +4,8 @@
 // the director's reply, which sends every module to this server, an anonymous identity, the
 // store's replies from
 // DIR/services.json ("@SERVER@" becomes this server's base URL) and the descriptor packs
-// DIR/packs/<sell id>.zip under /packs/. Other paths answer 404.
+// DIR/packs/<sell id>.zip under /packs/, and the social services of SocialRoutes.h under
+// /graph and /contacts. Other paths answer 404.
 //
 // --port-file FILE  writes "http://127.0.0.1:PORT" to FILE once the server listens
 // --log FILE        on exit, appends the path of every request (answered or not), one a
@@ -21,6 +22,7 @@
 #include <set>
 #include <string>
 
+#include "fakeservices/SocialRoutes.h"
 #include "host/foundation/FileIO.h"
 #include "support/FakeServer.h"
 
@@ -122,6 +124,8 @@ int main(int argc, char** argv) {
     reply.body = *bytes;
     serve("/packs/" + entry.path().filename().string(), reply);
   }
+
+  fakeservices::addSocialRoutes(server);
 
   if (!portFile.empty() && !host::writeFileReplacing(portFile, base)) {
     std::fprintf(stderr, "fakeservices: cannot write %s\n", portFile.c_str());

@@ -5,6 +5,8 @@
 #include <cstdlib>
 
 #include "host/foundation/Values.h"
+#include "host/graphics2d/Png.h"
+#include "online/social/PictureImageCache.h"
 
 namespace {
 
@@ -47,4 +49,36 @@ nlohmann::json FacebookUser::encode() const {
   out["is_app_user"] = is_app_user;
   if (socialUser) out["socialUser"] = socialUser->encode();
   return out;
+}
+
+std::shared_ptr<host::cg::Image> FacebookUser::picture() const {
+  return picture_ ? picture_ : host::cg::loadNamedImage(kDefaultPicture);
+}
+
+void FacebookUser::setPicture(std::shared_ptr<host::cg::Image> image) {
+  picture_ = std::move(image);
+  if (picture_ && pictureDelegate.value) pictureDelegate.value->facebookUserDidChangePicture(*this);
+}
+
+void FacebookUser::loadPictureWithDelegate(FacebookUserPictureDelegate* delegate) {
+  pictureDelegate.value = delegate;
+  if (picture_ && delegate) {
+    delegate->facebookUserDidChangePicture(*this);
+    return;
+  }
+  if (!pic_square || pic_square->empty()) {
+    setPicture(host::cg::loadNamedImage(kDefaultPicture));
+    return;
+  }
+  pendingLoad_.value = std::make_shared<FacebookUser*>(this);
+  std::weak_ptr<FacebookUser*> self = pendingLoad_.value;
+  setPicture(PictureImageCache::sharedPictureImageCache().cachedImageWithID(
+      *pic_square + "_thumb", *pic_square, pendingLoad_.value.get(), [self](const PictureInfo& info) {
+        if (auto user = self.lock()) (*user)->imageLoadingDone(info);
+      }));
+}
+
+void FacebookUser::imageLoadingDone(const PictureInfo& info) {
+  pendingLoad_.value.reset();
+  setPicture(info.image);
 }

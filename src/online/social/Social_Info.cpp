@@ -5,18 +5,19 @@
 #include <memory>
 
 #include "App/ChainedRequests/CRGetFacebookFriends.h"
+#include "App/ChainedRequests/CRGetGoogleContacts.h"
 #include "App/ChainedRequests/CRRenewTorrikToken.h"
 #include "App/ChainedRequests/ChainedRequestManager.h"
 #include "App/CoreController.h"
 #include "App/CoreData.h"
 #include "App/CoreEvents.h"
 #include "App/CoreMain.h"
+#include "StoreUI/WexoTargetedCrossPromotion.h"
 #include "host/foundation/Clock.h"
 #include "host/foundation/Log.h"
 #include "host/foundation/Values.h"
 #include "online/social/IdentityModule.h"
 #include "online/social/QZMTX_KORVAData.h"
-#include "StoreUI/WexoTargetedCrossPromotion.h"
 
 namespace {
 std::unique_ptr<Social_Info>& socialInfoSlot() {
@@ -24,6 +25,23 @@ std::unique_ptr<Social_Info>& socialInfoSlot() {
   return slot;
 }
 }  // namespace
+
+Social_Info::~Social_Info() {
+  stopRenewTokenTimer();
+  // The agents may outlive the session in a caller's hands: they tell it nothing more.
+  if (mFacebookAgent) mFacebookAgent->setDelegate(nullptr);
+  if (googleAgent) googleAgent->setDelegate(nullptr);
+}
+
+void Social_Info::initSocial(const std::string& facebookAppId) {
+  if (mFacebookAgent) mFacebookAgent->setDelegate(nullptr);
+  mFacebookAgent = std::make_shared<FacebookAgent>(facebookAppId, this);
+}
+
+bool Social_Info::isFbFriendListFresh() const {
+  if (!fbFriendsLastUpdatedTime_) return false;
+  return host::clock().wallMs() - *fbFriendsLastUpdatedTime_ < int64_t(GetCacheTime()) * 1000;
+}
 
 void Social_Info::setPostParams(const nlohmann::json& params) {
   if (!params.is_object() || params.empty()) return;
@@ -52,7 +70,8 @@ std::optional<SocialUser> Social_Info::getSocialCurrentUserByValue() const {
   return SocialUser::initWithSocialUser(*socialCurrentUser);
 }
 
-void Social_Info::didLoginToSocialNetworkWithAppUserId(const std::string& appUserId, const std::string& accessToken,
+void Social_Info::didLoginToSocialNetworkWithAppUserId(const std::string& appUserId,
+                                                       const std::string& accessToken,
                                                        std::shared_ptr<SocialUser> user) {
   // The token stays out of the log.
   QRLNLog("Social received didLoginToSocialNetwork AppUserId:(" + appUserId + ")");
@@ -62,7 +81,8 @@ void Social_Info::didLoginToSocialNetworkWithAppUserId(const std::string& appUse
   if (socialCurrentUser) socialCurrentUser->torrikApplicationUserId = appUserId;
 }
 
-void Social_Info::didLoginToSocialNetworkWithAppUserId(const std::string& appUserId, const std::string& accessToken,
+void Social_Info::didLoginToSocialNetworkWithAppUserId(const std::string& appUserId,
+                                                       const std::string& accessToken,
                                                        const nlohmann::json& userInfo) {
   auto user = std::make_shared<SocialUser>(SocialUser::initWithKorvaDictionaryContents(userInfo, true, "NO"));
   didLoginToSocialNetworkWithAppUserId(appUserId, accessToken, std::move(user));
@@ -162,7 +182,8 @@ void Social_Info::didReceiveFriendsList(const std::vector<SocialUser>& friends, 
   friendsList_ = unknown;
   requestId_ = requestId;
   if (!unknown.empty()) {
-    if (CoreController* controller = GetCoreController()) controller->addState(kStatePostUserList, requestId_);
+    if (CoreController* controller = GetCoreController())
+      controller->addState(kStatePostUserList, requestId_);
     return;
   }
   makeFriendsStatsRequest();
@@ -205,10 +226,12 @@ void Social_Info::didReceiveUserInfo(std::vector<SocialUser> users, const std::s
     if (auto v = entry.find("value"); v != entry.end())
       user.score = std::strtoll(host::describe(*v).c_str(), nullptr, 10);
     if (auto r = entry.find("rank"); r != entry.end()) user.rank = std::atoi(host::describe(*r).c_str());
-    if (auto m = entry.find("metadata"); m != entry.end() && !m->is_null()) user.metaData = host::describe(*m);
+    if (auto m = entry.find("metadata"); m != entry.end() && !m->is_null())
+      user.metaData = host::describe(*m);
     ranked.push_back(std::move(user));
   }
-  std::stable_sort(ranked.begin(), ranked.end(), [](const SocialUser& a, const SocialUser& b) { return a.rank < b.rank; });
+  std::stable_sort(ranked.begin(), ranked.end(),
+                   [](const SocialUser& a, const SocialUser& b) { return a.rank < b.rank; });
   ZLOG_DEBUG("No Of Users in Global Leaderboard: %zu", ranked.size());
   nlohmann::json list = nlohmann::json::array();
   for (const auto& user : ranked) list.push_back(user.encode());
@@ -242,6 +265,7 @@ enum SocialSessionEvent {
   kSocialEventPublishFeedDone = 148,
   kSocialEventPublishFeedError = 149,
   kSocialEventPublishFeedCancelled = 150,
+  kSocialEventGoogleContactsDone = 240,
   kSocialEventGoogleContactsError = 241,
 };
 
@@ -257,7 +281,8 @@ CoreEventData SocialErrorDictionary(const char* code) {
 
 bool Social_Info::fbLoginInFlight() const {
   const CoreController* controller = GetCoreController();
-  return controller && fbLoginRequestId_ > 0 && controller->networkRequests.count(std::to_string(fbLoginRequestId_)) > 0;
+  return controller && fbLoginRequestId_ > 0 &&
+         controller->networkRequests.count(std::to_string(fbLoginRequestId_)) > 0;
 }
 
 void Social_Info::userLoggedIn(const nlohmann::json& me, const std::string& accessToken) {
@@ -307,7 +332,8 @@ void Social_Info::getFriendsFinished(const nlohmann::json& friends) {
     return;
   }
   auto workflow = std::make_shared<CRGetFacebookFriends>(std::move(list));
-  workflow->initOriginalRequestId(requestId_, kSocialEventGetFacebookFriendsDone, kSocialEventGetFacebookFriendsError);
+  workflow->initOriginalRequestId(requestId_, kSocialEventGetFacebookFriendsDone,
+                                  kSocialEventGetFacebookFriendsError);
   ChainedRequestManager::getInstance().addChainedRequest(workflow);
 }
 
@@ -319,7 +345,9 @@ void Social_Info::postStreamFBFinished(bool posted) {
   PostEvent(posted ? kSocialEventPublishFeedDone : kSocialEventPublishFeedError, requestId_, nullptr);
 }
 
-void Social_Info::postStreamFBCancelled() { PostEvent(kSocialEventPublishFeedCancelled, requestId_, nullptr); }
+void Social_Info::postStreamFBCancelled() {
+  PostEvent(kSocialEventPublishFeedCancelled, requestId_, nullptr);
+}
 
 void Social_Info::fbDialogCancelled() {
   QRLNLog("Social Info: FBDialog Cancelled");
@@ -348,6 +376,19 @@ void Social_Info::fbTokenExpired() {
 
 void Social_Info::contactsFetchedError() {
   PostEvent(kSocialEventGoogleContactsError, requestId_, SocialErrorDictionary("-1008"));
+}
+
+void Social_Info::contactsFetched(const std::vector<GoogleUser>& contacts) {
+  if (IdentityModuleIsInitialised()) {
+    auto workflow = std::make_shared<CRGetGoogleContacts>(contacts);
+    workflow->initOriginalRequestId(requestId_, kSocialEventGoogleContactsDone,
+                                    kSocialEventGoogleContactsError);
+    ChainedRequestManager::getInstance().addChainedRequest(workflow);
+    return;
+  }
+  nlohmann::json list = nlohmann::json::array();
+  for (const auto& c : contacts) list.push_back(c.encode());
+  PostEvent(kSocialEventGoogleContactsDone, requestId_, {{"contactsList", list}});
 }
 
 void Social_Info::savePrevFBUid(const std::string& id) {

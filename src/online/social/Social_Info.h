@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <vector>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -12,14 +11,15 @@
 #include "host/foundation/RunLoop.h"
 #include "online/social/FacebookAgent.h"
 #include "online/social/FacebookUser.h"
+#include "online/social/GoogleAgent.h"
 #include "online/social/SocialUser.h"
 
 class CRRenewTorrikToken;
 
-class Social_Info {
+class Social_Info : public FacebookAgentDelegate, public GoogleAgentDelegate {
  public:
   Social_Info() = default;
-  ~Social_Info() { stopRenewTokenTimer(); }
+  ~Social_Info() override;
   Social_Info(const Social_Info&) = delete;
   Social_Info& operator=(const Social_Info&) = delete;
 
@@ -57,11 +57,16 @@ class Social_Info {
   int fbLoginRequestId() const { return fbLoginRequestId_; }
   void setFbLoginRequestId(int requestId) { fbLoginRequestId_ = requestId; }
 
-  // Creates the Facebook agent for the application id.
-  void initSocial(const std::string& facebookAppId) {
-    mFacebookAgent = std::make_shared<FacebookAgent>(facebookAppId);
-  }
+  // Creates the Facebook agent for the application id, this session its delegate; a
+  // stored valid session signs in at once.
+  void initSocial(const std::string& facebookAppId);
   std::shared_ptr<FacebookAgent> mFacebookAgent;
+  // The contacts agent, made by the core on first use.
+  std::shared_ptr<GoogleAgent> googleAgent;
+  // The agent's session is valid.
+  bool isConnected() const { return mFacebookAgent && mFacebookAgent->isConnected(); }
+  // The Facebook friends were received less than the core's cache time ago.
+  bool isFbFriendListFresh() const;
 
   // The events this session posts.
   static constexpr int kEventGetFriendsScoresDone = 81;
@@ -76,22 +81,25 @@ class Social_Info {
   const std::string& fbuid() const { return fbuid_; }
   const std::string& fbAccessToken() const { return fbAccessToken_; }
   const std::optional<std::vector<FacebookUser>>& fbFriendsArray() const { return fbFriendsArray_; }
-  void userLoggedIn(const nlohmann::json& me, const std::string& accessToken);
+  void userLoggedIn(const nlohmann::json& me, const std::string& accessToken) override;
   // Reported to the running sign-in: while its request is in flight even during a
   // leaderboard renewal, whose caller would otherwise never hear back.
-  void userLogInFailed();
-  void userLogInCancelled();
-  void userLoggedOut();
-  void getFriendsFinished(const nlohmann::json& friends);
-  void getFriendsFailed();
-  void postStreamFBFinished(bool posted);
-  void postStreamFBCancelled();
-  void fbDialogCancelled();
-  void fbDialogFailed();
-  void dialogWillAppear();
-  void dialogWillDisappear();
-  void fbTokenExpired();
-  void contactsFetchedError();
+  void userLogInFailed() override;
+  void userLogInCancelled() override;
+  void userLoggedOut() override;
+  void getFriendsFinished(const nlohmann::json& friends) override;
+  void getFriendsFailed() override;
+  void postStreamFBFinished(bool posted) override;
+  void postStreamFBCancelled() override;
+  void fbDialogCancelled() override;
+  void fbDialogFailed() override;
+  void dialogWillAppear() override;
+  void dialogWillDisappear() override;
+  void fbTokenExpired() override;
+  void contactsFetchedError() override;
+  // The contacts are matched by a workflow once the identity module runs, else posted
+  // as they are (240).
+  void contactsFetched(const std::vector<GoogleUser>& contacts) override;
   // The previous signed-in Facebook id, in Documents ("prevfbuid").
   static void savePrevFBUid(const std::string& id);
   static std::optional<std::string> loadPrevFBUid();
@@ -140,7 +148,8 @@ class Social_Info {
   std::optional<nlohmann::json> getLeaderboard(int requestId) const;
   // The friends-stats chain: the friends without a leaderboard id are looked up first
   // (state 56), then the statistics are asked for (state 59).
-  void didReceiveFriendsList(const std::vector<SocialUser>& friends, const std::string& network, int requestId);
+  void didReceiveFriendsList(const std::vector<SocialUser>& friends, const std::string& network,
+                             int requestId);
   void makeFriendsStatsRequest();
   void clearFriendsLeaderboardQueue() { friendsLBQ_.clear(); }
   std::vector<std::string> getRequestIdsFromFriendsLeaderboardQueue() const;
