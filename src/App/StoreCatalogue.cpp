@@ -798,6 +798,8 @@ int GetMessage(int type, bool show) {
   return id;
 }
 
+std::optional<std::string> GetPushDeviceToken() { return catalogue().pushToken; }
+
 int RegisterPushToken(const std::optional<std::string>& token,
                       const std::optional<std::string>& revokeUserId) {
   CheckMTXController();

@@ -132,6 +132,8 @@ int GetTickers(int type, int mostTickers);
 int GetMessage(int type, bool show);
 
 // Push-token registration (state 11); the token is kept as given.
+// The token last given to RegisterPushToken.
+std::optional<std::string> GetPushDeviceToken();
 int RegisterPushToken(const std::optional<std::string>& token,
                       const std::optional<std::string>& revokeUserId);
 int RegisterToken(const std::optional<std::string>& token);

@@ -55,5 +55,15 @@ void VXGReenterWithIds(int hwId, int productId, int sellId, const std::string& a
                                appVersion, std::to_string(galleryId)}});
 }
 
+bool VXGEnter(int requestId, int hwId, int productId, int sellId, const std::string& language,
+              const std::string& appVersion, int galleryId, const std::string& context) {
+  vxgState().calls.push_back(
+      {"VXGEnter",
+       {std::to_string(requestId), std::to_string(hwId), std::to_string(productId), std::to_string(sellId),
+        language, appVersion, std::to_string(galleryId), context}});
+  SetGalleryOpen(true);
+  return true;
+}
+
 const std::vector<VXGCall>& VXGCalls() { return vxgState().calls; }
 void ResetVXGForTesting() { vxgState() = VXGState(); }

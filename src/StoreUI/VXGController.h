@@ -22,6 +22,10 @@ void SetGalleryOpen(bool open);
 // gallery talks to its server the calls are kept for the callers to check.
 void VXGStartLogin(int galleryId);
 void VXGReenterWithIds(int hwId, int productId, int sellId, const std::string& appVersion, int galleryId);
+// Opens the gallery for the request id with the game's ids and the context text (such as
+// "menu"); it reports leaving under that id.
+bool VXGEnter(int requestId, int hwId, int productId, int sellId, const std::string& language,
+              const std::string& appVersion, int galleryId, const std::string& context);
 struct VXGCall {
   std::string name;
   std::vector<std::string> args;
