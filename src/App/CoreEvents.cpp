@@ -1,7 +1,5 @@
 #include "App/CoreEvents.h"
 
-#include "App/DirectSocialRequests.h"
-
 #include <cctype>
 #include <map>
 #include <memory>
@@ -15,6 +13,7 @@
 #include "App/CoreMain.h"
 #include "App/CoreScheduler.h"
 #include "App/CoreUserInfo.h"
+#include "App/DirectSocialRequests.h"
 #include "App/HandleLaunchURL.h"
 #include "App/MTX_Module.h"
 #include "host/foundation/Log.h"

@@ -183,6 +183,9 @@ const std::map<std::string, std::vector<std::string>>& GetCategoryItemLists() {
   return catalogue().categoryItemLists;
 }
 
+const std::string& GetItemListFilter() { return catalogue().itemListFilter; }
+void ReleaseStoreCatalogue() { catalogue() = Catalogue(); }
+
 void ResetStoreCatalogueForTesting() {
   catalogue() = Catalogue();
   host::storekit::setProductClassAvailable(false);

@@ -155,6 +155,10 @@ int GetAllItems(bool fetchDescriptorPacks);
 int GetNewItems(bool fetchDescriptorPacks);
 // Drops the badge list of a category when the store stops showing it.
 void ClearItemListFilter(const std::string& key);
+// The category key of the item list shown last ("" for every product, "new").
+const std::string& GetItemListFilter();
+// Empties every store container (the layer's shut-down).
+void ReleaseStoreCatalogue();
 // The product-list reply: rebuilds the product cache, then the descriptor packs or the
 // prices, and finally the item list under requestId.
 void ParseProductList(const nlohmann::json& reply, int requestId);

@@ -25,6 +25,9 @@ class KORVAUIMainViewController {
     overlayShowing_ = overlay;
   }
   void fetchInvites() { calls_.push_back("fetchInvites"); }
+  // The application goes to the background and comes back while the overlay shows.
+  void pause() { calls_.push_back("pause"); }
+  void resume() { calls_.push_back("resume"); }
 
   const std::vector<std::string>& calls() const { return calls_; }
 

@@ -26,6 +26,17 @@ void VXGReenterWithIds(int hwId, int productId, int sellId, const std::string& a
 // "menu"); it reports leaving under that id.
 bool VXGEnter(int requestId, int hwId, int productId, int sellId, const std::string& language,
               const std::string& appVersion, int galleryId, const std::string& context);
+// The life-cycle hooks while the gallery is open: pause and resume (nothing to do yet),
+// bring its window back, save its cached page on going to the background, and on shut-down
+// save the page and release it.
+void VXGPauseApp();
+void VXGResumeApp();
+void VXGShowWindow();
+void VXGEnterBackground();
+void VXGShutdown();
+// Writes the cached page ("cachedPage" in Caches) when there is one.
+void VXGSaveCachedPage();
+void VXGSetCachedPage(const nlohmann::json& page);
 struct VXGCall {
   std::string name;
   std::vector<std::string> args;

@@ -19,6 +19,7 @@
 #include "KORVAUI/KORVAUIMainViewController.h"
 #include "OnlineTestSupport.h"
 #include "StoreUI/VXGController.h"
+#include "fakeservices/CoreReplyRoutes.h"
 #include "online/social/IdentityModule.h"
 #include "online/social/QZMTX_KORVAData.h"
 #include "online/social/Social_Info.h"
@@ -27,9 +28,9 @@ namespace {
 using nlohmann::json;
 using testsupport::FakeServer;
 
-constexpr const char* kTricky = "a+b&c=d#e";
+constexpr const char* kDirectTricky = "a+b&c=d#e";
 
-struct Seen {
+struct DirectSeen {
   int listener;
   int event;
   int requestId;
@@ -70,13 +71,13 @@ class DirectRequests : public onlinetest::FakeServerCoreTest {
     const size_t q = r.target.find('?');
     return q == std::string::npos ? std::string() : r.target.substr(q + 1);
   }
-  std::vector<Seen> eventsOf(int id) const {
-    std::vector<Seen> out;
+  std::vector<DirectSeen> eventsOf(int id) const {
+    std::vector<DirectSeen> out;
     for (const auto& s : seen)
       if (s.requestId == id) out.push_back(s);
     return out;
   }
-  std::vector<Seen> seen;
+  std::vector<DirectSeen> seen;
 };
 
 TEST_F(DirectRequests, EachRequestReachesTheServerAsItsState) {
@@ -121,8 +122,9 @@ TEST_F(DirectRequests, EachRequestReachesTheServerAsItsState) {
        "/product/api/core/getGameInfo",
        "",
        {{"clientApiVersion", "1.0.2"}, {"hwId", "77"}, {"sellIds", {"4001", "4002"}}, {"langCode", "fr"}}},
-      {"GetRegistrationMessages", [] { return GetRegistrationMessages(std::string(",,reg,") + kTricky); },
-       "GET", "/m2u/api/core/getRegistrationMessages",
+      {"GetRegistrationMessages",
+       [] { return GetRegistrationMessages(std::string(",,reg,") + kDirectTricky); }, "GET",
+       "/m2u/api/core/getRegistrationMessages",
        "hwId=77&apiVer=1.0.1&sellId=1001&language=fr&type=reg,a%2Bb%26c%3Dd%23e", nullptr},
       {"GetRegistrationMessages, null", [] { return GetRegistrationMessages(std::nullopt); }, "GET",
        "/m2u/api/core/getRegistrationMessages",
@@ -133,7 +135,7 @@ TEST_F(DirectRequests, EachRequestReachesTheServerAsItsState) {
       {"GetHalvexDisabledMessagePrivate", [] { return GetHalvexDisabledMessagePrivate(); }, "GET",
        "/m2u/api/core/getRegistrationMessages", "hwId=77&apiVer=1.0.1&sellId=1001&language=fr&type=13",
        nullptr},
-      {"GetLogoMessagesPrivate", [] { return GetLogoMessagesPrivate(std::string(kTricky)); }, "GET",
+      {"GetLogoMessagesPrivate", [] { return GetLogoMessagesPrivate(std::string(kDirectTricky)); }, "GET",
        "/m2u/api/core/getLogoMessages",
        "hwId=77&apiVer=1.0.1&sellId=1001&language=fr&messageType=a%2Bb%26c%3Dd%23e", nullptr},
       {"GetTorrikIdsPrivate",
@@ -141,8 +143,8 @@ TEST_F(DirectRequests, EachRequestReachesTheServerAsItsState) {
          return GetTorrikIdsPrivate({"U1", "U2"});
        },
        "POST", "/tk/userlist", "", "game=zibs&application=zentari&applicationUserIds=U1,U2&"},
-      {"TorrikGetUser", [] { return TorrikGetUser(std::string("zentari"), std::string(kTricky)); }, "GET",
-       "/tk/users", "application=zentari&applicationUserId=a%2Bb%26c%3Dd%23e", nullptr},
+      {"TorrikGetUser", [] { return TorrikGetUser(std::string("zentari"), std::string(kDirectTricky)); },
+       "GET", "/tk/users", "application=zentari&applicationUserId=a%2Bb%26c%3Dd%23e", nullptr},
       {"IsAppUserPrivate",
        [&] { return IsAppUserPrivate(two); },
        "POST",
@@ -211,7 +213,7 @@ TEST_F(DirectRequests, EachRequestReachesTheServerAsItsState) {
       {"SendPushNotification, filled",
        [] {
          return SendPushNotification(std::string("U9"), std::string("P1"), {{"who", "Mia"}},
-                                     {{"k/1", std::string(kTricky)}});
+                                     {{"k/1", std::string(kDirectTricky)}});
        },
        "POST",
        "/m2u/api/iphone/sendPushNotificationTemplateByUid",
@@ -235,7 +237,8 @@ TEST_F(DirectRequests, EachRequestReachesTheServerAsItsState) {
     ASSERT_GE(id, 0);
     const FakeServer::Request r = sentFor(id, row.path);
     EXPECT_EQ(r.method, row.method);
-    EXPECT_EQ(query(r), row.query);
+    // The service requests all carry the application's version and language first.
+    EXPECT_EQ(query(r), "appVer=1.2.3&appLang=fr" + (row.query.empty() ? "" : "&" + row.query));
     if (row.body.is_null()) {
       EXPECT_TRUE(r.body.empty()) << r.body;
     } else if (row.body.is_string()) {
@@ -245,6 +248,53 @@ TEST_F(DirectRequests, EachRequestReachesTheServerAsItsState) {
     }
     // The server knows none of these paths (404): each call ended once.
     EXPECT_LE(eventsOf(id).size(), 1u);
+  }
+}
+
+TEST_F(DirectRequests, TheServicesTableAnswersEachRequestWithItsDoneEvent) {
+  ASSERT_TRUE(fakeservices::AddCoreReplyRoutes(server, ZIBS_APP_REPLIES_DIR));
+  IdentityModuleInit();
+  IdentityModuleSetLoggedIn(true, 1001);
+  IdentityModuleSetAuthToken(std::string("tok"));
+  const json none = nullptr;
+  struct Row {
+    const char* name;
+    std::function<int()> call;
+    int done;
+  } rows[] = {
+      {"GetUserFeedsPrivate",
+       [] { return GetUserFeedsPrivate(std::string("12"), std::nullopt, true, 1, 10, 5.0); }, 43},
+      {"PostStoryPrivate",
+       [&] {
+         return PostStoryPrivate(std::string("U9"), std::nullopt, std::nullopt, none, std::nullopt,
+                                 std::nullopt, std::nullopt);
+       },
+       46},
+      {"DeleteStoryPrivate", [] { return DeleteStoryPrivate(std::string("501")); }, 48},
+      {"GetRegistrationMessages", [] { return GetRegistrationMessages(std::string("1")); }, 242},
+      {"GetOptionalRegistrationFields", [] { return GetOptionalRegistrationFields(std::string("1")); }, 244},
+      {"GetLogoMessagesPrivate", [] { return GetLogoMessagesPrivate(std::string("halvex_logo_dynamic")); },
+       172},
+      {"GetMessageTemplate", [&] { return GetMessageTemplate(std::string("T1"), none); }, 96},
+      {"SendPushNotification",
+       [&] { return SendPushNotification(std::string("U9"), std::nullopt, none, none); }, 89},
+      {"IsAppUserPrivate", [] { return IsAppUserPrivate({"U1"}); }, 107},
+      {"GetGamesOwnedPrivate",
+       [] {
+         return GetGamesOwnedPrivate({"U1", "U2"});
+       },
+       180},
+      {"GetGameInfoPrivate", [] { return GetGameInfoPrivate({"4001"}); }, 182},
+      {"SetOwnedGamePrivate", [] { return SetOwnedGamePrivate(); }, 254},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const int id = row.call();
+    ASSERT_TRUE(await([&] { return !IsRequestIdInUse(id) && !eventsOf(id).empty(); }, 60));
+    advanceMs(400);
+    const auto events = eventsOf(id);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].event, row.done) << events[0].data.dump();
   }
 }
 
@@ -267,11 +317,15 @@ TEST_F(DirectRequests, AProfileChangeSendsOnlyWhatItHasAndUpdatesTheCachedUser) 
   IdentityModuleInit();
   IdentityModuleSetLoggedIn(true, 1001);
   IdentityModuleSetAuthToken(std::string("tok"));
+  userInfo().m_QZUID = "5005";
   auto self = std::make_shared<SocialUser>();
   self->velmarId = "1001";
-  self->qzmobileUserId = "U5";
-  self->first_name = "Mia";
-  self->last_name = "Bos";
+  self->qzmobileUserId = "5005";
+  // The names live in the record's profile (a copy without one has none).
+  auto names = std::make_shared<IdentityUserProfile>();
+  names->first_name = "Mia";
+  names->last_name = "Bos";
+  self->setProfile(names);
   self->setDisplayname(std::string("mia77"));
   QZMTX_KORVAData::getInstance().updateBasicUserInfoWithSocialUsers({self});
   struct Row {
@@ -289,7 +343,7 @@ TEST_F(DirectRequests, AProfileChangeSendsOnlyWhatItHasAndUpdatesTheCachedUser) 
   male.gender = 0;
   male.mobileNumber = "0612";
   male.useRealnameAsDisplayname = 1;
-  const json base = {{"clientApiVersion", "1.0.2"}, {"hwId", "77"}, {"uid", "U5"}, {"authToken", "tok"}};
+  const json base = {{"clientApiVersion", "1.0.2"}, {"hwId", "77"}, {"uid", "5005"}, {"authToken", "tok"}};
   const Row rows[] = {
       {"gender 2, choice 0: neither sent", plain, base, "mia77"},
       {"real name", real,
@@ -316,7 +370,7 @@ TEST_F(DirectRequests, AProfileChangeSendsOnlyWhatItHasAndUpdatesTheCachedUser) 
     const int id = ChangeUserProfile(row.profile);
     const FakeServer::Request r = sentFor(id, "/user/api/core/changeUserProfile");
     EXPECT_EQ(json::parse(r.body, nullptr, false), row.body) << r.body;
-    const auto cached = QZMTX_KORVAData::getInstance().getBasicUserInfoWithZentariIds({"U5"});
+    const auto cached = QZMTX_KORVAData::getInstance().getBasicUserInfoWithZentariIds({"5005"});
     ASSERT_EQ(cached.size(), 1u);
     EXPECT_EQ(cached[0]->displayname(), row.displayName);
   }
@@ -349,20 +403,21 @@ TEST_F(DirectRequests, LaunchLinksOpenOtherGamesAndTellThisOneDirectly) {
   EXPECT_FALSE(IsCurrentGame(9, 9));
 
   // From the feed: the sell-id link, then the product-id link; a null extra query is left out.
-  EXPECT_FALSE(LaunchGameFromFeed(4004, 5005, std::string(kTricky), std::nullopt));
+  EXPECT_FALSE(LaunchGameFromFeed(4004, 5005, std::string(kDirectTricky), std::nullopt));
   EXPECT_EQ(opened, (std::vector<std::string>{"qz4004://?" + launch, "qz5005://?" + launch}));
   opened.clear();
   opens = true;
-  EXPECT_TRUE(LaunchGameFromFeed(4004, 5005, std::string(kTricky), std::string("x=1&y=2")));
+  EXPECT_TRUE(LaunchGameFromFeed(4004, 5005, std::string(kDirectTricky), std::string("x=1&y=2")));
   EXPECT_EQ(opened, (std::vector<std::string>{"qz4004://?" + launch + "&x=1&y=2"}));
   opened.clear();
-  EXPECT_TRUE(LaunchOtherGame(4004, 5005, kTricky));
+  EXPECT_TRUE(LaunchOtherGame(4004, 5005, kDirectTricky));
   EXPECT_EQ(opened, (std::vector<std::string>{"qz4004://?" + launch}));
 
   // Challenges for this game: 142 at once, nothing opened; a negative id is this game's.
   opened.clear();
   seen.clear();
-  EXPECT_TRUE(InitiateChallenge(std::string("U5"), std::string(kTricky), -1, 5005, std::string(kTricky)));
+  EXPECT_TRUE(
+      InitiateChallenge(std::string("U5"), std::string(kDirectTricky), -1, 5005, std::string(kDirectTricky)));
   EXPECT_TRUE(opened.empty());
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].listener, 0);
@@ -371,19 +426,20 @@ TEST_F(DirectRequests, LaunchLinksOpenOtherGamesAndTellThisOneDirectly) {
             "qz1001://halvex/initiateChallenge/?targetUid=a%2Bb%26c%3Dd%23e&initiatorUid=U5&" + launch);
   // Another game that opens; one that does not: 143 with the product-id link.
   seen.clear();
-  EXPECT_TRUE(InitiateChallenge(std::string("U5"), std::string("U9"), 4004, 5005, std::string(kTricky)));
+  EXPECT_TRUE(
+      InitiateChallenge(std::string("U5"), std::string("U9"), 4004, 5005, std::string(kDirectTricky)));
   EXPECT_EQ(opened.size(), 1u);
   EXPECT_TRUE(seen.empty());
   opens = false;
   opened.clear();
-  InitiateChallenge(std::string("U5"), std::string("U9"), 4004, 5005, std::string(kTricky));
+  InitiateChallenge(std::string("U5"), std::string("U9"), 4004, 5005, std::string(kDirectTricky));
   EXPECT_EQ(opened.size(), 2u);
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].event, 143);
   EXPECT_EQ(seen[0].data, "qz5005://halvex/initiateChallenge/?targetUid=U9&initiatorUid=U5&" + launch);
   // Accepting: the caller's challenge query goes as given.
   seen.clear();
-  AcceptChallenge(std::string("c=1&d=2"), 4004, 5005, std::string(kTricky));
+  AcceptChallenge(std::string("c=1&d=2"), 4004, 5005, std::string(kDirectTricky));
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].event, 145);
   EXPECT_EQ(seen[0].data, "qz5005://c=1&d=2&" + launch);
@@ -598,7 +654,7 @@ TEST_F(DirectRequests, TheScreensEntriesMapTheirIdsAndHandTheAnswersOn) {
   EXPECT_FALSE(IsFacebookConnectedForUI());
   EXPECT_EQ(IsLoginInProgressForUI(), IsLoginInProgress());
   EXPECT_EQ(GetDeviceModelForUI(), GetDeviceModel());
-  EXPECT_EQ(IsIdentityServiceLoggedInForUI(), true);
+  EXPECT_EQ(IsIdentityServiceLoggedInForUI(), IsIdentityServiceLoggedIn());
   EXPECT_EQ(CheckNetworkAvailableForUI(), CheckNetworkAvailable());
   EXPECT_EQ(GetCurrentSocialUserForUI().velmarId, GetCurrentSocialUser().velmarId);
   UpdateLastGlobalLogoMessageIdForUI();

@@ -55,7 +55,7 @@
 namespace {
 using nlohmann::json;
 
-enum class Init { None, Core, Module };
+enum class CreatorInit { None, Core, Module };
 
 struct CreatorRow {
   const char* name;
@@ -63,13 +63,13 @@ struct CreatorRow {
   std::type_index workflow;
   int success;
   int error;
-  Init init;
+  CreatorInit init;
   // Checks what the workflow kept of the call's arguments.
   std::function<bool(const ChainedRequest&)> kept = nullptr;
 };
 
 template <typename W>
-std::type_index Of() {
+std::type_index WorkflowOf() {
   return std::type_index(typeid(W));
 }
 
@@ -88,130 +88,141 @@ TEST_F(SocialServiceFunctions, EveryCreatorStartsItsWorkflowWithItsEventsAfterIt
   const json values = {{"k", "v"}};
   const SocialIdList ids = std::vector<std::string>{"1", "2"};
   const std::vector<CreatorRow> rows = {
-      {"AuthenticateTorrik", [&] { return AuthenticateTorrik(a, b, c); }, Of<CRAuthenticateTorrik>(), 94, 95,
-       Init::Core,
+      {"AuthenticateTorrik", [&] { return AuthenticateTorrik(a, b, c); }, WorkflowOf<CRAuthenticateTorrik>(),
+       94, 95, CreatorInit::Core,
        [](const ChainedRequest& w) {
          auto& r = dynamic_cast<const CRAuthenticateTorrik&>(w);
          return r.zentariId() == "A1" && r.authMethod() == "B2" && r.authParams() == "C3";
        }},
-      {"SendChallenge", [&] { return SendChallenge(a, b, c, values, values); }, Of<CRSendChallenge>(), 98, 99,
-       Init::None,
+      {"SendChallenge", [&] { return SendChallenge(a, b, c, values, values); }, WorkflowOf<CRSendChallenge>(),
+       98, 99, CreatorInit::None,
        [&](const ChainedRequest& w) {
          auto& r = dynamic_cast<const CRSendChallenge&>(w);
          return r.targetZentariId() == "A1" && r.pushNotificationCustomParams() == values;
        }},
       {"RegisterKorvaUser", [&] { return RegisterKorvaUser(a, b, c, a, b, c, true, false); },
-       Of<CRRegisterKorvaUser>(), 257, 256, Init::Module,
+       WorkflowOf<CRRegisterKorvaUser>(), 257, 256, CreatorInit::Module,
        [](const ChainedRequest& w) {
          auto& r = dynamic_cast<const CRRegisterKorvaUser&>(w);
          return r.language() == "nl" && r.username() == "A1" && r.globalOptIn() && !r.thirdPartyOptIn();
        }},
-      {"AuthenticateManual", [&] { return AuthenticateManual(a, b); }, Of<CRAuthenticateManual>(), 169, 168,
-       Init::Module,
+      {"AuthenticateManual", [&] { return AuthenticateManual(a, b); }, WorkflowOf<CRAuthenticateManual>(),
+       169, 168, CreatorInit::Module,
        [](const ChainedRequest& w) {
          auto& r = dynamic_cast<const CRAuthenticateManual&>(w);
          return r.zentariId() == "U5" && r.email() == "A1" && r.password() == "B2";
        }},
       {"AuthenticateEncryptedToken", [&] { return AuthenticateEncryptedToken(a, b); },
-       Of<CRAuthenticateEncryptedToken>(), 169, 168, Init::Module,
+       WorkflowOf<CRAuthenticateEncryptedToken>(), 169, 168, CreatorInit::Module,
        [](const ChainedRequest& w) {
          auto& r = dynamic_cast<const CRAuthenticateEncryptedToken&>(w);
          return r.encryptedToken() == "B2" && r.zentariId() == "A1";
        }},
       {"AuthenticateVelmarOnly", [&] { return AuthenticateVelmarOnly(a, b, c); },
-       Of<CRAuthenticateVelmarOnly>(), 169, 168, Init::Module},
-      {"GetUserInfos", [&] { return GetUserInfos(ids, std::nullopt); }, Of<CRGetUserInfos>(), 171, 170,
-       Init::Module,
+       WorkflowOf<CRAuthenticateVelmarOnly>(), 169, 168, CreatorInit::Module},
+      {"GetUserInfos", [&] { return GetUserInfos(ids, std::nullopt); }, WorkflowOf<CRGetUserInfos>(), 171,
+       170, CreatorInit::Module,
        [&](const ChainedRequest& w) {
          auto& r = dynamic_cast<const CRGetUserInfos&>(w);
          return r.velmarIds() == ids && !r.zentariIds();
        }},
-      {"ChangePassword", [&] { return ChangePassword(a); }, Of<CRChangePassword>(), 205, 204, Init::None},
+      {"ChangePassword", [&] { return ChangePassword(a); }, WorkflowOf<CRChangePassword>(), 205, 204,
+       CreatorInit::None},
       {"GetFriendListWithRequestInfo",
        [&] {
          SocialUserInfoRequest info;
          info.avatar = true;
          return GetFriendListWithRequestInfo(info, true);
        },
-       Of<CRGetFriendList>(), 104, 103, Init::Module,
+       WorkflowOf<CRGetFriendList>(), 104, 103, CreatorInit::Module,
        [](const ChainedRequest& w) {
          auto& r = dynamic_cast<const CRGetFriendList&>(w);
          return r.forceRefresh() && r.requestInfo().avatar;
        }},
-      {"GetFriendList", [&] { return GetFriendList(false); }, Of<CRGetFriendList>(), 104, 103, Init::Module,
+      {"GetFriendList", [&] { return GetFriendList(false); }, WorkflowOf<CRGetFriendList>(), 104, 103,
+       CreatorInit::Module,
        [](const ChainedRequest& w) {
          auto& r = dynamic_cast<const CRGetFriendList&>(w);
          return !r.forceRefresh() && !r.requestInfo().avatar && r.requestInfo().displayname;
        }},
       {"GetFriendListWithHalvexInfo", [&] { return GetFriendListWithHalvexInfo(); },
-       Of<CRGetFriendListWithHalvexInfo>(), 304, 305, Init::Module},
-      {"DeleteFriend", [&] { return DeleteFriend(a); }, Of<CRDeleteFriend>(), 212, 213, Init::Module},
-      {"InviteFriend", [&] { return InviteFriend(a, 3, b, values, values); }, Of<CRInviteFriend>(), 101, 102,
-       Init::None,
+       WorkflowOf<CRGetFriendListWithHalvexInfo>(), 304, 305, CreatorInit::Module},
+      {"DeleteFriend", [&] { return DeleteFriend(a); }, WorkflowOf<CRDeleteFriend>(), 212, 213,
+       CreatorInit::Module},
+      {"InviteFriend", [&] { return InviteFriend(a, 3, b, values, values); }, WorkflowOf<CRInviteFriend>(),
+       101, 102, CreatorInit::None,
        [](const ChainedRequest& w) { return dynamic_cast<const CRInviteFriend&>(w).friendSource() == 3; }},
-      {"GetSentInvites", [&] { return GetSentInvites(); }, Of<CRGetSentInvites>(), 174, 175, Init::None},
-      {"GetReceivedInvites", [&] { return GetReceivedInvites(); }, Of<CRGetReceivedInvites>(), 176, 177,
-       Init::None},
-      {"AcceptInvite", [&] { return AcceptInvite(a, b, values, values); }, Of<CRAcceptInvite>(), 208, 209,
-       Init::None},
-      {"GetDefaultAvatarGallery", [&] { return GetDefaultAvatarGallery(); }, Of<CRGetDefaultAvatarGallery>(),
-       228, 229, Init::Module,
+      {"GetSentInvites", [&] { return GetSentInvites(); }, WorkflowOf<CRGetSentInvites>(), 174, 175,
+       CreatorInit::None},
+      {"GetReceivedInvites", [&] { return GetReceivedInvites(); }, WorkflowOf<CRGetReceivedInvites>(), 176,
+       177, CreatorInit::None},
+      {"AcceptInvite", [&] { return AcceptInvite(a, b, values, values); }, WorkflowOf<CRAcceptInvite>(), 208,
+       209, CreatorInit::None},
+      {"GetDefaultAvatarGallery", [&] { return GetDefaultAvatarGallery(); },
+       WorkflowOf<CRGetDefaultAvatarGallery>(), 228, 229, CreatorInit::Module,
        [](const ChainedRequest& w) {
          return dynamic_cast<const CRGetDefaultAvatarGallery&>(w).galleryName() == "gallery.name.korvamobile";
        }},
       {"GetHalvexDisabledMessage", [&] { return GetHalvexDisabledMessage(); },
-       Of<CRGetHalvexDisabledMessage>(), 298, 299, Init::None},
-      {"GetLogoMessages", [&] { return GetLogoMessages(a, nullptr); }, Of<CRGetLogoMessages>(), 172, 173,
-       Init::None},
-      {"GetAvatarsByUserIds", [&] { return GetAvatarsByUserIds(ids); }, Of<CRGetAvatarsByUserIds>(), 109, 110,
-       Init::Module},
-      {"SetUserAvatar", [&] { return SetUserAvatar(12); }, Of<CRSetUserAvatar>(), 246, 247, Init::Module,
+       WorkflowOf<CRGetHalvexDisabledMessage>(), 298, 299, CreatorInit::None},
+      {"GetLogoMessages", [&] { return GetLogoMessages(a, nullptr); }, WorkflowOf<CRGetLogoMessages>(), 172,
+       173, CreatorInit::None},
+      {"GetAvatarsByUserIds", [&] { return GetAvatarsByUserIds(ids); }, WorkflowOf<CRGetAvatarsByUserIds>(),
+       109, 110, CreatorInit::Module},
+      {"SetUserAvatar", [&] { return SetUserAvatar(12); }, WorkflowOf<CRSetUserAvatar>(), 246, 247,
+       CreatorInit::Module,
        [](const ChainedRequest& w) { return dynamic_cast<const CRSetUserAvatar&>(w).avatarId() == 12; }},
-      {"GetTorrikIds", [&] { return GetTorrikIds(ids); }, Of<CRGetTorrikIds>(), 105, 106, Init::None},
-      {"IsAppUser", [&] { return IsAppUser(ids); }, Of<CRIsAppUser>(), 107, 108, Init::None},
-      {"ReportUser", [&] { return ReportUser(a, 4, b); }, Of<CRReportUser>(), 248, 249, Init::None,
+      {"GetTorrikIds", [&] { return GetTorrikIds(ids); }, WorkflowOf<CRGetTorrikIds>(), 105, 106,
+       CreatorInit::None},
+      {"IsAppUser", [&] { return IsAppUser(ids); }, WorkflowOf<CRIsAppUser>(), 107, 108, CreatorInit::None},
+      {"ReportUser", [&] { return ReportUser(a, 4, b); }, WorkflowOf<CRReportUser>(), 248, 249,
+       CreatorInit::None,
        [](const ChainedRequest& w) {
          auto& r = dynamic_cast<const CRReportUser&>(w);
          return r.customerServiceIssue() == 4 && r.message() == "B2";
        }},
-      {"GetUserProfile", [&] { return GetUserProfile(a); }, Of<CRGetUserProfile>(), 250, 251, Init::None},
-      {"CheckProfileVisibility", [&] { return CheckProfileVisibility(a); }, Of<CRCheckProfileVisibility>(),
-       264, 265, Init::None},
-      {"GetProfilePrivacy", [&] { return GetProfilePrivacy(); }, Of<CRGetProfilePrivacy>(), 184, 185,
-       Init::None},
-      {"GetGamesOwned", [&] { return GetGamesOwned(ids); }, Of<CRGetGamesOwned>(), 180, 181, Init::None},
-      {"GetGameInfo", [&] { return GetGameInfo(ids); }, Of<CRGetGameInfo>(), 182, 183, Init::None},
+      {"GetUserProfile", [&] { return GetUserProfile(a); }, WorkflowOf<CRGetUserProfile>(), 250, 251,
+       CreatorInit::None},
+      {"CheckProfileVisibility", [&] { return CheckProfileVisibility(a); },
+       WorkflowOf<CRCheckProfileVisibility>(), 264, 265, CreatorInit::None},
+      {"GetProfilePrivacy", [&] { return GetProfilePrivacy(); }, WorkflowOf<CRGetProfilePrivacy>(), 184, 185,
+       CreatorInit::None},
+      {"GetGamesOwned", [&] { return GetGamesOwned(ids); }, WorkflowOf<CRGetGamesOwned>(), 180, 181,
+       CreatorInit::None},
+      {"GetGameInfo", [&] { return GetGameInfo(ids); }, WorkflowOf<CRGetGameInfo>(), 182, 183,
+       CreatorInit::None},
       {"GetZentariIdsWithVelmarIds", [&] { return GetZentariIdsWithVelmarIds(ids); },
-       Of<CRGetZentariIdsWithVelmarIds>(), 306, 307, Init::None},
-      {"SetOwnedGame", [&] { return SetOwnedGame(); }, Of<CRSetOwnedGame>(), 254, 255, Init::None},
-      {"GetUserFeeds", [&] { return GetUserFeeds(a, b, true, 2, 20, 5.0); }, Of<CRGetUserFeeds>(), 43, 44,
-       Init::None,
+       WorkflowOf<CRGetZentariIdsWithVelmarIds>(), 306, 307, CreatorInit::None},
+      {"SetOwnedGame", [&] { return SetOwnedGame(); }, WorkflowOf<CRSetOwnedGame>(), 254, 255,
+       CreatorInit::None},
+      {"GetUserFeeds", [&] { return GetUserFeeds(a, b, true, 2, 20, 5.0); }, WorkflowOf<CRGetUserFeeds>(), 43,
+       44, CreatorInit::None,
        [](const ChainedRequest& w) {
          auto& r = dynamic_cast<const CRGetUserFeeds&>(w);
          return r.categories() == "B2" && r.pageNum() == 2 && r.pageSize() == 20 && r.lastUpdateTime() == 5.0;
        }},
-      {"GetChallenges", [&] { return GetChallenges(a, false, 1, 10, std::nullopt); }, Of<CRGetUserFeeds>(),
-       160, 161, Init::None,
+      {"GetChallenges", [&] { return GetChallenges(a, false, 1, 10, std::nullopt); },
+       WorkflowOf<CRGetUserFeeds>(), 160, 161, CreatorInit::None,
        [](const ChainedRequest& w) {
          return dynamic_cast<const CRGetUserFeeds&>(w).categories() == "halvex_challenge";
        }},
-      {"PostStory", [&] { return PostStory(a, b, c, values, a, b, c); }, Of<CRPostStory>(), 46, 47,
-       Init::None},
-      {"DeleteStory", [&] { return DeleteStory(a); }, Of<CRDeleteStory>(), 48, 49, Init::None},
+      {"PostStory", [&] { return PostStory(a, b, c, values, a, b, c); }, WorkflowOf<CRPostStory>(), 46, 47,
+       CreatorInit::None},
+      {"DeleteStory", [&] { return DeleteStory(a); }, WorkflowOf<CRDeleteStory>(), 48, 49, CreatorInit::None},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     // A fresh process each row: the core is up only where the creator needs no start of
     // its own, so that the start-ups it makes show.
     ResetOnlineCoreForTesting();
-    if (row.init != Init::Core) {
+    if (row.init != CreatorInit::Core) {
       startKnownCore({});
       userInfo().m_LangCode = "nl";
     }
     ASSERT_FALSE(IdentityModuleIsInitialised());
     const int id = row.call();
     ASSERT_GE(id, 0);
-    EXPECT_EQ(IdentityModuleIsInitialised(), row.init == Init::Module);
+    EXPECT_EQ(IdentityModuleIsInitialised(), row.init == CreatorInit::Module);
     EXPECT_TRUE(IsRequestIdInUse(id));
     const auto workflow = workflowOf(id);
     ASSERT_NE(workflow, nullptr);
@@ -235,7 +246,7 @@ TEST_F(SocialServiceFunctions, AnonymousSignInNeedsSomebodySignedInOrForce) {
   IdentityModuleInit();
   // Nobody signed in: 113 with "-21003" on the next pass, no workflow, no 133.
   const int refused = AnonymousLogin(false, false);
-  EXPECT_EQ(workflowOf(refused), nullptr);
+  EXPECT_EQ(std::dynamic_pointer_cast<CRAnonymousLogin>(workflowOf(refused)), nullptr);
   EXPECT_TRUE(game.empty());
   advanceMs(400);
   ASSERT_EQ(game.size(), 1u);
@@ -265,6 +276,7 @@ TEST_F(SocialServiceFunctions, AnonymousSignInNeedsSomebodySignedInOrForce) {
 
 TEST_F(SocialServiceFunctions, TheLogoMessageTokensFallBackToTheGameAndThePlayerText) {
   startKnownCore({});
+  userInfo().m_QZUID = "5005";
   IdentityModuleInit();
   struct Row {
     const char* name;
@@ -281,7 +293,7 @@ TEST_F(SocialServiceFunctions, TheLogoMessageTokensFallBackToTheGameAndThePlayer
     if (row.displayName) {
       auto self = std::make_shared<SocialUser>();
       self->velmarId = "77";
-      self->qzmobileUserId = "U5";
+      self->qzmobileUserId = "5005";
       self->setDisplayname(row.displayName);
       QZMTX_KORVAData::getInstance().updateBasicUserInfoWithSocialUsers({self});
       IdentityModuleSetLoggedIn(true, 77);
@@ -312,13 +324,13 @@ class IdentityRequests : public SocialServiceFunctions {
     RegisterEventListener([this](int e, int r, const json& d) { seen.push_back({e, r, d}); }, 0);
     controller().StartMTXTimer();
   }
-  struct Seen {
+  struct IdentitySeen {
     int event;
     int requestId;
     json data;
   };
-  std::vector<Seen> eventsOf(int id) const {
-    std::vector<Seen> out;
+  std::vector<IdentitySeen> eventsOf(int id) const {
+    std::vector<IdentitySeen> out;
     for (const auto& s : seen)
       if (s.requestId == id) out.push_back(s);
     return out;
@@ -385,7 +397,7 @@ class IdentityRequests : public SocialServiceFunctions {
         {"SetProfilePrivacy", [] { return SetProfilePrivacy(2); }, "/friends/user/1001/visibility", 267},
     };
   }
-  std::vector<Seen> seen;
+  std::vector<IdentitySeen> seen;
 };
 
 TEST_F(IdentityRequests, EachAcceptedRequestReachesTheServerAsAModuleRequest) {
@@ -417,29 +429,26 @@ TEST_F(IdentityRequests, ARefusedRequestAnswersItsErrorOnTheNextPassAndADirectOn
   for (const auto& row : rows()) {
     SCOPED_TRACE(row.name);
     const std::string name = row.name;
-    // These need no signed-in user and are accepted.
-    const bool acceptsAnyone = row.refusedEvent == 0 && name != "GetBlockedStatus" &&
-                               name != "GetAvailableUsername" && name != "GetFriendListWithHalvexInfoPrivate";
     const size_t queued = controller().requestsQ.size();
     const int id = row.call();
-    if (acceptsAnyone) {
-      EXPECT_GE(id, 0);
+    if (name == "GetFriendListWithHalvexInfoPrivate") {
+      // Its starter answers 305 with "-21003" itself.
+      EXPECT_EQ(controller().requestsQ.size(), queued);
+      advanceMs(400);
+      ASSERT_EQ(eventsOf(id).size(), 1u);
+      EXPECT_EQ(eventsOf(id)[0].event, 305);
+      EXPECT_EQ(eventsOf(id)[0].data["errorCode"], "-21003");
+      continue;
+    }
+    if (row.refusedEvent == 0) {
+      // The module takes these without a signed-in user: its request id comes back as it is.
+      ASSERT_EQ(controller().requestsQ.size(), queued + 1);
+      EXPECT_EQ(RecordInt(controller().requestsQ.back(), "requestId"), id);
       controller().requestsQ.clear();
       FreeRequestId(id);
       continue;
     }
     EXPECT_EQ(controller().requestsQ.size(), queued);
-    if (name == "GetFriendListWithHalvexInfoPrivate") {
-      // Its starter answers 305 with "-21003" itself.
-      advanceMs(400);
-      ASSERT_EQ(eventsOf(id).size(), 1u);
-      EXPECT_EQ(eventsOf(id)[0].event, 305);
-      continue;
-    }
-    if (row.refusedEvent == 0) {
-      EXPECT_EQ(id, -2);
-      continue;
-    }
     ASSERT_GE(id, 0);
     EXPECT_TRUE(eventsOf(id).empty());
     advanceMs(400);
