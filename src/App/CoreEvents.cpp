@@ -13,6 +13,7 @@
 #include "App/CoreMain.h"
 #include "App/CoreScheduler.h"
 #include "App/CoreUserInfo.h"
+#include "App/DirectSocialRequests.h"
 #include "App/HandleLaunchURL.h"
 #include "App/MTX_Module.h"
 #include "host/foundation/Log.h"
@@ -339,11 +340,7 @@ void FreeRequestId(int requestId) {
 
 bool LaunchOtherGame(int sellId, int productId, const std::string& sourceUI) {
   CheckMTXController();
-  CoreController* controller = GetCoreController();
-  CoreUserInfo* info = GetCoreUserInfo();
-  const std::string source = controller ? controller->stringURLEncode(sourceUI) : sourceUI;
-  const std::string query = "halvexLaunch=true&halvexLaunchSourceAppProdId=" +
-                            std::to_string(info ? info->m_iAppProdId : 0) + "&halvexLaunchSourceUI=" + source;
+  const std::string query = GameLaunchQuery(sourceUI);
   if (HandleLaunchURL("qz" + std::to_string(sellId) + "://?" + query)) return true;
   return HandleLaunchURL("qz" + std::to_string(productId) + "://?" + query);
 }

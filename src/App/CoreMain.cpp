@@ -11,6 +11,8 @@
 #include "App/CoreIdentity.h"
 #include "App/CoreScheduler.h"
 #include "App/CoreUserInfo.h"
+#include "App/HandleLaunchURL.h"
+#include "App/LogServer.h"
 #include "App/MTX_Module.h"
 #include "App/OnlineLifecycle.h"
 #include "App/ServerSwitches.h"
@@ -278,6 +280,8 @@ bool ShutdownSDK() {
   OnlineCoreState& c = core();
   if (c.shutDown) return true;
   if (c.controller) {
+    // The badge list of the item list shown last goes before the products are saved.
+    ClearItemListFilter(GetItemListFilter());
     SaveProductsData();
     SaveCachedAnonymousUid();
     QZMTX_KORVAData::getInstance().save();
@@ -287,8 +291,15 @@ bool ShutdownSDK() {
     c.controller->StopMTXTimer();
     c.controller->removeAllPendingRequests();
   }
-  if (auto alert = InAppMessageAlert(); alert && alert->isVisible()) alert->dismissWithClickedButtonIndex(0, false);
+  if (auto alert = InAppMessageAlert(); alert && alert->isVisible())
+    alert->dismissWithClickedButtonIndex(0, false);
+  VXGShutdown();
   MTXTransObserver::destroyInstance();
+  ReleaseCoreUserInfo();
+  ReleaseStoreCatalogue();
+  ReleaseTrackingSession();
+  ReleaseModuleRegistry();
+  SetKorvaUIMainViewController(nullptr);
   ReleaseServerSwitches();
   ClearModuleBaseURLs();
   ResetDownloadKinds();

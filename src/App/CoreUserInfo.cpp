@@ -327,6 +327,8 @@ void CheckMTXUserInfo() {
 
 void SetCoreUserInfo(std::shared_ptr<CoreUserInfo> info) { coreUserInfoSlot() = std::move(info); }
 
+void ReleaseCoreUserInfo() { coreUserInfoSlot().reset(); }
+
 void ResetCoreUserInfoForTesting() {
   coreUserInfoSlot().reset();
   // The other values the replies fill go with the record.

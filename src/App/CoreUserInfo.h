@@ -150,4 +150,6 @@ std::shared_ptr<CoreUserInfo> GetCoreUserInfoShared();
 void CheckMTXUserInfo();
 // Replaces the record (a loaded archive).
 void SetCoreUserInfo(std::shared_ptr<CoreUserInfo> info);
+// Drops the user record (the layer's shut-down).
+void ReleaseCoreUserInfo();
 void ResetCoreUserInfoForTesting();

@@ -26,3 +26,15 @@ int PostStoryPrivate(const std::optional<std::string>& owner, const std::optiona
                      const std::optional<std::string>& imageUrl);
 // State 16.
 int DeleteStoryPrivate(const std::optional<std::string>& newsFeedId);
+
+// The workflows of the feed: each gathers what it needs, then makes its single request
+// above; the result comes as 43/44, 160/161, 46/47 or 48/49 under the id returned.
+int GetUserFeeds(const std::optional<std::string>& owners, const std::optional<std::string>& categories,
+                 bool includeGlobal, int page, int pageSize, std::optional<double> lastUpdate);
+int GetChallenges(const std::optional<std::string>& owners, bool includeGlobal, int page, int pageSize,
+                  std::optional<double> lastUpdate);
+int PostStory(const std::optional<std::string>& owner, const std::optional<std::string>& category,
+              const std::optional<std::string>& templateLabel, const nlohmann::json& overrideValues,
+              const std::optional<std::string>& actionLink, const std::optional<std::string>& metadata,
+              const std::optional<std::string>& imageUrl);
+int DeleteStory(const std::optional<std::string>& newsFeedId);

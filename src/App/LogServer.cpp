@@ -235,6 +235,11 @@ std::string StartTrackingSession() {
 
 const std::optional<std::string>& GetTrackingSessionId() { return recorder().sessionId; }
 
+void ReleaseTrackingSession() {
+  recorder().sessionId.reset();
+  recorder().countedTypes.clear();
+}
+
 void InitTrackingEventTypes() {
   recorder().countedTypes = {"70000", "30004", "10000", "10001", "10002", "10003", "30000",
                              "30001", "50001", "50002", "50003", "60001", "60002"};

@@ -33,6 +33,8 @@ bool IsTrackingEventEnabled(int type);
 // digits, the user id's or device id's digits, random digits).
 std::string StartTrackingSession();
 const std::optional<std::string>& GetTrackingSessionId();
+// Forgets the session id and the counted event types (the layer's shut-down).
+void ReleaseTrackingSession();
 void InitTrackingEventTypes();
 const std::vector<std::string>& GetCountedTrackingEventTypes();
 // Holds the record under "type-count-session", evicting for the session ends when full.

@@ -31,3 +31,5 @@ int QueueModuleRequest(int moduleId, int moduleState, const nlohmann::json& para
 // The registered module named by a module id, or null.
 MTX_Module* GetRegisteredModule(int moduleId);
 void ResetModuleRegistryForTesting();
+// Forgets every module (the layer's shut-down).
+void ReleaseModuleRegistry();

@@ -40,3 +40,4 @@ int QueueModuleRequest(int moduleId, int moduleState, const nlohmann::json& para
 }
 
 void ResetModuleRegistryForTesting() { moduleRegistry().clear(); }
+void ReleaseModuleRegistry() { moduleRegistry().clear(); }

@@ -11,11 +11,14 @@
 #include "App/CoreMain.h"
 #include "App/CoreScheduler.h"
 #include "App/CoreUserInfo.h"
+#include "App/HandleLaunchURL.h"
 #include "App/LogServer.h"
 #include "App/StoreCatalogue.h"
+#include "KORVAUI/KORVAUIMainViewController.h"
 #include "StoreUI/AdTracking.h"
 #include "StoreUI/MTXStoreMain.h"
 #include "StoreUI/MTXTransObserver.h"
+#include "StoreUI/VXGController.h"
 #include "host/foundation/Clock.h"
 #include "host/foundation/DateFormat.h"
 #include "host/uikit/AlertView.h"
@@ -65,6 +68,7 @@ void OnAppWillResignActive() {
     SetInAppMessageInterrupted(true);
     alert->dismissWithClickedButtonIndex(0, false);
   }
+  if (IsGalleryOpen()) VXGPauseApp();
   ForgetRequestTimes();
 }
 
@@ -78,6 +82,7 @@ void OnAppDidBecomeActive() {
     SetInAppMessageInterrupted(false);
     if (CoreUserInfo* info = GetCoreUserInfo()) info->showMessages();
   }
+  if (IsGalleryOpen()) VXGShowWindow();
   // The renewal timer does not run while the application is away: restart it from what
   // is left of the token's life, or sign in again once the token has expired.
   if (IdentityModuleIsInitialised() && IdentityModuleIsLoggedIn()) {
@@ -126,7 +131,11 @@ void OnAppDidEnterBackground() {
   QRLNLog("Saving Products Data");
   SaveProductsData();
   SaveCachedAnonymousUid();
+  VXGEnterBackground();
   QZMTX_KORVAData::getInstance().save();
+  if (KORVAUIMainViewController* overlay = GetKorvaUIMainViewController();
+      overlay && overlay->isOverlayShowing())
+    overlay->pause();
   ResetLoginInProgressCount();
   if (AdTracking::hasInstance()) AdTracking::sharedInstance().saveAdEvents();
   SetAppInBackground(true);
@@ -151,6 +160,9 @@ void OnAppResume() {
     QRLNLog("Entering foreground, AutoLogin Korva.");
     AutoLogin();
   }
+  if (KORVAUIMainViewController* overlay = GetKorvaUIMainViewController();
+      overlay && overlay->isOverlayShowing())
+    overlay->resume();
   if (info && info->m_EventsCounter.is_object() && info->m_TrackingData.is_object()) {
     // The session end recorded when going to the background: the session goes on.
     info->m_TrackingData.erase("20000-1-" + GetTrackingSessionId().value_or(""));
@@ -162,6 +174,7 @@ void OnAppResume() {
   SetTrackingStepCounter(0);
   QRLNLog("New MTX Session Id: " + GetTrackingSessionId().value_or("(null)"));
   LogServer(10004, 0, nullptr, 0, nullptr, host::clock().wallMs());
+  if (IsGalleryOpen()) VXGResumeApp();
   controller->mFreeSpace = GetFreeDiskSpace();
   SetAppInBackground(false);
   if (MTXTransObserver::hasInstance()) MTXTransObserver::getInstance().processUnfinishedTransactions();

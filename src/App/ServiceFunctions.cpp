@@ -23,7 +23,8 @@ int GetGamesOwnedPrivate(const std::vector<std::string>& userIds) {
     controller->addState(43, id);
   } else {
     CoreUserInfo* info = GetCoreUserInfo();
-    nlohmann::json body = {{"clientApiVersion", "1.0.0"}, {"hwId", info ? info->m_iHWID : 0}, {"uids", ids}};
+    nlohmann::json body = {
+        {"clientApiVersion", "1.0.2"}, {"hwId", std::to_string(info ? info->m_iHWID : 0)}, {"uids", ids}};
     GetRequestParams() = {{"params", body.dump()}};
     controller->addState(44, id);
   }

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "App/ServiceRecords.h"
+#include "online/social/PictureImageCache.h"
+#include "online/social/SocialUser.h"
 
 bool IsSocialAuthenticationEnabled();
 bool IsFriendAcceptStoryEnabled();
@@ -28,3 +30,30 @@ std::optional<std::string> GetGameName();
 void SetGameNameTable(std::map<std::string, std::string> namesByLanguage);
 // Leaves the social overlay for the game; no overlay exists here. Always true.
 bool ExitToGamePlay();
+
+bool IsTorrikAuthenticated();
+// Marks every challenge feed and then every invite as already shown.
+void ResetNewsInvitesBadgeCount();
+// The cached record of one user id / account id; none for a null id or no match.
+std::optional<SocialUser> GetCachedUserByZentariId(const std::optional<std::string>& userId);
+std::optional<SocialUser> GetCachedUserByVelmarId(const std::optional<std::string>& accountId);
+void UpdateLastGlobalLogoMessageId();
+void ClearReceivedInvites();
+void DeleteNewsFeedsFromUser(const std::optional<std::string>& userId);
+// Whether the feed id is that of the newest cached feed.
+bool IsNewestNewsFeed(const std::optional<std::string>& newsFeedId);
+// The picture from the shared picture cache; the action runs when it is ready.
+void FetchPictureImage(const std::string& imageURL, const void* delegate, PictureCallback action);
+void CancelPictureImageFetch(const void* delegate);
+// Returns to the game and hides the overlay's logo button when the overlay exists.
+bool HideHalvexUI();
+// Sets the language of the user record, the logo messages and (for a signed-in user)
+// the feeds; a null code is "en".
+void SetLanguage(const std::optional<std::string>& languageCode);
+// Announces the owned game once per user id, its answer swallowed.
+void SetOwnedGameIfUserChanged();
+// Refreshes the signed-in user's owned games when they were never fetched.
+void RefreshOwnedGamesAfterLogin();
+// The dynamic logo messages, with "%DISPLAYNAME%" and "%GAMENAME%" filled when no
+// replacements are given; 172 / 173.
+int GetLogoMessagesWithGameTokens(const nlohmann::json& tokenReplacements);

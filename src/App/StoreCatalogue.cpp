@@ -183,6 +183,9 @@ const std::map<std::string, std::vector<std::string>>& GetCategoryItemLists() {
   return catalogue().categoryItemLists;
 }
 
+const std::string& GetItemListFilter() { return catalogue().itemListFilter; }
+void ReleaseStoreCatalogue() { catalogue() = Catalogue(); }
+
 void ResetStoreCatalogueForTesting() {
   catalogue() = Catalogue();
   host::storekit::setProductClassAvailable(false);
@@ -797,6 +800,8 @@ int GetMessage(int type, bool show) {
   PostDelayedEvent(kEventGetMessageDone, id, info->m_Messages.front()->encode(), true);
   return id;
 }
+
+std::optional<std::string> GetPushDeviceToken() { return catalogue().pushToken; }
 
 int RegisterPushToken(const std::optional<std::string>& token,
                       const std::optional<std::string>& revokeUserId) {

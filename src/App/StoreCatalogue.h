@@ -132,6 +132,8 @@ int GetTickers(int type, int mostTickers);
 int GetMessage(int type, bool show);
 
 // Push-token registration (state 11); the token is kept as given.
+// The token last given to RegisterPushToken.
+std::optional<std::string> GetPushDeviceToken();
 int RegisterPushToken(const std::optional<std::string>& token,
                       const std::optional<std::string>& revokeUserId);
 int RegisterToken(const std::optional<std::string>& token);
@@ -153,6 +155,10 @@ int GetAllItems(bool fetchDescriptorPacks);
 int GetNewItems(bool fetchDescriptorPacks);
 // Drops the badge list of a category when the store stops showing it.
 void ClearItemListFilter(const std::string& key);
+// The category key of the item list shown last ("" for every product, "new").
+const std::string& GetItemListFilter();
+// Empties every store container (the layer's shut-down).
+void ReleaseStoreCatalogue();
 // The product-list reply: rebuilds the product cache, then the descriptor packs or the
 // prices, and finally the item list under requestId.
 void ParseProductList(const nlohmann::json& reply, int requestId);

@@ -55,5 +55,39 @@ void VXGReenterWithIds(int hwId, int productId, int sellId, const std::string& a
                                appVersion, std::to_string(galleryId)}});
 }
 
+bool VXGEnter(int requestId, int hwId, int productId, int sellId, const std::string& language,
+              const std::string& appVersion, int galleryId, const std::string& context) {
+  vxgState().calls.push_back(
+      {"VXGEnter",
+       {std::to_string(requestId), std::to_string(hwId), std::to_string(productId), std::to_string(sellId),
+        language, appVersion, std::to_string(galleryId), context}});
+  SetGalleryOpen(true);
+  return true;
+}
+
+void VXGPauseApp() { vxgState().calls.push_back({"VXGPauseApp", {}}); }
+void VXGResumeApp() { vxgState().calls.push_back({"VXGResumeApp", {}}); }
+void VXGShowWindow() { vxgState().calls.push_back({"VXGShowWindow", {}}); }
+
+void VXGEnterBackground() {
+  vxgState().calls.push_back({"VXGEnterBackground", {}});
+  VXGSaveCachedPage();
+}
+
+void VXGShutdown() {
+  vxgState().calls.push_back({"VXGShutdown", {}});
+  VXGSaveCachedPage();
+  vxgCachedPageSlot().reset();
+}
+
+void VXGSaveCachedPage() {
+  const auto& page = vxgCachedPageSlot();
+  if (!page) return;
+  if (!host::archiveToFile(host::joinPath(host::cachesDirectory(), "cachedPage"), "NSDictionary", *page))
+    ZLOG_WARN("gallery: cached page could not be saved");
+}
+
+void VXGSetCachedPage(const nlohmann::json& page) { vxgCachedPageSlot() = page; }
+
 const std::vector<VXGCall>& VXGCalls() { return vxgState().calls; }
 void ResetVXGForTesting() { vxgState() = VXGState(); }

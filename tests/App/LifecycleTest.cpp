@@ -8,15 +8,20 @@
 #include "App/CoreIdentity.h"
 #include "App/CoreScheduler.h"
 #include "App/CoreUserInfo.h"
+#include "App/HandleLaunchURL.h"
 #include "App/LogServer.h"
-#include "App/ReplyHandler.h"
+#include "App/MTX_Module.h"
 #include "App/OnlineLifecycle.h"
+#include "App/ReplyHandler.h"
 #include "App/StoreCatalogue.h"
+#include "KORVAUI/KORVAUIMainViewController.h"
 #include "OnlineTestSupport.h"
 #include "StoreUI/AdTracking.h"
 #include "StoreUI/MTXStoreController.h"
 #include "StoreUI/MTXStoreMain.h"
 #include "StoreUI/MTXTransObserver.h"
+#include "StoreUI/VXGController.h"
+#include "host/foundation/KeyedArchive.h"
 #include "host/uikit/AlertView.h"
 #include "online/social/AuthTokenRenewer.h"
 #include "online/social/IdentityModule.h"
@@ -141,6 +146,76 @@ TEST_F(Lifecycle, ShutdownEndsTheLayerForGood) {
   EXPECT_TRUE(ShutdownSDK());
 }
 
+TEST_F(Lifecycle, TheOpenGalleryAndTheShowingOverlayFollowTheApplication) {
+  CoreController& c = startCore();
+  c.mFreeSpace = 1u << 30;
+  userInfo().m_iHWID = 5;
+  KORVAUIMainViewController overlay;
+  SetKorvaUIMainViewController(&overlay);
+  auto names = [] {
+    std::vector<std::string> out;
+    for (const auto& call : VXGCalls()) out.push_back(call.name);
+    return out;
+  };
+  // Closed gallery, hidden overlay: only the background saves the gallery's page.
+  ResetVXGForTesting();
+  OnAppWillResignActive();
+  OnAppDidBecomeActive();
+  OnAppDidEnterBackground();
+  OnAppResume();
+  EXPECT_EQ(names(), (std::vector<std::string>{"VXGEnterBackground"}));
+  EXPECT_TRUE(overlay.calls().empty());
+
+  ResetVXGForTesting();
+  SetGalleryOpen(true);
+  VXGSetCachedPage({{"items", 3}});
+  overlay.setShowing(false, true);
+  OnAppWillResignActive();
+  OnAppDidBecomeActive();
+  OnAppDidEnterBackground();
+  OnAppResume();
+  EXPECT_EQ(names(),
+            (std::vector<std::string>{"VXGPauseApp", "VXGShowWindow", "VXGEnterBackground", "VXGResumeApp"}));
+  EXPECT_EQ(overlay.calls(), (std::vector<std::string>{"pause", "resume"}));
+  const auto page = host::unarchiveFile((home / "Caches/cachedPage").string());
+  ASSERT_TRUE(page.has_value());
+  EXPECT_EQ(page->root, (json{{"items", 3}}));
+  SetKorvaUIMainViewController(nullptr);
+  ResetVXGForTesting();
+}
+
+TEST_F(Lifecycle, ShutdownDropsTheShownListsBadgesAndReleasesWhatTheLayerHeld) {
+  startCore();
+  userInfo().m_QZUID = "U5";
+  ParseProductList(
+      {{"resultCode", 0},
+       {"productData", {{{"sellId", 11}, {"categories", "3"}}, {{"sellId", 12}, {"categories", "4"}}}}},
+      3);
+  GetItemsInCategory(std::string("3"), false);
+  ASSERT_EQ(GetItemListFilter(), "3");
+  ASSERT_TRUE(GetCategoryItemLists().count("3"));
+  KORVAUIMainViewController overlay;
+  SetKorvaUIMainViewController(&overlay);
+  ResetVXGForTesting();
+  StartTrackingSession();
+  IdentityModuleInit();
+  ASSERT_NE(GetRegisteredModule(static_cast<int>(kModuleIdFlag)), nullptr);
+  ASSERT_TRUE(ShutdownSDK());
+  // The saved products keep every category list but the one of the list shown last.
+  const auto saved = host::unarchiveFile((home / "Documents/mtxprods").string());
+  ASSERT_TRUE(saved.has_value());
+  const std::string text = saved->root.dump();
+  EXPECT_EQ(text.find("\"3\":["), std::string::npos) << text;
+  EXPECT_NE(text.find("\"4\":["), std::string::npos) << text;
+  ASSERT_FALSE(VXGCalls().empty());
+  EXPECT_EQ(VXGCalls().back().name, "VXGShutdown");
+  EXPECT_EQ(GetCoreUserInfo(), nullptr);
+  EXPECT_TRUE(GetCategoryItemLists().empty());
+  EXPECT_FALSE(GetTrackingSessionId().has_value());
+  EXPECT_EQ(GetKorvaUIMainViewController(), nullptr);
+  EXPECT_EQ(GetRegisteredModule(static_cast<int>(kModuleIdFlag)), nullptr);
+}
+
 TEST_F(Lifecycle, BackgroundEndsTheSessionAndResumeTakesTheEndBackAndStartsANewOne) {
   CoreController& c = startCore();
   c.mFreeSpace = 1u << 30;
@@ -196,8 +271,8 @@ TEST_F(Lifecycle, TheTokenRenewalWaitsForWhatIsLeftOfTheTokensLifeAndSignsInAgai
     bool autoLogin;
     double renewIn;
   } rows[] = {
-      {1199000, false, 1},    {1000000, false, 140}, {1200000, true, 0}, {5000000, true, 0},
-      {std::nullopt, false, 1140}, {1140500, false, 60}, {1139000, false, 1}, {0, false, 1140},
+      {1199000, false, 1},         {1000000, false, 140}, {1200000, true, 0},  {5000000, true, 0},
+      {std::nullopt, false, 1140}, {1140500, false, 60},  {1139000, false, 1}, {0, false, 1140},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.ageMs ? std::to_string(*row.ageMs) + " ms" : std::string("no token time"));
@@ -215,7 +290,8 @@ TEST_F(Lifecycle, TheTokenRenewalWaitsForWhatIsLeftOfTheTokensLifeAndSignsInAgai
 
 TEST_F(Lifecycle, AMessageCutShortByResigningIsShownAgainOnBecomingActive) {
   startCore();
-  userInfo().addMessage(MakeInAppMessage({{"messageId", 7}, {"title", "Title 7"}, {"message", "Body"}}, "en"));
+  userInfo().addMessage(
+      MakeInAppMessage({{"messageId", 7}, {"title", "Title 7"}, {"message", "Body"}}, "en"));
   userInfo().showMessages();
   ASSERT_TRUE(InAppMessageAlert());
   OnAppWillResignActive();

@@ -13,6 +13,8 @@
 #include "App/CoreIdentity.h"
 #include "App/CoreNetwork.h"
 #include "App/CoreScheduler.h"
+#include "App/DirectSocialRequests.h"
+#include "App/FeedFunctions.h"
 #include "App/HandleLaunchURL.h"
 #include "App/MTX_Module.h"
 #include "App/ReplyHandler.h"
@@ -20,6 +22,7 @@
 #include "App/ServerSwitches.h"
 #include "App/ServerURLs.h"
 #include "App/ServiceFunctions.h"
+#include "App/SocialServiceFunctions.h"
 #include "App/StoreCatalogue.h"
 #include "App/TrackingStore.h"
 #include "OnlineTestSupport.h"
@@ -1248,6 +1251,105 @@ TEST_F(ReplyFailures, EachIdentityCallEndsOnceOnItsListenerWhateverTheServerDoes
       SetUserIdLookupFailed(false);
       SetDeviceIdLookupFailed(false);
     }
+}
+
+TEST_F(ReplyFailures, EachSocialCallEndsOnceOnItsListenerWhateverTheServerDoes) {
+  struct SocialCall {
+    const char* name;
+    std::function<int()> call;
+  };
+  struct Family {
+    const char* name;
+    std::vector<SocialCall> calls;
+  };
+  const json none = nullptr;
+  const Family families[] = {
+      {"feeds and stories",
+       {{"GetUserFeedsPrivate",
+         [] { return GetUserFeedsPrivate(std::string("12"), std::nullopt, true, 1, 10, std::nullopt); }},
+        {"GetUserFeedsPrivate, challenges",
+         [] { return GetUserFeedsPrivate(std::string("12"), std::string("HALVEX_CHALLENGE"), true, 1, 10, 5.0); }},
+        {"PostStoryPrivate",
+         [&] {
+           return PostStoryPrivate(std::string("U9"), std::string("halvex_score"), std::nullopt, none, std::nullopt,
+                                   std::nullopt, std::nullopt);
+         }},
+        {"DeleteStoryPrivate", [] { return DeleteStoryPrivate(std::string("N1")); }}}},
+      {"registration and logo texts",
+       {{"GetRegistrationMessages", [] { return GetRegistrationMessages(std::string("a,b")); }},
+        {"GetOptionalRegistrationFields", [] { return GetOptionalRegistrationFields(std::string("s")); }},
+        {"GetLogoMessagesPrivate", [] { return GetLogoMessagesPrivate(std::string("halvex_logo_dynamic")); }},
+        {"GetHalvexDisabledMessagePrivate", [] { return GetHalvexDisabledMessagePrivate(); }}}},
+      {"friends, profiles and games",
+       {{"IsUidAnon", [] { return IsUidAnon(std::string("U7")); }},
+        {"IsAppUserPrivate", [] { return IsAppUserPrivate({"U1", "U2"}); }},
+        {"GetUserProfilePrivate", [] { return GetUserProfilePrivate(std::string("4242")); }},
+        {"ChangeUserProfile", [] { return ChangeUserProfile(IdentityUserProfile()); }},
+        {"GetGamesOwnedPrivate, one", [] { return GetGamesOwnedPrivate({"U1"}); }},
+        {"GetGamesOwnedPrivate, several", [] { return GetGamesOwnedPrivate({"U1", "U2"}); }},
+        {"GetGameInfoPrivate, one", [] { return GetGameInfoPrivate({"4001"}); }},
+        {"GetGameInfoPrivate, several", [] { return GetGameInfoPrivate({"4001", "4002"}); }},
+        {"SetOwnedGamePrivate", [] { return SetOwnedGamePrivate(); }},
+        {"GetPostStoryPrivacySettings", [] { return GetPostStoryPrivacySettings(); }},
+        {"ChangePostStoryPrivacySettings", [] { return ChangePostStoryPrivacySettings({{"halvex_news", true}}); }},
+        {"GetZentariIdsPrivate", [] { return GetZentariIdsPrivate({"4242"}); }},
+        {"GetIPLocation", [] { return GetIPLocation(); }}}},
+      {"push and message templates",
+       {{"SendPushNotification",
+         [&] { return SendPushNotification(std::string("U9"), std::string("P1"), none, none); }},
+        {"GetMessageTemplate", [&] { return GetMessageTemplate(std::string("T1"), none); }},
+        {"InviteFacebookFriend", [&] { return InviteFacebookFriend(std::string("fb9"), std::string("T1"), none); }}}},
+      {"leaderboard",
+       {{"TorrikGetUser", [] { return TorrikGetUser(std::string("zentari"), std::string("U5")); }},
+        {"TorrikPostUser",
+         [] {
+           return TorrikPostUser(std::string("zentari"), std::string("U5"), std::string("zentari"),
+                                 std::string("p"));
+         }},
+        {"TorrikGetToken",
+         [] { return TorrikGetToken(std::string("U5"), std::string("T5"), std::string("zentari"), std::string("p")); }},
+        {"GetTorrikIdsPrivate", [] { return GetTorrikIdsPrivate({"U1", "U2"}); }},
+        {"GetFriendAchievementsPrivate", [] { return GetFriendAchievementsPrivate(std::string("T5")); }}}},
+      {"identity-module requests",
+       {{"GetDocument", [] { return GetDocument(std::string("tos")); }},
+        {"SearchUser", [] { return SearchUser(std::string("mia"), 1); }},
+        {"DeleteFriendPrivate", [] { return DeleteFriendPrivate(std::string("4242")); }},
+        {"GetReceivedInvitesPrivate", [] { return GetReceivedInvitesPrivate(); }},
+        {"SetProfilePrivacy", [] { return SetProfilePrivacy(1); }},
+        {"GetFriendListWithHalvexInfoPrivate", [] { return GetFriendListWithHalvexInfoPrivate(); }}}},
+  };
+  const Failure failures[] = {Failure::Timeout,   Failure::NotFound, Failure::ServerError, Failure::Malformed,
+                              Failure::Truncated, Failure::Refused,  Failure::NegativeCode};
+  userInfo().m_TorrikGameCode = "zibs";
+  for (const auto& family : families)
+    for (const auto& c : family.calls)
+      for (Failure f : failures) {
+        SCOPED_TRACE(std::string(family.name) + ", " + c.name + ", " + FailureName(f));
+        seen.clear();
+        IdentityModuleInit();
+        IdentityModuleSetLoggedIn(true, 1001);
+        IdentityModuleSetAuthToken(std::string("tok"));
+        const int id = CallForListener(2, c.call);
+        ASSERT_GE(id, 0);
+        ASSERT_FALSE(controller().requestsQ.empty());
+        const int sent = RecordInt(controller().requestsQ.back(), "requestId");
+        failQueued(sent, f, failureReply(f));
+        ASSERT_TRUE(await([&] { return idFree(id) && idFree(sent) && !eventsOf(id).empty(); }, 400));
+        advanceMs(400);
+        if (stalling_) {
+          stalling_->stop();
+          stalling_.reset();
+        }
+        const auto events = eventsOf(id);
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].listener, 2);
+        EXPECT_TRUE(idFree(id));
+        EXPECT_TRUE(controller().requestsQ.empty());
+        IdentityModuleResetForTesting();
+        userInfo().m_QZUID = "U5";
+        userInfo().m_iHWID = 77;
+        SetUserIdLookupFailed(false);
+      }
 }
 
 }  // namespace

@@ -2,10 +2,17 @@
 // games and friend ids, game name and the logo message type.
 #include <gtest/gtest.h>
 
+#include "App/ChainedRequests/CRSetOwnedGame.h"
+#include "App/ChainedRequests/ChainedRequestManager.h"
 #include "App/CoreIdentity.h"
+#include "App/HandleLaunchURL.h"
 #include "App/ReplyHandler.h"
 #include "App/SocialLocalFunctions.h"
+#include "KORVAUI/KORVAUIMainViewController.h"
+#include "KORVAUI/KORVA_DataManager.h"
+#include "KORVAUI/KORVA_StringManager.h"
 #include "OnlineTestSupport.h"
+#include "online/social/IdentityModule.h"
 #include "online/social/QZMTX_KORVAData.h"
 
 namespace {
@@ -85,6 +92,55 @@ TEST_F(SocialLocalFunctions, TheGameNameFollowsTheLanguageThenEnglishThenAnyAndI
   userInfo().m_iAppProdId = 99;
   EXPECT_EQ(GetAppSellId(), 1234);
   EXPECT_EQ(GetAppProdId(), 99);
+}
+
+TEST_F(SocialLocalFunctions, TheLanguageReachesTheRecordTheLogoMessagesAndForASignedInUserTheFeeds) {
+  startCore();
+  QZMTX_KORVAData& cache = QZMTX_KORVAData::getInstance();
+  const int textResets = KORVA_StringManager::languageResets();
+  const int dateResets = KORVA_DataManager::getSharedInstance().updateDateResets();
+  SetLanguage(std::nullopt);
+  EXPECT_EQ(userInfo().m_LangCode, "en");
+  EXPECT_EQ(KORVA_StringManager::languageResets(), textResets + 1);
+  // Nobody signed in: the feeds keep their language.
+  EXPECT_FALSE(cache.getFeedsLanguage().has_value());
+  IdentityModuleInit();
+  IdentityModuleSetLoggedIn(true, 77);
+  SetLanguage(std::string("nl"));
+  EXPECT_EQ(KORVA_DataManager::getSharedInstance().updateDateResets(), dateResets + 1);
+  // Feeds already in the new language: the overlay keeps its dates.
+  cache.mCachedNewsFeedLanguage = "nl";
+  SetLanguage(std::string("nl"));
+  EXPECT_EQ(KORVA_DataManager::getSharedInstance().updateDateResets(), dateResets + 1);
+  EXPECT_EQ(userInfo().m_LangCode, "nl");
+}
+
+TEST_F(SocialLocalFunctions, TheOwnedGameIsAnnouncedOncePerUserAndTheOverlayIsLeftWhenHidden) {
+  startCore();
+  userInfo().m_QZUID = "5005";
+  QZMTX_KORVAData& cache = QZMTX_KORVAData::getInstance();
+  auto announcements = [] {
+    int n = 0;
+    for (const auto& w : ChainedRequestManager::getInstance().chainedRequests())
+      n += dynamic_cast<const CRSetOwnedGame*>(w.get()) != nullptr;
+    return n;
+  };
+  cache.updateLastUIDBySetOwnedGame(std::string("5005"));
+  SetOwnedGameIfUserChanged();
+  EXPECT_EQ(announcements(), 0);
+  cache.updateLastUIDBySetOwnedGame(std::string("4004"));
+  SetOwnedGameIfUserChanged();
+  EXPECT_EQ(announcements(), 1);
+
+  EXPECT_FALSE(IsNewestNewsFeed(std::nullopt));
+  EXPECT_FALSE(IsNewestNewsFeed(std::string("501")));  // no feed cached
+
+  EXPECT_TRUE(HideHalvexUI());
+  KORVAUIMainViewController overlay;
+  SetKorvaUIMainViewController(&overlay);
+  EXPECT_TRUE(HideHalvexUI());
+  EXPECT_EQ(overlay.calls(), (std::vector<std::string>{"exitAndGoToGamePlay", "hideLogoButton"}));
+  SetKorvaUIMainViewController(nullptr);
 }
 
 }  // namespace

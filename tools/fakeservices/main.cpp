@@ -1,4 +1,5 @@
 // fakeservices --catalogue DIR [--port-file FILE] [--log FILE] [--hold PATH]... [--sell-id N]
+//              [--replies DIR]
 //
 // Serves the online services on 127.0.0.1 (an ephemeral port) until SIGINT or SIGTERM:
 // the director's reply, which sends every module to this server, an anonymous identity, the
@@ -12,6 +13,8 @@
 //                   line, in arrival order
 // --hold PATH       never answers PATH (a request that stays loading)
 // --sell-id N       the application's sell id in the director's reply (default 1234)
+// --replies DIR    also answers the feed, social and leaderboard requests with the
+//                   reply files of DIR (tests/App/replies; the table is CoreReplyRoutes.cpp)
 //
 // A run of zibs uses it with ZIBS_DIRECTOR_URL set to the written address.
 #include <csignal>
@@ -23,14 +26,17 @@
 #include <string>
 
 #include "fakeservices/SocialRoutes.h"
+#include "fakeservices/CoreReplyRoutes.h"
 #include "host/foundation/FileIO.h"
 #include "support/FakeServer.h"
 
 namespace {
 
 int usage() {
-  std::fprintf(stderr,
-               "usage: fakeservices --catalogue DIR [--port-file FILE] [--log FILE] [--hold PATH]... [--sell-id N]\n");
+  std::fprintf(
+      stderr,
+      "usage: fakeservices --catalogue DIR [--port-file FILE] [--log FILE] [--hold PATH]... [--sell-id N] "
+      "[--replies DIR]\n");
   return 2;
 }
 
@@ -43,7 +49,7 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string catalogue, portFile, logFile;
+  std::string catalogue, portFile, logFile, repliesDir;
   std::set<std::string> held;
   int sellId = 1234;
   for (int i = 1; i < argc; ++i) {
@@ -58,13 +64,16 @@ int main(int argc, char** argv) {
       logFile = value;
     else if (flag == "--hold")
       held.insert(value);
+    else if (flag == "--replies")
+      repliesDir = value;
     else if (flag == "--sell-id")
       sellId = std::atoi(value.c_str());
     else
       return usage();
   }
   if (catalogue.empty()) return usage();
-  const auto servicesText = host::readWholeFile((std::filesystem::path(catalogue) / "services.json").string());
+  const auto servicesText =
+      host::readWholeFile((std::filesystem::path(catalogue) / "services.json").string());
   if (!servicesText) {
     std::fprintf(stderr, "fakeservices: cannot read %s/services.json\n", catalogue.c_str());
     return 1;
@@ -91,12 +100,15 @@ int main(int argc, char** argv) {
   };
 
   nlohmann::json serverData = nlohmann::json::array();
-  for (const char* key : {"zentari.m2u", "zentari.user", "zentari.product", "zentari.tracking", "zentari.drm",
-                          "zentari.cipgl", "zentari.s2s", "torrik.url", "akamai.url", "vxg.url", "friends.url",
-                          "avatars.url"})
+  for (const char* key :
+       {"zentari.m2u", "zentari.user", "zentari.product", "zentari.tracking", "zentari.drm", "zentari.cipgl",
+        "zentari.s2s", "torrik.url", "akamai.url", "vxg.url", "friends.url", "avatars.url"})
     serverData.push_back({{"key", key}, {"value", base}});
-  serve("/director/api/iphone/getDirectionByBundle",
-        jsonReply({{"resultCode", 0}, {"hwId", 1}, {"sellId", sellId}, {"productId", sellId + 1}, {"serverData", serverData}}));
+  serve("/director/api/iphone/getDirectionByBundle", jsonReply({{"resultCode", 0},
+                                                                {"hwId", 1},
+                                                                {"sellId", sellId},
+                                                                {"productId", sellId + 1},
+                                                                {"serverData", serverData}}));
   serve("/director/api/core/getSwitchesBasedOnSellId", jsonReply({{"resultCode", 0}}));
   // The identity a store request needs first (a device id, then an anonymous user id), and
   // plain acknowledgements for the start-up's status and tracking requests.
@@ -109,14 +121,24 @@ int main(int argc, char** argv) {
                            "/s2s/api/core/getEventPostingRules", "/s2s/api/core/postEvents"})
     serve(path, jsonReply({{"resultCode", 0}}));
 
-  const nlohmann::json services = nlohmann::json::parse(replaceAll(*servicesText, "@SERVER@", base), nullptr, false);
+  if (!repliesDir.empty()) {
+    std::string error;
+    if (!fakeservices::AddCoreReplyRoutes(server, repliesDir, &error)) {
+      std::fprintf(stderr, "fakeservices: %s\n", error.c_str());
+      return 1;
+    }
+  }
+
+  const nlohmann::json services =
+      nlohmann::json::parse(replaceAll(*servicesText, "@SERVER@", base), nullptr, false);
   if (!services.is_object()) {
     std::fprintf(stderr, "fakeservices: services.json is not an object\n");
     return 1;
   }
   for (const auto& [path, body] : services.items()) serve(path, jsonReply(body));
   std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(catalogue) / "packs", ec)) {
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::filesystem::path(catalogue) / "packs", ec)) {
     auto bytes = host::readWholeFile(entry.path().string());
     if (!bytes) continue;
     testsupport::FakeServer::Reply reply;

@@ -61,6 +61,12 @@ class ChainedRequestManager {
                                         double delaySeconds);
 
   size_t count() const { return m_ChainedRequests.size(); }
+  // The live workflows, those added during a pass last.
+  std::vector<std::shared_ptr<ChainedRequest>> chainedRequests() const {
+    auto all = m_ChainedRequests;
+    all.insert(all.end(), m_ChainedRequestsWaitingToAdd.begin(), m_ChainedRequestsWaitingToAdd.end());
+    return all;
+  }
   size_t countWaitingToAdd() const { return m_ChainedRequestsWaitingToAdd.size(); }
   bool isSendTimerArmed() const { return m_SendRequestDelayTimer != nullptr; }
   bool isCompletionTimerArmed() const { return m_SendCompletedEventDelayTimer != nullptr; }
