@@ -17,6 +17,7 @@
 #include "game/ui/SceneMenu.h"
 #include "game/ui/TextListPanel.h"
 #include "game/ui/UiRenderer.h"
+#include "host/foundation/Log.h"
 #include "host/uikit/Application.h"
 #include "m3g/Graphics3D.h"
 #include "m3g/Group.h"
@@ -317,6 +318,7 @@ void SceneMenu::handleEvent(int32_t type, const midp::array<int32_t>& data) {
         if (app) {
           app->startGameInCurrentSlot();
           app->loadCurrentSlot();
+          ZLOG_INFO("menu: a new game started in slot %d and loaded", app->getCurrentSlot());
         }
         leaveToScene(2, -1);
       } else if (isKeyEvent(type, data, 66)) {
