@@ -10,3 +10,11 @@ foreach(model IN LISTS menu_models)
     COMMENT "Sample bundle: ${name}.m3g")
   list(APPEND ZIBS_BUNDLE_OUTPUTS ${ZIBS_BUNDLE_DIR}/res/${name}.m3g)
 endforeach()
+
+# The create-a-person arrow picture.
+add_custom_command(
+  OUTPUT ${ZIBS_BUNDLE_DIR}/res/btn_hand.png
+  COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/models/menu/btn_hand.py ${ZIBS_BUNDLE_DIR}/res/btn_hand.png
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/models/menu/btn_hand.py
+  COMMENT "Sample bundle: btn_hand.png")
+list(APPEND ZIBS_BUNDLE_OUTPUTS ${ZIBS_BUNDLE_DIR}/res/btn_hand.png)

@@ -160,7 +160,8 @@ constexpr uint32_t kHips = 800, kChest = 801, kArmLeft = 804, kArmRight = 805, k
 constexpr float kHeadY = 46;
 
 // Poses on the models' shared keyframe time line (40 ms a keyframe): rest, two walking
-// steps, a wave, and the stance the previews seek to around keyframe 2262.
+// steps, a wave, arms held out, a look around, the female idle's sway, and the stance the
+// previews seek to around keyframe 2262.
 struct Pose {
   int keyframe;
   float legSwing, armSwing, waveArm, armsOut, headTurn;
@@ -168,7 +169,11 @@ struct Pose {
 constexpr Pose kPoses[] = {{0, 0, 0, 0, 0, 0},      {25, 0, 0, 0, 0, 0},     {26, 25, 20, 0, 0, 0},
                            {32, -25, -20, 0, 0, 0}, {38, 25, 20, 0, 0, 0},   {44, -25, -20, 0, 0, 0},
                            {50, 0, 0, 0, 0, 0},     {131, 0, 0, 0, 0, 0},    {135, 0, 0, 150, 0, 0},
-                           {145, 0, 0, 125, 0, 0},  {155, 0, 0, 0, 0, 0},    {2240, 0, 0, 0, 0, 0},
+                           {145, 0, 0, 125, 0, 0},  {155, 0, 0, 0, 0, 0},    {156, 0, 0, 0, 0, 0},
+                           {166, 0, 0, 0, 40, 0},   {180, 0, 0, 0, 40, 0},   {190, 0, 0, 0, 0, 0},
+                           {251, 0, 0, 0, 0, 0},    {290, 0, 0, 0, 0, 25},   {330, 0, 0, 0, 0, -25},
+                           {370, 0, 0, 0, 0, 0},    {431, 0, 0, 0, 0, 0},    {460, 0, 8, 0, 0, 15},
+                           {490, 0, -8, 0, 0, -10}, {520, 0, 0, 0, 0, 0},    {2240, 0, 0, 0, 0, 0},
                            {2250, 8, 0, 0, 20, 12}, {2290, 8, 0, 0, 20, 12}, {2300, 0, 0, 0, 0, 0}};
 constexpr int kTimelineKeyframes = 2400;
 

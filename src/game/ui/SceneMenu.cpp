@@ -3,8 +3,11 @@
 #include "bridges/MTXStoreManager.h"
 #include "bridges/MediaPicker.h"
 #include "bridges/SpywareEventTracker.h"
+#include <utility>
+
 #include "game/assets/AnimPlayer3D.h"
 #include "game/assets/BGMusic.h"
+#include "game/assets/Model.h"
 #include "game/assets/ModelManager.h"
 #include "game/assets/ResourceLoader.h"
 #include "game/assets/TextManager.h"
@@ -36,10 +39,20 @@ midp::ReferenceCountedPointer<T> menuAdopt(T* p) {
   return held;
 }
 
+// The create-a-person filters: camera, place and yaw glide over 1100 ms, the highlights,
+// the flash and the page fade over 150 ms.
+template <size_t... I>
+std::array<ValueFilter, sizeof...(I)> makeMKZFilters(std::index_sequence<I...>) {
+  return {ValueFilter(0, I < SceneMenu::FILTER_HIGHLIGHT ? 1100.0f : 150.0f, 0.0f)...};
+}
+
 }  // namespace
 
 SceneMenu::SceneMenu(AppEngine* a)
-    : Scene(a), bannerFilter(0, 1000.0f, 0.0f), tickerFilter(0, 1000.0f, 0.0f) {
+    : Scene(a),
+      bannerFilter(0, 1000.0f, 0.0f),
+      tickerFilter(0, 1000.0f, 0.0f),
+      mkzFilters(makeMKZFilters(std::make_index_sequence<kMKZFilters>())) {
   // A portrait status bar is turned to landscape; the lock stays off.
   LockInterfaceOrientation();
   UnlockInterfaceOrientation();
@@ -55,6 +68,9 @@ SceneMenu::~SceneMenu() {
   backdropPlayer = nullptr;
   backdropCamera = nullptr;
   backdropWorld = nullptr;
+  mkzZib = nullptr;
+  mkzMirrorZib = nullptr;
+  mkzWorld = nullptr;
 }
 
 ModelPreview* SceneMenu::getSlotPreview() {
@@ -327,11 +343,25 @@ void SceneMenu::enterState(int32_t state) {
         showMessage(2160, 2159);
       break;
     case STATE_MKZ_LOOKS:
-      if (midp::ResourceLoader* loader = app ? app->getResourceLoader() : nullptr)
-        mkzHandImage = loader->loadImage(297);
+      initMKZ();
+      loadMKZHandImage();
+      mkzPage = PAGE_OVERVIEW;
+      moveMKZCamera(10012, 10001);
+      moveMKZZib(10021);
+      break;
+    case STATE_MKZ_WISH:
+      moveMKZCamera(10014, 10003);
+      moveMKZZib(10021);
+      break;
+    case STATE_MKZ_TRAITS:
+      moveMKZCamera(10015, 10004);
+      moveMKZZib(10021);
       break;
     case STATE_MKZ_NAME:
       LockInterfaceOrientation();
+      mkzPage = PAGE_NAME;
+      moveMKZCamera(10017, 10006);
+      moveMKZZib(10023);
       break;
     case STATE_CONFIRM_CANCEL:
       showConfirm(2083, 2082);
@@ -355,6 +385,6 @@ void SceneMenu::enterState(int32_t state) {
       showConfirm(2125, 2121);
       break;
     default:
-      break;  // 8, 12, 13: nothing on entry; 3, 15, 18-31, 35 are never entered
+      break;  // 8: nothing on entry; 3, 15, 18-31, 35 are never entered
   }
 }

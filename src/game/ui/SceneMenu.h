@@ -2,8 +2,10 @@
 // The menu scene (scene 1): it loads the menu behind the loading screen on a loader thread,
 // then shows the title backdrop with the main menu, the banner and the ticker, the seven
 // save slots, the language list and the shared pages, and leads into a new or saved game.
+#include <array>
 #include <atomic>
 #include <functional>
+#include <set>
 
 #include "game/ui/Scene.h"
 #include "game/ui/ValueFilter.h"
@@ -15,7 +17,11 @@
 namespace midp {
 class AnimPlayer3D;
 class Camera;
+class Group;
 class Image;
+class Model;
+class Node;
+class Transform;
 class World;
 }  // namespace midp
 
@@ -117,6 +123,84 @@ class SceneMenu : public Scene {
   midp::World* getBackdropWorld() const { return backdropWorld.get(); }
   midp::AnimPlayer3D* getBackdropPlayer() const { return backdropPlayer.get(); }
 
+  // ---- create-a-person: the room, the camera, the Zib on its turntable
+  static constexpr int32_t kRoomModel = 176;
+  static constexpr int32_t kHandImage = 297;
+  // Pages of state 11 (0 overview, 1-8 the regions, 9 randomizing) and of state 14.
+  static constexpr int32_t PAGE_OVERVIEW = 0;
+  static constexpr int32_t PAGE_RANDOMIZING = 9;
+  static constexpr int32_t PAGE_NAME = 10;
+  static constexpr int32_t PAGE_NAME_MESSAGE = 11;
+  static constexpr int32_t PAGE_NAME_ENTRY = 12;
+  void initMKZ();
+  void loadMKZHandImage();
+  void moveMKZCamera(int32_t eyeId, int32_t targetId);
+  void moveMKZZib(int32_t placeId);
+  void assembleMKZZib();
+  void playMKZIdle();
+  // A node missing from the room reads as the origin with no turn (logged once per id).
+  void getMKZNodeTranslation(int32_t userId, float* out);
+  void getMKZNodeOrientation(int32_t userId, float* out);
+  float getMKZFieldOfView() const;
+  // 2 atan (tan 25 x 2/3 x width / height), in degrees: 50 on a 3:2 screen.
+  static float fieldOfViewFor(int32_t screenWidth, int32_t screenHeight);
+  void updateMKZCamera(int32_t elapsedMs);
+  void updateMKZZib(int32_t elapsedMs);
+  void updateMKZHighlights(int32_t elapsedMs);
+  bool isMKZCameraSettled() const;
+  void setMKZPage(int32_t page) { mkzPage = page; }
+  int32_t getMKZPage() const { return mkzPage; }
+  // One two-finger drag step: [_, A prev x, y, B prev x, y, A x, y, B x, y, elapsed ms].
+  void twistMKZTurntable(const midp::array<int32_t>& data);
+  midp::World* getMKZWorld() const { return mkzWorld.get(); }
+  midp::Model* getMKZZibModel() const { return mkzZib.get(); }
+  midp::Model* getMKZMirrorZibModel() const { return mkzMirrorZib.get(); }
+  midp::Node* getMKZRoom() const { return mkzRoom.get(); }
+  midp::Node* getMKZMirrorRoom() const { return mkzMirrorRoom.get(); }
+  midp::Image* getMKZHandImage() const { return mkzHandImage.get(); }
+  float getMKZTurntableAngle() const { return turntableAngle; }
+  float getMKZTurntableSpeed() const { return turntableSpeed; }
+  int32_t getMKZTurntableTime() const { return turntableTime; }
+  void setMKZTurntable(float angle, float speed, int32_t timeMs) {
+    turntableAngle = angle;
+    turntableSpeed = speed;
+    turntableTime = timeMs;
+  }
+  int32_t getMKZIdleIndex() const { return idleIndex; }
+  int32_t getMKZAssembleCount() const { return assembleCount; }
+  // Filters: 0-2 eye, 3-5 target, 6-8 place, 9 yaw, 10-17 highlights 1, 2, 3, 4or5, 5, 6,
+  // 7, 8, 18 flash, 19 page fade.
+  static constexpr int32_t kMKZFilters = 20;
+  static constexpr int32_t FILTER_EYE = 0, FILTER_TARGET = 3, FILTER_PLACE = 6, FILTER_YAW = 9,
+                           FILTER_HIGHLIGHT = 10, FILTER_FLASH = 18, FILTER_PAGE_FADE = 19;
+  ValueFilter& getMKZFilter(int32_t i) { return mkzFilters[static_cast<size_t>(i)]; }
+
+  // ---- create-a-person: the appearance choices
+  static constexpr int32_t kMKZSlots = 13;
+  static constexpr int32_t kMKZRows = 8;
+  void buildMKZChoices();
+  bool stepMKZChoice(int32_t slot, int32_t delta);
+  bool isMKZChoiceOffered(int32_t slot, int32_t value);
+  bool isMKZSlotLocked(int32_t slot);
+  bool isMKZColourLocked(int32_t colourSlot);
+  void randomizeMKZZib();
+  int32_t getMKZRowX(int32_t row) const;
+  int32_t getMKZRowY(int32_t row) const;
+  void getMKZColourButtonPosition(int32_t partSlot, int32_t& x, int32_t& y) const;
+  // Where an arrow point of the room shows, in logical UI points.
+  void projectMKZPoint(int32_t userId, int32_t& x, int32_t& y);
+  const midp::array<int32_t>& getMKZChoices(int32_t slot) const { return mkzChoices[static_cast<size_t>(slot)]; }
+  int32_t getMKZKeptValue(int32_t slot) const { return keptValues[static_cast<size_t>(slot)]; }
+  int32_t getMKZRememberedLook(int32_t gender, int32_t slot) const {
+    return rememberedLooks[static_cast<size_t>(gender & 1)][static_cast<size_t>(slot)];
+  }
+  bool isMKZFlashFull() const { return flashFull; }
+  bool isMKZRandomizePending() const { return randomizePending; }
+  bool isMKZIntroShown() const { return introShown; }
+
+  // ---- create-a-person: the pages after the looks
+  void validateMKZName(midp::String* text, bool waited);
+
   // ---- painting
   void paintBackdrop(midp::Graphics* g);
   void paintTicker(midp::Graphics* g);
@@ -125,6 +209,11 @@ class SceneMenu : public Scene {
   void paintSlotList(midp::Graphics* g);
   void paintLanguageList(midp::Graphics* g);
   void paintMKZ(midp::Graphics* g);
+  void paintMKZMain(midp::Graphics* g);
+  void paintMKZArrows(midp::Graphics* g);
+  void paintMKZWishPage(midp::Graphics* g);
+  void paintMKZTraitsPage(midp::Graphics* g);
+  void paintMKZNamePage(midp::Graphics* g);
 
   // ---- input
   bool handleBannerTouch(int32_t type, const midp::array<int32_t>& data);
@@ -166,6 +255,11 @@ class SceneMenu : public Scene {
  private:
   void enterState(int32_t state);
   void releaseMKZHandImage() { mkzHandImage = nullptr; }
+  void buildMKZSet();
+  void resetMKZEntry();
+  void resetMKZStage();
+  midp::Node* findMKZNode(int32_t userId);
+  void tapMKZLooks(int32_t x, int32_t y);
   bool isBackdropVisible() const;
 
   static constexpr int32_t kErrorFrames = 30;
@@ -220,4 +314,29 @@ class SceneMenu : public Scene {
   int32_t tickerIndex = 0;
 
   midp::ReferenceCountedPointer<midp::Image> mkzHandImage;
+
+  // Create-a-person: the set, built on the first entry and kept.
+  midp::ReferenceCountedPointer<midp::World> mkzWorld;
+  midp::ReferenceCountedPointer<midp::Camera> mkzCamera;
+  midp::ReferenceCountedPointer<midp::Transform> mkzCameraTransform;
+  midp::ReferenceCountedPointer<midp::Node> mkzRoom;
+  midp::ReferenceCountedPointer<midp::Node> mkzMirrorRoom;
+  midp::ReferenceCountedPointer<midp::Transform> mkzMirrorTransform;
+  midp::ReferenceCountedPointer<midp::Transform> mkzCopyTransform;
+  midp::ReferenceCountedPointer<midp::Model> mkzZib;
+  midp::ReferenceCountedPointer<midp::Model> mkzMirrorZib;
+  std::set<int32_t> missingMKZNodes;
+  int32_t idleIndex = 0;
+  int32_t mkzPage = 0;
+  std::array<ValueFilter, kMKZFilters> mkzFilters;
+  float turntableAngle = 0.0f;
+  float turntableSpeed = 0.0f;
+  int32_t turntableTime = 0;
+  int32_t assembleCount = 0;
+  // Create-a-person: the choices.
+  std::array<std::array<int32_t, kMKZSlots>, 2> rememberedLooks{};
+  std::array<int32_t, kMKZSlots> keptValues{};
+  std::array<midp::array<int32_t>, kMKZSlots> mkzChoices;
+  bool flashFull = false;
+  bool randomizePending = false;
 };

@@ -17,6 +17,7 @@
 #include "game/ui/SceneMenu.h"
 #include "game/ui/TextListPanel.h"
 #include "game/ui/UiRenderer.h"
+#include "host/foundation/Log.h"
 #include "host/uikit/Application.h"
 #include "m3g/Graphics3D.h"
 #include "m3g/Group.h"
@@ -239,10 +240,6 @@ void SceneMenu::paintSlotList(midp::Graphics* g) {
   menuMatrix(false);
 }
 
-void SceneMenu::paintMKZ(midp::Graphics* /*g*/) {
-  // The create-a-person room is not built yet: its states show the fade colour only.
-}
-
 // ---- input
 
 void SceneMenu::handleEvent(int32_t type, const midp::array<int32_t>& data) {
@@ -321,6 +318,7 @@ void SceneMenu::handleEvent(int32_t type, const midp::array<int32_t>& data) {
         if (app) {
           app->startGameInCurrentSlot();
           app->loadCurrentSlot();
+          ZLOG_INFO("menu: a new game started in slot %d and loaded", app->getCurrentSlot());
         }
         leaveToScene(2, -1);
       } else if (isKeyEvent(type, data, 66)) {
@@ -454,36 +452,6 @@ void SceneMenu::handleDeleteSlotEvent(int32_t type, const midp::array<int32_t>& 
   }
 }
 
-// The create-a-person pages' own controls (looks, wish list, traits, name field) come with
-// the create-a-person room; here the pages' navigation buttons.
-void SceneMenu::handleMKZEvent(int32_t type, const midp::array<int32_t>& data) {
-  if (isKeyEvent(type, data, 4096))
-    setMenuState(editMode ? STATE_CONFIRM_DISCARD : STATE_CONFIRM_CANCEL);
-  else if (isKeyEvent(type, data, 8192))
-    setMenuState(editMode ? STATE_CONFIRM_KEEP : STATE_MKZ_WISH);
-}
-
-void SceneMenu::handleMKZWishEvent(int32_t type, const midp::array<int32_t>& data) {
-  if (isKeyEvent(type, data, 2))
-    setMenuState(STATE_MKZ_LOOKS);
-  else if (isKeyEvent(type, data, 32))
-    setMenuState(STATE_MKZ_TRAITS);
-}
-
-void SceneMenu::handleMKZTraitsEvent(int32_t type, const midp::array<int32_t>& data) {
-  if (isKeyEvent(type, data, 2))
-    setMenuState(STATE_MKZ_WISH);
-  else if (isKeyEvent(type, data, 32))
-    setMenuState(STATE_MKZ_NAME);
-}
-
-void SceneMenu::handleMKZNameEvent(int32_t type, const midp::array<int32_t>& data) {
-  if (isKeyEvent(type, data, 2))
-    setMenuState(STATE_MKZ_TRAITS);
-  else if (isKeyEvent(type, data, 8192))
-    setMenuState(STATE_CONFIRM_FINISH);
-}
-
 // ---- per frame
 
 void SceneMenu::update(int32_t elapsedMs) {
@@ -515,8 +483,11 @@ void SceneMenu::update(int32_t elapsedMs) {
     case STATE_MKZ_LOOKS:
     case STATE_MKZ_WISH:
     case STATE_MKZ_TRAITS:
-    case STATE_MKZ_NAME:
       updateMKZ(elapsedMs);
+      break;
+    case STATE_MKZ_NAME:
+      // The stage holds still under the naming page's message.
+      if (mkzPage != PAGE_NAME_MESSAGE) updateMKZ(elapsedMs);
       break;
     default:
       break;
@@ -594,11 +565,4 @@ void SceneMenu::updateMusicPicker() {
 
 void SceneMenu::updateSlotPreview(int32_t elapsedMs) {
   if (slotPreview) slotPreview->update(elapsedMs);
-}
-
-void SceneMenu::updateMKZ(int32_t /*elapsedMs*/) {
-  if (!introShown && timeInMenuState > 500) {
-    introShown = true;
-    setMenuState(STATE_MKZ_INTRO);
-  }
 }

@@ -1,9 +1,12 @@
-// zibs from start to the main menu, headless, on both GL versions: the script answers the
-// telemetry question and the last frame is compared with the golden picture.
+// zibs driven by input scripts, headless, on both GL versions: from start to the main menu,
+// the save slots, the language list, and create-a-person from an empty slot to the new
+// game; the last frames are compared with golden pictures and the saved files read back.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -18,11 +21,27 @@ struct ZibsRun {
   int status = -1;
   std::string log;
   host::gl::FrameImage picture;
+  std::string settings;  // savedump of the home's settings file
+  std::string slot0;     // savedump of save slot 0 with the game data
 };
 
+std::string commandOutput(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    ::pclose(pipe);
+  }
+  return out;
+}
+
+// One headless run of zibs on the sample bundle in a fresh home: the last frame, the log,
+// and what the run left in the home's Documents.
 ZibsRun runZibs(int gles, const std::string& script, int frames) {
   const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                    ("zibs-menu-" + std::to_string(::getpid()) + "-" + std::to_string(gles));
+                                    ("zibs-menu-" + std::to_string(::getpid()) + "-" + std::to_string(gles) + "-" +
+                                     script + "-" + std::to_string(frames));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir / "home");
   const std::string shot = (dir / "shot.png").string(), logPath = (dir / "log").string();
@@ -36,9 +55,17 @@ ZibsRun runZibs(int gles, const std::string& script, int frames) {
   std::ifstream in(logPath);
   run.log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   host::gl::readPng(shot, run.picture);
+  const std::filesystem::path docs = dir / "home" / "Documents";
+  if (std::filesystem::exists(docs / "vroxset"))
+    run.settings = commandOutput("'" ZIBS_SAVEDUMP "' '" + (docs / "vroxset").string() + "'");
+  if (std::filesystem::exists(docs / "vroxdat0"))
+    run.slot0 = commandOutput("'" ZIBS_SAVEDUMP "' --data '" ZIBS_SAMPLE_BUNDLE "/res/zibsdata.bin' '" +
+                              (docs / "vroxdat0").string() + "'");
   std::filesystem::remove_all(dir);
   return run;
 }
+
+bool has(const std::string& text, const std::string& fragment) { return text.find(fragment) != std::string::npos; }
 
 TEST(MenuRun, StartUpShowsTheMainMenuOverTheTitleBackdrop) {
   for (int gles : {1, 2}) {
@@ -55,6 +82,53 @@ TEST(MenuRun, StartUpShowsTheMainMenuOverTheTitleBackdrop) {
     EXPECT_GT(int((grass >> 16) & 0xFF), int((grass >> 8) & 0xFF)) << std::hex << grass;
     EXPECT_TRUE(screentest::matchesGolden("main-menu-gles" + std::to_string(gles), run.picture));
   }
+}
+
+TEST(MenuRun, PlayShowsTheSaveSlots) {
+  for (int gles : {1, 2}) {
+    const ZibsRun run = runZibs(gles, "create_a_person.txt", 540);
+    ASSERT_EQ(run.status, 0) << run.log;
+    EXPECT_TRUE(screentest::matchesGolden("slot-list-gles" + std::to_string(gles), run.picture));
+  }
+}
+
+TEST(MenuRun, FrenchFromTheLanguageListIsShownAndKept) {
+  for (int gles : {1, 2}) {
+    const ZibsRun run = runZibs(gles, "languages.txt", 840);
+    ASSERT_EQ(run.status, 0) << run.log;
+    EXPECT_TRUE(has(run.settings, "language index: 1")) << run.settings;
+    EXPECT_TRUE(screentest::matchesGolden("languages-fr-gles" + std::to_string(gles), run.picture));
+  }
+}
+
+// Create-a-person, at the frames the script's comments name. Each is its own test so that
+// ctest runs them side by side: a run to the name page takes the longest of all.
+void expectCreateAPersonFrame(const std::string& golden, int frames, std::initializer_list<int> versions) {
+  for (int gles : versions) {
+    const ZibsRun run = runZibs(gles, "create_a_person.txt", frames);
+    ASSERT_EQ(run.status, 0) << run.log;
+    EXPECT_TRUE(screentest::matchesGolden(golden + "-gles" + std::to_string(gles), run.picture));
+  }
+}
+
+// The hair page after an arrow step and a colour: the room, the mirror, the close-up.
+TEST(MenuRun, CreateAPersonHairPage) { expectCreateAPersonFrame("mkz-hair", 930, {1, 2}); }
+
+// The platform's text field open over the name page with "Ann" typed; the field and the
+// keyboard cover most of the frame, so one version is run.
+TEST(MenuRun, CreateAPersonNameEntry) { expectCreateAPersonFrame("mkz-name-entry", 1770, {2}); }
+
+// After the keyboard's return: the name page shows "Ann" in the game's font.
+TEST(MenuRun, CreateAPersonNamePage) { expectCreateAPersonFrame("mkz-name", 1805, {1, 2}); }
+
+TEST(MenuRun, CreateAPersonStartsTheGameInTheChosenSlot) {
+  const ZibsRun run = runZibs(2, "create_a_person.txt", 2060);
+  ASSERT_EQ(run.status, 0) << run.log;
+  EXPECT_TRUE(has(run.log, "a new game started in slot 0 and loaded")) << run.log;
+  EXPECT_TRUE(has(run.log, "menu scene ended (next 2)")) << run.log;
+  EXPECT_TRUE(has(run.log, "game scene started")) << run.log;
+  EXPECT_TRUE(has(run.settings, "slot 0: \"Ann\", used")) << run.settings;
+  EXPECT_TRUE(has(run.slot0, "traits: 0 2 12 14 16")) << run.slot0;
 }
 
 }  // namespace
