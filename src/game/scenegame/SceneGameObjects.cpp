@@ -235,6 +235,8 @@ MapObject* SceneGame::findObjectForWant(int32_t wantMask) {
     int32_t t = o->getType();
     if (t < 0 || t >= world->getObjectTypeCount()) continue;
     if ((world->getObjectSatisfiesMask(t) & wantMask) == 0 || world->getObjectSatisfiesMask(t) == -1) continue;
+    // A type that offers no action has nothing to start on it.
+    if (world->getObjectActionCount(t) == 0) continue;
     if (!o->hasFreeUsePoint() || o->hasStateFlag(MapObject::STATE_BROKEN | MapObject::STATE_OUT_OF_SERVICE))
       continue;
     return o;
@@ -288,7 +290,63 @@ MapObject* SceneGame::pickDestination() {
   return nullptr;
 }
 
+void SceneGame::offerActionToWitnesses(int32_t event, MapObject* actor, MapObject* object) {
+  record("witness", event, actor ? actor->getSlot() : -1, object ? object->getType() : -1);
+  const std::vector<MapObjectZib*> witnesses = getZibs();  // a copy: reactions may change the map
+  for (MapObjectZib* z : witnesses)
+    if (z != actor && z != object && z->isOnMap()) z->reactToEvent(event, actor, object);
+}
+
+bool SceneGame::isAwaitingPlayer(MapObjectZib* zib) const {
+  if (!zib) return false;
+  for (int32_t p : awaitingPlayer)
+    if (p == zib->getSlot()) return true;
+  return false;
+}
+
+void SceneGame::setAwaitingPlayer(int32_t person, bool waiting) {
+  for (size_t i = 0; i < awaitingPlayer.size(); ++i)
+    if (awaitingPlayer[i] == person) {
+      if (!waiting) awaitingPlayer.erase(awaitingPlayer.begin() + static_cast<std::ptrdiff_t>(i));
+      return;
+    }
+  if (waiting) awaitingPlayer.push_back(person);
+}
+
+MapObject* SceneGame::findTvSeat(MapObjectZib* person, MapObject* tv) {
+  ZibWorld* world = worldOf(this, getApp());
+  if (!world || !person || !tv) return nullptr;
+  MapObject* best = nullptr;
+  int64_t bestDistance = 0;
+  for (int32_t i = 0; i < mapObjects->size(); ++i) {
+    MapObject* o = mapObjects->elementAt(i);
+    int32_t t = o->getType();
+    if (t < 0 || t >= world->getObjectTypeCount() || o->hasDefFlag(kPerson)) continue;
+    int32_t wants = world->getObjectSatisfiesMask(t);
+    if (wants == -1 || (wants & 0x100) == 0 || !o->hasFreeUsePoint()) continue;
+    if (o->getRoomIndex() != person->getRoomIndex() || !tv->isInFrontOf(o)) continue;
+    int64_t d = std::llabs(static_cast<int64_t>(o->getX()) - tv->getX()) +
+                std::llabs(static_cast<int64_t>(o->getY()) - tv->getY());
+    if (!best || d < bestDistance) {
+      best = o;
+      bestDistance = d;
+    }
+  }
+  return best;
+}
+
+int32_t SceneGame::pickVoiceSound(int32_t group, int32_t voice, bool female) {
+  // Each voice has nine sounds: angry, three talks, flirt, happy, joke, laugh, sad.
+  static constexpr int32_t kFirst[7] = {0, 1, 4, 5, 6, 7, 8};
+  static constexpr int32_t kCount[7] = {1, 3, 1, 1, 1, 1, 1};
+  if (group < 0 || group > 6 || voice < 0 || voice > 1) return -1;
+  int32_t base = (female ? 24 : 42) + voice * 9 + kFirst[group];
+  AppEngine* app = getApp();
+  return base + (kCount[group] > 1 && app ? app->randomRange(0, kCount[group] - 1) : 0);
+}
+
 void SceneGame::updateMapObjects(int32_t dt) {
+  if (msSinceCommand < 1000000000) msSinceCommand += dt;
   // The pass walks a copy of the list: objects added during it wait for the next pass,
   // objects removed during it stay valid (the pending list holds them) and act no more.
   passList.clear();

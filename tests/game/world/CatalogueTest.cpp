@@ -65,7 +65,7 @@ TEST_F(SampleWorldTest, TabsPosturesPatternsItemsAndRecipesMatchTheSources) {
     for (size_t n = 0; n < d.postures[p].size(); ++n)
       EXPECT_EQ(world.getPostureAnimId(static_cast<int32_t>(p), static_cast<int32_t>(n)), d.postures[p][n]);
   // Past the end of a posture's list: its first animation.
-  EXPECT_EQ(world.getPostureAnimId(1, 6), d.postures[1][0]);
+  EXPECT_EQ(world.getPostureAnimId(1, 200), d.postures[1][0]);
   ASSERT_EQ(world.getFloorPatternCount(), 41);
   ASSERT_EQ(world.getWallPatternCount(), 47);
   for (int i = 0; i < 41; ++i) {
