@@ -692,8 +692,8 @@ void MapObjectZib::updatePerforming(int32_t dt) {
 
 // ---- waiting ---------------------------------------------------------------------------
 
-void MapObjectZib::updateApproaching(int32_t /*dt*/) {
-  updateAnimation(0);
+void MapObjectZib::updateApproaching(int32_t dt) {
+  updateAnimation(dt);
   MapObjectZib* partner = target && target->hasDefFlag(DEF_PERSON) ? static_cast<MapObjectZib*>(target) : getPartner();
   if (!partner || !partner->isOnMap()) {
     cancelAction(false);

@@ -99,6 +99,16 @@ class SceneGame : public Scene {
   bool isZibOnTile(int32_t x, int32_t y) const { return findZibOnTile(x >> 21, y >> 21) != nullptr; }
   MapObjectZib* findZibOnTile(int32_t tileX, int32_t tileY) const;
   MapObject* pickDestination();
+  // The object shown nearest to the screen point (device pixels): each pick point of the
+  // objects in view that carry the pick mask is projected; the smallest |dx| + |dy| below
+  // a radius that grows as the camera comes closer wins. A non-zero depth limit passes
+  // over points behind it (a wall in front). Null when none is near enough.
+  MapObject* pickObjectAt(int32_t px, int32_t py, int32_t depthLimit);
+  void setPickMask(int32_t flags) { pickMask = flags; }
+  // A tap on the map: an object under it gets the camera focus and its action menu; else
+  // a walkable ground point with nobody on it sends the player walking there.
+  void onMapTap(int32_t px, int32_t py);
+  MapObject* getCameraFocus() const { return cameraFocus.get(); }
   // Runs every object's update (frame time already scaled for fast-forward), then
   // releases the objects removed since the last pass.
   void updateMapObjects(int32_t dt);
@@ -258,6 +268,8 @@ class SceneGame : public Scene {
   std::vector<Request> requests;
   bool paused = false;
   bool timeSkipRunning = false;
+  int32_t pickMask = MapObject::DEF_PLAIN | MapObject::DEF_PERSON;
+  midp::ReferenceCountedPointer<MapObject> cameraFocus;
   int32_t msSinceCommand = 0;
   std::vector<int32_t> awaitingPlayer;
   int32_t gameState = 0;

@@ -345,6 +345,55 @@ int32_t SceneGame::pickVoiceSound(int32_t group, int32_t voice, bool female) {
   return base + (kCount[group] > 1 && app ? app->randomRange(0, kCount[group] - 1) : 0);
 }
 
+MapObject* SceneGame::pickObjectAt(int32_t px, int32_t py, int32_t depthLimit) {
+  ZibWorld* world = worldOf(this, getApp());
+  if (!world) return nullptr;
+  const int32_t d = static_cast<int32_t>(world->getCameraDistance());
+  const int32_t radius = isMacroMap() ? 50 + 20 * (1800 - d) / 1000 : 50 + 70 * (750 - d) / 550;
+  midp::array<int32_t> screen(3);
+  MapObject* best = nullptr;
+  int32_t bestScore = radius;
+  for (int32_t i = 0; i < mapObjects->size(); ++i) {
+    MapObject* o = mapObjects->elementAt(i);
+    if (!o->hasDefFlag(pickMask) || !o->isInView() || o->isHidden()) continue;
+    for (int32_t k = 0; k < o->getPickPointCount(); ++k) {
+      int32_t p[3];
+      o->getAttachPoint(p, k);
+      world->worldToScreen(screen, p[0], p[1], p[2]);
+      if (screen[2] < 0 || (depthLimit != 0 && screen[2] > depthLimit)) continue;
+      int32_t score = std::abs(screen[0] - px) + std::abs(screen[1] - py);
+      if (score < bestScore) {
+        best = o;
+        bestScore = score;
+      }
+    }
+  }
+  return best;
+}
+
+void SceneGame::onMapTap(int32_t px, int32_t py) {
+  ZibWorld* world = worldOf(this, getApp());
+  if (!world) return;
+  noteCommand();
+  const int32_t wallDepth = world->getNearestRoomDistance(px, py);
+  if (MapObject* o = pickObjectAt(px, py, wallDepth)) {
+    bool tutorialMiss = isTutorialState() && (o->getType() == MapObject::TYPE_TOWN || o->getType() == 132);
+    if (!tutorialMiss) {
+      cameraFocus = o;
+      playSound(22);
+      setActionMenuTarget(o);
+      record("actionMenu", o->getType(), o->getSlot(), 0);
+      return;
+    }
+  }
+  midp::array<int32_t> ground(4);
+  world->screenToGround(ground, px, py);
+  if (wallDepth != 0 && ground[3] >= wallDepth) return;  // a wall is in the way
+  if (!world->isWalkableAt(ground[0], ground[2]) || isZibOnTile(ground[0], ground[2]) || !playerZib) return;
+  playSound(21);
+  playerZib->requestAction(MapObjectZib::ACTION_WALKTO, nullptr, ground[0], ground[2]);
+}
+
 void SceneGame::updateMapObjects(int32_t dt) {
   if (msSinceCommand < 1000000000) msSinceCommand += dt;
   // The pass walks a copy of the list: objects added during it wait for the next pass,

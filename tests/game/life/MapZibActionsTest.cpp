@@ -405,4 +405,33 @@ TEST_F(MapZibActionsTest, AVisitorKnocksWaitsThirtySecondsThenLeaves) {
   EXPECT_LT(ms, 40000);
   EXPECT_EQ(requestValues("sound"), std::vector<int32_t>{69});  // the knock, once
 }
+
+// A tap on an object's shown point opens its action menu; an object beyond the radius,
+// out of view or behind a nearer wall is not picked.
+TEST_F(MapZibActionsTest, TapsPickTheObjectUnderTheFinger) {
+  world.setViewport(0, 0, 480, 320);
+  world.setCameraTargetX(centre(-2) / 65536.0f);
+  world.setCameraTargetY(0);
+  world.setCameraTargetZ(centre(-1) / 65536.0f);
+  world.setCameraYaw(35);
+  world.setCameraPitch(45);
+  world.setCameraDistance(400);
+  world.updateCameraTransform();
+  MapObject* fridge = game->createMapObjectOnTile(kFridge, 0, 0, -3, 1, -1);
+  ASSERT_NE(fridge, nullptr);
+  midp::array<int32_t> at(3);
+  world.worldToScreen(at, fridge->getX(), 0, fridge->getY());
+  fridge->setInView(false);
+  EXPECT_EQ(game->pickObjectAt(at[0], at[1], 0), nullptr);
+  fridge->setInView(true);
+  EXPECT_EQ(game->pickObjectAt(at[0] + 3, at[1] - 2, 0), fridge);
+  EXPECT_EQ(game->pickObjectAt(at[0] + 200, at[1], 0), nullptr);
+  EXPECT_EQ(game->pickObjectAt(at[0], at[1], at[2] / 2), nullptr);  // behind a nearer wall
+
+  game->onMapTap(at[0], at[1]);
+  EXPECT_EQ(game->getCameraFocus(), fridge);
+  EXPECT_EQ(game->getActionMenuTarget(), fridge);
+  EXPECT_EQ(requestValues("sound"), std::vector<int32_t>{22});
+}
+
 }  // namespace mapzibactions

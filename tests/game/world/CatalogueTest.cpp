@@ -453,3 +453,15 @@ TEST(WorldData, CompilerRefusesWhatTheTownCannotHold) {
     EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
   }
 }
+
+// A type that meets a want must offer an action for a person who wants it to start.
+TEST(WorldData, ATypeMeetingAWantWithoutAnActionIsRefused) {
+  contentc::WorldData d = sampleWorld();
+  EXPECT_EQ(contentc::validateWorld(d), "");
+  contentc::WorldObject& fridge = d.objects[82];
+  ASSERT_EQ(fridge.key, std::string("FRIDGE_CHEAP"));
+  fridge.actions.clear();
+  EXPECT_NE(contentc::validateWorld(d).find("FRIDGE_CHEAP: meets wants 4 but offers no action"), std::string::npos);
+  fridge.satisfies = 0;  // a type that meets no want needs no action
+  EXPECT_EQ(contentc::validateWorld(d), "");
+}
