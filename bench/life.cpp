@@ -21,9 +21,8 @@
 #include "runtime/DataInputStream.h"
 #include "runtime/ReferenceCountedPointer.h"
 
-namespace {
+// Read by the map persons' benchmark too.
 std::atomic<long> gLifeAllocations{0};
-}  // namespace
 
 // Counts every allocation of the benchmark binary; only the life cases read the count.
 // (The library's operator delete frees what malloc gave.)

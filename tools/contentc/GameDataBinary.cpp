@@ -489,10 +489,14 @@ std::string validate(const GameData& d) {
   for (size_t i = 0; i < d.actions.size(); ++i) {
     const Action& a = d.actions[i];
     if (!(e = rows("actions: outcomes", a.outcomes.size(), 127)).empty()) return e;
-    if (!(e = rows("actions: talk phases", a.talk.size(), 127)).empty()) return e;
+    if (!(e = rows("actions: steps", a.talk.size(), 127)).empty()) return e;
+    for (int8_t k : a.talk)
+      if (k < 0 || k > kLastStepKind)
+        return "actions: step kind " + std::to_string(k) + " of action " + std::to_string(i) + " is not one of 0-" +
+               std::to_string(kLastStepKind);
     if ((a.flags & kGenericTalkFlag) && (i <= static_cast<size_t>(kGenericTalkAction) || !a.talk.empty()))
       return "actions: invalid generic talk in action " + std::to_string(i) +
-             " (it must come after action 30 and have no talk phases of its own)";
+             " (it must come after action 30 and have no steps of its own)";
   }
   if (!(e = crossReferences(d)).empty()) return e;
   if (!(e = rows("events", d.events.size(), 127)).empty()) return e;

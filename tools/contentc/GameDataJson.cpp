@@ -304,7 +304,7 @@ void readActions(const json& doc, const Fields& f, GameData& d) {
       out.reaction = f.i16(o, "reaction", -1);
       a.outcomes.push_back(out);
     }
-    a.talk = f.byteList<int8_t>(r, "talk");
+    a.talk = f.byteList<int8_t>(r, "steps");
     d.actions.push_back(a);
   }
 }

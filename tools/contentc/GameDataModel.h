@@ -13,6 +13,8 @@ namespace contentc {
 constexpr int kSymbolCount = 1737;
 // Action whose talk list every generic-talk action shares.
 constexpr int kGenericTalkAction = 30;
+// Step kinds an action's step list may hold (what a person does in each step).
+constexpr int kLastStepKind = 55;
 constexpr int32_t kGenericTalkFlag = 0x4000000;
 
 struct Skill {

@@ -259,6 +259,9 @@ std::string validateWorld(const WorldData& d) {
     if (!(e = fits(("object " + o.key + ": use points").c_str(), o.usePoints.size(), 127)).empty()) return e;
     if (!(e = fits(("object " + o.key + ": actions").c_str(), o.actions.size(), 127)).empty()) return e;
     if (o.width < 0 || o.depth < 0) return "object " + o.key + ": negative size";
+    // A person who wants what the type offers starts its first action: there must be one.
+    if (o.satisfies != 0 && o.actions.empty())
+      return "object " + o.key + ": meets wants " + std::to_string(o.satisfies) + " but offers no action";
   }
   if (!(e = fits("catalogue tabs", d.tabs.size(), 127)).empty()) return e;
   if (!(e = fits("postures", d.postures.size(), 127)).empty()) return e;

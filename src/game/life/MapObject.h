@@ -94,6 +94,7 @@ class MapObject : public midp::Object {
   // ---- queries --------------------------------------------------------------------------
   int32_t getType() const { return type; }
   int32_t getSlot() const { return slot; }
+  void setSlot(int32_t s) { slot = s; }
   int32_t getX() const { return x; }
   int32_t getY() const { return y; }
   int32_t getElevation() const { return elevation; }
@@ -182,6 +183,18 @@ class MapObject : public midp::Object {
   bool isInFootprint(int32_t tileX, int32_t tileY) const;
   bool isInTileRect(int32_t tileX, int32_t tileY) const { return isInFootprint(tileX, tileY); }
 
+  // ---- body animation ---------------------------------------------------------------------
+  // A clock over the animation's stretch of the 3D animation table: an animation the table
+  // does not hold has ended at once. Looping ones play while their length is not zero.
+  void playBodyAnim(int32_t id, bool loop);
+  bool isBodyAnimPlaying() const {
+    return bodyAnim >= 0 && bodyAnimLength > 0 && (bodyAnimLoop || bodyAnimTime < bodyAnimLength);
+  }
+  int32_t getBodyAnim() const { return bodyAnim; }
+  int32_t getBodyAnimElapsed() const { return bodyAnimTime; }
+  void setBodyAnimElapsed(int32_t ms) { bodyAnimTime = ms; }
+  static int32_t getAnimLength(AppEngine* app, int32_t id);
+
   // ---- points of the model (the object's own position without one) ---------------------
   void getAttachPoint(int32_t out[3], int32_t i) const;
   int32_t getAttachPointCount() const { return 1; }
@@ -217,6 +230,10 @@ class MapObject : public midp::Object {
   void stopBasin() { setState(0); }
   void fillBath();
   void drainBath();
+  bool isStateTwo() const { return state == 2; }
+  // The house flag a night in this bed marks in another family's house: a bed for two
+  // (two use points) 1024, a single bed 512.
+  int32_t getBedFlag() const { return getUsePointCount() > 1 ? 1024 : 512; }
   void startCoffee() { setState(2); }
   void stopCoffee() { setState(0); }
   void openDoorFor(MapObject* zib);
@@ -284,6 +301,8 @@ class MapObject : public midp::Object {
   int32_t modelOffsetX = 0, modelOffsetY = 0;
   // Body animation requested last (id, -1 none) and whether it is frozen at its end.
   int32_t bodyAnim = -1;
+  int32_t bodyAnimTime = 0, bodyAnimLength = 0;
+  bool bodyAnimLoop = false;
   int32_t heldModel = -1;
   int32_t heldAnim = -1;
 };

@@ -3,6 +3,7 @@
 // breakdown; the objects' reactions to actions persons finish on them. Without a model
 // the body and held animations end as soon as they start, so timed states move on at
 // the next update.
+#include "game/assets/AnimTable3D.h"
 #include "game/life/MapObject.h"
 #include "game/life/MapObjectZib.h"
 #include "game/life/ZibState.h"
@@ -197,9 +198,28 @@ void MapObject::update(int32_t dt) {
   if (type == TYPE_EFFECT_MONEY && stateTime >= 1501) removeFromScene();
 }
 
-// Without a model there is nothing to advance: every animation has ended.
-void MapObject::updateAnimation(int32_t /*dt*/) {
+// Without a model only the body animation's clock runs (slower or faster with the
+// person's buffs); effect animations have ended.
+void MapObject::updateAnimation(int32_t dt) {
   if (type == TYPE_EFFECT_ANIM || type == TYPE_EFFECT_MONEY) effectAnimId = -1;
+  if (bodyAnim < 0 || bodyAnimLength <= 0) return;
+  int32_t step = hasStateFlag(STATE_SLOW) ? dt * 3 / 4 : hasStateFlag(STATE_FAST) ? dt * 5 / 4 : dt;
+  bodyAnimTime += step;
+  if (bodyAnimTime >= bodyAnimLength) bodyAnimTime = bodyAnimLoop ? bodyAnimTime % bodyAnimLength : bodyAnimLength;
+}
+
+void MapObject::playBodyAnim(int32_t id, bool loop) {
+  bodyAnim = id;
+  bodyAnimTime = 0;
+  bodyAnimLoop = loop;
+  bodyAnimLength = getAnimLength(app, id);
+}
+
+int32_t MapObject::getAnimLength(AppEngine* a, int32_t id) {
+  const midp::AnimTable3D* table = a ? a->get3DData() : nullptr;
+  if (!table || id < 0 || id >= table->getCount()) return 0;
+  int32_t frames = table->getEndFrame(id) - table->getStartFrame(id);
+  return frames > 0 ? frames * 40 : 0;
 }
 
 // ---- switching -------------------------------------------------------------------------

@@ -46,7 +46,15 @@ void MapObjectZib::init(int32_t t, int32_t nx, int32_t nElevation, int32_t ny, i
   mode = MODE_NONE;
   modeTime = 0;
   facingAngle = facingToAngle(facing);
-  posture = 0;
+  posture = targetPosture = 0;
+  performAnim = -1;
+  timed = true;
+  duration = 0;
+  gameTimeEnd = bubbleRise = false;
+  bubbleAnim = topicSprite = -1;
+  effectAnim = -1;
+  wants = autonomyTimer = 0;
+  bathingOutfit = false;
   seat = target = occupied = queuedTarget = nullptr;
   currentAction = step = stepKind = param1 = param2 = 0;
   queuedAction = -1;
@@ -60,7 +68,7 @@ void MapObjectZib::init(int32_t t, int32_t nx, int32_t nElevation, int32_t ny, i
   pairTimer = 0;
   socialCooldown = -1;
   bodyType = -1;
-  postureAnim = 1;
+  postureAnim = -100;  // the idle animation starts afresh
   ZibState* sim = getZibState();
   if (isTownMap())
     setBodyType(2);
@@ -95,54 +103,40 @@ void MapObjectZib::leaveRoom() {
   inRoom = false;
 }
 
-void MapObjectZib::setMode(int32_t m) {
-  if (mode == MODE_POSTURE && posture == 0) seat = nullptr;
-  if (mode == MODE_HIDDEN) clearStateFlag(STATE_HIDDEN);
-  if (mode == MODE_WALKING && m != MODE_WALKING && isTownMap()) setBodyType(2);
-  setStateFlag(STATE_LOOP);
-  mode = m;
-  modeTime = 0;
-  switch (m) {
-    case MODE_WALKING:
-      if (posture != 0) ZLOG_WARN("not standing but trying to walk!");
-      postureAnim = 0;
-      break;
-    case MODE_APPROACHING:
-    case MODE_WAITING_FOR_POINT:
-      postureAnim = 1;
-      break;
-    case MODE_HIDDEN:
-      setStateFlag(STATE_HIDDEN);
-      break;
-    case MODE_LEAVING:
-      leaveRoom();
-      if (SceneGame* game = getScene()) game->removeMapObject(this);
-      break;
-    default:
-      break;
-  }
-}
-
 void MapObjectZib::update(int32_t dt) {
   if (modeTime < kModeTimeCap) modeTime += dt;
   if (partnerSlot >= 0) {
     pairTimer += dt;
-    if (pairTimer > 20000) {
-      partnerSlot = -1;
-      pairTimer = 0;
-      socialCooldown = 0;
-    }
+    if (pairTimer > PAIR_MS) dissolvePair();
   } else if (socialCooldown >= 0) {
     socialCooldown += dt;
-    if (socialCooldown > 20000) socialCooldown = -1;
+    if (socialCooldown > SOCIAL_COOLDOWN_MS) socialCooldown = -1;
   }
   updateFacing(dt);
   switch (mode) {
+    case MODE_IDLE:
+      updateIdle(dt);
+      break;
+    case MODE_POSTURE:
+      updatePosture(dt);
+      break;
     case MODE_WALKING:
       updateWalking(dt);
       break;
+    case MODE_PERFORMING:
+      updatePerforming(dt);
+      break;
+    case MODE_APPROACHING:
+      updateApproaching(dt);
+      break;
     case MODE_WAITING_FOR_POINT:
       updateWaitingForPoint(dt);
+      break;
+    case MODE_WAITING_FOR_PARTNER:
+      updateWaitingForPartner(dt);
+      break;
+    case MODE_HIDDEN:
+      updateHidden(dt);
       break;
     default:
       break;
@@ -522,8 +516,11 @@ void MapObjectZib::forgetObject(MapObject* object) {
     // The action cannot go on without its object: it ends as cancelled, and a walk
     // towards the object stops where the person stands.
     setStateFlag(STATE_CANCELLED);
+    endStep(true);  // the person's own side of the step (need rates, performance) is undone
+    resetPerformance();
     currentAction = 0;
     stepKind = 0;
+    step = 0;
     path = midp::array<int32_t>();
     waypointX = x;
     waypointY = y;

@@ -36,10 +36,29 @@ class MapObjectZib : public MapObject {
   static constexpr int32_t USE_POINT_WAIT_MS = 4000;
   static constexpr int32_t ACTION_IDLE = 0, ACTION_WALKTO = 111, ACTION_BARGEIN = 163;
 
+  static constexpr int32_t STATE_WITNESSING = 0x8;
+  static constexpr int32_t STATE_SLOPPY_NOTICED = 0x40000;
+  static constexpr int32_t STATE_LYING_REVERSED = 0x80000;
+  static constexpr int32_t STATE_SHOWER_DOOR = 0x800000;
+  static constexpr int32_t ACTION_LISTEN = 2, ACTION_BLADDERTENSION = 3, ACTION_BLADDERFAILURE = 4;
+  static constexpr int32_t ACTION_PASSOUT = 9, ACTION_BLADDEREXPLOSION = 10, ACTION_NAP = 128;
+  static constexpr int32_t ACTION_KNOCK = 162, ACTION_GOTOWORK = 170;
+  // Action flag bits read here.
+  static constexpr int32_t ACTION_FLAG_TRACKED = 0x1, ACTION_FLAG_PAIRED = 0x2, ACTION_FLAG_IDLE = 0x4;
+  static constexpr int32_t ACTION_FLAG_PARTNER_GOES_ON = 0x100000, ACTION_FLAG_INAPPROPRIATE = 0x200000;
+  // Wants.
+  static constexpr int32_t WANT_WORK = 0x2, WANT_COMPANY = 0x40, WANT_LEAVE = 0x200, WANT_KNOCKED = 0x400;
+  static constexpr int32_t WANT_OBJECTS = 0xBC;
+  // How often an idle person decides what to do next, and how long a pair lasts.
+  static constexpr int32_t AUTONOMY_INTERVAL_MS = 2501;
+  static constexpr int32_t PAIR_MS = 20000, SOCIAL_COOLDOWN_MS = 20000, KNOCK_WAIT_MS = 30001;
+
   explicit MapObjectZib(AppEngine* app);
   midp::Class* getClass() override;
   void init(int32_t type, int32_t x, int32_t elevation, int32_t y, int32_t facing, int32_t slot) override;
-  bool isIdle() override { return mode == MODE_IDLE; }
+  // The current action counts as idle (IDLE and the idle moods).
+  bool isIdle() override;
+  bool onEvent(int32_t action, MapObject* actor) override;
   void update(int32_t dt) override;
   int32_t getFacingAngle() const override { return facingAngle; }
 
@@ -73,6 +92,71 @@ class MapObjectZib : public MapObject {
   void completeAction();
   int32_t getQueuedAction() const { return queuedAction; }
   void queueAction(int32_t action, MapObject* target, int32_t p1, int32_t p2);
+  // Starts at once when the person is idle, walking or waiting; otherwise queues it.
+  void requestAction(int32_t action, MapObject* target, int32_t p1, int32_t p2);
+  bool canStartNow();
+  int32_t getStep() const { return step; }
+  int32_t getDuration() const { return duration; }
+  // Performs a posture animation index (-1: the action's own) for d ms, or until game
+  // minute d when gameTime, or until the animation ends when d < 0; bubble -1 none.
+  void playAction(int32_t anim, int32_t d, int32_t bubble = -1, bool rise = false, bool gameTime = false);
+  void resetPerformance();
+  int32_t getPerformAnim() const { return performAnim; }
+  int32_t getBubbleAnim() const { return bubbleAnim; }
+  int32_t getTopicSprite() const { return topicSprite; }
+  // Step handlers with their own checks.
+  void payForAction();
+  void checkCanLeave();
+  void checkBuffs();
+  void plantSeedStep();
+  void tendStep();
+  void goToSleep(int32_t kind);
+  bool isLeaving() const { return stepKind == 27; }
+  bool isAvailable() { return mode == MODE_IDLE && isIdle(); }
+  void stopAction() { finishAction(); }
+  bool isAtWork() const { return currentAction == ACTION_GOTOWORK && mode == MODE_HIDDEN; }
+
+  // ---- postures --------------------------------------------------------------------------
+  int32_t getTargetPosture() const { return targetPosture; }
+  // One transition from the posture towards the target posture.
+  void changePosture();
+  // The target posture of a posture step (kinds 31-44).
+  void autoSit(int32_t kind);
+  // Lies down in the bed (or on the sofa) at once and naps there.
+  void sleep(MapObject* bed);
+  void playPostureAnim(int32_t index);
+  int32_t getPostureAnim() const { return postureAnim; }
+  // The outfit the model wears: the bathing one while changed for the bath or shower.
+  bool isInBathingOutfit() const { return bathingOutfit; }
+  int32_t getModelRebuildCount() const { return modelRebuilds; }
+
+  // ---- talk, voices, cues, bubbles -------------------------------------------------------
+  void talk(int32_t action, int32_t kind);
+  void playVoice(int32_t action, int32_t px, int32_t pElevation, int32_t py);
+  void playActionCues();
+  // Effect animation 0: the bubble (or posture effect) over the head.
+  int32_t getEffectAnim() const { return effectAnim; }
+  bool isEffectAnimPlaying() const { return effectAnim >= 0; }
+  // The overlay's anchor rises by up to 10 units while a rising bubble's time runs out.
+  int32_t getBubbleRiseOffset() const;
+
+  // ---- autonomy and social ---------------------------------------------------------------
+  void chooseAutonomousAction();
+  bool tryStartSocial();
+  bool canSocializeWith(MapObjectZib* other);
+  void pairWith(MapObjectZib* partner);
+  void dissolvePair();
+  void unpairFrom(MapObjectZib* other);
+  MapObjectZib* getPartner() const;
+  int32_t getPartnerSlot() const { return partnerSlot; }
+  int32_t getSocialCooldown() const { return socialCooldown; }
+  bool reactToEvent(int32_t event, MapObject* actor, MapObject* target);
+  bool romance(int32_t event, MapObject* actor, MapObject* target) { return reactToEvent(event, actor, target); }
+  void addWants(int32_t bits) { wants |= bits; }
+  void clearWants() { wants = 0; }
+  void clearWant(int32_t bits) { wants &= ~bits; }
+  int32_t getWants() const { return wants; }
+  void wakeUp();
   // The number of actions this person completed (not cancelled) since it was placed.
   int32_t getCompletedActionCount() const { return completedActions; }
 
@@ -135,6 +219,24 @@ class MapObjectZib : public MapObject {
   void leaveRoom();
 
  private:
+  void enterPerforming();
+  void updatePerforming(int32_t dt);
+  void updatePosture(int32_t dt);
+  void updateIdle(int32_t dt);
+  void updateApproaching(int32_t dt);
+  void updateWaitingForPartner(int32_t dt);
+  void updateHidden(int32_t dt);
+  void beginPosture(int32_t goal);
+  void takeSeatTransition(int32_t& anim);
+  void standUpTransition(int32_t& anim);
+  void finishPostureStep();
+  void rebuildModel();
+  void playEffect(int32_t anim, bool loop);
+  void stopEffect() { effectAnim = -1; }
+  void reactToSmellyPartner(MapObjectZib* partner);
+  bool isPlayerInOtherHouse() const;
+  int32_t actionFlags(int32_t action) const;
+  void setNeedRateOf(int32_t need, int32_t rate);
   void updateFacing(int32_t dt);
   void updateWalking(int32_t dt);
   void updateWaitingForPoint(int32_t dt);
@@ -155,7 +257,15 @@ class MapObjectZib : public MapObject {
   int32_t stepKind = 0;
   int32_t param1 = 0, param2 = 0;
   int32_t queuedAction = -1, queuedParam1 = 0, queuedParam2 = 0;
-  int32_t posture = 0;
+  int32_t posture = 0, targetPosture = 0;
+  // The performance of mode 4.
+  int32_t performAnim = -1, duration = 0, bubbleAnim = -1, topicSprite = -1;
+  bool timed = true, gameTimeEnd = false, bubbleRise = false;
+  bool bathingOutfit = false;
+  int32_t modelRebuilds = 0;
+  int32_t effectAnim = -1, effectTime = 0;
+  bool effectLoop = false;
+  int32_t wants = 0, autonomyTimer = 0;
   // Plain pointers: the scene clears them through forgetObject before it releases an
   // object, so none outlives its object.
   MapObject* seat = nullptr;

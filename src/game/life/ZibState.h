@@ -164,6 +164,7 @@ class ZibState {
   void addPlayerTrait(int32_t trait);
   void removePlayerTrait(int32_t trait);
   int32_t getAppearanceValue(int32_t person, int32_t slot) const { return gd.zibAppearance[person][slot]; }
+  int32_t getVoice(int32_t person) const { return gd.zibVoices[person]; }
   bool isMale(int32_t person) const { return gd.zibAppearance[person][0] == 0; }
   int32_t getLifetimeWish() const { return lifetimeWish; }
   void setLifetimeWish(int32_t wish) { lifetimeWish = static_cast<int8_t>(wish); }
@@ -184,6 +185,14 @@ class ZibState {
   int32_t getActionFlags(int32_t action) const { return gd.actionFlags[action]; }
   int32_t getActionAnim(int32_t action) const { return gd.actionAnims[action]; }
   int32_t getActionCount() const { return gd.actionCount; }
+  // The conversation topic a talk shows over the speaker: a random topic of the table,
+  // 9 (none) for an action without steps or a table without topics.
+  int32_t chooseTopicSprite(int32_t action) {
+    int32_t topics = gd.topicNameIds.length;
+    if (action < 0 || action >= gd.actionCount || gd.actionTalkPhases[action].length == 0 || topics == 0) return 9;
+    return randomRange(0, topics - 1);
+  }
+  int32_t getTopicSpriteFor(int32_t action) { return chooseTopicSprite(action); }
 
   // Table lookups for the screens.
   int32_t getZibNameId(int32_t person) const { return gd.zibNameIds[person]; }

@@ -99,6 +99,16 @@ class SceneGame : public Scene {
   bool isZibOnTile(int32_t x, int32_t y) const { return findZibOnTile(x >> 21, y >> 21) != nullptr; }
   MapObjectZib* findZibOnTile(int32_t tileX, int32_t tileY) const;
   MapObject* pickDestination();
+  // The object shown nearest to the screen point (device pixels): each pick point of the
+  // objects in view that carry the pick mask is projected; the smallest |dx| + |dy| below
+  // a radius that grows as the camera comes closer wins. A non-zero depth limit passes
+  // over points behind it (a wall in front). Null when none is near enough.
+  MapObject* pickObjectAt(int32_t px, int32_t py, int32_t depthLimit);
+  void setPickMask(int32_t flags) { pickMask = flags; }
+  // A tap on the map: an object under it gets the camera focus and its action menu; else
+  // a walkable ground point with nobody on it sends the player walking there.
+  void onMapTap(int32_t px, int32_t py);
+  MapObject* getCameraFocus() const { return cameraFocus.get(); }
   // Runs every object's update (frame time already scaled for fast-forward), then
   // releases the objects removed since the last pass.
   void updateMapObjects(int32_t dt);
@@ -110,9 +120,48 @@ class SceneGame : public Scene {
   // actor's person index, object type), a music source, a harvest notice.
   void stopObjectSound(int32_t sound) { record("stopSound", sound, 0, 0); }
   void focusCameraOn(MapObject* object) { record("focus", object ? object->getType() : -1, 0, 0); }
-  void offerActionToWitnesses(int32_t event, MapObject* actor, MapObject* object) {
-    record("witness", event, actor ? actor->getSlot() : -1, object ? object->getType() : -1);
+  // Every other person on the map is offered the event; each may react.
+  void offerActionToWitnesses(int32_t event, MapObject* actor, MapObject* object);
+  // What the persons' actions ask of the scene, recorded for its screens: analytics, the
+  // mini-games, the time-skip sequence, phone calls, job search, shops, the view, travel,
+  // camera sequences, the ticker with a name.
+  void trackAction(int32_t action) { record("trackAction", action, 0, 0); }
+  void trackNamedEvent(const char* name) { requests.push_back({std::string("event:") + name, 0, 0, 0}); }
+  void startMiniGame(int32_t kind, MapObject* object) {
+    record("miniGame", kind, object ? object->getType() : -1, 0);
+    gameState = STATE_MINI_GAME;
+    miniGameKind = kind;
   }
+  void endMiniGame() {
+    gameState = 0;
+    miniGameKind = -1;
+  }
+  void startTimeSkip() {
+    record("timeSkip", 0, 0, 0);
+    timeSkipRunning = true;
+  }
+  void endTimeSkip() { timeSkipRunning = false; }
+  bool isTimeSkipRunning() const { return timeSkipRunning; }
+  void handlePhoneCall(int32_t action, int32_t person) { record("phoneCall", action, person, 0); }
+  void offerWorkplaceJob(MapObject* workplace) { record("jobSearch", workplace ? workplace->getType() : -1, 0, 0); }
+  void openShop(MapObject* building) { record("shop", building ? building->getType() : -1, 0, 0); }
+  void switchView() { record("switchView", 0, 0, 0); }
+  void raiseMiniGameSkill(int32_t skill) { record("raiseSkill", skill, 0, 0); }
+  void travelTo(MapObject* place) { record("travel", place ? place->getType() : -1, 0, 0); }
+  void startCameraSequence(int32_t n) { record("camera", n, 0, 0); }
+  void showNamedTicker(int32_t name, int32_t text) { record("namedTicker", name, text, 0); }
+  // The action menu is open (on a person or object); the milliseconds since the player's
+  // last command; the persons that wait for the player (by person index).
+  bool isActionMenuOpen() const { return actionMenuTarget.get() != nullptr; }
+  int32_t getMsSinceLastCommand() const { return msSinceCommand; }
+  void noteCommand() { msSinceCommand = 0; }
+  bool isAwaitingPlayer(MapObjectZib* zib) const;
+  void setAwaitingPlayer(int32_t person, bool waiting);
+  // A free seat in the person's room in front of the television, the nearest one.
+  MapObject* findTvSeat(MapObjectZib* person, MapObject* tv);
+  // The voice table: a sound of the group (0 angry, 1 talk, 2 flirt, 3 happy, 4 joke,
+  // 5 laugh, 6 sad) for the voice (0, 1) and gender; -1 none.
+  int32_t pickVoiceSound(int32_t group, int32_t voice, bool female);
   void musicSourceOn() { record("music", 1, 0, 0); }
   void musicSourceOff() { record("music", 0, 0, 0); }
   void showHarvest(int32_t item, int32_t count, int32_t title, int32_t body) {
@@ -218,6 +267,11 @@ class SceneGame : public Scene {
   int32_t randomStart(int32_t count);
   std::vector<Request> requests;
   bool paused = false;
+  bool timeSkipRunning = false;
+  int32_t pickMask = MapObject::DEF_PLAIN | MapObject::DEF_PERSON;
+  midp::ReferenceCountedPointer<MapObject> cameraFocus;
+  int32_t msSinceCommand = 0;
+  std::vector<int32_t> awaitingPlayer;
   int32_t gameState = 0;
   int32_t miniGameKind = -1;
   MapObjectZib* activeZib = nullptr;

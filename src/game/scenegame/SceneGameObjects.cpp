@@ -235,6 +235,8 @@ MapObject* SceneGame::findObjectForWant(int32_t wantMask) {
     int32_t t = o->getType();
     if (t < 0 || t >= world->getObjectTypeCount()) continue;
     if ((world->getObjectSatisfiesMask(t) & wantMask) == 0 || world->getObjectSatisfiesMask(t) == -1) continue;
+    // A type that offers no action has nothing to start on it.
+    if (world->getObjectActionCount(t) == 0) continue;
     if (!o->hasFreeUsePoint() || o->hasStateFlag(MapObject::STATE_BROKEN | MapObject::STATE_OUT_OF_SERVICE))
       continue;
     return o;
@@ -288,7 +290,112 @@ MapObject* SceneGame::pickDestination() {
   return nullptr;
 }
 
+void SceneGame::offerActionToWitnesses(int32_t event, MapObject* actor, MapObject* object) {
+  record("witness", event, actor ? actor->getSlot() : -1, object ? object->getType() : -1);
+  const std::vector<MapObjectZib*> witnesses = getZibs();  // a copy: reactions may change the map
+  for (MapObjectZib* z : witnesses)
+    if (z != actor && z != object && z->isOnMap()) z->reactToEvent(event, actor, object);
+}
+
+bool SceneGame::isAwaitingPlayer(MapObjectZib* zib) const {
+  if (!zib) return false;
+  for (int32_t p : awaitingPlayer)
+    if (p == zib->getSlot()) return true;
+  return false;
+}
+
+void SceneGame::setAwaitingPlayer(int32_t person, bool waiting) {
+  for (size_t i = 0; i < awaitingPlayer.size(); ++i)
+    if (awaitingPlayer[i] == person) {
+      if (!waiting) awaitingPlayer.erase(awaitingPlayer.begin() + static_cast<std::ptrdiff_t>(i));
+      return;
+    }
+  if (waiting) awaitingPlayer.push_back(person);
+}
+
+MapObject* SceneGame::findTvSeat(MapObjectZib* person, MapObject* tv) {
+  ZibWorld* world = worldOf(this, getApp());
+  if (!world || !person || !tv) return nullptr;
+  MapObject* best = nullptr;
+  int64_t bestDistance = 0;
+  for (int32_t i = 0; i < mapObjects->size(); ++i) {
+    MapObject* o = mapObjects->elementAt(i);
+    int32_t t = o->getType();
+    if (t < 0 || t >= world->getObjectTypeCount() || o->hasDefFlag(kPerson)) continue;
+    int32_t wants = world->getObjectSatisfiesMask(t);
+    if (wants == -1 || (wants & 0x100) == 0 || !o->hasFreeUsePoint()) continue;
+    if (o->getRoomIndex() != person->getRoomIndex() || !tv->isInFrontOf(o)) continue;
+    int64_t d = std::llabs(static_cast<int64_t>(o->getX()) - tv->getX()) +
+                std::llabs(static_cast<int64_t>(o->getY()) - tv->getY());
+    if (!best || d < bestDistance) {
+      best = o;
+      bestDistance = d;
+    }
+  }
+  return best;
+}
+
+int32_t SceneGame::pickVoiceSound(int32_t group, int32_t voice, bool female) {
+  // Each voice has nine sounds: angry, three talks, flirt, happy, joke, laugh, sad.
+  static constexpr int32_t kFirst[7] = {0, 1, 4, 5, 6, 7, 8};
+  static constexpr int32_t kCount[7] = {1, 3, 1, 1, 1, 1, 1};
+  if (group < 0 || group > 6 || voice < 0 || voice > 1) return -1;
+  int32_t base = (female ? 24 : 42) + voice * 9 + kFirst[group];
+  AppEngine* app = getApp();
+  return base + (kCount[group] > 1 && app ? app->randomRange(0, kCount[group] - 1) : 0);
+}
+
+MapObject* SceneGame::pickObjectAt(int32_t px, int32_t py, int32_t depthLimit) {
+  ZibWorld* world = worldOf(this, getApp());
+  if (!world) return nullptr;
+  const int32_t d = static_cast<int32_t>(world->getCameraDistance());
+  const int32_t radius = isMacroMap() ? 50 + 20 * (1800 - d) / 1000 : 50 + 70 * (750 - d) / 550;
+  midp::array<int32_t> screen(3);
+  MapObject* best = nullptr;
+  int32_t bestScore = radius;
+  for (int32_t i = 0; i < mapObjects->size(); ++i) {
+    MapObject* o = mapObjects->elementAt(i);
+    if (!o->hasDefFlag(pickMask) || !o->isInView() || o->isHidden()) continue;
+    for (int32_t k = 0; k < o->getPickPointCount(); ++k) {
+      int32_t p[3];
+      o->getAttachPoint(p, k);
+      world->worldToScreen(screen, p[0], p[1], p[2]);
+      if (screen[2] < 0 || (depthLimit != 0 && screen[2] > depthLimit)) continue;
+      int32_t score = std::abs(screen[0] - px) + std::abs(screen[1] - py);
+      if (score < bestScore) {
+        best = o;
+        bestScore = score;
+      }
+    }
+  }
+  return best;
+}
+
+void SceneGame::onMapTap(int32_t px, int32_t py) {
+  ZibWorld* world = worldOf(this, getApp());
+  if (!world) return;
+  noteCommand();
+  const int32_t wallDepth = world->getNearestRoomDistance(px, py);
+  if (MapObject* o = pickObjectAt(px, py, wallDepth)) {
+    bool tutorialMiss = isTutorialState() && (o->getType() == MapObject::TYPE_TOWN || o->getType() == 132);
+    if (!tutorialMiss) {
+      cameraFocus = o;
+      playSound(22);
+      setActionMenuTarget(o);
+      record("actionMenu", o->getType(), o->getSlot(), 0);
+      return;
+    }
+  }
+  midp::array<int32_t> ground(4);
+  world->screenToGround(ground, px, py);
+  if (wallDepth != 0 && ground[3] >= wallDepth) return;  // a wall is in the way
+  if (!world->isWalkableAt(ground[0], ground[2]) || isZibOnTile(ground[0], ground[2]) || !playerZib) return;
+  playSound(21);
+  playerZib->requestAction(MapObjectZib::ACTION_WALKTO, nullptr, ground[0], ground[2]);
+}
+
 void SceneGame::updateMapObjects(int32_t dt) {
+  if (msSinceCommand < 1000000000) msSinceCommand += dt;
   // The pass walks a copy of the list: objects added during it wait for the next pass,
   // objects removed during it stay valid (the pending list holds them) and act no more.
   passList.clear();

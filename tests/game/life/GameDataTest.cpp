@@ -354,6 +354,8 @@ TEST(GameData, CompilerRefusesWhatTheReaderWouldReject) {
       {"generic talk before 30", [](GameData& d) { d.actions[5].flags |= contentc::kGenericTalkFlag; },
        "invalid generic talk in action 5"},
       {"128 topics", [](GameData& d) { d.topics.resize(128); }, "topics: 128 rows"},
+      {"step kind 56", [](GameData& d) { d.actions[3].talk = {1, 56}; }, "step kind 56 of action 3"},
+      {"negative step kind", [](GameData& d) { d.actions[111].talk = {-1}; }, "step kind -1 of action 111"},
       {"follow-up outside", [](GameData& d) { d.buffs[0].followUp = 15; }, "buffs: row 0"},
       {"mood component 4", [](GameData& d) { d.buffs[0].moodEffects[0].component = 4; }, "mood component"},
       {"trait outside", [](GameData& d) { d.persons[1].traits.push_back(20); }, "persons: row 1"},

@@ -99,7 +99,7 @@ TEST_F(MapZibWalkTest, GoesToAFreeUsePointAndWaitsUpToFourSecondsForATakenOne) {
   MapObjectZib* player = placeZib(0, -3, 0);
   player->startAction(kSnack, fridge, 0, 0);
   EXPECT_EQ(player->getOccupiedObject(), fridge);
-  runUntilIdle(player, 5000);
+  runUntilIdle(player, 12000);  // walks, pays and eats for five seconds
   EXPECT_EQ(player->getX(), p[0]);
   EXPECT_EQ(player->getY(), p[1]);
   EXPECT_EQ(player->getCompletedActionCount(), 1);
@@ -135,7 +135,7 @@ TEST_F(MapZibWalkTest, GoesToAFreeUsePointAndWaitsUpToFourSecondsForATakenOne) {
   ASSERT_EQ(ruth->getMode(), MapObjectZib::MODE_WAITING_FOR_POINT);
   run(1000);
   player->startAction(WALKTO, nullptr, centre(-4), centre(1));
-  runUntilIdle(ruth, 4000);
+  runUntilIdle(ruth, 12000);
   EXPECT_EQ(ruth->getCompletedActionCount(), 1);
   EXPECT_EQ(ruth->getX(), p[0]);
   EXPECT_EQ(ruth->getY(), p[1]);

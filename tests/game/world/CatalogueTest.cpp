@@ -65,7 +65,7 @@ TEST_F(SampleWorldTest, TabsPosturesPatternsItemsAndRecipesMatchTheSources) {
     for (size_t n = 0; n < d.postures[p].size(); ++n)
       EXPECT_EQ(world.getPostureAnimId(static_cast<int32_t>(p), static_cast<int32_t>(n)), d.postures[p][n]);
   // Past the end of a posture's list: its first animation.
-  EXPECT_EQ(world.getPostureAnimId(1, 6), d.postures[1][0]);
+  EXPECT_EQ(world.getPostureAnimId(1, 200), d.postures[1][0]);
   ASSERT_EQ(world.getFloorPatternCount(), 41);
   ASSERT_EQ(world.getWallPatternCount(), 47);
   for (int i = 0; i < 41; ++i) {
@@ -452,4 +452,16 @@ TEST(WorldData, CompilerRefusesWhatTheTownCannotHold) {
     EXPECT_FALSE(contentc::writeWorldData(d, symbols, bytes, error)) << c.what;
     EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
   }
+}
+
+// A type that meets a want must offer an action for a person who wants it to start.
+TEST(WorldData, ATypeMeetingAWantWithoutAnActionIsRefused) {
+  contentc::WorldData d = sampleWorld();
+  EXPECT_EQ(contentc::validateWorld(d), "");
+  contentc::WorldObject& fridge = d.objects[82];
+  ASSERT_EQ(fridge.key, std::string("FRIDGE_CHEAP"));
+  fridge.actions.clear();
+  EXPECT_NE(contentc::validateWorld(d).find("FRIDGE_CHEAP: meets wants 4 but offers no action"), std::string::npos);
+  fridge.satisfies = 0;  // a type that meets no want needs no action
+  EXPECT_EQ(contentc::validateWorld(d), "");
 }

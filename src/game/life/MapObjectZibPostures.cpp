@@ -1,0 +1,461 @@
+// A person's postures: standing, seated, lying, sleeping, bathing and showering, changed one
+// transition animation at a time towards the posture an action step asks for; the posture
+// animation indexes become body animations of the person's body type.
+#include <cstdlib>
+
+#include "game/life/MapObjectZib.h"
+#include "game/life/ZibState.h"
+#include "game/scenegame/SceneGame.h"
+#include "game/world/Room.h"
+#include "game/world/ZibWorld.h"
+#include "host/foundation/Log.h"
+
+namespace {
+constexpr int32_t kPoseTile = 0x200000;
+constexpr int32_t kOutfitSwapMs = 1000;
+
+int32_t poseTurnAbout(int32_t f) { return f < 4 ? (f + 2) & 3 : 4 + ((f - 4 + 2) & 3); }
+}  // namespace
+
+void MapObjectZib::autoSit(int32_t kind) {
+  MapObject* object = target;
+  int32_t goal = 0;
+  switch (kind) {
+    case 31:
+      goal = 0;
+      break;
+    case 32:
+      if (!object) {
+        ZLOG_WARN("can't auto-sit without a chair");
+        nextStep();
+        return;
+      }
+      if (object->getKind() == 6) {
+        goal = 3;
+      } else {
+        if (object->getKind() == 13) facing = poseTurnAbout(facing);
+        goal = 1;
+      }
+      break;
+    case 33:
+      goal = 3;
+      break;
+    case 34:
+      goal = 1;
+      break;
+    case 35:
+      goal = 2;
+      break;
+    case 36:
+      goal = 4;
+      break;
+    case 37:
+      goal = object && object->getKind() == 13 ? 5 : 6;
+      break;
+    case 38:
+      goal = 7;
+      break;
+    case 39:
+      goal = 8;
+      break;
+    case 40:
+      goal = 9;
+      break;
+    case 41:
+      goal = 10;
+      break;
+    case 42:
+      goal = 11;
+      break;
+    case 43:
+      goal = 13;
+      break;
+    case 44:
+      goal = 14;
+      break;
+    default:
+      return;
+  }
+  beginPosture(goal);
+}
+
+void MapObjectZib::beginPosture(int32_t goal) {
+  if (posture == goal) {
+    nextStep();
+    return;
+  }
+  targetPosture = goal;
+  setMode(MODE_POSTURE);
+}
+
+// Sitting down from standing: on a sofa the person takes its facing; on other seats the
+// animation depends on how the person stands to the seat.
+void MapObjectZib::takeSeatTransition(int32_t& anim) {
+  if (!seat) {
+    ZLOG_WARN("can't sit without a seat");
+    anim = 30;
+    return;
+  }
+  if (seat->getKind() == 13) {
+    facing = seat->getFacing();
+    anim = 30;
+    return;
+  }
+  int32_t r = (seat->getFacing() + 4 - facing) & 3;
+  if (r == 0) {
+    anim = 30;
+  } else if (r == 1) {
+    anim = 86;
+  } else if (r == 2) {
+    facing = poseTurnAbout(facing);
+    anim = 30;
+  } else {
+    anim = 85;
+  }
+}
+
+// Standing up from a seat: forwards in place, else one tile to a side, else (no way out)
+// without an animation in place.
+void MapObjectZib::standUpTransition(int32_t& anim) {
+  anim = -1;
+  if (!seat || seat->getKind() == 13) {
+    anim = 35;
+    return;
+  }
+  ZibWorld* world = getWorld();
+  int32_t f = seat->getFacing();
+  int32_t bx = seat->getX(), by = seat->getY();
+  bool forwardTest = true;
+  if (seat->getKind() == 12) {
+    if (f == 1) by -= kPoseTile;
+    if (f == 0) bx -= kPoseTile;
+    forwardTest = false;
+  }
+  if (!world) {
+    anim = 35;
+    return;
+  }
+  if (forwardTest) {
+    int32_t fx = bx + rotateVecX(kPoseTile, 0, f), fy = by + rotateVecY(kPoseTile, 0, f);
+    if (world->canStep(fx, fy, bx, by)) {
+      anim = 35;
+      return;
+    }
+  }
+  int32_t sx = bx + rotateVecX(0, kPoseTile, f), sy = by + rotateVecY(0, kPoseTile, f);
+  if (world->canStep(sx, sy, bx, by)) {
+    setPositionAndFacing(sx, elevation, sy, (f + 3) & 3);
+    snapFacingAngle();
+    anim = 87;
+    return;
+  }
+  sx = bx + rotateVecX(0, -kPoseTile, f);
+  sy = by + rotateVecY(0, -kPoseTile, f);
+  if (world->canStep(sx, sy, bx, by)) {
+    setPositionAndFacing(sx, elevation, sy, (f + 1) & 3);
+    snapFacingAngle();
+    anim = 88;
+  }
+}
+
+void MapObjectZib::changePosture() {
+  const int32_t p = posture, t = targetPosture;
+  MapObject* object = target;
+  int32_t next = -1, anim = -1;
+  switch (p) {
+    case 0:
+      if (t == 10) {
+        next = 10;
+        anim = 51;
+      } else if (t == 9) {
+        next = 9;
+        anim = 46;
+        seat = object;
+        if (seat) seat->setStateOpening();
+      } else if (t == 11) {
+        next = 11;
+        anim = 77;
+        seat = object;
+        if (seat) seat->openUnlessOpen();
+      } else if (t == 13 || t == 14) {
+        next = 12;
+        anim = 93;
+      } else if (t == 2) {
+        next = 2;
+        anim = 90;
+      } else if (t == 3 || t == 6) {
+        next = 3;
+        anim = 21;
+        seat = object;
+      } else if (t == 8) {
+        next = 8;
+        anim = 42;
+      } else if (t == 1 || t == 4 || t == 5 || t == 7) {
+        next = 1;
+        seat = object;
+        takeSeatTransition(anim);
+      }
+      break;
+    case 1:
+      if (t == 4) {
+        next = 4;
+        anim = 36;
+      } else if (t == 5 || t == 7) {
+        next = 7;
+        anim = 39;
+      } else if (t == 0) {
+        next = 0;
+        standUpTransition(anim);
+      }
+      break;
+    case 2:
+      next = 0;
+      anim = 92;
+      break;
+    case 3:
+      if (t == 0) {
+        next = 0;
+        anim = 29;
+      } else if (t == 6) {
+        next = 6;
+        bool reversed = seat && ((facing + 4 - seat->getFacing()) & 3) == 3;
+        setStateFlagTo(STATE_LYING_REVERSED, reversed);
+        anim = reversed ? 23 : 24;
+        leaveRoom();
+      }
+      break;
+    case 4:
+      next = 1;
+      anim = 38;
+      break;
+    case 5:
+      next = 7;
+      anim = 82;
+      break;
+    case 6:
+      next = 3;
+      anim = hasStateFlag(STATE_LYING_REVERSED) ? 27 : 28;
+      setPositionAndFacing(x, elevation, y, facing);  // counted in the room again
+      if (!inRoom)
+        if (Room* r = getRoom()) {
+          r->addOccupant();
+          inRoom = true;
+          roomIndex = getRoomIndex();
+        }
+      break;
+    case 7:
+      next = t == 5 ? 5 : 1;
+      anim = t == 5 ? 80 : 41;
+      break;
+    case 8:
+      next = 0;
+      anim = 44;
+      break;
+    case 9:
+      next = 0;
+      anim = 47;
+      if (seat) seat->setStateClosing();
+      break;
+    case 10:
+      next = 0;
+      anim = 53;
+      break;
+    case 11:
+      next = 0;
+      anim = 78;
+      if (seat) seat->closeAndWear();
+      break;
+    case 12:
+      if (t == 13) {
+        next = 13;
+        anim = 69;
+        seat = object;
+        if (seat) seat->fillBath();
+      } else if (t == 14) {
+        next = 14;
+        anim = 94;
+        seat = object;
+        if (seat) seat->openShowerDoor();
+        setStateFlag(STATE_SHOWER_DOOR);
+      } else {
+        next = 0;
+        anim = 93;
+      }
+      break;
+    case 13:
+      next = 12;
+      anim = 71;
+      if (seat) seat->drainBath();
+      break;
+    case 14:
+      next = 12;
+      anim = 97;
+      setStateFlag(STATE_SHOWER_DOOR);
+      if (seat) seat->openShowerDoor();
+      break;
+    default:
+      break;
+  }
+  if (next < 0) {
+    ZLOG_WARN("invalid posture change %d -> %d", p, t);
+    targetPosture = posture;
+    finishPostureStep();
+    return;
+  }
+  posture = next;
+  clearStateFlag(STATE_LOOP | STATE_CUE_FIRED);
+  if (anim < 0) {
+    // No way out of the seat: the person stands in place without an animation.
+    postureAnim = -100;
+    playBodyAnim(-1, false);
+    return;
+  }
+  postureAnim = -100;  // each transition plays its animation afresh
+  playPostureAnim(anim);
+}
+
+void MapObjectZib::finishPostureStep() {
+  if (mode == MODE_POSTURE) setMode(MODE_IDLE);
+  if (stepKind >= 31 && stepKind <= 44) nextStep();
+}
+
+void MapObjectZib::rebuildModel() {
+  // The model is rebuilt in the other outfit and its animation carries on where it was.
+  int32_t elapsed = getBodyAnimElapsed();
+  bathingOutfit = posture == 12;
+  ++modelRebuilds;
+  setBodyAnimElapsed(elapsed);
+}
+
+void MapObjectZib::updatePosture(int32_t dt) {
+  updateAnimation(dt);
+  if (postureAnim == 93 && !hasStateFlag(STATE_CUE_FIRED) && getBodyAnimElapsed() >= kOutfitSwapMs) {
+    setStateFlag(STATE_CUE_FIRED);
+    rebuildModel();
+  }
+  if (postureAnim == 97 && hasStateFlag(STATE_SHOWER_DOOR) && seat && !seat->isBodyAnimPlaying()) {
+    seat->stopShower();
+    clearStateFlag(STATE_LOOP);
+    postureAnim = -100;
+    playPostureAnim(98);
+    posture = 12;
+    clearStateFlag(STATE_SHOWER_DOOR);
+    return;
+  }
+  if (isBodyAnimPlaying()) return;
+  if (postureAnim == 93 && !hasStateFlag(STATE_CUE_FIRED)) {
+    // An animation too short to reach the swap still changes the outfit.
+    setStateFlag(STATE_CUE_FIRED);
+    rebuildModel();
+  }
+  if (posture == 1 && seat) {
+    int32_t r = (seat->getFacing() + 4 - facing) & 3;
+    int32_t ox = 0, oy = 0;
+    if (r == 1) {
+      ox = 1;
+      oy = -1;
+    } else if (r == 3) {
+      ox = 1;
+      oy = 1;
+    }
+    if (ox || oy) {
+      int32_t nx = x + rotateVecX(ox, oy, seat->getFacing()) * kPoseTile;
+      int32_t ny = y + rotateVecY(ox, oy, seat->getFacing()) * kPoseTile;
+      setPositionAndFacing(nx, elevation, ny, seat->getFacing());
+    } else {
+      facing = seat->getFacing();
+    }
+    snapFacingAngle();
+  }
+  if (hasStateFlag(STATE_SHOWER_DOOR)) {
+    if (posture == 14) {
+      clearStateFlag(STATE_SHOWER_DOOR | STATE_LOOP);
+      if (target) target->startShower();
+      postureAnim = -100;
+      playPostureAnim(96);
+      return;
+    }
+    if (posture == 12) {
+      clearStateFlag(STATE_SHOWER_DOOR | STATE_LOOP);
+      postureAnim = -100;
+      playPostureAnim(95);
+      if (seat) seat->closeShowerDoor();
+      return;
+    }
+  }
+  if (posture != targetPosture) {
+    setMode(MODE_POSTURE);
+    return;
+  }
+  finishPostureStep();
+}
+
+void MapObjectZib::sleep(MapObject* bed) {
+  if (!bed) {
+    ZLOG_WARN("can't sleep on null");
+    return;
+  }
+  if (!occupy(bed)) ZLOG_WARN("couldn't get occupied flag for bed");
+  if (occupied == bed) {
+    int32_t p[2];
+    bed->getUsePoint(p, occupiedPoint);
+    setPositionAndFacing(p[0], elevation, p[1], facing);
+  }
+  faceTowards(bed);
+  facing = poseTurnAbout(facing);
+  snapFacingAngle();
+  seat = bed;
+  posture = targetPosture = bed->getKind() == 13 ? 5 : 6;
+  if (posture == 6) {
+    setStateFlagTo(STATE_LYING_REVERSED, ((facing + 4 - bed->getFacing()) & 3) == 3);
+    leaveRoom();
+  }
+  if (type == TYPE_PLAYER)
+    if (SceneGame* game = getScene()) game->focusCameraOn(bed);
+  startAction(ACTION_NAP, bed, 0, 0);
+}
+
+void MapObjectZib::playPostureAnim(int32_t index) {
+  ZibWorld* world = getWorld();
+  if (index < 0 && world) index = world->resolvePostureAnim(index);
+  if (index == postureAnim) return;
+  postureAnim = index;
+  int32_t id = world ? world->getPostureAnimId(bodyType < 0 ? 0 : bodyType, index) : -1;
+  playBodyAnim(id, hasStateFlag(STATE_LOOP));
+  switch (index) {
+    case 34:
+      heldModel = 171;
+      heldAnim = 0;
+      break;
+    case 36:
+    case 37:
+    case 38:
+      heldModel = 174;
+      heldAnim = 217 + (index - 36);
+      break;
+    case 57:
+      heldModel = 172;
+      heldAnim = 221;
+      break;
+    case 65:
+      heldModel = 175;
+      heldAnim = 247;
+      break;
+    case 76:
+      heldModel = 174;
+      heldAnim = 220;
+      break;
+    case 84:
+      heldModel = 170;
+      heldAnim = 222;
+      break;
+    default:
+      heldModel = -1;
+      heldAnim = -1;
+      break;
+  }
+  if (index == 45 || (index >= 90 && index <= 92))
+    playEffect(0, true);
+  else if (effectAnim == 0)
+    stopEffect();
+}

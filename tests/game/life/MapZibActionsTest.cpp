@@ -1,0 +1,437 @@
+// Persons acting in the sample home on 16 ms frames with the bundle's animation lengths:
+// step lists run in order, postures change one transition at a time, actions cancel with
+// the player's message, pairs talk and cool down, idle persons pick what meets their
+// wants, and objects and partners removed under a person are let go.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <utility>
+#include <vector>
+
+#include "LifeTestSupport.h"
+#include "game/assets/AnimTable3D.h"
+
+using namespace lifetest;
+
+namespace mapzibactions {
+constexpr int32_t kFrame = 16;
+constexpr int32_t kFridge = 82, kBath = 37, kToilet = 127, kBed = 39, kChair = 55, kGardenPatch = 30;
+constexpr int32_t kFishingSpot = 8, kPuddle = 12;
+constexpr int32_t kSnack = 131, kHaveBath = 121, kSitChair = 156, kPlant = 116, kTend = 118, kGoFishing = 164;
+constexpr int32_t kMopUp = 160, kBladderFailure = 4, kBladderExplosion = 10, kListen = 2;
+
+class MapZibActionsTest : public GameSceneTest {
+ protected:
+  void SetUp() override {
+    GameSceneTest::SetUp();
+    if (HasFatalFailure()) return;
+    std::ifstream in(ZIBS_ANIM3D_FILE, std::ios::binary);
+    ASSERT_TRUE(in) << ZIBS_ANIM3D_FILE;
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    midp::ReferenceCountedPointer<midp::DataInputStream> stream(streamOver(bytes));
+    ASSERT_TRUE(app.get3DData()->read(stream.get()));
+    world.prepareWorldHouse(0);  // room 0 spans tiles x -4..1, y -3..1
+  }
+  static int32_t centre(int32_t tile) { return ZibWorld::tileCenterX(tile); }
+  // An object of the type on a free tile of room 0 whose use point the person can reach.
+  MapObject* placeReachable(int32_t type, MapObjectZib* who, int32_t fromY = -3) {
+    for (int32_t ty = fromY; ty <= 1; ++ty)
+      for (int32_t tx = -4; tx <= 1; ++tx)
+        for (int32_t f = 0; f < 4; ++f) {
+          if (game->findObjectCoveringTile(tx, ty) || std::abs(tx - who->getTileX()) + std::abs(ty - who->getTileY()) < 2)
+            continue;
+          MapObject* o = game->createMapObjectOnTile(type, tx, 0, ty, f, -1);
+          if (!o) continue;
+          if (o->findBestUsePoint(who->getX(), who->getY(), true, who) >= 0) return o;
+          game->removeMapObject(o);
+        }
+    return nullptr;
+  }
+  void run(int32_t ms) {
+    for (int32_t t = 0; t < ms; t += kFrame) game->updateMapObjects(kFrame);
+  }
+  // Runs until the person is idle with no action, collecting the step kinds and
+  // postures it went through (each change once).
+  struct Trace {
+    std::vector<int32_t> steps, postures;
+    int32_t ms = 0;
+  };
+  Trace runTraced(MapObjectZib* zib, int32_t maxMs) {
+    Trace t;
+    auto note = [](std::vector<int32_t>& v, int32_t x) {
+      if (v.empty() || v.back() != x) v.push_back(x);
+    };
+    note(t.steps, zib->getStepKind());
+    note(t.postures, zib->getPosture());
+    for (; t.ms < maxMs; t.ms += kFrame) {
+      game->updateMapObjects(kFrame);
+      if (zib->getStepKind() != 0) note(t.steps, zib->getStepKind());
+      note(t.postures, zib->getPosture());
+      if (zib->getMode() == MapObjectZib::MODE_IDLE && zib->getCurrentAction() == 0) break;
+    }
+    return t;
+  }
+  std::vector<int32_t> requestValues(const char* what) const {
+    std::vector<int32_t> v;
+    for (const SceneGame::Request& r : game->getRequests())
+      if (r.what == what) v.push_back(r.a);
+    return v;
+  }
+};
+
+// The player sent to the fridge walks there, faces it, pays 10 and eats for five seconds;
+// without the money the snack is cancelled with message 2383 before eating.
+TEST_F(MapZibActionsTest, SnackWalksFacesPaysAndEatsOrIsCancelledWithoutMoney) {
+  struct Case {
+    int32_t money;
+    bool eats;
+  } cases[] = {{100, true}, {5, false}};
+  for (const Case& c : cases) {
+    game->clearRequests();
+    state->addMoney(c.money - state->getMoney());
+    MapObjectZib* player = placeZib(0, -3, 0);
+    MapObject* fridge = placeReachable(kFridge, player);
+    ASSERT_NE(fridge, nullptr);
+    player->startAction(kSnack, fridge, 0, 0);
+    int32_t performing = 0;
+    Trace t;
+    for (; t.ms < 15000; t.ms += kFrame) {
+      game->updateMapObjects(kFrame);
+      if (player->getStepKind() != 0 && (t.steps.empty() || t.steps.back() != player->getStepKind()))
+        t.steps.push_back(player->getStepKind());
+      if (player->getMode() == MapObjectZib::MODE_PERFORMING) performing += kFrame;
+      if (player->getCurrentAction() == 0) break;
+    }
+    if (c.eats) {
+      EXPECT_EQ(t.steps, (std::vector<int32_t>{1, 17}));  // facing and paying take no frame
+      EXPECT_EQ(state->getMoney(), c.money - 10);
+      EXPECT_NEAR(performing, 5000, 2 * kFrame);
+      EXPECT_EQ(player->getCompletedActionCount(), 1);
+      EXPECT_EQ(requestValues("sound"), std::vector<int32_t>{70});
+    } else {
+      EXPECT_EQ(state->getMoney(), c.money);
+      EXPECT_EQ(performing, 0);
+      EXPECT_EQ(player->getCompletedActionCount(), 0);
+      EXPECT_EQ(requestValues("message"), std::vector<int32_t>{2383});
+    }
+    game->removeMapObject(player);
+    game->removeMapObject(fridge);
+    run(kFrame);
+  }
+}
+
+// A bath runs postures 0 -> 12 -> 13 -> 12 -> 0; the model changes into the bathing outfit
+// one second into the first changing animation and back one second into the last.
+TEST_F(MapZibActionsTest, BathVisitRunsItsPosturesAndSwapsTheOutfitOneSecondIn) {
+  MapObjectZib* player = placeZib(0, -3, 0);
+  MapObject* bath = placeReachable(kBath, player);
+  ASSERT_NE(bath, nullptr);
+  player->startAction(kHaveBath, bath, 0, 0);
+  Trace t;
+  std::vector<int32_t> swapElapsed;
+  bool outfit = player->isInBathingOutfit();
+  for (; t.ms < 30000; t.ms += kFrame) {
+    game->updateMapObjects(kFrame);
+    if (t.postures.empty() || t.postures.back() != player->getPosture()) t.postures.push_back(player->getPosture());
+    if (player->isInBathingOutfit() != outfit) {
+      outfit = player->isInBathingOutfit();
+      EXPECT_EQ(player->getPostureAnim(), 93);
+      swapElapsed.push_back(player->getBodyAnimElapsed());
+    }
+    if (player->getCurrentAction() == 0) break;
+  }
+  EXPECT_EQ(t.postures, (std::vector<int32_t>{0, 12, 13, 12, 0}));
+  ASSERT_EQ(swapElapsed.size(), 2u);
+  for (int32_t e : swapElapsed) {
+    EXPECT_GE(e, 1000);
+    EXPECT_LT(e, 1000 + 2 * kFrame);
+  }
+  EXPECT_FALSE(player->isInBathingOutfit());
+  EXPECT_EQ(player->getCompletedActionCount(), 1);
+  EXPECT_EQ(bath->getState(), 0);  // drained
+}
+
+// Sitting down from the chair's use point: the animation follows how the person stands to
+// the chair (the same way 30, turned away 30 after turning about, a quarter turn 85 or 86).
+// A seat with no way out lets the person stand in place without an animation, and the
+// action goes on.
+TEST_F(MapZibActionsTest, TakingASeatAndStandingUpWithNoWayOut) {
+  MapObject* chair = game->createMapObjectOnTile(kChair, -1, 0, 0, 1, -1);
+  ASSERT_NE(chair, nullptr);
+  const int32_t F = chair->getFacing();
+  int32_t p[2];
+  chair->getUsePoint(p, 0);
+  struct Case {
+    int32_t facing, anim, facingAfter;
+  } cases[] = {{F, 30, F}, {(F + 2) & 3, 30, F}, {(F + 1) & 3, 85, (F + 1) & 3}, {(F + 3) & 3, 86, (F + 3) & 3}};
+  for (const Case& c : cases) {
+    MapObjectZib* ruth = placeZib(RUTH, p[0] >> 21, p[1] >> 21);
+    ruth->setFacing(c.facing);
+    ruth->startAction(kSitChair, chair, 0, 0);
+    EXPECT_EQ(ruth->getMode(), MapObjectZib::MODE_POSTURE) << c.facing;
+    EXPECT_EQ(ruth->getPostureAnim(), c.anim) << c.facing;
+    EXPECT_EQ(ruth->getFacing(), c.facingAfter) << c.facing;
+    game->removeMapObject(ruth);
+    run(kFrame);
+  }
+
+  MapObjectZib* player = placeZib(0, p[0] >> 21, p[1] >> 21);
+  player->setFacing(F);
+  player->startAction(kSitChair, chair, 0, 0);
+  run(3000);
+  EXPECT_EQ(player->getPosture(), 1);
+  EXPECT_EQ(player->getCurrentAction(), kSitChair);  // sits on, idle
+  EXPECT_EQ(player->getMode(), MapObjectZib::MODE_IDLE);
+
+  // Forward and both sides walled in: no animation, the person stands where it is.
+  for (auto [vx, vy] : {std::pair{1, 0}, std::pair{0, 1}, std::pair{0, -1}})
+    world.setTileFlags(chair->getTileX() + MapObject::rotateVecX(vx, vy, F),
+                       chair->getTileY() + MapObject::rotateVecY(vx, vy, F), 1, 1, -1, ZibWorld::TILE_BLOCKED);
+  int32_t x0 = player->getX(), y0 = player->getY();
+  player->startAction(WALKTO, nullptr, centre(-3), centre(0));
+  EXPECT_EQ(player->getStepKind(), 31);
+  EXPECT_EQ(player->getPosture(), 0);
+  EXPECT_EQ(player->getX(), x0);
+  EXPECT_EQ(player->getY(), y0);
+  run(kFrame);
+  EXPECT_NE(player->getStepKind(), 31);  // the walk step came back
+}
+
+// Steps the player cannot do without the right item are cancelled with their message.
+TEST_F(MapZibActionsTest, MissingKitsSeedsAndToolsCancelWithTheStepsMessage) {
+  struct Case {
+    int32_t type, action, message;
+  } cases[] = {{kFridge, 115, 2366}, {kGardenPatch, kPlant, 2368}, {kGardenPatch, kTend, 2371},
+               {kFishingSpot, kGoFishing, 2423}};
+  for (const Case& c : cases) {
+    game->clearRequests();
+    MapObjectZib* player = placeZib(0, -3, 0);
+    MapObject* target = placeReachable(c.type, player);
+    ASSERT_NE(target, nullptr) << c.type;
+    player->startAction(c.action, target, 1, 0);
+    runTraced(player, 10000);
+    EXPECT_EQ(requestValues("message"), std::vector<int32_t>{c.message}) << c.action;
+    EXPECT_EQ(player->getCompletedActionCount(), 0) << c.action;
+    game->removeMapObject(player);
+    game->removeMapObject(target);
+    run(kFrame);
+  }
+}
+
+// A bladder failure leaves a puddle and turns into the explosion about one time in twenty;
+// the explosion never ends by itself and shows its notice once.
+TEST_F(MapZibActionsTest, BladderFailureLeavesAPuddleAndExplodesOneTimeInTwenty) {
+  MapObjectZib* ruth = placeZib(RUTH, -3, 0);
+  int32_t explosions = 0;
+  const int32_t trials = 400;
+  for (int32_t i = 0; i < trials; ++i) {
+    ruth->startAction(kBladderFailure, nullptr, 0, 0);
+    for (int32_t t = 0; t < 10000 && ruth->getCurrentAction() == kBladderFailure; t += kFrame)
+      game->updateMapObjects(kFrame);
+    if (ruth->getCurrentAction() == kBladderExplosion) ++explosions;
+  }
+  EXPECT_GT(explosions, trials * 2 / 100);
+  EXPECT_LT(explosions, trials * 9 / 100);
+  EXPECT_TRUE(game->hasObjectOfKindOnTile(3, ruth->getX(), ruth->getY()));
+  int32_t puddles = 0;
+  for (int32_t i = 0; i < game->getMapObjects()->size(); ++i)
+    if (game->getMapObjects()->elementAt(i)->getType() == kPuddle) ++puddles;
+  EXPECT_EQ(puddles, 1);  // one puddle per tile
+
+  game->clearRequests();
+  ruth->startAction(kBladderExplosion, nullptr, 0, 0);
+  run(10000);
+  EXPECT_EQ(ruth->getCurrentAction(), kBladderExplosion);
+  EXPECT_EQ(requestValues("notice"), std::vector<int32_t>{2919});
+}
+
+// In a full home the player's puddle keeps slot -1 and nothing is stored for it.
+TEST_F(MapZibActionsTest, APuddleInAFullHomeIsNotStored) {
+  world.resetForNewGame();  // the home's slots
+  while (world.buyObject(kChair, centre(-3), centre(0), 0) >= 0) {
+  }
+  ASSERT_EQ(world.getFreeSlotCount(), 0);
+  MapObjectZib* player = placeZib(0, -3, 0);
+  player->startAction(kBladderFailure, nullptr, 0, 0);
+  MapObject* puddle = game->findMapObjectOfType(kPuddle);
+  ASSERT_NE(puddle, nullptr);
+  EXPECT_EQ(puddle->getSlot(), -1);
+  EXPECT_EQ(world.getFreeSlotCount(), 0);
+
+  world.sellObject(3);
+  ASSERT_EQ(world.getFreeSlotCount(), 1);
+  player->setPositionAndFacing(centre(-2), 0, centre(0), 0);
+  player->startAction(kBladderFailure, nullptr, 0, 0);
+  MapObject* stored = nullptr;
+  for (int32_t i = 0; i < game->getMapObjects()->size(); ++i) {
+    MapObject* o = game->getMapObjects()->elementAt(i);
+    if (o->getType() == kPuddle && o->getTileX() == -2) stored = o;
+  }
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->getSlot(), 3);
+  EXPECT_EQ(world.getSlotType(3), kPuddle);
+}
+
+// Two persons go to mop one puddle: the first removes it, the second lets it go and goes
+// idle (run under ASan: nobody touches the removed puddle).
+TEST_F(MapZibActionsTest, TwoPersonsAfterOnePuddle) {
+  MapObject* puddle = game->createMapObjectOnTile(kPuddle, -2, 0, -2, 0, -1);
+  ASSERT_NE(puddle, nullptr);
+  MapObjectZib* ruth = placeZib(RUTH, -3, 0);
+  MapObjectZib* kia = placeZib(KIA, 0, -2);
+  ruth->startAction(kMopUp, puddle, 0, 0);
+  kia->startAction(kMopUp, puddle, 0, 0);
+  run(12000);
+  EXPECT_EQ(game->findMapObjectOfType(kPuddle), nullptr);
+  for (MapObjectZib* z : {ruth, kia}) {
+    EXPECT_EQ(z->getTarget(), nullptr);
+    EXPECT_EQ(z->getOccupiedObject(), nullptr);
+    EXPECT_EQ(z->getMode(), MapObjectZib::MODE_IDLE);
+  }
+  EXPECT_EQ(ruth->getCompletedActionCount() + kia->getCompletedActionCount(), 1);
+}
+
+// A partner removed while a person approaches it (mode 5) or waits on it (mode 7) is let go.
+TEST_F(MapZibActionsTest, APartnerRemovedWhileApproachedOrWaitedOnIsLetGo) {
+  for (int32_t waitMode : {MapObjectZib::MODE_APPROACHING, MapObjectZib::MODE_WAITING_FOR_PARTNER}) {
+    MapObjectZib* ruth = placeZib(RUTH, -3, 0);
+    MapObjectZib* bernie = placeZib(BERNIE, -1, 0);
+    ruth->startAction(CHAT, bernie, 0, 0);
+    MapObjectZib* waiter = waitMode == MapObjectZib::MODE_APPROACHING ? ruth : bernie;
+    MapObjectZib* removed = waiter == ruth ? bernie : ruth;
+    for (int32_t t = 0; t < 6000 && waiter->getMode() != waitMode; t += kFrame) game->updateMapObjects(kFrame);
+    ASSERT_EQ(waiter->getMode(), waitMode);
+    game->removeMapObject(removed);
+    run(500);
+    EXPECT_EQ(waiter->getTarget(), nullptr);
+    EXPECT_EQ(waiter->getCurrentAction(), 0);
+    EXPECT_EQ(waiter->getMode(), MapObjectZib::MODE_IDLE);
+    game->removeMapObject(waiter);
+    run(kFrame);
+  }
+}
+
+// A chat: the speaker stops the listener, walks up, the listener turns and waits, the
+// speaker talks under a speech bubble; the two stay partners for 20 s, then neither looks
+// for company for another 20 s.
+TEST_F(MapZibActionsTest, ACharacterChatsAndThePairLastsTwentySecondsThenCoolsDown) {
+  MapObjectZib* ruth = placeZib(RUTH, -3, 0);
+  MapObjectZib* bernie = placeZib(BERNIE, 0, -2);
+  ruth->startAction(CHAT, bernie, 0, 0);
+  EXPECT_EQ(ruth->getPartnerSlot(), BERNIE);
+  EXPECT_EQ(bernie->getPartnerSlot(), RUTH);
+  bool listened = false, spoke = false;
+  int32_t ms = 0;
+  for (; ms < 15000 && ruth->getCompletedActionCount() == 0; ms += kFrame) {
+    game->updateMapObjects(kFrame);
+    if (bernie->getCurrentAction() == kListen && bernie->getMode() == MapObjectZib::MODE_WAITING_FOR_PARTNER)
+      listened = true;
+    if (ruth->getStepKind() == 6 && ruth->getBubbleAnim() == 15) spoke = true;
+  }
+  EXPECT_TRUE(listened);
+  EXPECT_TRUE(spoke);
+  ASSERT_EQ(ruth->getCompletedActionCount(), 1);
+  int32_t adjacent = std::abs(ruth->getTileX() - bernie->getTileX()) + std::abs(ruth->getTileY() - bernie->getTileY());
+  EXPECT_EQ(adjacent, 1);
+  ASSERT_EQ(ruth->getPartnerSlot(), BERNIE);  // unless the outcome ended the pair
+  run(20000 - ms - 200);
+  EXPECT_EQ(ruth->getPartnerSlot(), BERNIE);
+  run(400);
+  EXPECT_EQ(ruth->getPartnerSlot(), -1);
+  EXPECT_EQ(bernie->getPartnerSlot(), -1);
+  EXPECT_GE(ruth->getSocialCooldown(), 0);
+  run(19500);
+  EXPECT_GE(ruth->getSocialCooldown(), 0);
+  run(600);
+  EXPECT_EQ(ruth->getSocialCooldown(), -1);
+}
+
+// Idle persons pick an object every 2.5 s: want 8 always first; the player with less than
+// 10 money passes over want 4 (the fridge) for the next want.
+TEST_F(MapZibActionsTest, AutonomyTriesWantEightFirstAndThePlayerNeedsMoneyForFood) {
+  MapObjectZib* ruth = placeZib(RUTH, -3, 0);
+  MapObject* bed = placeReachable(kBed, ruth);
+  MapObject* toilet = placeReachable(kToilet, ruth);
+  MapObject* fridge = placeReachable(kFridge, ruth);
+  ASSERT_TRUE(bed && toilet && fridge);
+  struct Case {
+    int32_t person, wants, money;
+    MapObject* chosen;
+    int32_t action;
+  } cases[] = {{RUTH, 0x18, 100, bed, 126}, {RUTH, 0x10, 100, toilet, 124}, {0, 0x14, 5, toilet, 124},
+               {0, 0x04, 100, fridge, kSnack}};
+  for (const Case& c : cases) {
+    MapObjectZib* zib = c.person == RUTH ? ruth : placeZib(0, -3, 1);
+    state->addMoney(c.money - state->getMoney());
+    zib->clearWants();
+    zib->addWants(c.wants);
+    run(MapObjectZib::AUTONOMY_INTERVAL_MS + kFrame);
+    EXPECT_EQ(zib->getTarget(), c.chosen) << c.person << " wants " << c.wants;
+    EXPECT_TRUE(zib->getCurrentAction() == c.action || (c.action == 124 && zib->getCurrentAction() == 125))
+        << zib->getCurrentAction();
+    zib->startAction(0, nullptr, 0, 0);
+    zib->releaseOccupied();
+    zib->clearWants();
+    if (zib != ruth) {
+      game->removeMapObject(zib);
+      run(kFrame);
+    }
+  }
+}
+
+// A visitor who is not let in knocks at the front door once, waits 30 s, then leaves.
+TEST_F(MapZibActionsTest, AVisitorKnocksWaitsThirtySecondsThenLeaves) {
+  MapObject* door = game->findNearestObjectOfKind(15, centre(-2), centre(-3));
+  ASSERT_NE(door, nullptr);
+  door->setStateFlag(MapObject::STATE_FRONT_DOOR);
+  // The house set-up leaves the tile in front of the door blocked; a visitor must stand there.
+  world.setTileFlags(-2, -4, 1, 1, ~ZibWorld::TILE_BLOCKED, 0);
+  ASSERT_NE(state->getZibHouse(TOM), world.getShownHouse());
+  midp::ReferenceCountedPointer<MapObjectZib> tom(placeZib(TOM, -2, -5));  // outlives its leaving
+  tom->addWants(MapObjectZib::WANT_COMPANY);
+  int32_t knocks = 0, ms = 0;
+  bool left = false;
+  for (; ms < 60000 && !left; ms += kFrame) {
+    int32_t before = tom->getCurrentAction();
+    game->updateMapObjects(kFrame);
+    if (tom->getCurrentAction() == MapObjectZib::ACTION_KNOCK && before != MapObjectZib::ACTION_KNOCK) ++knocks;
+    left = !tom->isOnMap();
+  }
+  EXPECT_EQ(knocks, 1);
+  EXPECT_TRUE(left);
+  EXPECT_GT(ms, 30000);
+  EXPECT_LT(ms, 40000);
+  EXPECT_EQ(requestValues("sound"), std::vector<int32_t>{69});  // the knock, once
+}
+
+// A tap on an object's shown point opens its action menu; an object beyond the radius,
+// out of view or behind a nearer wall is not picked.
+TEST_F(MapZibActionsTest, TapsPickTheObjectUnderTheFinger) {
+  world.setViewport(0, 0, 480, 320);
+  world.setCameraTargetX(centre(-2) / 65536.0f);
+  world.setCameraTargetY(0);
+  world.setCameraTargetZ(centre(-1) / 65536.0f);
+  world.setCameraYaw(35);
+  world.setCameraPitch(45);
+  world.setCameraDistance(400);
+  world.updateCameraTransform();
+  MapObject* fridge = game->createMapObjectOnTile(kFridge, 0, 0, -3, 1, -1);
+  ASSERT_NE(fridge, nullptr);
+  midp::array<int32_t> at(3);
+  world.worldToScreen(at, fridge->getX(), 0, fridge->getY());
+  fridge->setInView(false);
+  EXPECT_EQ(game->pickObjectAt(at[0], at[1], 0), nullptr);
+  fridge->setInView(true);
+  EXPECT_EQ(game->pickObjectAt(at[0] + 3, at[1] - 2, 0), fridge);
+  EXPECT_EQ(game->pickObjectAt(at[0] + 200, at[1], 0), nullptr);
+  EXPECT_EQ(game->pickObjectAt(at[0], at[1], at[2] / 2), nullptr);  // behind a nearer wall
+
+  game->onMapTap(at[0], at[1]);
+  EXPECT_EQ(game->getCameraFocus(), fridge);
+  EXPECT_EQ(game->getActionMenuTarget(), fridge);
+  EXPECT_EQ(requestValues("sound"), std::vector<int32_t>{22});
+}
+
+}  // namespace mapzibactions
