@@ -311,10 +311,11 @@ TEST_F(SceneMenuTest, CreateAPersonPagesAndTheirConfirmations) {
   ASSERT_EQ(menu->getMenuState(), SceneMenu::STATE_MKZ_LOOKS);
   menu->update(600);
   EXPECT_EQ(menu->getMenuState(), SceneMenu::STATE_MKZ_LOOKS) << "the intro comes once";
+  // The name page offers its confirm button only once the slot has a name.
+  engine->setCurrentSlotName(new midp::String("Ann"));
   const int32_t path[][2] = {{8192, SceneMenu::STATE_MKZ_WISH},
                              {32, SceneMenu::STATE_MKZ_TRAITS},
-                             {32, SceneMenu::STATE_MKZ_TRAITS},  // no next without five traits
-                             {0, SceneMenu::STATE_MKZ_NAME},
+                             {32, SceneMenu::STATE_MKZ_NAME},
                              {8192, SceneMenu::STATE_CONFIRM_FINISH},
                              {64, SceneMenu::STATE_MKZ_NAME},
                              {2, SceneMenu::STATE_MKZ_TRAITS},
@@ -323,10 +324,7 @@ TEST_F(SceneMenuTest, CreateAPersonPagesAndTheirConfirmations) {
                              {4096, SceneMenu::STATE_CONFIRM_CANCEL},
                              {64, SceneMenu::STATE_MKZ_LOOKS}};
   for (const auto& step : path) {
-    if (step[0] == 0)
-      menu->setMenuState(step[1]);  // the traits are the simulation's: the page is entered directly
-    else
-      menu->handleEvent(Scene::EVENT_KEY, keyEvent(step[0]));
+    menu->handleEvent(Scene::EVENT_KEY, keyEvent(step[0]));
     EXPECT_EQ(menu->getMenuState(), step[1]) << "button " << step[0];
   }
   // Confirmed finish: the Zib is reported and the game scene asked for after the fade.

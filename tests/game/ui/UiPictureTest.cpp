@@ -261,7 +261,7 @@ TEST(UiThreads, ImagesLoadedOnALoadingThreadAttachAtTheNextRender) {
 
   // Every image of the sample atlas (texture resources).
   const int32_t atlasImages[] = {268, 269, 270, 274, 275, 277, 278, 279, 280, 281};
-  ASSERT_EQ(r->getImageCount(), 10);
+  ASSERT_EQ(r->getImageCount(), 11);
   std::atomic<bool> done{false};
   std::thread loader([&] {
     for (int round = 0; round < 40; ++round) {
