@@ -198,6 +198,7 @@ void MTXStoreController::startAnimation() {
   loadJSONFiles();
   storeView->initDlg();
   window->setRootViewController(storeView);
+  storeView->placeInWindow(window->bounds());
   storeView->loadMtxProductsList();
   startLoading(0);
   m_currRequestId = GetNewItemsForListener(false, 1);

@@ -181,6 +181,18 @@ void MTXStoreViewController::initDlg() {
   root->addSubview(catBar);
 }
 
+void MTXStoreViewController::placeInWindow(Rect b) {
+  if (!view()) return;
+  auto* app = host::uikit::Application::shared();
+  const int orientation = app ? app->statusBarOrientation() : 1;
+  int turns = orientation == 3 ? 1 : orientation == 2 ? 2 : orientation == 4 ? 3 : 0;
+  // The store keeps its own orientation whatever the game's.
+  if (landscape_ != (turns % 2 == 1)) turns = landscape_ ? 1 : 0;
+  view()->setFrame({0, 0, W, H});
+  view()->setCenter({b.x + b.width / 2, b.y + b.height / 2});
+  view()->setRotation(turns * kHalfPi);
+}
+
 uint32_t MTXStoreViewController::supportedInterfaceOrientations() const {
   // Landscape left and right, or portrait and upside down (the platform's bits).
   return landscape_ ? (1u << 3 | 1u << 4) : (1u << 1 | 1u << 2);

@@ -70,6 +70,9 @@ class MTXStoreViewController : public host::uikit::ViewController,
   ~MTXStoreViewController() override;
 
   void initDlg();
+  // Puts the screen in the window as the player holds the phone: laid out for the
+  // store's orientation and turned by the interface's quarter turns.
+  void placeInWindow(host::uikit::Rect windowBounds);
   void loadMtxProductsList();
   void update();
   // Shows the text in the alert the loading state and `dismiss` choose; no text closes

@@ -79,8 +79,8 @@ def main():
             sys.exit("%s: %dx%d is not landscape" % (path, w, h))
     (w, h, loading), (_, _, loaded) = pictures
     cx, cy = w // 2, h // 2
-    # The alert's box: a band across the middle, about 260 x 50 points.
-    box = (cx - 120, cy - 18, cx + 120, cy + 18)
+    # The alert's box: its message, indicator and Cancel button across the middle.
+    box = (cx - 120, cy - 60, cx + 120, cy + 40)
     if light_share(loading, *box) < 0.8:
         sys.exit("loading: no light alert box in the middle (%.2f light)" % light_share(loading, *box))
     dark_text = sum(1 for y in range(box[1], box[3]) for x in range(box[0], box[2]) if max(loading(x, y)) < 120)
