@@ -243,13 +243,14 @@ void MTXStoreCatBar::receiveTouchPoint(Point p) {
 void MTXStoreCatBar::setCategory(const std::string& key) {
   StartStoreLoading(0);
   LogServer(40001, 3, key, 0, nullptr, host::nowWallMs());
+  // With the descriptor packs: the cards show the screenshots the packs hold.
   int id;
   if (key == "MyStuff")
-    id = GetAllItemsForListener(false, 1);
+    id = GetAllItemsForListener(true, 1);
   else if (key == "New")
-    id = GetNewItemsForListener(false, 1);
+    id = GetNewItemsForListener(true, 1);
   else
-    id = GetItemsInCategoryForListener(key, false, 1);
+    id = GetItemsInCategoryForListener(key, true, 1);
   // Kept, so that Cancel on the loading alert cancels this request.
   if (MTXStoreController* c = StoreController()) c->m_currRequestId = id;
 }

@@ -201,7 +201,7 @@ void MTXStoreController::startAnimation() {
   storeView->placeInWindow(window->bounds());
   storeView->loadMtxProductsList();
   startLoading(0);
-  m_currRequestId = GetNewItemsForListener(false, 1);
+  m_currRequestId = GetNewItemsForListener(true, 1);  // with the packs: the cards show their screenshots
   if (timer_) timer_->invalidate();
   // The timer holds the controller weakly: the store's exit frees it at once.
   std::weak_ptr<MTXStoreController> weak = weak_from_this();

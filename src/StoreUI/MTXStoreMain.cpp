@@ -252,7 +252,7 @@ void StoreEventCallback(int event, int requestId, const nlohmann::json& data) {
         m.restorePending = true;
         if (c) c->mRestoredData = data;
       }
-      StoreRequest(GetAllItemsForListener(false, kStoreListener));
+      StoreRequest(GetAllItemsForListener(true, kStoreListener));
       SendEventToGameListener(event, requestId, data);
       break;
     case 22:
