@@ -562,7 +562,8 @@ void MTXStoreViewController::showMessage(const std::optional<std::string>& text,
     label->setNumberOfLines(8);
     label->setTextAlignment(host::cg::TextAlignment::Left);
     label->setLineBreakMode(host::cg::LineBreakMode::WordWrap);
-    label->setTextColor(0xFFFFFFFF);
+    // Dark: this platform's alert box is light (white text would not show on it).
+    label->setTextColor(0xFF222222);
     msgView->addSubview(label);
   } else if (dismiss) {
     msgView = std::make_shared<host::uikit::AlertView>("", *text, this, word("Dismiss"));

@@ -22,6 +22,11 @@
 #include "host/storekit/PaymentQueue.h"
 #include "host/storekit/SimulatedStore.h"
 #include "host/uikit/AlertView.h"
+#include "host/uikit/ScreenLayer.h"
+#include "host/graphics2d/Canvas.h"
+#include "host/gl/FrameSink.h"
+#include "ScreenGolden.h"
+#include <filesystem>
 
 namespace {
 
@@ -778,6 +783,128 @@ TEST_F(StoreScreen, HelpShowsUnderTheBackOnlyBarAndBackReturns) {
   EXPECT_FALSE(nav.showingBrowser);
   EXPECT_EQ(nav.exitBt->superview(), &nav);
   EXPECT_EQ(nav.patchRImg->frame().x, 568 - 115);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Pictures of the screen (the views' layer; the zibs runs put it over the GL frame on both
+// GL versions): golden/<name>.png next to the tests, ZIBS_UPDATE_GOLDEN=1 rewrites.
+
+namespace {
+
+class StoreScreenPicture : public StoreScreen {
+ protected:
+  void SetUp() override {
+    StoreScreen::SetUp();
+    // The store's pictures of the sample bundle.
+    std::filesystem::create_directories(bundle / "res");
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(ZIBS_STORE_BUNDLE) + "/res")) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("store_", 0) == 0 || name.rfind("badge_", 0) == 0 || name.find("bar") != std::string::npos ||
+          name.rfind("divider_", 0) == 0 || name.rfind("open_panel", 0) == 0 || name.rfind("mystuff_", 0) == 0 ||
+          name.rfind("new_", 0) == 0 || name.rfind("more_", 0) == 0 || name.rfind("itemsbackground", 0) == 0 ||
+          name == "button_price.png")
+        std::filesystem::copy_file(entry.path(), bundle / "res" / name,
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    bundle.write("store/images.json", ScreenUtf16(R"({"image_names": [{"en": [{"ExitImg": "store_exit.png",
+        "BackImg": "store_back.png", "HelpImg": "store_help.png", "RestoreImg": "store_restore.png",
+        "BuyNowImg": "store_buy.png", "FreeImg": "store_free.png", "InstallImg": "store_install.png",
+        "InstalledImg": "store_installed.png", "NewRibbonImg": "store_new_ribbon.png",
+        "NoItemsImg": "store_no_items.png"}]}]})"));
+  }
+  // The screen upright, as the player sees it, with the alert shown in front.
+  ::testing::AssertionResult matches(const std::string& name) {
+    auto root = ctl().storeView->view();
+    // Cards as they stand once their fade-in is over.
+    ctl().storeView->itemsTable()->reloadData();
+    const host::uikit::Rect f = root->frame();
+    root->setRotation(0);
+    root->setFrame({0, 0, f.width, f.height});
+    host::uikit::ScreenLayer layer({0, 0, f.width, f.height}, int(f.width), int(f.height));
+    layer.setRoot(root);
+    if (!layer.update()) return ::testing::AssertionFailure() << "nothing drawn";
+    const host::cg::Canvas& c = layer.canvas();
+    host::gl::FrameImage image;
+    image.width = c.width();
+    image.height = c.height();
+    c.readRGBA({0, 0, c.width(), c.height()}, image.rgba);
+    for (size_t i = 0; i < image.rgba.size(); i += 4) {
+      const unsigned a = image.rgba[i + 3];
+      for (int k = 0; k < 3; ++k) image.rgba[i + k] = uint8_t(image.rgba[i + k] + (255 - a));
+      image.rgba[i + 3] = 255;
+    }
+    return screentest::matchesGolden(name, image);
+  }
+  std::vector<MTXProduct> sample() {
+    std::vector<MTXProduct> items;
+    const char* titles[] = {"Red Sofa", "Oak Table", "Garden Lamp", "Blue Jacket", "Party Hat", "Coin Bag"};
+    for (int i = 0; i < 6; ++i) {
+      MTXProduct p = Item(11 + i, i == 1 || i == 4);
+      p.m_Title = titles[i];
+      p.m_bItemNew = i < 3;
+      p.m_Desc = "Lights the garden at night and makes the evening last longer.";
+      items.push_back(p);
+    }
+    return items;
+  }
+};
+
+TEST_F(StoreScreenPicture, TheStoreInItsStates) {
+  // Landscape with the third card open, badges and a ticker.
+  {
+    ResetStoreForTesting();
+    json cats = Categories(3);
+    cats[0]["badgesCount"] = "3";
+    ASSERT_TRUE(ConnectToStore(std::string("menu"), true, std::nullopt, 0));
+    MTXStoreController& c = ctl();
+    c.m_bLoadStoreFirstTime = false;
+    c.storeView->showMessage(std::nullopt, false);
+    StoreInfo()->mtxCatsList = cats;
+    StoreInfo()->mtxTickerList = Tickers({"qz9999://store/"});
+    setItems(sample());
+    c.storeView->loadMtxProductsList();
+    for (int i = 0; i < 300; ++i) c.storeView->update();  // the ticker comes in
+    c.storeView->itemsTable()->layoutIfNeeded();
+    EXPECT_TRUE(matches("store-landscape"));
+    // The purchase alert with Cancel, then the progress alert at 50 %.
+    c.storeView->buyAction(2);
+    EXPECT_TRUE(matches("store-purchase-alert"));
+    c.loadingState = 2;
+    c.storeView->showMessage(std::string("Downloading item..."), false);
+    auto fill = c.storeView->progressFill();
+    fill->setFrame({40, 65, fill->image()->width() / 2.0, double(fill->image()->height())});
+    EXPECT_TRUE(matches("store-progress-alert"));
+    // A restore message; the low-version alert with Close.
+    c.loadingState = -1;
+    c.storeView->showMessage(FormatStoreText("Restoring item %d of %d", {2, 3}), true);
+    EXPECT_TRUE(matches("store-restore-message"));
+    c.m_bLowVersionMessage = true;
+    c.storeView->showMessage(std::string("Purchases are not possible on this device."), true);
+    EXPECT_TRUE(matches("store-low-version"));
+    host::uikit::AlertView::resetForTesting();
+    // The help page under the back-only bar.
+    c.storeView->navigationBar()->helpAction();
+    loop().runPending();
+    EXPECT_TRUE(matches("store-help"));
+  }
+  // "MyStuff" without items.
+  {
+    ResetStoreForTesting();
+    host::uikit::AlertView::resetForTesting();
+    auto& screen = open({}, "MyStuff");
+    screen.itemsTable()->layoutIfNeeded();
+    EXPECT_TRUE(matches("store-mystuff-empty"));
+  }
+  // The portrait list.
+  {
+    ResetStoreForTesting();
+    host::uikit::AlertView::resetForTesting();
+    auto& screen = open(sample(), "New", false);
+    screen.itemsTable()->layoutIfNeeded();
+    EXPECT_TRUE(matches("store-portrait"));
+  }
 }
 
 }  // namespace
