@@ -25,3 +25,14 @@ add_custom_command(
   COMMENT "Sample store catalogue"
   VERBATIM)
 list(APPEND ZIBS_BUNDLE_OUTPUTS ${ZIBS_STORE_CATALOGUE_DIR}/services.json ${ZIBS_STORE_CATALOGUE_DIR}/state.json)
+
+# The store screens' pictures in the bundle's res folder.
+set(ZIBS_STORE_IMAGES ${ZIBS_BUNDLE_DIR}/res/bottombar.png ${ZIBS_BUNDLE_DIR}/res/badge_10.png
+  ${ZIBS_BUNDLE_DIR}/res/store_no_items_port.png)
+add_custom_command(
+  OUTPUT ${ZIBS_STORE_IMAGES}
+  COMMAND storec --images ${ZIBS_BUNDLE_DIR}/res
+  DEPENDS storec
+  COMMENT "Sample bundle: store pictures"
+  VERBATIM)
+list(APPEND ZIBS_BUNDLE_OUTPUTS ${ZIBS_STORE_IMAGES})

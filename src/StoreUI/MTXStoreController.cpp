@@ -85,23 +85,6 @@ std::optional<std::string> DecodeUtf16Text(const std::string& bytes) {
 }
 
 // ---------------------------------------------------------------------------------------
-// The item screen's least form.
-
-void MTXStoreViewController::showMessage(const std::optional<std::string>& text, bool dismiss) {
-  if (alert_) {
-    if (alert_->isVisible()) alert_->dismissWithClickedButtonIndex(-1, false);
-    alert_.reset();
-  }
-  if (!text) return;
-  alert_ = std::make_shared<host::uikit::AlertView>("", *text, nullptr, dismiss ? dismissText : std::string());
-  alert_->show();
-}
-
-void MTXStoreViewController::setLoadingState(int state) {
-  if (StoreController()) StoreController()->loadingState = state;
-}
-
-// ---------------------------------------------------------------------------------------
 // Store info.
 
 MTXStoreInfo::MTXStoreInfo() { LoadStatusData(); }
@@ -213,12 +196,12 @@ void MTXStoreController::Enter() {
 void MTXStoreController::startAnimation() {
   m_bLoadStoreFirstTime = true;
   loadJSONFiles();
-  if (auto dismiss = getString("Dismiss")) storeView->dismissText = *dismiss;
   storeView->initDlg();
   window->setRootViewController(storeView);
+  storeView->placeInWindow(window->bounds());
   storeView->loadMtxProductsList();
   startLoading(0);
-  m_currRequestId = GetNewItemsForListener(false, 1);
+  m_currRequestId = GetNewItemsForListener(true, 1);  // with the packs: the cards show their screenshots
   if (timer_) timer_->invalidate();
   // The timer holds the controller weakly: the store's exit frees it at once.
   std::weak_ptr<MTXStoreController> weak = weak_from_this();

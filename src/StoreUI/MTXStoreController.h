@@ -13,6 +13,7 @@
 #include "host/foundation/RunLoop.h"
 #include "host/uikit/AlertView.h"
 #include "host/uikit/View.h"
+#include "StoreUI/MTXStoreViewController.h"
 
 // Text of a UTF-16 file (a byte-order mark chooses the order; none: little-endian) as
 // UTF-8; nullopt when it is not UTF-16 (odd length, unpaired surrogate).
@@ -22,40 +23,6 @@ std::optional<std::string> DecodeUtf16Text(const std::string& bytes);
 // the same under "en".
 std::optional<nlohmann::json> StoreConfigTable(const nlohmann::json& root, const std::string& keyName,
                                                const std::string& language);
-
-// The store's item screen as far as the controller and the store callback drive it: one
-// plain alert for messages, and the results handed to it.
-class MTXStoreViewController : public host::uikit::ViewController {
- public:
-  void initDlg() { ++initCount; }
-  void loadMtxProductsList() { ++reloadCount; }
-  void update() { ++updateCount; }
-  // Shows the text in an alert (with a dismiss button when dismiss is set); no text
-  // removes the alert.
-  void showMessage(const std::optional<std::string>& text, bool dismiss);
-  const std::shared_ptr<host::uikit::AlertView>& messageAlert() const { return alert_; }
-  void itemPurchased(int sellId, bool granted) { results.push_back({"itemPurchased", sellId, granted, nullptr}); }
-  void itemDownloaded(int sellId, bool installed) { results.push_back({"itemDownloaded", sellId, installed, nullptr}); }
-  void itemsRestored(const nlohmann::json& data) { results.push_back({"itemsRestored", 0, true, data}); }
-  void clearRestoreList() { ++restoreListClears; }
-  void setLoadingState(int state);
-
-  struct Result {
-    std::string call;
-    int sellId;
-    bool flag;
-    nlohmann::json data;
-  };
-  std::vector<Result> results;
-  int initCount = 0;
-  int reloadCount = 0;
-  int updateCount = 0;
-  int restoreListClears = 0;
-  std::string dismissText = "Dismiss";
-
- private:
-  std::shared_ptr<host::uikit::AlertView> alert_;
-};
 
 class MTXStoreInfo {
  public:

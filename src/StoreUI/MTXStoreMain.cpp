@@ -221,6 +221,8 @@ void StoreEventCallback(int event, int requestId, const nlohmann::json& data) {
       if (!data.is_object() || data.size() < 2) break;
       const int code = host::intValue(data.value("resultCode", nlohmann::json(0)));
       QRLNLog("Item Sell Id: " + host::describeKey(data, "itemSellId") + "****Error Code: " + std::to_string(code));
+      // A restore goes on with its next item; the failed one stays to be installed.
+      if (c && c->storeView->itemDownloadFailed(host::intValue(data.value("itemSellId", nlohmann::json(0))))) break;
       if (code != -1111) StoreShowError(code, false);
       break;
     }
@@ -250,7 +252,7 @@ void StoreEventCallback(int event, int requestId, const nlohmann::json& data) {
         m.restorePending = true;
         if (c) c->mRestoredData = data;
       }
-      StoreRequest(GetAllItemsForListener(false, kStoreListener));
+      StoreRequest(GetAllItemsForListener(true, kStoreListener));
       SendEventToGameListener(event, requestId, data);
       break;
     case 22:

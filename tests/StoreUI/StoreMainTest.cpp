@@ -18,6 +18,7 @@
 #include "host/storekit/PaymentQueue.h"
 #include "host/storekit/SimulatedStore.h"
 #include "host/uikit/AlertView.h"
+#include "host/uikit/Label.h"
 
 namespace {
 
@@ -138,7 +139,7 @@ TEST_F(StoreMain, TheLoadingChainRunsInOrderAndDropsExcludedItemsOnce) {
     userInfo().m_ItemsLastUpdatedTime = 0;  // the items (and with them the categories) from the server
     ASSERT_TRUE(ConnectToStore(std::string("menu"), true, std::vector<std::string>{"12"}, 0));
     recordStoreEvents();
-    EXPECT_EQ(shownMessage(), "Loading items");
+    EXPECT_EQ(shownMessage(), "Loading items\n\n\n");  // the Cancel form
     ASSERT_TRUE(await([&] { return chain.size() >= c.events.size(); }, 60));
     advanceMs(500);
     EXPECT_EQ(chain, c.events) << ::testing::PrintToString(chain);
@@ -182,10 +183,9 @@ TEST_F(StoreMain, TheEventTableShowsErrorsForwardsResultsAndClearsTheBusyFlag) {
     EXPECT_FALSE(IsStoreBusy());
   }
   // Results the game needs go on to its listener.
+  c.startLoading(1);
   StoreEventCallback(17, 6, {{"itemSellId", "4"}, {"granted", "1"}});
-  ASSERT_EQ(c.storeView->results.size(), 1u);
-  EXPECT_EQ(c.storeView->results[0].call, "itemPurchased");
-  EXPECT_EQ(c.storeView->results[0].sellId, 4);
+  EXPECT_EQ(shownMessage(), "(none)");  // the item screen closed the payment alert
   ASSERT_FALSE(game.empty());
   EXPECT_EQ(game.back().event, 17);
 
@@ -197,15 +197,16 @@ TEST_F(StoreMain, TheEventTableShowsErrorsForwardsResultsAndClearsTheBusyFlag) {
   const int categoryAsks = server.requestCount("/product/api/core/getMTXGameCategories");
   StoreEventCallback(7, c.m_currRequestId, json::array({{{"sellId", 4}}}));
   EXPECT_FALSE(IsStoreRestorePending());
-  ASSERT_EQ(c.storeView->results.size(), 2u);
-  EXPECT_EQ(c.storeView->results[1].call, "itemsRestored");
-  EXPECT_EQ(c.storeView->results[1].data[0]["itemSellId"], "4");
+  // The item screen restored item 4: nothing to download, so the game unlocked it.
+  EXPECT_EQ(game.back().event, 14);
+  EXPECT_EQ(game.back().data["itemSellId"], "4");
   advanceMs(500);
   EXPECT_EQ(server.requestCount("/product/api/core/getMTXGameCategories"), categoryAsks);
 
   // Paused: no message, no loading state change.
   c.m_bAppPaused = true;
   c.storeView->showMessage(std::nullopt, false);
+  c.loadingState = 1;
   c.startLoading(3);
   c.showError(-2222, false);
   EXPECT_EQ(shownMessage(), "(none)");
@@ -216,17 +217,19 @@ TEST_F(StoreMain, AReopenedStoreTicksFortyTimesASecondAndNoneAfterItsExit) {
   ASSERT_TRUE(ConnectToStore(std::nullopt, true, std::nullopt, 0));
   std::weak_ptr<MTXStoreController> weak = StoreController()->shared_from_this();
   auto view = StoreController()->storeView;
+  auto bar = view->navigationBar();
   ASSERT_TRUE(ConnectToStore(std::string("menu"), true, std::nullopt, 0));
-  EXPECT_EQ(view->initCount, 1);
-  const int before = view->updateCount;
+  EXPECT_EQ(StoreController()->storeView, view);
+  EXPECT_EQ(view->navigationBar(), bar);  // set up once
+  const auto before = view->ticks();
   advanceMs(1000);
-  EXPECT_NEAR(view->updateCount - before, 40, 1);
+  EXPECT_NEAR(view->ticks() - before, 40, 1);
   ExitStore();
   EXPECT_TRUE(weak.expired());
   EXPECT_EQ(StoreInfo(), nullptr);
-  const int atExit = view->updateCount;
+  const auto atExit = view->ticks();
   advanceMs(1000);
-  EXPECT_EQ(view->updateCount, atExit);
+  EXPECT_EQ(view->ticks(), atExit);
   ASSERT_FALSE(game.empty());
   EXPECT_EQ(game.back().event, 35);
 }
@@ -243,10 +246,14 @@ TEST_F(StoreMain, BackgroundDuringTheFirstLoadClosesTheStore) {
   MTXStoreController& c = *StoreController();
   c.m_bLoadStoreFirstTime = false;
   c.startLoading(2);
+  c.storeView->setRestoreDownloading(true);
   StoreEnterBackground();
   ASSERT_EQ(StoreController(), &c);
-  EXPECT_TRUE(c.m_ForceStopLoading);
-  EXPECT_EQ(c.storeView->restoreListClears, 1);
+  // The download's alert went (closing it ends the forced stop) and the restore with it.
+  EXPECT_FALSE(c.m_ForceStopLoading);
+  EXPECT_EQ(c.loadingState, -1);
+  EXPECT_EQ(shownMessage(), "(none)");
+  EXPECT_FALSE(c.storeView->restoreDownloading);
   EXPECT_TRUE(c.m_bAppPaused);
   StoreEnterForeground();
   EXPECT_FALSE(c.m_bAppPaused);
@@ -262,8 +269,14 @@ TEST_F(StoreMain, WithoutPaymentsTheFirstLoadEndsInTheLowVersionMessageOrError) 
   StoreInfo()->mtxItemsList = json::array({{{"sellId", 3}}});
   StopStoreLoading();
   EXPECT_TRUE(StoreController()->m_bLowVersionMessage);
-  EXPECT_EQ(shownMessage(), "Old");
+  // The low-version form: the text in a label over a message of blank lines, "Close".
+  auto alert = host::uikit::AlertView::frontAlert();
+  ASSERT_TRUE(alert);
+  ASSERT_EQ(alert->extraSubviews().size(), 1u);
+  EXPECT_EQ(std::static_pointer_cast<host::uikit::Label>(alert->extraSubviews()[0])->text(), "Old");
+  alert->tapButton(0);  // "Close" ends the low-version message
   StoreInfo()->mtxItemsList = json::array();
+  StoreController()->m_bLoadStoreFirstTime = true;  // a first load again
   StopStoreLoading();
   EXPECT_TRUE(StoreController()->m_bLowVersionError);
   EXPECT_EQ(shownMessage(), "Erreur générale");  // -9999 has no text of its own
@@ -297,7 +310,7 @@ TEST_F(StoreMain, TheBundlesConfigurationReadsBackInFrenchAndInEnglish) {
   fs::copy(fs::path(ZIBS_STORE_BUNDLE) / "store", bundle / "store",
            fs::copy_options::overwrite_existing | fs::copy_options::recursive);
   ASSERT_TRUE(ConnectToStore(std::nullopt, true, std::nullopt, 0));
-  EXPECT_EQ(shownMessage(), "Chargement des articles...");
+  EXPECT_EQ(shownMessage(), "Chargement des articles...\n\n\n");
   MTXStoreController* c = StoreController();
   EXPECT_EQ(c->getString("MyStuff"), "Mes articles");
   EXPECT_EQ(c->getImageName("BuyNowImg"), "store_buy.png");  // English: no French table
@@ -310,7 +323,7 @@ TEST_F(StoreMain, TheBundlesConfigurationReadsBackInFrenchAndInEnglish) {
   userInfo().m_LangCode = "de";
   ASSERT_TRUE(ConnectToStore(std::nullopt, false, std::nullopt, 0));
   c = StoreController();
-  EXPECT_EQ(shownMessage(), "Loading items...");
+  EXPECT_EQ(shownMessage(), "Loading items...\n\n\n");
   EXPECT_EQ(c->getImageName("BuyNowImg"), "store_buy_port.png");
   EXPECT_FALSE(c->getHelpText());
   for (int code : {-1111, -2222, -3333, -4444, -5555, -6666, -7777, -8888, -9999})

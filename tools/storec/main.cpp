@@ -14,6 +14,7 @@
 #include "host/foundation/FileIO.h"
 #include "host/foundation/PropertyList.h"
 #include "storec/Catalogue.h"
+#include "storec/StoreImages.h"
 
 namespace {
 
@@ -60,6 +61,7 @@ bool hasEnglishTable(const nlohmann::json& root, const char* member) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--images") return storec::writeStoreImages(argv[2]);
   if (argc == 4 && std::string(argv[1]) == "--catalogue") {
     const auto text = host::readWholeFile(argv[2]);
     if (!text) return fail(std::string("cannot read ") + argv[2]);
@@ -68,7 +70,8 @@ int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr,
                  "usage: storec SOURCE_DIR BUNDLE_DIR          the store's configuration files\n"
-                 "       storec --catalogue CATALOGUE.json OUT_DIR  the sample catalogue the fake services serve\n");
+                 "       storec --catalogue CATALOGUE.json OUT_DIR  the sample catalogue the fake services serve\n"
+                 "       storec --images RES_DIR                    the store screens' bundle pictures\n");
     return 2;
   }
   const std::filesystem::path source = argv[1], bundle = argv[2];

@@ -34,6 +34,21 @@ void AlertView::show() {
   ZLOG_INFO("alert: \"%s\" - \"%s\"", cg::drawableText(title_, false).c_str(),
             cg::drawableText(message_, false).c_str());
   invalidateWholeScreen();
+  // The platform tells the delegate once the alert has come on screen, not from show.
+  std::weak_ptr<AlertView> weak = weak_from_this();
+  RunLoop::main().performAfterDelay(Duration(0), [weak] {
+    auto alert = weak.lock();
+    if (!alert || !alert->visible_ || alert->presented_) return;
+    alert->presented_ = true;
+    if (alert->delegate_) alert->delegate_->didPresentAlertView(*alert);
+  });
+}
+
+void AlertView::addSubview(std::shared_ptr<View> view) {
+  if (!view) return;
+  extras_.push_back(std::move(view));
+  overlay_.reset();  // made again with the new view
+  invalidateWholeScreen();
 }
 
 void AlertView::dismissWithClickedButtonIndex(int buttonIndex, bool /*animated*/) {
@@ -41,6 +56,7 @@ void AlertView::dismissWithClickedButtonIndex(int buttonIndex, bool /*animated*/
   auto& alerts = shownAlerts();
   alerts.erase(std::remove(alerts.begin(), alerts.end(), keep), alerts.end());
   visible_ = false;
+  presented_ = false;
   overlay_.reset();
   buttonViews_.clear();
   invalidateWholeScreen();
@@ -112,6 +128,7 @@ std::shared_ptr<View> AlertView::overlayView(Rect screen) {
   box->setClipsToBounds(true);
   box->addSubview(title);
   box->addSubview(message);
+  for (const auto& extra : extras_) box->addSubview(extra);
 
   // The order on screen: the cancel button left of the other, or last of a stack.
   std::vector<int> order;
@@ -158,6 +175,7 @@ std::shared_ptr<AlertView> AlertView::frontAlert() {
 void AlertView::resetForTesting() {
   for (auto& a : shownAlerts()) {
     a->visible_ = false;
+    a->presented_ = false;
     a->overlay_.reset();
     a->buttonViews_.clear();
   }

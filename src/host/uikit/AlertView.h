@@ -18,6 +18,8 @@ class AlertViewDelegate {
  public:
   virtual ~AlertViewDelegate() = default;
   virtual void alertViewClickedButtonAtIndex(AlertView& alert, int buttonIndex) = 0;
+  // The alert came on screen: one run-loop pass after show, while it is still shown.
+  virtual void didPresentAlertView(AlertView& /*alert*/) {}
 };
 
 class AlertView : public std::enable_shared_from_this<AlertView> {
@@ -32,7 +34,15 @@ class AlertView : public std::enable_shared_from_this<AlertView> {
   int tag() const { return tag_; }
   void setTag(int tag) { tag_ = tag; }
   void setDelegate(AlertViewDelegate* delegate) { delegate_ = delegate; }
+  AlertViewDelegate* delegate() const { return delegate_; }
   bool isVisible() const { return visible_; }
+  // On screen: shown, and the run loop has passed since (the delegate was told).
+  bool isPresented() const { return presented_; }
+
+  // Views of the caller's inside the alert's box, at their frames in the box (a progress
+  // bar, an indicator, a label); they lie over the texts, under the buttons' touches.
+  void addSubview(std::shared_ptr<View> view);
+  const std::vector<std::shared_ptr<View>>& extraSubviews() const { return extras_; }
 
   void show();
   // Takes the alert down and tells the delegate with the index (the program's own dismissal).
@@ -62,7 +72,9 @@ class AlertView : public std::enable_shared_from_this<AlertView> {
   AlertViewDelegate* delegate_;
   int tag_ = 0;
   bool visible_ = false;
+  bool presented_ = false;
   bool hasCancel_ = false;
+  std::vector<std::shared_ptr<View>> extras_;
   std::shared_ptr<View> overlay_;
   Rect overlayScreen_;
   std::vector<std::shared_ptr<View>> buttonViews_;

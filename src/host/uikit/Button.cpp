@@ -1,6 +1,7 @@
 #include "host/uikit/Button.h"
 
 #include "host/graphics2d/Canvas.h"
+#include "host/graphics2d/Image.h"
 
 namespace host::uikit {
 
@@ -76,9 +77,27 @@ void Button::touchEnded(Point, bool inside) {
   action();
 }
 
+void Button::setTitleLines(int lines, cg::LineBreakMode mode) {
+  style_.numberOfLines = lines;
+  style_.lineBreak = mode;
+  setNeedsDisplay();
+}
+
+void Button::setBackgroundImage(std::shared_ptr<cg::Image> image, ControlState state) {
+  backgrounds_[static_cast<int>(state)] = std::move(image);
+  setNeedsDisplay();
+}
+
+const std::shared_ptr<cg::Image>& Button::backgroundImage(ControlState state) const {
+  const auto& own = backgrounds_[static_cast<int>(state)];
+  return own ? own : backgrounds_[0];
+}
+
 void Button::draw(cg::Canvas& canvas) {
   const Rect b = bounds();
   const ControlState s = state();
+  if (const auto& image = backgroundImage(s))
+    canvas.drawImage(*image, {0, 0, b.width, b.height}, cg::ImageFit::ScaleToFill);
   if (s == ControlState::Highlighted && (highlightFill_ >> 24))
     canvas.fillRoundedRect({0, 0, b.width, b.height}, cornerRadius(), cg::colorFromARGB(highlightFill_));
   const std::string& text = title(s);

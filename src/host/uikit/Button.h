@@ -3,6 +3,7 @@
 // inside, a dimmed look when disabled, and its action on a touch that ends inside.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "host/graphics2d/TextLayout.h"
@@ -24,6 +25,12 @@ class Button : public View {
   // The fill behind the title while highlighted (0: none).
   void setHighlightedBackgroundColor(uint32_t argb);
   void setFont(double size, bool bold);
+  // Line limit and breaking of the title (one line, truncated at the tail by default).
+  void setTitleLines(int lines, cg::LineBreakMode mode);
+  // A picture drawn under the title, filling the button; a state without its own shows
+  // the normal one.
+  void setBackgroundImage(std::shared_ptr<cg::Image> image, ControlState state = ControlState::Normal);
+  const std::shared_ptr<cg::Image>& backgroundImage(ControlState state = ControlState::Normal) const;
   const cg::TextStyle& titleStyle() const { return style_; }
 
   bool isEnabled() const { return enabled_; }
@@ -45,6 +52,7 @@ class Button : public View {
  private:
   void setHighlighted(bool on);
   std::string titles_[3];
+  std::shared_ptr<cg::Image> backgrounds_[3];
   uint32_t colors_[3] = {0xFF007AFF, 0xFF7FBCFF, 0xFF9E9E9E};
   uint32_t highlightFill_ = 0x1F000000;
   cg::TextStyle style_;

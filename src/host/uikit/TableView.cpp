@@ -424,6 +424,21 @@ void TableView::reloadRowsAtIndexPaths(const std::vector<IndexPath>& paths, Tabl
     recycle(old);
     asked.push_back(p);
   }
+  // A reloaded row may change its height (a card that opens): the sections are read again
+  // and the rows still shown move to their new places.
+  std::set<int> sections;
+  for (const IndexPath& p : paths)
+    if (p.section >= 0 && p.section < numberOfSections()) sections.insert(p.section);
+  if (!sections.empty()) {
+    ++busy_;
+    for (int s : sections) readSection(s, sections_[static_cast<size_t>(s)]);
+    --busy_;
+    layoutSections();
+    for (auto& [path, cell] : visible_) {
+      const Rect r = rectForRowAtIndexPath(path);
+      if (r.height > 0) cell->setFrame(r);
+    }
+  }
   layoutCells();
   if (animation != TableViewRowAnimation::Fade && animation != TableViewRowAnimation::Automatic) return;
   for (const IndexPath& p : asked)

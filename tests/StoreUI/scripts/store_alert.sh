@@ -27,6 +27,7 @@ want="/product/api/core/getAvailableItems /product/api/core/getMTXGameCategories
 if [ "$chain" != "$want" ]; then
   cat "$dir/loaded.log.requests"; echo "store_alert: chain was: $chain"; exit 1
 fi
+[ -n "$keep" ] && cp "$dir/loading.png" "$dir/loaded.png" "$keep/"
 python3 "$here/store_picture.py" "$dir/loading.png" "$dir/loaded.png" || exit 1
 [ -n "$keep" ] && cp "$dir/loading.png" "$keep/store-loading-es$gles.png" && cp "$dir/loaded.png" "$keep/store-loaded-es$gles.png"
 echo "store_alert: loading alert shown, chain in order, alert gone"

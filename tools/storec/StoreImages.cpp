@@ -1,0 +1,148 @@
+#include "storec/StoreImages.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+#include "host/gl/FrameSink.h"
+#include "host/graphics2d/Canvas.h"
+#include "host/graphics2d/TextLayout.h"
+
+namespace storec {
+namespace {
+
+using host::cg::Canvas;
+using host::cg::colorFromARGB;
+
+struct Picture {
+  std::string name;
+  int width, height;
+  std::function<void(Canvas&)> draw;
+};
+
+void Label(Canvas& c, const std::string& text, double size, uint32_t argb, bool bold = true) {
+  host::cg::TextStyle style;
+  style.size = size;
+  style.bold = bold;
+  style.alignment = host::cg::TextAlignment::Center;
+  style.lineBreak = host::cg::LineBreakMode::WordWrap;
+  style.numberOfLines = 0;
+  const auto need = host::cg::measureText(text, style, c.width() - 4);
+  c.drawText(text, style, {2, (c.height() - need.height) / 2, c.width() - 4.0, need.height}, colorFromARGB(argb));
+}
+
+// A vertical gradient from top to bottom colour (the same in every column, so that a
+// piece of it scaled to any width looks the same).
+void Gradient(Canvas& c, uint32_t top, uint32_t bottom) {
+  for (int y = 0; y < c.height(); ++y) {
+    const double t = c.height() > 1 ? double(y) / (c.height() - 1) : 0;
+    uint32_t argb = 0xFF000000;
+    for (int shift : {16, 8, 0}) {
+      const int a = (top >> shift) & 0xFF, b = (bottom >> shift) & 0xFF;
+      argb |= static_cast<uint32_t>(a + (b - a) * t + 0.5) << shift;
+    }
+    c.fillRect({0, double(y), double(c.width()), 1}, colorFromARGB(argb));
+  }
+}
+
+std::function<void(Canvas&)> Face(uint32_t fill, const std::string& text, double size) {
+  return [=](Canvas& c) {
+    c.fillRoundedRect({0.5, 0.5, c.width() - 1.0, c.height() - 1.0}, 5, colorFromARGB(fill));
+    c.strokeRoundedRect({0.5, 0.5, c.width() - 1.0, c.height() - 1.0}, 5, 1, colorFromARGB(0xFF1E2A3A));
+    Label(c, text, size, 0xFFFFFFFF);
+  };
+}
+
+std::function<void(Canvas&)> Icon(uint32_t fill, const std::string& glyph) {
+  return [=](Canvas& c) {
+    c.fillRoundedRect({6, 2, c.width() - 12.0, c.height() - 12.0}, 6, colorFromARGB(fill));
+    host::cg::TextStyle style;
+    style.size = 15;
+    style.bold = true;
+    style.alignment = host::cg::TextAlignment::Center;
+    c.drawText(glyph, style, {6, 5, c.width() - 12.0, 20}, colorFromARGB(0xFFFFFFFF));
+  };
+}
+
+std::vector<Picture> Pictures() {
+  std::vector<Picture> p = {
+      {"bottombar.png", 568, 49, [](Canvas& c) { Gradient(c, 0xFF3A4A5E, 0xFF18212C); }},
+      {"bottombar_port.png", 320, 49, [](Canvas& c) { Gradient(c, 0xFF3A4A5E, 0xFF18212C); }},
+      {"topbarbg.png", 568, 44, [](Canvas& c) { Gradient(c, 0xFFE8EEF4, 0xFFB4C2D0); }},
+      {"topbarbg_port.png", 320, 44, [](Canvas& c) { Gradient(c, 0xFFE8EEF4, 0xFFB4C2D0); }},
+      {"itemsbackground.png", 568, 227, [](Canvas& c) { Gradient(c, 0xFF24466E, 0xFF0E1C2E); }},
+      {"itemsbackground_port.png", 320, 475, [](Canvas& c) { Gradient(c, 0xFF24466E, 0xFF0E1C2E); }},
+      {"loadingbar.png", 190, 12, [](Canvas& c) { c.fillRoundedRect({0, 0, 190, 12}, 6, colorFromARGB(0xFF505A66)); }},
+      {"fillbar.png", 190, 12, [](Canvas& c) { c.fillRoundedRect({0, 0, 190, 12}, 6, colorFromARGB(0xFF3CC85A)); }},
+      {"open_panel.png", 178, 240, [](Canvas& c) { Gradient(c, 0xFF35608E, 0xFF1B3550); }},
+      {"open_panel_port.png", 320, 150, [](Canvas& c) { Gradient(c, 0xFF35608E, 0xFF1B3550); }},
+      {"divider_dark.png", 1, 240, [](Canvas& c) { c.fillRect({0, 0, 1, 240}, colorFromARGB(0xFF0A121C)); }},
+      {"divider_light.png", 1, 240, [](Canvas& c) { c.fillRect({0, 0, 1, 240}, colorFromARGB(0xFF5A7898)); }},
+      {"divider_dark_port.png", 320, 1, [](Canvas& c) { c.fillRect({0, 0, 320, 1}, colorFromARGB(0xFF0A121C)); }},
+      {"divider_light_port.png", 320, 1, [](Canvas& c) { c.fillRect({0, 0, 320, 1}, colorFromARGB(0xFF5A7898)); }},
+      {"button_price.png", 50, 24, Face(0xFF2C6FD0, "", 10)},
+      {"mystuff_lo.png", 44, 34, Icon(0xFF5A6878, "\u2302")},
+      {"mystuff_hi.png", 44, 34, Icon(0xFFE0A020, "\u2302")},
+      {"new_lo.png", 44, 34, Icon(0xFF5A6878, "\u2605")},
+      {"new_hi.png", 44, 34, Icon(0xFFE0A020, "\u2605")},
+      {"more_lo.png", 44, 34, Icon(0xFF5A6878, "\u2026")},
+      {"more_hi.png", 44, 34, Icon(0xFFE0A020, "\u2026")},
+      {"store_exit.png", 50, 33, Face(0xFFB03A2E, "Exit", 12)},
+      {"store_back.png", 50, 33, Face(0xFF4A5A6A, "Back", 12)},
+      {"store_help.png", 44, 33, Face(0xFF4A5A6A, "?", 16)},
+      {"store_more_games.png", 56, 33, Face(0xFF6A4AA0, "Games", 11)},
+      {"store_restore.png", 73, 33, Face(0xFF2E8A5A, "Restore", 12)},
+      {"store_buy.png", 70, 24, Face(0xFFE07A10, "Buy Now", 11)},
+      {"store_free.png", 50, 24, Face(0xFF2E9A4A, "Free", 11)},
+      {"store_install.png", 72, 24, Face(0xFF2C6FD0, "Install", 11)},
+      {"store_installed.png", 72, 24, Face(0xFF6A7480, "Installed", 11)},
+      {"store_buy_port.png", 70, 24, Face(0xFFE07A10, "Buy Now", 11)},
+      {"store_free_port.png", 50, 24, Face(0xFF2E9A4A, "Free", 11)},
+      {"store_install_port.png", 72, 24, Face(0xFF2C6FD0, "Install", 11)},
+      {"store_installed_port.png", 72, 24, Face(0xFF6A7480, "Installed", 11)},
+      {"store_new_ribbon.png", 34, 16, Face(0xFFD02040, "NEW", 9)},
+      {"store_no_items.png", 84, 120,
+       [](Canvas& c) {
+         c.fillRoundedRect({0, 0, 84, 120}, 8, colorFromARGB(0x66000000));
+         Label(c, "No items yet", 13, 0xFFFFFFFF);
+       }},
+      {"store_no_items_port.png", 300, 60,
+       [](Canvas& c) {
+         c.fillRoundedRect({0, 0, 300, 60}, 8, colorFromARGB(0x66000000));
+         Label(c, "No items yet", 15, 0xFFFFFFFF);
+       }},
+  };
+  for (int n = 1; n <= 10; ++n)
+    p.push_back({"badge_" + std::to_string(n) + ".png", 20, 20, [n](Canvas& c) {
+                   c.fillEllipse({0, 0, 20, 20}, colorFromARGB(0xFFE02020));
+                   Label(c, std::to_string(n), n == 10 ? 9 : 11, 0xFFFFFFFF);
+                 }});
+  return p;
+}
+
+}  // namespace
+
+int writeStoreImages(const std::string& outDir) {
+  std::error_code ec;
+  std::filesystem::create_directories(outDir, ec);
+  for (const auto& picture : Pictures()) {
+    auto canvas = Canvas::create(picture.width, picture.height, 1);
+    if (!canvas) {
+      std::fprintf(stderr, "storec: cannot draw %s\n", picture.name.c_str());
+      return 1;
+    }
+    picture.draw(*canvas);
+    host::gl::FrameImage image;
+    image.width = picture.width;
+    image.height = picture.height;
+    image.rgba = canvas->straightRGBA();
+    if (!host::gl::writePng(image, (std::filesystem::path(outDir) / picture.name).string())) {
+      std::fprintf(stderr, "storec: cannot write %s\n", picture.name.c_str());
+      return 1;
+    }
+  }
+  return 0;
+}
+
+}  // namespace storec
