@@ -825,17 +825,7 @@ class StoreScreenPicture : public StoreScreen {
     host::uikit::ScreenLayer layer({0, 0, f.width, f.height}, int(f.width), int(f.height));
     layer.setRoot(root);
     if (!layer.update()) return ::testing::AssertionFailure() << "nothing drawn";
-    const host::cg::Canvas& c = layer.canvas();
-    host::gl::FrameImage image;
-    image.width = c.width();
-    image.height = c.height();
-    c.readRGBA({0, 0, c.width(), c.height()}, image.rgba);
-    for (size_t i = 0; i < image.rgba.size(); i += 4) {
-      const unsigned a = image.rgba[i + 3];
-      for (int k = 0; k < 3; ++k) image.rgba[i + k] = uint8_t(image.rgba[i + k] + (255 - a));
-      image.rgba[i + 3] = 255;
-    }
-    return screentest::matchesGolden(name, image);
+    return screentest::matchesGolden(name, screentest::pictureOverWhite(layer));
   }
   std::vector<MTXProduct> sample() {
     std::vector<MTXProduct> items;

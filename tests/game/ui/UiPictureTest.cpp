@@ -260,7 +260,7 @@ TEST(UiThreads, ImagesLoadedOnALoadingThreadAttachAtTheNextRender) {
   ASSERT_GE(loadScreenImage, 0);
 
   // Every image of the sample atlas (texture resources).
-  const int32_t atlasImages[] = {268, 269, 270, 274, 275, 277, 278, 279, 280, 281};
+  const int32_t atlasImages[] = {268, 269, 270, 271, 274, 275, 277, 278, 279, 280, 281};
   ASSERT_EQ(r->getImageCount(), 11);
   std::atomic<bool> done{false};
   std::thread loader([&] {

@@ -29,19 +29,7 @@ class LargerViewsPictureTest : public testsupport::VirtualLoopTest {
   }
 
   // The layer's picture over white, as a viewer shows it.
-  static host::gl::FrameImage picture(const ScreenLayer& layer) {
-    const host::cg::Canvas& c = layer.canvas();
-    host::gl::FrameImage image;
-    image.width = c.width();
-    image.height = c.height();
-    c.readRGBA({0, 0, c.width(), c.height()}, image.rgba);
-    for (size_t i = 0; i < image.rgba.size(); i += 4) {
-      const unsigned a = image.rgba[i + 3];
-      for (int k = 0; k < 3; ++k) image.rgba[i + k] = uint8_t(image.rgba[i + k] + (255 - a));
-      image.rgba[i + 3] = 255;
-    }
-    return image;
-  }
+  static host::gl::FrameImage picture(const ScreenLayer& layer) { return screentest::pictureOverWhite(layer); }
 
   // Draws the root at each scale and compares with golden/<name>@<scale>x.png.
   void expectPictures(const std::string& name, const std::function<std::shared_ptr<View>()>& make) {

@@ -12,8 +12,24 @@
 #include <string>
 
 #include "host/gl/FrameSink.h"
+#include "host/uikit/ScreenLayer.h"
 
 namespace screentest {
+
+// The layer's premultiplied picture as opaque RGBA over white, as a viewer shows it.
+inline host::gl::FrameImage pictureOverWhite(const host::uikit::ScreenLayer& layer) {
+  const host::cg::Canvas& c = layer.canvas();
+  host::gl::FrameImage image;
+  image.width = c.width();
+  image.height = c.height();
+  c.readRGBA({0, 0, c.width(), c.height()}, image.rgba);
+  for (size_t i = 0; i < image.rgba.size(); i += 4) {
+    const unsigned a = image.rgba[i + 3];
+    for (int k = 0; k < 3; ++k) image.rgba[i + k] = uint8_t(image.rgba[i + k] + (255 - a));
+    image.rgba[i + 3] = 255;
+  }
+  return image;
+}
 
 inline std::string goldenPath(const std::string& name) { return std::string(ZIBS_GOLDEN_DIR) + "/" + name + ".png"; }
 

@@ -37,19 +37,7 @@ class ScreenLayerTest : public testsupport::VirtualLoopTest {
   }
 
   // The layer's picture as straight-alpha RGBA over white (what a viewer shows).
-  static host::gl::FrameImage picture(const ScreenLayer& layer) {
-    const host::cg::Canvas& c = layer.canvas();
-    host::gl::FrameImage image;
-    image.width = c.width();
-    image.height = c.height();
-    c.readRGBA({0, 0, c.width(), c.height()}, image.rgba);
-    for (size_t i = 0; i < image.rgba.size(); i += 4) {
-      const unsigned a = image.rgba[i + 3];
-      for (int k = 0; k < 3; ++k) image.rgba[i + k] = uint8_t(image.rgba[i + k] + (255 - a));
-      image.rgba[i + 3] = 255;
-    }
-    return image;
-  }
+  static host::gl::FrameImage picture(const ScreenLayer& layer) { return screentest::pictureOverWhite(layer); }
 
   // A picture of 32 x 16 pixels: red left half, blue right half, for the content modes.
   static std::shared_ptr<host::cg::Image> twoColourImage() {

@@ -186,19 +186,7 @@ TEST_F(WebViewTest, PagesComeFromTheLocalServerAndUnconfiguredHostsAreNotContact
   loop().runFor(std::chrono::milliseconds(200));
 }
 
-host::gl::FrameImage layerPicture(const ScreenLayer& layer) {
-  const host::cg::Canvas& c = layer.canvas();
-  host::gl::FrameImage image;
-  image.width = c.width();
-  image.height = c.height();
-  c.readRGBA({0, 0, c.width(), c.height()}, image.rgba);
-  for (size_t i = 0; i < image.rgba.size(); i += 4) {
-    const unsigned a = image.rgba[i + 3];
-    for (int k = 0; k < 3; ++k) image.rgba[i + k] = uint8_t(image.rgba[i + k] + (255 - a));
-    image.rgba[i + 3] = 255;
-  }
-  return image;
-}
+host::gl::FrameImage layerPicture(const ScreenLayer& layer) { return screentest::pictureOverWhite(layer); }
 
 TEST_F(WebViewTest, APageAndATextViewMatchTheirGoldenPictures) {
   auto image = host::cg::Image::create(60, 30);
