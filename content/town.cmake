@@ -12,13 +12,4 @@ add_custom_command(
   COMMENT "Sample bundle: house pattern atlas")
 list(APPEND ZIBS_BUNDLE_OUTPUTS ${ZIBS_BUNDLE_DIR}/res/texture_tiles_house.m3g)
 
-file(GLOB town_models CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/models/town/*.json)
-foreach(model IN LISTS town_models)
-  get_filename_component(name ${model} NAME_WE)
-  add_custom_command(
-    OUTPUT ${ZIBS_BUNDLE_DIR}/res/${name}.m3g
-    COMMAND m3gwriter ${model} ${ZIBS_BUNDLE_DIR}/res/${name}.m3g
-    DEPENDS m3gwriter ${model}
-    COMMENT "Sample bundle: ${name}.m3g")
-  list(APPEND ZIBS_BUNDLE_OUTPUTS ${ZIBS_BUNDLE_DIR}/res/${name}.m3g)
-endforeach()
+zibs_bundle_m3g_models(town)

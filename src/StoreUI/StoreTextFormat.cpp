@@ -21,15 +21,15 @@ std::string FormatStoreText(const std::string& format, const std::vector<long lo
     }
     // Read the conversion: flags, width, precision, length, the conversion letter.
     size_t j = i + 1;
-    std::string spec = "%";
-    while (j < format.size() && std::strchr("-+ #0", format[j])) spec += format[j++];
+    std::string conversion = "%";
+    while (j < format.size() && std::strchr("-+ #0", format[j])) conversion += format[j++];
     size_t digits = 0;
-    while (j < format.size() && format[j] >= '0' && format[j] <= '9' && digits < 3) spec += format[j++], ++digits;
+    while (j < format.size() && format[j] >= '0' && format[j] <= '9' && digits < 3) conversion += format[j++], ++digits;
     bool sound = !(j < format.size() && format[j] >= '0' && format[j] <= '9');  // widths up to 999
     if (sound && j < format.size() && format[j] == '.') {
-      spec += format[j++];
+      conversion += format[j++];
       digits = 0;
-      while (j < format.size() && format[j] >= '0' && format[j] <= '9' && digits < 3) spec += format[j++], ++digits;
+      while (j < format.size() && format[j] >= '0' && format[j] <= '9' && digits < 3) conversion += format[j++], ++digits;
       sound = !(j < format.size() && format[j] >= '0' && format[j] <= '9');
     }
     while (sound && j < format.size() && std::strchr("hlqjzt", format[j])) ++j;
@@ -37,9 +37,9 @@ std::string FormatStoreText(const std::string& format, const std::vector<long lo
     if (sound && (conv == 'd' || conv == 'i' || conv == 'u') && next < args.size()) {
       char buffer[1100];
       if (conv == 'u') {
-        std::snprintf(buffer, sizeof buffer, (spec + "llu").c_str(), static_cast<unsigned long long>(args[next]));
+        std::snprintf(buffer, sizeof buffer, (conversion + "llu").c_str(), static_cast<unsigned long long>(args[next]));
       } else {
-        std::snprintf(buffer, sizeof buffer, (spec + "lld").c_str(), args[next]);
+        std::snprintf(buffer, sizeof buffer, (conversion + "lld").c_str(), args[next]);
       }
       ++next;
       out += buffer;

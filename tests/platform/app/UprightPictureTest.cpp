@@ -69,6 +69,22 @@ class UprightPictureTest : public testsupport::VirtualLoopTest {
     host::uikit::AlertView::resetForTesting();
     VirtualLoopTest::TearDown();
   }
+  // A current context of this GL version over the portrait framebuffer (null if none).
+  static auto portraitContext(int version) {
+    auto context = host::gl::Context::create(version);
+    if (!context || !context->makeCurrent()) return decltype(context){};
+    context->setLayer({kW, kH, host::gl::ColorFormat::RGBA8});
+    if (!context->makeLayerFramebuffer(false)) return decltype(context){};
+    return context;
+  }
+  // The views' layer over that framebuffer, its root an empty window.
+  static std::unique_ptr<host::uikit::ScreenLayer> viewsOver(host::gl::Context& context) {
+    auto window = std::make_shared<host::uikit::Window>(host::uikit::Rect{0, 0, kW, kH});
+    auto layer = std::make_unique<host::uikit::ScreenLayer>(host::uikit::Rect{0, 0, kW, kH}, kW, kH);
+    layer->setRoot(window);
+    layer->attach(context);
+    return layer;
+  }
 };
 
 TEST_F(UprightPictureTest, ALandscapeGameAndItsAlertShowUprightOnBothGLVersions) {
@@ -186,10 +202,8 @@ TEST_F(UprightPictureTest, TheGameFrameIsCopiedOnlyForRepeatedPresents) {
   for (int version : {1, 2}) {
     SCOPED_TRACE(version);
     host::uikit::AlertView::resetForTesting();
-    auto context = host::gl::Context::create(version);
-    ASSERT_TRUE(context && context->makeCurrent());
-    context->setLayer({kW, kH, host::gl::ColorFormat::RGBA8});
-    ASSERT_TRUE(context->makeLayerFramebuffer(false));
+    auto context = portraitContext(version);
+    ASSERT_TRUE(context);
     context->frameSink().setCapture(true);
     const host::gl::Api& gl = host::gl::api();
     auto gameFrame = [&](float r, float g, float b) {
@@ -198,10 +212,7 @@ TEST_F(UprightPictureTest, TheGameFrameIsCopiedOnlyForRepeatedPresents) {
       gl.glClear(GL_COLOR_BUFFER_BIT);
       ASSERT_TRUE(context->presentRenderbuffer());
     };
-    auto window = std::make_shared<host::uikit::Window>(host::uikit::Rect{0, 0, kW, kH});
-    auto layer = std::make_unique<host::uikit::ScreenLayer>(host::uikit::Rect{0, 0, kW, kH}, kW, kH);
-    layer->setRoot(window);
-    layer->attach(*context);
+    auto layer = viewsOver(*context);
     const auto& sink = context->frameSink();
     const auto& compositor = layer->compositor();
 
@@ -244,15 +255,10 @@ TEST_F(UprightPictureTest, TheGamesBlendFactorsSurviveTheViewsDrawnOverItsFrame)
   for (int version : {1, 2}) {
     SCOPED_TRACE(version);
     host::uikit::AlertView::resetForTesting();
-    auto context = host::gl::Context::create(version);
-    ASSERT_TRUE(context && context->makeCurrent());
-    context->setLayer({kW, kH, host::gl::ColorFormat::RGBA8});
-    ASSERT_TRUE(context->makeLayerFramebuffer(false));
+    auto context = portraitContext(version);
+    ASSERT_TRUE(context);
     const host::gl::Api& gl = host::gl::api();
-    auto window = std::make_shared<host::uikit::Window>(host::uikit::Rect{0, 0, kW, kH});
-    auto layer = std::make_unique<host::uikit::ScreenLayer>(host::uikit::Rect{0, 0, kW, kH}, kW, kH);
-    layer->setRoot(window);
-    layer->attach(*context);
+    auto layer = viewsOver(*context);
     auto alert = std::make_shared<host::uikit::AlertView>("Warning", "Over the game.", nullptr, "OK");
     alert->show();
 

@@ -131,4 +131,5 @@ def main():
     CHECKS[sys.argv[1]](*(read_xwd if path.endswith(".xwd") else read_png)(path))
 
 
-main()
+if __name__ == "__main__":
+    main()
