@@ -9,6 +9,7 @@
 #include "App/ChainedRequests/CRGetUserFeeds.h"
 #include "App/ChainedRequests/CRPostStory.h"
 #include "App/ChainedRequests/ChainedRequestManager.h"
+#include "App/ChainedRequests/StartWorkflow.h"
 #include "App/CoreController.h"
 #include "App/CoreEvents.h"
 #include "App/CoreMain.h"
@@ -63,18 +64,6 @@ bool FeedIsChallengeCategory(const std::string& list) {
   for (size_t i = 0; i < list.size(); ++i)
     if (std::tolower(static_cast<unsigned char>(list[i])) != challenge[i]) return false;
   return true;
-}
-
-// Starts the feed workflow under a new request id with its two events.
-template <typename Workflow, typename... Args>
-int FeedWorkflow(int successEvent, int errorEvent, Args&&... args) {
-  CoreController* controller = GetCoreController();
-  if (!controller) return -1;
-  const int id = controller->getNextRequestId();
-  auto workflow = std::make_shared<Workflow>(std::forward<Args>(args)...);
-  workflow->initOriginalRequestId(id, successEvent, errorEvent);
-  ChainedRequestManager::getInstance().addChainedRequest(workflow);
-  return id;
 }
 
 }  // namespace
@@ -174,12 +163,12 @@ int DeleteStoryPrivate(const std::optional<std::string>& newsFeedId) {
 
 int GetUserFeeds(const std::optional<std::string>& owners, const std::optional<std::string>& categories,
                  bool includeGlobal, int page, int pageSize, std::optional<double> lastUpdate) {
-  return FeedWorkflow<CRGetUserFeeds>(43, 44, owners, categories, includeGlobal, page, pageSize, lastUpdate);
+  return StartWorkflowUnderNewId<CRGetUserFeeds>(43, 44, owners, categories, includeGlobal, page, pageSize, lastUpdate);
 }
 
 int GetChallenges(const std::optional<std::string>& owners, bool includeGlobal, int page, int pageSize,
                   std::optional<double> lastUpdate) {
-  return FeedWorkflow<CRGetUserFeeds>(160, 161, owners, std::optional<std::string>(kChallengeFeedCategory),
+  return StartWorkflowUnderNewId<CRGetUserFeeds>(160, 161, owners, std::optional<std::string>(kChallengeFeedCategory),
                                       includeGlobal, page, pageSize, lastUpdate);
 }
 
@@ -187,10 +176,10 @@ int PostStory(const std::optional<std::string>& owner, const std::optional<std::
               const std::optional<std::string>& templateLabel, const nlohmann::json& overrideValues,
               const std::optional<std::string>& actionLink, const std::optional<std::string>& metadata,
               const std::optional<std::string>& imageUrl) {
-  return FeedWorkflow<CRPostStory>(46, 47, owner, category, templateLabel, overrideValues, actionLink,
+  return StartWorkflowUnderNewId<CRPostStory>(46, 47, owner, category, templateLabel, overrideValues, actionLink,
                                    metadata, imageUrl);
 }
 
 int DeleteStory(const std::optional<std::string>& newsFeedId) {
-  return FeedWorkflow<CRDeleteStory>(48, 49, newsFeedId);
+  return StartWorkflowUnderNewId<CRDeleteStory>(48, 49, newsFeedId);
 }

@@ -42,6 +42,7 @@
 #include "App/CoreUserInfo.h"
 #include "online/social/IdentityModule.h"
 #include "online/social/QZMTX_KORVAModule.h"
+#include "App/ChainedRequests/StartWorkflow.h"
 #include "online/social/Social_Info.h"
 
 namespace {
@@ -54,13 +55,7 @@ template <typename Workflow, typename... Args>
 int StartSocialWorkflow(WorkflowInit init, int successEvent, int errorEvent, Args&&... args) {
   if (init == WorkflowInit::Core) CheckMTXController();
   if (init == WorkflowInit::Module) IdentityModuleInit();
-  CoreController* controller = GetCoreController();
-  if (!controller) return -1;
-  const int id = controller->getNextRequestId();
-  auto workflow = std::make_shared<Workflow>(std::forward<Args>(args)...);
-  workflow->initOriginalRequestId(id, successEvent, errorEvent);
-  ChainedRequestManager::getInstance().addChainedRequest(workflow);
-  return id;
+  return StartWorkflowUnderNewId<Workflow>(successEvent, errorEvent, std::forward<Args>(args)...);
 }
 
 // A refused starter (negative) answers its error event with "-21003" under a fresh id.
