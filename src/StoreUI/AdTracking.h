@@ -39,11 +39,15 @@ class AdTracking {
     purchases_.push_back({{"currency", currency}, {"price", price}});
   }
   const std::vector<nlohmann::json>& trackedPurchases() const { return purchases_; }
+  // A new account for advertising attribution, kept in call order like the purchases.
+  void trackUserRegistered(const std::string& name) { registrations_.push_back(name); }
+  const std::vector<std::string>& trackedRegistrations() const { return registrations_; }
 
  private:
   std::vector<nlohmann::json> events_;
   std::vector<nlohmann::json> starts_;
   std::vector<nlohmann::json> purchases_;
+  std::vector<std::string> registrations_;
   int saves_ = 0;
   bool allDisabled_ = false;
   nlohmann::json disabledTypes_ = nlohmann::json::array();

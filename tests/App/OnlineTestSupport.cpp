@@ -1,6 +1,9 @@
 #include "OnlineTestSupport.h"
 
+#include <deque>
 #include <filesystem>
+#include <map>
+#include <mutex>
 
 #include "App/ChainedRequests/ChainedRequestManager.h"
 #include "App/CoreNetwork.h"
@@ -88,6 +91,122 @@ CoreController& FakeServerCoreTest::startKnownCore(std::initializer_list<const c
 
 bool FakeServerCoreTest::await(const std::function<bool()>& done, int seconds) {
   return loop().runUntil(done, std::chrono::seconds(seconds));
+}
+
+
+struct SignInServices::State {
+  mutable std::mutex lock;
+  std::map<std::string, Reply> replies;
+  std::map<std::string, std::deque<Reply>> next;
+  std::map<std::string, std::vector<testsupport::FakeServer::Request>> seen;
+  Reply answer(const std::string& call, const testsupport::FakeServer::Request& request) {
+    std::lock_guard<std::mutex> hold(lock);
+    seen[call].push_back(request);
+    auto& queued = next[call];
+    if (!queued.empty()) {
+      Reply r = queued.front();
+      queued.pop_front();
+      return r;
+    }
+    return replies[call];
+  }
+};
+
+SignInServices::Reply SignInServices::json(const nlohmann::json& body) { return JsonReply(body); }
+
+SignInServices::Reply SignInServices::xml(const std::string& body) {
+  Reply r;
+  r.contentType = "text/xml";
+  r.body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + body;
+  return r;
+}
+
+SignInServices::Reply SignInServices::torrikError(const std::string& code, const std::string& type) {
+  return xml("<Errors><error code=\"" + code + "\" type=\"" + type + "\" reason=\"r\"/></Errors>");
+}
+
+SignInServices::SignInServices(testsupport::FakeServer& server) : state_(std::make_shared<State>()) {
+  const nlohmann::json user = {{"uid", "U9"}, {"velmarId", "4242"}, {"username", "mia"}};
+  state_->replies = {
+      {"latestUid", json({{"resultCode", 0}, {"uid", "U9"}, {"isAnon", false}, {"byPass", false}})},
+      {"encryptedToken", json({{"resultCode", 0}, {"encryptedToken", "ET-server"}, {"userId", "U9"}})},
+      {"tokenSignIn", json({{"resultCode", 0}, {"encryptedToken", "ET-new"}, {"user", user}})},
+      {"manualSignIn", json({{"resultCode", 0}, {"encryptedToken", "ET-manual"}, {"user", user}})},
+      {"accountSignIn", json({{"resultCode", 0}, {"encryptedToken", "ET-account"}, {"user", user}})},
+      {"authToken", json({{"resultCode", 0}, {"authToken", "AT-1"}, {"uid", "U9"}})},
+      {"anonUid", json({{"resultCode", 0}, {"uid", "A77"}})},
+      {"isUidAnon", json({{"resultCode", 0}, {"isAnon", true}})},
+      {"torrikGetUser", xml("<Resources><URI>/users/900123</URI></Resources>")},
+      {"torrikPostUser", xml("<Created><Resources><URI>/users/900123</URI></Resources></Created>")},
+      {"torrikToken", xml("<Token><sessionKey>sk-1</sessionKey><expirationDate>0.1:00:00</expirationDate></Token>")},
+      {"pushToken", json({{"resultCode", 0}})},
+      {"ipLocation", json({{"resultCode", 0}, {"countryCode", "NL"}})},
+      {"register", json({{"resultCode", 0}, {"encryptedToken", "ET-reg"}})},
+      {"changePassword", json({{"resultCode", 0}})},
+      {"galleries", json({{"resultCode", 0}})},
+  };
+  auto state = state_;
+  auto by = [state](const std::string& call) {
+    return [state, call](const testsupport::FakeServer::Request& r) { return state->answer(call, r); };
+  };
+  server.route("/user/api/iphone/getLatestUid", by("latestUid"));
+  server.route("/user/api/iphone/getEncryptedToken", by("encryptedToken"));
+  server.route("/user/api/iphone/authenticateUser", [state](const testsupport::FakeServer::Request& r) {
+    const bool token = (r.target + "&" + r.body).find("encryptedToken=") != std::string::npos;
+    return state->answer(token ? "tokenSignIn" : "manualSignIn", r);
+  });
+  server.route("/user/api/core/setUserName", by("accountSignIn"));
+  server.route("/user/api/core/getAuthToken", by("authToken"));
+  server.route("/user/api/iphone/getAnonUid", by("anonUid"));
+  server.route("/user/api/iphone/isUidAnon", by("isUidAnon"));
+  server.route("/tk/users", [state](const testsupport::FakeServer::Request& r) {
+    return state->answer(r.method == "POST" ? "torrikPostUser" : "torrikGetUser", r);
+  });
+  server.route("/tk/users/900123/token", by("torrikToken"));
+  server.route("/m2u/api/iphone/storePushToken", by("pushToken"));
+  server.route("/cipgl/api/core/getGeolocationFromRequest", by("ipLocation"));
+  server.route("/user/api/core/registerUser", by("register"));
+  server.route("/user/api/core/changeUserPassword", by("changePassword"));
+  server.route("/avatar/galleries/frontend", by("galleries"));
+}
+
+void SignInServices::set(const std::string& call, Reply reply) {
+  std::lock_guard<std::mutex> hold(state_->lock);
+  state_->replies[call] = std::move(reply);
+}
+
+void SignInServices::setFor(const std::string& call, int times, Reply reply) {
+  std::lock_guard<std::mutex> hold(state_->lock);
+  for (int i = 0; i < times; ++i) state_->next[call].push_back(reply);
+}
+
+size_t SignInServices::count(const std::string& call) const { return requestsOf(call).size(); }
+
+std::vector<testsupport::FakeServer::Request> SignInServices::requestsOf(const std::string& call) const {
+  std::lock_guard<std::mutex> hold(state_->lock);
+  auto it = state_->seen.find(call);
+  return it == state_->seen.end() ? std::vector<testsupport::FakeServer::Request>{} : it->second;
+}
+
+std::string SignInServices::callOfRecord(const nlohmann::json& record) {
+  const std::string url = record.value("url", "");
+  const std::string body = record.contains("postData") ? record["postData"].dump() : std::string();
+  const size_t start = url.find('/', url.find("//") + 2);
+  const std::string path = start == std::string::npos ? "" : url.substr(start, url.find('?', start) - start);
+  const std::string method = record.value("requestType", record.value("method", ""));
+  static const std::map<std::string, std::string> calls = {
+      {"/user/api/iphone/getLatestUid", "latestUid"}, {"/user/api/iphone/getEncryptedToken", "encryptedToken"},
+      {"/user/api/core/setUserName", "accountSignIn"}, {"/user/api/core/getAuthToken", "authToken"},
+      {"/user/api/iphone/getAnonUid", "anonUid"},       {"/user/api/iphone/isUidAnon", "isUidAnon"},
+      {"/tk/users/900123/token", "torrikToken"},        {"/m2u/api/iphone/storePushToken", "pushToken"},
+      {"/cipgl/api/core/getGeolocationFromRequest", "ipLocation"}, {"/user/api/core/registerUser", "register"},
+      {"/user/api/core/changeUserPassword", "changePassword"},     {"/avatar/galleries/frontend", "galleries"},
+  };
+  if (path == "/user/api/iphone/authenticateUser")
+    return (url + body).find("encryptedToken") != std::string::npos ? "tokenSignIn" : "manualSignIn";
+  if (path == "/tk/users") return body.empty() || body == "null" ? "torrikGetUser" : "torrikPostUser";
+  auto it = calls.find(path);
+  return it == calls.end() ? std::string() : it->second;
 }
 
 }  // namespace onlinetest

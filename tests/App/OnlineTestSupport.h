@@ -48,4 +48,32 @@ class FakeServerCoreTest : public OnlineCoreTest {
   testsupport::FakeServer server;
 };
 
+
+// The sign-in services on a fake server: each call answers its reply (a success by
+// default, for user "U9", account 4242, leaderboard user 900123) until a test replaces
+// it; requests are counted per call.
+class SignInServices {
+ public:
+  using Reply = testsupport::FakeServer::Reply;
+  explicit SignInServices(testsupport::FakeServer& server);
+  // Calls: latestUid, encryptedToken, tokenSignIn, manualSignIn, accountSignIn, authToken,
+  // anonUid, isUidAnon, torrikGetUser, torrikPostUser, torrikToken, pushToken, ipLocation,
+  // register, changePassword, galleries.
+  void set(const std::string& call, Reply reply);
+  // Answers the next `times` requests of the call with the reply, then the call's own.
+  void setFor(const std::string& call, int times, Reply reply);
+  size_t count(const std::string& call) const;
+  std::vector<testsupport::FakeServer::Request> requestsOf(const std::string& call) const;
+  // The call a queued record goes to ("" when none of these).
+  static std::string callOfRecord(const nlohmann::json& record);
+  static Reply json(const nlohmann::json& body);
+  static Reply xml(const std::string& body);
+  // The leaderboard's error element with its code and type.
+  static Reply torrikError(const std::string& code, const std::string& type);
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
+};
+
 }  // namespace onlinetest

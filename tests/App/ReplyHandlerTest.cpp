@@ -3,7 +3,9 @@
 // requests each one leaves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <set>
 #include <functional>
 #include <sstream>
 
@@ -921,7 +923,7 @@ TEST_F(ReplyTable, DigestsDeviceIdAndTheEncryptedTokenRequest) {
   EXPECT_NE(sent.find("uid=U5"), std::string::npos) << sent;
 }
 
-TEST_F(ReplyTable, AutoLoginTellsTheGameItStartsAndReportsTheLatestIdOnce) {
+TEST_F(ReplyTable, AutoLoginTellsTheGameItStartsAndAsksForTheLatestIdFirst) {
   const int id = CallForListener(1, AutoLogin);
   EXPECT_TRUE(IdentityModuleIsInitialised());
   ASSERT_FALSE(seen.empty());
@@ -929,15 +931,16 @@ TEST_F(ReplyTable, AutoLoginTellsTheGameItStartsAndReportsTheLatestIdOnce) {
   EXPECT_EQ(seen[0].event, Event_AutoLoginStarted);
   EXPECT_EQ(seen[0].requestId, 0);
   ASSERT_TRUE(await([&] { return !controller().requestsQ.empty(); }, 5));
+  EXPECT_EQ(RecordInt(controller().requestsQ[0], "currState"), 5);
   EXPECT_EQ(IsLoginInProgress(), 1);
   EXPECT_EQ(GetAutoLoginRequestId(), id);
-  routeQueued(RecordInt(controller().requestsQ[0], "requestId"),
-              body(R"({"resultCode":0,"uid":"U9","isAnon":false,"byPass":false})"));
+  // Cancelled there: 122 once, the count and the running id gone.
+  CancelRequestById(id);
   ASSERT_TRUE(settle(id));
-  EXPECT_EQ(only(id).event, Event_AutoLoginDone);
-  EXPECT_EQ(last_.data.value("uid", ""), "U9");
-  EXPECT_NE(last_.data.value("log", "").find("Got LatestUID, U9"), std::string::npos);
-  EXPECT_EQ(userInfo().m_QZUID, "U9");
+  std::vector<int> heard;
+  for (const auto& e : eventsOf(id))
+    if (e.listener == 1) heard.push_back(e.event);
+  EXPECT_EQ(heard, std::vector<int>{122});
   EXPECT_EQ(IsLoginInProgress(), 0);
   EXPECT_EQ(GetAutoLoginRequestId(), -1);
   EXPECT_TRUE(idFree(id));
@@ -1236,12 +1239,21 @@ TEST_F(ReplyFailures, EachIdentityCallEndsOnceOnItsListenerWhateverTheServerDoes
         stalling_->stop();
         stalling_.reset();
       }
-      const auto events = eventsOf(id);
-      ASSERT_EQ(events.size(), 1u);
-      EXPECT_EQ(events[0].listener, 1);
+      auto events = eventsOf(id);
       if (std::string(c.name) == "AutoLogin") {
-        EXPECT_EQ(events[0].event, Event_AutoLoginError);
+        // It reports to every listener: listener 1's copy is the one looked at.
+        std::erase_if(events, [](const ReplySeen& e) { return e.listener != 1; });
+        // The automatic sign-in reports a server failure as 37 or 57 first, then 121.
+        ASSERT_GE(events.size(), 1u);
+        ASSERT_LE(events.size(), 2u);
+        EXPECT_EQ(events.back().event, Event_AutoLoginError);
+        if (events.size() == 2) {
+          EXPECT_TRUE(events[0].event == Event_ServerError || events[0].event == Event_ServerUnavailable);
+        }
+      } else {
+        ASSERT_EQ(events.size(), 1u);
       }
+      EXPECT_EQ(events[0].listener, 1);
       EXPECT_TRUE(idFree(id));
       EXPECT_TRUE(controller().requestsQ.empty());
       EXPECT_EQ(IsLoginInProgress(), 0);
@@ -1349,6 +1361,168 @@ TEST_F(ReplyFailures, EachSocialCallEndsOnceOnItsListenerWhateverTheServerDoes) 
         userInfo().m_QZUID = "U5";
         userInfo().m_iHWID = 77;
         SetUserIdLookupFailed(false);
+      }
+}
+
+// The sign-in workflows against each failure on each call they make: the caller hears
+// its end once, no login stays counted and nothing of the workflow stays in flight.
+TEST_F(ReplyFailures, EachSignInWorkflowEndsOnceWhicheverOfItsCallsFails) {
+  using onlinetest::SignInServices;
+  enum class Fault { Status404, Status500, Malformed, Cut, NegativeCode, ServiceError, Timeout, Unavailable };
+  const struct {
+    Fault fault;
+    const char* name;
+  } faults[] = {{Fault::Status404, "404"},          {Fault::Status500, "500"},
+                {Fault::Malformed, "malformed"},    {Fault::Cut, "cut connection"},
+                {Fault::NegativeCode, "code -7"},   {Fault::ServiceError, "service error"},
+                {Fault::Timeout, "40 s time-out"},  {Fault::Unavailable, "server unavailable"}};
+  struct Flow {
+    const char* name;
+    std::function<int()> start;
+    std::vector<const char*> calls;
+    std::function<void(SignInServices&)> setUp = nullptr;
+    bool autoLogin = false;
+  };
+  const std::vector<Flow> flows = {
+      {"AutoLogin, cached token",
+       [] { return AutoLogin(); },
+       {"latestUid", "tokenSignIn", "authToken", "torrikGetUser", "torrikToken", "anonUid"},
+       [](SignInServices&) {
+         QZMTX_KORVAData::getInstance().mQZMobileID = "U9";
+         QZMTX_KORVAData::getInstance().mEncryptedToken = "ET-cached";
+       },
+       true},
+      {"AutoLogin, server token", [] { return AutoLogin(); }, {"encryptedToken", "tokenSignIn"}, nullptr, true},
+      {"AutoLogin, anonymous device",
+       [] { return AutoLogin(); },
+       {"isUidAnon", "torrikToken"},
+       [](SignInServices& s) {
+         SetCachedAnonymousUid("A70");
+         s.set("latestUid", SignInServices::json({{"resultCode", 0}, {"uid", "A70"}, {"isAnon", true}}));
+       },
+       true},
+      {"AuthenticateEncryptedToken",
+       [] { return CallForListener(2, AuthenticateEncryptedToken, std::string("U9"), std::string("ET")); },
+       {"tokenSignIn", "authToken", "torrikGetUser", "torrikToken"}},
+      {"AuthenticateManual",
+       [] { return CallForListener(2, AuthenticateManual, std::string("m@example.org"), std::string("pw")); },
+       {"manualSignIn", "tokenSignIn"}},
+      {"AnonymousLogin",
+       [] { return CallForListener(2, AnonymousLogin, true, true); },
+       {"isUidAnon", "anonUid", "torrikGetUser"},
+       [](SignInServices&) { SetCachedAnonymousUid("A70"); }},
+      {"AuthenticateTorrik, new user",
+       [] {
+         return CallForListener(2, AuthenticateTorrik, std::string("U9"), std::string("zentari"), std::string("AT"));
+       },
+       {"torrikPostUser", "torrikToken"},
+       [](SignInServices& s) { s.setFor("torrikGetUser", 1, SignInServices::torrikError("404", "NO_SUCH_RESOURCE")); }},
+  };
+  userInfo().m_TorrikGameCode = "zibs";
+  for (const auto& flow : flows)
+    for (const char* call : flow.calls)
+      for (const auto& fault : faults) {
+        SCOPED_TRACE(std::string(flow.name) + ", " + call + ", " + fault.name);
+        seen.clear();
+        // A server of the row's own: a held answer is released when it stops.
+        FakeServer rowServer;
+        for (const char* m : {"user", "torrik", "m2u", "drm"}) SetModuleBaseURL(m, rowServer.baseUrl());
+        SignInServices services(rowServer);
+        if (flow.setUp) flow.setUp(services);
+        const bool leaderboard = std::string(call).rfind("torrik", 0) == 0;
+        SignInServices::Reply r;
+        switch (fault.fault) {
+          case Fault::Status404:
+            r.status = 404;
+            r.body = "{}";
+            break;
+          case Fault::Status500:
+            r.status = 500;
+            r.body = "oops";
+            break;
+          case Fault::Malformed:
+            r.body = leaderboard ? "<Token><sessionKey>" : R"({"resultCode":0,"uid":)";
+            break;
+          case Fault::Cut:
+            r.body = R"({"resultCode":0,"padding":")" + std::string(4000, 'x') + "\"}";
+            r.cutAfter = 0;
+            break;
+          case Fault::NegativeCode:
+            r = leaderboard ? SignInServices::torrikError("-7", "INTERNAL") : SignInServices::json({{"resultCode", -7}});
+            break;
+          case Fault::ServiceError:
+            r = leaderboard ? SignInServices::torrikError("500", "INTERNAL")
+                            : SignInServices::json({{"resultCode", -20001}, {"errorCode", "-20001"}});
+            break;
+          case Fault::Timeout:
+            r = SignInServices::json({{"resultCode", 0}});
+            r.delayMs = 120000;
+            break;
+          case Fault::Unavailable:
+            break;
+        }
+        if (fault.fault != Fault::Unavailable) services.set(call, r);
+        // The unavailable server answers in the core's place, as after a failed director
+        // look-up: the request leaves the queue and 57 comes on the next pass.
+        std::set<int> answered;
+        auto inject = [&] {
+          if (fault.fault != Fault::Unavailable) return;
+          for (const auto& rec : std::vector<json>(controller().requestsQ))
+            if (SignInServices::callOfRecord(rec) == call) {
+              const int id = RecordInt(rec, "requestId");
+              if (!answered.insert(id).second) continue;
+              controller().removeRequestFromQ(id);
+              PostDelayedEvent(Event_ServerUnavailable, id, nullptr, true);
+            }
+        };
+        const int id = flow.start();
+        ASSERT_GE(id, 0);
+        const int listener = flow.autoLogin ? 1 : 2;
+        auto ended = [&] {
+          inject();
+          const auto events = eventsOf(id);
+          return idFree(id) && std::any_of(events.begin(), events.end(), [&](const ReplySeen& e) {
+                   return e.listener == listener && e.event != Event_AutoLoginStarted;
+                 });
+        };
+        ASSERT_TRUE(await(ended, 600));
+        // Whatever the workflow started (an anonymous login after a failure) ends too.
+        ASSERT_TRUE(await(
+            [&] {
+              inject();
+              return controller().requestsQ.empty() && controller().networkObjsDict.empty() &&
+                     (!ChainedRequestManager::hasInstance() || ChainedRequestManager::getInstance().count() == 0);
+            },
+            600));
+        advanceMs(1000);
+        std::vector<int> ends;
+        for (const auto& e : eventsOf(id))
+          if (e.listener == listener) ends.push_back(e.event);
+        if (flow.autoLogin) {
+          const bool success = ends == std::vector<int>{119} || ends == std::vector<int>{120};
+          const bool failure = ends == std::vector<int>{121} || ends == std::vector<int>{37, 121} ||
+                               ends == std::vector<int>{57, 121};
+          EXPECT_TRUE(success || failure) << testing::PrintToString(ends);
+          if (fault.fault == Fault::Unavailable && std::string(call) == "latestUid") {
+            EXPECT_EQ(ends, (std::vector<int>{57, 121}));
+          }
+        } else {
+          ASSERT_EQ(ends.size(), 1u) << testing::PrintToString(ends);
+        }
+        EXPECT_EQ(IsLoginInProgress(), 0);
+        EXPECT_EQ(GetAutoLoginRequestId(), -1);
+        EXPECT_TRUE(controller().networkRequests.empty()) << controller().networkRequests.size();
+        rowServer.stop();
+        controller().networkRequests.clear();
+        IdentityModuleResetForTesting();
+        QZMTX_KORVAData::getInstance().mEncryptedToken.reset();
+        QZMTX_KORVAData::getInstance().mQZMobileID.reset();
+        SetCachedAnonymousUid(nullptr);
+        if (Social_Info* social = GetSocialInfo()) social->didLogoutFromSocialNetwork();
+        userInfo().m_QZUID = "U5";
+        userInfo().m_iHWID = 77;
+        ResetLoginInProgressCount();
+        SetAutoLoginRequestId(-1);
       }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "App/ChainedRequests/CRGetRegisteredUsersByFacebookId.h"
 #include "App/ChainedRequests/CRInviteGetUserInfo.h"
 #include "App/ChainedRequests/CRRenewAuthToken.h"
@@ -390,11 +392,15 @@ TEST_F(IdentityModule, AFailedRenewalReportsItsErrorEventUnderIdMinusOne) {
   QZMTX_KORVAData::getInstance().mEncryptedToken = "enc";
   server.reply("/user/api/core/getAuthToken", onlinetest::JsonReply({{"resultCode", -20001}}));
   AuthTokenRenewer::resetTimerWithInterval(1);
-  ASSERT_TRUE(await([&] { return !seen.empty(); }, 120));
-  EXPECT_EQ(seen[0].event, 115);
-  EXPECT_EQ(seen[0].requestId, -1);
-  EXPECT_EQ(server.requestCount("/user/api/core/getAuthToken"), 2u);  // one retry
-  EXPECT_EQ(IdentityModuleGetAuthToken(), "t");
+  // After one retry the user is signed out to an anonymous id, and 115 comes under -1.
+  const auto reported = [&] {
+    return std::any_of(seen.begin(), seen.end(), [](const SeenEvent& e) { return e.event == 115; });
+  };
+  ASSERT_TRUE(await(reported, 200));
+  for (const auto& e : seen)
+    if (e.event == 115) EXPECT_EQ(e.requestId, -1);
+  EXPECT_EQ(server.requestCount("/user/api/core/getAuthToken"), 2u);
+  EXPECT_FALSE(IdentityModuleIsLoggedIn());
 }
 
 }  // namespace
