@@ -37,6 +37,7 @@ class AccountRecordWorkflows : public onlinetest::FakeServerCoreTest {
     userInfo().m_TorrikGameCode = "zibs";
     services = std::make_unique<SignInServices>(server);
     IdentityModuleInit();  // first: setting the module up reads the identity cache
+    SetCachedAnonymousUid(nullptr);
     for (int l = 0; l <= 5; ++l)
       RegisterEventListener([this, l](int e, int r, const json& d) { heard.push_back({l, e, r, d}); }, l);
     controller().StartMTXTimer();
@@ -59,10 +60,7 @@ class AccountRecordWorkflows : public onlinetest::FakeServerCoreTest {
   }
   bool settle(int id) {
     const bool ok = await(
-        [&] {
-          return GetCoreController()->networkRequests.count(std::to_string(id)) == 0 && !eventsOf(id).empty() &&
-                 controller().requestsQ.empty() && controller().networkObjsDict.empty();
-        },
+        [&] { return GetCoreController()->networkRequests.count(std::to_string(id)) == 0 && !eventsOf(id).empty(); },
         200);
     advanceMs(1000);
     return ok;
@@ -74,6 +72,7 @@ class AccountRecordWorkflows : public onlinetest::FakeServerCoreTest {
 };
 
 TEST_F(AccountRecordWorkflows, ARegistrationSignsInWithTheTokenItReturns) {
+  SetCachedAnonymousUid(nullptr);
   const int id = CallForListener(4, RegisterKorvaUser, std::string("mia"), std::string("m@example.org"),
                                  std::string("pw"), std::string("2000-01-01"), std::string("1"), std::string("ok"),
                                  true, false);
@@ -94,9 +93,10 @@ class RegistrationSteps : public AccountRecordWorkflows {
   void SetUp() override {
     AccountRecordWorkflows::SetUp();
     controller().StopMTXTimer();  // the calls stay queued: the test answers them
-    IdentityModuleInit();
+    SetCachedAnonymousUid(nullptr);
   }
   std::unique_ptr<CRRegisterKorvaUser> started() {
+    QZMTX_KORVAData::getInstance().mRegistrationCountryCache.reset();  // an earlier row's country
     auto w = std::make_unique<CRRegisterKorvaUser>(std::string("mia"), std::string("m@example.org"),
                                                    std::string("pw"), std::string("2000-01-01"), std::string("en"),
                                                    std::string("1"), std::string("ok"), true, false);

@@ -126,25 +126,7 @@ SignInServices::Reply SignInServices::torrikError(const std::string& code, const
 }
 
 SignInServices::SignInServices(testsupport::FakeServer& server) : state_(std::make_shared<State>()) {
-  const nlohmann::json user = {{"uid", "U9"}, {"velmarId", "4242"}, {"username", "mia"}};
-  state_->replies = {
-      {"latestUid", json({{"resultCode", 0}, {"uid", "U9"}, {"isAnon", false}, {"byPass", false}})},
-      {"encryptedToken", json({{"resultCode", 0}, {"encryptedToken", "ET-server"}, {"userId", "U9"}})},
-      {"tokenSignIn", json({{"resultCode", 0}, {"encryptedToken", "ET-new"}, {"user", user}})},
-      {"manualSignIn", json({{"resultCode", 0}, {"encryptedToken", "ET-manual"}, {"user", user}})},
-      {"accountSignIn", json({{"resultCode", 0}, {"encryptedToken", "ET-account"}, {"user", user}})},
-      {"authToken", json({{"resultCode", 0}, {"authToken", "AT-1"}, {"uid", "U9"}})},
-      {"anonUid", json({{"resultCode", 0}, {"uid", "A77"}})},
-      {"isUidAnon", json({{"resultCode", 0}, {"isAnon", true}})},
-      {"torrikGetUser", xml("<Resources><URI>/users/900123</URI></Resources>")},
-      {"torrikPostUser", xml("<Created><Resources><URI>/users/900123</URI></Resources></Created>")},
-      {"torrikToken", xml("<Token><sessionKey>sk-1</sessionKey><expirationDate>0.1:00:00</expirationDate></Token>")},
-      {"pushToken", json({{"resultCode", 0}})},
-      {"ipLocation", json({{"resultCode", 0}, {"countryCode", "NL"}})},
-      {"register", json({{"resultCode", 0}, {"encryptedToken", "ET-reg"}})},
-      {"changePassword", json({{"resultCode", 0}})},
-      {"galleries", json({{"resultCode", 0}})},
-  };
+  reset();
   auto state = state_;
   auto by = [state](const std::string& call) {
     return [state, call](const testsupport::FakeServer::Request& r) { return state->answer(call, r); };
@@ -168,6 +150,31 @@ SignInServices::SignInServices(testsupport::FakeServer& server) : state_(std::ma
   server.route("/user/api/core/registerUser", by("register"));
   server.route("/user/api/core/changeUserPassword", by("changePassword"));
   server.route("/avatar/galleries/frontend", by("galleries"));
+}
+
+void SignInServices::reset() {
+  std::lock_guard<std::mutex> hold(state_->lock);
+  state_->next.clear();
+  state_->seen.clear();
+  const nlohmann::json user = {{"uid", "U9"}, {"velmarId", "4242"}, {"username", "mia"}};
+  state_->replies = {
+      {"latestUid", json({{"resultCode", 0}, {"uid", "U9"}, {"isAnon", false}, {"byPass", false}})},
+      {"encryptedToken", json({{"resultCode", 0}, {"encryptedToken", "ET-server"}, {"userId", "U9"}})},
+      {"tokenSignIn", json({{"resultCode", 0}, {"encryptedToken", "ET-new"}, {"user", user}})},
+      {"manualSignIn", json({{"resultCode", 0}, {"encryptedToken", "ET-manual"}, {"user", user}})},
+      {"accountSignIn", json({{"resultCode", 0}, {"encryptedToken", "ET-account"}, {"user", user}})},
+      {"authToken", json({{"resultCode", 0}, {"authToken", "AT-1"}, {"uid", "U9"}})},
+      {"anonUid", json({{"resultCode", 0}, {"uid", "A77"}})},
+      {"isUidAnon", json({{"resultCode", 0}, {"isAnon", true}})},
+      {"torrikGetUser", xml("<Resources><URI>/users/900123</URI></Resources>")},
+      {"torrikPostUser", xml("<Created><Resources><URI>/users/900123</URI></Resources></Created>")},
+      {"torrikToken", xml("<Token><sessionKey>sk-1</sessionKey><expirationDate>0.1:00:00</expirationDate></Token>")},
+      {"pushToken", json({{"resultCode", 0}})},
+      {"ipLocation", json({{"resultCode", 0}, {"countryCode", "NL"}})},
+      {"register", json({{"resultCode", 0}, {"encryptedToken", "ET-reg"}})},
+      {"changePassword", json({{"resultCode", 0}})},
+      {"galleries", json({{"resultCode", 0}})},
+  };
 }
 
 void SignInServices::set(const std::string& call, Reply reply) {

@@ -60,6 +60,8 @@ class SignInServices {
   // anonUid, isUidAnon, torrikGetUser, torrikPostUser, torrikToken, pushToken, ipLocation,
   // register, changePassword, galleries.
   void set(const std::string& call, Reply reply);
+  // Every call back to its success, counts and queued answers dropped.
+  void reset();
   // Answers the next `times` requests of the call with the reply, then the call's own.
   void setFor(const std::string& call, int times, Reply reply);
   size_t count(const std::string& call) const;

@@ -1398,7 +1398,8 @@ TEST_F(ReplyFailures, EachSignInWorkflowEndsOnceWhicheverOfItsCallsFails) {
        {"isUidAnon", "torrikToken"},
        [](SignInServices& s) {
          SetCachedAnonymousUid("A70");
-         s.set("latestUid", SignInServices::json({{"resultCode", 0}, {"uid", "A70"}, {"isAnon", true}}));
+         s.set("latestUid",
+               SignInServices::json({{"resultCode", 0}, {"uid", "A70"}, {"isAnon", true}, {"byPass", false}}));
        },
        true},
       {"AuthenticateEncryptedToken",
