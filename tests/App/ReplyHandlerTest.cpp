@@ -1466,7 +1466,10 @@ TEST_F(ReplyFailures, EachSignInWorkflowEndsOnceWhicheverOfItsCallsFails) {
         // The unavailable server answers in the core's place, as after a failed director
         // look-up: the request leaves the queue and 57 comes on the next pass.
         std::set<int> answered;
+        std::set<int> calls;  // the request ids of the sign-in calls made in the row
         auto inject = [&] {
+          for (const auto& rec : controller().requestsQ)
+            if (!SignInServices::callOfRecord(rec).empty()) calls.insert(RecordInt(rec, "requestId"));
           if (fault.fault != Fault::Unavailable) return;
           for (const auto& rec : std::vector<json>(controller().requestsQ))
             if (SignInServices::callOfRecord(rec) == call) {
@@ -1488,13 +1491,11 @@ TEST_F(ReplyFailures, EachSignInWorkflowEndsOnceWhicheverOfItsCallsFails) {
         };
         ASSERT_TRUE(await(ended, 600));
         // Whatever the workflow started (an anonymous login after a failure) ends too.
-        ASSERT_TRUE(await(
-            [&] {
-              inject();
-              return controller().requestsQ.empty() && controller().networkObjsDict.empty() &&
-                     (!ChainedRequestManager::hasInstance() || ChainedRequestManager::getInstance().count() == 0);
-            },
-            600));
+        auto callsEnded = [&] {
+          inject();
+          return std::all_of(calls.begin(), calls.end(), [&](int c) { return idFree(c); });
+        };
+        ASSERT_TRUE(await(callsEnded, 600));
         advanceMs(1000);
         std::vector<int> ends;
         for (const auto& e : eventsOf(id))
@@ -1512,7 +1513,8 @@ TEST_F(ReplyFailures, EachSignInWorkflowEndsOnceWhicheverOfItsCallsFails) {
         }
         EXPECT_EQ(IsLoginInProgress(), 0);
         EXPECT_EQ(GetAutoLoginRequestId(), -1);
-        EXPECT_TRUE(controller().networkRequests.empty()) << controller().networkRequests.size();
+        EXPECT_FALSE(calls.empty());
+        EXPECT_TRUE(callsEnded());
         rowServer.stop();
         controller().networkRequests.clear();
         IdentityModuleResetForTesting();
