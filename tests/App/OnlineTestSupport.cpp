@@ -150,6 +150,11 @@ SignInServices::SignInServices(testsupport::FakeServer& server) : state_(std::ma
   server.route("/user/api/core/registerUser", by("register"));
   server.route("/user/api/core/changeUserPassword", by("changePassword"));
   server.route("/avatar/galleries/frontend", by("galleries"));
+  server.route("/user/api/core/getUserInfo", by("userInfo"));
+  server.route("/user/api/core/getZentariIds", by("zentariIds"));
+  server.route("/user/api/core/getUserProfile", by("profile"));
+  server.route("/friends/user/4242/visibility/friend/42", by("visibility"));
+  server.route("/friends/user/4242/visibility", by("privacy"));
 }
 
 void SignInServices::reset() {
@@ -174,6 +179,11 @@ void SignInServices::reset() {
       {"register", json({{"resultCode", 0}, {"encryptedToken", "ET-reg"}})},
       {"changePassword", json({{"resultCode", 0}})},
       {"galleries", json({{"resultCode", 0}})},
+      {"userInfo", json({{"resultCode", 0}, {"userInfo", {{{"uid", "U1"}, {"velmarId", "1"}, {"personaId", "P1"}}}}})},
+      {"zentariIds", json({{"resultCode", 0}, {"idPairs", {{{"velmarId", "1"}, {"zentariId", "U1"}}}}})},
+      {"profile", json({{"resultCode", 0}, {"firstName", "Ann"}, {"velmarId", "42"}})},
+      {"visibility", json({{"resultCode", 0}, {"profileVisible", true}})},
+      {"privacy", json({{"resultCode", 0}, {"privacySetting", "everyone"}})},
   };
 }
 
@@ -208,6 +218,10 @@ std::string SignInServices::callOfRecord(const nlohmann::json& record) {
       {"/tk/users/900123/token", "torrikToken"},        {"/m2u/api/iphone/storePushToken", "pushToken"},
       {"/cipgl/api/core/getGeolocationFromRequest", "ipLocation"}, {"/user/api/core/registerUser", "register"},
       {"/user/api/core/changeUserPassword", "changePassword"},     {"/avatar/galleries/frontend", "galleries"},
+      {"/user/api/core/getUserInfo", "userInfo"},                  {"/user/api/core/getZentariIds", "zentariIds"},
+      {"/user/api/core/getUserProfile", "profile"},
+      {"/friends/user/4242/visibility/friend/42", "visibility"},
+      {"/friends/user/4242/visibility", "privacy"},
   };
   if (path == "/user/api/iphone/authenticateUser")
     return (url + body).find("encryptedToken") != std::string::npos ? "tokenSignIn" : "manualSignIn";

@@ -58,7 +58,8 @@ class SignInServices {
   explicit SignInServices(testsupport::FakeServer& server);
   // Calls: latestUid, encryptedToken, tokenSignIn, manualSignIn, accountSignIn, authToken,
   // anonUid, isUidAnon, torrikGetUser, torrikPostUser, torrikToken, pushToken, ipLocation,
-  // register, changePassword, galleries.
+  // register, changePassword, galleries, userInfo, zentariIds, profile (of account 42),
+  // visibility (of 42 to 4242), privacy (of 4242).
   void set(const std::string& call, Reply reply);
   // Every call back to its success, counts and queued answers dropped.
   void reset();

@@ -1364,6 +1364,13 @@ TEST_F(ReplyFailures, EachSocialCallEndsOnceOnItsListenerWhateverTheServerDoes) 
       }
 }
 
+// A signed-in account 4242 with a token, for the calls that need one.
+void SignInAs4242() {
+  IdentityModuleInit();
+  IdentityModuleSetLoggedIn(true, 4242);
+  IdentityModuleSetAuthToken(std::string("AT"));
+}
+
 // The sign-in workflows against each failure on each call they make: the caller hears
 // its end once, no login stays counted and nothing of the workflow stays in flight.
 TEST_F(ReplyFailures, EachSignInWorkflowEndsOnceWhicheverOfItsCallsFails) {
@@ -1418,6 +1425,24 @@ TEST_F(ReplyFailures, EachSignInWorkflowEndsOnceWhicheverOfItsCallsFails) {
        },
        {"torrikPostUser", "torrikToken"},
        [](SignInServices& s) { s.setFor("torrikGetUser", 1, SignInServices::torrikError("404", "NO_SUCH_RESOURCE")); }},
+      {"RegisterKorvaUser",
+       [] {
+         return CallForListener(2, RegisterKorvaUser, std::string("mia"), std::string("m@example.org"),
+                                std::string("pw"), std::string("2000-01-01"), std::string("1"), std::string("ok"),
+                                true, false);
+       },
+       {"anonUid", "ipLocation", "register", "tokenSignIn"}},
+      {"ChangePassword", [] { return CallForListener(2, ChangePassword, std::string("pw2")); }, {"changePassword", "manualSignIn"},
+       [](SignInServices&) { SignInAs4242(); }},
+      {"GetUserInfos", [] { return CallForListener(2, GetUserInfos, std::vector<std::string>{"1"}, std::nullopt); },
+       {"userInfo"}, [](SignInServices&) { SignInAs4242(); }},
+      {"GetZentariIdsWithVelmarIds",
+       [] { return CallForListener(2, GetZentariIdsWithVelmarIds, std::vector<std::string>{"1"}); },
+       {"zentariIds"}},
+      {"GetUserProfile", [] { return CallForListener(2, GetUserProfile, std::string("42")); },
+       {"profile", "visibility"}, [](SignInServices&) { SignInAs4242(); }},
+      {"GetProfilePrivacy", [] { return CallForListener(2, GetProfilePrivacy); }, {"privacy"},
+       [](SignInServices&) { SignInAs4242(); }},
   };
   userInfo().m_TorrikGameCode = "zibs";
   for (const auto& flow : flows)
@@ -1427,7 +1452,8 @@ TEST_F(ReplyFailures, EachSignInWorkflowEndsOnceWhicheverOfItsCallsFails) {
         seen.clear();
         // A server of the row's own: a held answer is released when it stops.
         FakeServer rowServer;
-        for (const char* m : {"user", "torrik", "m2u", "drm"}) SetModuleBaseURL(m, rowServer.baseUrl());
+        for (const char* m : {"user", "torrik", "m2u", "drm", "friends", "cipgl"})
+          SetModuleBaseURL(m, rowServer.baseUrl());
         SignInServices services(rowServer);
         if (flow.setUp) flow.setUp(services);
         const bool leaderboard = std::string(call).rfind("torrik", 0) == 0;
@@ -1518,8 +1544,15 @@ TEST_F(ReplyFailures, EachSignInWorkflowEndsOnceWhicheverOfItsCallsFails) {
         rowServer.stop();
         controller().networkRequests.clear();
         IdentityModuleResetForTesting();
-        QZMTX_KORVAData::getInstance().mEncryptedToken.reset();
-        QZMTX_KORVAData::getInstance().mQZMobileID.reset();
+        QZMTX_KORVAData& cache = QZMTX_KORVAData::getInstance();
+        cache.mEncryptedToken.reset();
+        cache.mQZMobileID.reset();
+        // What a row's success cached would answer the next row without a call.
+        cache.mBasicUserInfos.clear();
+        cache.mUserProfiles.clear();
+        cache.mProfileVisibility.clear();
+        cache.mCountryCache.reset();
+        cache.mRegistrationCountryCache.reset();
         SetCachedAnonymousUid(nullptr);
         if (Social_Info* social = GetSocialInfo()) social->didLogoutFromSocialNetwork();
         userInfo().m_QZUID = "U5";
