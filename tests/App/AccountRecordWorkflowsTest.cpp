@@ -8,6 +8,7 @@
 
 #include "App/ChainedRequests/CRGetAvatarsByUserIds.h"
 #include "App/ChainedRequests/CRRegisterKorvaUser.h"
+#include "App/ChainedRequests/CRRenewTorrikToken.h"
 #include "App/ChainedRequests/CRGetProfilePrivacy.h"
 #include "App/ChainedRequests/CRGetTorrikIds.h"
 #include "App/ChainedRequests/CRGetUserInfos.h"
@@ -23,6 +24,7 @@
 #include "StoreUI/AdTracking.h"
 #include "online/social/IdentityModule.h"
 #include "online/social/QZMTX_KORVAData.h"
+#include "online/social/Social_Info.h"
 
 namespace {
 using nlohmann::json;
@@ -369,6 +371,60 @@ TEST_F(AccountRecordWorkflows, TheGalleryListIsAskedForUnderLanguageAndCountry) 
     EXPECT_EQ(eventsOf(id), std::vector<int>{229});
     EXPECT_EQ(dataOf(id)["errorCode"], "-1007");
   }
+}
+
+}  // namespace
+
+namespace {
+
+// An abandoned request's end, whichever form it takes, reaches nobody, and the ignoring
+// entry ends with it.
+TEST_F(AccountRecordWorkflows, AnIgnoredRequestsServerFailuresAreSwallowedToo) {
+  controller().StopMTXTimer();
+  for (int event : {4, 5, Event_ServerError, Event_ServerUnavailable, Event_HalvexServerError}) {
+    SCOPED_TRACE(event);
+    heard.clear();
+    const int id = controller().getNextRequestId();
+    MapRequestToListener(id, 2);
+    IgnoreResponse(id, 4, 5);
+    ASSERT_TRUE(ChainedRequestManager::getInstance().isChainedRequestWaitingforResponseFromRequestId(id, event));
+    DispatchEvent(event, id, nullptr, false);
+    EXPECT_TRUE(heard.empty());
+    advanceMs(400);
+    EXPECT_FALSE(ChainedRequestManager::getInstance().isChainedRequestWaitingforResponseFromRequestId(id, event));
+    EXPECT_EQ(ChainedRequestManager::getInstance().count(), 0u);
+  }
+}
+
+// A session-key renewal that meets an unavailable server logs the session out and says
+// so under -1, instead of waiting for ever.
+TEST_F(AccountRecordWorkflows, ASessionRenewalEndsOnAnUnavailableServer) {
+  controller().StopMTXTimer();
+  Social_Info* social = GetSocialInfo();
+  ASSERT_NE(social, nullptr);
+  auto user = std::make_shared<SocialUser>();
+  user->qzmobileUserId = "U9";
+  user->torrikUserId = "900123";
+  social->didLoginToSocialNetworkWithAppUserId("U9", "D123", user);
+  social->setTkSessionKey(std::string("sk-1"));
+  social->didReceiveGetUserIndirectWithTorrikUserID(std::string("900123"), std::string("U9"));
+  ASSERT_TRUE(social->isSocialNetworkConnected());
+  CRRenewTorrikToken renewal(std::string("U9"), std::string("900123"), "zentari_device", "D123");
+  renewal.initOriginalRequestId(-1, 116, 117);
+  renewal.removeRequestIdOnFinish(false);
+  renewal.sendNextRequest();
+  ASSERT_FALSE(controller().requestsQ.empty());
+  const int sent = RecordInt(controller().requestsQ.back(), "requestId");
+  ASSERT_TRUE(renewal.isWaitingForResponseFromRequestId(sent, Event_ServerUnavailable));
+  EXPECT_FALSE(renewal.isWaitingForResponseFromRequestId(sent, Event_HalvexServerError));
+  renewal.handleResponseFromRequestId(sent, Event_ServerUnavailable, nullptr);
+  ASSERT_TRUE(renewal.isComplete());
+  heard.clear();
+  renewal.sendCompleteEvent();
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_EQ(heard[0].event, Event_ServerUnavailable);
+  EXPECT_EQ(heard[0].requestId, -1);
+  EXPECT_FALSE(social->isSocialNetworkConnected());
 }
 
 }  // namespace
