@@ -392,13 +392,13 @@ TEST_F(IdentityModule, AFailedRenewalReportsItsErrorEventUnderIdMinusOne) {
   QZMTX_KORVAData::getInstance().mEncryptedToken = "enc";
   server.reply("/user/api/core/getAuthToken", onlinetest::JsonReply({{"resultCode", -20001}}));
   AuthTokenRenewer::resetTimerWithInterval(1);
-  // After one retry the user is signed out to an anonymous id, and 115 comes under -1.
-  const auto reported = [&] {
-    return std::any_of(seen.begin(), seen.end(), [](const SeenEvent& e) { return e.event == 115; });
-  };
-  ASSERT_TRUE(await(reported, 200));
-  for (const auto& e : seen)
-    if (e.event == 115) EXPECT_EQ(e.requestId, -1);
+  // After one retry the user is signed out to an anonymous id; the end comes under -1:
+  // 115, or 37 when the anonymous login met a server error (here the anonymous-id request
+  // is dropped for want of a device id).
+  const auto ended = [](const SeenEvent& e) { return e.requestId == -1 && (e.event == 115 || e.event == 37); };
+  ASSERT_TRUE(await([&] { return std::any_of(seen.begin(), seen.end(), ended); }, 200));
+  advanceMs(1000);
+  EXPECT_EQ(std::count_if(seen.begin(), seen.end(), ended), 1);
   EXPECT_EQ(server.requestCount("/user/api/core/getAuthToken"), 2u);
   EXPECT_FALSE(IdentityModuleIsLoggedIn());
 }
