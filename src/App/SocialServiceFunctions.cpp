@@ -454,7 +454,9 @@ int GetGoogleContacts(const SocialText& userName, const SocialText& password) {
   if (!controller) return -1;
   const int id = controller->getNextRequestId();
   Social_Info* social = GetSocialInfo();
-  if (!social) {
+  // The agent refuses a missing name or password inside the call, before a listener can
+  // be mapped to the id: that answer comes on the next pass instead.
+  if (!social || !userName || userName->empty() || !password || password->empty()) {
     PostDelayedEvent(kEventContactsError, id, MakeErrorDictionary("", "", "-1008", "", ""), true);
     return id;
   }

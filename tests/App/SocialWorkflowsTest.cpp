@@ -12,6 +12,7 @@
 #include "App/ChainedRequests/CRGetFacebookFriends.h"
 #include "App/ChainedRequests/CRGetFriendList.h"
 #include "App/ChainedRequests/CRGetFriendListWithHalvexInfo.h"
+#include "App/ChainedRequests/CRGetGamesOwned.h"
 #include "App/ChainedRequests/CRGetGoogleContacts.h"
 #include "App/ChainedRequests/CRGetRegisteredUsersByFacebookId.h"
 #include "App/ChainedRequests/CRGetUserInfos.h"
@@ -28,6 +29,7 @@
 #include "App/ChainedRequests/ChainedRequestManager.h"
 #include "App/CoreEvents.h"
 #include "App/CoreScheduler.h"
+#include "App/DirectSocialRequests.h"
 #include "App/FeedFunctions.h"
 #include "App/ServiceFunctions.h"
 #include "App/SocialLocalFunctions.h"
@@ -887,6 +889,75 @@ TEST_F(SocialWorkflows, ASignedInUserBrowsesInvitesChallengesAndRemovesAFriend) 
   std::vector<int> game;
   for (const auto& h : gameEvents()) game.push_back(h.event);
   EXPECT_EQ(game, (std::vector<int>{137, 139}));
+}
+
+// --- The core entries around the workflows ---
+
+TEST_F(SocialWorkflows, OwnedGamesAreRefreshedAfterASignInOnlyWhileUnknown) {
+  RefreshOwnedGamesAfterLogin();
+  const auto fetch = newest<CRGetGamesOwned>();
+  ASSERT_NE(fetch, nullptr);
+  EXPECT_EQ(fetch->zentariIds(), std::vector<std::string>{"505"});
+  const int id = fetch->getOriginalRequestId();
+  // Its answer only fills the cache: nobody hears it.
+  reply(pass().at(0), 180, {{"uids", {{"505", {"4001"}}}}, {"resultCode", "0"}});
+  pass();
+  finish();
+  finish();
+  EXPECT_TRUE(eventsOf(id).empty());
+  EXPECT_FALSE(cache().getGamesOwned("505").is_null());
+
+  const size_t fetches = countOf<CRGetGamesOwned>();
+  RefreshOwnedGamesAfterLogin();  // known now
+  EXPECT_EQ(countOf<CRGetGamesOwned>(), fetches);
+  cache().clearGamesOwned("505");
+  IdentityModuleSetLoggedIn(false, 0);
+  RefreshOwnedGamesAfterLogin();  // nobody signed in
+  EXPECT_EQ(countOf<CRGetGamesOwned>(), fetches);
+}
+
+TEST_F(SocialWorkflows, AnInvitationNamesItsSourceOnlyForTheThreeKnownSources) {
+  controller().StartMTXTimer();
+  struct Row {
+    int source;
+    const char* header;
+  } rows[] = {{1, "mobile"}, {2, "googlecontact"}, {3, "facebook"}, {0, nullptr}, {4, nullptr}, {-1, nullptr}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.source);
+    const size_t before = server.requestCount("/friends/inviteFriend");
+    const int id = InviteFriendPrivate(std::string("4242"), row.source);
+    ASSERT_TRUE(await([&] { return server.requestCount("/friends/inviteFriend") > before && eventsOf(id).size() == 1; }));
+    const auto requests = server.requests();
+    const auto& sent = requests.back();
+    EXPECT_EQ(sent.path, "/friends/inviteFriend");
+    EXPECT_EQ(sent.hasHeader("source"), row.header != nullptr);
+    if (row.header) {
+      EXPECT_EQ(sent.header("source"), row.header);
+    }
+  }
+}
+
+TEST_F(SocialWorkflows, FacebookAndContactsEntriesAnswerTheirListenerWithoutASession) {
+  Social_Info* social = GetSocialInfo();
+  ASSERT_NE(social, nullptr);
+  EXPECT_FALSE(IsFacebookConnected());
+  // No agent: the sign-out is done at once (70); nobody signed in: the friends answer 66.
+  const int logout = FacebookLogoutForListener(2);
+  const int friends = GetFacebookFriendsListForListener(2);
+  const int contacts = GetGoogleContactsForListener(std::string(""), std::string(""), 2);
+  advanceMs(400);
+  EXPECT_EQ(only(logout).event, 70);
+  EXPECT_EQ(only(friends).event, 66);
+  EXPECT_EQ(only(friends).data, "-1001");
+  // An empty account name or password is refused on the next pass, so its caller hears it.
+  EXPECT_EQ(only(contacts).event, 241);
+  EXPECT_EQ(only(contacts).data["errorCode"], "-1008");
+
+  // The session's sign-in and sign-out set and clear the core's flag.
+  social->userLoggedIn({{"id", "77"}, {"name", "Fay"}}, "token");
+  EXPECT_TRUE(IsFacebookSignedIn());
+  social->userLoggedOut();
+  EXPECT_FALSE(IsFacebookSignedIn());
 }
 
 }  // namespace
