@@ -11,6 +11,7 @@
 #include "App/ChainedRequests/CRGetFacebookFriends.h"
 #include "App/ChainedRequests/CRGetFriendAchievements.h"
 #include "App/ChainedRequests/CRGetGoogleContacts.h"
+#include "App/ChainedRequests/CRIgnoreResponse.h"
 #include "App/ChainedRequests/CRSocialInfoGetFriendInfo.h"
 #include "App/ChainedRequests/ChainedRequest.h"
 #include "App/ChainedRequests/ChainedRequestManager.h"
@@ -1453,8 +1454,9 @@ TEST_F(ReplyFailures, EachFriendFeedAndGameWorkflowEndsOnceWhateverTheServerDoes
          GetSocialInfo()->setTkSessionKey(std::string("k"));
          cache->updateZentariIdTorrikIdMap(std::string("701"), std::string("T1"));
        },
+       // (The leaderboard's reply reader takes a JSON body without achievements as an empty list: 85.)
        [&] { return direct(std::make_shared<CRGetFriendAchievements>(std::string("701")), 85, 86); },
-       {86, 37, 57}},
+       {85, 86, 37, 57, 67}},
   };
   const Failure failures[] = {Failure::Timeout,   Failure::NotFound, Failure::ServerError, Failure::Malformed,
                               Failure::Truncated, Failure::Refused,  Failure::NegativeCode};
@@ -1500,26 +1502,45 @@ TEST_F(ReplyFailures, EachFriendFeedAndGameWorkflowEndsOnceWhateverTheServerDoes
                          url.substr(start);
         }
       };
-      ASSERT_TRUE(await(
-          [&] {
+      // The scheduler's passes, each failing what was queued before it sends anything.
+      controller().StopMTXTimer();
+      host::TimerRef driver = host::RunLoop::main().scheduleTimer(
+          std::chrono::duration_cast<host::Duration>(std::chrono::duration<double>(1.0 / 6.0)), true,
+          [&](host::Timer&) {
             failNew();
+            controller().Run();
+          });
+      const bool ended = await(
+          [&] {
             if (eventsOf(id).empty() || !idFree(id)) return false;
             for (int rid : failed)
               if (!idFree(rid)) return false;
             return true;
           },
-          400));
+          400);
       advanceMs(400);
+      driver->invalidate();
+      controller().StartMTXTimer();
       for (auto& s : stalling) s->stop();
+      if (!ended) {
+        std::string busy;
+        for (int rid : failed)
+          if (!idFree(rid)) busy += std::to_string(rid) + " ";
+        ADD_FAILURE() << "events for the caller: " << eventsOf(id).size() << ", ids still in flight: " << busy
+                      << (idFree(id) ? "" : " and the workflow's own");
+      }
+      ASSERT_TRUE(ended);
       const auto events = eventsOf(id);
       ASSERT_EQ(events.size(), 1u);
       EXPECT_EQ(events[0].listener, 2);
       EXPECT_TRUE(row.allowed.count(events[0].event)) << "event " << events[0].event;
       EXPECT_TRUE(controller().requestsQ.empty());
-      if (!ChainedRequestManager::getInstance().chainedRequests().empty()) {
-        ADD_FAILURE() << "a workflow is left waiting";
-        ChainedRequestManager::getInstance().cancelAllChainedRequests();
-      }
+      // Nothing of the workflow waits any more. (An ignore entry left for a parallel
+      // request that failed below the service waits for that request's own pair.)
+      for (const auto& w : ChainedRequestManager::getInstance().chainedRequests())
+        if (!std::dynamic_pointer_cast<CRIgnoreResponse>(w))
+          ADD_FAILURE() << typeid(*w).name() << " " << w->getOriginalRequestId() << " is left waiting";
+      ChainedRequestManager::destroyInstance();
       IdentityModuleResetForTesting();
       userInfo().m_QZUID = "U5";
       userInfo().m_iHWID = 77;

@@ -37,16 +37,17 @@ std::vector<int> CRGetFriendAchievements::getSubRequestIds() const {
 
 bool CRGetFriendAchievements::isWaitingForResponseFromRequestId(int requestId, int event) const {
   if (requestId != m_PendingRequestId || (m_State != 2 && m_State != 4)) return false;
-  if (IsServiceLevelEvent(event)) return true;
+  if (IsServiceLevelEvent(event) || event == kSocialServerError) return true;
   return m_State == 2 ? event == kTorrikIdsDone || event == kTorrikIdsError
                       : event == kAchievementsDone || event == kAchievementsError;
 }
 
 void CRGetFriendAchievements::handleResponseFromRequestId(int requestId, int event, const nlohmann::json& data) {
   if (!isWaitingForResponseFromRequestId(requestId, event)) return;
-  if (IsServiceLevelEvent(event)) {
+  if (IsServiceLevelEvent(event) || event == kSocialServerError) {
+    // The leaderboard service's own failure (67) is passed on as it is.
     m_CompletedResults = nullptr;
-    serviceEvent_ = ServiceLevelReport(event);
+    serviceEvent_ = event == kSocialServerError ? kSocialServerError : ServiceLevelReport(event);
     m_State = 7;
     return;
   }

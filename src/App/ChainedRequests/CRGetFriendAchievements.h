@@ -2,7 +2,8 @@
 // A friend's achievements from the leaderboard service, after looking up the friend's
 // leaderboard id when the cache lacks it. Nothing in the system creates it; its creator
 // chooses the events. Not signed in to the leaderboard service: the error event with
-// "-1001" at once; a service-level failure: 37 (57 for an unavailable server).
+// "-1001" at once; a service-level failure: 37 (57 for an unavailable server, 67 for
+// a failed exchange with the leaderboard service).
 #include <optional>
 #include <string>
 

@@ -15,6 +15,7 @@ namespace socialwf {
 // Events of the calls the workflows make (success / error).
 inline constexpr int kServerError = 37;
 inline constexpr int kServerUnavailable = 57;
+inline constexpr int kSocialServerError = 67;  // a failed exchange with the leaderboard service
 inline constexpr int kHalvexServerError = 111;
 inline constexpr int kUserFeedsDone = 43, kUserFeedsError = 44;
 inline constexpr int kPostStoryDone = 46, kPostStoryError = 47;
