@@ -218,7 +218,9 @@ bool ExitToGamePlayForUI() { return ExitToGamePlay(); }
 
 int FacebookLogoutForListener(int listenerId) { return CallForListener(listenerId, FacebookLogout); }
 
-int GetFacebookFriendsListForListener(int listenerId) { return CallForListener(listenerId, GetFacebookFriendsList); }
+int GetFacebookFriendsListForListener(int listenerId) {
+  return CallForListener(listenerId, GetFacebookFriendsList);
+}
 
 int GetGoogleContactsForListener(const SocialText& userName, const SocialText& password, int listenerId) {
   return CallForListener(listenerId, GetGoogleContacts, userName, password);

@@ -1386,68 +1386,105 @@ TEST_F(ReplyFailures, EachFriendFeedAndGameWorkflowEndsOnceWhateverTheServerDoes
   boards.lastLogin = boards.personaId = false;
   boards.torrikUserId = true;
   const std::vector<Row> rows = {
-      {"CheckProfileVisibility", nullptr, [&] { return CallForListener(2, CheckProfileVisibility, a); }, {265}},
-      {"ReportUser, country lookup", nullptr, [&] { return ReportUserForListener(a, 1, a, 2); }, {249, 37, 57}},
-      {"ReportUser, report", [&] { cache->updateCountryCache(std::string("NL")); },
-       [&] { return ReportUserForListener(a, 1, a, 2); }, {249, 37, 57}},
+      {"CheckProfileVisibility",
+       nullptr,
+       [&] { return CallForListener(2, CheckProfileVisibility, a); },
+       {265}},
+      {"ReportUser, country lookup",
+       nullptr,
+       [&] { return ReportUserForListener(a, 1, a, 2); },
+       {249, 37, 57}},
+      {"ReportUser, report",
+       [&] { cache->updateCountryCache(std::string("NL")); },
+       [&] { return ReportUserForListener(a, 1, a, 2); },
+       {249, 37, 57}},
       {"DeleteFriend", nullptr, [&] { return DeleteFriendForListener(a, 2); }, {213}},
       {"AcceptInvite", nullptr, [&] { return AcceptInviteForListener(a, a, none, none, 2); }, {209}},
-      {"InviteFriend, both branches", nullptr, [&] { return InviteFriendForListener(a, 1, a, none, none, 2); },
+      {"InviteFriend, both branches",
+       nullptr,
+       [&] { return InviteFriendForListener(a, 1, a, none, none, 2); },
        {102}},
       {"GetSentInvites", nullptr, [] { return GetSentInvitesForListener(2); }, {175, 37, 57}},
       {"GetReceivedInvites", nullptr, [] { return GetReceivedInvitesForListener(2); }, {177, 37, 57}},
-      {"GetFriendList, friend ids", nullptr, [] { return GetFriendListForListener(false, 2); }, {103, 37, 57}},
-      {"GetFriendList, names for leaderboard ids", nullptr,
-       [&] { return GetFriendListWithRequestInfoForListener(boards, true, 2); }, {103, 37, 57}},
-      {"GetFriendListWithHalvexInfo", nullptr, [] { return CallForListener(2, GetFriendListWithHalvexInfo); },
+      {"GetFriendList, friend ids",
+       nullptr,
+       [] { return GetFriendListForListener(false, 2); },
+       {103, 37, 57}},
+      {"GetFriendList, names for leaderboard ids",
+       nullptr,
+       [&] { return GetFriendListWithRequestInfoForListener(boards, true, 2); },
+       {103, 37, 57}},
+      {"GetFriendListWithHalvexInfo",
+       nullptr,
+       [] { return CallForListener(2, GetFriendListWithHalvexInfo); },
        {37, 57}},
-      {"GetUserFeeds, friend list", nullptr,
+      {"GetUserFeeds, friend list",
+       nullptr,
        [] { return GetUserFeedsForListener(std::nullopt, std::nullopt, true, -1, -1, std::nullopt, 2); },
        {44, 37, 57}},
-      {"GetUserFeeds, feed page", [&] { cache->setCachedAllFriendsIds({}); },
+      {"GetUserFeeds, feed page",
+       [&] { cache->setCachedAllFriendsIds({}); },
        [] { return GetUserFeedsForListener(std::nullopt, std::nullopt, true, 0, 20, std::nullopt, 2); },
        {44, 37, 57}},
-      {"GetChallenges, page", [&] { cache->setCachedAllFriendsIds({}); },
-       [] { return GetChallengesForListener(std::nullopt, true, 0, 20, std::nullopt, 2); }, {161, 37, 57}},
-      {"PostStory", nullptr,
-       [&] {
-         return CallForListener(2, PostStory, a, a, a, none, std::nullopt, std::nullopt, std::nullopt);
-       },
+      {"GetChallenges, page",
+       [&] { cache->setCachedAllFriendsIds({}); },
+       [] { return GetChallengesForListener(std::nullopt, true, 0, 20, std::nullopt, 2); },
+       {161, 37, 57}},
+      {"PostStory",
+       nullptr,
+       [&] { return CallForListener(2, PostStory, a, a, a, none, std::nullopt, std::nullopt, std::nullopt); },
        {47, 37, 57}},
       {"DeleteStory", nullptr, [&] { return DeleteStoryForListener(a, 2); }, {49}},
-      {"SendChallenge, story and friend list", nullptr,
-       [&] { return SendChallengeForListener(a, a, a, none, none, 2); }, {99}},
-      {"GetGameInfo", nullptr, [&] { return GetGameInfoForListener(std::vector<std::string>{"4001"}, 2); },
+      {"SendChallenge, story and friend list",
+       nullptr,
+       [&] { return SendChallengeForListener(a, a, a, none, none, 2); },
+       {99}},
+      {"GetGameInfo",
+       nullptr,
+       [&] { return GetGameInfoForListener(std::vector<std::string>{"4001"}, 2); },
        {183}},
-      {"GetGamesOwned, owned games", nullptr, [&] { return GetGamesOwnedForListener(users, 2); }, {181, 37, 57}},
+      {"GetGamesOwned, owned games",
+       nullptr,
+       [&] { return GetGamesOwnedForListener(users, 2); },
+       {181, 37, 57}},
       {"GetGamesOwned, game records",
        [&] {
          for (const auto& u : users) cache->updateGamesOwned(u, json::array({4001}));
        },
-       [&] { return GetGamesOwnedForListener(users, 2); }, {181, 37, 57}},
-      {"GetLogoMessages", nullptr,
-       [&] { return GetLogoMessagesForListener(std::string("halvex_logo_dynamic"), none, 2); }, {173}},
-      {"GetHalvexDisabledMessage", nullptr, [] { return GetHalvexDisabledMessageForListener(2); },
+       [&] { return GetGamesOwnedForListener(users, 2); },
+       {181, 37, 57}},
+      {"GetLogoMessages",
+       nullptr,
+       [&] { return GetLogoMessagesForListener(std::string("halvex_logo_dynamic"), none, 2); },
+       {173}},
+      {"GetHalvexDisabledMessage",
+       nullptr,
+       [] { return GetHalvexDisabledMessageForListener(2); },
        {299, 37, 57}},
       {"IsAppUser", nullptr, [&] { return IsAppUserForListener(users, 2); }, {108, 37, 57}},
       {"SetOwnedGame", nullptr, [] { return CallForListener(2, SetOwnedGame); }, {255}},
       {"SetUserAvatar", nullptr, [] { return CallForListener(2, SetUserAvatar, 3); }, {247, 37, 57}},
-      {"Facebook friends", nullptr,
+      {"Facebook friends",
+       nullptr,
        [&] {
          std::vector<FacebookUser> friends(1);
          friends[0].facebookId = "f1";
          return direct(std::make_shared<CRGetFacebookFriends>(friends), 79, 80);
        },
        {80}},
-      {"contacts", nullptr,
+      {"contacts",
+       nullptr,
        [&] {
          std::vector<GoogleUser> contacts(1);
          contacts[0].email = "a@example.com";
          return direct(std::make_shared<CRGetGoogleContacts>(contacts), 240, 241);
        },
        {241}},
-      {"friend info for the session", nullptr,
-       [&] { return direct(std::make_shared<CRSocialInfoGetFriendInfo>(std::nullopt, std::nullopt), 104, 103); },
+      {"friend info for the session",
+       nullptr,
+       [&] {
+         return direct(std::make_shared<CRSocialInfoGetFriendInfo>(std::nullopt, std::nullopt), 104, 103);
+       },
        {103}},
       {"friend achievements",
        [&] {
@@ -1490,16 +1527,17 @@ TEST_F(ReplyFailures, EachFriendFeedAndGameWorkflowEndsOnceWhateverTheServerDoes
           const FakeServer::Reply r = failureReply(f);
           const std::string url = rec["url"];
           const size_t start = url.find('/', url.find("//") + 2);
-          const std::string path =
-              url.substr(start, url.find('?') == std::string::npos ? std::string::npos : url.find('?') - start);
+          const std::string path = url.substr(
+              start, url.find('?') == std::string::npos ? std::string::npos : url.find('?') - start);
           server.reply(path, r);
           if (f == Failure::Timeout) {
             stalling.push_back(std::make_unique<FakeServer>());
             stalling.back()->reply(path, r);
           }
           if (f == Failure::Refused || f == Failure::Timeout)
-            rec["url"] = (f == Failure::Refused ? std::string("http://127.0.0.1:1") : stalling.back()->baseUrl()) +
-                         url.substr(start);
+            rec["url"] =
+                (f == Failure::Refused ? std::string("http://127.0.0.1:1") : stalling.back()->baseUrl()) +
+                url.substr(start);
         }
       };
       // The scheduler's passes, each failing what was queued before it sends anything.

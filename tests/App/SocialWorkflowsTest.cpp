@@ -9,16 +9,16 @@
 #include <fstream>
 #include <memory>
 
+#include "App/ChainedRequests/CRGetAvatarsByUserIds.h"
 #include "App/ChainedRequests/CRGetFacebookFriends.h"
 #include "App/ChainedRequests/CRGetFriendList.h"
 #include "App/ChainedRequests/CRGetFriendListWithHalvexInfo.h"
 #include "App/ChainedRequests/CRGetGamesOwned.h"
 #include "App/ChainedRequests/CRGetGoogleContacts.h"
 #include "App/ChainedRequests/CRGetRegisteredUsersByFacebookId.h"
+#include "App/ChainedRequests/CRGetTorrikIds.h"
 #include "App/ChainedRequests/CRGetUserInfos.h"
 #include "App/ChainedRequests/CRGetZentariIdsWithVelmarIds.h"
-#include "App/ChainedRequests/CRGetTorrikIds.h"
-#include "App/ChainedRequests/CRGetAvatarsByUserIds.h"
 #include "App/ChainedRequests/CRInviteFriend.h"
 #include "App/ChainedRequests/CRInviteGetUserInfo.h"
 #include "App/ChainedRequests/CRPostStory.h"
@@ -242,7 +242,8 @@ TEST_F(SocialWorkflows, FriendListFailuresEndWithTheErrorEventOrTheServiceLevelE
     int event;
     json data;
     int expected;
-  } rows[] = {{280, {{"errorCode", "-21003"}}, 103}, {37, nullptr, 37}, {57, nullptr, 57}, {111, nullptr, 37}};
+  } rows[] = {
+      {280, {{"errorCode", "-21003"}}, 103}, {37, nullptr, 37}, {57, nullptr, 57}, {111, nullptr, 37}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.event);
     cache().clearCachedAllFriendsIds();
@@ -293,9 +294,9 @@ TEST_F(SocialWorkflows, AcceptingFetchesTheFriendPushesWhenLabelledAndPostsTheSt
     SCOPED_TRACE(labelled ? "with a push label" : "without a push label");
     heard.clear();
     remember({User("31", "731", "zoe")});
-    const int id = AcceptInviteForListener(std::string("31"),
-                                           labelled ? std::optional<std::string>("P1") : std::nullopt,
-                                           json::object(), json::object(), 2);
+    const int id =
+        AcceptInviteForListener(std::string("31"), labelled ? std::optional<std::string>("P1") : std::nullopt,
+                                json::object(), json::object(), 2);
     reply(pass().at(0), 208, {{"resultCode", "0"}});
     pass();
     const int infos = nestedId<CRGetUserInfos>();
@@ -325,7 +326,8 @@ TEST_F(SocialWorkflows, AcceptingFetchesTheFriendPushesWhenLabelledAndPostsTheSt
   // A refused acceptance (or a service-level failure) ends with 209 only.
   for (int failure : {209, 37, 57}) {
     heard.clear();
-    const int id = AcceptInviteForListener(std::string("31"), std::nullopt, json::object(), json::object(), 2);
+    const int id =
+        AcceptInviteForListener(std::string("31"), std::nullopt, json::object(), json::object(), 2);
     reply(pass().at(0), failure, {{"errorCode", "-20001"}});
     finish();
     EXPECT_EQ(only(id).event, 209);
@@ -374,12 +376,13 @@ TEST_F(SocialWorkflows, FacebookFriendsAndContactsAreListedMatchedOrNot) {
   auto fb = std::make_shared<CRGetFacebookFriends>(friends);
   fb->initOriginalRequestId(controller().getNextRequestId(), 79, 80);
   manager().addChainedRequest(fb);
-  reply(pass().at(0), 222, {{"userInfo", json::array({[] {
-                                                         SocialUser u = User("31", "731", "zoe");
-                                                         u.facebookId = "f2";
-                                                         return u.encode();
-                                                       }()})},
-                            {"resultCode", "0"}});
+  reply(pass().at(0), 222,
+        {{"userInfo", json::array({[] {
+            SocialUser u = User("31", "731", "zoe");
+            u.facebookId = "f2";
+            return u.encode();
+          }()})},
+         {"resultCode", "0"}});
   finish();
   const auto fbHeard = eventsOf(fb->getOriginalRequestId());
   ASSERT_EQ(fbHeard.size(), 1u);
@@ -437,7 +440,8 @@ TEST_F(SocialWorkflows, OneAccountUnderTwoFacebookIdsGivesTwoRecords) {
   lookup->initOriginalRequestId(controller().getNextRequestId(), 222, 223);
   manager().addChainedRequest(lookup);
   pass();
-  reply(nestedId<CRGetUserInfos>(), 171, {{"userInfo", Users({User("31", "731", "zoe")})}, {"resultCode", "0"}});
+  reply(nestedId<CRGetUserInfos>(), 171,
+        {{"userInfo", Users({User("31", "731", "zoe")})}, {"resultCode", "0"}});
   finish();
   const auto events = eventsOf(lookup->getOriginalRequestId());
   ASSERT_EQ(events.size(), 1u);
@@ -476,7 +480,8 @@ TEST_F(SocialWorkflows, FeedPagingOwnersAndTheChallengeCategory) {
   EXPECT_EQ(cache().mFeedPageNum, 3);
 
   // Owners whose user infos come back empty: the error event.
-  const int owners = GetUserFeedsForListener(std::string("U9,U8"), std::nullopt, false, 1, 10, std::nullopt, 2);
+  const int owners =
+      GetUserFeedsForListener(std::string("U9,U8"), std::nullopt, false, 1, 10, std::nullopt, 2);
   pass();
   ASSERT_EQ(newest<CRGetUserInfos>()->zentariIds(), (std::vector<std::string>{"U9", "U8"}));
   reply(nestedId<CRGetUserInfos>(), 171, {{"userInfo", json::array()}});
@@ -500,8 +505,9 @@ TEST_F(SocialWorkflows, AStoryLeavesTheCacheOnlyAfterTheServerDeletedIt) {
   // A story answered 37 reports 37, an unavailable server 57.
   for (int answer : {46, 47, 37, 57}) {
     heard.clear();
-    const int id = CallForListener(2, PostStory, std::optional<std::string>("U9"), std::optional<std::string>("c"),
-                                   std::nullopt, json::object(), std::nullopt, std::nullopt, std::nullopt);
+    const int id =
+        CallForListener(2, PostStory, std::optional<std::string>("U9"), std::optional<std::string>("c"),
+                        std::nullopt, json::object(), std::nullopt, std::nullopt, std::nullopt);
     reply(pass().at(0), answer, nullptr);
     finish();
     EXPECT_EQ(only(id).event, answer);
@@ -606,9 +612,10 @@ TEST_F(SocialWorkflows, TheDisabledMessageFallsBackToTheCacheThenToTheBundleText
     int expected;
     const char* message;
   } rows[] = {
-      {"fr", false, 299, 298, nullptr},   {"fr", false, 37, 298, nullptr},  {"fr", false, 57, 298, nullptr},
-      {"fr", true, 299, 298, "cached"},   {"de", false, 299, 299, nullptr}, {"de", false, 37, 37, nullptr},
-      {"de", false, 57, 57, nullptr},     {"../res/x", false, 299, 299, nullptr},
+      {"fr", false, 299, 298, nullptr}, {"fr", false, 37, 298, nullptr},
+      {"fr", false, 57, 298, nullptr},  {"fr", true, 299, 298, "cached"},
+      {"de", false, 299, 299, nullptr}, {"de", false, 37, 37, nullptr},
+      {"de", false, 57, 57, nullptr},   {"../res/x", false, 299, 299, nullptr},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(std::string(row.language) + " " + std::to_string(row.failure));
@@ -689,7 +696,8 @@ TEST_F(SocialWorkflows, ABlockRefusalUnblocksAndInvitesOnceMore) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     heard.clear();
-    const int id = InviteFriendForListener(std::string("31"), 3, std::nullopt, json::object(), json::object(), 2);
+    const int id =
+        InviteFriendForListener(std::string("31"), 3, std::nullopt, json::object(), json::object(), 2);
     auto sent = pass();
     const int status = sent.at(1);
     int pending = sent.at(0);
@@ -745,8 +753,8 @@ TEST_F(SocialWorkflows, AChallengePushesOnlyToAFriendAndEncodesItsLink) {
   }
   // A failed story ends it with 99 and leaves the friend list to an ignore entry.
   heard.clear();
-  const int failed =
-      SendChallengeForListener(std::string("731"), std::nullopt, std::string("P1"), json::object(), json::object(), 2);
+  const int failed = SendChallengeForListener(std::string("731"), std::nullopt, std::string("P1"),
+                                              json::object(), json::object(), 2);
   pass();
   reply(nestedId<CRPostStory>(), 37, nullptr);
   finish();
@@ -768,7 +776,8 @@ TEST_F(SocialWorkflows, ALeaderboardGivesOneRankedResultOrOneFailure) {
     SocialUser one = User("41", "701", "one"), two = User("42", "702", "two");
     one.torrikApplicationUserId = "701";
     two.torrikApplicationUserId = "702";
-    auto w = std::make_shared<CRPostUserListStatsGetUserInfo>(std::nullopt, std::vector<std::string>{"701", "702"});
+    auto w = std::make_shared<CRPostUserListStatsGetUserInfo>(std::nullopt,
+                                                              std::vector<std::string>{"701", "702"});
     w->initOriginalRequestId(board, -1, 82);
     w->removeRequestIdOnFinish(false);
     manager().addChainedRequest(w);
@@ -863,7 +872,8 @@ TEST_F(SocialWorkflows, ASignedInUserBrowsesInvitesChallengesAndRemovesAFriend) 
   finish();
   EXPECT_EQ(LogoMessage::decode(only(logo).data["logoMessagesData"]).m_body, "Welcome");
   // An invitation refused once for a block.
-  const int invite = InviteFriendForListener(std::string("33"), 2, std::nullopt, json::object(), json::object(), 2);
+  const int invite =
+      InviteFriendForListener(std::string("33"), 2, std::nullopt, json::object(), json::object(), 2);
   auto sent = pass();
   reply(sent[0], 102, {{"errorCode", "22011"}});
   reply(pass().at(0), 218, nullptr);
@@ -874,8 +884,8 @@ TEST_F(SocialWorkflows, ASignedInUserBrowsesInvitesChallengesAndRemovesAFriend) 
   finish();
   EXPECT_EQ(only(invite).event, 101);
   // A challenge to a friend.
-  const int challenge =
-      SendChallengeForListener(std::string("731"), std::string("lvl"), std::nullopt, json::object(), json::object(), 2);
+  const int challenge = SendChallengeForListener(std::string("731"), std::string("lvl"), std::nullopt,
+                                                 json::object(), json::object(), 2);
   pass();
   reply(nestedId<CRPostStory>(), 46, {{"resultCode", "0"}});
   finish();
@@ -921,12 +931,14 @@ TEST_F(SocialWorkflows, AnInvitationNamesItsSourceOnlyForTheThreeKnownSources) {
   struct Row {
     int source;
     const char* header;
-  } rows[] = {{1, "mobile"}, {2, "googlecontact"}, {3, "facebook"}, {0, nullptr}, {4, nullptr}, {-1, nullptr}};
+  } rows[] = {{1, "mobile"}, {2, "googlecontact"}, {3, "facebook"},
+              {0, nullptr},  {4, nullptr},         {-1, nullptr}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.source);
     const size_t before = server.requestCount("/friends/inviteFriend");
     const int id = InviteFriendPrivate(std::string("4242"), row.source);
-    ASSERT_TRUE(await([&] { return server.requestCount("/friends/inviteFriend") > before && eventsOf(id).size() == 1; }));
+    ASSERT_TRUE(await(
+        [&] { return server.requestCount("/friends/inviteFriend") > before && eventsOf(id).size() == 1; }));
     const auto requests = server.requests();
     const auto& sent = requests.back();
     EXPECT_EQ(sent.path, "/friends/inviteFriend");

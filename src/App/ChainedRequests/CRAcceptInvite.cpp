@@ -66,8 +66,9 @@ void CRAcceptInvite::handleResponseFromRequestId(int requestId, int event, const
     if (!users.empty()) {
       m_FriendZentariId = users.front().qzmobileUserId;
       if (hasPushLabel()) {
-        const int push = SendPushNotification(m_FriendZentariId, m_PushNotificationTemplateLabel,
-                                              m_PushNotificationOverrideValues, m_PushNotificationCustomParams);
+        const int push =
+            SendPushNotification(m_FriendZentariId, m_PushNotificationTemplateLabel,
+                                 m_PushNotificationOverrideValues, m_PushNotificationCustomParams);
         IgnoreResponse(push, kPushDone, kPushError);
       }
     }
@@ -83,9 +84,9 @@ void CRAcceptInvite::handleResponseFromRequestId(int requestId, int event, const
     nlohmann::json overrides = {
         {"USERNAME", self.displayname().value_or("")},
         {"USERNAME2", friendRecord ? friendRecord->displayname().value_or("") : std::string()}};
-    const int story = PostStory(self.qzmobileUserId, std::string("halvex_info"), std::string("halvex_news_friendaccept"),
-                                overrides, std::string("qzhalvex://friends/myfriends"), std::nullopt,
-                                avatar ? avatar->imageUrl : std::nullopt);
+    const int story = PostStory(
+        self.qzmobileUserId, std::string("halvex_info"), std::string("halvex_news_friendaccept"), overrides,
+        std::string("qzhalvex://friends/myfriends"), std::nullopt, avatar ? avatar->imageUrl : std::nullopt);
     IgnoreResponse(story, kPostStoryDone, kPostStoryError);
   }
   m_State = 7;

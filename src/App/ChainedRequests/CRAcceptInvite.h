@@ -12,7 +12,8 @@
 
 class CRAcceptInvite : public ChainedRequest {
  public:
-  CRAcceptInvite(std::optional<std::string> friendVelmarId, std::optional<std::string> pushNotificationTemplateLabel,
+  CRAcceptInvite(std::optional<std::string> friendVelmarId,
+                 std::optional<std::string> pushNotificationTemplateLabel,
                  nlohmann::json pushNotificationOverrideValues, nlohmann::json pushNotificationCustomParams)
       : m_FriendVelmarId(std::move(friendVelmarId)),
         m_PushNotificationTemplateLabel(std::move(pushNotificationTemplateLabel)),
@@ -30,7 +31,9 @@ class CRAcceptInvite : public ChainedRequest {
 
   const std::optional<std::string>& friendVelmarId() const { return m_FriendVelmarId; }
   const std::optional<std::string>& friendZentariId() const { return m_FriendZentariId; }
-  const std::optional<std::string>& pushNotificationTemplateLabel() const { return m_PushNotificationTemplateLabel; }
+  const std::optional<std::string>& pushNotificationTemplateLabel() const {
+    return m_PushNotificationTemplateLabel;
+  }
   const nlohmann::json& pushNotificationOverrideValues() const { return m_PushNotificationOverrideValues; }
   const nlohmann::json& pushNotificationCustomParams() const { return m_PushNotificationCustomParams; }
   int state() const { return m_State; }

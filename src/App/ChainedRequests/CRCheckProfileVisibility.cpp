@@ -30,10 +30,12 @@ bool CRCheckProfileVisibility::isWaitingForResponseFromRequestId(int requestId, 
   return event == kVisibilityDone || event == kVisibilityError || IsServiceLevelEvent(event);
 }
 
-void CRCheckProfileVisibility::handleResponseFromRequestId(int requestId, int event, const nlohmann::json& data) {
+void CRCheckProfileVisibility::handleResponseFromRequestId(int requestId, int event,
+                                                           const nlohmann::json& data) {
   if (!isWaitingForResponseFromRequestId(requestId, event)) return;
   if (event == kVisibilityDone) {
-    const bool visible = data.is_object() && data.contains("profileVisible") && host::boolValue(data["profileVisible"]);
+    const bool visible =
+        data.is_object() && data.contains("profileVisible") && host::boolValue(data["profileVisible"]);
     QZMTX_KORVAData::getInstance().updateProfileVisibilityCacheWithVelmarId(m_VelmarId, visible);
     buildSuccessResults();
     m_State = 3;

@@ -34,6 +34,7 @@ void CRDeleteFriend::handleResponseFromRequestId(int requestId, int event, const
 void CRDeleteFriend::sendCompleteEvent() {
   dispatchCompletion(m_State == 3 ? m_OriginalSuccessEvent : m_OriginalErrorEvent, m_CompletedResults);
   if (m_State == 3)
-    SendEventToGameListener(kFriendRemoved, -1, m_RemovedFriend ? m_RemovedFriend->encode() : nlohmann::json());
+    SendEventToGameListener(kFriendRemoved, -1,
+                            m_RemovedFriend ? m_RemovedFriend->encode() : nlohmann::json());
   finishChainedRequest();
 }

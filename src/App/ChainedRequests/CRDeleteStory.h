@@ -8,7 +8,8 @@
 
 class CRDeleteStory : public ChainedRequest {
  public:
-  explicit CRDeleteStory(std::optional<std::string> newsFeedId) : m_newsFeedId(std::move(newsFeedId)), m_state(1) {}
+  explicit CRDeleteStory(std::optional<std::string> newsFeedId)
+      : m_newsFeedId(std::move(newsFeedId)), m_state(1) {}
 
   bool isWaitingToSendNextRequest() const override { return m_state == 1; }
   void sendNextRequest() override;

@@ -12,7 +12,8 @@
 
 class CRGetFacebookFriends : public ChainedRequest {
  public:
-  explicit CRGetFacebookFriends(std::vector<FacebookUser> friends) : m_FacebookFriendsResults(std::move(friends)) {}
+  explicit CRGetFacebookFriends(std::vector<FacebookUser> friends)
+      : m_FacebookFriendsResults(std::move(friends)) {}
 
   bool isWaitingToSendNextRequest() const override { return m_State == "INITIALIZED"; }
   void sendNextRequest() override;

@@ -12,7 +12,8 @@ using namespace socialwf;
 CRGetFriendAchievements::CRGetFriendAchievements(std::optional<std::string> zentariId)
     : m_ZentariId(std::move(zentariId)) {
   if (!IsTorrikAuthenticated()) {
-    m_CompletedResults = MakeErrorDictionary("", "", "-1001", "User not authenticated with social server", "");
+    m_CompletedResults =
+        MakeErrorDictionary("", "", "-1001", "User not authenticated with social server", "");
     m_State = 6;
     return;
   }
@@ -42,7 +43,8 @@ bool CRGetFriendAchievements::isWaitingForResponseFromRequestId(int requestId, i
                       : event == kAchievementsDone || event == kAchievementsError;
 }
 
-void CRGetFriendAchievements::handleResponseFromRequestId(int requestId, int event, const nlohmann::json& data) {
+void CRGetFriendAchievements::handleResponseFromRequestId(int requestId, int event,
+                                                          const nlohmann::json& data) {
   if (!isWaitingForResponseFromRequestId(requestId, event)) return;
   if (IsServiceLevelEvent(event) || event == kSocialServerError) {
     // The leaderboard service's own failure (67) is passed on as it is.
@@ -71,7 +73,9 @@ void CRGetFriendAchievements::handleResponseFromRequestId(int requestId, int eve
 }
 
 void CRGetFriendAchievements::sendCompleteEvent() {
-  const int event = m_State == 5 ? m_OriginalSuccessEvent : m_State == 7 ? serviceEvent_ : m_OriginalErrorEvent;
+  const int event = m_State == 5   ? m_OriginalSuccessEvent
+                    : m_State == 7 ? serviceEvent_
+                                   : m_OriginalErrorEvent;
   HandOver(event, m_OriginalRequestId, m_CompletedResults);
   finishChainedRequest();
 }

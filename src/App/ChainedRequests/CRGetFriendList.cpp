@@ -194,7 +194,8 @@ void CRGetFriendList::handleResponseFromRequestId(int requestId, int event, cons
       break;
     case 3: {
       std::vector<std::string> ids;
-      for (const auto& record : cache.getBasicUserInfoWithVelmarIds(m_FriendVelmarIds.value_or(std::vector<std::string>{})))
+      for (const auto& record :
+           cache.getBasicUserInfoWithVelmarIds(m_FriendVelmarIds.value_or(std::vector<std::string>{})))
         if (record && record->qzmobileUserId) ids.push_back(*record->qzmobileUserId);
       m_FriendZentariIds = ids;
       break;

@@ -18,7 +18,8 @@ class CRGetFriendList : public ChainedRequest {
   static constexpr int kSubRequests = 7;
   struct SubRequestInstance {
     int m_RequestId = -1;
-    int m_State = 0;  // 0 not started, 1 ready, 2 sent, 4 complete, 5 failed, 6 failed by a service-level event
+    int m_State =
+        0;  // 0 not started, 1 ready, 2 sent, 4 complete, 5 failed, 6 failed by a service-level event
   };
 
   CRGetFriendList(bool forceRefresh, SocialUserInfoRequest requestInfo);

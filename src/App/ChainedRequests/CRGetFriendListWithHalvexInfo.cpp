@@ -11,8 +11,8 @@ CRGetFriendListWithHalvexInfo::CRGetFriendListWithHalvexInfo() {
   QZMTX_KORVAData& cache = QZMTX_KORVAData::getInstance();
   bool cached = !cache.isFriendListStale();
   if (cached)
-    for (const auto& user :
-         cache.getFullSocialUserWithVelmarIds(cache.getFriendIdList().value_or(std::vector<std::string>{}), {}))
+    for (const auto& user : cache.getFullSocialUserWithVelmarIds(
+             cache.getFriendIdList().value_or(std::vector<std::string>{}), {}))
       cached = cached && user.isUsernameFetched();
   if (cached) {
     buildSuccessResults();
@@ -52,9 +52,9 @@ void CRGetFriendListWithHalvexInfo::handleResponseFromRequestId(int requestId, i
     for (const auto& entry : infos) {
       if (!entry.is_object() || !entry.contains("velmarId")) continue;
       const std::string id = host::describe(entry["velmarId"]);
-      const std::optional<std::string> name =
-          entry.contains("username") && entry["username"].is_string() ? std::optional(entry["username"].get<std::string>())
-                                                                      : std::nullopt;
+      const std::optional<std::string> name = entry.contains("username") && entry["username"].is_string()
+                                                  ? std::optional(entry["username"].get<std::string>())
+                                                  : std::nullopt;
       std::shared_ptr<SocialUser> record;
       for (const auto& r : records)
         if (r && r->velmarId == id) record = r;

@@ -7,7 +7,8 @@
 
 using namespace socialwf;
 
-CRGetGameInfo::CRGetGameInfo(std::optional<std::vector<std::string>> sellIds) : m_sellIds(std::move(sellIds)) {
+CRGetGameInfo::CRGetGameInfo(std::optional<std::vector<std::string>> sellIds)
+    : m_sellIds(std::move(sellIds)) {
   QZMTX_KORVAData& cache = QZMTX_KORVAData::getInstance();
   for (const auto& id : m_sellIds.value_or(std::vector<std::string>{}))
     if (!cache.getGameInfo(host::intValue(nlohmann::json(id)))) m_sellIdsToRequest.push_back(id);

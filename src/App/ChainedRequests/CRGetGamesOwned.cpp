@@ -14,7 +14,8 @@ using namespace socialwf;
 
 CRGetGamesOwned::CRGetGamesOwned(std::optional<std::vector<std::string>> zentariIds) {
   for (const auto& id : zentariIds.value_or(std::vector<std::string>{}))
-    if (std::find(m_zentariIds.begin(), m_zentariIds.end(), id) == m_zentariIds.end()) m_zentariIds.push_back(id);
+    if (std::find(m_zentariIds.begin(), m_zentariIds.end(), id) == m_zentariIds.end())
+      m_zentariIds.push_back(id);
   QZMTX_KORVAData& cache = QZMTX_KORVAData::getInstance();
   for (const auto& id : m_zentariIds)
     if (cache.getGamesOwned(id).is_null()) m_zentariIdsToRequest.push_back(id);
@@ -55,7 +56,8 @@ void CRGetGamesOwned::handleResponseFromRequestId(int requestId, int event, cons
     serviceEvent_ = ServiceLevelReport(event);
     m_state = 7;
   } else if (event == kGamesOwnedDone) {
-    if (data.is_object() && data.contains("uids")) QZMTX_KORVAData::getInstance().updateGamesOwnedWithArray(data["uids"]);
+    if (data.is_object() && data.contains("uids"))
+      QZMTX_KORVAData::getInstance().updateGamesOwnedWithArray(data["uids"]);
     m_state = 3;
   } else if (event == kGameInfoDone) {
     m_gameInfos = data.is_object() ? data.value("gamesData", nlohmann::json()) : nullptr;
@@ -69,7 +71,8 @@ void CRGetGamesOwned::handleResponseFromRequestId(int requestId, int event, cons
 
 void CRGetGamesOwned::buildSuccessResults() {
   m_completedResults = {
-      {"userInfo", EncodeUsers(QZMTX_KORVAData::getInstance().getFullSocialUserWithVelmarIds({}, m_zentariIds))},
+      {"userInfo",
+       EncodeUsers(QZMTX_KORVAData::getInstance().getFullSocialUserWithVelmarIds({}, m_zentariIds))},
       {"gamesData", m_gameInfos.is_object() ? m_gameInfos : nlohmann::json::object()},
       {"resultCode", "0"}};
 }
@@ -86,7 +89,9 @@ bool CRGetGamesOwned::cancel() {
 
 void CRGetGamesOwned::sendCompleteEvent() {
   if (m_state != 8) {
-    const int event = m_state == 5 ? m_OriginalSuccessEvent : m_state == 7 ? serviceEvent_ : m_OriginalErrorEvent;
+    const int event = m_state == 5   ? m_OriginalSuccessEvent
+                      : m_state == 7 ? serviceEvent_
+                                     : m_OriginalErrorEvent;
     dispatchCompletion(event, m_completedResults);
   }
   finishChainedRequest();

@@ -11,7 +11,8 @@
 
 class CRGetGoogleContacts : public ChainedRequest {
  public:
-  explicit CRGetGoogleContacts(std::vector<GoogleUser> contacts) : m_GoogleContactResults(std::move(contacts)) {}
+  explicit CRGetGoogleContacts(std::vector<GoogleUser> contacts)
+      : m_GoogleContactResults(std::move(contacts)) {}
 
   bool isWaitingToSendNextRequest() const override { return m_State == "INITIALIZED"; }
   void sendNextRequest() override;

@@ -38,11 +38,13 @@ bool CRGetHalvexDisabledMessage::isWaitingForResponseFromRequestId(int requestId
          (m_State == 2 && (event == kDisabledMessageDone || event == kDisabledMessageError));
 }
 
-void CRGetHalvexDisabledMessage::handleResponseFromRequestId(int requestId, int event, const nlohmann::json& data) {
+void CRGetHalvexDisabledMessage::handleResponseFromRequestId(int requestId, int event,
+                                                             const nlohmann::json& data) {
   if (!isWaitingForResponseFromRequestId(requestId, event)) return;
   if (event == kDisabledMessageDone) {
     m_CompletedResults = data;
-    const nlohmann::json messages = data.is_object() ? data.value("registrationMessagesData", nlohmann::json()) : nullptr;
+    const nlohmann::json messages =
+        data.is_object() ? data.value("registrationMessagesData", nlohmann::json()) : nullptr;
     if (messages.is_array() && !messages.empty() && messages[0].is_object())
       QZMTX_KORVAData::getInstance().updateHalvexDisabledMessage(RegistrationMessage::decode(messages[0]));
     m_State = 3;
@@ -79,8 +81,8 @@ nlohmann::json CRGetHalvexDisabledMessage::buildResultDictionaryFromLocal() {
 
 void CRGetHalvexDisabledMessage::sendCompleteEvent() {
   const int event = m_State == 3 || m_State == 6 ? m_OriginalSuccessEvent
-                    : m_State == 5              ? serviceEvent_
-                                                : m_OriginalErrorEvent;
+                    : m_State == 5               ? serviceEvent_
+                                                 : m_OriginalErrorEvent;
   dispatchCompletion(event, m_CompletedResults);
   finishChainedRequest();
 }

@@ -28,7 +28,8 @@ bool CRGetLogoMessages::isGlobalMessage() const {
 
 void CRGetLogoMessages::sendNextRequest() {
   if (m_state != 1) return;
-  m_pendingRequestId = GetLogoMessagesPrivate(isGlobalMessage() ? m_messageType : std::optional<std::string>(""));
+  m_pendingRequestId =
+      GetLogoMessagesPrivate(isGlobalMessage() ? m_messageType : std::optional<std::string>(""));
   m_Language = GetLanguageCode();
   m_state = 2;
 }
@@ -43,7 +44,8 @@ void CRGetLogoMessages::handleResponseFromRequestId(int requestId, int event, co
   m_completedResults = data.is_object() ? data : nlohmann::json();
   if (event == kLogoMessagesDone) {
     QZMTX_KORVAData::LogoMessages messages;
-    const nlohmann::json coded = data.is_object() ? data.value("logoMessagesData", nlohmann::json()) : nullptr;
+    const nlohmann::json coded =
+        data.is_object() ? data.value("logoMessagesData", nlohmann::json()) : nullptr;
     if (coded.is_object())
       for (const auto& [type, message] : coded.items())
         if (message.is_object()) messages[type] = LogoMessage::decode(message);
@@ -87,7 +89,8 @@ void CRGetLogoMessages::replaceTokens() {
       if (token.empty()) continue;
       const std::string replacement = value.is_string() ? value.get<std::string>() : host::describe(value);
       DebugLog("replaceTokens string = " + token + ", " + replacement);
-      for (size_t at = body.find(token); at != std::string::npos; at = body.find(token, at + replacement.size()))
+      for (size_t at = body.find(token); at != std::string::npos;
+           at = body.find(token, at + replacement.size()))
         body.replace(at, token.size(), replacement);
     }
     message->m_body = body;

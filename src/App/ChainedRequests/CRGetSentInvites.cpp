@@ -46,7 +46,8 @@ void CRPendingInvites::handleResponseFromRequestId(int requestId, int event, con
   }
   if (event == (sent_ ? kSentInvitesDone : kReceivedInvitesDone)) {
     m_CompletedResults = data;
-    const auto invites = DecodeInvites(data.is_object() ? data.value("invitations", nlohmann::json()) : nullptr);
+    const auto invites =
+        DecodeInvites(data.is_object() ? data.value("invitations", nlohmann::json()) : nullptr);
     QZMTX_KORVAData& cache = QZMTX_KORVAData::getInstance();
     if (sent_)
       cache.updateSentInvites(invites);
@@ -60,7 +61,9 @@ void CRPendingInvites::handleResponseFromRequestId(int requestId, int event, con
 }
 
 void CRPendingInvites::sendCompleteEvent() {
-  const int event = m_State == 3 ? m_OriginalSuccessEvent : m_State == 4 ? serviceEvent_ : m_OriginalErrorEvent;
+  const int event = m_State == 3   ? m_OriginalSuccessEvent
+                    : m_State == 4 ? serviceEvent_
+                                   : m_OriginalErrorEvent;
   dispatchCompletion(event, m_CompletedResults);
   finishChainedRequest();
 }

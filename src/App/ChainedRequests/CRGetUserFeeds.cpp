@@ -12,8 +12,9 @@
 
 using namespace socialwf;
 
-CRGetUserFeeds::CRGetUserFeeds(std::optional<std::string> zentariIdsString, std::optional<std::string> categories,
-                               bool includeGlobal, int pageNum, int pageSize, std::optional<double> lastUpdateTime)
+CRGetUserFeeds::CRGetUserFeeds(std::optional<std::string> zentariIdsString,
+                               std::optional<std::string> categories, bool includeGlobal, int pageNum,
+                               int pageSize, std::optional<double> lastUpdateTime)
     : m_ZentariIdConcatenation(std::move(zentariIdsString)),
       m_Categories(std::move(categories)),
       m_IncludeGlobal(includeGlobal),
@@ -49,8 +50,8 @@ void CRGetUserFeeds::sendNextRequest() {
     m_PendingRequestId = GetUserInfos(std::nullopt, owners);
     m_State = 4;
   } else if (m_State == 5) {
-    m_PendingRequestId = GetUserFeedsPrivate(m_ZentariIdConcatenation, m_Categories, m_IncludeGlobal, m_PageNum,
-                                             m_PageSize, m_LastUpdateTime);
+    m_PendingRequestId = GetUserFeedsPrivate(m_ZentariIdConcatenation, m_Categories, m_IncludeGlobal,
+                                             m_PageNum, m_PageSize, m_LastUpdateTime);
     m_State = 6;
   } else {
     return;
@@ -121,7 +122,8 @@ void CRGetUserFeeds::handleResponseFromRequestId(int requestId, int event, const
 
 bool CRGetUserFeeds::cancel() {
   if (isCanceled()) return true;
-  if (m_PendingRequestId != -1 && m_PendingRequestId != m_OriginalRequestId) CancelRequestById(m_PendingRequestId);
+  if (m_PendingRequestId != -1 && m_PendingRequestId != m_OriginalRequestId)
+    CancelRequestById(m_PendingRequestId);
   m_PendingRequestId = -1;
   m_State = 10;
   ChainedRequest::cancel();
@@ -130,7 +132,9 @@ bool CRGetUserFeeds::cancel() {
 
 void CRGetUserFeeds::sendCompleteEvent() {
   if (m_State != 10) {
-    const int event = m_State == 7 ? m_OriginalSuccessEvent : m_State == 9 ? serviceEvent_ : m_OriginalErrorEvent;
+    const int event = m_State == 7   ? m_OriginalSuccessEvent
+                      : m_State == 9 ? serviceEvent_
+                                     : m_OriginalErrorEvent;
     dispatchCompletion(event, m_CompletedResults);
   }
   finishChainedRequest();

@@ -60,7 +60,8 @@ void CRInviteFriend::handleResponseFromRequestId(int requestId, int event, const
     m_parallelPendingRequestId = -1;
     // A failed query (a service-level one too) only leaves the push out.
     if (event == kBlockedStatusDone) {
-      m_friendBlockingUs = data.is_object() && data.contains("blockedByOther") && host::boolValue(data["blockedByOther"]);
+      m_friendBlockingUs =
+          data.is_object() && data.contains("blockedByOther") && host::boolValue(data["blockedByOther"]);
       m_parallelState = 7;
     } else {
       m_parallelState = 8;

@@ -35,7 +35,9 @@ class CRInviteFriend : public ChainedRequest {
 
   const std::optional<std::string>& friendVelmarId() const { return m_friendVelmarId; }
   int friendSource() const { return m_friendSource; }
-  const std::optional<std::string>& pushNotificationTemplateLabel() const { return m_pushNotificationTemplateLabel; }
+  const std::optional<std::string>& pushNotificationTemplateLabel() const {
+    return m_pushNotificationTemplateLabel;
+  }
   const nlohmann::json& pushNotificationOverrideValues() const { return m_pushNotificationOverrideValues; }
   const nlohmann::json& pushNotificationCustomParams() const { return m_pushNotificationCustomParams; }
   int state() const { return m_state; }

@@ -50,7 +50,8 @@ void CRInviteGetUserInfo::handleResponseFromRequestId(int requestId, int event, 
     m_State = 4;
     return;
   }
-  for (const SocialUser& user : DecodeUsers(data.is_object() ? data.value("userInfo", nlohmann::json()) : nullptr)) {
+  for (const SocialUser& user :
+       DecodeUsers(data.is_object() ? data.value("userInfo", nlohmann::json()) : nullptr)) {
     if (!user.velmarId) continue;
     for (auto& invite : m_Invites)
       if (invite && invite->user && invite->user->velmarId == user.velmarId) {

@@ -9,7 +9,8 @@
 
 using namespace socialwf;
 
-CRIsAppUser::CRIsAppUser(std::optional<std::vector<std::string>> zentariIds) : m_ZentariIds(std::move(zentariIds)) {
+CRIsAppUser::CRIsAppUser(std::optional<std::vector<std::string>> zentariIds)
+    : m_ZentariIds(std::move(zentariIds)) {
   QZMTX_KORVAData& cache = QZMTX_KORVAData::getInstance();
   for (const auto& id : m_ZentariIds.value_or(std::vector<std::string>{}))
     if (!cache.getIsAppUserWithZentariId(id)) m_ZentariIdsToRequest.push_back(id);
@@ -46,7 +47,8 @@ void CRIsAppUser::handleResponseFromRequestId(int requestId, int event, const nl
     return;
   }
   QZMTX_KORVAData& cache = QZMTX_KORVAData::getInstance();
-  std::vector<std::string> appUsers = TextList(data.is_object() ? data.value("uids", nlohmann::json()) : nullptr);
+  std::vector<std::string> appUsers =
+      TextList(data.is_object() ? data.value("uids", nlohmann::json()) : nullptr);
   std::vector<std::string> others;
   for (const auto& id : m_ZentariIds.value_or(std::vector<std::string>{})) {
     if (std::find(appUsers.begin(), appUsers.end(), id) != appUsers.end()) continue;
@@ -61,13 +63,16 @@ void CRIsAppUser::handleResponseFromRequestId(int requestId, int event, const nl
 }
 
 void CRIsAppUser::buildSuccessResults() {
-  m_CompletedResults = {{"userInfo", EncodeUsers(QZMTX_KORVAData::getInstance().getFullSocialUserWithVelmarIds(
-                                         {}, m_ZentariIds.value_or(std::vector<std::string>{})))},
-                        {"resultCode", "0"}};
+  m_CompletedResults = {
+      {"userInfo", EncodeUsers(QZMTX_KORVAData::getInstance().getFullSocialUserWithVelmarIds(
+                       {}, m_ZentariIds.value_or(std::vector<std::string>{})))},
+      {"resultCode", "0"}};
 }
 
 void CRIsAppUser::sendCompleteEvent() {
-  const int event = m_State == 3 ? m_OriginalSuccessEvent : m_State == 5 ? serviceEvent_ : m_OriginalErrorEvent;
+  const int event = m_State == 3   ? m_OriginalSuccessEvent
+                    : m_State == 5 ? serviceEvent_
+                                   : m_OriginalErrorEvent;
   HandOver(event, m_OriginalRequestId, m_CompletedResults);
   finishChainedRequest();
 }

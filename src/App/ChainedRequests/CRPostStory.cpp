@@ -7,8 +7,8 @@ using namespace socialwf;
 
 void CRPostStory::sendNextRequest() {
   if (m_State != 1) return;
-  m_PendingRequestId =
-      PostStoryPrivate(m_OwnerId, m_Category, m_TemplateLabel, m_OverrideValues, m_ActionLink, m_Metadata, m_ImageURL);
+  m_PendingRequestId = PostStoryPrivate(m_OwnerId, m_Category, m_TemplateLabel, m_OverrideValues,
+                                        m_ActionLink, m_Metadata, m_ImageURL);
   m_State = 2;
 }
 
@@ -29,7 +29,9 @@ void CRPostStory::handleResponseFromRequestId(int requestId, int event, const nl
 }
 
 void CRPostStory::sendCompleteEvent() {
-  const int event = m_State == 3 ? m_OriginalSuccessEvent : m_State == 5 ? serviceEvent_ : m_OriginalErrorEvent;
+  const int event = m_State == 3   ? m_OriginalSuccessEvent
+                    : m_State == 5 ? serviceEvent_
+                                   : m_OriginalErrorEvent;
   dispatchCompletion(event, m_CompletedResults);
   finishChainedRequest();
 }

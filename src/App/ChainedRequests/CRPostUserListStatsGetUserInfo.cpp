@@ -35,7 +35,8 @@ void CRPostUserListStatsGetUserInfo::sendCompleteEvent() {
   if (m_State == 3 && session) {
     session->setRequestId(m_OriginalRequestId);
     session->didReceiveUserInfo(
-        DecodeUsers(m_CompleteResults.is_object() ? m_CompleteResults.value("userInfo", nlohmann::json()) : nullptr),
+        DecodeUsers(m_CompleteResults.is_object() ? m_CompleteResults.value("userInfo", nlohmann::json())
+                                                  : nullptr),
         "korva");
   } else {
     HandOver(m_OriginalErrorEvent, m_OriginalRequestId, m_CompleteResults);

@@ -11,7 +11,9 @@ using namespace socialwf;
 
 CRReportUser::CRReportUser(std::optional<std::string> velmarId, int customerServiceIssue,
                            std::optional<std::string> message)
-    : m_VelmarId(std::move(velmarId)), m_CustomerServiceIssue(customerServiceIssue), m_Message(std::move(message)) {
+    : m_VelmarId(std::move(velmarId)),
+      m_CustomerServiceIssue(customerServiceIssue),
+      m_Message(std::move(message)) {
   m_Country = QZMTX_KORVAData::getInstance().getCountry();
   m_State = m_Country && m_Country->size() > 1 ? 3 : 1;
 }
@@ -58,7 +60,9 @@ void CRReportUser::handleResponseFromRequestId(int requestId, int event, const n
 }
 
 void CRReportUser::sendCompleteEvent() {
-  const int event = m_State == 5 ? m_OriginalSuccessEvent : m_State == 7 ? serviceEvent_ : m_OriginalErrorEvent;
+  const int event = m_State == 5   ? m_OriginalSuccessEvent
+                    : m_State == 7 ? serviceEvent_
+                                   : m_OriginalErrorEvent;
   dispatchCompletion(event, m_CompletedResults);
   finishChainedRequest();
 }

@@ -9,7 +9,8 @@
 
 class CRReportUser : public ChainedRequest {
  public:
-  CRReportUser(std::optional<std::string> velmarId, int customerServiceIssue, std::optional<std::string> message);
+  CRReportUser(std::optional<std::string> velmarId, int customerServiceIssue,
+               std::optional<std::string> message);
 
   bool isWaitingToSendNextRequest() const override { return m_State == 1 || m_State == 3; }
   void sendNextRequest() override;

@@ -4,8 +4,8 @@
 
 #include "App/ChainedRequests/SocialWorkflowSupport.h"
 #include "App/CoreController.h"
-#include "App/CoreMain.h"
 #include "App/CoreEvents.h"
+#include "App/CoreMain.h"
 #include "App/DirectSocialRequests.h"
 #include "App/FeedFunctions.h"
 #include "App/ServiceFunctions.h"
@@ -36,7 +36,8 @@ std::string ChallengeLinkValue(const std::optional<std::string>& value) {
 }
 }  // namespace
 
-CRSendChallenge::CRSendChallenge(std::optional<std::string> targetZentariId, std::optional<std::string> metadata,
+CRSendChallenge::CRSendChallenge(std::optional<std::string> targetZentariId,
+                                 std::optional<std::string> metadata,
                                  std::optional<std::string> pushNotificationTemplateLabel,
                                  nlohmann::json pushNotificationOverrideValues,
                                  nlohmann::json pushNotificationCustomParams)
@@ -47,7 +48,8 @@ CRSendChallenge::CRSendChallenge(std::optional<std::string> targetZentariId, std
       m_PushNotificationCustomParams(std::move(pushNotificationCustomParams)) {
   const SocialUser self = GetCurrentSocialUser();
   m_NewsFeedOverrides = {{"GAMENAME", GetGameName().value_or("")}};
-  m_NewsFeedImageUrl = self.isAvatarFetched() && self.avatar->imageUrl ? *self.avatar->imageUrl : std::string();
+  m_NewsFeedImageUrl =
+      self.isAvatarFetched() && self.avatar->imageUrl ? *self.avatar->imageUrl : std::string();
   if (GetCachedGameInfo(GetAppSellId()))
     m_NewsFeedMetadata = "halvex/acceptChallenge/?targetUid=" + ChallengeLinkValue(m_FriendZentariId) +
                          "&initiatorUid=" + ChallengeLinkValue(self.qzmobileUserId) +
@@ -59,9 +61,9 @@ CRSendChallenge::CRSendChallenge(std::optional<std::string> targetZentariId, std
 
 void CRSendChallenge::sendNextRequest() {
   if (m_State == 1) {
-    m_PendingRequestId = PostStory(m_FriendZentariId, std::string("halvex_challenge"),
-                                   std::string("halvex_news_challenge_casual"), m_NewsFeedOverrides,
-                                   std::string("qzhalvex://feeds/invites"), m_NewsFeedMetadata, m_NewsFeedImageUrl);
+    m_PendingRequestId = PostStory(
+        m_FriendZentariId, std::string("halvex_challenge"), std::string("halvex_news_challenge_casual"),
+        m_NewsFeedOverrides, std::string("qzhalvex://feeds/invites"), m_NewsFeedMetadata, m_NewsFeedImageUrl);
     m_State = 2;
   }
   if (m_ParallelState == 3) {
@@ -78,7 +80,8 @@ std::vector<int> CRSendChallenge::getSubRequestIds() const {
 }
 
 bool CRSendChallenge::isComplete() const {
-  return m_State == 6 || (m_State == 5 && (m_ParallelState == 0 || m_ParallelState == 5 || m_ParallelState == 6));
+  return m_State == 6 ||
+         (m_State == 5 && (m_ParallelState == 0 || m_ParallelState == 5 || m_ParallelState == 6));
 }
 
 bool CRSendChallenge::isWaitingForResponseFromRequestId(int requestId, int event) const {
@@ -90,7 +93,8 @@ bool CRSendChallenge::isWaitingForResponseFromRequestId(int requestId, int event
 }
 
 void CRSendChallenge::handleResponseFromRequestId(int requestId, int event, const nlohmann::json& data) {
-  if (requestId == m_PendingRequestId && m_State == 2 && isWaitingForResponseFromRequestId(requestId, event)) {
+  if (requestId == m_PendingRequestId && m_State == 2 &&
+      isWaitingForResponseFromRequestId(requestId, event)) {
     m_CompletedResults = data;
     if (event == kPostStoryDone) {
       m_State = 5;
@@ -107,8 +111,9 @@ void CRSendChallenge::handleResponseFromRequestId(int requestId, int event, cons
       const auto target = GetCachedUserByZentariId(m_FriendZentariId);
       if (target && target->is_friend == 2 && m_PushNotificationTemplateLabel &&
           !m_PushNotificationTemplateLabel->empty()) {
-        const int push = SendPushNotification(m_FriendZentariId, m_PushNotificationTemplateLabel,
-                                              m_PushNotificationOverrideValues, m_PushNotificationCustomParams);
+        const int push =
+            SendPushNotification(m_FriendZentariId, m_PushNotificationTemplateLabel,
+                                 m_PushNotificationOverrideValues, m_PushNotificationCustomParams);
         IgnoreResponse(push, kPushDone, kPushError);
         pushSent_ = true;
       }

@@ -25,7 +25,9 @@ class CRSendChallenge : public ChainedRequest {
 
   const std::optional<std::string>& targetZentariId() const { return m_FriendZentariId; }
   const std::optional<std::string>& metadata() const { return m_Metadata; }
-  const std::optional<std::string>& pushNotificationTemplateLabel() const { return m_PushNotificationTemplateLabel; }
+  const std::optional<std::string>& pushNotificationTemplateLabel() const {
+    return m_PushNotificationTemplateLabel;
+  }
   const nlohmann::json& pushNotificationOverrideValues() const { return m_PushNotificationOverrideValues; }
   const nlohmann::json& pushNotificationCustomParams() const { return m_PushNotificationCustomParams; }
   // The story as it is posted.

@@ -22,7 +22,8 @@ void CRSetUserAvatar::sendNextRequest() {
 
 bool CRSetUserAvatar::isWaitingForResponseFromRequestId(int requestId, int event) const {
   if (requestId != m_PendingRequestId || m_PendingRequestId < 0 || isComplete()) return false;
-  return IsServiceLevelEvent(event) || (m_State == 2 && (event == kSetAvatarDone || event == kSetAvatarError));
+  return IsServiceLevelEvent(event) ||
+         (m_State == 2 && (event == kSetAvatarDone || event == kSetAvatarError));
 }
 
 void CRSetUserAvatar::handleResponseFromRequestId(int requestId, int event, const nlohmann::json& data) {
@@ -33,7 +34,8 @@ void CRSetUserAvatar::handleResponseFromRequestId(int requestId, int event, cons
     m_State = 5;
   } else if (event == kSetAvatarDone) {
     const SocialUser self = IdentityModuleGetCurrentSocialUser();
-    if (self.velmarId) QZMTX_KORVAData::getInstance().updateUserAvatarMapWithVelmarId(*self.velmarId, m_AvatarId);
+    if (self.velmarId)
+      QZMTX_KORVAData::getInstance().updateUserAvatarMapWithVelmarId(*self.velmarId, m_AvatarId);
     m_CompletedResults = nullptr;
     m_State = 3;
   } else {
@@ -43,7 +45,9 @@ void CRSetUserAvatar::handleResponseFromRequestId(int requestId, int event, cons
 }
 
 void CRSetUserAvatar::sendCompleteEvent() {
-  const int event = m_State == 3 ? m_OriginalSuccessEvent : m_State == 5 ? serviceEvent_ : m_OriginalErrorEvent;
+  const int event = m_State == 3   ? m_OriginalSuccessEvent
+                    : m_State == 5 ? serviceEvent_
+                                   : m_OriginalErrorEvent;
   socialwf::HandOver(event, m_OriginalRequestId, m_CompletedResults);
   finishChainedRequest();
 }

@@ -8,7 +8,8 @@
 using namespace socialwf;
 
 CRSocialInfoGetFriendInfo::CRSocialInfoGetFriendInfo(std::optional<std::vector<std::string>> /*velmarIds*/,
-                                                     std::optional<std::vector<std::string>> /*zentariIds*/) {}
+                                                     std::optional<std::vector<std::string>> /*zentariIds*/) {
+}
 
 void CRSocialInfoGetFriendInfo::sendNextRequest() {
   if (m_State != 1) return;
@@ -26,7 +27,8 @@ bool CRSocialInfoGetFriendInfo::isWaitingForResponseFromRequestId(int requestId,
   return event == kFriendListDone || event == kFriendListError || IsServiceLevelEvent(event);
 }
 
-void CRSocialInfoGetFriendInfo::handleResponseFromRequestId(int requestId, int event, const nlohmann::json& data) {
+void CRSocialInfoGetFriendInfo::handleResponseFromRequestId(int requestId, int event,
+                                                            const nlohmann::json& data) {
   if (!isWaitingForResponseFromRequestId(requestId, event)) return;
   m_CompleteResults = data;
   m_State = event == kFriendListDone ? 3 : 4;
@@ -36,7 +38,8 @@ void CRSocialInfoGetFriendInfo::sendCompleteEvent() {
   Social_Info* session = GetSocialInfo();
   if (m_State == 3 && session) {
     session->didReceiveFriendsList(
-        DecodeUsers(m_CompleteResults.is_object() ? m_CompleteResults.value("friendsList", nlohmann::json()) : nullptr),
+        DecodeUsers(m_CompleteResults.is_object() ? m_CompleteResults.value("friendsList", nlohmann::json())
+                                                  : nullptr),
         "korva", m_OriginalRequestId);
   } else {
     const std::vector<std::string> waiting =

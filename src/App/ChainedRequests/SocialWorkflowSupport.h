@@ -55,7 +55,9 @@ inline bool IsServiceLevelEvent(int event) {
   return event == kServerError || event == kServerUnavailable || event == kHalvexServerError;
 }
 // The service-level event a workflow reports: 57 stays 57, the others become 37.
-inline int ServiceLevelReport(int event) { return event == kServerUnavailable ? kServerUnavailable : kServerError; }
+inline int ServiceLevelReport(int event) {
+  return event == kServerUnavailable ? kServerUnavailable : kServerError;
+}
 
 // The user records of an event's list (keyed SocialUser forms); other entries are skipped.
 std::vector<SocialUser> DecodeUsers(const nlohmann::json& list);
