@@ -383,7 +383,7 @@ int SendPushNotification(const DirectText& targetUserId, const DirectText& templ
 
 bool IsFacebookConnected() {
   Social_Info* social = GetSocialInfo();
-  return social && social->mUser != nullptr;
+  return social && social->isConnected();
 }
 
 int FacebookLogin() {

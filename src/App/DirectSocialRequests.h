@@ -46,7 +46,7 @@ int SendPushNotification(const DirectText& targetUserId, const DirectText& templ
 // Starts a Facebook login under the id returned; before the director has given the
 // Facebook application id, the login waits for the director's reply.
 int FacebookLogin();
-// A Facebook user is signed in to the session; false without a session.
+// The session's Facebook login is valid; false without a session.
 bool IsFacebookConnected();
 
 // Opens the more-games gallery; it reports leaving as event 34 under the id returned.

@@ -402,3 +402,69 @@ int SetProfilePrivacy(int setting) {
   IdentityModuleInit();
   return SocialModuleAnswer(IdentityModuleSetProfilePrivacy(setting), 267);
 }
+
+// --- Facebook and contacts sessions ---
+
+namespace {
+constexpr int kEventGeneralError = 66;
+constexpr int kEventFacebookLogoutDone = 70;
+constexpr int kEventFacebookFriendsDone = 79;
+constexpr int kEventContactsError = 241;
+}  // namespace
+
+int FacebookLogout() {
+  CheckMTXController();
+  CoreController* controller = GetCoreController();
+  if (!controller) return -1;
+  const int id = controller->getNextRequestId();
+  Social_Info* social = GetSocialInfo();
+  if (social && social->mFacebookAgent) {
+    social->setRequestId(id);
+    social->mFacebookAgent->fbLogout(false);
+  } else {
+    PostDelayedEvent(kEventFacebookLogoutDone, id, nullptr, true);
+  }
+  return id;
+}
+
+int GetFacebookFriendsList() {
+  CheckMTXController();
+  CoreController* controller = GetCoreController();
+  if (!controller) return -1;
+  const int id = controller->getNextRequestId();
+  Social_Info* social = GetSocialInfo();
+  if (IsFacebookSignedIn() && social && social->mUser && social->mFacebookAgent) {
+    if (social->fbFriendsArray() && social->isFbFriendListFresh()) {
+      nlohmann::json list = nlohmann::json::array();
+      for (const auto& f : *social->fbFriendsArray()) list.push_back(f.encode());
+      PostDelayedEvent(kEventFacebookFriendsDone, id, {{"friendsList", list}}, true);
+    } else {
+      social->setRequestId(id);
+      social->mFacebookAgent->getFriends();
+    }
+  } else {
+    PostDelayedEvent(kEventGeneralError, id, "-1001", true);
+  }
+  return id;
+}
+
+int GetGoogleContacts(const SocialText& userName, const SocialText& password) {
+  CheckMTXController();
+  CoreController* controller = GetCoreController();
+  if (!controller) return -1;
+  const int id = controller->getNextRequestId();
+  Social_Info* social = GetSocialInfo();
+  // The agent refuses a missing name or password inside the call, before a listener can
+  // be mapped to the id: that answer comes on the next pass instead.
+  if (!social || !userName || userName->empty() || !password || password->empty()) {
+    PostDelayedEvent(kEventContactsError, id, MakeErrorDictionary("", "", "-1008", "", ""), true);
+    return id;
+  }
+  if (!social->googleAgent) {
+    social->googleAgent = std::make_shared<GoogleAgent>();
+    social->googleAgent->setDelegate(social);
+  }
+  social->setRequestId(id);
+  social->googleAgent->getContacts(userName.value_or(""), password.value_or(""));
+  return id;
+}

@@ -101,3 +101,24 @@ int ReportUserPrivate(const SocialText& accountId, int customerServiceIssue, con
 int CheckProfileVisibilityPrivate(const SocialText& accountId);
 int GetProfilePrivacyPrivate();
 int SetProfilePrivacy(int setting);
+
+// --- Facebook and contacts sessions ---
+// The core's Facebook-session flag: set when the session's Facebook user signs in,
+// cleared when it signs out. Inline: the session sets it from the social library, which
+// links before the core.
+inline bool& FacebookSignedInFlag() {
+  static bool signedIn = false;
+  return signedIn;
+}
+inline void SetFacebookSignedIn(bool signedIn) { FacebookSignedInFlag() = signedIn; }
+inline bool IsFacebookSignedIn() { return FacebookSignedInFlag(); }
+// Signs the Facebook user out; the result is 70 under the id returned (on the manager's
+// next pass when there is no Facebook agent).
+int FacebookLogout();
+// The Facebook friends matched with the identity service's users: 79 or 80 under the id
+// returned, from the session's list while it is fresh; 66 with "-1001" when no Facebook
+// user is signed in.
+int GetFacebookFriendsList();
+// The contacts of the account, matched with the identity service's users: 240 or 241
+// under the id returned.
+int GetGoogleContacts(const SocialText& userName, const SocialText& password);

@@ -213,3 +213,15 @@ bool LaunchGameFromFeedForUI(int sellId, int productId, const SocialText& source
   return LaunchGameFromFeed(sellId, productId, sourceUI, extraQuery);
 }
 bool ExitToGamePlayForUI() { return ExitToGamePlay(); }
+
+// --- Facebook and contacts entries ---
+
+int FacebookLogoutForListener(int listenerId) { return CallForListener(listenerId, FacebookLogout); }
+
+int GetFacebookFriendsListForListener(int listenerId) {
+  return CallForListener(listenerId, GetFacebookFriendsList);
+}
+
+int GetGoogleContactsForListener(const SocialText& userName, const SocialText& password, int listenerId) {
+  return CallForListener(listenerId, GetGoogleContacts, userName, password);
+}

@@ -106,3 +106,8 @@ bool AcceptChallengeForUI(const SocialText& challengeQuery, int sellId, int prod
 bool LaunchGameFromFeedForUI(int sellId, int productId, const SocialText& sourceUI,
                              const SocialText& extraQuery);
 bool ExitToGamePlayForUI();
+
+// --- Facebook and contacts entries ---
+int FacebookLogoutForListener(int listenerId);
+int GetFacebookFriendsListForListener(int listenerId);
+int GetGoogleContactsForListener(const SocialText& userName, const SocialText& password, int listenerId);

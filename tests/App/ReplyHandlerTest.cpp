@@ -7,8 +7,14 @@
 #include <fstream>
 #include <set>
 #include <functional>
+#include <set>
 #include <sstream>
 
+#include "App/ChainedRequests/CRGetFacebookFriends.h"
+#include "App/ChainedRequests/CRGetFriendAchievements.h"
+#include "App/ChainedRequests/CRGetGoogleContacts.h"
+#include "App/ChainedRequests/CRIgnoreResponse.h"
+#include "App/ChainedRequests/CRSocialInfoGetFriendInfo.h"
 #include "App/ChainedRequests/ChainedRequest.h"
 #include "App/ChainedRequests/ChainedRequestManager.h"
 #include "App/CoreEvents.h"
@@ -25,6 +31,7 @@
 #include "App/ServerURLs.h"
 #include "App/ServiceFunctions.h"
 #include "App/SocialServiceFunctions.h"
+#include "App/SocialServiceWrappers.h"
 #include "App/StoreCatalogue.h"
 #include "App/TrackingStore.h"
 #include "OnlineTestSupport.h"
@@ -1560,6 +1567,234 @@ TEST_F(ReplyFailures, EachSignInWorkflowEndsOnceWhicheverOfItsCallsFails) {
         ResetLoginInProgressCount();
         SetAutoLoginRequestId(-1);
       }
+}
+
+// The friends, invitation, contact, feed, game and story workflows against each failure
+// of the server at each call they reach (earlier steps answered by the cache, parallel
+// branches failing together): one completion reaches the caller and no request id of
+// the workflow stays in flight. "Unavailable" is the answer within a minute of a failed
+// directory lookup.
+TEST_F(ReplyFailures, EachFriendFeedAndGameWorkflowEndsOnceWhateverTheServerDoes) {
+  struct Row {
+    const char* name;
+    std::function<void()> prepare;
+    std::function<int()> start;
+    std::set<int> allowed;
+  };
+  QZMTX_KORVAData* cache = nullptr;
+  auto direct = [](std::shared_ptr<ChainedRequest> w, int done, int error) {
+    const int id = GetCoreController()->getNextRequestId();
+    w->initOriginalRequestId(id, done, error);
+    ChainedRequestManager::getInstance().addChainedRequest(w);
+    MapRequestToListener(id, 2);
+    return id;
+  };
+  const json none = json::object();
+  const SocialText a("4242");
+  const std::vector<std::string> users = {"701", "702"};
+  SocialUserInfoRequest boards;
+  boards.lastLogin = boards.personaId = false;
+  boards.torrikUserId = true;
+  const std::vector<Row> rows = {
+      {"CheckProfileVisibility",
+       nullptr,
+       [&] { return CallForListener(2, CheckProfileVisibility, a); },
+       {265}},
+      {"ReportUser, country lookup",
+       nullptr,
+       [&] { return ReportUserForListener(a, 1, a, 2); },
+       {249, 37, 57}},
+      {"ReportUser, report",
+       [&] { cache->updateCountryCache(std::string("NL")); },
+       [&] { return ReportUserForListener(a, 1, a, 2); },
+       {249, 37, 57}},
+      {"DeleteFriend", nullptr, [&] { return DeleteFriendForListener(a, 2); }, {213}},
+      {"AcceptInvite", nullptr, [&] { return AcceptInviteForListener(a, a, none, none, 2); }, {209}},
+      {"InviteFriend, both branches",
+       nullptr,
+       [&] { return InviteFriendForListener(a, 1, a, none, none, 2); },
+       {102}},
+      {"GetSentInvites", nullptr, [] { return GetSentInvitesForListener(2); }, {175, 37, 57}},
+      {"GetReceivedInvites", nullptr, [] { return GetReceivedInvitesForListener(2); }, {177, 37, 57}},
+      {"GetFriendList, friend ids",
+       nullptr,
+       [] { return GetFriendListForListener(false, 2); },
+       {103, 37, 57}},
+      {"GetFriendList, names for leaderboard ids",
+       nullptr,
+       [&] { return GetFriendListWithRequestInfoForListener(boards, true, 2); },
+       {103, 37, 57}},
+      {"GetFriendListWithHalvexInfo",
+       nullptr,
+       [] { return CallForListener(2, GetFriendListWithHalvexInfo); },
+       {37, 57}},
+      {"GetUserFeeds, friend list",
+       nullptr,
+       [] { return GetUserFeedsForListener(std::nullopt, std::nullopt, true, -1, -1, std::nullopt, 2); },
+       {44, 37, 57}},
+      {"GetUserFeeds, feed page",
+       [&] { cache->setCachedAllFriendsIds({}); },
+       [] { return GetUserFeedsForListener(std::nullopt, std::nullopt, true, 0, 20, std::nullopt, 2); },
+       {44, 37, 57}},
+      {"GetChallenges, page",
+       [&] { cache->setCachedAllFriendsIds({}); },
+       [] { return GetChallengesForListener(std::nullopt, true, 0, 20, std::nullopt, 2); },
+       {161, 37, 57}},
+      {"PostStory",
+       nullptr,
+       [&] { return CallForListener(2, PostStory, a, a, a, none, std::nullopt, std::nullopt, std::nullopt); },
+       {47, 37, 57}},
+      {"DeleteStory", nullptr, [&] { return DeleteStoryForListener(a, 2); }, {49}},
+      {"SendChallenge, story and friend list",
+       nullptr,
+       [&] { return SendChallengeForListener(a, a, a, none, none, 2); },
+       {99}},
+      {"GetGameInfo",
+       nullptr,
+       [&] { return GetGameInfoForListener(std::vector<std::string>{"4001"}, 2); },
+       {183}},
+      {"GetGamesOwned, owned games",
+       nullptr,
+       [&] { return GetGamesOwnedForListener(users, 2); },
+       {181, 37, 57}},
+      {"GetGamesOwned, game records",
+       [&] {
+         for (const auto& u : users) cache->updateGamesOwned(u, json::array({4001}));
+       },
+       [&] { return GetGamesOwnedForListener(users, 2); },
+       {181, 37, 57}},
+      {"GetLogoMessages",
+       nullptr,
+       [&] { return GetLogoMessagesForListener(std::string("halvex_logo_dynamic"), none, 2); },
+       {173}},
+      {"GetHalvexDisabledMessage",
+       nullptr,
+       [] { return GetHalvexDisabledMessageForListener(2); },
+       {299, 37, 57}},
+      {"IsAppUser", nullptr, [&] { return IsAppUserForListener(users, 2); }, {108, 37, 57}},
+      {"SetOwnedGame", nullptr, [] { return CallForListener(2, SetOwnedGame); }, {255}},
+      {"SetUserAvatar", nullptr, [] { return CallForListener(2, SetUserAvatar, 3); }, {247, 37, 57}},
+      {"Facebook friends",
+       nullptr,
+       [&] {
+         std::vector<FacebookUser> friends(1);
+         friends[0].facebookId = "f1";
+         return direct(std::make_shared<CRGetFacebookFriends>(friends), 79, 80);
+       },
+       {80}},
+      {"contacts",
+       nullptr,
+       [&] {
+         std::vector<GoogleUser> contacts(1);
+         contacts[0].email = "a@example.com";
+         return direct(std::make_shared<CRGetGoogleContacts>(contacts), 240, 241);
+       },
+       {241}},
+      {"friend info for the session",
+       nullptr,
+       [&] {
+         return direct(std::make_shared<CRSocialInfoGetFriendInfo>(std::nullopt, std::nullopt), 104, 103);
+       },
+       {103}},
+      {"friend achievements",
+       [&] {
+         GetSocialInfo()->setTkSessionKey(std::string("k"));
+         cache->updateZentariIdTorrikIdMap(std::string("701"), std::string("T1"));
+       },
+       // (The leaderboard's reply reader takes a JSON body without achievements as an empty list: 85.)
+       [&] { return direct(std::make_shared<CRGetFriendAchievements>(std::string("701")), 85, 86); },
+       {85, 86, 37, 57, 67}},
+  };
+  const Failure failures[] = {Failure::Timeout,   Failure::NotFound, Failure::ServerError, Failure::Malformed,
+                              Failure::Truncated, Failure::Refused,  Failure::NegativeCode};
+  userInfo().m_TorrikGameCode = "zibs";
+  for (const auto& row : rows)
+    for (int mode = 0; mode <= 7; ++mode) {
+      const bool unavailable = mode == 7;
+      const Failure f = unavailable ? Failure::NotFound : failures[mode];
+      SCOPED_TRACE(std::string(row.name) + ", " + (unavailable ? "unavailable" : FailureName(f)));
+      seen.clear();
+      QZMTX_KORVAData::destroyInstance();
+      cache = &QZMTX_KORVAData::getInstance();
+      IdentityModuleInit();
+      IdentityModuleSetLoggedIn(true, 1001);
+      IdentityModuleSetAuthToken(std::string("tok"));
+      if (row.prepare) row.prepare();
+      const int id = row.start();
+      ASSERT_GE(id, 0);
+      if (unavailable) {
+        userInfo().m_iHWID = -1;
+        SetDirectorLookupFailed(true);
+        SetLastDirectorRequestTime(host::nowWallMs());
+      }
+      // Every request the workflow queues fails as the row says, as soon as it shows.
+      std::set<int> failed;
+      std::vector<std::unique_ptr<FakeServer>> stalling;
+      auto failNew = [&] {
+        for (auto& rec : controller().requestsQ) {
+          const int rid = RecordInt(rec, "requestId");
+          if (!failed.insert(rid).second) continue;
+          const FakeServer::Reply r = failureReply(f);
+          const std::string url = rec["url"];
+          const size_t start = url.find('/', url.find("//") + 2);
+          const std::string path = url.substr(
+              start, url.find('?') == std::string::npos ? std::string::npos : url.find('?') - start);
+          server.reply(path, r);
+          if (f == Failure::Timeout) {
+            stalling.push_back(std::make_unique<FakeServer>());
+            stalling.back()->reply(path, r);
+          }
+          if (f == Failure::Refused || f == Failure::Timeout)
+            rec["url"] =
+                (f == Failure::Refused ? std::string("http://127.0.0.1:1") : stalling.back()->baseUrl()) +
+                url.substr(start);
+        }
+      };
+      // The scheduler's passes, each failing what was queued before it sends anything.
+      controller().StopMTXTimer();
+      host::TimerRef driver = host::RunLoop::main().scheduleTimer(
+          std::chrono::duration_cast<host::Duration>(std::chrono::duration<double>(1.0 / 6.0)), true,
+          [&](host::Timer&) {
+            failNew();
+            controller().Run();
+          });
+      const bool ended = await(
+          [&] {
+            if (eventsOf(id).empty() || !idFree(id)) return false;
+            for (int rid : failed)
+              if (!idFree(rid)) return false;
+            return true;
+          },
+          400);
+      advanceMs(400);
+      driver->invalidate();
+      controller().StartMTXTimer();
+      for (auto& s : stalling) s->stop();
+      if (!ended) {
+        std::string busy;
+        for (int rid : failed)
+          if (!idFree(rid)) busy += std::to_string(rid) + " ";
+        ADD_FAILURE() << "events for the caller: " << eventsOf(id).size() << ", ids still in flight: " << busy
+                      << (idFree(id) ? "" : " and the workflow's own");
+      }
+      ASSERT_TRUE(ended);
+      const auto events = eventsOf(id);
+      ASSERT_EQ(events.size(), 1u);
+      EXPECT_EQ(events[0].listener, 2);
+      EXPECT_TRUE(row.allowed.count(events[0].event)) << "event " << events[0].event;
+      EXPECT_TRUE(controller().requestsQ.empty());
+      // Nothing of the workflow waits any more. (An ignore entry left for a parallel
+      // request that failed below the service waits for that request's own pair.)
+      for (const auto& w : ChainedRequestManager::getInstance().chainedRequests())
+        if (!std::dynamic_pointer_cast<CRIgnoreResponse>(w))
+          ADD_FAILURE() << typeid(*w).name() << " " << w->getOriginalRequestId() << " is left waiting";
+      ChainedRequestManager::destroyInstance();
+      IdentityModuleResetForTesting();
+      userInfo().m_QZUID = "U5";
+      userInfo().m_iHWID = 77;
+      SetDirectorLookupFailed(false);
+      SetUserIdLookupFailed(false);
+    }
 }
 
 }  // namespace

@@ -1,10 +1,9 @@
 #pragma once
-// Fetches the invitations the user received, reporting one result under its request id. This form keeps what
-// it was made with and takes no step; its steps come with the social workflows.
+// The friend invitations the user has received and not yet answered (176/177); see
+// CRPendingInvites.
+#include "App/ChainedRequests/CRGetSentInvites.h"
 
-#include "App/ChainedRequests/ChainedRequest.h"
-
-class CRGetReceivedInvites : public ChainedRequest {
+class CRGetReceivedInvites : public CRPendingInvites {
  public:
-  CRGetReceivedInvites() = default;
+  CRGetReceivedInvites() : CRPendingInvites(false) {}
 };

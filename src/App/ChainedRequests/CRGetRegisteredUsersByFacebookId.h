@@ -1,7 +1,9 @@
 #pragma once
-// Completes a Facebook-id lookup with the user records of the accounts it found, under
-// the lookup's request id. This form reports the found accounts (account id and Facebook
-// id) as they came; fetching their full records comes with the Facebook-friends workflow.
+// Completes a Facebook-id lookup under its request id: fetches the full records of the
+// accounts found and gives each the Facebook id it was found under (one account found
+// under two ids gives two records). Reports 222, or 223 with the user-info failure's
+// data (also after a service-level failure).
+#include <string>
 #include <vector>
 
 #include "App/ChainedRequests/ChainedRequest.h"
@@ -9,13 +11,22 @@
 
 class CRGetRegisteredUsersByFacebookId : public ChainedRequest {
  public:
-  explicit CRGetRegisteredUsersByFacebookId(std::vector<SocialUser> users) : m_FBIdSearchResults(std::move(users)) {}
+  explicit CRGetRegisteredUsersByFacebookId(std::vector<SocialUser> users);
 
-  bool isComplete() const override { return true; }
+  bool isWaitingToSendNextRequest() const override { return m_State == "INITIALIZED"; }
+  void sendNextRequest() override;
+  bool isWaitingForResponseFromRequestId(int requestId, int event) const override;
+  void handleResponseFromRequestId(int requestId, int event, const nlohmann::json& data) override;
+  bool isComplete() const override { return m_State == "COMPLETE_SUCCESS" || m_State == "COMPLETE_ERROR"; }
   void sendCompleteEvent() override;
+  std::vector<int> getSubRequestIds() const override;
 
   const std::vector<SocialUser>& searchResults() const { return m_FBIdSearchResults; }
+  const std::string& state() const { return m_State; }
 
  private:
   std::vector<SocialUser> m_FBIdSearchResults;
+  std::string m_State = "INITIALIZED";
+  int m_PendingRequestId = -1;
+  nlohmann::json m_CompletedResults;
 };

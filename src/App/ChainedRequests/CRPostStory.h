@@ -1,10 +1,9 @@
 #pragma once
-// Posts a story to a news feed, reporting one result under its request id. This form keeps what it was
-// made with and takes no step; its steps come with the social workflows.
+// Posts one story to a user's news feed. Reports 46 or 47 with the reply, 37 with the
+// data after a server error (57 for an unavailable server).
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-#include <utility>
 
 #include "App/ChainedRequests/ChainedRequest.h"
 
@@ -20,7 +19,15 @@ class CRPostStory : public ChainedRequest {
         m_OverrideValues(std::move(overrideValues)),
         m_ActionLink(std::move(actionLink)),
         m_Metadata(std::move(metadata)),
-        m_ImageURL(std::move(imageURL)) {}
+        m_ImageURL(std::move(imageURL)),
+        m_State(1) {}
+
+  bool isWaitingToSendNextRequest() const override { return m_State == 1; }
+  void sendNextRequest() override;
+  bool isWaitingForResponseFromRequestId(int requestId, int event) const override;
+  void handleResponseFromRequestId(int requestId, int event, const nlohmann::json& data) override;
+  bool isComplete() const override { return m_State >= 3 && m_State <= 5; }
+  void sendCompleteEvent() override;
 
   const std::optional<std::string>& ownerId() const { return m_OwnerId; }
   const std::optional<std::string>& category() const { return m_Category; }
@@ -38,4 +45,8 @@ class CRPostStory : public ChainedRequest {
   std::optional<std::string> m_ActionLink;
   std::optional<std::string> m_Metadata;
   std::optional<std::string> m_ImageURL;
+  int m_State;  // 1 ready, 2 sent, 3 succeeded, 4 failed, 5 failed by a service-level event
+  int m_PendingRequestId = -1;
+  int serviceEvent_ = 37;
+  nlohmann::json m_CompletedResults;
 };

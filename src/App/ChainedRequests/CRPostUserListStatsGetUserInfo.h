@@ -1,7 +1,7 @@
 #pragma once
-// Fetches the user records of a leaderboard list and reports them under its request id.
-// This form keeps the ids it was made with and takes no step; the user lookups come with
-// the story and statistics workflows.
+// Completes a leaderboard: fetches the full records of its users and hands them to the
+// social-network session, which posts the ranked result (81) under the leaderboard's
+// request id. A failed lookup hands over 82 with the lookup's data instead.
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,7 +10,6 @@
 
 class CRPostUserListStatsGetUserInfo : public ChainedRequest {
  public:
-  // Account ids (absent: none) and the leaderboard's user ids.
   CRPostUserListStatsGetUserInfo(std::optional<std::vector<std::string>> velmarIds,
                                  std::vector<std::string> zentariIds)
       : m_VelmarIds(std::move(velmarIds)), m_ZentariIds(std::move(zentariIds)) {
@@ -19,8 +18,16 @@ class CRPostUserListStatsGetUserInfo : public ChainedRequest {
   ~CRPostUserListStatsGetUserInfo() override {
     if (lastMadeSlot() == this) lastMadeSlot() = nullptr;
   }
-  // The latest one still alive (for tests), else null.
+  // The last one made while it lives (tests of the leaderboard replies look at it).
   static const CRPostUserListStatsGetUserInfo* lastMade() { return lastMadeSlot(); }
+
+  bool isWaitingToSendNextRequest() const override { return m_State == 1; }
+  void sendNextRequest() override;
+  bool isWaitingForResponseFromRequestId(int requestId, int event) const override;
+  void handleResponseFromRequestId(int requestId, int event, const nlohmann::json& data) override;
+  bool isComplete() const override { return m_State == 3 || m_State == 4; }
+  void sendCompleteEvent() override;
+  std::vector<int> getSubRequestIds() const override;
 
   const std::optional<std::vector<std::string>>& velmarIds() const { return m_VelmarIds; }
   const std::vector<std::string>& zentariIds() const { return m_ZentariIds; }
@@ -32,4 +39,7 @@ class CRPostUserListStatsGetUserInfo : public ChainedRequest {
   }
   std::optional<std::vector<std::string>> m_VelmarIds;
   std::vector<std::string> m_ZentariIds;
+  int m_State = 1;  // 1 ready, 2 sent, 3 succeeded, 4 failed
+  int m_PendingRequestId = -1;
+  nlohmann::json m_CompleteResults;
 };

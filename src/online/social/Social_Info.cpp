@@ -12,6 +12,7 @@
 #include "App/CoreData.h"
 #include "App/CoreEvents.h"
 #include "App/CoreMain.h"
+#include "App/SocialServiceFunctions.h"
 #include "StoreUI/WexoTargetedCrossPromotion.h"
 #include "host/foundation/Clock.h"
 #include "host/foundation/Log.h"
@@ -293,6 +294,7 @@ void Social_Info::userLoggedIn(const nlohmann::json& me, const std::string& acce
   fbuid_ = id;
   fbAccessToken_ = accessToken;
   mUser->facebookId = id;
+  SetFacebookSignedIn(true);
   if (loadPrevFBUid() != fbuid_) savePrevFBUid(fbuid_);
   if (IdentityModuleIsLoggedIn()) IdentityModuleMapFacebookUser(id);
   WexoTargetedCrossPromotion::getComponent().updateTag(2, "Y");
@@ -311,6 +313,7 @@ void Social_Info::userLogInCancelled() {
 
 void Social_Info::userLoggedOut() {
   PostDelayedEvent(kSocialEventFBLogoutDone, requestId_, nullptr, true);
+  SetFacebookSignedIn(false);
   fbFriendsArray_.reset();
   fbuid_.clear();
   fbAccessToken_.clear();

@@ -81,6 +81,10 @@ class Social_Info : public FacebookAgentDelegate, public GoogleAgentDelegate {
   const std::string& fbuid() const { return fbuid_; }
   const std::string& fbAccessToken() const { return fbAccessToken_; }
   const std::optional<std::vector<FacebookUser>>& fbFriendsArray() const { return fbFriendsArray_; }
+  // The friends matched with the identity service's users; none after a failed match.
+  void setFbFriendsArray(std::optional<std::vector<FacebookUser>> friends) {
+    fbFriendsArray_ = std::move(friends);
+  }
   void userLoggedIn(const nlohmann::json& me, const std::string& accessToken) override;
   // Reported to the running sign-in: while its request is in flight even during a
   // leaderboard renewal, whose caller would otherwise never hear back.

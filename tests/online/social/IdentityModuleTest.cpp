@@ -239,15 +239,27 @@ TEST_F(IdentityModule, InviteAndFacebookResultsStartTheirWorkflowsUnderTheSameId
                                                                       {{"userId", "0"}, {"facebookId", "f0"}}})}},
                              false);
   EXPECT_TRUE(seen.empty());
-  EXPECT_EQ(ChainedRequestManager::getInstance().count(), 3u);
-  ASSERT_TRUE(await([&] { return seen.size() == 3; }));
-  EXPECT_EQ(eventsFor(21).at(0).event, 174);
-  EXPECT_EQ(eventsFor(21).at(0).data["invitations"].size(), 2u);
+  auto& manager = ChainedRequestManager::getInstance();
+  ASSERT_EQ(manager.count(), 3u);
+  const auto all = manager.chainedRequests();
+  auto sent = std::dynamic_pointer_cast<CRInviteGetUserInfo>(all[0]);
+  auto received = std::dynamic_pointer_cast<CRInviteGetUserInfo>(all[1]);
+  auto facebook = std::dynamic_pointer_cast<CRGetRegisteredUsersByFacebookId>(all[2]);
+  ASSERT_TRUE(sent && received && facebook);
+  EXPECT_EQ(sent->getOriginalRequestId(), 21);
+  EXPECT_EQ(sent->inviteVelmarIds(), (std::vector<std::string>{"6002", "6001"}));
+  EXPECT_FALSE(sent->removesRequestIdOnFinish());
+  EXPECT_EQ(received->getOriginalRequestId(), 22);
+  EXPECT_EQ(facebook->getOriginalRequestId(), 23);
+  ASSERT_EQ(facebook->searchResults().size(), 1u);
+  EXPECT_EQ(facebook->searchResults()[0].facebookId, "f31");
+  // Nobody to look up: the empty invitation list is answered on the next pass; the
+  // others go on to fetch their users' records.
+  ASSERT_TRUE(await([&] { return !eventsFor(22).empty(); }));
   EXPECT_EQ(eventsFor(22).at(0).event, 176);
   EXPECT_TRUE(eventsFor(22).at(0).data["invitations"].empty());
-  const json users = eventsFor(23).at(0).data["userInfo"];
-  ASSERT_EQ(users.size(), 1u);
-  EXPECT_EQ(SocialUser::decode(users[0]).facebookId, "f31");
+  EXPECT_FALSE(sent->isWaitingToSendNextRequest());
+  EXPECT_FALSE(facebook->isWaitingToSendNextRequest());
 }
 
 // A failed Facebook-id lookup is reported as the failure it is.
