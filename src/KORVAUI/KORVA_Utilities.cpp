@@ -6,6 +6,7 @@
 #include "App/CoreEvents.h"
 #include "host/foundation/Directories.h"
 #include "host/foundation/Unicode.h"
+#include "host/graphics2d/Canvas.h"
 #include "host/graphics2d/ImageFiles.h"
 #include "host/graphics2d/TextLayout.h"
 #include "host/uikit/Label.h"
@@ -37,6 +38,25 @@ bool allCharacters(const std::string& text, const std::u32string& extra, bool al
 
 bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
+// The button's middle: its image repeated across the width at its own size, so the
+// stretched band keeps solid edges (a scaled picture fades out at its borders).
+class RepeatedImageView : public host::uikit::View {
+ public:
+  RepeatedImageView(std::shared_ptr<host::cg::Image> image, host::uikit::Rect frame)
+      : View(frame), image_(std::move(image)) {}
+  void draw(host::cg::Canvas& canvas) override {
+    const double w = image_->width(), h = image_->height(), width = bounds().width;
+    if (w <= 0) return;
+    canvas.save();
+    canvas.clipToRect({0, 0, width, h});
+    for (double x = 0; x < width; x += w) canvas.drawImage(*image_, {x, 0, w, h}, host::cg::ImageFit::Center);
+    canvas.restore();
+  }
+
+ private:
+  std::shared_ptr<host::cg::Image> image_;
+};
+
 }  // namespace
 
 KORVA_Utilities& KORVA_Utilities::sharedInstance() {
@@ -67,14 +87,14 @@ std::shared_ptr<host::uikit::View> KORVA_Utilities::getBackButton(const std::opt
 
   auto& images = pressed ? backImgsList_ : backHilightedImgsList_;
   if (images[0] && images[1] && images[2]) {
-    auto place = [&](const std::shared_ptr<host::cg::Image>& image, double x, double w) {
-      const double h = image->height();
-      button->addSubview(std::make_shared<host::uikit::ImageView>(image, Rect{x, (height - h) / 2, w, h}));
-    };
+    auto top = [&](const std::shared_ptr<host::cg::Image>& image) { return (height - image->height()) / 2; };
     const double left = images[0]->width(), right = images[2]->width();
-    place(images[0], 0, left);
-    place(images[1], left, std::max(0.0, width - right - left));
-    place(images[2], width - right, right);
+    button->addSubview(std::make_shared<host::uikit::ImageView>(images[0], Rect{0, top(images[0]), left,
+                                                                                double(images[0]->height())}));
+    button->addSubview(std::make_shared<RepeatedImageView>(
+        images[1], Rect{left, top(images[1]), std::max(0.0, width - right - left), double(images[1]->height())}));
+    button->addSubview(std::make_shared<host::uikit::ImageView>(
+        images[2], Rect{width - right, top(images[2]), right, double(images[2]->height())}));
   }
   if (title) {
     auto label = std::make_shared<host::uikit::Label>(Rect{7, 0, width - 7, height}, *title);
