@@ -19,6 +19,7 @@ struct BookState {
   bool creationFails = false;
   bool grant = true;
   int ordering = kSortByFirstName;
+  bool peopleSet = false;  // set in memory, or read from the home once
   std::vector<std::thread> answers;
 
   ~BookState() {
@@ -93,6 +94,12 @@ int comparePeopleByName(const Person& a, const Person& b, int ordering) {
 }
 
 std::shared_ptr<AddressBook> AddressBook::create(std::string* error) {
+  bool read;
+  {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    read = state().peopleSet;
+  }
+  if (!read && !loadFromHome()) setPeople({});
   std::lock_guard<std::mutex> lock(state().mutex);
   if (state().creationFails) {
     if (error) *error = "the address book cannot be opened";
@@ -122,6 +129,7 @@ std::vector<Person> AddressBook::copyArrayOfAllPeople() const { return people_; 
 void setPeople(std::vector<Person> people) {
   std::lock_guard<std::mutex> lock(state().mutex);
   state().people = std::move(people);
+  state().peopleSet = true;
 }
 
 void setAuthorizationStatus(int status) {
@@ -182,6 +190,7 @@ void resetForTesting() {
   waitForAccessAnswers();
   std::lock_guard<std::mutex> lock(state().mutex);
   state().people.clear();
+  state().peopleSet = false;
   state().status = kAuthorizationNotDetermined;
   state().creationFails = false;
   state().grant = true;

@@ -38,7 +38,8 @@ int comparePeopleByName(const Person& a, const Person& b, int ordering);
 
 class AddressBook {
  public:
-  // Null when the book cannot be opened (the error says why).
+  // Null when the book cannot be opened (the error says why). The first book reads the
+  // home's file unless the people were set in memory.
   static std::shared_ptr<AddressBook> create(std::string* error = nullptr);
   // Asks for access; the answer (granted or not) comes once, on another thread. A status
   // already decided is answered with it, also on another thread.
