@@ -1,6 +1,7 @@
 #include "KORVAUI/KORVA_DataManager.h"
 
 #include <algorithm>
+#include <tuple>
 #include <cstdio>
 #include <strings.h>
 
@@ -125,44 +126,41 @@ SocialIdList idList(std::initializer_list<SocialText> ids) {
   return out;
 }
 
-// The core's Facebook sign-out and friend list and the Gmail contacts are entries of the
-// online core that come with its Facebook and Google wiring. Until that is linked in, the
-// fallbacks below answer the request's error event (under listener 2), so the waiting call
-// completes as for any failure instead of staying pending.
-namespace korva_entries {
-template <typename... Args>
-int FacebookLogoutForListener(Args... args) {
-  const int listener = std::get<sizeof...(Args) - 1>(std::tuple<Args...>(args...));
-  const int id = PostDelayedErrorEvent(72, -1);
-  MapRequestToListener(id, listener);
-  return id;
-}
-template <typename... Args>
-int GetFacebookFriendsListForListener(Args... args) {
-  const int listener = std::get<sizeof...(Args) - 1>(std::tuple<Args...>(args...));
-  const int id = PostDelayedErrorEvent(80, -1);
-  MapRequestToListener(id, listener);
-  return id;
-}
-template <typename... Args>
-int GetGoogleContactsForListener(Args... args) {
-  const int listener = std::get<sizeof...(Args) - 1>(std::tuple<Args...>(args...));
-  const int id = PostDelayedErrorEvent(241, -1);
-  MapRequestToListener(id, listener);
-  return id;
-}
-}  // namespace korva_entries
+}  // namespace
 
-int startFacebookLogout() {
-  using namespace korva_entries;
-  return FacebookLogoutForListener(KORVA_DataManager::kListenerId);
+// The core's Facebook sign-out and friend list and the Gmail contacts are entries of the
+// online core that come with its Facebook and Google wiring. Where those entries are not
+// linked in, these fallbacks (templates, so a declared entry of the core wins overload
+// resolution) answer the request's error event under the listener, so the waiting call
+// completes as for any failure instead of staying pending.
+namespace {
+template <int ErrorEvent, typename... Args>
+int KorvaUnavailableEntry(Args... args) {
+  const int listener = std::get<sizeof...(Args) - 1>(std::tuple<Args...>(args...));
+  const int id = PostDelayedErrorEvent(ErrorEvent, -1);
+  MapRequestToListener(id, listener);
+  return id;
 }
-int startFacebookFriends() {
-  using namespace korva_entries;
-  return GetFacebookFriendsListForListener(KORVA_DataManager::kListenerId);
+}  // namespace
+
+template <typename... Args>
+static int FacebookLogoutForListener(Args... args) {
+  return KorvaUnavailableEntry<72>(args...);
 }
+template <typename... Args>
+static int GetFacebookFriendsListForListener(Args... args) {
+  return KorvaUnavailableEntry<80>(args...);
+}
+template <typename... Args>
+static int GetGoogleContactsForListener(Args... args) {
+  return KorvaUnavailableEntry<241>(args...);
+}
+
+namespace {
+
+int startFacebookLogout() { return FacebookLogoutForListener(KORVA_DataManager::kListenerId); }
+int startFacebookFriends() { return GetFacebookFriendsListForListener(KORVA_DataManager::kListenerId); }
 int startGoogleContacts(const SocialText& user, const SocialText& password) {
-  using namespace korva_entries;
   return GetGoogleContactsForListener(user, password, KORVA_DataManager::kListenerId);
 }
 
