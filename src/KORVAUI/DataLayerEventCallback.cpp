@@ -54,12 +54,14 @@ void report(const char* name, std::any result) {
 void fetchAvatars(const std::vector<std::string>& accountIds) {
   if (accountIds.empty()) return;
   KORVA_DataManager& dm = KORVA_DataManager::getSharedInstance();
-  dm.registerRequestWithErrorCallback(GetAvatarsByUserIdsForListener(accountIds, KORVA_DataManager::kListenerId), 110);
+  dm.registerRequestWithErrorCallback(
+      GetAvatarsByUserIdsForListener(accountIds, KORVA_DataManager::kListenerId), 110);
 }
 
 std::string createdTime(const std::optional<double>& seconds) {
   if (!seconds) return std::string();
-  return host::formatDatePattern(static_cast<int64_t>(*seconds * 1000.0), "MMM dd, yyyy", host::localeIdentifier());
+  return host::formatDatePattern(static_cast<int64_t>(*seconds * 1000.0), "MMM dd, yyyy",
+                                 host::localeIdentifier());
 }
 
 std::optional<std::string> firstLink(const NewsFeed_Content& content) {
@@ -107,7 +109,8 @@ void applyUser(KORVA_SocialUserSearchResult& result, const SocialUser& user) {
   result.mVelmarId = user.velmarId;
 }
 
-void pictureOrAvatar(KORVA_SocialUserSearchResult& result, const SocialUser& user, std::vector<std::string>& avatars) {
+void pictureOrAvatar(KORVA_SocialUserSearchResult& result, const SocialUser& user,
+                     std::vector<std::string>& avatars) {
   if (user.isAvatarFetched())
     result.mPictureUrl = user.avatar->imageUrl;
   else if (user.velmarId)
@@ -120,7 +123,8 @@ void reportSearch(KORVA_SearchResultList in, KORVA_SearchResultList notIn) {
   };
   std::stable_sort(in.begin(), in.end(), byName);
   std::stable_sort(notIn.begin(), notIn.end(), byName);
-  report("DL_FRIENDS_SEARCH_RETRIEVED", KORVA_DataDictionary{{"resultInKorva", in}, {"resultNotInKorva", notIn}});
+  report("DL_FRIENDS_SEARCH_RETRIEVED",
+         KORVA_DataDictionary{{"resultInKorva", in}, {"resultNotInKorva", notIn}});
 }
 
 // A Facebook friend or Gmail contact: a user record puts it among the players.
@@ -276,8 +280,8 @@ std::shared_ptr<SocialUser> inviteUser(const json& entry) {
 void receivedInvites(const json& data) {
   KORVA_NewsFeedList items;
   std::vector<std::string> avatars;
-  const std::string body =
-      KORVA_StringManager::getSharedInstance().getStringWithKey(KorvaText::KORVA_NEWS_FRIEND_REQUEST_BODY_STR);
+  const std::string body = KORVA_StringManager::getSharedInstance().getStringWithKey(
+      KorvaText::KORVA_NEWS_FRIEND_REQUEST_BODY_STR);
   for (const json& entry : list(data, "invitations")) {
     auto user = inviteUser(entry);
     if (!user) continue;
@@ -347,7 +351,8 @@ std::any errorCodeArray(const json& data) {
 }
 
 void startGameInfo() {
-  GetGameInfoForListener(std::vector<std::string>{std::to_string(GetAppSellId())}, KORVA_DataManager::kListenerId);
+  GetGameInfoForListener(std::vector<std::string>{std::to_string(GetAppSellId())},
+                         KORVA_DataManager::kListenerId);
 }
 
 // Success events whose result is built from their dictionary: without one they report
@@ -372,7 +377,8 @@ void handle(int event, int requestId, const json& data) {
       report("DL_SERVER_ERROR", std::string("0"));
       if (dm.hasRequestIdCallbacks) {
         auto it = dm.requestIdCallbacks.find(std::to_string(requestId));
-        const int errorEvent = it == dm.requestIdCallbacks.end() ? 0 : static_cast<int>(host::textToLongLong(it->second));
+        const int errorEvent =
+            it == dm.requestIdCallbacks.end() ? 0 : static_cast<int>(host::textToLongLong(it->second));
         DataLayerEventCallback(errorEvent, requestId, nullptr);
       }
       break;
@@ -409,7 +415,8 @@ void handle(int event, int requestId, const json& data) {
       report("DL_FRIENDS_SEARCH_RETRIEVED", KORVA_DataDictionary());
       break;
     case 241:
-      report("DL_FRIENDS_SEARCH_RETRIEVED", KORVA_DataDictionary{{"googleContactsError", std::string("YES")}});
+      report("DL_FRIENDS_SEARCH_RETRIEVED",
+             KORVA_DataDictionary{{"googleContactsError", std::string("YES")}});
       break;
     case 96: {
       const auto message = text(data, "message");
@@ -435,7 +442,8 @@ void handle(int event, int requestId, const json& data) {
       friendList(data);
       break;
     case 107:
-      dm.registerRequestWithErrorCallback(GetFriendListForListener(false, KORVA_DataManager::kListenerId), 103);
+      dm.registerRequestWithErrorCallback(GetFriendListForListener(false, KORVA_DataManager::kListenerId),
+                                          103);
       break;
     case 109:
       if (profile) {
@@ -505,7 +513,8 @@ void handle(int event, int requestId, const json& data) {
       break;
     case 178:
       if (profile && member(data, "status").is_object())
-        profile->emailDiscoverable = IdentityEmailOptInStatus::decode(member(data, "status")).discoverableByEmail;
+        profile->emailDiscoverable =
+            IdentityEmailOptInStatus::decode(member(data, "status")).discoverableByEmail;
       report("DL_EMAIL_DISCOVERABLE_RETRIEVED", json::array());
       break;
     case 179:
@@ -594,8 +603,9 @@ void handle(int event, int requestId, const json& data) {
       break;
     case 228: {
       const json& gallery = member(data, "gallery");
-      dm.avatarGallery =
-          gallery.is_object() ? std::make_shared<IdentityAvatarGallery>(IdentityAvatarGallery::decode(gallery)) : nullptr;
+      dm.avatarGallery = gallery.is_object()
+                             ? std::make_shared<IdentityAvatarGallery>(IdentityAvatarGallery::decode(gallery))
+                             : nullptr;
       report("DL_AVATAR_GALLERY_RETRIEVED", dm.avatarGallery);
       break;
     }

@@ -1,9 +1,10 @@
 #include "KORVAUI/KORVA_DataManager.h"
 
-#include <algorithm>
-#include <tuple>
-#include <cstdio>
 #include <strings.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <tuple>
 
 #include "App/CoreEvents.h"
 #include "App/CoreUserInfo.h"
@@ -27,28 +28,47 @@ int gUserLogoutRequestId = -1;
 
 namespace {
 
-constexpr const char* kNotificationNames[] = {
-    "DM_NEWS_UPDATES_DATA_RETRIEVED",      "DM_NEWS_UPDATES_RETRIEVED",
-    "DM_BANNER_RETRIEVED",                 "DM_NEWS_INVITES_DATA_RETRIEVED",
-    "DM_NEWS_CHALLENGES_RETRIEVED",        "DM_FRIENDS_RECEIVED_INVITES_RETRIEVED",
-    "DM_MY_FRIENDS_DATA_RETRIEVED",        "DM_MY_FRIENDS_RETRIEVED",
-    "DM_FRIENDS_SENT_INVITES_RETRIEVED",   "DM_PROFILE_DATA_RETRIEVED",
-    "DM_USER_PROFILE_RETRIEVED",           "DM_OWNED_GAMES_RETRIEVED",
-    "DM_AVATAR_GALLERY_RETRIEVED",         "DM_PROFILE_PRIVACY_RETRIEVED",
-    "DM_EMAIL_DISCOVERABLE_RETRIEVED",     "DM_FACEBOOK_DISCOVERABLE_RETRIEVED",
-    "DM_NEWS_AUTOPOST_RETRIEVED",          "DM_SAVE_SETTINGS_RETRIEVED",
-    "DM_FRIENDS_SEARCH_RETRIEVED",         "DM_FRIENDS_GAMES_RETRIEVED",
-    "DM_GET_TEMPLATE_MESSAGE",             "DM_GET_LOGO_MESSAGE",
-    "DM_DELETE_FRIEND_FETCHED",            "DM_ADD_FRIEND_FETCHED",
-    "DM_ACCEPT_FRIEND_FETCHED",            "DM_REJECT_FRIEND_FETCHED",
-    "DM_NEWS_STORY_DELETED",               "DM_FETCH_HTML_DOCUMENT",
-    "DM_USER_BLOCKED",                     "DM_USER_REPORTED",
-    "DM_AUTO_LOGIN",                       "DM_FB_LOGIN",
-    "DM_FB_LOGOUT",                        "DM_LOAD_AVATARS",
-    "DM_FACEBOOK_INVITE",                  "DM_USER_LOGOUT",
-    "DM_SERVER_ERROR",                     "DM_CUSTOM_SERVER_ERROR_MSG",
-    "DM_FETCH_REGISTRATION_MSG",           "DM_FETCH_HALVEX_DISABLED_MSG",
-    "DM_GET_IT_INVITE_SENT"};
+constexpr const char* kNotificationNames[] = {"DM_NEWS_UPDATES_DATA_RETRIEVED",
+                                              "DM_NEWS_UPDATES_RETRIEVED",
+                                              "DM_BANNER_RETRIEVED",
+                                              "DM_NEWS_INVITES_DATA_RETRIEVED",
+                                              "DM_NEWS_CHALLENGES_RETRIEVED",
+                                              "DM_FRIENDS_RECEIVED_INVITES_RETRIEVED",
+                                              "DM_MY_FRIENDS_DATA_RETRIEVED",
+                                              "DM_MY_FRIENDS_RETRIEVED",
+                                              "DM_FRIENDS_SENT_INVITES_RETRIEVED",
+                                              "DM_PROFILE_DATA_RETRIEVED",
+                                              "DM_USER_PROFILE_RETRIEVED",
+                                              "DM_OWNED_GAMES_RETRIEVED",
+                                              "DM_AVATAR_GALLERY_RETRIEVED",
+                                              "DM_PROFILE_PRIVACY_RETRIEVED",
+                                              "DM_EMAIL_DISCOVERABLE_RETRIEVED",
+                                              "DM_FACEBOOK_DISCOVERABLE_RETRIEVED",
+                                              "DM_NEWS_AUTOPOST_RETRIEVED",
+                                              "DM_SAVE_SETTINGS_RETRIEVED",
+                                              "DM_FRIENDS_SEARCH_RETRIEVED",
+                                              "DM_FRIENDS_GAMES_RETRIEVED",
+                                              "DM_GET_TEMPLATE_MESSAGE",
+                                              "DM_GET_LOGO_MESSAGE",
+                                              "DM_DELETE_FRIEND_FETCHED",
+                                              "DM_ADD_FRIEND_FETCHED",
+                                              "DM_ACCEPT_FRIEND_FETCHED",
+                                              "DM_REJECT_FRIEND_FETCHED",
+                                              "DM_NEWS_STORY_DELETED",
+                                              "DM_FETCH_HTML_DOCUMENT",
+                                              "DM_USER_BLOCKED",
+                                              "DM_USER_REPORTED",
+                                              "DM_AUTO_LOGIN",
+                                              "DM_FB_LOGIN",
+                                              "DM_FB_LOGOUT",
+                                              "DM_LOAD_AVATARS",
+                                              "DM_FACEBOOK_INVITE",
+                                              "DM_USER_LOGOUT",
+                                              "DM_SERVER_ERROR",
+                                              "DM_CUSTOM_SERVER_ERROR_MSG",
+                                              "DM_FETCH_REGISTRATION_MSG",
+                                              "DM_FETCH_HALVEX_DISABLED_MSG",
+                                              "DM_GET_IT_INVITE_SENT"};
 constexpr int kNotificationTypes = 41;
 
 const std::map<std::string, std::string>& dataLayerFunctions() {
@@ -117,7 +137,9 @@ std::optional<std::string> valueText(const KORVA_DataDictionary& values, const c
 }
 
 bool textBool(const std::optional<std::string>& t) { return t && host::textToBool(*t); }
-int textInt(const std::optional<std::string>& t) { return t ? static_cast<int>(host::textToLongLong(*t)) : 0; }
+int textInt(const std::optional<std::string>& t) {
+  return t ? static_cast<int>(host::textToLongLong(*t)) : 0;
+}
 
 SocialIdList idList(std::initializer_list<SocialText> ids) {
   std::vector<std::string> out;
@@ -378,7 +400,8 @@ void KORVA_DataManager::saveProfileSettings(int type, const KORVA_DataDictionary
     }
     case 1: {
       auto it = values.find("avatar");
-      const IdentityAvatar* avatar = it == values.end() ? nullptr : std::any_cast<IdentityAvatar>(&it->second);
+      const IdentityAvatar* avatar =
+          it == values.end() ? nullptr : std::any_cast<IdentityAvatar>(&it->second);
       if (avatar) setUserAvatar(*avatar);
       started(SetUserAvatarForListener(avatar ? avatar->avatarId : 0, kListenerId), 247);
       break;
@@ -452,9 +475,10 @@ void KORVA_DataManager::saveProfileSettings(int type, const KORVA_DataDictionary
 void KORVA_DataManager::fetchTemplateMessage(const std::optional<std::string>& templateType,
                                              const std::optional<nlohmann::json>& parameters) {
   newBatch({"fetchTemplateMessage:parameters:"}, 20);
-  nlohmann::json values = parameters ? *parameters
-                                     : nlohmann::json{{"USERNAME", textOrEmpty(GetCurrentSocialUserForUI().displayname())},
-                                                      {"GAMENAME", textOrEmpty(GetGameNameForUI())}};
+  nlohmann::json values =
+      parameters ? *parameters
+                 : nlohmann::json{{"USERNAME", textOrEmpty(GetCurrentSocialUserForUI().displayname())},
+                                  {"GAMENAME", textOrEmpty(GetGameNameForUI())}};
   started(GetMessageTemplateForListener(templateType, values, kListenerId), 97);
 }
 
@@ -478,7 +502,8 @@ void KORVA_DataManager::addFriend(const KORVA_SocialUserSearchResult& result) {
   const int source = result.mGmailId ? 2 : result.mFacebookId ? 3 : 1;
   started(InviteFriendForListener(result.mVelmarId, source, std::string("halvex_push_friendadd"),
                                   {{"USERNAME", textOrEmpty(GetCurrentSocialUserForUI().displayname())}},
-                                  {{"SOURCE", "Halvex"}, {"LANDING_PAGE", "qzhalvex://feeds/invites"}}, kListenerId),
+                                  {{"SOURCE", "Halvex"}, {"LANDING_PAGE", "qzhalvex://feeds/invites"}},
+                                  kListenerId),
           102);
 }
 
@@ -530,11 +555,12 @@ void KORVA_DataManager::fbLogout() {
 
 void KORVA_DataManager::inviteFacebookFriend(const KORVA_SocialUserSearchResult& result) {
   newBatch({"inviteFacebookFriend:"}, 34);
-  started(InviteFacebookFriendForListener(result.mFacebookId, std::string("halvex_invite_facebook"),
-                                          {{"USERNAME", textOrEmpty(GetCurrentSocialUserForUI().displayname())},
-                                           {"GAMENAME", textOrEmpty(GetGameNameForUI())}},
-                                          kListenerId),
-          149);
+  started(
+      InviteFacebookFriendForListener(result.mFacebookId, std::string("halvex_invite_facebook"),
+                                      {{"USERNAME", textOrEmpty(GetCurrentSocialUserForUI().displayname())},
+                                       {"GAMENAME", textOrEmpty(GetGameNameForUI())}},
+                                      kListenerId),
+      149);
 }
 
 void KORVA_DataManager::userLogout() {
@@ -558,7 +584,8 @@ void KORVA_DataManager::fetchHalvexDisabledMessage() {
 
 void KORVA_DataManager::sendGetItInvite(const std::optional<std::string>& targetUserId) {
   newBatch({"sendGetItInvite:"}, 40);
-  started(SendChallengeForListener(targetUserId, std::nullopt, std::nullopt, nullptr, nullptr, kListenerId), 99);
+  started(SendChallengeForListener(targetUserId, std::nullopt, std::nullopt, nullptr, nullptr, kListenerId),
+          99);
 }
 
 void KORVA_DataManager::addPersistent(const char* function, const char* dataLayerName, int type) {
@@ -595,7 +622,8 @@ void KORVA_DataManager::fetchSearchFriendsResult(int network, const nlohmann::js
   switch (network) {
     case 0: {
       namespace ab = host::addressbook;
-      if (host::uikit::systemVersionAtLeast("6.0") && ab::authorizationStatus() == ab::kAuthorizationNotDetermined) {
+      if (host::uikit::systemVersionAtLeast("6.0") &&
+          ab::authorizationStatus() == ab::kAuthorizationNotDetermined) {
         auto book = ab::AddressBook::create();
         if (!book) {
           // Reported like refused access, so the search does not wait behind its pop-up.
@@ -652,7 +680,8 @@ void KORVA_DataManager::fetchLocalContacts() {
   namespace ab = host::addressbook;
   std::string error;
   auto book = ab::AddressBook::create(&error);
-  if (!book || (host::uikit::systemVersionAtLeast("6.0") && ab::authorizationStatus() != ab::kAuthorizationAuthorized)) {
+  if (!book || (host::uikit::systemVersionAtLeast("6.0") &&
+                ab::authorizationStatus() != ab::kAuthorizationAuthorized)) {
     reportSearch({}, {}, false);
     return;
   }
@@ -661,7 +690,8 @@ void KORVA_DataManager::fetchLocalContacts() {
   std::stable_sort(people.begin(), people.end(), [ordering](const ab::Person& a, const ab::Person& b) {
     return ab::comparePeopleByName(a, b, ordering) < 0;
   });
-  if (!contactsList) contactsList = std::make_shared<std::map<std::string, std::shared_ptr<KORVA_SocialUserSearchResult>>>();
+  if (!contactsList)
+    contactsList = std::make_shared<std::map<std::string, std::shared_ptr<KORVA_SocialUserSearchResult>>>();
   contactsList->clear();
   contactsOrder.clear();
   auto put = [&](const std::string& key, const std::shared_ptr<KORVA_SocialUserSearchResult>& result) {
@@ -707,7 +737,8 @@ void KORVA_DataManager::handleGoogleContactsSearchRetrieved() { reportSearch({},
 
 // --- Completion ---
 
-void KORVA_DataManager::handleDataLayerCallCompleted(const std::string& dataLayerName, const std::any& result) {
+void KORVA_DataManager::handleDataLayerCallCompleted(const std::string& dataLayerName,
+                                                     const std::any& result) {
   const std::optional<std::string> function = getCallbackNameFromNotificationName(dataLayerName);
   if (!function) return;
   std::vector<int> touched;
@@ -728,8 +759,9 @@ void KORVA_DataManager::dispatchEventIfBatchComplete(int batchId) {
   const char* name = nullptr;
   for (const auto& call : mCalls) {
     if (call->mBatchId != batchId) continue;
-    QRLNLog(format("Dispatch: Call: %s ::: Complete: %d ::: BatchId: %d Notification: %s", call->mFunctionName.c_str(),
-                   call->mIsComplete ? 1 : 0, call->mBatchId, call->mNotificationName));
+    QRLNLog(format("Dispatch: Call: %s ::: Complete: %d ::: BatchId: %d Notification: %s",
+                   call->mFunctionName.c_str(), call->mIsComplete ? 1 : 0, call->mBatchId,
+                   call->mNotificationName));
     if (!call->mIsComplete) return;
     notification.objects[call->mFunctionName] = call->mData;  // a nil result is an empty value
     remembered.push_back(call);
@@ -743,8 +775,9 @@ void KORVA_DataManager::dispatchEventIfBatchComplete(int batchId) {
   for (const auto& call : remembered) {
     auto it = std::find(mCalls.begin(), mCalls.end(), call);
     if (it == mCalls.end()) continue;
-    QRLNLog(format("Removing: Call: %s ::: Complete: %d ::: BatchId: %d Notification: %s", call->mFunctionName.c_str(),
-                   call->mIsComplete ? 1 : 0, call->mBatchId, call->mNotificationName));
+    QRLNLog(format("Removing: Call: %s ::: Complete: %d ::: BatchId: %d Notification: %s",
+                   call->mFunctionName.c_str(), call->mIsComplete ? 1 : 0, call->mBatchId,
+                   call->mNotificationName));
     mCalls.erase(it);
   }
 }
@@ -810,7 +843,8 @@ int KORVA_DataManager::fetchNewsInvitesBadgeCount() const { return GetFriendsBad
 void KORVA_DataManager::resetNewsInvitesBadgeCount() { ResetNewsInvitesBadgeCountForUI(); }
 int KORVA_DataManager::getChallengesBadgeCount() const { return GetChallengesBadgeCounterForUI(); }
 void KORVA_DataManager::setChallengesBadgeCount(int count) { SetChallengesBadgeCounterForUI(count); }
-std::optional<SocialUser> KORVA_DataManager::getUserImmediate(const std::optional<std::string>& userId) const {
+std::optional<SocialUser> KORVA_DataManager::getUserImmediate(
+    const std::optional<std::string>& userId) const {
   return GetCachedUserByZentariIdForUI(userId);
 }
 std::optional<SocialUser> KORVA_DataManager::getUserImmediateByVelmarId(
@@ -845,8 +879,8 @@ std::string KORVA_DataManager::getLastLoginString(std::optional<int64_t> wallMs)
     if (dateDay == nowDay)
       return texts
           .getStringWithKeyAndData(KorvaText::KORVA_STRING_TODAY_WITH_DATE_STR, "%DATE%",
-                                   host::formatDateStyle(*wallMs, host::DateStyle::None, host::DateStyle::Short,
-                                                         host::localeIdentifier()))
+                                   host::formatDateStyle(*wallMs, host::DateStyle::None,
+                                                         host::DateStyle::Short, host::localeIdentifier()))
           .value_or("");
     return texts.getStringWithKey(KorvaText::KORVA_STRING_ONE_DAY_AGO_STR);
   }
@@ -860,7 +894,8 @@ std::string KORVA_DataManager::getLastLoginString(std::optional<int64_t> wallMs)
 
 std::string KORVA_DataManager::getStringFromDate(std::optional<int64_t> wallMs) const {
   if (!wallMs) return std::string();
-  return host::formatDateStyle(*wallMs, host::DateStyle::Short, host::DateStyle::Short, host::localeIdentifier());
+  return host::formatDateStyle(*wallMs, host::DateStyle::Short, host::DateStyle::Short,
+                               host::localeIdentifier());
 }
 
 std::string KORVA_DataManager::getFullnameString(const SocialUser* user) {
@@ -893,7 +928,8 @@ std::string KORVA_DataManager::getMoreGamesLink() const {
 }
 
 std::string KORVA_DataManager::getProductLink(int productId) const {
-  std::string link = std::string(kMoreGamesPage) + "?ep=mg&p=%prodid%&mc=HALVEX_CH_NowPlaying&u1=Halvex_NowPlaying";
+  std::string link =
+      std::string(kMoreGamesPage) + "?ep=mg&p=%prodid%&mc=HALVEX_CH_NowPlaying&u1=Halvex_NowPlaying";
   link.replace(link.find("%prodid%"), 8, std::to_string(productId));
   return link;
 }

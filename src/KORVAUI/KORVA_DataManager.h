@@ -9,12 +9,11 @@
 #include <any>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "KORVAUI/KORVA_DataCall.h"
 #include "KORVAUI/KORVA_MyProfile.h"

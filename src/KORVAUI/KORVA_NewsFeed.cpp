@@ -17,9 +17,9 @@ std::string KORVA_NewsFeed::description() const {
   auto t = [](const Text& text) { return text ? *text : std::string("(null)"); };
   std::string out;
   for (const std::string& part :
-       {t(mNewsFeedId), t(mUserName), t(mPictureLink), t(mMessage), t(mCreatedTime), std::to_string(mFeedType),
-        t(mTargetLink), t(mVelmarId), t(mZentariId), t(mSellId), t(mProductId), t(mMetadata), t(mTitle),
-        std::string(mChallengeable ? "1" : "0")}) {
+       {t(mNewsFeedId), t(mUserName), t(mPictureLink), t(mMessage), t(mCreatedTime),
+        std::to_string(mFeedType), t(mTargetLink), t(mVelmarId), t(mZentariId), t(mSellId), t(mProductId),
+        t(mMetadata), t(mTitle), std::string(mChallengeable ? "1" : "0")}) {
     if (!out.empty()) out += ' ';
     out += part;
   }
@@ -28,10 +28,12 @@ std::string KORVA_NewsFeed::description() const {
 
 int NewsFeedTypeForCategory(const std::optional<std::string>& categoryLabel) {
   if (!categoryLabel) return kNewsFeedOther;
-  static const std::pair<const char*, int> kinds[] = {
-      {"halvex_promotion", kNewsFeedPromotion},     {"halvex_score", kNewsFeedScore},
-      {"halvex_achievement", kNewsFeedAchievement}, {"halvex_news", kNewsFeedNews},
-      {"halvex_info", kNewsFeedInfo},               {"halvex_gameplay", kNewsFeedGameplay}};
+  static const std::pair<const char*, int> kinds[] = {{"halvex_promotion", kNewsFeedPromotion},
+                                                      {"halvex_score", kNewsFeedScore},
+                                                      {"halvex_achievement", kNewsFeedAchievement},
+                                                      {"halvex_news", kNewsFeedNews},
+                                                      {"halvex_info", kNewsFeedInfo},
+                                                      {"halvex_gameplay", kNewsFeedGameplay}};
   for (const auto& [label, kind] : kinds)
     if (*categoryLabel == label) return kind;
   return kNewsFeedOther;

@@ -20,8 +20,8 @@ void KORVA_PopupMessageManager::closePopupMessage() {
 void KORVA_PopupMessageManager::showPopupErrorMessage(const std::string& title,
                                                       const std::optional<std::string>& message,
                                                       const void* delegate, const std::string& cancelButton,
-                                                      const std::optional<std::string>& otherButton, int priority,
-                                                      bool forceFullScreen) {
+                                                      const std::optional<std::string>& otherButton,
+                                                      int priority, bool forceFullScreen) {
   ErrorPopup popup{title, message, delegate, cancelButton, otherButton, priority, forceFullScreen};
   // The one shown stays first; the waiting ones are ordered by priority, first come first
   // among equals.

@@ -7,7 +7,8 @@ std::shared_ptr<host::cg::Image> KORVA_SocialUserSearchResult::mPicture() const 
   if (picture_) return picture_;
   static std::shared_ptr<host::cg::Image> fallback;
   if (!fallback) {
-    if (auto path = host::bundleResourcePath("res/default_avatar_40x40.png")) fallback = host::cg::loadImageFile(*path);
+    if (auto path = host::bundleResourcePath("res/default_avatar_40x40.png"))
+      fallback = host::cg::loadImageFile(*path);
   }
   return fallback;
 }

@@ -18,10 +18,17 @@ StringManagerInstance& stringManagerState() {
 }
 
 constexpr const char* kLanguageCodes[] = {"zh", "en", "fr", "de", "it", "ja", "ko", "es", "nl", "ru", "pt"};
-constexpr const char* kLanguageFiles[] = {"Chinese Simplified Text", "English Text", "French Text",
-                                          "German Text",             "Italian Text", "Japanese Text",
-                                          "Korean Text",             "Spanish Text", "Dutch Text",
-                                          "Russian Text",            "Portuguese Brazilian Text"};
+constexpr const char* kLanguageFiles[] = {"Chinese Simplified Text",
+                                          "English Text",
+                                          "French Text",
+                                          "German Text",
+                                          "Italian Text",
+                                          "Japanese Text",
+                                          "Korean Text",
+                                          "Spanish Text",
+                                          "Dutch Text",
+                                          "Russian Text",
+                                          "Portuguese Brazilian Text"};
 constexpr int kEnglish = 2;
 
 }  // namespace

@@ -2,11 +2,11 @@
 // The overlay's text table: every text of the overlay and account screens by an integer
 // key (KorvaText::Key) in the current language, read from the language's property list
 // in the bundle ("English Text.plist", ...). Any language the table lacks reads English.
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
 #include "KORVAUI/KorvaTextKeys.h"
-#include <nlohmann/json.hpp>
 
 class KORVA_StringManager {
  public:

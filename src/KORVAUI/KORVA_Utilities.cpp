@@ -68,7 +68,8 @@ void KORVA_Utilities::loadImages() {
   if (loaded_) return;
   loaded_ = true;
   const char* pressed[] = {"orange_back_left.png", "orange_back_repeat.png", "orange_back_right.png"};
-  const char* normal[] = {"orange_back_left_reg.png", "orange_back_repeat_reg.png", "orange_back_right_reg.png"};
+  const char* normal[] = {"orange_back_left_reg.png", "orange_back_repeat_reg.png",
+                          "orange_back_right_reg.png"};
   for (int i = 0; i < 3; ++i) {
     backImgsList_[i] = bundleImage(pressed[i]);
     backHilightedImgsList_[i] = bundleImage(normal[i]);
@@ -76,7 +77,7 @@ void KORVA_Utilities::loadImages() {
 }
 
 std::shared_ptr<host::uikit::View> KORVA_Utilities::getBackButton(const std::optional<std::string>& title,
-                                                                 host::uikit::Rect frame, bool pressed) {
+                                                                  host::uikit::Rect frame, bool pressed) {
   loadImages();
   using host::uikit::Rect;
   const host::cg::TextStyle font = backButtonFont();
@@ -89,10 +90,11 @@ std::shared_ptr<host::uikit::View> KORVA_Utilities::getBackButton(const std::opt
   if (images[0] && images[1] && images[2]) {
     auto top = [&](const std::shared_ptr<host::cg::Image>& image) { return (height - image->height()) / 2; };
     const double left = images[0]->width(), right = images[2]->width();
-    button->addSubview(std::make_shared<host::uikit::ImageView>(images[0], Rect{0, top(images[0]), left,
-                                                                                double(images[0]->height())}));
+    button->addSubview(std::make_shared<host::uikit::ImageView>(
+        images[0], Rect{0, top(images[0]), left, double(images[0]->height())}));
     button->addSubview(std::make_shared<RepeatedImageView>(
-        images[1], Rect{left, top(images[1]), std::max(0.0, width - right - left), double(images[1]->height())}));
+        images[1],
+        Rect{left, top(images[1]), std::max(0.0, width - right - left), double(images[1]->height())}));
     button->addSubview(std::make_shared<host::uikit::ImageView>(
         images[2], Rect{width - right, top(images[2]), right, double(images[2]->height())}));
   }
@@ -153,4 +155,6 @@ bool KORVA_Utilities::isValidPasswordCharacters(const std::string& text) {
   return allCharacters(text, U"'`!@#$%^&*()_={}:;<>+-[]", true);
 }
 
-bool KORVA_Utilities::isValidAgeCharacters(const std::string& text) { return allCharacters(text, U"0123456789", false); }
+bool KORVA_Utilities::isValidAgeCharacters(const std::string& text) {
+  return allCharacters(text, U"0123456789", false);
+}

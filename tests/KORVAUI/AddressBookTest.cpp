@@ -30,7 +30,9 @@ TEST(AddressBook, ReadsThePeopleFromTheHomeAndSortsThemInTheUsersOrder) {
   EXPECT_EQ(people[0].imageData.substr(1, 3), "PNG");
   EXPECT_EQ(people[1].phones, std::vector<std::string>{"555"});  // a number is not a phone text
   auto byName = [](int ordering) {
-    return [ordering](const ab::Person& a, const ab::Person& b) { return ab::comparePeopleByName(a, b, ordering) < 0; };
+    return [ordering](const ab::Person& a, const ab::Person& b) {
+      return ab::comparePeopleByName(a, b, ordering) < 0;
+    };
   };
   std::sort(people.begin(), people.end(), byName(ab::kSortByFirstName));
   EXPECT_EQ(people[0].firstName, "Al");

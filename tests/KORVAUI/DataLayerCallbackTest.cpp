@@ -23,9 +23,10 @@ class DataLayerCallback : public korvatest::DataLayerTest {
   // Every call's result is collected from the notifications posted.
   void SetUp() override {
     DataLayerTest::SetUp();
-    host::NotificationCenter::defaultCenter().addNotificationObserver(&reports, "", [this](const host::Notification& n) {
-      for (const auto& [function, value] : n.objects) reports.push_back({function, value});
-    });
+    host::NotificationCenter::defaultCenter().addNotificationObserver(
+        &reports, "", [this](const host::Notification& n) {
+          for (const auto& [function, value] : n.objects) reports.push_back({function, value});
+        });
   }
   void TearDown() override {
     host::NotificationCenter::defaultCenter().removeObserver(&reports, "");
@@ -38,15 +39,38 @@ class DataLayerCallback : public korvatest::DataLayerTest {
     dm().notifyAvatarsLoaded();
     dm().notifyServerError();
     dm().notifyCustomServerErrorMessage();
-    for (const char* function :
-         {"fetchNewsUpdates", "fetchBanner:", "fetchNewsChallenges", "fetchSentInvites", "fetchReceivedInvites",
-          "fetchMyFriends", "fetchSearchFriendsResult:parameters:", "fetchUserProfile", "fetchOwnedGames",
-          "fetchAvatarGallery", "saveProfileSettings:values:", "fetchTemplateMessage:parameters:",
-          "fetchLogoMessage:overrideValues:", "fetchProfilePrivacy", "fetchEmailDiscoverable", "fetchFBDiscoverable",
-          "fetchPostStoryPrivacySettings", "deleteFriend:", "addFriend:", "acceptFriend:", "rejectFriend:",
-          "deleteStory:", "fetchDocument:", "blockUser:", "reportUser:withMessage:", "fbLogin", "fbLogout",
-          "inviteFacebookFriend:", "userLogout", "fetchRegistrationMessage", "fetchHalvexDisabledMessage",
-          "sendGetItInvite:"})
+    for (const char* function : {"fetchNewsUpdates",
+                                 "fetchBanner:",
+                                 "fetchNewsChallenges",
+                                 "fetchSentInvites",
+                                 "fetchReceivedInvites",
+                                 "fetchMyFriends",
+                                 "fetchSearchFriendsResult:parameters:",
+                                 "fetchUserProfile",
+                                 "fetchOwnedGames",
+                                 "fetchAvatarGallery",
+                                 "saveProfileSettings:values:",
+                                 "fetchTemplateMessage:parameters:",
+                                 "fetchLogoMessage:overrideValues:",
+                                 "fetchProfilePrivacy",
+                                 "fetchEmailDiscoverable",
+                                 "fetchFBDiscoverable",
+                                 "fetchPostStoryPrivacySettings",
+                                 "deleteFriend:",
+                                 "addFriend:",
+                                 "acceptFriend:",
+                                 "rejectFriend:",
+                                 "deleteStory:",
+                                 "fetchDocument:",
+                                 "blockUser:",
+                                 "reportUser:withMessage:",
+                                 "fbLogin",
+                                 "fbLogout",
+                                 "inviteFacebookFriend:",
+                                 "userLogout",
+                                 "fetchRegistrationMessage",
+                                 "fetchHalvexDisabledMessage",
+                                 "sendGetItInvite:"})
       dm().mCalls.push_back(KORVA_DataCall::dataCallForFunction(function, batch++, "DM_SERVER_ERROR"));
   }
   struct Report {
@@ -66,10 +90,14 @@ std::string describe(const std::any& v) {
     return keys + "}";
   }
   if (const auto* l = std::any_cast<KORVA_NewsFeedList>(&v)) return "news[" + std::to_string(l->size()) + "]";
-  if (const auto* u = std::any_cast<std::vector<SocialUser>>(&v)) return "users[" + std::to_string(u->size()) + "]";
-  if (const auto* g = std::any_cast<std::vector<GameInfo>>(&v)) return "games[" + std::to_string(g->size()) + "]";
-  if (const auto* p = std::any_cast<std::shared_ptr<KORVA_MyProfile>>(&v)) return *p ? "profile" : "no profile";
-  if (const auto* a = std::any_cast<std::shared_ptr<IdentityAvatarGallery>>(&v)) return *a ? "gallery" : "no gallery";
+  if (const auto* u = std::any_cast<std::vector<SocialUser>>(&v))
+    return "users[" + std::to_string(u->size()) + "]";
+  if (const auto* g = std::any_cast<std::vector<GameInfo>>(&v))
+    return "games[" + std::to_string(g->size()) + "]";
+  if (const auto* p = std::any_cast<std::shared_ptr<KORVA_MyProfile>>(&v))
+    return *p ? "profile" : "no profile";
+  if (const auto* a = std::any_cast<std::shared_ptr<IdentityAvatarGallery>>(&v))
+    return *a ? "gallery" : "no gallery";
   return "?";
 }
 
@@ -168,7 +196,8 @@ TEST_F(DataLayerCallback, EveryEventReportsItsNameAndResultWithAndWithoutADictio
       {111, nullptr, nullptr, ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.event) + (c.data.is_null() ? " without a dictionary" : " with a dictionary"));
+    SCOPED_TRACE(std::to_string(c.event) +
+                 (c.data.is_null() ? " without a dictionary" : " with a dictionary"));
     // Follow-ups (owned games after a feed page) add calls of their own; the table looks
     // only at the event's report.
     std::erase_if(dm().mCalls, [](const auto& call) {
@@ -365,7 +394,7 @@ TEST_F(DataLayerCallback, NewsRecordsAreBuiltFromTheFeedChallengesAndInvitations
   EXPECT_EQ(news[0]->mZentariId, "U77");
   EXPECT_EQ(news[0]->mCreatedTime, "Jan 01, 2026");
   EXPECT_EQ(news[1]->mFeedType, kNewsFeedOther);  // letter case differs
-  EXPECT_FALSE(news[1]->mTargetLink);              // an empty link list
+  EXPECT_FALSE(news[1]->mTargetLink);             // an empty link list
 
   // Badge-only batches make no challenge records.
   reports.clear();
@@ -410,7 +439,8 @@ TEST(KorvaNewsFeed, EqualByIdAndHashedAlike) {
   c.mNewsFeedId = "8";
   EXPECT_FALSE(a.isEqualNewsFeed(c));
   a.mFeedType = 8;
-  EXPECT_EQ(a.description(), "7 (null) (null) one (null) 8 (null) (null) (null) (null) (null) (null) (null) 0");
+  EXPECT_EQ(a.description(),
+            "7 (null) (null) one (null) 8 (null) (null) (null) (null) (null) (null) (null) 0");
 }
 
 }  // namespace

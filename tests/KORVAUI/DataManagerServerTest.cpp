@@ -22,8 +22,8 @@ class DataManagerOnServer : public onlinetest::FakeServerCoreTest {
   void SetUp() override {
     FakeServerCoreTest::SetUp();
     for (const char* table : {"English Text.plist", "French Text.plist"})
-      std::filesystem::copy_file(std::filesystem::path(ZIBS_KORVA_BUNDLE) / "res" / table, bundle / "res" / table,
-                                 std::filesystem::copy_options::overwrite_existing);
+      std::filesystem::copy_file(std::filesystem::path(ZIBS_KORVA_BUNDLE) / "res" / table,
+                                 bundle / "res" / table, std::filesystem::copy_options::overwrite_existing);
     fakeservices::addOverlayRoutes(server, "1001");
     startKnownCore({"user", "friends", "avatars"});
     userInfo().m_LangCode = "en";
@@ -32,10 +32,11 @@ class DataManagerOnServer : public onlinetest::FakeServerCoreTest {
     IdentityModuleSetLoggedIn(true, 1001);
     IdentityModuleSetAuthToken(std::string("tok"));
     dm().resetForTesting();
-    host::NotificationCenter::defaultCenter().addNotificationObserver(
-        this, "", [this](const host::Notification& n) {
-          if (n.name.rfind("DM_", 0) == 0) posted.push_back(n);
-        });
+    host::NotificationCenter::defaultCenter().addNotificationObserver(this, "",
+                                                                      [this](const host::Notification& n) {
+                                                                        if (n.name.rfind("DM_", 0) == 0)
+                                                                          posted.push_back(n);
+                                                                      });
   }
   void TearDown() override {
     host::NotificationCenter::defaultCenter().removeObserver(this, "");
@@ -62,7 +63,8 @@ TEST_F(DataManagerOnServer, APrivacySaveIsAnsweredByTheServerAndPostsOnceAfterIt
   dm().saveProfileSettings(8, {{"privacy", std::string("1")}});
   ASSERT_TRUE(await([&] {
     return server.requestCount("/friends/user/1001/visibility") > 0 &&
-           server.requestCount("/user/api/core/changeEmailOptinStatus") > 0 && count("DM_SAVE_SETTINGS_RETRIEVED") > 0;
+           server.requestCount("/user/api/core/changeEmailOptinStatus") > 0 &&
+           count("DM_SAVE_SETTINGS_RETRIEVED") > 0;
   }));
   // Both answers are in once neither request is in flight; the second posts nothing.
   const int privacy = requestFor(267), visibility = requestFor(237);

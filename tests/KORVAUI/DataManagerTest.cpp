@@ -10,11 +10,11 @@
 #include "KORVAUI/KORVA_NewsFeed.h"
 #include "KORVAUI/KORVA_StringManager.h"
 #include "KorvaTestSupport.h"
+#include "host/device/Device.h"
+#include "host/foundation/Clock.h"
+#include "host/foundation/DateFormat.h"
 #include "online/social/IdentityModule.h"
 #include "online/social/QZMTX_KORVAData.h"
-#include "host/foundation/Clock.h"
-#include "host/device/Device.h"
-#include "host/foundation/DateFormat.h"
 
 namespace {
 
@@ -110,7 +110,7 @@ TEST_F(DataManager, TheProfileBatchStartsSevenRequestsForTheUserAndTwoForAFriend
     size_t calls;
   } cases[] = {{&self, 7}, {&friendUser, 2}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(*c.user->qzmobileUserId);
+    SCOPED_TRACE(c.user->qzmobileUserId.value_or("(none)"));
     notifications.clear();
     const int before = requestsRegistered();
     dm().fetchProfileBatch(*c.user);
@@ -228,7 +228,8 @@ TEST_F(DataManager, NamesOfTypesAndDataLayerResults) {
   EXPECT_STREQ(KORVA_DataManager::getNotificationTypeAsString(-1), "");
   EXPECT_EQ(KORVA_DataManager::getCallbackNameFromNotificationName("DL_SAVE_SETTIGNS_RETRIEVED"),
             "saveProfileSettings:values:");
-  EXPECT_EQ(KORVA_DataManager::getCallbackNameFromNotificationName("DL_USER_RERPORTED"), "reportUser:withMessage:");
+  EXPECT_EQ(KORVA_DataManager::getCallbackNameFromNotificationName("DL_USER_RERPORTED"),
+            "reportUser:withMessage:");
   EXPECT_FALSE(KORVA_DataManager::getCallbackNameFromNotificationName("DL_SAVE_SETTINGS_RETRIEVED"));
 }
 
@@ -244,10 +245,12 @@ TEST_F(DataManager, LastLoginTextsCountDaysAndTheLocalDayAtMidnight) {
   struct Case {
     int64_t ago;
     const char* text;
-  } cases[] = {{6 * day, "6 days ago"},    {7 * day, "1 week ago"},      {13 * day, "1 week ago"},
-               {14 * day, "2 weeks ago"},  {27 * day, "3 weeks ago"},    {28 * day, "1 month ago"},
-               {59 * day, "1 month ago"},  {60 * day, "2 months ago"},   {89 * day, "2 months ago"},
-               {day, "1 day ago"},         {day + day / 2, "1 day ago"}, {50 * 60000, "1 day ago"},
+  } cases[] = {{6 * day, "6 days ago"},       {7 * day, "1 week ago"},
+               {13 * day, "1 week ago"},      {14 * day, "2 weeks ago"},
+               {27 * day, "3 weeks ago"},     {28 * day, "1 month ago"},
+               {59 * day, "1 month ago"},     {60 * day, "2 months ago"},
+               {89 * day, "2 months ago"},    {day, "1 day ago"},
+               {day + day / 2, "1 day ago"},  {50 * 60000, "1 day ago"},
                {10 * 60000, "Today at 00:20"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

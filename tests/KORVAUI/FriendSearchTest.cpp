@@ -45,13 +45,13 @@ class FriendSearch : public korvatest::DataLayerTest {
 TEST_F(FriendSearch, ContactsAreKeyedByTheirFirstAddressElseTheirFirstPhoneNumber) {
   ab::setAuthorizationStatus(ab::kAuthorizationAuthorized);
   ab::setPeople({
-      person(std::nullopt, std::string("Moreau"), {}, {"555-0101"}),       // last name only
-      person(std::nullopt, std::nullopt, {"noname@example.com"}, {}),       // listed by address
-      person(std::nullopt, std::nullopt, {}, {"555-0102"}),                 // listed by number
+      person(std::nullopt, std::string("Moreau"), {}, {"555-0101"}),   // last name only
+      person(std::nullopt, std::nullopt, {"noname@example.com"}, {}),  // listed by address
+      person(std::nullopt, std::nullopt, {}, {"555-0102"}),            // listed by number
       person(std::string("Ann"), std::string("Lee"), {"ann@example.com", "ann2@example.com"}, {"555-0103"}),
-      person(std::string("Bob"), std::nullopt, {""}, {"555-0104"}),         // empty first address
-      person(std::string("Cid"), std::nullopt, {}, {"", "555-0105"}),       // empty first number: left out
-      person(std::string("Dee"), std::nullopt, {}, {}),                     // nothing to key by
+      person(std::string("Bob"), std::nullopt, {""}, {"555-0104"}),    // empty first address
+      person(std::string("Cid"), std::nullopt, {}, {"", "555-0105"}),  // empty first number: left out
+      person(std::string("Dee"), std::nullopt, {}, {}),                // nothing to key by
   });
   dm().fetchSearchFriendsResult(0, json::object());
   // Addresses were found: their lookup is asked, nothing is reported yet.
@@ -89,7 +89,8 @@ TEST_F(FriendSearch, ContactsAreKeyedByTheirFirstAddressElseTheirFirstPhoneNumbe
 
 TEST_F(FriendSearch, WithoutAnyAddressTheContactsAreReportedAtOnceInTheirOrder) {
   ab::setAuthorizationStatus(ab::kAuthorizationAuthorized);
-  ab::setPeople({person(std::string("Zoe"), std::nullopt, {}, {"1"}), person(std::string("Al"), std::nullopt, {}, {"2"})});
+  ab::setPeople({person(std::string("Zoe"), std::nullopt, {}, {"1"}),
+                 person(std::string("Al"), std::nullopt, {}, {"2"})});
   dm().fetchSearchFriendsResult(0, json::object());
   const auto& lists = searchResult();
   EXPECT_EQ(names(lists, "resultNotInKorva"), (std::vector<std::string>{"Al", "Zoe"}));
@@ -126,7 +127,8 @@ TEST_F(FriendSearch, TheOwnNetworkIsSearchedByAddressOrByName) {
   struct Case {
     json parameters;
     int errorEvent;
-  } cases[] = {{{{"username", "ann@example.com"}}, 239}, {{{"username", "annie"}}, 201}, {json::object(), 201}};
+  } cases[] = {
+      {{{"username", "ann@example.com"}}, 239}, {{{"username", "annie"}}, 201}, {json::object(), 201}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.parameters.dump());
     dm().requestIdCallbacks.clear();
@@ -176,8 +178,9 @@ TEST_F(FriendSearch, FacebookNotConnectedStartsTheSignInAndGmailFailuresAreTold)
   // Facebook friends and Gmail contacts: a user record puts them among the players.
   SocialUser friendUser;
   friendUser.is_friend = 2;
-  const json friends = json::array({{{"full_name", "Fay"}, {"facebookId", "f1"}, {"socialUser", friendUser.encode()}},
-                                    {{"full_name", "Gus"}, {"facebookId", "f2"}}});
+  const json friends =
+      json::array({{{"full_name", "Fay"}, {"facebookId", "f1"}, {"socialUser", friendUser.encode()}},
+                   {{"full_name", "Gus"}, {"facebookId", "f2"}}});
   dm().fetchSearchFriendsResult(2, json::object());
   DataLayerEventCallback(79, 950, {{"friendsList", friends}});
   const auto& fb = searchResult(1);

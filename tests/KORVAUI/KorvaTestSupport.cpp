@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
+#include "App/ServiceFunctions.h"
 #include "KORVAUI/KORVA_PopupMessageManager.h"
 #include "KORVAUI/KORVA_StringManager.h"
-#include "App/ServiceFunctions.h"
 #include "online/social/IdentityModule.h"
 
 namespace korvatest {
@@ -12,17 +12,18 @@ namespace korvatest {
 void DataLayerTest::SetUp() {
   OnlineCoreTest::SetUp();
   for (const char* table : {"English Text.plist", "French Text.plist"})
-    std::filesystem::copy_file(std::filesystem::path(ZIBS_KORVA_BUNDLE) / "res" / table, bundle / "res" / table,
-                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(std::filesystem::path(ZIBS_KORVA_BUNDLE) / "res" / table,
+                               bundle / "res" / table, std::filesystem::copy_options::overwrite_existing);
   startCore();
   dm().resetForTesting();
   KORVA_StringManager::getSharedInstance().setLanguage(0);
   KORVA_StringManager::resetLanguage();
   KORVA_PopupMessageManager::getSharedInstance().resetForTesting();
-  host::NotificationCenter::defaultCenter().addNotificationObserver(
-      this, "", [this](const host::Notification& n) {
-        if (n.name.rfind("DM_", 0) == 0) notifications.push_back(n);
-      });
+  host::NotificationCenter::defaultCenter().addNotificationObserver(this, "",
+                                                                    [this](const host::Notification& n) {
+                                                                      if (n.name.rfind("DM_", 0) == 0)
+                                                                        notifications.push_back(n);
+                                                                    });
 }
 
 void DataLayerTest::TearDown() {
@@ -37,6 +38,8 @@ SocialUser DataLayerTest::signIn() {
   self.qzmobileUserId = "U1";
   self.username = "ann";
   self.avatar = std::make_shared<IdentityAvatar>();
+  // The cache knows users by numeric user ids; the core's is the signed-in user's.
+  userInfo().m_QZUID = "555";
   IdentityModuleInit();
   IdentityModuleSetSignedIn(self, std::string("tok"));
   // The signed-in user as the core answers it (its user id is the core's).

@@ -21,7 +21,9 @@ class DataLayerTest : public onlinetest::OnlineCoreTest {
   SocialUser signIn();
   // The newest request the manager registered with that error event (-1 when none).
   int requestFor(int errorEvent) const;
-  int requestsRegistered() const { return static_cast<int>(KORVA_DataManager::getSharedInstance().requestIdCallbacks.size()); }
+  int requestsRegistered() const {
+    return static_cast<int>(KORVA_DataManager::getSharedInstance().requestIdCallbacks.size());
+  }
   // The notifications posted with the name, in order.
   std::vector<host::Notification> posted(const std::string& name) const;
   template <typename T>

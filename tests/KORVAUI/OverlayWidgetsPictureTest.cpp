@@ -27,8 +27,8 @@ Rgb at(const host::gl::FrameImage& image, int x, int y) {
 }
 
 bool near(Rgb c, uint32_t rgb, int tolerance = 12) {
-  return std::abs(c.r - int((rgb >> 16) & 0xFF)) <= tolerance && std::abs(c.g - int((rgb >> 8) & 0xFF)) <= tolerance &&
-         std::abs(c.b - int(rgb & 0xFF)) <= tolerance;
+  return std::abs(c.r - int((rgb >> 16) & 0xFF)) <= tolerance &&
+         std::abs(c.g - int((rgb >> 8) & 0xFF)) <= tolerance && std::abs(c.b - int(rgb & 0xFF)) <= tolerance;
 }
 
 bool white(Rgb c) { return c.r > 245 && c.g > 245 && c.b > 245; }

@@ -68,7 +68,8 @@ TEST_F(TextTable, KeysWithoutTextsOrOutsideTheTableAreEmptyAndPlaceholdersAreRep
   for (int key : {-1, 438, 100000}) EXPECT_EQ(table.getStringWithKey(key), "") << key;
   EXPECT_EQ(table.getStringWithKeyAndData(KorvaText::KORVA_STRING_DAYS_AGO_STR, "%DAYS%", std::string("4")),
             "4 days ago");
-  EXPECT_EQ(table.getStringWithKeyAndData(KorvaText::KORVA_NEWS_ACCEPT_STR, "%DAYS%", std::string("4")), "Accept");
+  EXPECT_EQ(table.getStringWithKeyAndData(KorvaText::KORVA_NEWS_ACCEPT_STR, "%DAYS%", std::string("4")),
+            "Accept");
   EXPECT_EQ(table.getStringWithKeyAndData(KorvaText::KORVA_STRING_DAYS_AGO_STR, "%DAYS%", std::nullopt),
             " days ago");
   EXPECT_FALSE(table.getStringWithKeyAndData(KorvaText::KORVA_ACHIEVEMENT_NO_STR, "%X%", std::string("1")));
@@ -131,14 +132,14 @@ TEST(KorvaUtilities, CharacterChecks) {
       {"", true, true, true, true},
       {"ann_lee-2", true, true, true, false},
       {"ann lee", false, true, false, false},
-      {"what?", false, true, false, false},            // "?" only for real names
-      {"p@ss{w}rd!", false, false, true, false},       // braces only for passwords
-      {"Zoë", true, true, true, false},                // letters of other scripts
+      {"what?", false, true, false, false},       // "?" only for real names
+      {"p@ss{w}rd!", false, false, true, false},  // braces only for passwords
+      {"Zoë", true, true, true, false},           // letters of other scripts
       {"Юля", true, true, true, false},
       {"東京", true, true, true, false},
       {"a.b", false, true, false, false},
       {"1984", true, true, true, true},
-      {"١٢", true, true, true, false},                 // digits of another script: not an age
+      {"١٢", true, true, true, false},  // digits of another script: not an age
       {"smile☺", false, false, false, false},
   };
   for (const Case& c : cases) {
@@ -173,7 +174,8 @@ TEST(KorvaAutoSizeLabel, GrowsToItsTextCapsItsLinesAndReturnsToItsFirstFrame) {
   EXPECT_EQ(watcher.calls, 1);
   EXPECT_EQ(watcher.textWhenTold, "");  // told before the text shows
 
-  const std::string longText = "one two three four five six seven eight nine ten eleven twelve thirteen fourteen";
+  const std::string longText =
+      "one two three four five six seven eight nine ten eleven twelve thirteen fourteen";
   label.setFrame({30, 40, 100, 20});
   label.setText(longText);
   const int lines = label.numberOfLines();
@@ -196,7 +198,8 @@ TEST(KorvaAutoSizeLabel, GrowsToItsTextCapsItsLinesAndReturnsToItsFirstFrame) {
 
 TEST_F(TextTable, BackButtonsGrowToTheirTitleAndNameTheirLabel) {
   KORVA_Utilities& utilities = KORVA_Utilities::sharedInstance();
-  auto narrow = utilities.getBackButton(std::string("A title much wider than the frame"), {0, 0, 40, 30}, false);
+  auto narrow =
+      utilities.getBackButton(std::string("A title much wider than the frame"), {0, 0, 40, 30}, false);
   EXPECT_GT(narrow->frame().width, 40);
   EXPECT_EQ(narrow->frame().height, 30);
   auto wide = utilities.getBackButton(std::string("Back"), {5, 5, 90, 30}, true);

@@ -74,8 +74,10 @@ TEST(DateStyles, ShortStylesFollowTheLocaleAndTheTimeZone) {
   const std::string previous = host::setProcessTimeZone("America/New_York");
   const int64_t moment = 1773099000000LL;  // 2026-03-09 23:30 UTC, 19:30 in New York
   EXPECT_EQ(host::formatDateStyle(moment, host::DateStyle::None, host::DateStyle::Short, "fr_FR"), "19:30");
-  EXPECT_EQ(host::formatDateStyle(moment, host::DateStyle::Short, host::DateStyle::None, "fr_FR"), "09/03/2026");
-  const std::string us = host::formatDateStyle(moment, host::DateStyle::Short, host::DateStyle::Short, "en_US");
+  EXPECT_EQ(host::formatDateStyle(moment, host::DateStyle::Short, host::DateStyle::None, "fr_FR"),
+            "09/03/2026");
+  const std::string us =
+      host::formatDateStyle(moment, host::DateStyle::Short, host::DateStyle::Short, "en_US");
   EXPECT_EQ(us.rfind("3/9/26", 0), 0u) << us;
   EXPECT_NE(us.find("7:30"), std::string::npos) << us;
   EXPECT_EQ(host::formatDatePattern(moment, "MMM dd, yyyy", "en_US"), "Mar 09, 2026");

@@ -51,14 +51,16 @@ void addOverlayRoutes(testsupport::FakeServer& server, const std::string& accoun
   server.reply("/user/api/core/getEmailOptinStatus",
                Json({{"resultCode", "0"}, {"showEmail", "EVERYONE"}, {"discoverableEmail", "EVERYONE"}}));
   server.reply("/user/api/core/changeEmailOptinStatus", Json({{"resultCode", "0"}}));
-  server.reply("/user/api/core/getFacebookOptinStatus", Json({{"resultCode", "0"}, {"facebookOptin", "EVERYONE"}}));
+  server.reply("/user/api/core/getFacebookOptinStatus",
+               Json({{"resultCode", "0"}, {"facebookOptin", "EVERYONE"}}));
   server.reply("/user/api/core/changeFacebookOptinStatus", Json({{"resultCode", "0"}}));
   // Documents by name: the terms, the privacy policy and a licence; any other is unknown.
   server.route("/user/api/core/getDocument", [](const testsupport::FakeServer::Request& request) {
     const std::string name = QueryValue(request.target, "docType");
     for (const char* known : {"webterms", "webprivacy", "license"})
       if (name == known)
-        return Json({{"resultCode", "0"}, {"version", name + "/3"}, {"content", "<p>The " + name + " text.</p>"}});
+        return Json(
+            {{"resultCode", "0"}, {"version", name + "/3"}, {"content", "<p>The " + name + " text.</p>"}});
     return Json({{"resultCode", "-20005"}, {"errorCode", "-20005"}});
   });
   server.reply("/friends/blockUser", Json({{"resultCode", "0"}}));

@@ -19,11 +19,17 @@
 namespace {
 
 const std::map<std::string, std::string>& tableNames() {
-  static const std::map<std::string, std::string> names = {
-      {"zh", "Chinese Simplified Text"}, {"en", "English Text"}, {"fr", "French Text"},
-      {"de", "German Text"},             {"it", "Italian Text"}, {"ja", "Japanese Text"},
-      {"ko", "Korean Text"},             {"es", "Spanish Text"}, {"nl", "Dutch Text"},
-      {"ru", "Russian Text"},            {"pt", "Portuguese Brazilian Text"}};
+  static const std::map<std::string, std::string> names = {{"zh", "Chinese Simplified Text"},
+                                                           {"en", "English Text"},
+                                                           {"fr", "French Text"},
+                                                           {"de", "German Text"},
+                                                           {"it", "Italian Text"},
+                                                           {"ja", "Japanese Text"},
+                                                           {"ko", "Korean Text"},
+                                                           {"es", "Spanish Text"},
+                                                           {"nl", "Dutch Text"},
+                                                           {"ru", "Russian Text"},
+                                                           {"pt", "Portuguese Brazilian Text"}};
   return names;
 }
 
@@ -67,8 +73,8 @@ int main(int argc, char** argv) {
     const std::string code = entry.path().stem().string();
     auto name = tableNames().find(code);
     if (name == tableNames().end()) {
-      std::fprintf(stderr, "korvatext: %s: no text table for the language \"%s\"\n",
-                   entry.path().c_str(), code.c_str());
+      std::fprintf(stderr, "korvatext: %s: no text table for the language \"%s\"\n", entry.path().c_str(),
+                   code.c_str());
       return 1;
     }
     std::ifstream in(entry.path());

@@ -1,8 +1,9 @@
 #include "host/addressbook/AddressBook.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <nlohmann/json.hpp>
-#include <strings.h>
 #include <thread>
 
 #include "host/foundation/Directories.h"
