@@ -1,11 +1,14 @@
 #include "KORVAUI/KORVA_UniversalUtilities.h"
 
+#include "host/device/Device.h"
 #include "host/uikit/Application.h"
 
 namespace KORVA_UniversalUtilities {
 namespace {
 
 struct ScreenFacts {
+  long idiom = -1;
+  int retina = -1;
   long orientation = 0;
   float width = 0, height = 0;
 };
@@ -44,6 +47,24 @@ bool isTallDisplay() {
 }
 
 float getTallDisplayHeightDelta() { return 88.0f; }
+
+long getUserInterfaceIdiom() {
+  if (facts().idiom < 0) facts().idiom = host::deviceIdiom() == host::DeviceIdiom::Tablet ? 1 : 0;
+  return facts().idiom;
+}
+bool isDeviceIphone() { return getUserInterfaceIdiom() == 0; }
+bool isDeviceIpad() { return getUserInterfaceIdiom() == 1; }
+
+bool hasRetinaDisplay() {
+  if (facts().retina < 0) facts().retina = host::uikit::mainScreenScale() == 2.0 ? 1 : 0;
+  return facts().retina == 1;
+}
+
+float getDeviceScreenWidth() { return isDeviceIpad() ? 768.0f : 320.0f; }
+float getDeviceScreenHeight() {
+  if (isDeviceIpad()) return 1024.0f;
+  return isTallDisplay() ? 568.0f : 480.0f;
+}
 
 void resetForTesting() { facts() = ScreenFacts(); }
 

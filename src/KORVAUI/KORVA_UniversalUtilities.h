@@ -19,6 +19,17 @@ bool isTallDisplay();
 // The extra height of a tall phone display over the older one.
 float getTallDisplayHeightDelta();
 
+// The device idiom (0 phone, 1 tablet), asked once and cached.
+long getUserInterfaceIdiom();
+bool isDeviceIphone();
+bool isDeviceIpad();
+// The main screen's scale is exactly 2 (asked once).
+bool hasRetinaDisplay();
+// The device's nominal screen in points: 768 x 1024 on a tablet, else 320 wide and 568
+// high on a tall display, 480 otherwise.
+float getDeviceScreenWidth();
+float getDeviceScreenHeight();
+
 void resetForTesting();
 
 }  // namespace KORVA_UniversalUtilities

@@ -25,6 +25,13 @@ void OnlineCoreTest::SetUp() {
   std::filesystem::create_directories(bundle / "res");
   std::filesystem::copy_file(ZIBS_TRACKINGDB_TEMPLATE, bundle / "res" / "trackingdb.sqlite",
                              std::filesystem::copy_options::overwrite_existing);
+  // The overlay's text tables beside it, as the build writes them (the logo messages and
+  // the overlay read their texts there).
+  for (const char* table : {"English Text.plist", "French Text.plist"}) {
+    const auto built = std::filesystem::path(ZIBS_TRACKINGDB_TEMPLATE).parent_path() / table;
+    if (std::filesystem::exists(built))
+      std::filesystem::copy_file(built, bundle / "res" / table, std::filesystem::copy_options::overwrite_existing);
+  }
   writeInfoPlist(infoPlist());
 }
 

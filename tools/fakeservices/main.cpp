@@ -25,6 +25,7 @@
 #include <set>
 #include <string>
 
+#include "fakeservices/OverlayRoutes.h"
 #include "fakeservices/SocialRoutes.h"
 #include "fakeservices/CoreReplyRoutes.h"
 #include "host/foundation/FileIO.h"
@@ -148,6 +149,7 @@ int main(int argc, char** argv) {
   }
 
   fakeservices::addSocialRoutes(server);
+  fakeservices::addOverlayRoutes(server);
 
   if (!portFile.empty() && !host::writeFileReplacing(portFile, base)) {
     std::fprintf(stderr, "fakeservices: cannot write %s\n", portFile.c_str());

@@ -14,6 +14,7 @@
 #include "host/foundation/FileIO.h"
 #include "host/foundation/PropertyList.h"
 #include "storec/Catalogue.h"
+#include "storec/OverlayImages.h"
 #include "storec/StoreImages.h"
 
 namespace {
@@ -62,6 +63,7 @@ bool hasEnglishTable(const nlohmann::json& root, const char* member) {
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--images") return storec::writeStoreImages(argv[2]);
+  if (argc == 3 && std::string(argv[1]) == "--overlay-images") return storec::writeOverlayImages(argv[2]);
   if (argc == 4 && std::string(argv[1]) == "--catalogue") {
     const auto text = host::readWholeFile(argv[2]);
     if (!text) return fail(std::string("cannot read ") + argv[2]);
@@ -71,7 +73,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: storec SOURCE_DIR BUNDLE_DIR          the store's configuration files\n"
                  "       storec --catalogue CATALOGUE.json OUT_DIR  the sample catalogue the fake services serve\n"
-                 "       storec --images RES_DIR                    the store screens' bundle pictures\n");
+                 "       storec --images RES_DIR                    the store screens' bundle pictures\n"
+                 "       storec --overlay-images RES_DIR            the social overlay's bundle pictures\n");
     return 2;
   }
   const std::filesystem::path source = argv[1], bundle = argv[2];

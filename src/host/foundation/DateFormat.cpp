@@ -3,6 +3,13 @@
 #include <cstdio>
 #include <ctime>
 
+#include <unicode/datefmt.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
+
+#include <cstdlib>
+#include <memory>
+
 #include "host/foundation/Clock.h"
 
 namespace host {
@@ -57,6 +64,64 @@ std::string formatDate(int64_t wallMs, const std::string& pattern, bool utc) {
     out += buf;
   }
   return out;
+}
+
+namespace {
+icu::DateFormat::EStyle icuStyle(DateStyle style) {
+  switch (style) {
+    case DateStyle::Short:
+      return icu::DateFormat::kShort;
+    case DateStyle::Medium:
+      return icu::DateFormat::kMedium;
+    case DateStyle::Long:
+      return icu::DateFormat::kLong;
+    case DateStyle::None:
+      break;
+  }
+  return icu::DateFormat::kNone;
+}
+
+std::string formatWith(icu::DateFormat* format, int64_t wallMs) {
+  if (!format) return std::string();
+  icu::UnicodeString text;
+  format->format(static_cast<UDate>(wallMs), text);
+  std::string out;
+  text.toUTF8String(out);
+  return out;
+}
+}  // namespace
+
+std::string formatDateStyle(int64_t wallMs, DateStyle date, DateStyle time, const std::string& locale) {
+  std::unique_ptr<icu::DateFormat> format(
+      icu::DateFormat::createDateTimeInstance(icuStyle(date), icuStyle(time), icu::Locale(locale.c_str())));
+  return formatWith(format.get(), wallMs);
+}
+
+std::string formatDatePattern(int64_t wallMs, const std::string& pattern, const std::string& locale) {
+  UErrorCode status = U_ZERO_ERROR;
+  icu::SimpleDateFormat format(icu::UnicodeString::fromUTF8(pattern), icu::Locale(locale.c_str()), status);
+  if (U_FAILURE(status)) return std::string();
+  return formatWith(&format, wallMs);
+}
+
+std::string setProcessTimeZone(const std::string& zone) {
+  const char* old = std::getenv("TZ");
+  std::string previous = old ? old : "";
+  if (zone.empty())
+    ::setenv("TZ", "UTC", 1);
+  else
+    ::setenv("TZ", zone.c_str(), 1);
+  ::tzset();
+  icu::TimeZone::adoptDefault(
+      icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone.empty() ? "UTC" : zone)));
+  return previous;
+}
+
+long timeZoneOffsetSeconds(int64_t wallMs) {
+  std::time_t t = static_cast<std::time_t>(wallMs / 1000);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return tm.tm_gmtoff;
 }
 
 double secondsSince(int64_t thenWallMs) { return static_cast<double>(nowWallMs() - thenWallMs) / 1000.0; }

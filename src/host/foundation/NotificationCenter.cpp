@@ -13,14 +13,22 @@ NotificationCenter& NotificationCenter::defaultCenter() {
 int NotificationCenter::addObserver(const std::string& name, Observer observer) {
   std::lock_guard<std::mutex> lock(mutex_);
   int token = nextToken_++;
-  observers_[token] = Entry{name, std::move(observer)};
+  observers_[token] = Entry{name, std::move(observer), nullptr, nullptr};
   return token;
 }
 
 int NotificationCenter::addObserver(const void* owner, const std::string& name, Observer observer) {
   std::lock_guard<std::mutex> lock(mutex_);
   int token = nextToken_++;
-  observers_[token] = Entry{name, std::move(observer), owner};
+  observers_[token] = Entry{name, std::move(observer), owner, nullptr};
+  return token;
+}
+
+int NotificationCenter::addNotificationObserver(const void* owner, const std::string& name,
+                                                NotificationObserver observer) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  int token = nextToken_++;
+  observers_[token] = Entry{name, nullptr, owner, std::move(observer)};
   return token;
 }
 
@@ -38,6 +46,14 @@ void NotificationCenter::removeObserver(int token) {
 }
 
 void NotificationCenter::post(const std::string& name, const nlohmann::json& userInfo) {
+  Notification notification;
+  notification.name = name;
+  notification.userInfo = userInfo;
+  postNotification(notification);
+}
+
+void NotificationCenter::postNotification(const Notification& notification) {
+  const std::string& name = notification.name;
   std::vector<int> tokens;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -46,13 +62,18 @@ void NotificationCenter::post(const std::string& name, const nlohmann::json& use
   }
   for (int token : tokens) {
     Observer fn;
+    NotificationObserver whole;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       auto it = observers_.find(token);
       if (it == observers_.end()) continue;
       fn = it->second.observer;
+      whole = it->second.notificationObserver;
     }
-    fn(name, userInfo);
+    if (whole)
+      whole(notification);
+    else if (fn)
+      fn(name, notification.userInfo);
   }
 }
 

@@ -1,0 +1,51 @@
+#pragma once
+// One person found by the friend search: a registered user or someone to invite, with
+// the ids and picture the search cells show.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace host::cg {
+class Image;
+}
+
+class KORVA_SocialUserSearchResult;
+
+// Told when a result's picture changes (the search cell redraws it).
+class KORVA_SocialUserSearchResultPictureDelegate {
+ public:
+  virtual ~KORVA_SocialUserSearchResultPictureDelegate() = default;
+  virtual void userDidChangePicture(KORVA_SocialUserSearchResult& result) = 0;
+};
+
+class KORVA_SocialUserSearchResult {
+ public:
+  using Text = std::optional<std::string>;
+  enum FriendStatus : int { kCanAdd = 0, kCanInvite = 1, kRequestPending = 2, kFriend = 3, kCurrentUser = 4 };
+
+  Text mDisplayName;
+  int mFriendStatus = kCanAdd;
+  Text mPictureUrl;
+  Text mEmail;
+  Text mMobileNo;
+  Text mFacebookId;
+  Text mGmailId;
+  Text mQZMobileId;
+  Text mVelmarId;
+  std::shared_ptr<KORVA_SocialUserSearchResultPictureDelegate> pictureDelegate;
+
+  // The picture, or the default avatar "default_avatar_40x40.png" when none is set (null
+  // when the bundle lacks it too).
+  std::shared_ptr<host::cg::Image> mPicture() const;
+  const std::shared_ptr<host::cg::Image>& ownPicture() const { return picture_; }
+  // Sets the picture; with one, the picture delegate hears of it.
+  void setMPicture(std::shared_ptr<host::cg::Image> picture);
+  // Picture bytes as the address book gives them (decoded when shown).
+  std::string mPictureData;
+
+ private:
+  std::shared_ptr<host::cg::Image> picture_;
+};
+
+using KORVA_SearchResultList = std::vector<std::shared_ptr<KORVA_SocialUserSearchResult>>;
