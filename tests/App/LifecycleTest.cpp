@@ -168,7 +168,7 @@ TEST_F(Lifecycle, TheOpenGalleryAndTheShowingOverlayFollowTheApplication) {
 
   ResetVXGForTesting();
   SetGalleryOpen(true);
-  VXGSetCachedPage({{"items", 3}});
+  VXGSetCachedPage("<p>3 games</p>");
   overlay.setShowing(false, true);
   OnAppWillResignActive();
   OnAppDidBecomeActive();
@@ -179,7 +179,7 @@ TEST_F(Lifecycle, TheOpenGalleryAndTheShowingOverlayFollowTheApplication) {
   EXPECT_EQ(overlay.calls(), (std::vector<std::string>{"pause", "resume"}));
   const auto page = host::unarchiveFile((home / "Caches/cachedPage").string());
   ASSERT_TRUE(page.has_value());
-  EXPECT_EQ(page->root, (json{{"items", 3}}));
+  EXPECT_EQ(page->root, "<p>3 games</p>");
   SetKorvaUIMainViewController(nullptr);
   ResetVXGForTesting();
 }
