@@ -101,6 +101,7 @@ void VXGController::refreshView() {
   if (!window || !vxgView) return;
   if (vxgView->view()) vxgView->view()->removeFromSuperview();
   window->setRootViewController(vxgView);
+  vxgView->placeInWindow();
   window->makeKeyAndVisible();
 }
 

@@ -288,11 +288,8 @@ void VXGViewController::calcViewFrames(int orientation) {
     l.webHeight = l.galleryHeight - 44 - 50 - 2;
     if (connectionType == "N") l.webHeight += 50;
   }
-  // The screen's view takes the gallery's size, turned with the interface.
-  const int turns = orientation == 3 ? 1 : orientation == 2 ? 2 : orientation == 4 ? 3 : 0;
-  view()->setFrame({0, 0, l.galleryWidth, l.galleryHeight});
-  view()->setCenter({bounds.x + bounds.width / 2, bounds.y + bounds.height / 2});
-  view()->setRotation(turns * kVXGHalfPi);
+  turns_ = orientation == 3 ? 1 : orientation == 2 ? 2 : orientation == 4 ? 3 : 0;
+  placeInWindow();
   if (navBar && c) {
     navBar->removeFromSuperview();
     navBar = std::make_shared<VXGNavBar>(Rect{0, 0, l.galleryWidth, 44});
@@ -307,6 +304,15 @@ void VXGViewController::calcViewFrames(int orientation) {
     catBar->renderAtPoint({0, 0});
   }
   if (mWebView) mWebView->setFrame({l.webX, l.webY, l.webWidth, l.webHeight});
+}
+
+void VXGViewController::placeInWindow() {
+  // The screen's view takes the gallery's size, turned with the interface.
+  const Rect bounds = host::uikit::mainScreenBounds();
+  const VXGLayout& l = VXGLayoutValues();
+  view()->setFrame({0, 0, l.galleryWidth, l.galleryHeight});
+  view()->setCenter({bounds.x + bounds.width / 2, bounds.y + bounds.height / 2});
+  view()->setRotation(turns_ * kVXGHalfPi);
 }
 
 bool VXGViewController::shouldAutorotate() const {

@@ -84,6 +84,9 @@ class VXGViewController : public host::uikit::ViewController,
 
   void initVXGView(const std::shared_ptr<VXGController>& controller);
   void calcViewFrames(int orientation);
+  // Lays the view over the window at the gallery's size, turned with the interface (after
+  // the window took it as its root).
+  void placeInWindow();
   bool shouldAutorotate() const override;
   uint32_t supportedInterfaceOrientations() const override;
   bool shouldAutorotateToInterfaceOrientation(int orientation) const;
@@ -125,4 +128,5 @@ class VXGViewController : public host::uikit::ViewController,
   void makeWebView();
   std::weak_ptr<VXGController> vxgController_;
   uint64_t openTimer_ = 0;
+  int turns_ = 0;
 };

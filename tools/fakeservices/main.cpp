@@ -5,7 +5,7 @@
 // the director's reply, which sends every module to this server, an anonymous identity, the
 // store's replies from
 // DIR/services.json ("@SERVER@" becomes this server's base URL) and the descriptor packs
-// DIR/packs/<sell id>.zip under /packs/, and the social services of SocialRoutes.h under
+// DIR/packs/<sell id>.zip under /packs/ (with their addresses from getDownloadItemUrl), and the social services of SocialRoutes.h under
 // /graph and /contacts, and the more-games gallery of GalleryRoutes.h. Other paths answer 404.
 //
 // --port-file FILE  writes "http://127.0.0.1:PORT" to FILE once the server listens
@@ -167,6 +167,29 @@ int main(int argc, char** argv) {
     serve("/packs/" + entry.path().filename().string(), reply);
   }
 
+  // The download address of an item's pack: "sellId" of the query names it.
+  const std::filesystem::path packsDir = std::filesystem::path(catalogue) / "packs";
+  server.route("/product/api/core/getDownloadItemUrl", [base, packsDir](const testsupport::FakeServer::Request& r) {
+    std::string sellId;
+    const size_t at = r.target.find("sellId=");
+    if (at != std::string::npos) sellId = r.target.substr(at + 7, r.target.find('&', at) - (at + 7));
+    testsupport::FakeServer::Reply reply;
+    std::error_code error;
+    const auto size = std::filesystem::file_size(packsDir / (sellId + ".zip"), error);
+    if (sellId.empty() || sellId.find_first_not_of("0123456789") != std::string::npos || error) {
+      reply.body = nlohmann::json{{"resultCode", -3333}}.dump();
+      return reply;
+    }
+    reply.body = nlohmann::json{{"resultCode", 0},
+                                {"infoData",
+                                 {{"fileURL", {base + "/packs/" + sellId + ".zip"}},
+                                  {"fileSize", size},
+                                  {"fileVersion", "1"},
+                                  {"numberOfFile", 1},
+                                  {"productName", sellId}}}}
+                     .dump();
+    return reply;
+  });
   fakeservices::addSocialRoutes(server);
   fakeservices::addGalleryRoutes(server);
 

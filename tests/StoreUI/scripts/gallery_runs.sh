@@ -18,7 +18,7 @@ run() {  # name frames script
     "$dir/$1.log" "$dir/$1.png" "$3" "$2" || { tail -30 "$dir/$1.log"; fail "run $1 failed"; }
 }
 
-ZIBS_DEVICE="networkType=W" run phone 420 "$here/open_gallery.txt"
+ZIBS_DEVICE="networkType=W" run phone 520 "$here/open_gallery.txt"
 grep -q '^/frimbo-iphone-gameframe/moregames.jsp$' "$dir/phone.log.requests" || fail "the page was not asked for"
 grep -q 'system opener: http://127.0.0.1:[0-9]*/games/open?p=101&ft=true&cat=new' "$dir/phone.log" \
   || { grep -i "gallery\|vxg\|web" "$dir/phone.log" | tail -20; fail "the featured game did not reach the system opener"; }
@@ -44,10 +44,10 @@ for n in whole:
 print("gallery_runs: cached page refers to %d saved images" % len(whole))
 PY
 
-ZIBS_DEVICE="networkType=N" run offline 120 "$here/open_gallery.txt"
+ZIBS_DEVICE="networkType=N" run offline 240 "$here/open_gallery.txt"
 grep -q 'alert: "" - "No network connection' "$dir/offline.log" || { tail -20 "$dir/offline.log"; fail "no offline alert"; }
-ZIBS_DEVICE="networkType=W idiom=tablet screenWidth=768 screenHeight=1024" run tablet 200 "$here/open_gallery.txt"
+ZIBS_DEVICE="networkType=W idiom=tablet screenWidth=768 screenHeight=1024" run tablet 300 "$here/open_gallery.txt"
 
-python3 "$here/gallery_picture.py" "$dir/phone.png" "$dir/offline.png" "$dir/tablet.png" || exit 1
 [ -n "$keep" ] && for n in phone offline tablet; do cp "$dir/$n.png" "$keep/gallery-$n-es$gles.png"; done
+python3 "$here/gallery_picture.py" "$dir/phone.png" "$dir/offline.png" "$dir/tablet.png" || exit 1
 echo "gallery_runs: bars and page, featured game reported and opened, offline alert, tablet page"

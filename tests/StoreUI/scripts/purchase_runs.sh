@@ -24,7 +24,7 @@ run() {  # home log screenshot script frames [fakeservices flags]
 # 1. Purchased: the pack's second request (the first is the card's screenshot) stalls half-way.
 home bought
 sed 's/OUTCOME/purchased/' "$here/buy_lamp.txt" >"$dir/purchased.txt"
-run bought purchased "$dir/progress.png" "$dir/purchased.txt" 520 --stall /packs/2003.zip
+run bought purchased "$dir/progress.png" "$dir/purchased.txt" 720 --stall /packs/2003.zip
 grep -q 'alert: "" - "Downloading item..."' "$dir/purchased" || { tail -40 "$dir/purchased"; fail "no download alert"; }
 packs=$(grep -c '^/packs/2003.zip$' "$dir/purchased.requests")
 [ "$packs" = 2 ] || fail "the pack was asked $packs times, expected 2 (screenshot, download)"
@@ -35,11 +35,11 @@ sed 's/OUTCOME/interrupted/' "$here/buy_lamp.txt" >"$dir/interrupted.txt"
 run kept interrupted "" "$dir/interrupted.txt" 1200
 transaction=$(sed -n 's/.*run interrupted before transaction \(T[0-9]*\) was finished.*/\1/p' "$dir/interrupted")
 [ -n "$transaction" ] || { tail -40 "$dir/interrupted"; fail "the run was not interrupted at the finish"; }
-run kept again "$dir/mystuff.png" "$here/open_mystuff.txt" 520
+run kept again "$dir/mystuff.png" "$here/open_mystuff.txt" 680
 handed=$(grep -c "unfinished transaction(s) handed over again" "$dir/again")
 [ "$handed" = 1 ] || fail "the second run was handed $handed unfinished transactions, expected 1"
 "$check" "$dir/kept" 2003 "$transaction" || fail "the second run did not grant and finish $transaction once"
 
-python3 "$here/purchase_picture.py" "$dir/progress.png" "$dir/mystuff.png" || exit 1
 [ -n "$keep" ] && cp "$dir/progress.png" "$keep/store-progress-es$gles.png" && cp "$dir/mystuff.png" "$keep/store-mystuff-es$gles.png"
+python3 "$here/purchase_picture.py" "$dir/progress.png" "$dir/mystuff.png" || exit 1
 echo "purchase_runs: download under way with its progress alert; an interrupted purchase granted and finished once next run"
