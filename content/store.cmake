@@ -36,3 +36,15 @@ add_custom_command(
   COMMENT "Sample bundle: store pictures"
   VERBATIM)
 list(APPEND ZIBS_BUNDLE_OUTPUTS ${ZIBS_STORE_IMAGES})
+
+# The more-games gallery: configuration lists, texts and the static page at the bundle root.
+set(ZIBS_GALLERY_OUTPUTS ${ZIBS_BUNDLE_DIR}/vxgconfig_iphone.plist ${ZIBS_BUNDLE_DIR}/vxgconfig_ipad.plist
+  ${ZIBS_BUNDLE_DIR}/vxg_strings.json ${ZIBS_BUNDLE_DIR}/vxg_static.html)
+add_custom_command(
+  OUTPUT ${ZIBS_GALLERY_OUTPUTS}
+  COMMAND storec --gallery ${CMAKE_CURRENT_SOURCE_DIR}/store/gallery ${ZIBS_BUNDLE_DIR}
+  DEPENDS storec ${CMAKE_CURRENT_SOURCE_DIR}/store/gallery/gallery.json
+    ${CMAKE_CURRENT_SOURCE_DIR}/store/gallery/vxg_static.html
+  COMMENT "Sample bundle: gallery configuration"
+  VERBATIM)
+list(APPEND ZIBS_BUNDLE_OUTPUTS ${ZIBS_GALLERY_OUTPUTS})

@@ -328,7 +328,7 @@ void ResetOnlineCoreForTesting() {
   SetAutoLoginRequestId(-1);
   DestroySocialInfo();
   QZMTX_KORVAData::destroyInstance();
-  WexoTargetedCrossPromotion::destroyComponent();
+  WexoTargetedCrossPromotion::releaseComponent();
   VXGDropCachedPage();
   ResetOnlineLifecycleForTesting();
   ResetStoreCatalogueForTesting();

@@ -1,54 +1,65 @@
 #pragma once
-// The advertising-event tracker: events queued by the game and the online layer until the
-// core's scheduler posts them.
+// The advertising-event tracker: the few events that matter for install attribution
+// (first launch, launch, resume, registration, purchase), queued across runs in the
+// Documents file "adtrackingevents" until the core's scheduler posts them.
+#include <cstdint>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
+struct AdTrackingEvent {
+  int mType = 0;  // 101 first launch, 102 launch, 103 resume, 104 registration, 105 purchase
+  std::optional<std::string> mName;
+  std::optional<std::string> mKeyType01, mKeyValue01;
+  std::optional<std::string> mKeyType02, mKeyValue02;
+  std::optional<double> mTimestamp;  // seconds since 1970 UTC
+
+  // The keyed form: "type" as decimal text, "name", the key pairs only when their type is
+  // set, and "timestamp".
+  nlohmann::json encode() const;
+  // Absent keys read as unset; nullopt when the value is not an event record.
+  static std::optional<AdTrackingEvent> decode(const nlohmann::json& coded);
+};
+
 class AdTracking {
  public:
+  static constexpr size_t kMaxEvents = 50;
+
   static AdTracking& sharedInstance();
   static bool hasInstance();
   static void destroyInstance();
 
-  void addAdEvent(nlohmann::json event) { events_.push_back(std::move(event)); }
-  bool areThereEventsToPost() const { return !events_.empty(); }
-  // The body of the post: {"events": [...]}.
-  std::string prepareEventsData() const;
-  // The post succeeded: the events it carried are gone.
-  void clearAdEvents() { events_.clear(); }
-  // The server's switches: all advertising events off, or the listed event types off.
-  // Queued events of switched-off types are dropped.
+  void trackAppStart(int type, const std::string& name);
+  void trackAppResume(const std::string& name);
+  void trackUserRegistered(const std::string& userName);
+  // currency code and price text ("" for a free item).
+  void trackItemPurchased(const std::string& currency, const std::string& price);
+
+  // The server's posting rules: all events off, and the event types (decimal texts) that
+  // are off. Queued events of disabled types are dropped.
   void setDisabledEvents(bool allDisabled, const nlohmann::json& eventTypes);
-  bool areAllEventsDisabled() const { return allDisabled_; }
-  const nlohmann::json& disabledEventTypes() const { return disabledTypes_; }
-  // Application starts (kind 101 or 102 with its name) and resumes, kept in call order
-  // until the advertising service's reports are built.
-  void trackAppStart(int kind, const std::string& name) {
-    starts_.push_back({{"kind", kind}, {"name", name}});
-  }
-  void trackAppResume(const std::string& name) { starts_.push_back({{"kind", "resume"}, {"name", name}}); }
-  const std::vector<nlohmann::json>& trackedStarts() const { return starts_; }
-  // Counts the saves; the queued events are not kept across runs yet.
-  void saveAdEvents() { ++saves_; }
-  int saveCount() const { return saves_; }
-  size_t count() const { return events_.size(); }
-  // A purchase for advertising attribution: currency code and price text ("" for free).
-  // Kept in call order until the advertising service's reports are built.
-  void trackItemPurchased(const std::string& currency, const std::string& price) {
-    purchases_.push_back({{"currency", currency}, {"price", price}});
-  }
-  const std::vector<nlohmann::json>& trackedPurchases() const { return purchases_; }
-  // A new account for advertising attribution, kept in call order like the purchases.
-  void trackUserRegistered(const std::string& name) { registrations_.push_back(name); }
-  const std::vector<std::string>& trackedRegistrations() const { return registrations_; }
+  bool areThereEventsToPost() const { return !mEventsList.empty(); }
+  // The UTF-8 JSON body of the advertising post.
+  std::string prepareEventsData() const;
+  // True when the archive held a list of events, which becomes the queue.
+  bool loadAdEvents();
+  void saveAdEvents();
+  void clearAdEvents() { mEventsList.clear(); }
+
+  const std::vector<AdTrackingEvent>& events() const { return mEventsList; }
+  bool areAllEventsDisabled() const { return mAdEventsDisabled; }
+  const std::optional<std::vector<std::string>>& disabledEventTypes() const { return mDisabledEventsList; }
+  const std::string& macAddress() const { return mMACAddress; }
 
  private:
-  std::vector<nlohmann::json> events_;
-  std::vector<nlohmann::json> starts_;
-  std::vector<nlohmann::json> purchases_;
-  std::vector<std::string> registrations_;
-  int saves_ = 0;
-  bool allDisabled_ = false;
-  nlohmann::json disabledTypes_ = nlohmann::json::array();
+  AdTracking();
+  void queue(int type, const std::string& name, std::optional<std::string> keyType01,
+             std::optional<std::string> keyValue01, std::optional<std::string> keyType02,
+             std::optional<std::string> keyValue02);
+
+  std::vector<AdTrackingEvent> mEventsList;
+  std::optional<std::vector<std::string>> mDisabledEventsList;
+  bool mAdEventsDisabled = false;
+  std::string mMACAddress;
 };

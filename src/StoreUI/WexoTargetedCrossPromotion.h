@@ -1,18 +1,34 @@
 #pragma once
-// The cross-promotion component, made and set up once.
-#include <map>
+// The targeted cross-promotion component: three yes/no facts about the player ("SP" has
+// bought, "OM" signed in to a network account, "FB" connected the social network), each
+// "Y" or "N", kept as JSON text in the user defaults so they last across runs.
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
 class WexoTargetedCrossPromotion {
  public:
+  static constexpr const char* kDefaultsKey = "WexoTargetedCrossPromotion";
+
+  // Made and set up on first call; later calls give the same component.
   static WexoTargetedCrossPromotion& getComponent();
   static bool exists();
-  static void destroyComponent();
-  // Sets a targeting tag (0 "SP": the player has bought in the store) to a value.
-  void updateTag(int tag, const std::string& value);
-  std::string tagValue(int tag) const;
+  static void releaseComponent();
+
+  // The tag named by getTagName(index) takes the value, then the tags are saved. An index
+  // that names no tag changes nothing.
+  void updateTag(int index, const std::string& value);
+  // The tags in their stored order; null when the stored text was not a JSON object.
+  const nlohmann::ordered_json& getTargetingTags() const { return tags_; }
+  // name="value" pairs joined by "&" in the tags' order; "" without tags.
+  std::string getTargetingFlag() const;
+  static std::optional<std::string> getTagName(int index);
+  // The value of the tag with that index; "" when unset.
+  std::string tagValue(int index) const;
 
  private:
   WexoTargetedCrossPromotion() = default;
-  std::map<int, std::string> tags_;
+  void setup();
+  void save();
+  nlohmann::ordered_json tags_;
 };

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "App/DirectSocialRequests.h"
 #include "App/OnlineLifecycle.h"
 #include "StoreUI/MTXStoreMain.h"
 #include "host/foundation/Log.h"
@@ -76,7 +77,11 @@ UrlRouter::Route UrlRouter::route(const char* utf8Path) {
     ConnectToStore(std::string("menu"), true, std::nullopt, 0);
     return Route::Store;
   }
-  if (std::strstr(utf8Path, "/vxg/")) return Route::Gallery;
+  if (std::strstr(utf8Path, "/vxg/")) {
+    // The more-games gallery from the menu.
+    ShowMoreGames(std::string("menu"));
+    return Route::Gallery;
+  }
   if (std::strstr(utf8Path, "/options/")) return Route::Options;
   if (std::strstr(utf8Path, "/help/")) return Route::Help;
   return Route::None;

@@ -86,7 +86,8 @@ TEST_F(AccountRecordWorkflows, ARegistrationSignsInWithTheTokenItReturns) {
   EXPECT_NE(registration.find("A77"), std::string::npos) << registration;
   EXPECT_NE(sent(services->requestsOf("tokenSignIn").at(0)).find("ET-reg"), std::string::npos);
   EXPECT_TRUE(IdentityModuleIsLoggedIn());
-  EXPECT_EQ(AdTracking::sharedInstance().trackedRegistrations().size(), 1u);
+  const auto& adEvents = AdTracking::sharedInstance().events();
+  EXPECT_EQ(std::count_if(adEvents.begin(), adEvents.end(), [](const AdTrackingEvent& e) { return e.mType == 104; }), 1);
 }
 
 // The registration's parallel calls answered by the test, in each order.

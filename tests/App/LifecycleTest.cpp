@@ -168,7 +168,7 @@ TEST_F(Lifecycle, TheOpenGalleryAndTheShowingOverlayFollowTheApplication) {
 
   ResetVXGForTesting();
   SetGalleryOpen(true);
-  VXGSetCachedPage({{"items", 3}});
+  VXGSetCachedPage("<p>3 games</p>");
   overlay.setShowing(false, true);
   OnAppWillResignActive();
   OnAppDidBecomeActive();
@@ -179,7 +179,7 @@ TEST_F(Lifecycle, TheOpenGalleryAndTheShowingOverlayFollowTheApplication) {
   EXPECT_EQ(overlay.calls(), (std::vector<std::string>{"pause", "resume"}));
   const auto page = host::unarchiveFile((home / "Caches/cachedPage").string());
   ASSERT_TRUE(page.has_value());
-  EXPECT_EQ(page->root, (json{{"items", 3}}));
+  EXPECT_EQ(page->root, "<p>3 games</p>");
   SetKorvaUIMainViewController(nullptr);
   ResetVXGForTesting();
 }
@@ -239,7 +239,7 @@ TEST_F(Lifecycle, BackgroundEndsTheSessionAndResumeTakesTheEndBackAndStartsANewO
   EXPECT_EQ(LoggedServerEvents()[1].value1, "80049");
   EXPECT_TRUE(userInfo().m_TrackingData.contains("20000-1-" + before));
   EXPECT_EQ(IsLoginInProgress(), 0);
-  EXPECT_EQ(AdTracking::sharedInstance().saveCount(), 1);
+  EXPECT_TRUE(std::filesystem::exists(home / "Documents/adtrackingevents"));
   EXPECT_TRUE(std::filesystem::exists(home / "Caches/UseUdid"));
   EXPECT_TRUE(std::filesystem::exists(home / "Caches/UseMacAddress"));
   EXPECT_TRUE(std::filesystem::exists(home / "Caches/korvaCache"));
@@ -248,8 +248,9 @@ TEST_F(Lifecycle, BackgroundEndsTheSessionAndResumeTakesTheEndBackAndStartsANewO
   advanceMs(10000);
   OnAppResume();
   // The resume is reported to the advertising tracker, the automatic login starts.
-  ASSERT_FALSE(AdTracking::sharedInstance().trackedStarts().empty());
-  EXPECT_EQ(AdTracking::sharedInstance().trackedStarts().back().value("name", ""), "Resume");
+  ASSERT_FALSE(AdTracking::sharedInstance().events().empty());
+  EXPECT_EQ(AdTracking::sharedInstance().events().back().mType, 103);
+  EXPECT_EQ(AdTracking::sharedInstance().events().back().mName, "Resume");
   EXPECT_EQ(gameEvents, std::vector<int>{Event_AutoLoginStarted});
   EXPECT_EQ(IsLoginInProgress(), 1);
   EXPECT_FALSE(refreshQueued());  // 10 s after the director's reply, with a hardware id

@@ -328,13 +328,14 @@ TEST_F(ReplyTable, TrackingStatusAndAdvertisingStatesChangeStateWithoutEvents) {
   EXPECT_TRUE(userInfo().m_bAppLoggingDisabled);
   EXPECT_EQ(userInfo().m_DisabledEvents, json({10005, 30019}));
 
-  AdTracking::sharedInstance().addAdEvent({{"eventType", 7}});
-  AdTracking::sharedInstance().addAdEvent({{"eventType", 8}});
+  AdTracking::sharedInstance().trackAppStart(7, "Seven");
+  AdTracking::sharedInstance().trackAppStart(8, "Eight");
   id = send(79, fileReply(79));
   ASSERT_TRUE(settle(id, false));
   EXPECT_TRUE(eventsOf(id).empty());
-  EXPECT_EQ(AdTracking::sharedInstance().count(), 1u);
-  EXPECT_EQ(AdTracking::sharedInstance().disabledEventTypes(), json({7}));
+  ASSERT_EQ(AdTracking::sharedInstance().events().size(), 1u);
+  EXPECT_EQ(AdTracking::sharedInstance().events()[0].mType, 8);
+  EXPECT_EQ(AdTracking::sharedInstance().disabledEventTypes(), std::vector<std::string>{"7"});
 
   id = send(33, fileReply(33));
   ASSERT_TRUE(settle(id, false));

@@ -57,8 +57,9 @@ TEST_F(TrackingEvents, OptOutAndDisabledTypes) {
   EXPECT_TRUE(LogServer(10000, 0, nullptr, 0, nullptr, host::nowWallMs()));
   EXPECT_EQ(held(), 0u);
   EXPECT_FALSE(GetTrackingSessionId());
-  ASSERT_EQ(AdTracking::sharedInstance().trackedStarts().size(), 1u);
-  EXPECT_EQ(AdTracking::sharedInstance().trackedStarts()[0], (json{{"kind", 102}, {"name", "Launch"}}));
+  ASSERT_EQ(AdTracking::sharedInstance().events().size(), 1u);
+  EXPECT_EQ(AdTracking::sharedInstance().events()[0].mType, 102);
+  EXPECT_EQ(AdTracking::sharedInstance().events()[0].mName, "Launch");
 
   SetUserLoggingDisabled(false);
   userInfo().m_DisabledEvents = {30001};

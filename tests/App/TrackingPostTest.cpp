@@ -43,7 +43,7 @@ TEST_F(TrackingPost, AForcedPostCarriesTheHeldEventsAndDeletesThemOnSuccess) {
   server.reply("/s2s/api/core/postEvents", ok);
   CoreController& c = controller();
   userInfo().m_TrackingData = {{"10004-1-S1", event(10004, 1)}, {"20000-1-S1", event(20000, 2)}};
-  AdTracking::sharedInstance().addAdEvent({{"type", 102}, {"name", "Launch"}});
+  AdTracking::sharedInstance().trackAppStart(102, "Launch");
   SetForcedEventPost(true);
   c.bForcePostEventsData = true;
   c.StartMTXTimer();
@@ -63,7 +63,11 @@ TEST_F(TrackingPost, AForcedPostCarriesTheHeldEventsAndDeletesThemOnSuccess) {
   EXPECT_EQ(body["deviceId"], "D1");
   ASSERT_EQ(body["events"].size(), 2u);
   EXPECT_EQ(requests[1].path, "/s2s/api/core/postEvents");
-  EXPECT_EQ(json::parse(requests[1].body)["events"][0]["name"], "Launch");
+  const json adBody = json::parse(requests[1].body);
+  ASSERT_EQ(adBody["adEvents"].size(), 1u);
+  EXPECT_EQ(adBody["adEvents"][0]["eventType"], "102");
+  EXPECT_EQ(adBody["adEvents"][0]["eventName"], "Launch");
+  EXPECT_EQ(adBody["deviceId"], "D1");
 }
 
 TEST_F(TrackingPost, AFailedPostKeepsTheEventsForTheNextOne) {

@@ -59,7 +59,7 @@ class PaymentObserver : public onlinetest::OnlineCoreTest {
     PaymentQueue::defaultQueue().resetForTesting();
     SimulatedStore::shared().resetForTesting();
     AdTracking::destroyInstance();
-    WexoTargetedCrossPromotion::destroyComponent();
+    WexoTargetedCrossPromotion::releaseComponent();
     OnlineCoreTest::TearDown();
   }
   virtual json storeState() const {
@@ -187,8 +187,11 @@ TEST_F(PaymentObserver, PurchaseOutcomesReachTheStoreListenerWithTheirCodes) {
     EXPECT_EQ(queued(), 0u) << "every outcome is finished";
   }
   // The paid purchase went to advertising attribution with its price and set the tag.
-  ASSERT_EQ(AdTracking::sharedInstance().trackedPurchases().size(), 1u);
-  EXPECT_EQ(AdTracking::sharedInstance().trackedPurchases()[0], (json{{"currency", "USD"}, {"price", "0.99"}}));
+  ASSERT_EQ(AdTracking::sharedInstance().events().size(), 1u);
+  const AdTrackingEvent& purchase = AdTracking::sharedInstance().events()[0];
+  EXPECT_EQ(purchase.mType, 105);
+  EXPECT_EQ(purchase.mKeyValue01, "USD");
+  EXPECT_EQ(purchase.mKeyValue02, "0.99");
   EXPECT_EQ(WexoTargetedCrossPromotion::getComponent().tagValue(0), "Y");
   const MTX_TransactionRecord* record = MTXTransObserver::getInstance().getTransactionRecord(1);
   ASSERT_TRUE(record);
@@ -202,7 +205,7 @@ TEST_F(PaymentObserver, FreeItemsUnknownProductsAndCancelledPurchasesQueueNoPaym
   advanceMs(500);
   ASSERT_EQ(eventIds(free), std::vector<int>{17});
   EXPECT_EQ(eventsOf(free)[0].data, (json{{"itemSellId", "4"}, {"granted", "1"}, {"transactionId", ""}}));
-  EXPECT_EQ(AdTracking::sharedInstance().trackedPurchases().at(0)["price"], "");
+  EXPECT_EQ(AdTracking::sharedInstance().events().at(0).mKeyValue02, "");
   EXPECT_EQ(WexoTargetedCrossPromotion::getComponent().tagValue(0), "Y");
   EXPECT_TRUE(grantsOnDisk()[4]);
 

@@ -5,19 +5,25 @@
 // the director's reply, which sends every module to this server, an anonymous identity, the
 // store's replies from
 // DIR/services.json ("@SERVER@" becomes this server's base URL) and the descriptor packs
-// DIR/packs/<sell id>.zip under /packs/, and the social services of SocialRoutes.h under
-// /graph and /contacts. Other paths answer 404.
+// DIR/packs/<sell id>.zip under /packs/ (with their addresses from getDownloadItemUrl), and the social services of SocialRoutes.h under
+// /graph and /contacts, and the more-games gallery of GalleryRoutes.h. Other paths answer 404.
 //
 // --port-file FILE  writes "http://127.0.0.1:PORT" to FILE once the server listens
 // --log FILE        on exit, appends the path of every request (answered or not), one a
 //                   line, in arrival order
 // --hold PATH       never answers PATH (a request that stays loading)
+// --body-log FILE   on exit, appends each request's path, a space and its body (new lines
+//                   as "\\n"), one request a line
+// --stall PATH      answers PATH's first request whole; each later one sends half the body
+//                   and then holds the connection (a download that stays under way)
 // --sell-id N       the application's sell id in the director's reply (default 1234)
 // --replies DIR    also answers the feed, social and leaderboard requests with the
 //                   reply files of DIR (tests/App/replies; the table is CoreReplyRoutes.cpp)
 //
 // A run of zibs uses it with ZIBS_DIRECTOR_URL set to the written address.
+#include <atomic>
 #include <csignal>
+#include <memory>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +34,7 @@
 #include "fakeservices/OverlayRoutes.h"
 #include "fakeservices/SocialRoutes.h"
 #include "fakeservices/CoreReplyRoutes.h"
+#include "fakeservices/GalleryRoutes.h"
 #include "host/foundation/FileIO.h"
 #include "support/FakeServer.h"
 
@@ -36,7 +43,7 @@ namespace {
 int usage() {
   std::fprintf(
       stderr,
-      "usage: fakeservices --catalogue DIR [--port-file FILE] [--log FILE] [--hold PATH]... [--sell-id N] "
+      "usage: fakeservices --catalogue DIR [--port-file FILE] [--log FILE] [--body-log FILE] [--hold PATH]... [--stall PATH]... [--sell-id N] "
       "[--replies DIR]\n");
   return 2;
 }
@@ -50,8 +57,8 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string catalogue, portFile, logFile, repliesDir;
-  std::set<std::string> held;
+  std::string catalogue, portFile, logFile, bodyLogFile, repliesDir;
+  std::set<std::string> held, stalled;
   int sellId = 1234;
   for (int i = 1; i < argc; ++i) {
     const std::string flag = argv[i];
@@ -63,8 +70,12 @@ int main(int argc, char** argv) {
       portFile = value;
     else if (flag == "--log")
       logFile = value;
+    else if (flag == "--body-log")
+      bodyLogFile = value;
     else if (flag == "--hold")
       held.insert(value);
+    else if (flag == "--stall")
+      stalled.insert(value);
     else if (flag == "--replies")
       repliesDir = value;
     else if (flag == "--sell-id")
@@ -92,6 +103,15 @@ int main(int argc, char** argv) {
   auto serve = [&](const std::string& path, testsupport::FakeServer::Reply reply) {
     // A held request is answered only when the server stops.
     if (held.count(path)) reply.delayMs = 24 * 3600 * 1000;
+    if (stalled.count(path)) {
+      auto seen = std::make_shared<std::atomic<int>>(0);
+      server.route(path, [reply, seen](const testsupport::FakeServer::Request&) {
+        testsupport::FakeServer::Reply r = reply;
+        if (seen->fetch_add(1) > 0) r.stallAfter = r.body.size() / 2;
+        return r;
+      });
+      return;
+    }
     server.route(path, [reply](const testsupport::FakeServer::Request&) { return reply; });
   };
   auto jsonReply = [](const nlohmann::json& body) {
@@ -148,8 +168,32 @@ int main(int argc, char** argv) {
     serve("/packs/" + entry.path().filename().string(), reply);
   }
 
+  // The download address of an item's pack: "sellId" of the query names it.
+  const std::filesystem::path packsDir = std::filesystem::path(catalogue) / "packs";
+  server.route("/product/api/core/getDownloadItemUrl", [base, packsDir](const testsupport::FakeServer::Request& r) {
+    std::string sellId;
+    const size_t at = r.target.find("sellId=");
+    if (at != std::string::npos) sellId = r.target.substr(at + 7, r.target.find('&', at) - (at + 7));
+    testsupport::FakeServer::Reply reply;
+    std::error_code error;
+    const auto size = std::filesystem::file_size(packsDir / (sellId + ".zip"), error);
+    if (sellId.empty() || sellId.find_first_not_of("0123456789") != std::string::npos || error) {
+      reply.body = nlohmann::json{{"resultCode", -3333}}.dump();
+      return reply;
+    }
+    reply.body = nlohmann::json{{"resultCode", 0},
+                                {"infoData",
+                                 {{"fileURL", {base + "/packs/" + sellId + ".zip"}},
+                                  {"fileSize", size},
+                                  {"fileVersion", "1"},
+                                  {"numberOfFile", 1},
+                                  {"productName", sellId}}}}
+                     .dump();
+    return reply;
+  });
   fakeservices::addSocialRoutes(server);
   fakeservices::addOverlayRoutes(server);
+  fakeservices::addGalleryRoutes(server);
 
   if (!portFile.empty() && !host::writeFileReplacing(portFile, base)) {
     std::fprintf(stderr, "fakeservices: cannot write %s\n", portFile.c_str());
@@ -162,6 +206,10 @@ int main(int argc, char** argv) {
   if (!logFile.empty()) {
     std::ofstream log(logFile, std::ios::app);
     for (const auto& request : server.requests()) log << request.path << "\n";
+  }
+  if (!bodyLogFile.empty()) {
+    std::ofstream log(bodyLogFile, std::ios::app);
+    for (const auto& request : server.requests()) log << request.path << " " << replaceAll(request.body, "\n", "\\n") << "\n";
   }
   return 0;
 }

@@ -113,6 +113,22 @@ std::vector<Picture> Pictures() {
          Label(c, "No items yet", 15, 0xFFFFFFFF);
        }},
   };
+ // The more-games gallery's bars, back buttons, logo and five category pictures.
+  p.push_back({"topbar.png", 320, 44, [](Canvas& c) { Gradient(c, 0xFF3C5A86, 0xFF1A2C48); }});
+  p.push_back({"bottombar_vxg.png", 320, 50, [](Canvas& c) { Gradient(c, 0xFF2A3442, 0xFF0E141C); }});
+  p.push_back({"back_lo.png", 32, 32, Face(0xFF4A6A9A, "<", 16)});
+  p.push_back({"back_hi.png", 32, 32, Face(0xFF7A9ACA, "<", 16)});
+  p.push_back({"back_lo_ipad.png", 64, 40, Face(0xFF4A6A9A, "Back", 13)});
+  p.push_back({"back_hi_ipad.png", 64, 40, Face(0xFF7A9ACA, "Back", 13)});
+  p.push_back({"qzlogo_vxg.png", 38, 20, Face(0xFFE0A020, "QZ", 11)});
+  const struct {
+    const char* name;
+    const char* glyph;
+  } categories[] = {{"you", "\u263A"}, {"vxg_new", "\u2605"}, {"hot", "\u2668"}, {"all", "\u2630"}, {"soon", "\u25D4"}};
+  for (const auto& cat : categories) {
+    p.push_back({std::string(cat.name) + "_lo.png", 40, 30, Icon(0xFF5A6878, cat.glyph)});
+    p.push_back({std::string(cat.name) + "_hi.png", 40, 30, Icon(0xFF2C8AE0, cat.glyph)});
+  }
   for (int n = 1; n <= 10; ++n)
     p.push_back({"badge_" + std::to_string(n) + ".png", 20, 20, [n](Canvas& c) {
                    c.fillEllipse({0, 0, 20, 20}, colorFromARGB(0xFFE02020));

@@ -59,11 +59,50 @@ bool hasEnglishTable(const nlohmann::json& root, const char* member) {
   return false;
 }
 
+// The gallery's configuration lists, its UTF-16 text file and its static page from
+// SOURCE_DIR/gallery.json: {"iphone": {plist}, "ipad": {plist}, "strings": {"en": {...},
+// "fr": {...}}, "StaticPageSource": file}. Every language must hold every key the gallery
+// reads.
+int writeGallery(const std::filesystem::path& source, const std::filesystem::path& bundle) {
+  const auto text = host::readWholeFile((source / "gallery.json").string());
+  const nlohmann::json config = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
+  if (!config.is_object() || !config.contains("iphone") || !config.contains("ipad") || !config.contains("strings"))
+    return fail("gallery.json needs \"iphone\", \"ipad\" and \"strings\"");
+  const char* keys[] = {"StaticPage", "AlertMsgStr", "ServerErrMsg", "AlertButStr", "MoreStr", "GamesStr",
+                        "CatYouStr", "CatNewStr", "CatHotstr", "CatAllStr", "CatSoonStr"};
+  nlohmann::json entries = nlohmann::json::array();
+  for (const auto& [language, table] : config["strings"].items()) {
+    for (const char* key : keys)
+      if (!table.contains(key) || !table[key].is_string()) return fail("gallery texts \"" + language + "\" lack " + key);
+    entries.push_back({{language, nlohmann::json::array({table})}});
+  }
+  if (!config["strings"].contains("en")) return fail("gallery texts have no \"en\"");
+  std::string stringsFile;
+  for (const char* device : {"iphone", "ipad"}) {
+    const nlohmann::json& plist = config[device];
+    if (!plist.contains("StringsFile") || !plist["StringsFile"].is_string()) return fail(std::string(device) + " lacks StringsFile");
+    stringsFile = plist["StringsFile"].get<std::string>();
+    if (!host::writePropertyListFile((bundle / (std::string("vxgconfig_") + device + ".plist")).string(), plist))
+      return fail(std::string("cannot write vxgconfig_") + device + ".plist");
+  }
+  for (const std::string& name : {stringsFile, config["strings"]["en"]["StaticPage"].get<std::string>()})
+    if (std::filesystem::path(name).is_absolute() || name.find("..") != std::string::npos) return fail("bad file name " + name);
+  bool ok = false;
+  const std::string utf16 = toUtf16(nlohmann::json{{"strings", entries}}.dump(1), &ok);
+  if (!ok || !host::writeFileReplacing((bundle / stringsFile).string(), utf16)) return fail("cannot write " + stringsFile);
+  const auto page = host::readWholeFile((source / config.value("StaticPageSource", "")).string());
+  if (!page || page->empty()) return fail("cannot read the gallery's static page");
+  const std::string pageName = config["strings"]["en"]["StaticPage"].get<std::string>();
+  if (!host::writeFileReplacing((bundle / pageName).string(), *page)) return fail("cannot write " + pageName);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--images") return storec::writeStoreImages(argv[2]);
   if (argc == 3 && std::string(argv[1]) == "--overlay-images") return storec::writeOverlayImages(argv[2]);
+  if (argc == 4 && std::string(argv[1]) == "--gallery") return writeGallery(argv[2], argv[3]);
   if (argc == 4 && std::string(argv[1]) == "--catalogue") {
     const auto text = host::readWholeFile(argv[2]);
     if (!text) return fail(std::string("cannot read ") + argv[2]);
@@ -74,7 +113,8 @@ int main(int argc, char** argv) {
                  "usage: storec SOURCE_DIR BUNDLE_DIR          the store's configuration files\n"
                  "       storec --catalogue CATALOGUE.json OUT_DIR  the sample catalogue the fake services serve\n"
                  "       storec --images RES_DIR                    the store screens' bundle pictures\n"
-                 "       storec --overlay-images RES_DIR            the social overlay's bundle pictures\n");
+                 "       storec --overlay-images RES_DIR            the social overlay's bundle pictures\n"
+                 "       storec --gallery SOURCE_DIR BUNDLE_DIR     the more-games gallery's files\n");
     return 2;
   }
   const std::filesystem::path source = argv[1], bundle = argv[2];

@@ -229,6 +229,10 @@ bool applyDeviceOverride(DeviceConfig& config, const std::string& key, const std
     } else {
       return fail("expected a byte count, unknown or system");
     }
+  } else if (key == "networkType") {
+    const std::string v = devTrim(value);
+    if (v != "W" && v != "G" && v != "N" && v != "unreadable") return fail("expected W, G, N or unreadable");
+    c.networkType = v;
   } else if (key == "physicalMemory") {
     if (!devParseUnsigned(value, c.physicalMemory)) return fail("not a byte count");
   } else if (key == "userMemory") {

@@ -25,6 +25,8 @@
 //   freeDiskBytes       a byte count, "unknown", or "system" (statvfs)      default system
 //   physicalMemory      bytes (hw.physmem)                                 default MemTotal
 //   userMemory          bytes (hw.usermem)                                 default MemAvailable
+//   networkType         "W" Wi-Fi, "G" cellular, "N" none, or "unreadable" (reachability
+//                       flags cannot be read; the type reads "N")           default this machine's
 //
 // Languages from the environment: the entries of LANGUAGE (colon-separated) in order,
 // then the first set of LC_ALL, LC_MESSAGES, LANG. Each entry loses its ".codeset" and
@@ -66,6 +68,7 @@ struct DeviceConfig {
   std::optional<uint64_t> freeDiskBytes;
   uint64_t physicalMemory = 0;
   uint64_t userMemory = 0;
+  std::string networkType;  // "" : this machine's
 };
 
 // Defaults plus what this machine says (step 1 above), with the given environment.

@@ -1,4 +1,6 @@
 #include "host/device/DeviceNetwork.h"
+#include "host/device/Device.h"
+#include "host/device/Reachability.h"
 
 #include <ifaddrs.h>
 #include <linux/if_packet.h>
@@ -43,6 +45,9 @@ std::string networkType() {
     std::lock_guard<std::mutex> lock(o.mutex);
     if (o.networkType) return *o.networkType;
   }
+  const std::string configured = deviceConfig().networkType;
+  if (configured == "W" || configured == "G" || configured == "N") return configured;
+  if (configured == "unreadable") return "N";
   ifaddrs* list = nullptr;
   if (getifaddrs(&list) != 0) return "N";
   bool up = false;
@@ -126,6 +131,7 @@ void resetDeviceNetworkOverrides() {
   o.networkType.reset();
   o.hardwareAddress.reset();
   o.uuid = nullptr;
+  setReachabilityUnreadable(false);
 }
 
 }  // namespace host::device

@@ -7,6 +7,7 @@
 #include "host/foundation/Log.h"
 #include "host/uikit/ScreenLayer.h"
 #include "host/uikit/TableView.h"
+#include "host/uikit/WebView.h"
 
 namespace host::uikit {
 namespace {
@@ -102,6 +103,25 @@ bool scrollFrontmost(ScreenLayer& layer, double dx, double dy) {
   }
   const Point now = view->contentOffset(), most = view->maxContentOffset();
   view->setContentOffset({std::clamp(now.x + dx, 0.0, most.x), std::clamp(now.y + dy, 0.0, most.y)}, false);
+  return true;
+}
+
+bool tapWebLink(ScreenLayer& layer, const std::string& text) {
+  View* root = layer.drawnRoot();
+  auto view = root ? stFrontmost<WebView>(*root) : nullptr;
+  if (!view) {
+    ZLOG_WARN("web-link: no web view is on the screen");
+    return false;
+  }
+  const auto links = view->links();
+  auto it = std::find(links.begin(), links.end(), text);
+  if (it == links.end())
+    it = std::find_if(links.begin(), links.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+  if (it == links.end()) {
+    ZLOG_WARN("web-link: the page has no link to \"%s\"", text.c_str());
+    return false;
+  }
+  view->followLink(*it);
   return true;
 }
 

@@ -36,5 +36,8 @@ bool tapElementLabelled(ScreenLayer& layer, const std::string& text);
 bool tapTableRow(ScreenLayer& layer, int section, int row);
 // Moves the front-most scroll view's content by (dx, dy) points, kept between its edges.
 bool scrollFrontmost(ScreenLayer& layer, double dx, double dy);
+// Taps a link of the front-most showing web view: the one to exactly that address, else
+// the first whose address contains the text. Its delegate is asked as for a tapped link.
+bool tapWebLink(ScreenLayer& layer, const std::string& text);
 
 }  // namespace host::uikit

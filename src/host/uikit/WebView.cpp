@@ -160,6 +160,7 @@ struct WebPageBuilder {
   WebView::Block current;
   int bold = 0, italic = 0;
   std::vector<std::string> links;
+  std::vector<std::string> imageSources;
   struct List {
     bool ordered;
     int next;
@@ -282,6 +283,7 @@ struct WebPageBuilder {
       }
       if (name == "img") {
         const std::string src = wvAttribute(n, "src");
+        if (!src.empty()) imageSources.push_back(resolve(src));
         std::shared_ptr<cg::Image> image = lookup && !src.empty() ? lookup(src) : nullptr;
         if (image) {
           startBlock(15, false, 8);
@@ -396,6 +398,7 @@ void WebView::showPage(const std::string& html) {
   title_.clear();
   WebPageBuilder builder{blocks_, title_, [this](const std::string& h) { return resolve(h); }, imageLookup_};
   wvParse(html_, builder);
+  imageSources_ = std::move(builder.imageSources);
   layoutBlocks();
   setContentOffset({0, 0});
   loading_ = false;
@@ -510,7 +513,26 @@ void WebView::navigate(const std::string& address, WebViewNavigationType type) {
   if (!connection_) fail("the address cannot be opened");
 }
 
+namespace {
+std::function<std::optional<std::string>(const std::string&)>& wvScriptAnswerer() {
+  static std::function<std::optional<std::string>(const std::string&)> answerer;
+  return answerer;
+}
+}  // namespace
+
+void WebView::setScriptAnswererForTesting(std::function<std::optional<std::string>(const std::string&)> answerer) {
+  wvScriptAnswerer() = std::move(answerer);
+}
+
 std::string WebView::stringByEvaluatingJavaScriptFromString(const std::string& script) const {
+  scripts_.push_back(script);
+  if (wvScriptAnswerer())
+    if (auto answer = wvScriptAnswerer()(script)) return *answer;
+  if (script.find("document.images") != std::string::npos && script.find(".src") != std::string::npos) {
+    std::string joined;
+    for (const std::string& src : imageSources_) joined += (joined.empty() ? "" : ",") + src;
+    return joined;
+  }
   std::string s = script;
   while (!s.empty() && (s.back() == ';' || s.back() == ' ')) s.pop_back();
   while (!s.empty() && s.front() == ' ') s.erase(s.begin());

@@ -10,6 +10,7 @@
 // The few script calls the screens make are answered from a table, never run.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -63,9 +64,15 @@ class WebView : public ScrollView {
   bool isLoading() const { return loading_; }
   const std::string& currentURL() const { return url_; }
 
-  // The answers of the script table: the page's outer HTML, its title, its text; "" for
-  // anything else (nothing is ever run).
+  // The answers of the script table: the page's outer HTML, its title, its text, the
+  // "src" of its img elements joined by "," for a script that lists document.images; ""
+  // for anything else (nothing is ever run). Every script asked is recorded. A test's
+  // answerer, when set, is asked first and wins when it answers.
   std::string stringByEvaluatingJavaScriptFromString(const std::string& script) const;
+  const std::vector<std::string>& evaluatedScripts() const { return scripts_; }
+  static void setScriptAnswererForTesting(std::function<std::optional<std::string>(const std::string&)> answerer);
+  // The img elements' addresses, resolved, in page order.
+  const std::vector<std::string>& imageSources() const { return imageSources_; }
   const std::string& title() const { return title_; }
   // The page's text as laid out, one block a line (for tests and accessibility).
   std::string pageText() const;
@@ -109,6 +116,8 @@ class WebView : public ScrollView {
   std::weak_ptr<WebViewDelegate> webDelegate_;
   std::function<std::shared_ptr<cg::Image>(const std::string&)> imageLookup_;
   std::string html_, title_, url_, base_;
+  std::vector<std::string> imageSources_;
+  mutable std::vector<std::string> scripts_;
   std::vector<Block> blocks_;
   bool loading_ = false;
   std::shared_ptr<net::UrlConnection> connection_;

@@ -154,6 +154,10 @@ ParsedScript parseInputScript(const std::string& text) {
       e.kind = Kind::TapLabel;
       e.text = restOfLine(raw, words[1].second);
       if (e.text.empty()) return fail("tap-label takes the text of what to tap");
+    } else if (cmd == "web-link") {
+      e.kind = Kind::WebLink;
+      e.text = restOfLine(raw, words[1].second);
+      if (e.text.empty()) return fail("web-link takes the address of the link");
     } else if (cmd == "tap-row") {
       e.kind = Kind::TapRow;
       if (args != 2 || !parseInteger(arg(0), e.finger, 0, INT32_MAX) ||
@@ -288,6 +292,7 @@ void InputScriptPlayer::deliver(const ScriptEvent& e, host::uikit::Application& 
       break;
     case Kind::TapLabel:
     case Kind::TapRow:
+    case Kind::WebLink:
     case Kind::Scroll: {
       host::uikit::ScreenLayer* layer = host::uikit::ScreenLayer::current();
       if (!layer) {
@@ -299,7 +304,8 @@ void InputScriptPlayer::deliver(const ScriptEvent& e, host::uikit::Application& 
           e.kind == Kind::TapLabel ? host::uikit::tapElementLabelled(*layer, e.text)
           : e.kind == Kind::TapRow
               ? host::uikit::tapTableRow(*layer, static_cast<int>(e.finger), static_cast<int>(e.row))
-              : host::uikit::scrollFrontmost(*layer, e.x, e.y);
+          : e.kind == Kind::WebLink ? host::uikit::tapWebLink(*layer, e.text)
+                                    : host::uikit::scrollFrontmost(*layer, e.x, e.y);
       if (!done) ZLOG_WARN("script line %d: skipped", e.line);
       break;
     }

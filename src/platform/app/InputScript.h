@@ -58,6 +58,7 @@ struct ScriptEvent {
     AlertButton,
     TapLabel,
     TapRow,
+    WebLink,
     Scroll,
     Store
   };
