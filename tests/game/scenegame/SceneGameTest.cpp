@@ -12,6 +12,10 @@
 #include <vector>
 
 #include "game/life/LifeRules.h"
+#include "host/foundation/Directories.h"
+#include "platform/Files.h"
+#include "support/FileSizeLimit.h"
+#include "support/TestSupport.h"
 #include "game/life/LifeTestSupport.h"
 #include "game/ui/DialogPanel.h"
 #include "runtime/ByteArrayInputStream.h"
@@ -195,6 +199,35 @@ TEST_F(SceneGameTest, EndingWhileTheLoaderRunsJoinsItAndLetsGoOfTheMap) {
   EXPECT_EQ(game->getMapObjects()->size(), 0);
   EXPECT_EQ(game->getActiveZib(), nullptr);
   EXPECT_FALSE(world.hasMapRoot());
+}
+
+TEST_F(SceneGameTest, EndingSavesTheSlotAndAFailedSaveRunsTheSaveFailedPath) {
+  testsupport::TempDir home;
+  const host::DirectoryRoots previous = host::directoryRoots();
+  host::setDirectoryRoots({ZIBS_SAMPLE_BUNDLE, home.path().string()});
+  std::vector<std::string> alerts;
+  midp::ResetSaveFailedAlertForTesting();
+  midp::SetSaveFailedAlertPresenter(
+      [&](const std::string& title, const std::string&, const std::string&) { alerts.push_back(title); });
+  std::filesystem::create_directories(host::documentsDirectory());
+  const std::filesystem::path slot = host::documentsDirectory() + std::string("/vroxdat0");
+  app.selectSlot(0);
+  ASSERT_TRUE(loadFully());
+  game->end(1, -1);
+  EXPECT_TRUE(std::filesystem::exists(slot));
+  EXPECT_TRUE(alerts.empty());
+  // A second scene whose save cannot be written shows "Save Failed" and keeps the old slot.
+  const auto before = std::filesystem::file_size(slot);
+  game->start(-1);
+  ASSERT_TRUE(loadFully());
+  {
+    testsupport::FileSizeLimit cap(0);
+    game->end(1, -1);
+  }
+  EXPECT_EQ(alerts, (std::vector<std::string>{"Save Failed"}));
+  EXPECT_EQ(std::filesystem::file_size(slot), before);
+  midp::SetSaveFailedAlertPresenter(nullptr);
+  host::setDirectoryRoots(previous);
 }
 
 TEST_F(SceneGameTest, TheEndOfLoadingOffersTheTutorialOrQueuesHint35) {
