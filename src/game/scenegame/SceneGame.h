@@ -339,7 +339,8 @@ class SceneGame : public Scene {
   void setLoaderStepHookForTesting(std::function<void(int32_t step)> hook) { loaderStepHook = std::move(hook); }
   // Tests run the steps on the calling thread, one per tick, as when no thread starts.
   void setLoaderThreadDisabledForTesting(bool disabled) { loaderThreadDisabled = disabled; }
-  // The thread that ran the last loading step (tests: the steps run off the main thread).
+  // The thread that ran the last loading step (tests: the steps run off the main thread;
+  // the map of step 1 is built on the main thread, see updateLoading).
   std::thread::id getLastStepThread() const { return lastStepThread; }
   const std::vector<int32_t>& getAmbientSounds() const { return ambientSounds; }
   int32_t getAmbientInterval() const { return ambientInterval; }
@@ -425,6 +426,7 @@ class SceneGame : public Scene {
   bool loaderFallback = false;
   std::function<void(int32_t)> loaderStepHook;
   std::thread::id lastStepThread;
+  std::thread::id mainThread;
   bool started = false;
   bool loaded = false;
   int32_t entryState = STATE_PLAY;

@@ -59,6 +59,7 @@ void SceneGame::start(int32_t param) {
   ZLOG_INFO("SceneGame::starting");
   startParam = param;
   started = true;
+  mainThread = std::this_thread::get_id();
   initSharedMenus();
   ZibState* sim = getSimulation();
   if (sim) sim->startDay();
@@ -198,6 +199,10 @@ void SceneGame::updateLoading(int32_t elapsedMs) {
         updateLoadingState();
       }
     }
+  } else if (step == 1 && loaderState.load() == LOADER_RUN) {
+    // The map is built here: its objects draw from the shared random numbers, which the
+    // loading screen draws from too, so both stay on this thread in a fixed order.
+    updateLoadingState();
   } else {
     midp::Thread::sleep(50);
   }
@@ -224,6 +229,11 @@ void SceneGame::advance(int32_t target, int32_t next) {
 
 void SceneGame::updateLoadingState() {
   const int32_t step = loadStep.load(std::memory_order_acquire);
+  if (step == 1 && std::this_thread::get_id() != mainThread) {
+    // The main thread builds the map (see updateLoading); the loader waits for step 2.
+    midp::Thread::sleep(5);
+    return;
+  }
   lastStepThread = std::this_thread::get_id();
   if (loaderStepHook) loaderStepHook(step);
   AppEngine* a = getApp();

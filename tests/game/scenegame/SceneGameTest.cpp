@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <condition_variable>
 #include <mutex>
 #include <set>
@@ -13,7 +14,9 @@
 
 #include "game/life/LifeRules.h"
 #include "host/foundation/Directories.h"
+#include "host/gl/RecordingGL.h"
 #include "platform/Files.h"
+#include "repairboards/RepairBoards.h"
 #include "support/FileSizeLimit.h"
 #include "support/TestSupport.h"
 #include "game/life/LifeTestSupport.h"
@@ -140,6 +143,7 @@ TEST_F(SceneGameTest, StepsRunOnTheLoaderThreadTowardsTheirTargetsAndEndInTheEnt
   EXPECT_EQ(targets, (std::vector<int32_t>{0, 1010, 2060, 3080, 4090}));
   EXPECT_EQ(game->getLoadTarget(), 100);
   EXPECT_EQ(game->getLoadStep(), 5);
+  // Step 4 ran on the loader; step 1 (the map, drawing shared random numbers) here.
   EXPECT_NE(game->getLastStepThread(), std::this_thread::get_id());
   EXPECT_FALSE(game->hasLoaderThread());
   EXPECT_EQ(game->getState(), SceneGame::STATE_PLAY);
@@ -148,6 +152,15 @@ TEST_F(SceneGameTest, StepsRunOnTheLoaderThreadTowardsTheirTargetsAndEndInTheEnt
   EXPECT_EQ(game->getAmbientInterval(), 8000);
   EXPECT_NE(game->getActiveZib(), nullptr);
   EXPECT_TRUE(world.hasMapRoot());
+}
+
+// The loader builds the map, its textures and images without touching GL: they reach GL
+// when first drawn, on the main thread.
+TEST_F(SceneGameTest, LoadingMakesNoGLCall) {
+  host::gl::RecordingGL gl(2);
+  app.setTutorialDone(true);
+  ASSERT_TRUE(loadFully());
+  EXPECT_EQ(gl.calls().size(), 0u) << gl.calls().front();
 }
 
 TEST_F(SceneGameTest, WithoutALoaderThreadTheStepsRunOnTheMainThreadOnePerTick) {
@@ -421,6 +434,37 @@ TEST_F(SceneGameTest, ADamagedBoardFileGivesNoPuzzles) {
     EXPECT_FALSE(readBoards(game, r.bytes)) << r.why;
     EXPECT_EQ(game->getRepairBoardCount(), 0) << r.why;
     EXPECT_TRUE(game->getRepairBoardsForRank(5).empty()) << r.why;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The bundle's boards source goes through the content tool and back through the game's
+// reader unchanged; the tool refuses what the game refuses.
+TEST_F(SceneGameTest, TheBoardsSourceRoundTripsThroughTheToolAndTheGame) {
+  std::ifstream in(ZIBS_GAMEDATA_SOURCES_DIR "/repairboards.json");
+  std::vector<repairboards::Board> boards;
+  std::string error;
+  ASSERT_TRUE(repairboards::fromJson(nlohmann::json::parse(in), boards, error)) << error;
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(repairboards::write(boards, bytes, error)) << error;
+  ASSERT_TRUE(readBoards(game, bytes));
+  ASSERT_EQ(game->getRepairBoardCount(), static_cast<int32_t>(boards.size()));
+  for (size_t b = 0; b < boards.size(); ++b) {
+    EXPECT_EQ(game->getRepairBoardSlots(static_cast<int32_t>(b)), boards[b].slots);
+    EXPECT_EQ(game->getRepairBoardKinds(static_cast<int32_t>(b)), boards[b].kinds);
+    EXPECT_EQ(game->getRepairBoardPanels(static_cast<int32_t>(b)), boards[b].panels);
+  }
+  for (int32_t rank = 0; rank < 6; ++rank) EXPECT_FALSE(game->getRepairBoardsForRank(rank).empty()) << rank;
+  std::vector<repairboards::Board> back;
+  ASSERT_TRUE(repairboards::read(bytes, back, error)) << error;
+  EXPECT_EQ(repairboards::dump(back), repairboards::dump(boards));
+  for (const char* bad : {R"({"boards": [{"rank": 6}]})", R"({"boards": [{"rank": 0, "slots": [[0, 0]]}]})",
+                          R"({"boards": [{"rank": 0, "panels": [10]}]})"}) {
+    ASSERT_TRUE(repairboards::fromJson(nlohmann::json::parse(bad), boards, error)) << bad;
+    EXPECT_FALSE(repairboards::write(boards, bytes, error)) << bad;
   }
 }
 
