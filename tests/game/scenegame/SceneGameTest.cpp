@@ -47,9 +47,9 @@ class LoaderGate {
       cv.wait(lock, [this] { return open; });
     });
   }
-  bool waitReached() {
-    std::unique_lock<std::mutex> lock(m);
-    return cv.wait_for(lock, std::chrono::seconds(20), [this] { return reached; });
+  bool isReached() {
+    std::lock_guard<std::mutex> lock(m);
+    return reached;
   }
   void release() {
     std::lock_guard<std::mutex> lock(m);
@@ -180,8 +180,9 @@ TEST_F(SceneGameTest, WithoutALoaderThreadTheStepsRunOnTheMainThreadOnePerTick) 
 TEST_F(SceneGameTest, PausingHoldsTheLoaderBetweenStepsAndResumingGoesOn) {
   LoaderGate gate;
   gate.hookInto(game, 2);
-  for (int32_t i = 0; i < 50 && !game->hasLoaderThread(); ++i) game->update(16);
-  ASSERT_TRUE(gate.waitReached());
+  // The main thread's ticks start the loader and build the map (step 1).
+  for (int32_t i = 0; i < 2000 && !gate.isReached(); ++i) game->update(16);
+  ASSERT_TRUE(gate.isReached());
   game->pause();
   EXPECT_EQ(game->getLoaderState(), SceneGame::LOADER_PAUSED);
   gate.release();
@@ -199,8 +200,9 @@ TEST_F(SceneGameTest, PausingHoldsTheLoaderBetweenStepsAndResumingGoesOn) {
 TEST_F(SceneGameTest, EndingWhileTheLoaderRunsJoinsItAndLetsGoOfTheMap) {
   LoaderGate gate;
   gate.hookInto(game, 3);
-  for (int32_t i = 0; i < 50 && !game->hasLoaderThread(); ++i) game->update(16);
-  ASSERT_TRUE(gate.waitReached());
+  // The main thread's ticks start the loader and build the map (step 1).
+  for (int32_t i = 0; i < 2000 && !gate.isReached(); ++i) game->update(16);
+  ASSERT_TRUE(gate.isReached());
   std::thread opener([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     gate.release();
