@@ -278,8 +278,6 @@ void SceneGame::updateLoadingState() {
         ambientSounds = {62, 63};
         ambientInterval = 8000;
       }
-      if (ZibWorld* world = mapWorld())
-        if (world->hasMapRoot()) world->setCameraBounds();
       loadRepairBoards();
       loaderState.store(LOADER_DONE);
       advance(100, 5);
@@ -336,6 +334,9 @@ void SceneGame::finishLoading() {
     loaderThread = nullptr;
   }
   loaderFallback = false;
+  // The bounds search the map objects, drawing shared random numbers: main thread.
+  if (ZibWorld* world = mapWorld())
+    if (world->hasMapRoot()) world->setCameraBounds();
   // The sound pools belong to the main thread.
   loadStepSounds();
   loaded = true;
