@@ -12,18 +12,6 @@ SceneGame::SceneGame(AppEngine* a) : Scene(a) {}
 
 midp::Class* SceneGame::getClass() { return new midp::NamedClass("SceneGame"); }
 
-void SceneGame::start(int32_t param) {
-  startParam = param;
-  ZLOG_INFO("game scene started (param %d)", param);
-}
-
-void SceneGame::end(int32_t nextSceneId, int32_t /*param*/) {
-  ZLOG_INFO("game scene ended (next %d)", nextSceneId);
-}
-
-// No map is loaded yet, so there is nothing to draw.
-void SceneGame::paint(midp::Graphics* /*g*/) {}
-
 ZibState* SceneGame::getSimulation() const {
   if (simulation) return simulation;
   return getApp() ? getApp()->getZibState() : nullptr;

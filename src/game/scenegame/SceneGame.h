@@ -2,18 +2,26 @@
 // The in-game scene (scene 2): the house, zoom and town maps with the heads-up display, the
 // action menus and the mini-games. This form keeps the scene's state word and answers the
 // questions the engine and the world ask of it; it shows nothing yet.
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "game/life/MapObject.h"
 #include "game/ui/Scene.h"
 #include "runtime/ReferenceCountedPointer.h"
+#include "runtime/Thread.h"
 #include "runtime/VectorSE.h"
 
 class MapObjectZib;
 class ZibState;
+class ZibWorld;
+namespace midp {
+class DataInputStream;
+}
 
 class SceneGame : public Scene {
  public:
@@ -29,8 +37,8 @@ class SceneGame : public Scene {
 
   int32_t getSceneId() override { return kSceneId; }
   void start(int32_t param) override;
-  void pause() override { paused = true; }
-  void resume() override { paused = false; }
+  void pause() override;
+  void resume() override;
   void end(int32_t nextSceneId, int32_t param) override;
   void paint(midp::Graphics* g) override;
   void transformPointer(int32_t& /*x*/, int32_t& /*y*/) override {}
@@ -147,7 +155,9 @@ class SceneGame : public Scene {
   void openShop(MapObject* building) { record("shop", building ? building->getType() : -1, 0, 0); }
   void switchView() { record("switchView", 0, 0, 0); }
   void raiseMiniGameSkill(int32_t skill) { record("raiseSkill", skill, 0, 0); }
-  void travelTo(MapObject* place) { record("travel", place ? place->getType() : -1, 0, 0); }
+  // A destination on the town map: saves the return point where needed, picks the map
+  // and asks to leave (SceneGameStates.cpp).
+  void travelTo(MapObject* place);
   void startCameraSequence(int32_t n) { record("camera", n, 0, 0); }
   void showNamedTicker(int32_t name, int32_t text) { record("namedTicker", name, text, 0); }
   // The action menu is open (on a person or object); the milliseconds since the player's
@@ -176,12 +186,22 @@ class SceneGame : public Scene {
   };
   const std::vector<Request>& getRequests() const { return requests; }
   void clearRequests() { requests.clear(); }
-  void showMessage(int32_t body, int32_t title) { record("message", body, title, -1); }
+  // Recorded, and once the scene runs shown as a state-9 box whose acknowledgement acts on
+  // the follow-up code.
+  void showMessage(int32_t body, int32_t title) {
+    record("message", body, title, -1);
+    openMessageBox(body, title, 0);
+  }
   void showMessageThen(int32_t body, int32_t title, int32_t followUp) {
     record("message", body, title, followUp);
+    openMessageBox(body, title, followUp);
   }
   void showTicker(int32_t slot, int32_t duration) { record("ticker", slot, duration, 0); }
-  void queueHint(int32_t hint) { record("hint", hint, 0, 0); }
+  // Recorded; the hint itself is queued once per game (SceneGameHints.cpp).
+  void queueHint(int32_t hint) {
+    record("hint", hint, 0, 0);
+    queueHintOnce(hint);
+  }
   void showNotice(int32_t text) { record("notice", text, 0, 0); }
   void offerJobLevel(int32_t career, int32_t level, bool force) {
     record("jobOffer", career, level, force ? 1 : 0);
@@ -191,7 +211,10 @@ class SceneGame : public Scene {
   // Dreams and goals: a new dream is pending (goal, -1 when none was found); the offer
   // popup (body 2634 or 2635, title 2629); a lapsed offer; a completed goal with the HUD
   // button to highlight (-1 none); the all-dreams reward.
-  void notifyWishChanged(int32_t goal) { record("wishChanged", goal, 0, 0); }
+  void notifyWishChanged(int32_t goal) {
+    record("wishChanged", goal, 0, 0);
+    dreamPending = true;
+  }
   void showDreamOffer(int32_t goal, int32_t body, int32_t title) { record("dreamOffer", goal, body, title); }
   void showDreamLapsed(int32_t goal) { record("dreamLapsed", goal, 2630, 0); }
   void showGoalComplete(int32_t goal, int32_t highlight) { record("goalComplete", goal, 2631, highlight); }
@@ -275,4 +298,158 @@ class SceneGame : public Scene {
   int32_t gameState = 0;
   int32_t miniGameKind = -1;
   MapObjectZib* activeZib = nullptr;
+
+  // ==== lifecycle, staged loading, states, hints and tutorial ===========================
+ public:
+  static constexpr int32_t STATE_LOADING = 1;
+  static constexpr int32_t STATE_LEAVE = 2;
+  static constexpr int32_t STATE_CONFIRM_TRAVEL = 4;
+  static constexpr int32_t STATE_PLAY = 6;
+  static constexpr int32_t STATE_MESSAGE = 9;
+  static constexpr int32_t STATE_SHIFT_PAY = 11;
+  static constexpr int32_t STATE_TUTORIAL_OFFER = 20;
+  static constexpr int32_t STATE_EDIT_PERSON = 22;
+  static constexpr int32_t LOADER_RUN = 0;
+  static constexpr int32_t LOADER_PAUSED = 1;
+  static constexpr int32_t LOADER_DONE = 2;
+  // Resource groups: the house, town, lakeside and street-side masks; what `end` unloads.
+  static constexpr int32_t kGroupsHouse = 48, kGroupsTown = 80, kGroupsLakeside = 528, kGroupsStreet = 1040;
+  static constexpr int32_t kGroupsAll = 2032, kGroupShared = 16;
+  static constexpr int32_t kRepairBoardResource = 56;
+
+  ~SceneGame() override;
+  // The loader thread's body: one loading step per pass until the loader is done.
+  void run() override;
+  void update(int32_t elapsedMs) override;
+  void handleEvent(int32_t type, const midp::array<int32_t>& data) override;
+
+  // ---- loading (loadStep, loadTarget and loaderState are shared with the loader thread)
+  void updateLoading(int32_t elapsedMs);
+  void updateLoadingState();
+  int32_t getLoadStep() const { return loadStep.load(); }
+  int32_t getLoadTarget() const { return loadTarget.load(); }
+  int32_t getLoaderState() const { return loaderState.load(); }
+  bool hasLoaderThread() const { return loaderThread.get() != nullptr; }
+  // True once loading ended and the state machine runs.
+  bool isLoaded() const { return loaded; }
+  int32_t getEntryState() const { return entryState; }
+  int32_t getPendingMinutes() const { return pendingMinutes; }
+  int32_t getResourceGroupMask() const;
+  // Called on the loading thread before each step; tests hold the loader with it.
+  void setLoaderStepHookForTesting(std::function<void(int32_t step)> hook) { loaderStepHook = std::move(hook); }
+  // Tests run the steps on the calling thread, one per tick, as when no thread starts.
+  void setLoaderThreadDisabledForTesting(bool disabled) { loaderThreadDisabled = disabled; }
+  // The thread that ran the last loading step (tests: the steps run off the main thread;
+  // the map of step 1 is built on the main thread, see updateLoading).
+  std::thread::id getLastStepThread() const { return lastStepThread; }
+  const std::vector<int32_t>& getAmbientSounds() const { return ambientSounds; }
+  int32_t getAmbientInterval() const { return ambientInterval; }
+
+  // ---- repair-puzzle boards (resource 56)
+  // Reads the boards; a file outside the format leaves no boards and answers false.
+  bool readRepairBoards(midp::DataInputStream* in);
+  void loadRepairBoards();
+  int32_t getRepairBoardCount() const { return static_cast<int32_t>(repairRanks.size()); }
+  // The boards that may be chosen at a skill rank 0..5 (indices, file order); empty outside.
+  const std::vector<int32_t>& getRepairBoardsForRank(int32_t rank) const;
+  const std::vector<int32_t>& getRepairBoardSlots(int32_t board) const { return repairSlots.at(static_cast<size_t>(board)); }
+  const std::vector<int32_t>& getRepairBoardKinds(int32_t board) const { return repairKinds.at(static_cast<size_t>(board)); }
+  const std::vector<int32_t>& getRepairBoardPanels(int32_t board) const { return repairPanels.at(static_cast<size_t>(board)); }
+
+  // ---- states
+  void setState(int32_t s);
+  int32_t getState() const { return gameState; }
+  int32_t getPreviousState() const { return previousState; }
+  int32_t getStateTime() const { return stateTime; }
+  int32_t getStateAfterFade() const { return stateAfterFade; }
+  bool isUiBlocked() const { return uiBlocked; }
+  int32_t getMessageFollowUp() const { return messageFollowUp; }
+  int32_t getNextScene() const { return nextScene; }
+  int32_t getNextSceneParam() const { return nextSceneParam; }
+  void setStateAfterFade(int32_t s);
+  void leaveTo(int32_t scene, int32_t param);
+  void leaveNow(int32_t scene, int32_t param);
+  void confirmLeave(int32_t scene, int32_t param);
+  void goHome() { confirmLeave(kSceneId, 97); }
+  void goToTown(bool confirm) { confirm ? confirmLeave(kSceneId, 98) : leaveTo(kSceneId, 98); }
+  void goToWork();
+  // The body of the travel confirmation for the pending scene change.
+  int32_t getTravelBody() const;
+  void showMessageThenAction(int32_t body, int32_t title) { showMessageThen(body, title, 1); }
+  void closeActionMenu();
+  void closeActionMenuIfOpen() {
+    if (isActionMenuOpen()) closeActionMenu();
+  }
+  void setFocusFilter(int32_t mask);
+  int32_t getPickMask() const { return pickMask; }
+  // Acts on the follow-up code of an acknowledged message box.
+  void runFollowUp(int32_t code);
+
+  // ---- hints, popups, tutorial offer
+  struct HintTexts {
+    int32_t title, body;
+  };
+  static HintTexts getHintTexts(int32_t hint);
+  // The offered dreams that queue the cooking hint (30) first.
+  static bool teachesCooking(int32_t goal);
+  bool showNextPopup();
+  void acknowledgePopup();
+  bool isPopupShowing() const { return popupShowing; }
+  bool isHintPending() const { return hintPending; }
+  int32_t getHintTitle() const { return hintTitle; }
+  int32_t getHintBody() const { return hintBody; }
+  int32_t getHouseHintTimer() const { return houseHintTimer; }
+  void setHouseHintTimer(int32_t ms) { houseHintTimer = ms; }
+  void declineTutorial();
+  int32_t getTutorialStep() const { return tutorialStep; }
+  void setTutorialStep(int32_t step);
+
+ private:
+  void openMessageBox(int32_t body, int32_t title, int32_t followUp);
+  void queueHintOnce(int32_t hint);
+  void finishLoading();
+  void buildMap();
+  void loadStepSounds();
+  void unloadStepSounds();
+  void handleStateEvent(int32_t type, const midp::array<int32_t>& data);
+  void updatePlay(int32_t ms);
+  void paintPlayView(midp::Graphics* g);
+  void advance(int32_t target, int32_t next);
+  // The town the map is built in: the simulation's, else the application's.
+  ZibWorld* mapWorld() const;
+
+  std::atomic<int32_t> loadStep{0};
+  std::atomic<int32_t> loadTarget{0};
+  std::atomic<int32_t> loaderState{LOADER_RUN};
+  midp::ReferenceCountedPointer<midp::Thread> loaderThread;
+  bool loaderThreadDisabled = false;
+  bool loaderFallback = false;
+  std::function<void(int32_t)> loaderStepHook;
+  std::thread::id lastStepThread;
+  std::thread::id mainThread;
+  bool started = false;
+  bool loaded = false;
+  int32_t entryState = STATE_PLAY;
+  int32_t pendingMinutes = 0;
+  int32_t previousState = 0;
+  int32_t stateTime = 0;
+  int32_t stateAfterFade = 0;
+  int32_t nextScene = 0;
+  int32_t nextSceneParam = -1;
+  bool uiBlocked = true;
+  int32_t messageFollowUp = 0;
+  int32_t viewport[4] = {0, 0, 0, 0};
+  std::vector<int32_t> ambientSounds;
+  int32_t ambientInterval = 0;
+  std::vector<int32_t> loadedSounds;  // loaded at step 4, unloaded by end
+  std::vector<int32_t> repairRanks;
+  std::vector<std::vector<int32_t>> repairSlots, repairKinds, repairPanels;
+  std::vector<int32_t> repairRankLists[6];
+  bool popupShowing = false;
+  bool hintPending = false;
+  bool dreamPending = false;
+  int32_t hintTitle = 2048, hintBody = 2048;
+  int32_t houseHintTimer = 300000;
+  int32_t tutorialStep = 0;
+  int32_t hudMask = -1;
 };

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <memory>
 
+#include "game/scenegame/SceneGame.h"
+#include "game/ui/SceneMenu.h"
 #include "host/foundation/Log.h"
 #include "host/foundation/RunLoop.h"
 #include "host/gl/Context.h"
@@ -50,6 +52,21 @@ struct FrameDriver {
     }
   }
 
+  // The wait-loaded line: no scene change pending and the current scene past its loading.
+  static bool currentSceneLoaded() {
+    AppEngine* engine = AppEngine::getInstance();
+    if (!engine || engine->getNextSceneId() != -1) return false;
+    Scene* scene = engine->getCurrentScene();
+    if (!scene) return false;
+    // A scene on its way out (a leaving state, or one waiting for its fade) is not settled.
+    if (auto* game = dynamic_cast<SceneGame*>(scene))
+      return game->isLoaded() && game->getState() != SceneGame::STATE_LEAVE && game->getStateAfterFade() == 0;
+    if (auto* menu = dynamic_cast<SceneMenu*>(scene))
+      return menu->getMenuState() != SceneMenu::STATE_LOADING && menu->getMenuState() != SceneMenu::STATE_LEAVING &&
+             menu->getPendingState() == 0;
+    return true;
+  }
+
   host::gl::FrameSink* sink() const {
     EAGLViewHost* view = GetEAGLView();
     return view && view->glView() && view->glView()->getContext() ? &view->glView()->getContext()->frameSink()
@@ -91,6 +108,7 @@ struct FrameDriver {
     if (!options.screenshot.empty())
       if (host::gl::FrameSink* s = sink()) s->setCapture(true);
     applySeed();
+    player.setLoadedProbe(&FrameDriver::currentSceneLoaded);
     player.deliverUpTo(0, *app);
     if (options.frames && *options.frames <= 0) {
       app->exitProcess(0);

@@ -31,6 +31,7 @@ const std::map<std::string, Kind>& simpleCommands() {
       {"active", Kind::Active},         {"resign", Kind::Resign},
       {"background", Kind::Background}, {"foreground", Kind::Foreground},
       {"terminate", Kind::Terminate},   {"memory-warning", Kind::MemoryWarning},
+      {"wait-loaded", Kind::WaitLoaded},
   };
   return commands;
 }
@@ -195,8 +196,14 @@ ParsedScript parseInputScript(const std::string& text) {
 }
 
 void InputScriptPlayer::deliverUpTo(int64_t frame, host::uikit::Application& app) {
-  while (next_ < events_.size() && events_[next_].frame <= frame && !app.exitRequested()) {
-    const ScriptEvent& e = events_[next_++];
+  while (next_ < events_.size() && events_[next_].frame <= frame - held_ && !app.exitRequested()) {
+    const ScriptEvent& e = events_[next_];
+    if (e.kind == Kind::WaitLoaded && loadedProbe_ && !loadedProbe_()) {
+      // This frame does not count: the lines after it keep their distance to the load.
+      ++held_;
+      return;
+    }
+    ++next_;
     deliver(e, app);
   }
 }
@@ -323,6 +330,9 @@ void InputScriptPlayer::deliver(const ScriptEvent& e, host::uikit::Application& 
       }
       break;
     }
+    case Kind::WaitLoaded:
+      ZLOG_INFO("script: line %d: the scene has loaded (held %lld frames)", e.line, static_cast<long long>(held_));
+      break;
     case Kind::AlertButton: {
       auto alert = host::uikit::AlertView::frontAlert();
       if (!alert || !alert->tapButton(static_cast<int>(e.finger)))

@@ -22,9 +22,12 @@
 //                                deferred, interrupted
 //   <frame> store approve | decline       settles the deferred payment
 //   <frame> store products-delay <s>|never  how long product requests wait for answers
+//   <frame> wait-loaded          the script holds until the current scene has loaded;
+//                                later frame numbers count from then on
 //
 // Frame 0 events come right after start-up; frame n events before the n-th frame's tick.
 #include <cstdint>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -60,7 +63,8 @@ struct ScriptEvent {
     TapRow,
     WebLink,
     Scroll,
-    Store
+    Store,
+    WaitLoaded
   };
   int64_t frame = 0;
   int line = 0;
@@ -90,12 +94,19 @@ class InputScriptPlayer {
   // Delivers every event of a frame up to `frame`.
   void deliverUpTo(int64_t frame, host::uikit::Application& app);
   bool finished() const { return next_ >= events_.size(); }
+  // Answers whether the current scene has loaded (no change pending, loading over), for
+  // the wait-loaded line. Without one the line waits for nothing.
+  void setLoadedProbe(std::function<bool()> probe) { loadedProbe_ = std::move(probe); }
+  // Frames the script has been held by wait-loaded lines.
+  int64_t heldFrames() const { return held_; }
   int64_t lastFrame() const { return events_.empty() ? 0 : events_.back().frame; }
 
  private:
   void deliver(const ScriptEvent& e, host::uikit::Application& app);
   std::vector<ScriptEvent> events_;
   size_t next_ = 0;
+  std::function<bool()> loadedProbe_;
+  int64_t held_ = 0;
   // Where each finger was, for the previous location of a move.
   std::vector<std::pair<int64_t, std::pair<float, float>>> fingers_;
 };

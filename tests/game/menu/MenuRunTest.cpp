@@ -126,7 +126,7 @@ TEST(MenuRun, CreateAPersonStartsTheGameInTheChosenSlot) {
   ASSERT_EQ(run.status, 0) << run.log;
   EXPECT_TRUE(has(run.log, "a new game started in slot 0 and loaded")) << run.log;
   EXPECT_TRUE(has(run.log, "menu scene ended (next 2)")) << run.log;
-  EXPECT_TRUE(has(run.log, "game scene started")) << run.log;
+  EXPECT_TRUE(has(run.log, "SceneGame::started")) << run.log;
   EXPECT_TRUE(has(run.settings, "slot 0: \"Ann\", used")) << run.settings;
   EXPECT_TRUE(has(run.slot0, "traits: 0 2 12 14 16")) << run.slot0;
 }

@@ -1,0 +1,99 @@
+// zibs driven by tests/game/scenegame/scripts/house.txt, headless, on both GL versions: a
+// fresh home goes through create-a-person into a new game, the house loads behind the
+// loading screen, the tutorial is declined, hint 35 acknowledged and the floor tapped; the
+// run ends by terminating, which ends the game scene and saves the slot. The last frame is
+// kept as shots/house.png (ES 2.0) and shots/house-gles1.png and checked by pixels and
+// against golden pictures.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+#include "host/gl/FrameSink.h"
+#include "support/PictureCompare.h"
+
+namespace {
+
+struct HouseRun {
+  int status = -1;
+  std::string log;
+  host::gl::FrameImage picture;
+  std::string slot0;  // savedump of save slot 0
+};
+
+std::string commandOutput(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    ::pclose(pipe);
+  }
+  return out;
+}
+
+HouseRun runHouse(int gles) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("zibs-house-" + std::to_string(::getpid()) + "-" + std::to_string(gles));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir / "home");
+  std::filesystem::create_directories("shots");
+  const std::string shot =
+      std::filesystem::absolute(gles == 2 ? "shots/house.png" : "shots/house-gles1.png").string();
+  const std::string logPath = (dir / "log").string();
+  std::ostringstream cmd;
+  cmd << "'" << ZIBS_EXECUTABLE << "' --bundle '" << ZIBS_SAMPLE_BUNDLE << "' --home '" << (dir / "home").string()
+      << "' --headless --gles " << gles << " --seed 7 --device preferredLanguages=en --script '"
+      << ZIBS_SCENEGAME_SCRIPTS_DIR << "/house.txt' --screenshot '" << shot << "' >'" << logPath << "' 2>&1";
+  HouseRun run;
+  run.status = std::system(cmd.str().c_str());
+  std::ifstream in(logPath);
+  run.log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  host::gl::readPng(shot, run.picture);
+  const std::filesystem::path slot = dir / "home" / "Documents" / "vroxdat0";
+  if (std::filesystem::exists(slot))
+    run.slot0 = commandOutput("'" ZIBS_SAVEDUMP "' --data '" ZIBS_SAMPLE_BUNDLE "/res/zibsdata.bin' '" + slot.string() + "'");
+  std::filesystem::remove_all(dir);
+  return run;
+}
+
+// The sample home's floor and wall colours, and the dialogs' card.
+constexpr uint32_t kFloor = 0xF0288C, kWall = 0x8228F0, kDialog = 0xF8F3E3;
+
+bool has(const std::string& text, const std::string& fragment) { return text.find(fragment) != std::string::npos; }
+
+// Pixels within `tolerance` per channel of the colour (0xRRGGBB) inside the rectangle.
+int countNear(const host::gl::FrameImage& p, int x0, int y0, int x1, int y1, uint32_t rgb, int tolerance) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x)
+      if (picture::closeColour(p.pixel(x, y), rgb << 8 | 0xFF, tolerance)) ++n;
+  return n;
+}
+
+TEST(HouseRun, TheNewGameEntersTheFurnishedHouseAndTheEndSavesTheSlot) {
+  for (int gles : {2, 1}) {
+    SCOPED_TRACE(gles);
+    const HouseRun run = runHouse(gles);
+    ASSERT_EQ(run.status, 0) << run.log;
+    EXPECT_TRUE(has(run.log, "SceneGame: loaded house map, state 20")) << run.log;
+    EXPECT_TRUE(has(run.log, "SceneGame::ended")) << run.log;
+    ASSERT_EQ(run.picture.width, 568);
+    ASSERT_EQ(run.picture.height, 320);
+    // The floor's pink below the middle and the walls' violet above it, no dialog left.
+    EXPECT_GT(countNear(run.picture, 200, 200, 370, 300, kFloor, 40), 4000);
+    EXPECT_GT(countNear(run.picture, 0, 0, 568, 120, kWall, 40), 4000);
+    EXPECT_EQ(countNear(run.picture, 140, 70, 440, 250, kDialog, 12), 0);
+    picture::expectGolden(run.picture, ZIBS_SCENEGAME_GOLDEN_DIR, gles == 2 ? "house-es2" : "house-es1",
+                          picture::Match{28, 2});
+    // Declining the tutorial was saved by the end of the scene.
+    EXPECT_TRUE(has(run.slot0, "tutorial done: true")) << run.slot0;
+  }
+}
+
+}  // namespace

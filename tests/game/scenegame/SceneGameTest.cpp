@@ -1,0 +1,473 @@
+// The game scene on the bundle's data, driven as the engine drives it with a virtual
+// clock: the start table, the loading steps on the loader thread (and on the main thread
+// when no thread starts), pause and resume, the end; the repair boards, the voice table,
+// the state machine's tables and the hints.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "game/life/LifeRules.h"
+#include "host/foundation/Directories.h"
+#include "host/gl/RecordingGL.h"
+#include "platform/Files.h"
+#include "repairboards/RepairBoards.h"
+#include "support/FileSizeLimit.h"
+#include "support/TestSupport.h"
+#include "game/life/LifeTestSupport.h"
+#include "game/ui/DialogPanel.h"
+#include "runtime/ByteArrayInputStream.h"
+#include "runtime/DataInputStream.h"
+
+namespace {
+
+using lifetest::GameSceneTest;
+
+midp::array<int32_t> keys(int32_t bits) {
+  midp::array<int32_t> d(3);
+  d[0] = bits;
+  return d;
+}
+
+// Holds the loader before a chosen step until the test lets it go.
+class LoaderGate {
+ public:
+  void hookInto(SceneGame* game, int32_t holdStep) {
+    game->setLoaderStepHookForTesting([this, holdStep](int32_t step) {
+      std::unique_lock<std::mutex> lock(m);
+      steps.push_back(step);
+      if (step != holdStep) return;
+      reached = true;
+      cv.notify_all();
+      cv.wait(lock, [this] { return open; });
+    });
+  }
+  bool isReached() {
+    std::lock_guard<std::mutex> lock(m);
+    return reached;
+  }
+  void release() {
+    std::lock_guard<std::mutex> lock(m);
+    open = true;
+    cv.notify_all();
+  }
+  std::vector<int32_t> seen() {
+    std::lock_guard<std::mutex> lock(m);
+    return steps;
+  }
+
+ private:
+  std::mutex m;
+  std::condition_variable cv;
+  std::vector<int32_t> steps;
+  bool reached = false;
+  bool open = false;
+};
+
+class SceneGameTest : public GameSceneTest {
+ protected:
+  // Ticks of 16 ms until the scene has loaded (false after the limit).
+  bool loadFully(int32_t limit = 2000) {
+    for (int32_t i = 0; i < limit && !game->isLoaded(); ++i) {
+      game->update(16);
+      app.advanceFade(16);
+      app.paint(nullptr);
+    }
+    return game->isLoaded();
+  }
+  void SetUp() override {
+    GameSceneTest::SetUp();
+    // A new game's home, with its furniture and start markers.
+    world.resetForNewGame();
+  }
+  // Lets the fade end so that input is taken.
+  void settleFade() {
+    for (int32_t i = 0; i < 200 && app.isFading(); ++i) {
+      app.advanceFade(16);
+      app.paint(nullptr);
+    }
+  }
+  // Runs a fade to black to its end (false when none finishes).
+  bool finishFade() {
+    for (int32_t i = 0; i < 200 && !app.isFadeFinished(); ++i) {
+      app.advanceFade(16);
+      app.paint(nullptr);
+    }
+    return app.isFadeFinished();
+  }
+  // Loaded with the tutorial done, the fade over and hint 35 acknowledged.
+  void loadIntoPlay() {
+    app.setTutorialDone(true);
+    ASSERT_TRUE(loadFully());
+    settleFade();
+    ASSERT_TRUE(game->isPopupShowing());
+    game->handleEvent(Scene::EVENT_KEY, keys(4));
+    ASSERT_FALSE(game->isPopupShowing());
+  }
+};
+
+TEST_F(SceneGameTest, TheStartParameterPicksTheMapAndTheStateAfterLoading) {
+  struct Row {
+    int32_t param, mapKind, entry, pendingMinutes;
+  } rows[] = {
+      {-1, SceneGame::MAP_HOUSE, 6, 0}, {97, SceneGame::MAP_HOUSE, 6, 30}, {96, SceneGame::MAP_HOUSE, 96, 0},
+      {98, SceneGame::MAP_TOWN, 6, 0},  {99, SceneGame::MAP_TOWN, 99, 0},  {100, SceneGame::MAP_ZOOM, 6, 0},
+      {11, SceneGame::MAP_HOUSE, 11, 0},
+  };
+  for (const Row& r : rows) {
+    game->start(r.param);
+    EXPECT_EQ(game->getState(), SceneGame::STATE_LOADING) << r.param;
+    EXPECT_EQ(game->isHouseMap(), r.mapKind == SceneGame::MAP_HOUSE) << r.param;
+    EXPECT_EQ(game->isMacroMap(), r.mapKind == SceneGame::MAP_TOWN) << r.param;
+    EXPECT_EQ(game->isZoomMap(), r.mapKind == SceneGame::MAP_ZOOM) << r.param;
+    EXPECT_EQ(game->getEntryState(), r.entry) << r.param;
+    EXPECT_EQ(game->getPendingMinutes(), r.pendingMinutes) << r.param;
+  }
+}
+
+TEST_F(SceneGameTest, StepsRunOnTheLoaderThreadTowardsTheirTargetsAndEndInTheEntryState) {
+  app.setTutorialDone(true);
+  LoaderGate gate;
+  std::vector<int32_t> targets;
+  game->setLoaderStepHookForTesting([&](int32_t step) {
+    targets.push_back(step * 1000 + game->getLoadTarget());
+  });
+  (void)gate;
+  ASSERT_TRUE(loadFully());
+  // Step and the target set before it: 0/0, 1/10, 2/60, 3/80, 4/90; 100 at the end.
+  EXPECT_EQ(targets, (std::vector<int32_t>{0, 1010, 2060, 3080, 4090}));
+  EXPECT_EQ(game->getLoadTarget(), 100);
+  EXPECT_EQ(game->getLoadStep(), 5);
+  // Step 4 ran on the loader; step 1 (the map, drawing shared random numbers) here.
+  EXPECT_NE(game->getLastStepThread(), std::this_thread::get_id());
+  EXPECT_FALSE(game->hasLoaderThread());
+  EXPECT_EQ(game->getState(), SceneGame::STATE_PLAY);
+  // The house map's ambient sounds, and the player on the map as the active person.
+  EXPECT_EQ(game->getAmbientSounds(), (std::vector<int32_t>{62, 63}));
+  EXPECT_EQ(game->getAmbientInterval(), 8000);
+  EXPECT_NE(game->getActiveZib(), nullptr);
+  EXPECT_TRUE(world.hasMapRoot());
+}
+
+// The loader builds the map, its textures and images without touching GL: they reach GL
+// when first drawn, on the main thread.
+TEST_F(SceneGameTest, LoadingMakesNoGLCall) {
+  host::gl::RecordingGL gl(2);
+  app.setTutorialDone(true);
+  ASSERT_TRUE(loadFully());
+  EXPECT_EQ(gl.calls().size(), 0u) << gl.calls().front();
+}
+
+TEST_F(SceneGameTest, WithoutALoaderThreadTheStepsRunOnTheMainThreadOnePerTick) {
+  app.setTutorialDone(true);
+  game->setLoaderThreadDisabledForTesting(true);
+  std::vector<int32_t> stepsPerTick;
+  game->update(16);
+  stepsPerTick.push_back(game->getLoadStep());
+  game->update(16);
+  stepsPerTick.push_back(game->getLoadStep());
+  EXPECT_EQ(stepsPerTick, (std::vector<int32_t>{1, 2}));
+  EXPECT_EQ(game->getLastStepThread(), std::this_thread::get_id());
+  ASSERT_TRUE(loadFully());
+  EXPECT_EQ(game->getState(), SceneGame::STATE_PLAY);
+}
+
+TEST_F(SceneGameTest, PausingHoldsTheLoaderBetweenStepsAndResumingGoesOn) {
+  LoaderGate gate;
+  gate.hookInto(game, 2);
+  // The main thread's ticks start the loader and build the map (step 1).
+  for (int32_t i = 0; i < 2000 && !gate.isReached(); ++i) game->update(16);
+  ASSERT_TRUE(gate.isReached());
+  game->pause();
+  EXPECT_EQ(game->getLoaderState(), SceneGame::LOADER_PAUSED);
+  gate.release();
+  // Step 2 ends; the paused loader starts no further step.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(game->getLoadStep(), 3);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(game->getLoadStep(), 3);
+  game->resume();
+  EXPECT_EQ(game->getLoaderState(), SceneGame::LOADER_RUN);
+  ASSERT_TRUE(loadFully());
+  EXPECT_EQ(gate.seen(), (std::vector<int32_t>{0, 1, 2, 3, 4}));
+}
+
+TEST_F(SceneGameTest, EndingWhileTheLoaderRunsJoinsItAndLetsGoOfTheMap) {
+  LoaderGate gate;
+  gate.hookInto(game, 3);
+  // The main thread's ticks start the loader and build the map (step 1).
+  for (int32_t i = 0; i < 2000 && !gate.isReached(); ++i) game->update(16);
+  ASSERT_TRUE(gate.isReached());
+  std::thread opener([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    gate.release();
+  });
+  game->end(1, -1);
+  opener.join();
+  EXPECT_FALSE(game->hasLoaderThread());
+  EXPECT_EQ(game->getLoaderState(), SceneGame::LOADER_DONE);
+  EXPECT_EQ(game->getMapObjects()->size(), 0);
+  EXPECT_EQ(game->getActiveZib(), nullptr);
+  EXPECT_FALSE(world.hasMapRoot());
+}
+
+TEST_F(SceneGameTest, EndingSavesTheSlotAndAFailedSaveRunsTheSaveFailedPath) {
+  testsupport::TempDir home;
+  const host::DirectoryRoots previous = host::directoryRoots();
+  host::setDirectoryRoots({ZIBS_SAMPLE_BUNDLE, home.path().string()});
+  std::vector<std::string> alerts;
+  midp::ResetSaveFailedAlertForTesting();
+  midp::SetSaveFailedAlertPresenter(
+      [&](const std::string& title, const std::string&, const std::string&) { alerts.push_back(title); });
+  std::filesystem::create_directories(host::documentsDirectory());
+  const std::filesystem::path slot = host::documentsDirectory() + std::string("/vroxdat0");
+  app.selectSlot(0);
+  ASSERT_TRUE(loadFully());
+  game->end(1, -1);
+  EXPECT_TRUE(std::filesystem::exists(slot));
+  EXPECT_TRUE(alerts.empty());
+  // A second scene whose save cannot be written shows "Save Failed" and keeps the old slot.
+  const auto before = std::filesystem::file_size(slot);
+  game->start(-1);
+  ASSERT_TRUE(loadFully());
+  {
+    testsupport::FileSizeLimit cap(0);
+    game->end(1, -1);
+  }
+  EXPECT_EQ(alerts, (std::vector<std::string>{"Save Failed"}));
+  EXPECT_EQ(std::filesystem::file_size(slot), before);
+  midp::SetSaveFailedAlertPresenter(nullptr);
+  host::setDirectoryRoots(previous);
+}
+
+TEST_F(SceneGameTest, TheEndOfLoadingOffersTheTutorialOrQueuesHint35) {
+  ASSERT_TRUE(loadFully());
+  EXPECT_EQ(game->getState(), SceneGame::STATE_TUTORIAL_OFFER);
+  EXPECT_FALSE(game->isHintPending());
+  EXPECT_FALSE(app.isHintShown(35));
+  settleFade();
+  // No: the tutorial is done, needs 75 (need 1 100), play, hint 35 shown over it.
+  game->handleEvent(Scene::EVENT_KEY, keys(64));
+  EXPECT_TRUE(app.isTutorialDone());
+  EXPECT_EQ(game->getState(), SceneGame::STATE_PLAY);
+  for (int32_t need = 0; need < state->getNeedCount(); ++need)
+    EXPECT_EQ(state->getNeed(need), (need == 1 ? 100 : 75) << 16) << need;
+  EXPECT_TRUE(app.isHintShown(35));
+  game->update(16);
+  EXPECT_TRUE(game->isPopupShowing());
+  EXPECT_EQ(game->getHintTitle(), 2130);
+  EXPECT_EQ(game->getHintBody(), 2131);
+  game->handleEvent(Scene::EVENT_KEY, keys(4));
+  EXPECT_FALSE(game->isPopupShowing());
+}
+
+TEST_F(SceneGameTest, MessageFollowUpsLeadOnAndLeavingWaitsForTheFade) {
+  loadIntoPlay();
+  struct Row {
+    int32_t code, state;
+    const char* request;
+  } rows[] = {{0, SceneGame::STATE_PLAY, nullptr}, {3, SceneGame::STATE_PLAY, "camera"}, {6, SceneGame::STATE_TUTORIAL, nullptr}};
+  for (const Row& r : rows) {
+    game->setState(SceneGame::STATE_PLAY);
+    game->clearRequests();
+    game->showMessageThen(2050, 2050, r.code);
+    EXPECT_EQ(game->getState(), SceneGame::STATE_MESSAGE) << r.code;
+    game->handleEvent(Scene::EVENT_KEY, keys(4));
+    EXPECT_EQ(game->getState(), r.state) << r.code;
+    if (r.request) {
+      EXPECT_EQ(requestCount(r.request), 1) << r.code;
+    }
+  }
+  // Code 1 leaves for the town after a fade; input during the fade is dropped.
+  game->setState(SceneGame::STATE_PLAY);
+  game->showMessageThen(2050, 2050, 1);
+  game->handleEvent(Scene::EVENT_KEY, keys(4));
+  EXPECT_EQ(game->getStateAfterFade(), SceneGame::STATE_LEAVE);
+  EXPECT_TRUE(app.isFading());
+  game->handleEvent(Scene::EVENT_KEY, keys(4));
+  EXPECT_EQ(game->getState(), SceneGame::STATE_MESSAGE);
+  ASSERT_TRUE(finishFade());
+  game->handleEvent(Scene::EVENT_KEY, keys(0));
+  EXPECT_EQ(game->getState(), SceneGame::STATE_LEAVE);
+  EXPECT_EQ(app.getNextSceneId(), 2);
+}
+
+TEST_F(SceneGameTest, LeavingStatesAndTravelBodies) {
+  loadIntoPlay();
+  // Leaving for home (97) makes house 0 current before the change.
+  app.setCurrentHouse(3);
+  game->leaveNow(2, 97);
+  EXPECT_EQ(app.getCurrentHouse(), 0);
+  EXPECT_EQ(app.getNextSceneId(), 2);
+  // State 22: yes leaves for the menu scene's person editor (parameter 32) after a fade.
+  game->setState(SceneGame::STATE_EDIT_PERSON);
+  game->handleEvent(Scene::EVENT_KEY, keys(32));
+  ASSERT_TRUE(finishFade());
+  game->handleEvent(Scene::EVENT_KEY, keys(0));
+  EXPECT_EQ(game->getNextScene(), 1);
+  EXPECT_EQ(game->getNextSceneParam(), 32);
+  EXPECT_EQ(app.getNextSceneId(), 1);
+  // The travel confirmation's body by destination.
+  struct Row {
+    int32_t scene, param, house, place, body;
+  } rows[] = {{2, 100, 0, 4, 3104}, {2, 100, 0, 183, 3106}, {2, 98, 0, -1, 3102}, {2, 97, 2, -1, 3103},
+              {2, -1, 2, -1, 3105},  {2, -1, 0, -1, 3103},   {1, -1, 0, -1, 0}};
+  for (const Row& r : rows) {
+    app.setCurrentHouse(r.house);
+    app.setOutdoorLocation(r.place);
+    game->confirmLeave(r.scene, r.param);
+    EXPECT_EQ(game->getState(), SceneGame::STATE_CONFIRM_TRAVEL);
+    EXPECT_EQ(game->getTravelBody(), r.body) << r.param << " " << r.place;
+  }
+}
+
+TEST_F(SceneGameTest, HintsShowOncePerGameAndNotAtAllWithHintsOff) {
+  loadIntoPlay();
+  game->queueHint(9);
+  EXPECT_TRUE(game->isHintPending());
+  EXPECT_EQ(game->getHintTitle(), 2590);
+  ASSERT_TRUE(game->showNextPopup());
+  game->acknowledgePopup();
+  game->queueHint(9);
+  EXPECT_FALSE(game->isHintPending());
+  // With hints off the bit is set all the same, and the hint never shows later.
+  app.setOption(AppEngine::OPTION_HINTS, 0);
+  game->queueHint(10);
+  EXPECT_TRUE(app.isHintShown(10));
+  EXPECT_FALSE(game->isHintPending());
+  app.setOption(AppEngine::OPTION_HINTS, 1);
+  game->queueHint(10);
+  EXPECT_FALSE(game->isHintPending());
+  // An id without an entry takes the texts of id 0.
+  EXPECT_EQ(SceneGame::getHintTexts(31).title, 2128);
+}
+
+TEST_F(SceneGameTest, HintsFromThePopupChainCookingDreamsAndTheHouseTimer) {
+  loadIntoPlay();
+  for (int32_t i = 0; i < 10 && game->showNextPopup(); ++i) game->acknowledgePopup();
+  // A cooking dream teaches cooking first: COOKSTEAK does, COOKCHEESETOAST does not.
+  EXPECT_TRUE(SceneGame::teachesCooking(life::GOAL_COOKSTEAK));
+  EXPECT_FALSE(SceneGame::teachesCooking(life::GOAL_COOKCHEESETOAST));
+  // Hint 24 after the house timer ran out.
+  game->setHouseHintTimer(0);
+  EXPECT_TRUE(game->showNextPopup());
+  EXPECT_TRUE(app.isHintShown(24));
+}
+
+TEST_F(SceneGameTest, VoiceKindOneHasThreeSoundsAndValuesOutsideTheTableHaveNone) {
+  std::set<int32_t> talk;
+  for (int32_t i = 0; i < 200; ++i) talk.insert(game->pickVoiceSound(1, 1, true));
+  EXPECT_EQ(talk, (std::set<int32_t>{34, 35, 36}));
+  EXPECT_EQ(game->pickVoiceSound(0, 0, false), 42);
+  EXPECT_EQ(game->pickVoiceSound(6, 1, false), 59);
+  // A negative per-person value gives a negative "modulo 2".
+  EXPECT_EQ(game->pickVoiceSound(3, -7 % 2, false), -1);
+  EXPECT_EQ(game->pickVoiceSound(7, 0, false), -1);
+  EXPECT_EQ(game->pickVoiceSound(-1, 0, true), -1);
+}
+
+// ---- repair boards
+
+struct Board {
+  int32_t rank;
+  std::vector<std::pair<int16_t, int16_t>> pairs;
+  std::vector<int16_t> panels;
+};
+
+std::vector<uint8_t> boardFile(const std::vector<Board>& boards) {
+  std::vector<uint8_t> b;
+  auto s16 = [&](int32_t v) {
+    b.push_back(static_cast<uint8_t>(v >> 8));
+    b.push_back(static_cast<uint8_t>(v));
+  };
+  b.push_back(static_cast<uint8_t>(boards.size()));
+  for (const Board& board : boards) {
+    for (int shift = 24; shift >= 0; shift -= 8) b.push_back(static_cast<uint8_t>(board.rank >> shift));
+    b.push_back(static_cast<uint8_t>(board.pairs.size()));
+    for (auto [a, k] : board.pairs) {
+      s16(a);
+      s16(k);
+    }
+    b.push_back(static_cast<uint8_t>(board.panels.size()));
+    for (int16_t p : board.panels) s16(p);
+  }
+  return b;
+}
+
+bool readBoards(SceneGame* game, const std::vector<uint8_t>& bytes) {
+  midp::ReferenceCountedPointer<midp::DataInputStream> in(lifetest::streamOver(bytes));
+  return game->readRepairBoards(in.get());
+}
+
+TEST_F(SceneGameTest, RepairBoardsAreListedByTheRanksUpToEachRank) {
+  // Slot index 10 (4000), kind index 0 (2), panel index 12 (4100).
+  ASSERT_TRUE(readBoards(game, boardFile({{0, {{10, 0}}, {12}}, {2, {{3, 2}, {1, 6}}, {}}, {2, {}, {17}}})));
+  const std::vector<std::vector<int32_t>> expected = {{0}, {0}, {0, 1, 2}, {0, 1, 2}, {0, 1, 2}, {0, 1, 2}};
+  for (int32_t rank = 0; rank < 6; ++rank) EXPECT_EQ(game->getRepairBoardsForRank(rank), expected[rank]) << rank;
+  EXPECT_TRUE(game->getRepairBoardsForRank(6).empty());
+  EXPECT_EQ(game->getRepairBoardSlots(1), (std::vector<int32_t>{3, 1}));
+  EXPECT_EQ(game->getRepairBoardKinds(1), (std::vector<int32_t>{2, 6}));
+  EXPECT_EQ(game->getRepairBoardPanels(2), (std::vector<int32_t>{17}));
+}
+
+TEST_F(SceneGameTest, ADamagedBoardFileGivesNoPuzzles) {
+  ASSERT_TRUE(readBoards(game, boardFile({{1, {{10, 0}}, {12}}})));
+  const std::vector<uint8_t> good = boardFile({{1, {{10, 0}}, {12}}});
+  struct Row {
+    const char* why;
+    std::vector<uint8_t> bytes;
+  } rows[] = {
+      {"rank 6", boardFile({{6, {{10, 0}}, {12}}})},
+      {"rank -1", boardFile({{-1, {}, {}}})},
+      {"slot entry naming a kind", boardFile({{1, {{0, 0}}, {}}})},
+      {"kind entry naming a slot", boardFile({{1, {{10, 10}}, {}}})},
+      {"panel entry naming a slot", boardFile({{1, {}, {10}}})},
+      {"index 24", boardFile({{1, {}, {24}}})},
+      {"negative index", boardFile({{1, {{-1, 0}}, {}}})},
+      {"cut short", std::vector<uint8_t>(good.begin(), good.end() - 1)},
+      {"empty", {}},
+  };
+  for (const Row& r : rows) {
+    EXPECT_FALSE(readBoards(game, r.bytes)) << r.why;
+    EXPECT_EQ(game->getRepairBoardCount(), 0) << r.why;
+    EXPECT_TRUE(game->getRepairBoardsForRank(5).empty()) << r.why;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The bundle's boards source goes through the content tool and back through the game's
+// reader unchanged; the tool refuses what the game refuses.
+TEST_F(SceneGameTest, TheBoardsSourceRoundTripsThroughTheToolAndTheGame) {
+  std::ifstream in(ZIBS_GAMEDATA_SOURCES_DIR "/repairboards.json");
+  std::vector<repairboards::Board> boards;
+  std::string error;
+  ASSERT_TRUE(repairboards::fromJson(nlohmann::json::parse(in), boards, error)) << error;
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(repairboards::write(boards, bytes, error)) << error;
+  ASSERT_TRUE(readBoards(game, bytes));
+  ASSERT_EQ(game->getRepairBoardCount(), static_cast<int32_t>(boards.size()));
+  for (size_t b = 0; b < boards.size(); ++b) {
+    EXPECT_EQ(game->getRepairBoardSlots(static_cast<int32_t>(b)), boards[b].slots);
+    EXPECT_EQ(game->getRepairBoardKinds(static_cast<int32_t>(b)), boards[b].kinds);
+    EXPECT_EQ(game->getRepairBoardPanels(static_cast<int32_t>(b)), boards[b].panels);
+  }
+  for (int32_t rank = 0; rank < 6; ++rank) EXPECT_FALSE(game->getRepairBoardsForRank(rank).empty()) << rank;
+  std::vector<repairboards::Board> back;
+  ASSERT_TRUE(repairboards::read(bytes, back, error)) << error;
+  EXPECT_EQ(repairboards::dump(back), repairboards::dump(boards));
+  for (const char* bad : {R"({"boards": [{"rank": 6}]})", R"({"boards": [{"rank": 0, "slots": [[0, 0]]}]})",
+                          R"({"boards": [{"rank": 0, "panels": [10]}]})"}) {
+    ASSERT_TRUE(repairboards::fromJson(nlohmann::json::parse(bad), boards, error)) << bad;
+    EXPECT_FALSE(repairboards::write(boards, bytes, error)) << bad;
+  }
+}
+
+}  // namespace
