@@ -106,7 +106,6 @@ class SceneGame : public Scene {
   // over points behind it (a wall in front). Null when none is near enough.
   MapObject* pickObjectAt(int32_t px, int32_t py, int32_t depthLimit);
   void setPickMask(int32_t flags) { pickMask = flags; }
-  int32_t getPickMask() const { return pickMask; }
   // A tap on the map: the HUD looks first; an object under it gets the camera focus and
   // its action menu; else a walkable ground point with nobody on it sends the player
   // walking there.
@@ -326,12 +325,12 @@ class SceneGame : public Scene {
   int32_t getCameraSequenceTimeMs() const { return sequenceTimeMs; }
 
   // Touches: the HUD's zones (false: the tap goes on to the map); the action menu on the
-  // focus; the player's orders; the pick mask with the focus it keeps.
+  // focus; the player's orders.
   bool handleHudTouch(int32_t x, int32_t y);
   void openFocusActionMenu();
   void performAction(int32_t action, MapObject* target, int32_t p1, int32_t p2);
-  void setFocusFilter(int32_t mask);
-  // What the pointer mapping reads of the state machine's screens.
+  // What the pointer mapping and the taps read of the state machine's screens (the
+  // state machine's own members of the same names once it is in).
   void setMediaMenuOpen(bool open) { mediaMenuOpen = open; }
   void setUiBlocked(bool blocked) { uiBlocked = blocked; }
   void setPopupShowing(bool showing) { popupShowing = showing; }

@@ -1,5 +1,5 @@
 // Touches on the map: a tap picks an object (its action menu opens) or sends the player
-// walking; the pick mask with the focus it keeps; the player's orders; and the pointer
+// walking; the player's orders; and the pointer
 // mapping that hands the 3D view device pixels and the 2D screens logical ones.
 #include "game/life/MapObject.h"
 #include "game/life/MapObjectZib.h"
@@ -40,12 +40,6 @@ void SceneGame::performAction(int32_t action, MapObject* target, int32_t p1, int
   // The person starts the order now when idle and queues it otherwise; the scene's own
   // action queue with its walk-order trimming comes with the action menus.
   playerZib->requestAction(action, target, p1, p2);
-}
-
-void SceneGame::setFocusFilter(int32_t mask) {
-  pickMask = mask;
-  MapObject* focus = cameraFocus.get();
-  if (focus && !focus->hasDefFlag(mask)) cameraFocus = nullptr;
 }
 
 void SceneGame::onMapTap(int32_t px, int32_t py) {

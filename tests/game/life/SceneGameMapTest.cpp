@@ -289,8 +289,8 @@ TEST_F(SceneGameMapTest, PickRadiusFollowsTheDistanceAndTiesGoToTheEarlier) {
 }
 
 // A floor tap in play on a free walkable tile orders the player to walk to the exact
-// ground point under the finger; a tap on a person's tile, outside the walkable floor or
-// past a nearer wall orders nothing, and outside the play states the floor is not walked to.
+// ground point under the finger; a tap on a person's tile or past a nearer wall orders
+// nothing, and outside the play states the floor is not walked to.
 TEST_F(SceneGameMapTest, AFloorTapWalksThePlayerToTheExactGroundPoint) {
   aim(ZibWorld::tileCenterX(-2) / 65536.0f, ZibWorld::tileCenterY(-1) / 65536.0f, 60, 0, 400);
   MapObject* made = game->createMapObjectOnTile(MapObject::TYPE_PLAYER, -3, 0, 0, 0, 0);
@@ -323,6 +323,18 @@ TEST_F(SceneGameMapTest, AFloorTapWalksThePlayerToTheExactGroundPoint) {
   EXPECT_EQ(player->getTileX(), ground[0] >> 21);
   EXPECT_EQ(player->getTileY(), ground[2] >> 21);
 
+  // Past the living room's north wall, still standing at full height, the ray meets the
+  // wall before the ground: no order.
+  const int32_t bx = ZibWorld::tileCenterX(-2), by = ZibWorld::tileCenterY(-5);
+  ASSERT_TRUE(world.isWalkableAt(bx, by));
+  world.worldToScreen(at, bx, 0, by);
+  world.screenToGround(ground, at[0], at[1]);
+  const int32_t wall = world.getNearestRoomDistance(at[0], at[1]);
+  ASSERT_GT(wall, 0);
+  ASSERT_LT(wall, ground[3]);
+  game->onMapTap(at[0], at[1]);
+  EXPECT_EQ(player->getCurrentAction(), 0);
+
   // Nobody walks onto a person's tile.
   MapObjectZib* ruth = placeZib(RUTH, -3, -1);
   world.worldToScreen(at, ruth->getX() + 0x40000, 0, ruth->getY());
@@ -352,8 +364,8 @@ TEST_F(SceneGameMapTest, RandomDestinationTriesEachObjectOnce) {
 }
 
 // Touches reach the map in device pixels only in play and the tutorial with no menu or
-// popup taking them; the focus stays only on an object that carries the new pick mask.
-TEST_F(SceneGameMapTest, PointerMappingAndThePickMask) {
+// popup taking them.
+TEST_F(SceneGameMapTest, PointerMappingFollowsTheStateAndWhatIsOpen) {
   // A screen whose layout scale is not 1, so that the two spaces differ.
   midp::ScreenAdapter::setMainScreen(4.0f, 0);
   midp::ScreenAdapter* screen = midp::ScreenAdapter::create(1280, 1920);
@@ -392,13 +404,6 @@ TEST_F(SceneGameMapTest, PointerMappingAndThePickMask) {
   EXPECT_EQ(mapped(300, 200), device);
   game->setGameState(7);
   EXPECT_EQ(mapped(300, 200), logical(300, 200));
-
-  game->setCameraFocus(fridge);
-  game->setFocusFilter(MapObject::DEF_PLAIN);
-  EXPECT_EQ(game->getCameraFocus(), fridge);
-  game->setFocusFilter(0);
-  EXPECT_EQ(game->getCameraFocus(), nullptr);
-  EXPECT_EQ(game->getPickMask(), 0);
 }
 
 }  // namespace scenegamemap
