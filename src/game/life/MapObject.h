@@ -66,6 +66,7 @@ class MapObject : public midp::Object {
   static constexpr int32_t TYPE_MARKER_DUMMY = 15;
   static constexpr int32_t TYPE_GARDEN_STAKE = 24;
   static constexpr int32_t TYPE_TRASHCAN = 128;
+  static constexpr int32_t TYPE_WALLPHONE = 132;
 
   // Wear points past which a breakable object breaks down.
   static constexpr int32_t WEAR_LIMIT = 300;

@@ -7,6 +7,7 @@
 #include "game/scenegame/SceneGame.h"
 #include "game/world/ZibWorld.h"
 #include "host/foundation/Log.h"
+#include "platform/engine/AppEngine.h"
 
 namespace {
 constexpr int32_t kActOne = 65536;

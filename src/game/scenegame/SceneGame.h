@@ -12,6 +12,7 @@
 
 #include "game/life/MapObject.h"
 #include "game/ui/Scene.h"
+#include "game/ui/ValueFilter.h"
 #include "runtime/ReferenceCountedPointer.h"
 #include "runtime/Thread.h"
 #include "runtime/VectorSE.h"
@@ -41,7 +42,7 @@ class SceneGame : public Scene {
   void resume() override;
   void end(int32_t nextSceneId, int32_t param) override;
   void paint(midp::Graphics* g) override;
-  void transformPointer(int32_t& /*x*/, int32_t& /*y*/) override {}
+  void transformPointer(int32_t& x, int32_t& y) override;
 
   bool isCookingMiniGame() const { return gameState == STATE_MINI_GAME && miniGameKind == MINI_GAME_COOKING; }
   bool isRepairingMiniGame() const {
@@ -113,10 +114,10 @@ class SceneGame : public Scene {
   // over points behind it (a wall in front). Null when none is near enough.
   MapObject* pickObjectAt(int32_t px, int32_t py, int32_t depthLimit);
   void setPickMask(int32_t flags) { pickMask = flags; }
-  // A tap on the map: an object under it gets the camera focus and its action menu; else
-  // a walkable ground point with nobody on it sends the player walking there.
+  // A tap on the map: the HUD looks first; an object under it gets the camera focus and
+  // its action menu; else a walkable ground point with nobody on it sends the player
+  // walking there.
   void onMapTap(int32_t px, int32_t py);
-  MapObject* getCameraFocus() const { return cameraFocus.get(); }
   // Runs every object's update (frame time already scaled for fast-forward), then
   // releases the objects removed since the last pass.
   void updateMapObjects(int32_t dt);
@@ -127,7 +128,6 @@ class SceneGame : public Scene {
   // stopped, the camera focused on an object, an event offered to witnesses (event,
   // actor's person index, object type), a music source, a harvest notice.
   void stopObjectSound(int32_t sound) { record("stopSound", sound, 0, 0); }
-  void focusCameraOn(MapObject* object) { record("focus", object ? object->getType() : -1, 0, 0); }
   // Every other person on the map is offered the event; each may react.
   void offerActionToWitnesses(int32_t event, MapObject* actor, MapObject* object);
   // What the persons' actions ask of the scene, recorded for its screens: analytics, the
@@ -158,7 +158,6 @@ class SceneGame : public Scene {
   // A destination on the town map: saves the return point where needed, picks the map
   // and asks to leave (SceneGameStates.cpp).
   void travelTo(MapObject* place);
-  void startCameraSequence(int32_t n) { record("camera", n, 0, 0); }
   void showNamedTicker(int32_t name, int32_t text) { record("namedTicker", name, text, 0); }
   // The action menu is open (on a person or object); the milliseconds since the player's
   // last command; the persons that wait for the player (by person index).
@@ -263,6 +262,101 @@ class SceneGame : public Scene {
 
   int32_t getStartParam() const { return startParam; }
   bool isPaused() const { return paused; }
+
+  // ==== camera, touches on the map and pointer mapping ===================================
+  // (SceneGameCamera.cpp, SceneGameTouch.cpp)
+  //
+  // The world owns the 3D camera; the scene keeps a desired camera (target x, height, z,
+  // pitch, yaw, distance) and moves the world camera towards it through six filters, or
+  // lets gestures move it directly with a 700 ms glide afterwards.
+  enum CameraMode {
+    CAMERA_FREE = 0,
+    CAMERA_FOLLOW_PERSON = 1,
+    CAMERA_FRAME_FOCUS = 2,
+    CAMERA_SHOW_PLAYER = 3,
+    CAMERA_FRAME_POINT = 4,
+    CAMERA_RESTORE = 5,
+    CAMERA_MINI_GAME = 6,
+    CAMERA_FISHING_OUTRO = 7,
+    CAMERA_LEAVE_MINI_GAME = 8,
+    CAMERA_TUTORIAL_LOOK = 9
+  };
+  enum CameraValue { CAM_X = 0, CAM_HEIGHT, CAM_Z, CAM_PITCH, CAM_YAW, CAM_DISTANCE };
+  static constexpr int32_t kGlideMs = 700;
+  static constexpr float kMinPitch = 15, kMaxPitch = 75, kMaxYawSpeed = 0.5f;
+  static constexpr int32_t STATE_CAMERA_SEQUENCE = 19;
+  // Gestures the tutorial waits for (bits of getTutorialGestures).
+  static constexpr int32_t GESTURE_PAN = 1, GESTURE_TWIST = 2, GESTURE_ZOOM = 4;
+
+  void setCameraFocus(MapObject* object);
+  MapObject* getCameraFocus() const { return cameraFocus.get(); }
+  void followObject(MapObject* object);
+  // Ignored while an action menu is open.
+  void setCameraFollowTarget(MapObjectZib* person);
+  MapObject* getCameraFollowTarget() const { return cameraFollow; }
+  void followActiveZib();
+  // Frames the object, then drops focus and follow once the camera has settled.
+  void focusCameraOn(MapObject* object);
+  void frameCameraOn(float x, float z, float distance);
+  void restoreCamera() { setCameraMode(CAMERA_RESTORE); }
+  void releaseCameraMode();
+  void snapCameraTo(MapObject* object);
+  void applyCameraTarget();
+  void stopCameraMotion();
+  void saveCameraView();
+  void setCameraMode(int32_t mode);
+  int32_t getCameraMode() const { return cameraMode; }
+  // The mode's per-frame camera work, then the world's update.
+  void updateCameraMode(int32_t dt);
+  // One filtering step towards the desired camera; settles and ends the framing modes.
+  void updateCamera(int32_t dt);
+  void updateCameraInertia(int32_t dt);
+  void computeFocusFraming();
+  void computeMiniGameFraming();
+  bool isCameraSettled() const { return cameraSettled; }
+  float getDesiredCamera(int32_t value) const { return desiredCamera[value]; }
+  float getSavedCameraView(int32_t value) const { return savedView[value]; }
+  int32_t getCameraInertiaMs() const { return inertiaMs; }
+  float getCameraPanVelocityX() const { return panVelocity[0]; }
+  float getCameraPanVelocityZ() const { return panVelocity[1]; }
+  float getCameraYawVelocity() const { return yawVelocity; }
+  float getCameraPitchVelocity() const { return pitchVelocity; }
+  // Distance limits of the shown map: 200-750, the town 800-1800.
+  float getMinCameraDistance() const { return isMacroMap() ? 800.0f : 200.0f; }
+  float getMaxCameraDistance() const { return isMacroMap() ? 1800.0f : 750.0f; }
+  // The zoom slider's rectangle and track (logical pixels), laid out while the scene loads.
+  void setZoomSliderRect(int32_t x, int32_t y, int32_t width, int32_t height, int32_t trackTop,
+                         int32_t trackLength);
+  bool isOnZoomSlider(const midp::array<int32_t>& data) const;
+  void dragZoomSlider(const midp::array<int32_t>& data);
+  // Every pointer event and gesture other than a tap (event types of Scene).
+  void onMapGesture(int32_t type, const midp::array<int32_t>& data);
+  bool isFingerDown() const { return fingerDown; }
+  int32_t getTutorialGestures() const { return tutorialGestures; }
+  void clearTutorialGestures() { tutorialGestures = 0; }
+  // The mini-game's own state (fishing's outro is state 8), for the mini-game framing.
+  void setMiniGameState(int32_t state) { miniGameState = state; }
+
+  // Camera sequences: a short scripted moment (kinds 0-8) in game state 19, steps 1-5.
+  void startCameraSequence(int32_t kind);
+  void setCameraSequenceStep(int32_t step);
+  void updateCameraSequence(int32_t dt);
+  void endCameraSequence();
+  int32_t getCameraSequenceKind() const { return sequenceKind; }
+  int32_t getCameraSequenceStep() const { return sequenceStep; }
+  int32_t getCameraSequenceTimeMs() const { return sequenceTimeMs; }
+
+  // Touches: the HUD's zones (false: the tap goes on to the map); the action menu on the
+  // focus; the player's orders.
+  bool handleHudTouch(int32_t x, int32_t y);
+  void openFocusActionMenu();
+  void performAction(int32_t action, MapObject* target, int32_t p1, int32_t p2);
+  // What the pointer mapping and the taps read of the state machine's screens (the
+  // state machine's own members of the same names once it is in).
+  void setMediaMenuOpen(bool open) { mediaMenuOpen = open; }
+  void setUiBlocked(bool blocked) { uiBlocked = blocked; }
+  void setPopupShowing(bool showing) { popupShowing = showing; }
+  // ==== end of camera, touches and pointer mapping ======================================
 
  private:
   void record(const char* what, int32_t a, int32_t b, int32_t c) { requests.push_back({what, a, b, c}); }
@@ -452,4 +546,30 @@ class SceneGame : public Scene {
   int32_t houseHintTimer = 300000;
   int32_t tutorialStep = 0;
   int32_t hudMask = -1;
+  // ---- camera, touches and pointer mapping -------------------------------------------
+  void panCamera(const midp::array<int32_t>& data);
+  void twistAndTiltCamera(const midp::array<int32_t>& data);
+  void readWorldCamera(float out[6]) const;
+  void resetCameraFilters();
+  int32_t cameraMode = CAMERA_FREE;
+  // A plain pointer: removeMapObject drops it with the object.
+  MapObject* cameraFollow = nullptr;
+  float desiredCamera[6] = {0, 0, 0, 45, 0, 400};
+  float savedView[6] = {0, 0, 0, 45, 0, 400};
+  bool cameraSettled = true;
+  float panVelocity[2] = {0, 0};
+  float yawVelocity = 0, pitchVelocity = 0, distanceVelocity = 0;
+  int32_t inertiaMs = 0;
+  bool returnAfterSettle = false;
+  std::vector<ValueFilter> cameraFilters;
+  int32_t zoomSlider[6] = {0, 0, 0, 0, 0, 1};
+  bool pressOnSlider = false;
+  bool fingerDown = false;
+  int32_t tutorialGestures = 0;
+  int32_t miniGameState = 0;
+  int32_t sequenceKind = -1;
+  int32_t sequenceStep = 0;
+  int32_t sequenceTimeMs = 0;
+  int32_t sequenceSound = -1;
+  bool mediaMenuOpen = false;
 };

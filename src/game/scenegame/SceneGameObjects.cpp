@@ -8,6 +8,7 @@
 #include "game/world/ZibWorld.h"
 #include "host/foundation/Log.h"
 #include "platform/engine/AppEngine.h"
+#include "runtime/ScreenAdapter.h"
 
 #include <cstdlib>
 
@@ -72,6 +73,15 @@ void SceneGame::removeMapObject(MapObject* object) {
   pendingRelease->addElement(object);  // keeps it alive until the pass ends
   if (object->isOnMap()) object->setOnMap(false);
   mapObjects->removeElementAt(i);
+  // Nothing the scene keeps may go on pointing at it: focus, follow, action menu, active
+  // person, the player and its walk-to marker.
+  if (cameraFocus.get() == object) cameraFocus = nullptr;
+  if (actionMenuTarget.get() == object) actionMenuTarget = nullptr;
+  if (cameraFollow == object) {
+    cameraFollow = nullptr;
+    if (cameraMode == CAMERA_FOLLOW_PERSON || cameraMode == CAMERA_FRAME_FOCUS || cameraMode == CAMERA_SHOW_PLAYER)
+      setCameraMode(CAMERA_FREE);
+  }
   if (activeZib == object) activeZib = nullptr;
   if (playerZib == object) {
     playerZib = nullptr;
@@ -349,7 +359,9 @@ MapObject* SceneGame::pickObjectAt(int32_t px, int32_t py, int32_t depthLimit) {
   ZibWorld* world = worldOf(this, getApp());
   if (!world) return nullptr;
   const int32_t d = static_cast<int32_t>(world->getCameraDistance());
-  const int32_t radius = isMacroMap() ? 50 + 20 * (1800 - d) / 1000 : 50 + 70 * (750 - d) / 550;
+  midp::ScreenAdapter* adapter = midp::ScreenAdapter::getInstance();
+  auto scaled = [adapter](int32_t v) { return adapter ? adapter->scale(v) : v; };
+  const int32_t radius = isMacroMap() ? scaled(50) + scaled(20) * (1800 - d) / 1000 : 50 + 70 * (750 - d) / 550;
   midp::array<int32_t> screen(3);
   MapObject* best = nullptr;
   int32_t bestScore = radius;
@@ -369,29 +381,6 @@ MapObject* SceneGame::pickObjectAt(int32_t px, int32_t py, int32_t depthLimit) {
     }
   }
   return best;
-}
-
-void SceneGame::onMapTap(int32_t px, int32_t py) {
-  ZibWorld* world = worldOf(this, getApp());
-  if (!world) return;
-  noteCommand();
-  const int32_t wallDepth = world->getNearestRoomDistance(px, py);
-  if (MapObject* o = pickObjectAt(px, py, wallDepth)) {
-    bool tutorialMiss = isTutorialState() && (o->getType() == MapObject::TYPE_TOWN || o->getType() == 132);
-    if (!tutorialMiss) {
-      cameraFocus = o;
-      playSound(22);
-      setActionMenuTarget(o);
-      record("actionMenu", o->getType(), o->getSlot(), 0);
-      return;
-    }
-  }
-  midp::array<int32_t> ground(4);
-  world->screenToGround(ground, px, py);
-  if (wallDepth != 0 && ground[3] >= wallDepth) return;  // a wall is in the way
-  if (!world->isWalkableAt(ground[0], ground[2]) || isZibOnTile(ground[0], ground[2]) || !playerZib) return;
-  playSound(21);
-  playerZib->requestAction(MapObjectZib::ACTION_WALKTO, nullptr, ground[0], ground[2]);
 }
 
 void SceneGame::updateMapObjects(int32_t dt) {

@@ -342,7 +342,9 @@ TEST(AnimFilesTest, SampleBundleTablesLoad) {
   EXPECT_GT(table.getCount(), 0);
   SoundManager sounds(nullptr);
   sounds.loadSoundEvents();
-  ASSERT_EQ(sounds.getEventCount(), SoundManager::kSoundFileCount);
+  // One event per sound file, and the joy-buzzer cue 86 on the buzzer's file.
+  ASSERT_EQ(sounds.getEventCount(), SoundManager::kSoundFileCount + 1);
+  EXPECT_EQ(sounds.getResourceId(86), sounds.getResourceId(85));
   // The music tracks of the list (sound ids 6 to 11) and the start-up sounds (18 to 22).
   for (int32_t sound : {6, 11, 18, 22}) {
     EXPECT_TRUE(std::filesystem::is_regular_file(

@@ -150,9 +150,11 @@ TEST(AssetcSourceTest, SampleBundleSourcesCompile) {
   std::string error;
   assetc::SoundEventTable sounds;
   ASSERT_TRUE(assetc::parseSoundEvents(load("soundevents.json"), sounds, error)) << error;
-  // Event i plays sound file i: the music tracks are sound ids 0 to 11.
-  ASSERT_EQ(sounds.events.size(), 86u);
+  // Event i plays sound file i: the music tracks are sound ids 0 to 11; event 86, the
+  // joy-buzzer cue, plays the buzzer's file 85.
+  ASSERT_EQ(sounds.events.size(), 87u);
   for (int i = 0; i < 86; ++i) EXPECT_EQ(sounds.events[static_cast<size_t>(i)].file, i);
+  EXPECT_EQ(sounds.events[86].file, 85);
   assetc::VectorAnimations anims;
   ASSERT_TRUE(assetc::parseVectorAnimations(load("animations2d.json"), anims, error)) << error;
   EXPECT_EQ(anims.animations[0].frames.size(), 4u);
