@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <tuple>
 
 #include "App/CoreEvents.h"
 #include "App/CoreUserInfo.h"
@@ -149,34 +148,6 @@ SocialIdList idList(std::initializer_list<SocialText> ids) {
 }
 
 }  // namespace
-
-// The core's Facebook sign-out and friend list and the Gmail contacts are entries of the
-// online core that come with its Facebook and Google wiring. Where those entries are not
-// linked in, these fallbacks (templates, so a declared entry of the core wins overload
-// resolution) answer the request's error event under the listener, so the waiting call
-// completes as for any failure instead of staying pending.
-namespace {
-template <int ErrorEvent, typename... Args>
-int KorvaUnavailableEntry(Args... args) {
-  const int listener = std::get<sizeof...(Args) - 1>(std::tuple<Args...>(args...));
-  const int id = PostDelayedErrorEvent(ErrorEvent, -1);
-  MapRequestToListener(id, listener);
-  return id;
-}
-}  // namespace
-
-template <typename... Args>
-static int FacebookLogoutForListener(Args... args) {
-  return KorvaUnavailableEntry<72>(args...);
-}
-template <typename... Args>
-static int GetFacebookFriendsListForListener(Args... args) {
-  return KorvaUnavailableEntry<80>(args...);
-}
-template <typename... Args>
-static int GetGoogleContactsForListener(Args... args) {
-  return KorvaUnavailableEntry<241>(args...);
-}
 
 namespace {
 

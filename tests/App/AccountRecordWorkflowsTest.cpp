@@ -44,10 +44,7 @@ class AccountRecordWorkflows : public onlinetest::FakeServerCoreTest {
       RegisterEventListener([this, l](int e, int r, const json& d) { heard.push_back({l, e, r, d}); }, l);
     controller().StartMTXTimer();
   }
-  struct Heard {
-    int listener, event, requestId;
-    json data;
-  };
+  using Heard = onlinetest::Heard;
   std::vector<int> eventsOf(int id) const {
     std::vector<int> out;
     for (const auto& h : heard)

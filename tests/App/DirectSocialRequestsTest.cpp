@@ -47,9 +47,11 @@ class DirectRequests : public onlinetest::FakeServerCoreTest {
     userInfo().m_LangCode = "fr";
     userInfo().m_AppVersion = "1.2.3";
     userInfo().m_TorrikGameCode = "zibs";
-    for (int l = 0; l <= 5; ++l)
-      RegisterEventListener([this, l](int e, int r, const json& d) { seen.push_back({l, e, r, d}); }, l);
+    for (int l = 0; l <= 5; ++l) listenAs(l);
     controller().StartMTXTimer();
+  }
+  void listenAs(int l) {
+    RegisterEventListener([this, l](int e, int r, const json& d) { seen.push_back({l, e, r, d}); }, l);
   }
   void TearDown() override {
     SetExternalURLOpener(nullptr);
@@ -512,16 +514,18 @@ TEST_F(DirectRequests, TheGalleryOpensUnderItsIdAndTheFacebookLoginWaitsForTheDi
   EXPECT_TRUE(static_cast<bool>(VXGGetClientCallback()));
   ResetVXGForTesting();
 
-  // No application id yet: the login waits, and one director request is queued.
+  // No application id yet: the login waits, and one director request is queued (after
+  // what the gallery's opening posted).
   controller().StopMTXTimer();
   userInfo().m_FacebookAppId.reset();
+  const size_t queued = controller().requestsQ.size();
   const int login = FacebookLogin();
   EXPECT_TRUE(IsFacebookLoginPending());
   EXPECT_EQ(GetSocialInfo()->fbLoginRequestId(), login);
-  ASSERT_EQ(controller().requestsQ.size(), 1u);
-  EXPECT_EQ(RecordInt(controller().requestsQ[0], "currState"), 8);
+  ASSERT_EQ(controller().requestsQ.size(), queued + 1);
+  EXPECT_EQ(RecordInt(controller().requestsQ.back(), "currState"), 8);
   FacebookLogin();
-  EXPECT_EQ(controller().requestsQ.size(), 1u);
+  EXPECT_EQ(controller().requestsQ.size(), queued + 1);
   // With the id known, the agent is made and asked to sign in.
   SetFacebookLoginPending(false);
   userInfo().m_FacebookAppId = "fb-app";
@@ -630,6 +634,11 @@ TEST_F(DirectRequests, TheScreensEntriesMapTheirIdsAndHandTheAnswersOn) {
     SendEventToListener(9999, id, nullptr);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].listener, listener);
+    // An opened gallery listens as 3 itself: close it and listen again.
+    if (std::string(e.name) == "ShowMoreGames") {
+      ResetVXGForTesting();
+      listenAs(3);
+    }
   }
 
   // The UI entries answer what their functions answer.

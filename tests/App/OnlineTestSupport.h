@@ -13,6 +13,14 @@
 
 namespace onlinetest {
 
+// One event as a test listener heard it.
+struct Heard {
+  int listener;
+  int event;
+  int requestId;
+  nlohmann::json data;
+};
+
 class OnlineCoreTest : public testsupport::VirtualLoopTest {
  protected:
   void SetUp() override;

@@ -1784,8 +1784,8 @@ TEST_F(ReplyFailures, EachFriendFeedAndGameWorkflowEndsOnceWhateverTheServerDoes
       EXPECT_EQ(events[0].listener, 2);
       EXPECT_TRUE(row.allowed.count(events[0].event)) << "event " << events[0].event;
       EXPECT_TRUE(controller().requestsQ.empty());
-      // Nothing of the workflow waits any more. (An ignore entry left for a parallel
-      // request that failed below the service waits for that request's own pair.)
+      // Nothing of the workflow waits any more. (An ignore entry may stay for a parallel
+      // request whose answer has not come in when the caller has its end.)
       for (const auto& w : ChainedRequestManager::getInstance().chainedRequests())
         if (!std::dynamic_pointer_cast<CRIgnoreResponse>(w))
           ADD_FAILURE() << typeid(*w).name() << " " << w->getOriginalRequestId() << " is left waiting";

@@ -25,13 +25,7 @@
 namespace {
 using nlohmann::json;
 using onlinetest::SignInServices;
-
-struct Heard {
-  int listener;
-  int event;
-  int requestId;
-  json data;
-};
+using onlinetest::Heard;
 
 class SignInWorkflows : public onlinetest::FakeServerCoreTest {
  protected:

@@ -43,13 +43,7 @@
 
 namespace {
 using nlohmann::json;
-
-struct Heard {
-  int listener;
-  int event;
-  int requestId;
-  json data;
-};
+using onlinetest::Heard;
 
 SocialUser User(const std::string& account, const std::string& userId, const std::string& name) {
   SocialUser u;
@@ -868,7 +862,11 @@ TEST_F(SocialWorkflows, ASignedInUserBrowsesInvitesChallengesAndRemovesAFriend) 
   LogoMessage m;
   m.m_messageId = 3;
   m.m_body = "Welcome";
-  reply(pass().at(0), 172, {{"resultCode", "0"}, {"logoMessagesData", {{"halvex_logo_game", m.encode()}}}});
+  // (The friend list's user-info lookup, answered above, sends its own call in the same pass.)
+  int logoCall = -1;
+  for (int id : pass())
+    if (queuedState(id) == 20) logoCall = id;
+  reply(logoCall, 172, {{"resultCode", "0"}, {"logoMessagesData", {{"halvex_logo_game", m.encode()}}}});
   finish();
   EXPECT_EQ(LogoMessage::decode(only(logo).data["logoMessagesData"]).m_body, "Welcome");
   // An invitation refused once for a block.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "App/ChainedRequests/SignInEvents.h"
 #include "online/social/IdentityRecords.h"
 #include "online/social/SocialUser.h"
 
@@ -51,9 +52,7 @@ inline constexpr int kZentariIdsDone = 306, kZentariIdsError = 307;
 
 // 37, 57 and 111 answer a call that failed below the service; every workflow takes
 // them for each call it waits on, so that none waits for ever.
-inline bool IsServiceLevelEvent(int event) {
-  return event == kServerError || event == kServerUnavailable || event == kHalvexServerError;
-}
+using ::IsServiceLevelEvent;
 // The service-level event a workflow reports: 57 stays 57, the others become 37.
 inline int ServiceLevelReport(int event) {
   return event == kServerUnavailable ? kServerUnavailable : kServerError;

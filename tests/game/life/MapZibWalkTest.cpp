@@ -170,11 +170,12 @@ TEST_F(MapZibWalkTest, DoorsOpenAndCloseAsAPersonPassesAndRoomsCountIt) {
   EXPECT_EQ(lower->getOccupantCount(), lowerBefore);
 }
 
-// An unreachable goal more than a tile away cancels the walk with the player's message;
-// an adjacent walkable goal is stepped to straight.
+// An unreachable goal more than a tile away (off the map: the yard outside the front door
+// is reachable) cancels the walk with the player's message; an adjacent walkable goal is
+// stepped to straight.
 TEST_F(MapZibWalkTest, NoPathCancelsWithAMessageButAnAdjacentTileIsSteppedTo) {
   MapObjectZib* player = placeZib(0, -3, 0);
-  player->startAction(WALKTO, nullptr, centre(30), centre(30));
+  player->startAction(WALKTO, nullptr, centre(200), centre(200));
   EXPECT_EQ(player->getCurrentAction(), 0);
   EXPECT_EQ(requestCount("message"), 1);
   EXPECT_EQ(game->getRequests().back().a, 2361);
