@@ -6,6 +6,7 @@
 
 #include "App/ChainedRequests/ChainedRequestManager.h"
 #include "App/CoreController.h"
+#include "App/CoreMain.h"
 
 template <typename Workflow, typename... Args>
 int StartWorkflowUnderNewId(int successEvent, int errorEvent, Args&&... args) {
