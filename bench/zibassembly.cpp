@@ -3,26 +3,19 @@
 // composites PVRTC-compressed), per person. Cold: no compressed textures cached on disk
 // yet, so each composite is made and compressed; warm: every composite a cache hit. The
 // person's recorded texture names are dropped before each run so that nothing is skipped
-// as already loaded.
+// as already loaded; "compressed" counts the composites compressed per assembly.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <memory>
-#include <vector>
 
 #include "game/assets/ModelManager.h"
+#include "game/assets/ZibTextureCompositor.h"
 #include "game/life/ZibState.h"
-#include "game/world/ZibWorld.h"
 #include "host/foundation/Directories.h"
 #include "m3g/SkinnedMesh.h"
 #include "platform/engine/AppEngine.h"
-#include "platform/engine/AppWorldServices.h"
 #include "render/ImageIPhone.h"
-#include "runtime/ByteArrayInputStream.h"
-#include "runtime/DataInputStream.h"
 
 namespace {
 
@@ -35,33 +28,39 @@ void BM_TownPersonAssembly(benchmark::State& state) {
   host::setDirectoryRoots({ZIBS_BENCH_BUNDLE, home.string()});
   midp::ImageIPhone::installPlatform();
   {
-    std::ifstream in(ZIBS_BENCH_GAMEDATA, std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    AppEngine app;
-    ZibWorld world(&app);
-    AppWorldServices services;
-    world.setServices(&services);
-    midp::ReferenceCountedPointer<midp::DataInputStream> stream(new midp::DataInputStream(
-        new midp::ByteArrayInputStream(bytes.data(), static_cast<int32_t>(bytes.size()))));
-    ZibState zibs(&app, &world, stream.get());
-    midp::ModelManager mm;
-    mm.setGameSources(&zibs, &world);
-    const int32_t person = 1;
-    auto assemble = [&] {
-      midp::ReferenceCountedPointer<midp::SkinnedMesh> mesh(mm.getZibModel(person, false, false));
-      if (mesh) mesh->release();
-      mm.loadZibTextures(person, false, false);
-      benchmark::DoNotOptimize(mesh.get());
-    };
-    if (warm) assemble();
-    for (auto _ : state) {
-      state.PauseTiming();
-      mm.releaseZibTextures(person);
-      if (!warm) std::filesystem::remove_all(home / "Caches" / "tc");
-      state.ResumeTiming();
-      assemble();
+    // The game's engine: the compositor takes the town's person count (and so a cache row
+    // for each person) from it.
+    midp::ReferenceCountedPointer<AppEngine> engine(AppEngine::create(nullptr));
+    ZibState* zibs = engine->getZibState();
+    midp::ZibTextureCompositor* compositor = midp::ZibTextureCompositor::getInstance();
+    if (!zibs || !zibs->isLoaded() || zibs->getZibCount() < 2) {
+      state.SkipWithError("the sample bundle's game data did not load");
+    } else if (compositor->folder() != (home / "Caches" / "tc").string()) {
+      state.SkipWithError("the compositor was made for another home earlier in this process");
+    } else {
+      midp::ModelManager mm;
+      mm.setGameSources(zibs, engine->getZibWorld());
+      const int32_t person = 1;
+      auto assemble = [&] {
+        midp::ReferenceCountedPointer<midp::SkinnedMesh> mesh(mm.getZibModel(person, false, false));
+        if (mesh) mesh->release();
+        mm.loadZibTextures(person, false, false);
+        benchmark::DoNotOptimize(mesh.get());
+      };
+      if (warm) assemble();
+      const int32_t compressedBefore = compositor->getCompressCount();
+      for (auto _ : state) {
+        state.PauseTiming();
+        mm.releaseZibTextures(person);
+        if (!warm) std::filesystem::remove_all(home / "Caches" / "tc");
+        state.ResumeTiming();
+        assemble();
+      }
+      // Composites compressed per assembly: 4 cold (head, torso, legs, feet), 0 warm.
+      state.counters["compressed"] = static_cast<double>(compositor->getCompressCount() - compressedBefore) /
+                                     static_cast<double>(state.iterations());
+      mm.releaseResources();
     }
-    mm.releaseResources();
   }
   host::setDirectoryRoots(previous);
   std::filesystem::remove_all(home);

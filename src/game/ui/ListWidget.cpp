@@ -231,7 +231,7 @@ bool ListWidget::isSelectable(int32_t index) const {
 }
 
 void ListWidget::handleEvent(int32_t type, const midp::array<int32_t>& data) {
-  if (selectState == 1) return;
+  if (select.state() == 1) return;
   ScrollPanel::handleEvent(type, data);
   if (type != 3 || data.length < 3) return;
   const int32_t i = itemAt(data[1], data[2]);
@@ -242,29 +242,14 @@ void ListWidget::handleEvent(int32_t type, const midp::array<int32_t>& data) {
   setSelectState(1);
 }
 
-void ListWidget::setSelectState(int32_t s) {
-  selectState = s;
-  Scene* scene = getScene();
-  if (s == 1) {
-    if (scene) scene->setModalWidget(this);
-    selectTween.start(0, Tween::START_RESTART);
-  } else if (scene) {
-    scene->clearModalWidget(this);
-  }
-}
+void ListWidget::setSelectState(int32_t s) { select.set(this, s); }
 
 void ListWidget::reportSelection() {
   if (Scene* s = getScene()) s->onListItemSelected(selectedIndex);
 }
 
 void ListWidget::update(int32_t elapsedMs) {
-  if (selectState == 1) {
-    selectTween.advance(elapsedMs);
-    if (!selectTween.isRunning()) {
-      setSelectState(0);
-      reportSelection();
-    }
-  }
+  if (select.advance(this, elapsedMs)) reportSelection();
   ScrollPanel::update(elapsedMs);
 }
 
@@ -300,7 +285,7 @@ int32_t ListWidget::dreamAt(int32_t row) const {
 }
 
 bool ListWidget::blinkShows(int32_t index) const {
-  return !(selectState == 1 && index == selectedIndex) || selectTween.getValue() > 0.5f;
+  return !(select.state() == 1 && index == selectedIndex) || select.tween().getValue() > 0.5f;
 }
 
 // A content pack's tag image beside an entry of that pack; nothing for the game's own
@@ -457,8 +442,8 @@ void ListWidget::drawItem(midp::Graphics* g, UiRenderer* r, int32_t i, int32_t x
       if (!zs) return;
       const float icx = fx + h / 2 - 5, icy = fy + h / 2;
       if (r) {
-        if (selectState == 1 && i == selectedIndex && traitTapOutcome == 0) {
-          const float t = selectTween.getValue();
+        if (select.state() == 1 && i == selectedIndex && traitTapOutcome == 0) {
+          const float t = select.tween().getValue();
           r->drawSprite(171, icx, icy, 1.0f, t, t, 0.0f);
         }
         if (zs->findTrait(0, i) != -1) r->drawSprite(114, icx, icy, 1.0f, 1.0f, 1.0f, 0.0f);
@@ -570,19 +555,13 @@ void ListWidget::drawSlot(midp::Graphics* g, UiRenderer* r, int32_t i, int32_t x
     r->drawNineSlice(340, static_cast<float>(x), static_cast<float>(y + 1), static_cast<float>(w),
                      static_cast<float>(h), alpha);
     r->drawSprite(used ? 403 : 402, static_cast<float>(centreX), static_cast<float>(midY), alpha, 1.0f, 1.0f, 0.0f);
-    if (selectState == 1 && i == selectedIndex && !hidden)
-      r->drawNineSlice(kSlotHighlight, static_cast<float>(x), static_cast<float>(y + 1), static_cast<float>(w),
-                       static_cast<float>(h), selectTween.getValue());
+    if (select.state() == 1 && i == selectedIndex && !hidden)
+      r->drawNineSlice(kSlotHighlight, static_cast<float>(x), static_cast<float>(y + 1),
+                       static_cast<float>(w), static_cast<float>(h), select.tween().getValue());
     return;
   }
   if (used) {
-    ModelPreview* preview = menu ? menu->getSlotPreview() : nullptr;
-    midp::ScreenAdapter* sa = midp::ScreenAdapter::getInstance();
-    if (preview && sa) {
-      const int32_t cx = g->getClipX(), cy = g->getClipY(), cw = g->getClipWidth(), ch = g->getClipHeight();
-      preview->paint(g, sa->scaleX(centreX - 100), sa->scaleY(midY + 12), sa->scale(200), sa->scale(150));
-      g->setClip(cx, cy, cw, ch);
-    }
+    paintPreview(g, menu ? menu->getSlotPreview() : nullptr, centreX - 100, midY + 12, 200, 150);
   } else if (!hidden) {
     midp::String* name = app->getSlotName(i);
     if (name && name->length() > 0)
@@ -642,6 +621,15 @@ void ListWidget::drawItemRow(midp::Graphics* g, UiRenderer* r, int32_t i, int32_
   drawPackTag(g, zw->getItemPack(item), x + w - 50, y + 20);
 }
 
+void ListWidget::paintPreview(midp::Graphics* g, ModelPreview* preview, int32_t x, int32_t y, int32_t w,
+                              int32_t h) {
+  midp::ScreenAdapter* sa = midp::ScreenAdapter::getInstance();
+  if (!preview || !sa) return;
+  const int32_t cx = g->getClipX(), cy = g->getClipY(), cw = g->getClipWidth(), ch = g->getClipHeight();
+  preview->paint(g, sa->scaleX(x), sa->scaleY(y), sa->scale(w), sa->scale(h));
+  g->setClip(cx, cy, cw, ch);
+}
+
 void ListWidget::drawCatalogueItem(midp::Graphics* g, UiRenderer* r, int32_t i, int32_t x, int32_t y, int32_t w) {
   ZibWorld* zw = town(this);
   midp::TextManager* tm = texts(this);
@@ -654,16 +642,8 @@ void ListWidget::drawCatalogueItem(midp::Graphics* g, UiRenderer* r, int32_t i, 
     if (!unlocked) r->drawSprite(320, static_cast<float>(x + 86), static_cast<float>(y + 70), 1.0f, 1.0f, 1.0f, 0.0f);
     return;
   }
-  if (unlocked) {
-    // An item that no preview could be freed for is drawn without one.
-    ModelPreview* preview = previewFor(i);
-    midp::ScreenAdapter* sa = midp::ScreenAdapter::getInstance();
-    if (preview && sa) {
-      const int32_t cx = g->getClipX(), cy = g->getClipY(), cw = g->getClipWidth(), ch = g->getClipHeight();
-      preview->paint(g, sa->scaleX(x + 5), sa->scaleY(y + 25), sa->scale(153), sa->scale(130));
-      g->setClip(cx, cy, cw, ch);
-    }
-  }
+  // An item that no preview could be freed for is drawn without one.
+  if (unlocked) paintPreview(g, previewFor(i), x + 5, y + 25, 153, 130);
   tm->drawTextWrapped(g, nextTextSlot(), zw->getObjectNameId(o), 4, 163, x + 86, y + 135, 10);
   midp::StringBuffer* b = tm->nextBuffer();
   tm->formatMoney(zw->getObjectPrice(o));

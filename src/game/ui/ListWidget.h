@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "game/ui/ModalSelect.h"
 #include "game/ui/ScrollPanel.h"
 #include "game/ui/Tween.h"
 #include "runtime/ReferenceCountedPointer.h"
@@ -70,7 +71,7 @@ class ListWidget : public ScrollPanel {
 
   bool isHorizontal() const { return horizontal; }
   bool isFilled() const { return hasFlag(FLAG_FILLED); }
-  int32_t getSelectState() const { return selectState; }
+  int32_t getSelectState() const { return select.state(); }
   int32_t getSelectedIndex() const { return selectedIndex; }
   int32_t getPendingSelection() const { return pendingSelection; }
   int32_t getItemCount() const { return itemCount; }
@@ -84,7 +85,7 @@ class ListWidget : public ScrollPanel {
   int32_t getInnerHeight() const { return innerHeight; }
   int32_t getOuterHeight() const { return outerHeight; }
   int32_t getWidestName() const { return widestName; }
-  const Tween& getSelectTween() const { return selectTween; }
+  const Tween& getSelectTween() const { return select.tween(); }
   // The kind-8 preview that shows catalogue index i after the cache has placed its models
   // around the page (null when none could be freed for it), and the cache's state.
   ModelPreview* previewFor(int32_t item);
@@ -99,12 +100,15 @@ class ListWidget : public ScrollPanel {
   void drawItemRow(midp::Graphics* g, UiRenderer* r, int32_t i, int32_t x, int32_t y, int32_t w, int32_t h);
   void drawPackTag(midp::Graphics* g, int32_t pack, int32_t x, int32_t y);
   void drawCatalogueItem(midp::Graphics* g, UiRenderer* r, int32_t i, int32_t x, int32_t y, int32_t w);
+  // A model preview in the logical rectangle, the clip kept for the list.
+  static void paintPreview(midp::Graphics* g, ModelPreview* preview, int32_t x, int32_t y, int32_t w,
+                           int32_t h);
   void drawPatternItem(midp::Graphics* g, UiRenderer* r, int32_t i, int32_t x, int32_t y, int32_t w, int32_t h);
   void walkItems(midp::Graphics* g, UiRenderer* r, int32_t clipX, int32_t clipY, int32_t clipW, int32_t clipH);
   int32_t nextTextSlot();
 
   int32_t kind;
-  int32_t selectState = 0;
+  ModalSelect select;
   bool horizontal;
   bool selectable = true;
   int32_t innerX = 0, innerY = 0, innerWidth = 0, innerHeight = 0;
@@ -120,7 +124,6 @@ class ListWidget : public ScrollPanel {
   int32_t widestName = 0;
   std::vector<midp::ReferenceCountedPointer<ModelPreview>> previews;
   std::vector<int32_t> previewItems;
-  Tween selectTween;
   int32_t lastPage = -1;
   int32_t lastDirection = 1;
   int32_t extraClipWidth = 0;

@@ -52,7 +52,7 @@ void WheelMenu::open(const midp::array<int32_t>& it, const midp::array<int32_t>&
   setVerticalRange(lower, upper);
   setVerticalOffset(start);
   setVerticalScroll(true);
-  selectState = 0;
+  select.drop();
 }
 
 float WheelMenu::itemPosition(int32_t i) const {
@@ -82,6 +82,13 @@ float WheelMenu::shift() const {
   return SceneGame::isCompactScreen() ? w / 4 : w;
 }
 
+void WheelMenu::barCentre(int32_t i, float sh, float* x, float* y) const {
+  const float p = itemPosition(i);
+  const float theta = std::asin(std::max(-1.0f, std::min(1.0f, p / statics.radius)));
+  *x = statics.arcLeft + std::cos(theta) * statics.radius + statics.barWidth / 2 + sh;
+  *y = statics.centreY + p;
+}
+
 void WheelMenu::indicatorArc(float* start, float* sweep) const {
   const float r = getVerticalMax() - getVerticalMin();
   const float q = getVerticalMax() - getVerticalOffset();
@@ -109,21 +116,19 @@ void WheelMenu::paint(midp::Graphics* g) {
   const float scale = sa ? sa->getScale() : 1.0f;
   const bool compact = SceneGame::isCompactScreen();
   const int32_t n = getItemCount();
-  auto barCentre = [&](int32_t i, float* bx, float* by) {
-    const float p = itemPosition(i);
-    const float theta = std::asin(std::max(-1.0f, std::min(1.0f, p / L.radius)));
-    *bx = L.arcLeft + std::cos(theta) * L.radius + L.barWidth / 2 + sh;
-    *by = L.centreY + p;
+  // The back bars, the front bars and the texts walk the same shown items.
+  auto eachShownBar = [&](auto&& draw) {
+    for (int32_t i = 0; i < n; ++i) {
+      const float p = itemPosition(i);
+      if (!isItemShown(p)) continue;
+      float bx, by;
+      barCentre(i, sh, &bx, &by);
+      draw(i, bx, by, itemFade(p));
+    }
   };
-  // Back bars.
-  for (int32_t i = 0; i < n; ++i) {
-    const float p = itemPosition(i);
-    if (!isItemShown(p)) continue;
-    const float a = itemFade(p);
-    float bx, by;
-    barCentre(i, &bx, &by);
+  eachShownBar([&](int32_t, float bx, float by, float a) {
     r->drawThreeSlice(287, 288, 289, bx, by, L.barWidth, a, a);
-  }
+  });
   // Hub.
   const float hx = L.centreX - 178, hy = L.centreY - 98;
   r->drawSprite(296, hx, hy, 1.0f, 1.0f, 1.0f, 0.0f);
@@ -149,18 +154,13 @@ void WheelMenu::paint(midp::Graphics* g) {
   r->drawSprite(301, static_cast<float>(dx), static_cast<float>(dy + h300 / 2 - 1), 1.0f, 1.0f, 1.0f, 0.0f);
   // Front bars and the highlight.
   const int32_t highlight = getHighlight();
-  for (int32_t i = 0; i < n; ++i) {
-    const float p = itemPosition(i);
-    if (!isItemShown(p)) continue;
-    const float a = itemFade(p);
-    float bx, by;
-    barCentre(i, &bx, &by);
+  eachShownBar([&](int32_t i, float bx, float by, float a) {
     r->drawThreeSlice(290, 291, 292, bx, by, L.barWidth, a, a);
     if (i == highlight) {
-      const float t = selectTween.isRunning() ? selectTween.getValue() : 0.5f;
+      const float t = select.tween().isRunning() ? select.tween().getValue() : 0.5f;
       r->drawThreeSlice(293, 294, 295, bx, by, L.barWidth, t * a, a);
     }
-  }
+  });
   r->render(g);
   // Title: the target's name, or the slot's name for the player's own person.
   const int32_t tx = static_cast<int32_t>(L.centreX - 95 + halfShift), ty = static_cast<int32_t>(L.centreY - 108);
@@ -173,20 +173,17 @@ void WheelMenu::paint(midp::Graphics* g) {
     if (title >= 0) tm->drawTextWrapped(g, 0, title, 4, scale == 1.0f ? 110 : 150, tx, ty, 18);
   }
   // Item texts, hidden once their bar has faded to half.
-  for (int32_t i = 0; i < n && 5 + i < items.length; ++i) {
-    const float p = itemPosition(i);
-    if (!isItemShown(p) || itemFade(p) <= 0.5f) continue;
-    float bx, by;
-    barCentre(i, &bx, &by);
-    tm->drawText(g, items[5 + i], 4, static_cast<int32_t>(bx), static_cast<int32_t>(by), 18);
-  }
+  eachShownBar([&](int32_t i, float bx, float by, float a) {
+    if (a > 0.5f && 5 + i < items.length)
+      tm->drawText(g, items[5 + i], 4, static_cast<int32_t>(bx), static_cast<int32_t>(by), 18);
+  });
   r->render(g);
   const int32_t fbh = sa ? sa->getFramebufferHeight() : 320;
   setRect(static_cast<int32_t>(L.centreX + 40), 0, 245, fbh - fbh / 8);
 }
 
 void WheelMenu::handleEvent(int32_t type, const midp::array<int32_t>& data) {
-  if (selectState != 0) return;
+  if (select.state() != 0) return;
   ScrollPanel::handleEvent(type, data);
   if (type == 0 && data.length >= 3 && contains(data[1], data[2])) {
     const int32_t i = itemAtY(data[2]);
@@ -199,25 +196,12 @@ void WheelMenu::handleEvent(int32_t type, const midp::array<int32_t>& data) {
   }
 }
 
-void WheelMenu::setSelectState(int32_t s) {
-  selectState = s;
-  Scene* scene = getScene();
-  if (s == 1) {
-    if (scene) scene->setModalWidget(this);
-    selectTween.start(0, Tween::START_RESTART);
-  } else if (scene) {
-    scene->clearModalWidget(this);
-  }
-}
+void WheelMenu::setSelectState(int32_t s) { select.set(this, s); }
 
 void WheelMenu::update(int32_t elapsedMs) {
   ScrollPanel::update(elapsedMs);
-  if (selectState != 1) return;
-  selectTween.advance(elapsedMs);
-  if (!selectTween.isRunning()) {
-    setSelectState(0);
+  if (select.advance(this, elapsedMs))
     if (Scene* s = getScene()) s->onButtonClicked(kResultButton);
-  }
 }
 
 void WheelMenu::onVerticalScrollStart() {
@@ -226,5 +210,5 @@ void WheelMenu::onVerticalScrollStart() {
 
 void WheelMenu::close() {
   Widget::close();
-  if (selectState != 0) selectState = 0;
+  select.drop();
 }

@@ -6,8 +6,8 @@
 // shares with the wheel (entry 2).
 #include <cstdint>
 
+#include "game/ui/ModalSelect.h"
 #include "game/ui/ScrollPanel.h"
-#include "game/ui/Tween.h"
 
 namespace midp {
 class Graphics;
@@ -42,7 +42,7 @@ class WheelMenu : public ScrollPanel {
   void onVerticalScrollStart() override;
   void setSelectState(int32_t s);
 
-  int32_t getSelectState() const { return selectState; }
+  int32_t getSelectState() const { return select.state(); }
   int32_t getItemCount() const { return items.length > 0 ? items[0] : 0; }
   int32_t getHighlight() const { return items.length > 2 ? items[2] : -1; }
   const midp::array<int32_t>& getItems() const { return items; }
@@ -58,12 +58,13 @@ class WheelMenu : public ScrollPanel {
 
  private:
   float shift() const;
+  // Bar i's centre on the arc, moved right by the hub's extra width.
+  void barCentre(int32_t i, float shift, float* x, float* y) const;
   int32_t titleTextId() const;
 
   static Layout statics;
-  int32_t selectState = 0;
+  ModalSelect select;
   midp::array<int32_t> items;
   midp::array<int32_t> actions;
   int32_t hubButton = -1;
-  Tween selectTween;
 };

@@ -114,6 +114,10 @@ void expectCreateAPersonFrame(const std::string& golden, int frames, std::initia
 // The hair page after an arrow step and a colour: the room, the mirror, the close-up.
 TEST(MenuRun, CreateAPersonHairPage) { expectCreateAPersonFrame("mkz-hair", 930, {1, 2}); }
 
+// The dice: the new random Zib (frame 963, 20 frames after the tap) under the white flash
+// as it fades.
+TEST(MenuRun, CreateAPersonDiceFlash) { expectCreateAPersonFrame("mkz-dice-flash", 963, {1, 2}); }
+
 // The platform's text field open over the name page with "Ann" typed; the field and the
 // keyboard cover most of the frame, so one version is run.
 TEST(MenuRun, CreateAPersonNameEntry) { expectCreateAPersonFrame("mkz-name-entry", 1770, {2}); }

@@ -185,6 +185,25 @@ const Picture kPictures[] = {
      },
      800},
     {"list-floors", [](Stage& s) { paintList(s, ListWidget::FLOOR_PATTERNS, 0, 80, 480, 120, 0); }},
+    // Trade lines: a count of one or more is valued at the buy price, a lower count at the
+    // sell price; the values stand right of the list's rectangle, in the 30 points the
+    // in-game scene adds to the clip.
+    {"list-trades", [](Stage& s) {
+       s.game.setTradeLines({{0, 2}, {1, 1}, {2, -1}});
+       s.game.getList(ListWidget::TRADE_LINES)->setExtraClipWidth(30);
+       paintList(s, ListWidget::TRADE_LINES, 60, 60, 300, 160);
+     }},
+    {"list-walls", [](Stage& s) { paintList(s, ListWidget::WALL_PATTERNS, 0, 80, 480, 120, 0); }},
+    // The build lists: objects of the selected object's depth above, the other build objects
+    // below; the object in use says so in place of a price.
+    {"list-build-objects", [](Stage& s) {
+       ASSERT_GE(s.zw->countKind15Objects(), 2);
+       const int32_t inUse = s.zw->getKind15Object(1);
+       s.game.setBuildSelection(inUse);
+       ASSERT_GE(s.zw->countKind32ObjectsOfDepth(s.zw->getObjectDepth(inUse)), 1);
+       paintList(s, ListWidget::DEPTH_OBJECTS, 0, 20, 480, 120, 0);
+       paintList(s, ListWidget::KIND15_OBJECTS, 0, 170, 480, 120, 1);
+     }},
     {"wheel-3", [](Stage& s) { paintWheel(s, 3, 0); }},
     {"wheel-7-scrolled", [](Stage& s) { paintWheel(s, 7, -60); }},
     {"panel-career", [](Stage& s) { paintPanel(s, 1); }},
