@@ -162,3 +162,6 @@ bool IsModuleRecord(const nlohmann::json& record);
 // The platform's escaping of URL text: characters that may not appear in a URL, "%" and
 // every non-ASCII byte become %XX (upper-case digits) of their UTF-8 bytes.
 std::string PercentEscapeURLText(const std::string& text);
+// Percent-escapes every byte but letters, digits and "-._~" (the reserved characters of
+// a URL among them), for values placed inside a link's query.
+std::string PercentEscapeAll(const std::string& text);

@@ -58,6 +58,21 @@ std::string EncodingsLower(std::string s) {
 
 }  // namespace
 
+std::string PercentEscapeAll(const std::string& text) {
+  static const char* const kHex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
 std::string PercentEscapeURLText(const std::string& text) {
   static const char* const kHex = "0123456789ABCDEF";
   std::string out;

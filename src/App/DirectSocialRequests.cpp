@@ -81,23 +81,6 @@ std::string DirectJoin(const std::vector<std::string>& parts) {
 
 std::string GameLink(int id) { return "qz" + std::to_string(id) + "://"; }
 
-// Percent-escapes every byte but letters, digits and "-._~" (the reserved characters of
-// a URL among them).
-std::string DirectEscapeAll(const std::string& text) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 int IsUidAnon(const DirectText& userId) {
@@ -372,8 +355,8 @@ int SendPushNotification(const DirectText& targetUserId, const DirectText& templ
   nlohmann::json custom = nlohmann::json::array();
   if (customParams.is_object())
     for (auto it = customParams.begin(); it != customParams.end(); ++it)
-      custom.push_back({{"name", DirectEscapeAll("custom_" + it.key())},
-                        {"value", DirectEscapeAll(it.value().is_string() ? it.value().get<std::string>()
+      custom.push_back({{"name", PercentEscapeAll("custom_" + it.key())},
+                        {"value", PercentEscapeAll(it.value().is_string() ? it.value().get<std::string>()
                                                                          : it.value().dump())}});
   body["customMessages"] = custom;
   DirectPostBody(body);

@@ -20,19 +20,7 @@ namespace {
 std::string ChallengeLinkValue(const std::optional<std::string>& value) {
   const std::string text = value.value_or("");
   CoreController* controller = GetCoreController();
-  if (controller) return controller->stringURLEncode(text);
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
+  return controller ? controller->stringURLEncode(text) : PercentEscapeAll(text);
 }
 }  // namespace
 
