@@ -15,7 +15,8 @@ list(APPEND ZIBS_BUNDLE_OUTPUTS ${ZIBS_KORVATEXT_OUTPUTS})
 
 # The overlay's pictures (back-button caps, default avatar), drawn by storec.
 set(ZIBS_OVERLAY_IMAGES ${ZIBS_BUNDLE_DIR}/res/orange_back_left.png ${ZIBS_BUNDLE_DIR}/res/orange_back_left_reg.png
-  ${ZIBS_BUNDLE_DIR}/res/default_avatar_40x40.png)
+  ${ZIBS_BUNDLE_DIR}/res/default_avatar_40x40.png ${ZIBS_BUNDLE_DIR}/res/more_games.png
+  ${ZIBS_BUNDLE_DIR}/res/logo_msg_bkg_top.png)
 add_custom_command(
   OUTPUT ${ZIBS_OVERLAY_IMAGES}
   COMMAND storec --overlay-images ${ZIBS_BUNDLE_DIR}/res

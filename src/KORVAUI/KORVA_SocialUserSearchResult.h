@@ -33,7 +33,8 @@ class KORVA_SocialUserSearchResult {
   Text mGmailId;
   Text mQZMobileId;
   Text mVelmarId;
-  std::shared_ptr<KORVA_SocialUserSearchResultPictureDelegate> pictureDelegate;
+  // Not owned: a cell that shows the result points here and clears it when it goes.
+  KORVA_SocialUserSearchResultPictureDelegate* pictureDelegate = nullptr;
 
   // The picture, or the default avatar "default_avatar_40x40.png" when none is set (null
   // when the bundle lacks it too).

@@ -41,3 +41,6 @@ class KORVA_StringManager {
   nlohmann::json mLanguageDic;  // null when the file is missing
   int fileReads_ = 0;
 };
+
+// The current language's text of a key (the shared table's getStringWithKey).
+inline std::string KORVA_Text(int key) { return KORVA_StringManager::getSharedInstance().getStringWithKey(key); }

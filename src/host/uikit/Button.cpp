@@ -2,6 +2,9 @@
 
 #include "host/graphics2d/Canvas.h"
 #include "host/graphics2d/Image.h"
+#include "host/uikit/Label.h"
+
+#include <algorithm>
 
 namespace host::uikit {
 
@@ -49,7 +52,32 @@ void Button::setEnabled(bool enabled) {
 
 ControlState Button::state() const {
   if (!enabled_) return ControlState::Disabled;
-  return highlighted_ ? ControlState::Highlighted : ControlState::Normal;
+  if (highlighted_) return ControlState::Highlighted;
+  return selected_ ? ControlState::Selected : ControlState::Normal;
+}
+
+void Button::setSelected(bool selected) {
+  if (selected == selected_) return;
+  selected_ = selected;
+  setNeedsDisplay();
+}
+
+void Button::setImage(std::shared_ptr<cg::Image> image, ControlState state) {
+  images_[static_cast<int>(state)] = std::move(image);
+  setNeedsDisplay();
+}
+
+const std::shared_ptr<cg::Image>& Button::image(ControlState state) const {
+  const auto& own = images_[static_cast<int>(state)];
+  return own ? own : images_[0];
+}
+
+void Button::setFontNamed(const std::string& name, double size) {
+  const cg::TextStyle named = fontNamed(name, size);
+  style_.family = named.family;
+  style_.size = named.size;
+  style_.bold = named.bold;
+  setNeedsDisplay();
 }
 
 void Button::setHighlighted(bool on) {
@@ -98,6 +126,11 @@ void Button::draw(cg::Canvas& canvas) {
   const ControlState s = state();
   if (const auto& image = backgroundImage(s))
     canvas.drawImage(*image, {0, 0, b.width, b.height}, cg::ImageFit::ScaleToFill);
+  if (const auto& picture = image(s)) {
+    const double scale = std::min({1.0, b.width / std::max(1, picture->width()), b.height / std::max(1, picture->height())});
+    const double w = picture->width() * scale, h = picture->height() * scale;
+    canvas.drawImage(*picture, {(b.width - w) / 2, (b.height - h) / 2, w, h}, cg::ImageFit::ScaleToFill);
+  }
   if (s == ControlState::Highlighted && (highlightFill_ >> 24))
     canvas.fillRoundedRect({0, 0, b.width, b.height}, cornerRadius(), cg::colorFromARGB(highlightFill_));
   const std::string& text = title(s);

@@ -11,7 +11,9 @@
 
 namespace host::uikit {
 
-enum class ControlState { Normal = 0, Highlighted = 1, Disabled = 2 };
+// Selected is a lasting state of the button (a chosen tab, a ticked choice); a finger down
+// on it shows Highlighted.
+enum class ControlState { Normal = 0, Highlighted = 1, Disabled = 2, Selected = 3 };
 
 class Button : public View {
  public:
@@ -31,11 +33,19 @@ class Button : public View {
   // the normal one.
   void setBackgroundImage(std::shared_ptr<cg::Image> image, ControlState state = ControlState::Normal);
   const std::shared_ptr<cg::Image>& backgroundImage(ControlState state = ControlState::Normal) const;
+  // A picture drawn over the background and under the title, centred at its own size
+  // (scaled down to fit); a state without its own shows the normal one.
+  void setImage(std::shared_ptr<cg::Image> image, ControlState state = ControlState::Normal);
+  const std::shared_ptr<cg::Image>& image(ControlState state = ControlState::Normal) const;
+  // The title's font by the platform's font name ("Arial", "Helvetica-Bold") at a size.
+  void setFontNamed(const std::string& name, double size);
   const cg::TextStyle& titleStyle() const { return style_; }
 
   bool isEnabled() const { return enabled_; }
   void setEnabled(bool enabled);
   bool isHighlighted() const { return highlighted_; }
+  bool isSelected() const { return selected_; }
+  void setSelected(bool selected);
   ControlState state() const;
 
   // Runs on a touch that began on the button and ended inside it (the target action).
@@ -51,13 +61,14 @@ class Button : public View {
 
  private:
   void setHighlighted(bool on);
-  std::string titles_[3];
-  std::shared_ptr<cg::Image> backgrounds_[3];
-  uint32_t colors_[3] = {0xFF007AFF, 0xFF7FBCFF, 0xFF9E9E9E};
+  std::string titles_[4];
+  std::shared_ptr<cg::Image> backgrounds_[4], images_[4];
+  uint32_t colors_[4] = {0xFF007AFF, 0xFF7FBCFF, 0xFF9E9E9E, 0xFF007AFF};
   uint32_t highlightFill_ = 0x1F000000;
   cg::TextStyle style_;
   bool enabled_ = true;
   bool highlighted_ = false;
+  bool selected_ = false;
   std::function<void()> action_;
 };
 

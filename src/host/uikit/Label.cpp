@@ -1,5 +1,8 @@
 #include "host/uikit/Label.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "host/graphics2d/Canvas.h"
 
 namespace host::uikit {
@@ -18,6 +21,35 @@ void Label::setFont(std::string family, double size, bool bold) {
   style_.family = std::move(family);
   style_.size = size;
   style_.bold = bold;
+  setNeedsDisplay();
+}
+
+cg::TextStyle fontNamed(const std::string& name, double size) {
+  cg::TextStyle style;
+  style.family = "DejaVu Sans";
+  style.size = size;
+  style.bold = name.find("Bold") != std::string::npos;
+  return style;
+}
+
+Size measureText(const std::string& text, const cg::TextStyle& style, Size within) {
+  const cg::TextSize need = cg::measureText(text, style, within.width);
+  double height = need.height;
+  if (within.height > 0 && height > within.height) {
+    // Whole lines that fit in the box, as the drawing shows them.
+    const cg::TextSize line = cg::measureText("X", style, 0);
+    const double lines = line.height > 0 ? std::floor(within.height / line.height) : 0;
+    height = std::max(lines, 1.0) * line.height;
+    if (height > within.height && lines >= 1) height = within.height;
+  }
+  return {std::min(need.width, within.width > 0 ? within.width : need.width), height};
+}
+
+void Label::setFontNamed(const std::string& name, double size) {
+  const cg::TextStyle named = fontNamed(name, size);
+  style_.family = named.family;
+  style_.size = named.size;
+  style_.bold = named.bold;
   setNeedsDisplay();
 }
 

@@ -9,6 +9,16 @@
 
 namespace host::uikit {
 
+// The style of a font the platform names ("Arial", "Helvetica", "Helvetica-Bold",
+// "Arial-BoldMT") at a size: the names map to the views' sans face, a "Bold" part to its
+// bold weight. Unknown names give the sans face too.
+cg::TextStyle fontNamed(const std::string& name, double size);
+
+// The size text takes in a box of the given width and height, wrapped or cut by the
+// style's line-break mode, measured by the layout that draws it: at most the box's
+// height (whole lines only when the line limit allows several).
+Size measureText(const std::string& text, const cg::TextStyle& style, Size within);
+
 class Label : public View {
  public:
   explicit Label(Rect frame = {}, std::string text = {});
@@ -19,6 +29,7 @@ class Label : public View {
   void setFont(std::string family, double size, bool bold);
   const cg::TextStyle& style() const { return style_; }
   void setFontSize(double size);
+  void setFontNamed(const std::string& name, double size);
   void setBold(bool bold);
   uint32_t textColor() const { return color_; }
   void setTextColor(uint32_t argb);

@@ -58,7 +58,8 @@ class TableViewCell : public View {
   // How much of the selection's fill shows (0 to 1).
   double selectionOpacity() const { return selectionOpacity_; }
   bool isHighlighted() const { return highlighted_; }
-  void setHighlighted(bool highlighted);
+  // A cell kind may keep its own touched look, or none (virtual for that).
+  virtual void setHighlighted(bool highlighted);
 
   // Called when the table hands the cell out again from its pool.
   virtual void prepareForReuse();

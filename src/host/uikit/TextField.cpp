@@ -109,6 +109,7 @@ bool TextField::becomeFirstResponder() {
   if (isHidden()) return false;
   if (gFirstResponder == this) return true;
   std::shared_ptr<View> keep = weak_from_this().lock();
+  if (delegate_ && !delegate_->textFieldShouldBeginEditing(*this)) return false;
   if (!takeKeyboard()) return false;
   if (clearsOnBeginEditing) text_.clear();
   setNeedsDisplay();

@@ -73,6 +73,8 @@ class TextFieldDelegate {
   virtual bool shouldChangeCharactersInRange(TextField&, TextRange, const std::string& /*replacement*/) {
     return true;
   }
+  // Asked before the field takes the keyboard; false keeps it from editing.
+  virtual bool textFieldShouldBeginEditing(TextField&) { return true; }
   virtual void textFieldDidBeginEditing(TextField&) {}
   virtual void textFieldDidEndEditing(TextField&) {}
 };

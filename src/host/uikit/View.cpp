@@ -401,8 +401,20 @@ void ImageView::setContentMode(ContentMode mode) {
   setNeedsDisplay();
 }
 
+void ImageView::setHighlightedImage(std::shared_ptr<cg::Image> image) {
+  highlightedImage_ = std::move(image);
+  setNeedsDisplay();
+}
+
+void ImageView::setHighlighted(bool highlighted) {
+  if (highlighted == highlighted_) return;
+  highlighted_ = highlighted;
+  setNeedsDisplay();
+}
+
 void ImageView::draw(cg::Canvas& canvas) {
-  const std::shared_ptr<cg::Image>& shown = image_ ? image_ : placeholder_;
+  const std::shared_ptr<cg::Image>& shown =
+      highlighted_ && highlightedImage_ ? highlightedImage_ : image_ ? image_ : placeholder_;
   if (!shown) return;
   const cg::ImageFit fit = mode_ == ContentMode::ScaleAspectFit    ? cg::ImageFit::AspectFit
                            : mode_ == ContentMode::ScaleAspectFill ? cg::ImageFit::AspectFill

@@ -230,6 +230,12 @@ class ImageView : public View {
                                            Rect frame = {});
   const std::shared_ptr<cg::Image>& image() const { return image_; }
   void setImage(std::shared_ptr<cg::Image> image);
+  // Shown in place of the image while the view is highlighted (a chosen category's icon,
+  // a touched row's background); without one the image shows.
+  const std::shared_ptr<cg::Image>& highlightedImage() const { return highlightedImage_; }
+  void setHighlightedImage(std::shared_ptr<cg::Image> image);
+  bool isHighlighted() const { return highlighted_; }
+  void setHighlighted(bool highlighted);
   // Drawn while the view has no image.
   const std::shared_ptr<cg::Image>& placeholder() const { return placeholder_; }
   void setPlaceholder(std::shared_ptr<cg::Image> placeholder);
@@ -241,7 +247,8 @@ class ImageView : public View {
 
  private:
   bool loadCached();
-  std::shared_ptr<cg::Image> image_, placeholder_;
+  std::shared_ptr<cg::Image> image_, placeholder_, highlightedImage_;
+  bool highlighted_ = false;
   ContentMode mode_ = ContentMode::ScaleToFill;
   std::string cacheName_;  // the Caches name waited for
 };

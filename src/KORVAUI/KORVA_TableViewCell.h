@@ -1,0 +1,49 @@
+#pragma once
+// The base of the overlay's table cells: the screen that hears the cell's actions, the
+// row the cell shows, and whether the row takes the table's touch highlight. Cells are
+// made from their class's view factory (`createCell`).
+#include <memory>
+#include <string>
+
+#include "KORVAUI/KORVAUIViewController.h"
+#include "host/uikit/TableView.h"
+
+class KORVA_SocialUserSearchResult;
+
+// Every action an overlay cell sends to its screen. A screen answers the ones of its
+// cells; an operation it does not answer does nothing.
+class KORVA_CellDelegate {
+ public:
+  virtual ~KORVA_CellDelegate() = default;
+  // The add/invite cell of a search result.
+  virtual void addFriend(host::uikit::IndexPath, const std::shared_ptr<KORVA_SocialUserSearchResult>&) {}
+  virtual void inviteFriend(host::uikit::IndexPath, const std::shared_ptr<KORVA_SocialUserSearchResult>&) {}
+  // The challenge row.
+  virtual void launchFriendChallenge(host::uikit::IndexPath) {}
+  virtual void ignoreFriendChallenge(host::uikit::IndexPath) {}
+};
+
+class KORVA_TableViewCell : public host::uikit::TableViewCell {
+ public:
+  explicit KORVA_TableViewCell(std::string reuseIdentifier = {})
+      : TableViewCell(host::uikit::TableViewCellStyle::Default, std::move(reuseIdentifier)) {}
+
+  // The first cell of the class's view factory after `initialize`, or null.
+  template <class Cell>
+  static std::shared_ptr<Cell> createCell() {
+    auto cell = host::uikit::firstNibObject<Cell>(KORVA_LoadNib(Cell::getNibName(), nullptr));
+    if (cell) cell->initialize();
+    return cell;
+  }
+  static std::string getNibName() { return {}; }
+
+  virtual void initialize() { mIsSelectable = true; }
+  // The table's touch highlight, and the cell's own, only while the row is selectable.
+  void setHighlighted(bool highlighted) override;
+  virtual void highlightCell(bool) {}
+  virtual void viewWillAppear(bool) {}
+
+  KORVA_CellDelegate* mDelegate = nullptr;  // not owned
+  host::uikit::IndexPath mIndexPath;
+  bool mIsSelectable = false;
+};
