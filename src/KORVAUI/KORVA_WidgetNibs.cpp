@@ -55,13 +55,13 @@ NibViews catBarNib(ViewController* owner, double height) {
     buttons[i] = add(bar, button({4, categories[i].y, 56, 60}, "Arial", 10, 0xFFE8E8E8));
     buttons[i]->setTitleColor(0xFFFFB347, host::uikit::ControlState::Selected);
     buttons[i]->setTitleLines(1, host::cg::LineBreakMode::TruncateTail);
-    icons[i] = add(bar, image({21, categories[i].y + 4, 22, 20}, categories[i].icon, categories[i].selected));
+    icons[i] = add(bar, image({21, categories[i].y + 22, 22, 20}, categories[i].icon, categories[i].selected));
   }
   // The title sits low in the button, under its icon.
-  for (auto& b : buttons) b->setBoundsOrigin({0, -14});
+  for (auto& b : buttons) b->setBoundsOrigin({0, -18});
   auto close = add(bar, button({4, height - 52, 56, 46}, "Arial", 10, 0xFFFFFFFF));
   auto badge = KORVA_CounterView::counterViewFromNib();
-  badge->setFrame({19, 60, 24, 24});
+  badge->setFrame({19, 62, 20, 20});
   bar->addSubview(badge);
   if (controller) {
     controller->setView(bar);

@@ -7,6 +7,7 @@
 
 #include "KORVAUI/KORVA_Utilities.h"
 #include "KORVAUI/UnderlinedLabel.h"
+#include "OverlayPictureSupport.h"
 #include "ScreenGolden.h"
 #include "host/foundation/Directories.h"
 #include "host/gl/FrameSink.h"
@@ -69,6 +70,8 @@ TEST_F(OverlayWidgetsPicture, BackButtonFacesAndTheUnderline) {
   const host::gl::FrameImage picture = screentest::pictureOverWhite(layer);
   const std::string path = std::string(ZIBS_KORVA_OUTPUT) + "/overlay-widgets.png";
   ASSERT_TRUE(host::gl::writePng(picture, path));
+  // The same views composited by GL on both versions match their golden.
+  overlaypicture::drawAndCompare("overlay-widgets-gl", root);
 
   // The faces: the band's colour in the stretched middle, darker when pressed.
   for (int y : {16, 33}) {
