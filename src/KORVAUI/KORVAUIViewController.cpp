@@ -7,6 +7,7 @@ void KORVA_RegisterCellNibs();
 void KORVA_RegisterBarNibs();
 void KORVA_RegisterLogoMessageNibs();
 void KORVA_RegisterGmailNibs();
+void KORVA_RegisterSelectionNibs();
 
 void KORVA_RegisterNibs() {
   // One place calls every class's registration: self-registering statics in a static
@@ -18,6 +19,7 @@ void KORVA_RegisterNibs() {
     KORVA_RegisterBarNibs();
     KORVA_RegisterLogoMessageNibs();
     KORVA_RegisterGmailNibs();
+    KORVA_RegisterSelectionNibs();
   });
 }
 

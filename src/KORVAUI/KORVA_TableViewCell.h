@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "KORVAUI/KORVAUIViewController.h"
 #include "host/uikit/TableView.h"
 
@@ -21,6 +23,12 @@ class KORVA_CellDelegate {
   // The challenge row.
   virtual void launchFriendChallenge(host::uikit::IndexPath) {}
   virtual void ignoreFriendChallenge(host::uikit::IndexPath) {}
+  // The friends-network choices: a cell reports the start and end of each user action
+  // around the choice it makes (parameters: {"searchStr": text} or {"selection": "0"/"1"}).
+  virtual void controlHasBeenInteractedWithBegin(host::uikit::IndexPath) {}
+  virtual void networkSelectionPressed(host::uikit::IndexPath, const nlohmann::json& /*parameters*/) {}
+  virtual void controlHasBeenInteractedWithEnd(host::uikit::IndexPath) {}
+  virtual void networkSearchHalvexError() {}
 };
 
 class KORVA_TableViewCell : public host::uikit::TableViewCell {

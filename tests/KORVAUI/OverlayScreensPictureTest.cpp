@@ -7,6 +7,7 @@
 #include "KORVAUI/KORVA_CommonUserCell.h"
 #include "KORVAUI/KORVA_FriendAddInviteCell.h"
 #include "KORVAUI/KORVA_FriendSectionHeaderCell.h"
+#include "KORVAUI/KORVA_FriendsNetworkSelectionTableView.h"
 #include "KORVAUI/KORVA_GmailLoginViewController.h"
 #include "KORVAUI/KORVA_LogoMessageViewController.h"
 #include "KORVAUI/KORVA_NavBarViewController.h"
@@ -194,6 +195,34 @@ TEST_F(OverlayPictures, TheGmailFormDrawsThePasswordMasked) {
       if (overlaypicture::red(unmasked.pixel(x, y)) < 110) ++plainInk;
   EXPECT_GT(ink(field), 10);
   EXPECT_LT(ink(field) * 2, plainInk);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OverlayPictures, TheNetworkChoicesWithTheNoticeRow) {
+  auto selection = std::make_shared<KORVA_FriendsNetworkSelectionTableView>();
+  selection->getView();
+  selection->initialize();
+  selection->customTextColor = 0xFFB3261E;
+  selection->showNoResultsFound(true);
+  advanceMs(600);
+  auto root = board(320, 416, 0xFFFFFFFF);
+  root->addSubview(selection->getView());
+  selection->table().layoutIfNeeded();
+  auto invite = std::dynamic_pointer_cast<KORVA_FriendsNetworkHalvexInviteCell>(
+      selection->table().cellForRowAtIndexPath({0, 5}));
+  ASSERT_TRUE(invite);
+  invite->smsBtnPressed();  // an interaction: the notice would go; shown again for the picture
+  selection->showNoResultsFound(true);
+  advanceMs(600);
+  selection->table().layoutIfNeeded();
+  const auto picture = overlaypicture::drawAndCompare("overlay-friends-add", root);
+  ASSERT_FALSE(picture.empty());
+  // The notice row's warm background at the top, then the search row's orange go button.
+  EXPECT_TRUE(near(picture.pixel(300, 5), 0xFFF4E0, 6));
+  EXPECT_TRUE(near(picture.pixel(261, 40 + 56), 0xF28C1E));
 }
 
 }  // namespace

@@ -233,6 +233,24 @@ std::vector<OverlayPicture> OverlayPictures() {
          c.strokeLine(9, 8, 3, 14, 2.5, colorFromARGB(0xFF9AA5B1));
        }},
       {"section_arrow.png", 16, 16, [](Canvas& c) { Wedge(c, 2, 8, 4, 5, 12, 12, 0xFF1F2A36); Wedge(c, 8, 14, 12, 12, 4, 5, 0xFF1F2A36); }},
+      {"radio_off.png", 22, 22,
+       [](Canvas& c) {
+         Disc(c, 22, 0xFF9AA5B1);
+         c.fillEllipse({2, 2, 18, 18}, colorFromARGB(0xFFFFFFFF));
+       }},
+      {"radio_on.png", 22, 22,
+       [](Canvas& c) {
+         Disc(c, 22, 0xFFF28C1E);
+         c.fillEllipse({2, 2, 18, 18}, colorFromARGB(0xFFFFFFFF));
+         c.fillEllipse({6, 6, 10, 10}, colorFromARGB(0xFFF28C1E));
+       }},
+      {"alert_icon.png", 24, 24,
+       [](Canvas& c) {
+         Wedge(c, 0, 12, 23, 24, 1, 24, 0xFFE0A800);
+         Wedge(c, 12, 24, 1, 24, 23, 24, 0xFFE0A800);
+         c.fillRect({11, 8, 2, 9}, colorFromARGB(0xFF1F2A36));
+         c.fillRect({11, 19, 2, 2}, colorFromARGB(0xFF1F2A36));
+       }},
       {"avatar_selected.png", 60, 60,
        [](Canvas& c) {
          c.fillRoundedRect({0, 0, 60, 60}, 8, colorFromARGB(0xFFF28C1E));
