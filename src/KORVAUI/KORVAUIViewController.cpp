@@ -8,6 +8,7 @@ void KORVA_RegisterBarNibs();
 void KORVA_RegisterLogoMessageNibs();
 void KORVA_RegisterGmailNibs();
 void KORVA_RegisterSelectionNibs();
+void KORVA_RegisterFeedNibs();
 
 void KORVA_RegisterNibs() {
   // One place calls every class's registration: self-registering statics in a static
@@ -20,6 +21,7 @@ void KORVA_RegisterNibs() {
     KORVA_RegisterLogoMessageNibs();
     KORVA_RegisterGmailNibs();
     KORVA_RegisterSelectionNibs();
+    KORVA_RegisterFeedNibs();
   });
 }
 

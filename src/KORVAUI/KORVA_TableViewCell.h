@@ -29,6 +29,12 @@ class KORVA_CellDelegate {
   virtual void networkSelectionPressed(host::uikit::IndexPath, const nlohmann::json& /*parameters*/) {}
   virtual void controlHasBeenInteractedWithEnd(host::uikit::IndexPath) {}
   virtual void networkSearchHalvexError() {}
+  // The feed's banner and friend rows (and the friends list's action row).
+  virtual void bannerSelected() {}
+  virtual void feedClosed(host::uikit::IndexPath) {}
+  virtual void challengePressed(host::uikit::IndexPath) {}
+  virtual void dismissPressed(host::uikit::IndexPath) {}
+  virtual void profilePressed(host::uikit::IndexPath) {}
 };
 
 class KORVA_TableViewCell : public host::uikit::TableViewCell {

@@ -5,6 +5,7 @@
 
 #include "KORVAUI/KORVA_CatBarViewController.h"
 #include "KORVAUI/KORVA_CommonUserCell.h"
+#include "KORVAUI/KORVA_FRAFeedCell.h"
 #include "KORVAUI/KORVA_FriendAddInviteCell.h"
 #include "KORVAUI/KORVA_FriendSectionHeaderCell.h"
 #include "KORVAUI/KORVA_FriendsNetworkSelectionTableView.h"
@@ -223,6 +224,43 @@ TEST_F(OverlayPictures, TheNetworkChoicesWithTheNoticeRow) {
   // The notice row's warm background at the top, then the search row's orange go button.
   EXPECT_TRUE(near(picture.pixel(300, 5), 0xFFF4E0, 6));
   EXPECT_TRUE(near(picture.pixel(261, 40 + 56), 0xF28C1E));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OverlayPictures, TheFeedsFriendRowsAndBanner) {
+  auto root = board(320, 70 * 3 + 60, 0xFFFFFFFF);
+  auto feed = KORVA_TableViewCell::createCell<KORVA_FRAFeedCell>();
+  feed->setUserName("Ann");
+  feed->setMessage("wants to be your friend");
+  feed->mDecorationLblView->setText("2 hours ago");
+  feed->setMIsAppUser(1);
+  auto lonely = KORVA_TableViewCell::createCell<KORVA_FRAFeedCell>();
+  lonely->setUserName("Bob Longname-Fitzgerald");
+  lonely->setMessage("joined the game");
+  lonely->setMIsChallengeable(false);
+  auto action = KORVA_TableViewCell::createCell<KORVA_FriendActionCell>();
+  action->setUserName("Cleo");
+  action->setMessage("last seen yesterday");
+  auto banner = KORVA_TableViewCell::createCell<KORVA_FeedBannerCell>();
+  banner->setImage(host::cg::loadNamedImage("nav_bar_bg.png"));
+  double y = 0;
+  for (const std::shared_ptr<host::uikit::View>& v :
+       std::vector<std::shared_ptr<host::uikit::View>>{feed, lonely, action, banner}) {
+    Rect f = v->frame();
+    f.y = y;
+    v->setFrame(f);
+    root->addSubview(v);
+    y += f.height;
+  }
+  const auto picture = overlaypicture::drawAndCompare("overlay-feed-cells", root);
+  ASSERT_FALSE(picture.empty());
+  // The first row's challenge button is orange; the second row has none there, its grey
+  // profile button in the challenge button's place.
+  EXPECT_TRUE(near(picture.pixel(14, 50), 0xF28C1E));
+  EXPECT_FALSE(near(picture.pixel(14, 70 + 50), 0xF28C1E));
 }
 
 }  // namespace
