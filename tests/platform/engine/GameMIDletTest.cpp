@@ -26,7 +26,7 @@ class GameMIDletTest : public testsupport::VirtualLoopTest {
     VirtualLoopTest::SetUp();
     midp::RuntimeIPhone::getInstance();
     MTXStoreManager::getInstance()->resetForTesting();
-    MTXStoreManager::getInstance()->configure(1, 2, 3, "en", "1.0.0");
+    MTXStoreManager::getInstance()->setConfiguration(1, 2, 3, "1.0.0");
     QZSpywareManager::getInstance()->setLoggingEnabled(true);
     QZSpywareManager::getInstance()->clearSentRecords();
     midlet = GameMIDlet::create();
