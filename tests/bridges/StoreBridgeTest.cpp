@@ -10,10 +10,10 @@
 
 #include "App/CoreEvents.h"
 #include "App/CoreMain.h"
-#include "App/ServiceRecords.h"
 #include "App/CoreUserInfo.h"
-#include "StoreUI/MTXStoreMain.h"
+#include "App/ServiceRecords.h"
 #include "BridgesTestSupport.h"
+#include "StoreUI/MTXStoreMain.h"
 #include "game/assets/DLCHandler.h"
 #include "host/foundation/Directories.h"
 #include "runtime/String.h"
@@ -104,8 +104,12 @@ TEST_F(BridgeTest, BadgePicturesExistForCountsOneToTenOnly) {
   const struct {
     json reply;
     const char* image;
-  } rows[] = {{"1", "badge_mainmenu_1.png"},  {5, "badge_mainmenu_5.png"},   {"10", "badge_mainmenu_10.png"},
-              {"0", "(none)"},                {"11", "(none)"},               {"-1", "(none)"},
+  } rows[] = {{"1", "badge_mainmenu_1.png"},
+              {5, "badge_mainmenu_5.png"},
+              {"10", "badge_mainmenu_10.png"},
+              {"0", "(none)"},
+              {"11", "(none)"},
+              {"-1", "(none)"},
               {nullptr, "(none)"}};
   for (const auto& row : rows) {
     store().resetForTesting();
@@ -262,8 +266,9 @@ TEST_F(BridgeTest, AnInvalidConfigurationPrintsItsValuesAndListensToNothing) {
   testing::internal::CaptureStderr();
   store().configure("1.3.156", "9999", "9999", nullptr, "9999");
   const std::string printed = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(printed,
-            "invalid MTX configuration!\n  hardwareId: 9999\n  deviceId: 9999\n  prodId: -1\n  appSellId: 9999\n");
+  EXPECT_EQ(
+      printed,
+      "invalid MTX configuration!\n  hardwareId: 9999\n  deviceId: 9999\n  prodId: -1\n  appSellId: 9999\n");
   EXPECT_FALSE(store().isConfigured());
   SendEventToGameListener(22, 1, bannerReply("http://127.0.0.1/b", 3));
   EXPECT_EQ(store().getBannerId(), 0);
