@@ -38,6 +38,7 @@ class MTXStoreManagerImpl {
   void getBadge();
   void getBanner();
   void getTickers();
+  MTXStoreManager* manager() const { return m_manager; }
 
  private:
   MTXStoreManager* m_manager;
@@ -66,8 +67,8 @@ class MTXStoreManager : public midp::Displayable {
   // leaves the bridge unconfigured and deaf.
   void configure();
   // The same from given texts (a null text leaves its id unset).
-  void configure(const char* version, const char* hardwareIdText, const char* deviceIdText, const char* productIdText,
-                 const char* appSellIdText);
+  void configure(const char* version, const char* hardwareIdText, const char* deviceIdText,
+                 const char* productIdText, const char* appSellIdText);
   // Keeps the ids and the version; the first call registers the event callback.
   void setConfiguration(int32_t hardwareId, int32_t productId, int32_t appSellId, const std::string& version);
   bool isConfigured() const;

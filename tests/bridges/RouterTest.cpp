@@ -17,20 +17,13 @@ TEST(UrlRouterTest, TheFirstMarkerFoundDecides) {
   const struct {
     const char* path;
     Route route;
-  } rows[] = {{"/store/", Route::Store},
-              {"/store/item?id=5", Route::Store},
-              {"/store", Route::None},
-              {"/Store/", Route::None},
-              {"/STORE/", Route::None},
-              {"/vxg/", Route::Gallery},
-              {"/vxg/store/", Route::Store},
-              {"/store/vxg/", Route::Store},
-              {"/options/", Route::Options},
-              {"/help/", Route::Help},
-              {"/help", Route::None},
-              {"", Route::None},
-              {"/st\xC3\xB6re/", Route::None},
-              {"\xFF/store/", Route::None},
+  } rows[] = {{"/store/", Route::Store},       {"/store/item?id=5", Route::Store},
+              {"/store", Route::None},         {"/Store/", Route::None},
+              {"/STORE/", Route::None},        {"/vxg/", Route::Gallery},
+              {"/vxg/store/", Route::Store},   {"/store/vxg/", Route::Store},
+              {"/options/", Route::Options},   {"/help/", Route::Help},
+              {"/help", Route::None},          {"", Route::None},
+              {"/st\xC3\xB6re/", Route::None}, {"\xFF/store/", Route::None},
               {"/store/\xC3", Route::None}};
   for (const auto& row : rows) EXPECT_EQ(UrlRouter::classify(row.path), row.route) << row.path;
   EXPECT_EQ(UrlRouter::classify(nullptr), Route::None);

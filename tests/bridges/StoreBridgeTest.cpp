@@ -17,6 +17,7 @@
 #include "game/assets/DLCHandler.h"
 #include "host/foundation/Directories.h"
 #include "runtime/String.h"
+#include "support/alloc/AllocationCounter.h"
 
 using bridgetest::BridgeTest;
 using bridgetest::NamedImage;
@@ -322,4 +323,28 @@ TEST_F(BridgeTest, FromAnotherThreadStoreBannerAndTickersWaitForTheMainThreadBad
   }
   EXPECT_EQ(store().getBannerRequestCount(), 1);
   EXPECT_EQ(store().getTickersRequestCount(), 1);
+}
+
+TEST_F(BridgeTest, AfterTheRepliesTheMenusPerFrameGettersAllocateNothing) {
+  store().getBadgeCount();
+  MTXStoreManager::onSdkEvent(32, 1, "3");
+  MTXStoreManager::onSdkEvent(22, 2, bannerReply("http://127.0.0.1/b", 9));
+  MTXStoreManager::onSdkEvent(26, 3,
+                              json::array({tickerReply("One", "http://127.0.0.1/1", 1),
+                                           tickerReply("Two", "http://127.0.0.1/2", 2)}));
+  store().getBadgeCount();  // the badge picture is made on the first call after its count
+  alloccount::start();
+  int32_t seen = 0;
+  for (int frame = 0; frame < 1000; ++frame) {
+    seen += store().getBadgeCount() != nullptr;
+    seen += store().getBannerImage() == nullptr;
+    seen += store().getBannerURL() != nullptr;
+    seen += store().getBannerId();
+    const int32_t index = frame % store().getTickerCount();
+    seen += store().getTickerMessage(index) != nullptr;
+    seen += store().getTickerURL(index) != nullptr;
+    seen += store().getTickerId(index);
+  }
+  EXPECT_EQ(alloccount::stop(), 0);
+  EXPECT_EQ(seen, 1000 * (1 + 1 + 1 + 9 + 1 + 1) + 500 * (1 + 2));
 }
