@@ -28,7 +28,7 @@ list(APPEND ZIBS_BUNDLE_OUTPUTS ${ZIBS_STORE_CATALOGUE_DIR}/services.json ${ZIBS
 
 # The store screens' pictures in the bundle's res folder.
 set(ZIBS_STORE_IMAGES ${ZIBS_BUNDLE_DIR}/res/bottombar.png ${ZIBS_BUNDLE_DIR}/res/badge_10.png
-  ${ZIBS_BUNDLE_DIR}/res/store_no_items_port.png)
+  ${ZIBS_BUNDLE_DIR}/res/store_no_items_port.png ${ZIBS_BUNDLE_DIR}/res/badge_mainmenu_10.png)
 add_custom_command(
   OUTPUT ${ZIBS_STORE_IMAGES}
   COMMAND storec --images ${ZIBS_BUNDLE_DIR}/res

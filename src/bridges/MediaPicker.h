@@ -1,24 +1,60 @@
 #pragma once
-// The bridge to the device's music library picker. The music the player picks there plays
-// instead of the game's music; while it plays the game keeps its own music suspended.
-class MediaPicker {
+// The bridge to the device's music library picker. While it is shown it is the Display's
+// current screen, so the game's canvas neither paints nor takes input; the player's pick
+// or cancel finishes it, which brings the previous screen back and lifts the picker's
+// share of the audio suspension. The music the player picks keeps playing on the system
+// player. Follows the bridge frame of the store bridge: a self-referenced Displayable
+// with a main-thread companion.
+#include "runtime/Displayable.h"
+#include "runtime/ReferenceCountedPointer.h"
+
+namespace midp {
+class Display;
+}
+
+class MediaPicker;
+
+// The main-thread side; the host's picker screen is brought up and down here.
+class MediaPickerImpl {
  public:
-  MediaPicker() = default;
-  virtual ~MediaPicker() = default;
+  explicit MediaPickerImpl(MediaPicker* manager) : m_manager(manager) {}
+  void show() { ++shows; }
+  void hide() { ++hides; }
+  int shows = 0, hides = 0;
+
+ private:
+  MediaPicker* m_manager;
+
+ public:
+  MediaPicker* manager() const { return m_manager; }
+};
+
+class MediaPicker : public midp::Displayable {
+ public:
+  MediaPicker();
+  ~MediaPicker() override;
   MediaPicker(const MediaPicker&) = delete;
   MediaPicker& operator=(const MediaPicker&) = delete;
+  midp::Class* getClass() override;
 
-  // Whether the platform has a music-library picker; the host layer offers none (tests
-  // may pose as a device that has one).
+  // Whether the platform has a music player (a device setting; absent by default).
   static bool isSupported() { return supported; }
   static void setSupportedForTesting(bool on) { supported = on; }
 
-  // The picker opens; its music counts as playing until finish.
-  void show() { shown = true; }
-  void finish() { shown = false; }
+  // Keeps the Display's current screen and becomes current (null display: shown alone).
+  void show(midp::Display* display = nullptr);
+  // Only while shown: the previous screen comes back and media event 4 reaches the runtime.
+  void finish();
+  // The shown flag (the application reads it as the player's music playing).
   bool isPlaying() const { return shown; }
+  void showNotify() override;
+  void hideNotify() override;
+  const MediaPickerImpl& companionForTesting() const { return *companion; }
 
  private:
+  MediaPickerImpl* companion = nullptr;
+  midp::Display* display = nullptr;
+  midp::ReferenceCountedPointer<midp::Displayable> previous;
   bool shown = false;
   static inline bool supported = false;
 };

@@ -1,21 +1,26 @@
 #include "bridges/WebView.h"
 
-#include "host/foundation/Log.h"
+#include "platform/RuntimeIPhone.h"
+#include "runtime/ReferenceCountedPointer.h"
 #include "runtime/String.h"
 
 namespace {
-std::vector<std::string>& opened() {
+std::vector<std::string>& openedLinks() {
   static std::vector<std::string> urls;
   return urls;
 }
 }  // namespace
 
 void WebView::openExternalURL(midp::String* address) {
+  midp::ReferenceCountedPointer<midp::String> held(address);
   if (!address) return;
-  opened().push_back(address->toUtf8());
-  ZLOG_INFO("WebView: external address %s kept (no URL opener yet)", opened().back().c_str());
+  const std::string text = address->toUtf8();
+  auto& list = openedLinks();
+  if (list.size() >= 64) list.erase(list.begin());
+  list.push_back(text);
+  midp::RuntimeIPhone::openURL(text.c_str());
 }
 
-const std::vector<std::string>& WebView::getOpenedURLs() { return opened(); }
+const std::vector<std::string>& WebView::getOpenedURLs() { return openedLinks(); }
 
-void WebView::clearOpenedURLs() { opened().clear(); }
+void WebView::clearOpenedURLs() { openedLinks().clear(); }

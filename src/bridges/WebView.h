@@ -1,6 +1,7 @@
 #pragma once
-// Opens web pages outside the game. This form records the addresses it is given; the
-// system browser is reached once the bridge to the host's URL opener exists.
+// Opens links for the game: the link goes to the runtime's URL opener, which hands it to
+// the online layer's launch-link handler. A link of the application's own scheme becomes
+// an in-game route (store, more games); any other link with "://" opens outside.
 #include <string>
 #include <vector>
 
@@ -10,8 +11,9 @@ class String;
 
 class WebView {
  public:
-  // Converts the text to UTF-8 and hands it to the URL opener; null opens nothing.
+  // Null opens nothing.
   static void openExternalURL(midp::String* address);
+  // The links handed on, newest last (at most 64; diagnostics and tests).
   static const std::vector<std::string>& getOpenedURLs();
   static void clearOpenedURLs();
 };

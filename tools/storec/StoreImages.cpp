@@ -134,6 +134,13 @@ std::vector<Picture> Pictures() {
                    c.fillEllipse({0, 0, 20, 20}, colorFromARGB(0xFFE02020));
                    Label(c, std::to_string(n), n == 10 ? 9 : 11, 0xFFFFFFFF);
                  }});
+  // The main menu's new-items badge beside its store button.
+  for (int n = 1; n <= 10; ++n)
+    p.push_back({"badge_mainmenu_" + std::to_string(n) + ".png", 24, 24, [n](Canvas& c) {
+                   c.fillEllipse({0, 0, 24, 24}, colorFromARGB(0xFFFFFFFF));
+                   c.fillEllipse({2, 2, 20, 20}, colorFromARGB(0xFFE02020));
+                   Label(c, std::to_string(n), n == 10 ? 10 : 12, 0xFFFFFFFF);
+                 }});
   return p;
 }
 

@@ -63,7 +63,7 @@ void logTelemetryEvent(int eventId) {
 
 void routeUrlPath(const std::string& path) {
   remember("route", path);
-  const UrlRouter::Route r = UrlRouter::route(path.c_str());
+  const UrlRouter::Route r = UrlRouter::route(path.c_str(), MTXStoreManager::getInstance());
   ZLOG_INFO("incoming URL path \"%s\" routed to %s",
             midp::RuntimeIPhone::escapeForLog(redactLinkValues(path).c_str()).c_str(), routeName(r));
 }

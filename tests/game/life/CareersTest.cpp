@@ -60,7 +60,7 @@ TEST_F(GameSceneTest, TheBoardOffersTheDaysCareerFrom0730To1830AndBuildingsTheir
 
 TEST_F(GameSceneTest, HiringTellsThePlayerAndSkipsTheDayOfHiring) {
   MTXStoreManager::getInstance()->resetForTesting();
-  MTXStoreManager::getInstance()->configure(1, 2, 3, "en", "1.0.0");
+  MTXStoreManager::getInstance()->setConfiguration(1, 2, 3, "1.0.0");
   QZSpywareManager::getInstance()->clearSentRecords();
   advanceTo(at(1, 12, 0));  // Monday noon
   state->setCareer(CULINARY, 0);

@@ -241,7 +241,7 @@ TEST_F(DreamsTest, AStayGoalCompletesAfter4321MinutesAwayAndAgain) {
 }
 
 TEST_F(DreamsTest, CompletionCountsHeldOfferedAndLifetimeGoalsOnce) {
-  MTXStoreManager::getInstance()->configure(1, 2, 3, "en", "1.3.156");  // events are kept only then
+  MTXStoreManager::getInstance()->setConfiguration(1, 2, 3, "1.3.156");  // events are kept only then
   QZSpywareManager* spy = QZSpywareManager::getInstance();
   spy->setLoggingEnabled(true);
   spy->clearSentRecords();

@@ -431,7 +431,7 @@ TEST_F(PromotionTest, ABannerPressSendsItsEventAndItsAddressOnlyOnceFullyIn) {
   EXPECT_FALSE(menu->handleBannerTouch(Scene::EVENT_POINTER_PRESSED, press(10, h - 45))) << "above its top edge";
   EXPECT_FALSE(menu->handleBannerTouch(Scene::EVENT_POINTER_PRESSED, press(130, h - 5))) << "right of it";
   // Telemetry records go out once the store bridge is configured.
-  MTXStoreManager::getInstance()->configure(1, 2, 3, "en", "1.0");
+  MTXStoreManager::getInstance()->setConfiguration(1, 2, 3, "1.0");
   EXPECT_TRUE(menu->handleBannerTouch(Scene::EVENT_POINTER_PRESSED, press(10, h - 5)));
   const auto& sent = QZSpywareManager::getInstance()->getSentRecords();
   ASSERT_FALSE(sent.empty());

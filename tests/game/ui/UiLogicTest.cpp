@@ -674,7 +674,7 @@ TEST(SharedMenuTest, TelemetryConfirmationsAndTheProgressReset) {
   SceneFixture f;
   Scene& s = *f.scene;
   s.initSharedMenus();
-  MTXStoreManager::getInstance()->configure(1, 2, 3, "en", "1.3.156");  // events are kept only then
+  MTXStoreManager::getInstance()->setConfiguration(1, 2, 3, "1.3.156");  // events are kept only then
   QZSpywareManager* spy = QZSpywareManager::getInstance();
   spy->setLoggingEnabled(true);
   spy->clearSentRecords();

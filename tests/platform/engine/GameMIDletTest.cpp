@@ -26,7 +26,7 @@ class GameMIDletTest : public testsupport::VirtualLoopTest {
     VirtualLoopTest::SetUp();
     midp::RuntimeIPhone::getInstance();
     MTXStoreManager::getInstance()->resetForTesting();
-    MTXStoreManager::getInstance()->configure(1, 2, 3, "en", "1.0.0");
+    MTXStoreManager::getInstance()->setConfiguration(1, 2, 3, "1.0.0");
     QZSpywareManager::getInstance()->setLoggingEnabled(true);
     QZSpywareManager::getInstance()->clearSentRecords();
     midlet = GameMIDlet::create();
@@ -55,7 +55,8 @@ TEST_F(GameMIDletTest, StartPauseResumeAndDestroy) {
   EXPECT_EQ(AppEngine::getInstance(), engine);
   EXPECT_EQ(engine->getMIDlet(), midlet.get());
   EXPECT_TRUE(engine->isPaused()) << "nothing runs before the first start";
-  EXPECT_EQ(events(), (std::vector<int32_t>{10000, 10004})) << "the start-up report";
+  // A fresh home: the session start reports the first start alone.
+  EXPECT_EQ(events(), (std::vector<int32_t>{10002})) << "the start-up report";
 
   midlet->startApp();
   EXPECT_TRUE(midlet->isStarted());
@@ -108,7 +109,7 @@ TEST_F(GameMIDletTest, AStoppedLoopEndsTheApplicationAtTheNextTimerRun) {
   midlet->startApp();
   advanceMs(16);
   midlet->getEngine()->requestStopLoop();
-  EXPECT_EQ(events(), (std::vector<int32_t>{10000, 10004}));
+  EXPECT_EQ(events(), (std::vector<int32_t>{10002}));
   advanceMs(16);
   EXPECT_TRUE(midlet->isDestroying());
   EXPECT_EQ(midlet->getEngine(), nullptr);
