@@ -23,15 +23,13 @@ midp::Model* MapObject::getOrCreateModel(int32_t i) {
   return models[i].get();
 }
 
+// The roots leave whatever group holds them (the world's object group, or none once the
+// world is gone), so an object outliving its world touches nothing of it.
 void MapObject::releaseModels() {
-  ZibWorld* world = getWorld();
   for (auto& m : models) {
     if (!m) continue;
-    if (world) world->removeFromScene(m->getGroup());
-    // A world unloaded before its objects left may still hold the root elsewhere.
     if (midp::Group* root = m->getGroup())
-      if (midp::Node* parent = root->getParent())
-        if (midp::Group* g = midp::Group::cast(parent)) g->removeChild(root);
+      if (midp::Group* g = midp::Group::cast(root->getParent())) g->removeChild(root);
     m->clear();
     m = nullptr;
   }
