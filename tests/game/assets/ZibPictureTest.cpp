@@ -205,7 +205,11 @@ TEST_F(ZibPicture, TheModernSofaWithTheHomesObjectAtlasOnBothVersions) {
       ASSERT_EQ(model.getGroup()->getChildCount(), 1) << "the sofa's model did not load";
       int32_t b[6] = {0, 0, 0, 0, 0, 0};
       midp::ModelManager::computeSceneBounds(b, model.getGroup(), model.getGroup());
-      EXPECT_EQ((b[3] >> 16) - (b[0] >> 16), 64) << "width";
+      // Furniture files are turned a quarter so that a map object's facing angle puts the
+      // front on its use points' side: the sofa's width runs along z, and the picture
+      // turns it back to show its front.
+      EXPECT_NEAR(static_cast<double>(b[5] - b[2]) / 65536.0, 64.0, 0.01) << "width";
+      model.getGroup()->setOrientation(90, 0, 1, 0);
       const std::string name = "furniture-sofa-gles" + std::to_string(version);
       pictures[version] = render(target, model, kFbW, kFbH, [](midp::Transform& t) {
         // The catalogue preview's placement for a piece 34 high, 64 wide and 28 deep.
@@ -221,7 +225,10 @@ TEST_F(ZibPicture, TheModernSofaWithTheHomesObjectAtlasOnBothVersions) {
   }
   const auto [most, mean] = difference(pictures[1], pictures[2]);
   EXPECT_LE(mean, 1.5) << "ES 1.1 and ES 2.0 disagree (largest " << most << ")";
-  // The chrome feet's environment mapping shows lighter on ES 1.1 (about 2% of the values).
+  // The chrome feet show lighter on ES 1.1 (about 2% of the values): their environment
+  // map is minified, and ES 1.1 samples it with a level-of-detail bias of -2 where the ES
+  // 2.0 shader uses -0.3, so it reads a finer, brighter level. With -0.3 on both the share
+  // falls below 0.5%.
   EXPECT_LE(shareApart(pictures[1], pictures[2], 3), 0.04);
 
   // The sofa covers the middle of the picture in the atlas's blue and yellow tiles, not
