@@ -48,6 +48,8 @@ class HomeObjectsTest : public GameSceneTest {
   MapObjectZib* player = nullptr;
 };
 
+// Every use point of the new game's home furniture lies in the object's room, and the
+// player walks to it.
 TEST_F(HomeObjectsTest, EveryUsePointOfTheHomesFurnitureIsInsideItsRoomAndWalkedTo) {
   int32_t checked = 0;
   for (int32_t i = 0; i < game->getMapObjects()->size(); ++i) {
