@@ -56,7 +56,11 @@ void MapObject::updateModelTransforms() {
   const float px = static_cast<float>(x + modelOffsetX) / 65536.0f;
   const float py = static_cast<float>(elevation) / 65536.0f;
   const float pz = static_cast<float>(y + modelOffsetY) / 65536.0f;
-  const float angle = static_cast<float>(getFacingAngle()) / 65536.0f;
+  // Model files face +z with their width along x (as previews show them), while the
+  // catalogue's use points put an object's front on +y at facing 0: furniture turns a
+  // quarter less than its facing angle so its front meets its use points. Persons face
+  // their angle.
+  const float angle = static_cast<float>(getFacingAngle()) / 65536.0f - (hasDefFlag(DEF_PERSON) ? 0.0f : 90.0f);
   ZibWorld* world = models[1] ? getWorld() : nullptr;
   for (int32_t i = 0; i < MODEL_SLOTS; ++i) {
     midp::Group* root = models[i] ? models[i]->getGroup() : nullptr;

@@ -205,11 +205,7 @@ TEST_F(ZibPicture, TheModernSofaWithTheHomesObjectAtlasOnBothVersions) {
       ASSERT_EQ(model.getGroup()->getChildCount(), 1) << "the sofa's model did not load";
       int32_t b[6] = {0, 0, 0, 0, 0, 0};
       midp::ModelManager::computeSceneBounds(b, model.getGroup(), model.getGroup());
-      // Furniture files are turned a quarter so that a map object's facing angle puts the
-      // front on its use points' side: the sofa's width runs along z, and the picture
-      // turns it back to show its front.
-      EXPECT_NEAR(static_cast<double>(b[5] - b[2]) / 65536.0, 64.0, 0.01) << "width";
-      model.getGroup()->setOrientation(90, 0, 1, 0);
+      EXPECT_EQ((b[3] >> 16) - (b[0] >> 16), 64) << "width";
       const std::string name = "furniture-sofa-gles" + std::to_string(version);
       pictures[version] = render(target, model, kFbW, kFbH, [](midp::Transform& t) {
         // The catalogue preview's placement for a piece 34 high, 64 wide and 28 deep.
