@@ -497,6 +497,13 @@ Document objectDocument(const json& object) {
   m3gw::GroupData root;
   root.userId = object.value("rootId", 0u);
   root.children = childrenOf[0];
+  // Furniture is described facing +z with its width along x; "turn" (degrees about the
+  // vertical) brings it to the file's frame, in which a map object's facing angle applies.
+  if (object.contains("turn")) {
+    root.hasComponentTransform = true;
+    root.orientationAngle = object.at("turn").get<float>();
+    root.orientationAxis = {0, 1, 0};
+  }
   doc.add(root, "object");  // the file's one root: every other object is referenced
   return doc;
 }

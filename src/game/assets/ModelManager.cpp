@@ -198,6 +198,7 @@ void ModelManager::createAppearances(int32_t personCount) {
   appearances_.assign(kSharedSlots, nullptr);
   zibAppearances_.assign(static_cast<size_t>(personCount), {});
   zibTextureNames_.assign(static_cast<size_t>(personCount), {});
+  eyeOverrideNames_.assign(static_cast<size_t>(personCount), nullptr);
 
   ReferenceCountedPointer<CompositingMode> modes[9];
   struct ModeRow {
@@ -683,6 +684,7 @@ void ModelManager::releaseResources() {
   objectModelCache_ = nullptr;
   for (auto& names : zibTextureNames_)
     for (auto& n : names) n = nullptr;
+  for (auto& n : eyeOverrideNames_) n = nullptr;
 }
 
 }  // namespace midp

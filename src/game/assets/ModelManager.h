@@ -184,6 +184,8 @@ class ModelManager : public GameInterface {
   std::vector<ReferenceCountedPointer<Appearance>> appearances_;
   std::vector<std::array<ReferenceCountedPointer<Appearance>, kPersonSlots>> zibAppearances_;
   std::vector<std::array<ReferenceCountedPointer<String>, kTextureColumns>> zibTextureNames_;
+  // The eye texture file standing in for the eyes' own on slots 3 and 13, per person.
+  std::vector<ReferenceCountedPointer<String>> eyeOverrideNames_;
   std::vector<std::array<ReferenceCountedPointer<Appearance>, kPackSlots>> packAppearances_;
   std::vector<int32_t> packTextureClocks_;
   ReferenceCountedPointer<Fog> fog_;

@@ -270,6 +270,7 @@ void ModelManager::releaseZibTextures(int32_t person) {
   for (int32_t s : {6, 16, 8, 18, 7, 17})
     if (Appearance* a = getZibAppearance(s, person)) a->setTexture(1, nullptr);
   for (auto& n : zibTextureNames_[static_cast<size_t>(person)]) n = nullptr;
+  if (static_cast<size_t>(person) < eyeOverrideNames_.size()) eyeOverrideNames_[static_cast<size_t>(person)] = nullptr;
 }
 
 void ModelManager::loadZibTextures(int32_t person, bool editing, bool unclothed) {
@@ -303,12 +304,17 @@ void ModelManager::loadZibTextures(int32_t person, bool editing, bool unclothed)
   loadTextureFile(person, 1, hair.get(), 4, 14);
   loadTextureFile(person, 0, eyes.get(), 2, 12);
   if (accessory) loadTextureFile(person, 10, accessory.get(), 9, 19);
+  ReferenceCountedPointer<String>* eyeRecord =
+      static_cast<size_t>(person) < eyeOverrideNames_.size() ? &eyeOverrideNames_[static_cast<size_t>(person)] : nullptr;
   if (!eyeOverrideName) {
     Appearance* slot2 = getZibAppearance(2, person);
     Texture2D* t = slot2 ? slot2->getTexture(0) : nullptr;
     setPersonTexture(person, 3, t);
     setPersonTexture(person, 13, t);
-  } else {
+    if (eyeRecord) *eyeRecord = nullptr;
+  } else if (!(eyeRecord && *eyeRecord && (*eyeRecord)->equals(eyeOverrideName.get()))) {
+    // Read once: a rebuild of the same look keeps the texture already on the slots.
+    if (eyeRecord) *eyeRecord = new String(*eyeOverrideName);
     auto t = texAdopt(loader()->loadTextureNamed(eyeOverrideName.get()));
     setPersonTexture(person, 3, t.get());
     setPersonTexture(person, 13, t.get());

@@ -68,6 +68,7 @@ void MapObject::init(int32_t t, int32_t nx, int32_t nElevation, int32_t ny, int3
   ZibState* sim = getZibState();
   if (t == TYPE_NPC && sim && s >= 0 && s < sim->getZibCount()) nameId = sim->getZibNameId(s);
   setInView(false);
+  assembleObjectModel();
 
   // The stored word: the state of cans, puddles and crops, breakdown, channels, lamp mode.
   int32_t word = 0;
@@ -285,6 +286,7 @@ void MapObject::setOnMap(bool place) {
     modelOffsetY = -(((d - 1) * 0x200000) >> 1);
   }
   onMap = place;
+  if (place) updateLight();
 }
 
 int32_t MapObject::nextAllowedFacing() {
@@ -375,11 +377,6 @@ void MapObject::spawnFootprintMarkers(int32_t w, int32_t d, int32_t mask) {
   if (mask & 10) spawn(d, w, (mask & 2) ? 1 : 3);
 }
 
-void MapObject::getAttachPoint(int32_t out[3], int32_t /*i*/) const {
-  out[0] = x;
-  out[1] = elevation;
-  out[2] = y;
-}
 
 // ---- geometry --------------------------------------------------------------------------
 

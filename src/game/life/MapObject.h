@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "runtime/Object.h"
+#include "runtime/ReferenceCountedPointer.h"
 #include "runtime/array.h"
 
 class AppEngine;
@@ -17,6 +18,10 @@ class Room;
 class SceneGame;
 class ZibState;
 class ZibWorld;
+namespace midp {
+class Model;
+class Node;
+}
 
 class MapObject : public midp::Object {
  public:
@@ -73,7 +78,7 @@ class MapObject : public midp::Object {
   static constexpr int32_t WEAR_INTERVAL_MS = 8000;
 
   explicit MapObject(AppEngine* app);
-  ~MapObject() override = default;
+  ~MapObject() override;
   midp::Class* getClass() override;
 
   // Copies the definition of the type from the town's catalogue, places the object and
@@ -196,11 +201,28 @@ class MapObject : public midp::Object {
   void setBodyAnimElapsed(int32_t ms) { bodyAnimTime = ms; }
   static int32_t getAnimLength(AppEngine* app, int32_t id);
 
+  // ---- models ---------------------------------------------------------------------------
+  // 0 the main model, 1 an attached effect model (a billboard), 2 the player's marker.
+  static constexpr int32_t MODEL_SLOTS = 3;
+  midp::Model* getModel() const { return getModelAt(0); }
+  midp::Model* getModelAt(int32_t i) const;
+  // Makes model i when missing; its root hangs in the world's object group.
+  midp::Model* getOrCreateModel(int32_t i);
+  // Takes every model out of the world's scene and lets it go.
+  void releaseModels();
+  // Model 0 shows the node (a town building of the scene file), then the models are placed.
+  void attachNode(midp::Node* node);
+  // Places the models at the object (model 1 turned to the camera), shown while in view
+  // and not hidden.
+  virtual void updateModelTransforms();
+  // Tints the models with the light of their room (doors and windows inside and out).
+  virtual void updateLight();
+
   // ---- points of the model (the object's own position without one) ---------------------
   void getAttachPoint(int32_t out[3], int32_t i) const;
-  int32_t getAttachPointCount() const { return 1; }
-  void getEffectPoint(int32_t out[3], int32_t i) const { getAttachPoint(out, i); }
-  int32_t getEffectPointCount() const { return 0; }
+  int32_t getAttachPointCount() const;
+  void getEffectPoint(int32_t out[3], int32_t i) const;
+  int32_t getEffectPointCount() const;
   int32_t getPickPointCount() const { return getAttachPointCount(); }
 
   // ---- geometry -------------------------------------------------------------------------
@@ -276,6 +298,8 @@ class MapObject : public midp::Object {
   bool isPlayerHomeShown() const;
   void playObjectSound(int32_t sound, bool keepHandle);
   void stopObjectSound();
+  // Model 0 from the type's model id (none for markers, persons and model-less types).
+  void assembleObjectModel();
 
   AppEngine* app;
   int32_t type = -1;
@@ -306,4 +330,5 @@ class MapObject : public midp::Object {
   bool bodyAnimLoop = false;
   int32_t heldModel = -1;
   int32_t heldAnim = -1;
+  midp::ReferenceCountedPointer<midp::Model> models[MODEL_SLOTS];
 };

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "game/assets/Model.h"
 #include "game/life/ZibState.h"
 #include "game/scenegame/SceneGame.h"
 #include "game/world/Room.h"
@@ -74,6 +75,10 @@ void MapObjectZib::init(int32_t t, int32_t nx, int32_t nElevation, int32_t ny, i
     setBodyType(2);
   else
     setBodyType(sim && s >= 0 && s < sim->getZibCount() && !sim->isMale(s) ? 1 : 0);
+  assembleZibModel();
+  // The player carries the tazlet over its head.
+  if (s == 0)
+    if (midp::Model* marker = getOrCreateModel(2)) marker->assembleModel(169);
   if (s == 0 && sim)
     for (int32_t b = 0; b < 6; ++b)
       if (sim->getBuffAt(b) != -1) applyBuffEffect(sim->getBuffAt(b));
@@ -94,6 +99,44 @@ bool MapObjectZib::isTownMap() const {
 void MapObjectZib::setBodyType(int32_t body) {
   if (body == bodyType) return;
   bodyType = body;
+  // On the town map the figure walks and the car drives.
+  if (midp::Model* m = getModel(); m && body >= 2) {
+    m->setNodeVisible(1109, body == 2);
+    m->setNodeVisible(1110, body == 3);
+  }
+}
+
+void MapObjectZib::assembleZibModel() {
+  ZibState* sim = getZibState();
+  if (!sim || slot < 0 || slot >= sim->getZibCount()) return;
+  midp::Model* m = getOrCreateModel(0);
+  if (!m) return;
+  if (isTownMap())
+    m->assembleMiniZib(slot);
+  else if (bathingOutfit)
+    m->assembleZibForGameAlternate(slot);
+  else
+    m->assembleZibForGame(slot);
+  if (bodyType >= 2) {
+    m->setNodeVisible(1109, bodyType == 2);
+    m->setNodeVisible(1110, bodyType == 3);
+  }
+}
+
+void MapObjectZib::updateModelTransforms() {
+  MapObject::updateModelTransforms();
+  midp::Model* marker = getModelAt(2);
+  midp::Model* body = getModel();
+  if (!marker || !body) return;
+  // Model-local head height: the root's turn about the vertical leaves it as it is.
+  int32_t head[3] = {0, 0, 0};
+  if (isTownMap())
+    body->getUsePointPosition(head, 0, false);
+  else
+    body->getNodePositionById(head, 702, false);
+  ZibWorld* world = getWorld();
+  const float yaw = world ? world->getCameraYaw() : 0.0f, pitch = world ? world->getCameraPitch() : 0.0f;
+  marker->updateTazlet(0, false, 0, head[1] + 25 * 65536, 0, static_cast<float>(facingAngle) / 65536.0f, yaw, pitch);
 }
 
 void MapObjectZib::leaveRoom() {

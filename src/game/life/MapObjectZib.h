@@ -61,6 +61,8 @@ class MapObjectZib : public MapObject {
   bool onEvent(int32_t action, MapObject* actor) override;
   void update(int32_t dt) override;
   int32_t getFacingAngle() const override { return facingAngle; }
+  // The player's marker floats above the head, turned to the camera.
+  void updateModelTransforms() override;
 
   int32_t getPersonIndex() const { return slot; }
   int32_t getBodyType() const { return bodyType; }
@@ -231,6 +233,8 @@ class MapObjectZib : public MapObject {
   void standUpTransition(int32_t& anim);
   void finishPostureStep();
   void rebuildModel();
+  // Model 0: the person in the outfit of the moment, or the town figure and car.
+  void assembleZibModel();
   void playEffect(int32_t anim, bool loop);
   void stopEffect() { effectAnim = -1; }
   void reactToSmellyPartner(MapObjectZib* partner);

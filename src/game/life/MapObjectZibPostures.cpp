@@ -324,6 +324,8 @@ void MapObjectZib::rebuildModel() {
   int32_t elapsed = getBodyAnimElapsed();
   bathingOutfit = posture == 12;
   ++modelRebuilds;
+  assembleZibModel();
+  updateLight();
   setBodyAnimElapsed(elapsed);
 }
 

@@ -201,3 +201,17 @@ int32_t ZibStateServices::getMapObjectType(MapObject* object) {
   if (object && scene()) return object->getType();
   return inner_->getMapObjectType(object);
 }
+
+void ZibStateServices::attachNode(MapObject* object, midp::Node* node) {
+  if (object) object->attachNode(node);
+}
+
+void ZibStateServices::updateMapObjectLight(MapObject* object) {
+  if (object) object->updateLight();
+}
+
+void ZibStateServices::cullMapObject(MapObject* object, bool inView) {
+  if (!object) return;
+  object->setInView(inView);
+  object->updateModelTransforms();
+}

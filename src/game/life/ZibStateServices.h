@@ -75,11 +75,12 @@ class ZibStateServices : public WorldServices {
   void setCameraFocus(MapObject* object) override { inner_->setCameraFocus(object); }
   void openActionMenu(MapObject* object) override { inner_->openActionMenu(object); }
   void sendToSleep(int32_t person) override { inner_->sendToSleep(person); }
-  void attachNode(MapObject* object, midp::Node* node) override { inner_->attachNode(object, node); }
+  // Map objects' models: a building takes a node of the scene file; lighting and culling.
+  void attachNode(MapObject* object, midp::Node* node) override;
   bool isRepairingMiniGame() override { return inner_->isRepairingMiniGame(); }
   bool isCookingMiniGame() override { return inner_->isCookingMiniGame(); }
-  void updateMapObjectLight(MapObject* object) override { inner_->updateMapObjectLight(object); }
-  void cullMapObject(MapObject* object, bool inView) override { inner_->cullMapObject(object, inView); }
+  void updateMapObjectLight(MapObject* object) override;
+  void cullMapObject(MapObject* object, bool inView) override;
   void paintMapObjectOverlay(MapObject* object, midp::Graphics* g) override { inner_->paintMapObjectOverlay(object, g); }
   int32_t getAppCurrentHouse() override { return inner_->getAppCurrentHouse(); }
   int32_t getOutdoorLocation() override { return inner_->getOutdoorLocation(); }

@@ -51,6 +51,7 @@ MapObject* SceneGame::createMapObject(int32_t type, int32_t x, int32_t elevation
   }
   object->init(type, x, elevation, y, facing, slot);
   addMapObject(object);
+  object->updateModelTransforms();
   return object;
 }
 
@@ -72,6 +73,7 @@ void SceneGame::removeMapObject(MapObject* object) {
   if (i < 0) return;
   pendingRelease->addElement(object);  // keeps it alive until the pass ends
   if (object->isOnMap()) object->setOnMap(false);
+  object->releaseModels();
   mapObjects->removeElementAt(i);
   // Nothing the scene keeps may go on pointing at it: focus, follow, action menu, active
   // person, the player and its walk-to marker.

@@ -7,6 +7,7 @@
 
 #include "SampleZibSupport.h"
 #include "game/assets/Model.h"
+#include "game/assets/ZibTextureCompositor.h"
 #include "m3g/Appearance.h"
 #include "m3g/Image2D.h"
 #include "render/ImageIPhone.h"
@@ -348,4 +349,33 @@ TEST_F(SampleZibTest, ReleasedTablesAreBuiltAgainOnTheNextUse) {
   ASSERT_NE(mesh, nullptr);
   ASSERT_NE(mesh->getAppearance(0), nullptr);
   EXPECT_EQ(mesh->getAppearance(0), manager.getZibAppearance(0, 0));
+}
+
+// Building the same person again, as a map person's outfit swap and the menu's rebuilds
+// do, reads no model or texture file twice and composites nothing again. (The sample
+// player's look has an eye override, which was read again on every rebuild.)
+TEST_F(SampleZibTest, AssemblingAPersonAgainLoadsNothingTwice) {
+  midp::ZibTextureCompositor* compositor = midp::ZibTextureCompositor::getInstance();
+  manager.preloadZibAssets();
+  ReferenceCountedPointer<SkinnedMesh> first = assemble();
+  ASSERT_NE(first, nullptr);
+  manager.loadZibTextures(0, false, false);
+  ASSERT_NE(manager.getZibAppearance(3, 0), nullptr);
+  midp::Texture2D* eyes = manager.getZibAppearance(3, 0)->getTexture(0);
+  ASSERT_NE(eyes, nullptr);
+  const int32_t opens = loader.getModelFileOpenCount(), composites = compositor->getCompositeCount();
+  for (int round = 0; round < 2; ++round) {
+    ReferenceCountedPointer<SkinnedMesh> again = assemble();
+    ASSERT_NE(again, nullptr);
+    manager.loadZibTextures(0, false, false);
+  }
+  EXPECT_EQ(loader.getModelFileOpenCount(), opens) << "files read again";
+  EXPECT_EQ(compositor->getCompositeCount(), composites) << "textures composited again";
+  EXPECT_EQ(manager.getZibAppearance(3, 0)->getTexture(0), eyes);
+
+  // Unclothed and dressed again: still no file read twice.
+  ReferenceCountedPointer<SkinnedMesh> bare = assemble(true);
+  manager.loadZibTextures(0, false, true);
+  manager.loadZibTextures(0, false, false);
+  EXPECT_EQ(loader.getModelFileOpenCount(), opens) << "files read again";
 }

@@ -221,7 +221,10 @@ TEST_F(ZibPicture, TheModernSofaWithTheHomesObjectAtlasOnBothVersions) {
   }
   const auto [most, mean] = difference(pictures[1], pictures[2]);
   EXPECT_LE(mean, 1.5) << "ES 1.1 and ES 2.0 disagree (largest " << most << ")";
-  // The chrome feet's environment mapping shows lighter on ES 1.1 (about 2% of the values).
+  // The chrome feet show lighter on ES 1.1 (about 2% of the values): their environment
+  // map is minified, and ES 1.1 samples it with a level-of-detail bias of -2 where the ES
+  // 2.0 shader uses -0.3, so it reads a finer, brighter level. With -0.3 on both the share
+  // falls below 0.5%.
   EXPECT_LE(shareApart(pictures[1], pictures[2], 3), 0.04);
 
   // The sofa covers the middle of the picture in the atlas's blue and yellow tiles, not

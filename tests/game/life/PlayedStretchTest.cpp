@@ -148,10 +148,11 @@ TEST_F(PlayedStretchTest, AnAfternoonAtHome) {
   EXPECT_EQ(count("hint", 11), 1);
   EXPECT_EQ(count("sound", 77), 1);
 
-  // The player is sent to a fridge in the kitchen: round the walls through the doorway,
-  // pays 10 and eats. (The home's own kitchen row faces the wall: see below.)
-  MapObject* fridge = placeReachable(kFridge, player, 2, -3, 5, -3);
+  // The player is sent to the home's fridge in the kitchen: round the walls through the
+  // doorway, pays 10 and eats.
+  MapObject* fridge = find(kFridge);
   ASSERT_NE(fridge, nullptr);
+  EXPECT_GE(fridge->findBestUsePoint(player->getX(), player->getY(), true, player), 0);
   const int32_t money = state->getMoney();
   game->performAction(kSnack, fridge, 0, 0);
   EXPECT_EQ(player->getCurrentAction(), kSnack);

@@ -64,6 +64,9 @@ HouseRun runHouse(int gles) {
 
 // The sample home's floor and wall colours, and the dialogs' card.
 constexpr uint32_t kFloor = 0xF0288C, kWall = 0x8228F0, kDialog = 0xF8F3E3;
+// The living room's sofa (the object atlas's orange and yellow tiles) and the player's
+// skin, as the new game's seeded look gives it.
+constexpr uint32_t kSofa = 0xE08030, kCushion = 0xD0B040, kPlayerSkin = 0xDAA966;
 
 bool has(const std::string& text, const std::string& fragment) { return text.find(fragment) != std::string::npos; }
 
@@ -89,6 +92,11 @@ TEST(HouseRun, TheNewGameEntersTheFurnishedHouseAndTheEndSavesTheSlot) {
     EXPECT_GT(countNear(run.picture, 200, 200, 370, 300, kFloor, 40), 4000);
     EXPECT_GT(countNear(run.picture, 0, 0, 568, 120, kWall, 40), 4000);
     EXPECT_EQ(countNear(run.picture, 140, 70, 440, 250, kDialog, 12), 0);
+    // The furniture: the sofa along the left of the picture.
+    EXPECT_GT(countNear(run.picture, 0, 100, 200, 320, kSofa, 24), 1500);
+    EXPECT_GT(countNear(run.picture, 0, 100, 200, 320, kCushion, 24), 800);
+    // The player in the middle, where the camera follows it.
+    EXPECT_GT(countNear(run.picture, 220, 60, 350, 240, kPlayerSkin, 30), 400);
     picture::expectGolden(run.picture, ZIBS_SCENEGAME_GOLDEN_DIR, gles == 2 ? "house-es2" : "house-es1",
                           picture::Match{28, 2});
     // Declining the tutorial was saved by the end of the scene.

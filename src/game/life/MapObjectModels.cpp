@@ -1,0 +1,127 @@
+// The 3D models of a map object: made when the object is placed, hung into the world's
+// object group, placed and shown every frame while the object is in view, tinted with the
+// light of their room, and let go when the object leaves the map.
+#include "game/assets/Model.h"
+#include "game/assets/ModelManager.h"
+#include "game/life/MapObject.h"
+#include "game/world/Room.h"
+#include "game/world/ZibWorld.h"
+#include "m3g/Group.h"
+
+MapObject::~MapObject() { releaseModels(); }
+
+midp::Model* MapObject::getModelAt(int32_t i) const {
+  return i >= 0 && i < MODEL_SLOTS ? models[i].get() : nullptr;
+}
+
+midp::Model* MapObject::getOrCreateModel(int32_t i) {
+  if (i < 0 || i >= MODEL_SLOTS) return nullptr;
+  if (!models[i]) {
+    models[i] = new midp::Model();
+    if (ZibWorld* world = getWorld()) world->addToScene(models[i]->getGroup());
+  }
+  return models[i].get();
+}
+
+// The roots leave whatever group holds them (the world's object group, or none once the
+// world is gone), so an object outliving its world touches nothing of it.
+void MapObject::releaseModels() {
+  for (auto& m : models) {
+    if (!m) continue;
+    if (midp::Group* root = m->getGroup())
+      if (midp::Group* g = midp::Group::cast(root->getParent())) g->removeChild(root);
+    m->clear();
+    m = nullptr;
+  }
+}
+
+void MapObject::attachNode(midp::Node* node) {
+  if (midp::Model* m = getOrCreateModel(0)) m->adoptNode(node);
+  updateModelTransforms();
+}
+
+void MapObject::assembleObjectModel() {
+  ZibWorld* world = getWorld();
+  if (!world || type < 0 || type >= world->getObjectTypeCount()) return;
+  int32_t id = world->getObjectDef(type).modelId;
+  if (type == 32 && isPlayerHomeShown()) id = 23;
+  if (type == 2 || type == 3 || type == TYPE_EFFECT_MONEY || id < 0 || hasDefFlag(DEF_PERSON) ||
+      hasDefFlag(DEF_NO_MODEL))
+    return;
+  if (midp::Model* m = getOrCreateModel(0)) m->assembleModel(id);
+}
+
+void MapObject::updateModelTransforms() {
+  const bool shown = inView && !isHidden();
+  const float px = static_cast<float>(x + modelOffsetX) / 65536.0f;
+  const float py = static_cast<float>(elevation) / 65536.0f;
+  const float pz = static_cast<float>(y + modelOffsetY) / 65536.0f;
+  // Model files face +z with their width along x (as previews show them), while the
+  // catalogue's use points put an object's front on +y at facing 0: furniture turns a
+  // quarter less than its facing angle so its front meets its use points. Persons face
+  // their angle.
+  const float angle = static_cast<float>(getFacingAngle()) / 65536.0f - (hasDefFlag(DEF_PERSON) ? 0.0f : 90.0f);
+  ZibWorld* world = models[1] ? getWorld() : nullptr;
+  for (int32_t i = 0; i < MODEL_SLOTS; ++i) {
+    midp::Group* root = models[i] ? models[i]->getGroup() : nullptr;
+    if (!root) continue;
+    root->setTranslation(px, py, pz);
+    root->setOrientation(i == 1 && world ? world->getCameraYaw() : angle, 0, 1, 0);
+    root->setRenderingEnable(shown);
+  }
+}
+
+void MapObject::updateLight() {
+  if (!models[0] && !models[1] && !models[2]) return;
+  ZibWorld* world = getWorld();
+  if (!world) return;
+  const int32_t outside = world->getLightColour();
+  Room* room = getRoom();
+  if (kind != 15 && kind != 32) {
+    const int32_t colour = room ? room->getLightColour() : outside;
+    for (auto& m : models)
+      if (m) m->setTint(colour);
+    return;
+  }
+  // A door or window shows the room it stands in on its inner faces and the room one tile
+  // back along its facing axis on the outer ones.
+  const int32_t inner = room ? room->getLightColour() : outside;
+  const int32_t bx = getTileX() - ((facing & 1) == 0 ? 1 : 0), by = getTileY() - ((facing & 1) == 1 ? 1 : 0);
+  Room* behind = world->getRoom(world->getRoomIndexAt(bx, by));
+  const int32_t outer = behind ? behind->getLightColour() : outside;
+  for (auto& m : models) {
+    if (!m) continue;
+    for (int32_t id : {2006, 2009})
+      if (midp::Node* n = m->getNode(id)) midp::ModelManager::tintTree(n, inner);
+    for (int32_t id : {2007, 2008})
+      if (midp::Node* n = m->getNode(id)) midp::ModelManager::tintTree(n, outer);
+  }
+}
+
+// Model points in 16.16 map units (x, height, y); the models hang in the object group at
+// the world's origin, so a point relative to the root's parent is a map position.
+void MapObject::getAttachPoint(int32_t out[3], int32_t i) const {
+  if (midp::Model* m = models[0].get()) {
+    m->getUsePointPosition(out, i, true);
+    return;
+  }
+  out[0] = x;
+  out[1] = elevation;
+  out[2] = y;
+}
+
+int32_t MapObject::getAttachPointCount() const {
+  const int32_t n = models[0] ? models[0]->getUsePointCount() : 0;
+  return n > 1 ? n : 1;
+}
+
+void MapObject::getEffectPoint(int32_t out[3], int32_t i) const {
+  midp::Model* m = models[0].get();
+  if (m && i >= 0 && i < m->getSecondaryPointCount()) {
+    m->getSecondaryPointPosition(out, i);
+    return;
+  }
+  getAttachPoint(out, i);
+}
+
+int32_t MapObject::getEffectPointCount() const { return models[0] ? models[0]->getSecondaryPointCount() : 0; }
