@@ -394,6 +394,21 @@ TEST_F(AccountRecordWorkflows, AnIgnoredRequestsServerFailuresAreSwallowedToo) {
   }
 }
 
+// An ignore entry made after its request was answered (or for one that ends without an
+// event) ends once the request is no longer in flight, instead of waiting for ever.
+TEST_F(AccountRecordWorkflows, AnIgnoreEntryEndsWhenItsRequestIsNoLongerInFlight) {
+  controller().StopMTXTimer();
+  const int id = controller().getNextRequestId();
+  MapRequestToListener(id, 2);
+  IgnoreResponse(id, 4, 5);
+  ChainedRequestManager::getInstance().sendCompletedChainedRequestEvents();
+  EXPECT_EQ(ChainedRequestManager::getInstance().count(), 1u);  // still in flight: it waits
+  controller().networkRequests.erase(std::to_string(id));
+  ChainedRequestManager::getInstance().sendCompletedChainedRequestEvents();
+  EXPECT_EQ(ChainedRequestManager::getInstance().count(), 0u);
+  EXPECT_TRUE(heard.empty());
+}
+
 // A session-key renewal that meets an unavailable server logs the session out and says
 // so under -1, instead of waiting for ever.
 TEST_F(AccountRecordWorkflows, ASessionRenewalEndsOnAnUnavailableServer) {

@@ -128,6 +128,15 @@ SignInServices::Reply SignInServices::xml(const std::string& body) {
   return r;
 }
 
+SignInServices::Reply SignInServices::identityXml(const std::string& document) {
+  return json({{"resultCode", "0"}, {"data", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + document}});
+}
+
+SignInServices::Reply SignInServices::defaultGalleryList() {
+  return identityXml("<response><gallerys><gallery><galleryId>31</galleryId>"
+                     "<galleryName>gallery.name.korvamobile</galleryName></gallery></gallerys></response>");
+}
+
 SignInServices::Reply SignInServices::torrikError(const std::string& code, const std::string& type) {
   return xml("<Errors><error code=\"" + code + "\" type=\"" + type + "\" reason=\"r\"/></Errors>");
 }
@@ -162,6 +171,9 @@ SignInServices::SignInServices(testsupport::FakeServer& server) : state_(std::ma
   server.route("/user/api/core/getUserProfile", by("profile"));
   server.route("/friends/user/4242/visibility/friend/42", by("visibility"));
   server.route("/friends/user/4242/visibility", by("privacy"));
+  server.route("/tk/userlist", by("torrikIds"));
+  server.route("/avatar/user/1/avatars", by("userAvatars"));
+  server.route("/avatar/gallery/31/avatars", by("galleryAvatars"));
 }
 
 void SignInServices::reset() {
@@ -191,6 +203,12 @@ void SignInServices::reset() {
       {"profile", json({{"resultCode", 0}, {"firstName", "Ann"}, {"velmarId", "42"}})},
       {"visibility", json({{"resultCode", 0}, {"profileVisible", true}})},
       {"privacy", json({{"resultCode", 0}, {"privacySetting", "everyone"}})},
+      {"torrikIds", xml("<Users><User><torrikUserId>T1</torrikUserId><applicationUserId>U1</applicationUserId>"
+                        "<application>zentari</application></User></Users>")},
+      {"userAvatars", identityXml("<response><users><user><userId>1</userId><avatar><avatarId>71</avatarId>"
+                                  "<link>http://127.0.0.1/71.png</link></avatar></user></users></response>")},
+      {"galleryAvatars", identityXml("<response><avatars><avatar><avatarId>72</avatarId>"
+                                     "<link>http://127.0.0.1/72.png</link></avatar></avatars></response>")},
   };
 }
 
@@ -229,6 +247,9 @@ std::string SignInServices::callOfRecord(const nlohmann::json& record) {
       {"/user/api/core/getUserProfile", "profile"},
       {"/friends/user/4242/visibility/friend/42", "visibility"},
       {"/friends/user/4242/visibility", "privacy"},
+      {"/tk/userlist", "torrikIds"},
+      {"/avatar/user/1/avatars", "userAvatars"},
+      {"/avatar/gallery/31/avatars", "galleryAvatars"},
   };
   if (path == "/user/api/iphone/authenticateUser")
     return (url + body).find("encryptedToken") != std::string::npos ? "tokenSignIn" : "manualSignIn";

@@ -67,7 +67,8 @@ class SignInServices {
   // Calls: latestUid, encryptedToken, tokenSignIn, manualSignIn, accountSignIn, authToken,
   // anonUid, isUidAnon, torrikGetUser, torrikPostUser, torrikToken, pushToken, ipLocation,
   // register, changePassword, galleries, userInfo, zentariIds, profile (of account 42),
-  // visibility (of 42 to 4242), privacy (of 4242).
+  // visibility (of 42 to 4242), privacy (of 4242), torrikIds (the leaderboard ids of user
+  // ids), userAvatars (of account 1), galleryAvatars (of gallery 31).
   void set(const std::string& call, Reply reply);
   // Every call back to its success, counts and queued answers dropped.
   void reset();
@@ -79,6 +80,10 @@ class SignInServices {
   static std::string callOfRecord(const nlohmann::json& record);
   static Reply json(const nlohmann::json& body);
   static Reply xml(const std::string& body);
+  // The identity service's XML document, carried in a JSON "data" text.
+  static Reply identityXml(const std::string& document);
+  // A gallery list holding the default gallery (31), for the galleries call.
+  static Reply defaultGalleryList();
   // The leaderboard's error element with its code and type.
   static Reply torrikError(const std::string& code, const std::string& type);
 

@@ -39,6 +39,7 @@
 #include "StoreUI/VXGController.h"
 #include "host/foundation/DateFormat.h"
 #include "host/net/Digest.h"
+#include "online/social/AuthTokenRenewer.h"
 #include "online/social/IdentityModule.h"
 #include "online/social/PictureImageCache.h"
 #include "online/social/QZMTX_KORVAData.h"
@@ -1397,7 +1398,25 @@ TEST_F(ReplyFailures, EachSignInWorkflowEndsOnceWhicheverOfItsCallsFails) {
     std::vector<const char*> calls;
     std::function<void(SignInServices&)> setUp = nullptr;
     bool autoLogin = false;
+    // A renewal runs under -1 and reports only a failure, to the game's listener.
+    bool renewal = false;
   };
+  auto connectSession = [] {
+    auto user = std::make_shared<SocialUser>();
+    user->qzmobileUserId = "U9";
+    user->torrikUserId = "900123";
+    Social_Info* social = GetSocialInfo();
+    social->didLoginToSocialNetworkWithAppUserId("U9", "D123", user);
+    social->setTkSessionKey(std::string("sk-1"));
+    social->didReceiveGetUserIndirectWithTorrikUserID(std::string("900123"), std::string("U9"));
+  };
+  auto renewalDue = [] {
+    SignInAs4242();
+    QZMTX_KORVAData::getInstance().mEncryptedToken = "ET-cached";
+  };
+  SignInServices::Reply broken;
+  broken.status = 500;
+  broken.body = "oops";
   const std::vector<Flow> flows = {
       {"AutoLogin, cached token",
        [] { return AutoLogin(); },
@@ -1451,6 +1470,44 @@ TEST_F(ReplyFailures, EachSignInWorkflowEndsOnceWhicheverOfItsCallsFails) {
        {"profile", "visibility"}, [](SignInServices&) { SignInAs4242(); }},
       {"GetProfilePrivacy", [] { return CallForListener(2, GetProfilePrivacy); }, {"privacy"},
        [](SignInServices&) { SignInAs4242(); }},
+      {"AuthenticateVelmarOnly",
+       [] {
+         return CallForListener(2, AuthenticateVelmarOnly, std::string("m@example.org"), std::string("pw"),
+                                std::string("mia"));
+       },
+       {"accountSignIn", "tokenSignIn"}},
+      {"GetTorrikIds", [] { return CallForListener(2, GetTorrikIds, SocialIdList{{"U1"}}); }, {"torrikIds"}},
+      {"GetAvatarsByUserIds", [] { return CallForListener(2, GetAvatarsByUserIds, SocialIdList{{"1"}}); },
+       {"userAvatars"}, [](SignInServices&) { SignInAs4242(); }},
+      {"GetDefaultAvatarGallery", [] { return CallForListener(2, GetDefaultAvatarGallery); },
+       {"galleries", "galleryAvatars"},
+       [](SignInServices& s) {
+         SignInAs4242();
+         s.set("galleries", SignInServices::defaultGalleryList());
+       }},
+      {"RenewTorrikToken",
+       [] {
+         GetSocialInfo()->getToken();
+         return -1;
+       },
+       {"torrikToken"}, [&](SignInServices&) { connectSession(); }, false, true},
+      {"RenewAuthToken",
+       [] {
+         AuthTokenRenewer::resetTimerWithInterval(1);
+         return -1;
+       },
+       {"authToken"}, [&](SignInServices&) { renewalDue(); }, false, true},
+      {"RenewAuthToken, the anonymous login after two failures",
+       [] {
+         AuthTokenRenewer::resetTimerWithInterval(1);
+         return -1;
+       },
+       {"anonUid"},
+       [&](SignInServices& s) {
+         renewalDue();
+         s.set("authToken", broken);
+       },
+       false, true},
   };
   userInfo().m_TorrikGameCode = "zibs";
   for (const auto& flow : flows)
@@ -1460,7 +1517,7 @@ TEST_F(ReplyFailures, EachSignInWorkflowEndsOnceWhicheverOfItsCallsFails) {
         seen.clear();
         // A server of the row's own: a held answer is released when it stops.
         FakeServer rowServer;
-        for (const char* m : {"user", "torrik", "m2u", "drm", "friends", "cipgl"})
+        for (const char* m : {"user", "torrik", "m2u", "drm", "friends", "cipgl", "avatars"})
           SetModuleBaseURL(m, rowServer.baseUrl());
         SignInServices services(rowServer);
         if (flow.setUp) flow.setUp(services);
@@ -1514,10 +1571,13 @@ TEST_F(ReplyFailures, EachSignInWorkflowEndsOnceWhicheverOfItsCallsFails) {
             }
         };
         const int id = flow.start();
-        ASSERT_GE(id, 0);
-        const int listener = flow.autoLogin ? 1 : 2;
+        if (!flow.renewal) {
+          ASSERT_GE(id, 0);
+        }
+        const int listener = flow.autoLogin ? 1 : flow.renewal ? 0 : 2;
         auto ended = [&] {
           inject();
+          if (flow.renewal) return !calls.empty() && ChainedRequestManager::getInstance().count() == 0;
           const auto events = eventsOf(id);
           return idFree(id) && std::any_of(events.begin(), events.end(), [&](const ReplySeen& e) {
                    return e.listener == listener && e.event != Event_AutoLoginStarted;
@@ -1532,8 +1592,11 @@ TEST_F(ReplyFailures, EachSignInWorkflowEndsOnceWhicheverOfItsCallsFails) {
         ASSERT_TRUE(await(callsEnded, 600));
         advanceMs(1000);
         std::vector<int> ends;
+        // Under -1 the game also hears the leaderboard's error notice (100) and the
+        // fall-back login's own news (133, 123): a renewal's end is one of its events, 37 or 57.
+        const std::set<int> renewalEnds = {114, 115, 116, 117, 37, 57};
         for (const auto& e : eventsOf(id))
-          if (e.listener == listener) ends.push_back(e.event);
+          if (e.listener == listener && (!flow.renewal || renewalEnds.count(e.event))) ends.push_back(e.event);
         if (flow.autoLogin) {
           const bool success = ends == std::vector<int>{119} || ends == std::vector<int>{120};
           const bool failure = ends == std::vector<int>{121} || ends == std::vector<int>{37, 121} ||
@@ -1542,6 +1605,10 @@ TEST_F(ReplyFailures, EachSignInWorkflowEndsOnceWhicheverOfItsCallsFails) {
           if (fault.fault == Fault::Unavailable && std::string(call) == "latestUid") {
             EXPECT_EQ(ends, (std::vector<int>{57, 121}));
           }
+        } else if (flow.renewal) {
+          // Every fault here makes the renewal fail: its error event, 37 or 57, once.
+          ASSERT_EQ(ends.size(), 1u) << testing::PrintToString(ends);
+          EXPECT_TRUE(ends[0] != 114 && ends[0] != 116) << ends[0];
         } else {
           ASSERT_EQ(ends.size(), 1u) << testing::PrintToString(ends);
         }
@@ -1561,6 +1628,12 @@ TEST_F(ReplyFailures, EachSignInWorkflowEndsOnceWhicheverOfItsCallsFails) {
         cache.mProfileVisibility.clear();
         cache.mCountryCache.reset();
         cache.mRegistrationCountryCache.reset();
+        cache.mZentariTorrikMap.clear();
+        cache.mAvatars.clear();
+        cache.clearAllUserAvatarMappings();
+        cache.mAvatarGalleries.clear();
+        cache.mDefaultAvatarGalleryId = -1;
+        AuthTokenRenewer::stopTimer();
         SetCachedAnonymousUid(nullptr);
         if (Social_Info* social = GetSocialInfo()) social->didLogoutFromSocialNetwork();
         userInfo().m_QZUID = "U5";
@@ -1596,6 +1669,21 @@ TEST_F(ReplyFailures, EachFriendFeedAndGameWorkflowEndsOnceWhateverTheServerDoes
   SocialUserInfoRequest boards;
   boards.lastLogin = boards.personaId = false;
   boards.torrikUserId = true;
+  SocialUserInfoRequest avatars;
+  avatars.avatar = true;
+  // Friends 701 and 702 in the cache, named, with user ids and user infos as asked.
+  auto cachedFriends = [&](bool infos, bool userIds) {
+    std::vector<std::shared_ptr<SocialUser>> records;
+    for (const auto& account : users) {
+      auto u = std::make_shared<SocialUser>();
+      u->velmarId = account;
+      u->username = "n" + account;
+      if (userIds || infos) u->qzmobileUserId = "U" + account;
+      if (infos) u->personaId = "P" + account;
+      records.push_back(u);
+    }
+    cache->updateBasicUserInfoWithSocialUsers(records);
+  };
   const std::vector<Row> rows = {
       {"CheckProfileVisibility",
        nullptr,
@@ -1625,6 +1713,33 @@ TEST_F(ReplyFailures, EachFriendFeedAndGameWorkflowEndsOnceWhateverTheServerDoes
        nullptr,
        [&] { return GetFriendListWithRequestInfoForListener(boards, true, 2); },
        {103, 37, 57}},
+      // The nested workflows' own calls, the earlier steps answered by the cache.
+      {"GetFriendList, user infos",
+       [&] { cache->setCachedAllFriendsIds(users); },
+       [] { return GetFriendListForListener(false, 2); },
+       {103, 37, 57}},
+      {"GetFriendList, avatars",
+       [&] {
+         cache->setCachedAllFriendsIds(users);
+         cachedFriends(true, false);
+       },
+       [&] { return GetFriendListWithRequestInfoForListener(avatars, false, 2); },
+       {103, 37, 57}},
+      {"GetFriendList, id mapping",
+       [&] {
+         cache->setCachedAllFriendsIds(users);
+         cachedFriends(false, false);
+       },
+       [&] { return GetFriendListWithRequestInfoForListener(boards, false, 2); },
+       {103, 37, 57}},
+      // (The leaderboard's reply reader takes a body that is not XML as an empty id list: 104.)
+      {"GetFriendList, leaderboard ids",
+       [&] {
+         cache->setCachedAllFriendsIds(users);
+         cachedFriends(false, true);
+       },
+       [&] { return GetFriendListWithRequestInfoForListener(boards, false, 2); },
+       {103, 104, 37, 57}},
       {"GetFriendListWithHalvexInfo",
        nullptr,
        [] { return CallForListener(2, GetFriendListWithHalvexInfo); },
@@ -1784,11 +1899,11 @@ TEST_F(ReplyFailures, EachFriendFeedAndGameWorkflowEndsOnceWhateverTheServerDoes
       EXPECT_EQ(events[0].listener, 2);
       EXPECT_TRUE(row.allowed.count(events[0].event)) << "event " << events[0].event;
       EXPECT_TRUE(controller().requestsQ.empty());
-      // Nothing of the workflow waits any more. (An ignore entry may stay for a parallel
-      // request whose answer has not come in when the caller has its end.)
+      // Nothing of the workflow waits any more, an abandoned request's ignore entry included.
       for (const auto& w : ChainedRequestManager::getInstance().chainedRequests())
-        if (!std::dynamic_pointer_cast<CRIgnoreResponse>(w))
-          ADD_FAILURE() << typeid(*w).name() << " " << w->getOriginalRequestId() << " is left waiting";
+        ADD_FAILURE() << typeid(*w).name() << " " << w->getOriginalRequestId() << " ("
+                      << w->getOriginalSuccessEvent() << "/" << w->getOriginalErrorEvent() << ", "
+                      << (idFree(w->getOriginalRequestId()) ? "freed" : "in flight") << ") is left waiting";
       ChainedRequestManager::destroyInstance();
       IdentityModuleResetForTesting();
       userInfo().m_QZUID = "U5";

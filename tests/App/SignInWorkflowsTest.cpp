@@ -257,11 +257,14 @@ TEST_F(SignInWorkflows, TheLeaderboardSignInCreatesUnknownUsersAndRetriesOtherFa
   SignInServices::Reply unreachable;
   unreachable.status = 500;
   unreachable.body = "oops";
+  const SignInServices::Reply keyless =
+      SignInServices::xml("<Token><expirationDate>0.1:00:00</expirationDate></Token>");
   const struct Row {
     const char* name;
     std::vector<SignInServices::Reply> lookups;  // the first answers of the look-up
     size_t lookupsSent, created;
     int event;
+    std::vector<SignInServices::Reply> tokens = {};  // the first answers of the token call
   } rows[] = {
       {"unknown user", {SignInServices::torrikError("404", "NO_SUCH_RESOURCE")}, 1, 1, 94},
       {"one failure", {SignInServices::torrikError("500", "INTERNAL")}, 2, 0, 94},
@@ -271,11 +274,14 @@ TEST_F(SignInWorkflows, TheLeaderboardSignInCreatesUnknownUsersAndRetriesOtherFa
        0,
        95},
       {"two unreachable", {unreachable, unreachable}, 2, 0, 37},
+      // A token reply without a session key opens no session: retried once, then 95.
+      {"two keyless tokens", {}, 1, 0, 95, {keyless, keyless}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     services->reset();
     for (const auto& r : row.lookups) services->setFor("torrikGetUser", 1, r);
+    for (const auto& r : row.tokens) services->setFor("torrikToken", 1, r);
     const int id = CallForListener(2, AuthenticateTorrik, std::string("U9"), std::string("zentari"),
                                    std::string("AT-1"));
     ASSERT_TRUE(settle(id));
@@ -284,7 +290,9 @@ TEST_F(SignInWorkflows, TheLeaderboardSignInCreatesUnknownUsersAndRetriesOtherFa
     EXPECT_EQ(services->count("torrikPostUser"), row.created);
     EXPECT_EQ(GetSocialInfo()->isSocialNetworkConnected(), row.event == 94);
     if (row.event == 95) {
-      EXPECT_EQ(lastOn(2, id)->data["errorStages"], json::array({"TorrikGetUser"}));
+      EXPECT_EQ(lastOn(2, id)->data["errorStages"],
+                json::array({row.tokens.empty() ? "TorrikGetUser" : "TorrikGetToken"}));
+      EXPECT_EQ(services->count("torrikToken"), row.tokens.size());
     }
     if (row.event == 94) {
       EXPECT_TRUE(lastOn(2, id)->data.is_null());

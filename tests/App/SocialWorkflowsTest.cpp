@@ -171,6 +171,24 @@ TEST_F(SocialWorkflows, FriendListFromAFreshCacheAsksOnlyForTheUserInfosAndSorts
   EXPECT_EQ(namesOf(h.data["friendsList"]), (std::vector<std::string>{"Anna", "bob", "zoe"}));
 }
 
+TEST_F(SocialWorkflows, AFriendListTheCacheAnswersWhollySendsNothing) {
+  cache().setCachedAllFriendsIds({"31", "32", "33"});
+  SocialUser zoe = User("31", "731", "zoe"), anna = User("32", "732", "Anna"), bob = User("33", "733", "bob");
+  for (SocialUser* u : {&zoe, &anna, &bob}) u->personaId = "P" + *u->velmarId;
+  remember({zoe, anna, bob});
+  const size_t sent = server.requests().size();
+  const int again = GetFriendListForListener(false, 2);
+  for (int i = 0; i < 4 && eventsOf(again, 2).empty(); ++i) {
+    for (int q : pass()) ADD_FAILURE() << "sent: " << queuedText(q);
+    finish();
+  }
+  const Heard cached = only(again);
+  EXPECT_EQ(cached.event, 104);
+  EXPECT_EQ(namesOf(cached.data["friendsList"]), (std::vector<std::string>{"Anna", "bob", "zoe"}));
+  EXPECT_TRUE(controller().requestsQ.empty());
+  EXPECT_EQ(server.requests().size(), sent);
+}
+
 TEST_F(SocialWorkflows, AnEmptyFriendListCompletesWithoutACallAndForceIgnoresTheCache) {
   cache().setCachedAllFriendsIds({});
   const int empty = GetFriendListForListener(false, 2);

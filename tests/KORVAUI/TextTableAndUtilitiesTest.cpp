@@ -61,10 +61,26 @@ TEST_F(TextTable, BothBundledLanguagesLoadAndEveryOtherCodeReadsEnglish) {
   EXPECT_EQ(table.fileReads(), reads + 1);
 }
 
+// The screens show whatever the table answers: a key without a text would be an empty label.
+TEST_F(TextTable, EveryKeyHasATextInBothBundledLanguages) {
+  KORVA_StringManager& table = KORVA_StringManager::getSharedInstance();
+  for (int language : {2, 3}) {
+    table.setLanguage(language);
+    for (int key = 0; key < KorvaText::kKeyCount; ++key)
+      EXPECT_NE(table.getStringWithKey(key), "") << language << " " << KorvaText::kKeyNames[key];
+  }
+  table.setLanguage(2);
+  EXPECT_EQ(*table.getStringWithKeyAndData(KorvaText::KORVA_FRIENDS_GAME_LIST_TITLE_STR, "%USERNAME%",
+                                           std::string("Ada")),
+            "Ada's games");
+}
+
 TEST_F(TextTable, KeysWithoutTextsOrOutsideTheTableAreEmptyAndPlaceholdersAreReplaced) {
   KORVA_StringManager& table = KORVA_StringManager::getSharedInstance();
+  table.setLanguage(7);  // no Korean file in the sample bundle: no key has a text
+  EXPECT_EQ(table.getStringWithKey(KorvaText::KORVA_ACHIEVEMENT_NO_STR), "");
+  EXPECT_FALSE(table.getStringWithKeyAndData(KorvaText::KORVA_ACHIEVEMENT_NO_STR, "%X%", std::string("1")));
   table.setLanguage(2);
-  EXPECT_EQ(table.getStringWithKey(KorvaText::KORVA_ACHIEVEMENT_NO_STR), "");  // no text in the file
   for (int key : {-1, 438, 100000}) EXPECT_EQ(table.getStringWithKey(key), "") << key;
   EXPECT_EQ(table.getStringWithKeyAndData(KorvaText::KORVA_STRING_DAYS_AGO_STR, "%DAYS%", std::string("4")),
             "4 days ago");
@@ -72,7 +88,6 @@ TEST_F(TextTable, KeysWithoutTextsOrOutsideTheTableAreEmptyAndPlaceholdersAreRep
             "Accept");
   EXPECT_EQ(table.getStringWithKeyAndData(KorvaText::KORVA_STRING_DAYS_AGO_STR, "%DAYS%", std::nullopt),
             " days ago");
-  EXPECT_FALSE(table.getStringWithKeyAndData(KorvaText::KORVA_ACHIEVEMENT_NO_STR, "%X%", std::string("1")));
   table.setLanguage(3);
   EXPECT_EQ(table.getStringWithKeyAndData(KorvaText::KORVA_FRIENDS_FRIENDS_WHO_HAVE_STR, "%GAMENAME%",
                                           std::string("Zibs %GAMENAME%")),

@@ -86,7 +86,9 @@ void CRAuthenticateTorrik::handleResponseFromRequestId(int /*requestId*/, int ev
       }
       return;
     case 6:
-      if (event == Event_TorrikGetTokenDone) {
+      // A token reply without a session key opens no session: it is a failed attempt (taken
+      // as a success, the empty key's renewal timer of 0 s renewed without pause).
+      if (event == Event_TorrikGetTokenDone && TorrikTextForKey(data, "sessionKey").value_or("") != "") {
         m_SessionKeySecondsToExpiration = TorrikTextForKey(data, "secondsToExpiration");
         m_SessionKey = TorrikTextForKey(data, "sessionKey");
         m_State = 7;

@@ -42,8 +42,10 @@ void CRGetTorrikIds::sendNextRequest() {
 
 bool CRGetTorrikIds::isWaitingForResponseFromRequestId(int requestId, int event) const {
   if (m_State != 2 || requestId != m_PendingRequestId) return false;
-  // The call's service-level failures end it too; without them it waited for ever.
-  return event == kEventGetTorrikIdsDone || event == kEventGetTorrikIdsError || IsServiceLevelEvent(event);
+  // The call's service-level failures end it too; without them it waited for ever. The
+  // leaderboard service's connection failure comes as 67.
+  return event == kEventGetTorrikIdsDone || event == kEventGetTorrikIdsError || IsServiceLevelEvent(event) ||
+         event == Event_SocialServerError;
 }
 
 void CRGetTorrikIds::handleResponseFromRequestId(int /*requestId*/, int event, const nlohmann::json& data) {
@@ -57,6 +59,7 @@ void CRGetTorrikIds::handleResponseFromRequestId(int /*requestId*/, int event, c
     m_CompletedResults = data;
     m_State = 4;
   } else {
+    // 67 is reported as 37: the callers (the friend list among them) know 37 and 57 only.
     m_CompletedResults = nullptr;
     m_ServiceEvent = event == Event_ServerUnavailable ? Event_ServerUnavailable : Event_ServerError;
     m_State = 5;

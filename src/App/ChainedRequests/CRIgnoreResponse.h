@@ -5,6 +5,7 @@
 // the same way; otherwise it would reach a listener that gave the request up.
 #include "App/ChainedRequests/ChainedRequest.h"
 #include "App/CoreEvents.h"
+#include "App/ServiceFunctions.h"
 
 class CRIgnoreResponse : public ChainedRequest {
  public:
@@ -18,7 +19,9 @@ class CRIgnoreResponse : public ChainedRequest {
             event == Event_ServerUnavailable || event == Event_HalvexServerError);
   }
   void handleResponseFromRequestId(int, int, const nlohmann::json&) override { m_State = 2; }
-  bool isComplete() const override { return m_State == 2; }
+  // A request no longer in flight has had its answer (delivered before its id is freed) or
+  // will have none: an entry made after its answer came would otherwise wait for ever.
+  bool isComplete() const override { return m_State == 2 || (m_State == 1 && !IsRequestIdInUse(m_PendingRequestId)); }
 
   int m_PendingRequestId = -1;
   int m_State = 0;  // 0 idle, 1 waiting, 2 done

@@ -43,9 +43,12 @@ std::vector<int> CRInviteFriend::getSubRequestIds() const {
 }
 
 bool CRInviteFriend::isWaitingForResponseFromRequestId(int requestId, int event) const {
-  if (isComplete()) return false;
+  // The blocked status is taken even after the invitation ended and before the end is
+  // reported: nobody listens under its listener, and an ignore entry made for it after its
+  // answer would wait for ever.
   if (requestId == m_parallelPendingRequestId && m_parallelState == 10)
     return event == kBlockedStatusDone || event == kBlockedStatusError || IsServiceLevelEvent(event);
+  if (isComplete()) return false;
   if (requestId != m_pendingRequestId) return false;
   if (m_state != 2 && m_state != 4 && m_state != 6) return false;
   if (IsServiceLevelEvent(event)) return true;

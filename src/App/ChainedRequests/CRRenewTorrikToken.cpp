@@ -25,7 +25,11 @@ void CRRenewTorrikToken::handleResponseFromRequestId(int /*requestId*/, int even
     m_State = event == Event_ServerError ? 5 : 6;
     return;
   }
-  if (event == Event_TorrikGetTokenDone) {
+  // A token reply without a session key renews nothing: it fails like an error reply
+  // (taken as a success, its timer of 0 s asked again without pause).
+  const bool keyed = data.is_object() && data.contains("sessionKey") && !data["sessionKey"].is_null() &&
+                     !host::describe(data["sessionKey"]).empty();
+  if (event == Event_TorrikGetTokenDone && keyed) {
     if (data.is_object() && data.contains("secondsToExpiration"))
       m_SessionKeySecondsToExpiration = host::describe(data["secondsToExpiration"]);
     if (data.is_object() && data.contains("sessionKey") && !data["sessionKey"].is_null())

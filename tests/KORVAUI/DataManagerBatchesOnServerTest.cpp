@@ -1,0 +1,127 @@
+// The data manager's profile batch end to end: the real core, identity module and
+// workflows against the loopback fake server, answered by the overlay's identity replies,
+// the core's reply files and a default avatar gallery.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "App/CoreController.h"
+#include "App/CoreEvents.h"
+#include "App/ServiceFunctions.h"
+#include "KORVAUI/KORVA_DataManager.h"
+#include "OnlineTestSupport.h"
+#include "fakeservices/CoreReplyRoutes.h"
+#include "fakeservices/OverlayRoutes.h"
+#include "host/foundation/NotificationCenter.h"
+#include "online/social/IdentityModule.h"
+
+namespace {
+
+using onlinetest::SignInServices;
+
+class DataManagerBatchesOnServer : public onlinetest::FakeServerCoreTest {
+ protected:
+  void SetUp() override {
+    FakeServerCoreTest::SetUp();
+    fakeservices::addOverlayRoutes(server, "1001");
+    ASSERT_TRUE(fakeservices::AddCoreReplyRoutes(server, ZIBS_APP_REPLIES_DIR));
+    server.reply("/avatar/galleries/frontend", SignInServices::defaultGalleryList());
+    server.reply("/avatar/gallery/31/avatars",
+                 SignInServices::identityXml("<response><avatars><avatar><avatarId>72</avatarId>"
+                                             "<link>http://127.0.0.1/72.png</link></avatar></avatars></response>"));
+    server.reply("/friends/user/1001/visibility/friend/1009",
+                 SignInServices::identityXml("<visibility><result>true</result></visibility>"));
+    startKnownCore({"user", "friends", "avatars", "drm", "m2u", "product"});
+    userInfo().m_LangCode = "en";
+    controller().StartMTXTimer();
+    IdentityModuleInit();
+    IdentityModuleSetLoggedIn(true, 1001);
+    IdentityModuleSetAuthToken(std::string("tok"));
+    dm().resetForTesting();
+    host::NotificationCenter::defaultCenter().addNotificationObserver(this, "",
+                                                                      [this](const host::Notification& n) {
+                                                                        if (n.name.rfind("DM_", 0) == 0)
+                                                                          posted.push_back(n);
+                                                                      });
+  }
+  void TearDown() override {
+    host::NotificationCenter::defaultCenter().removeObserver(this, "");
+    dm().resetForTesting();
+    FakeServerCoreTest::TearDown();
+  }
+  KORVA_DataManager& dm() { return KORVA_DataManager::getSharedInstance(); }
+  size_t count(const std::string& name) const {
+    size_t n = 0;
+    for (const auto& p : posted) n += p.name == name;
+    return n;
+  }
+  std::vector<int> registered() const {
+    std::vector<int> ids;
+    for (const auto& [id, event] : KORVA_DataManager::getSharedInstance().requestIdCallbacks) ids.push_back(std::stoi(id));
+    return ids;
+  }
+  std::vector<host::Notification> posted;
+};
+
+TEST_F(DataManagerBatchesOnServer, TheProfileBatchAsksSevenThingsOfTheUserAndTwoOfAFriendAndPostsOnce) {
+  SocialUser self = GetCurrentSocialUserForUI();
+  self.avatar = std::make_shared<IdentityAvatar>();  // no avatar request of its own
+  SocialUser friendUser;
+  friendUser.qzmobileUserId = "U9";
+  friendUser.velmarId = "1009";
+  friendUser.avatar = std::make_shared<IdentityAvatar>();
+  const struct {
+    const char* name;
+    const SocialUser* user;
+    size_t requests;
+  } cases[] = {{"signed-in user", &self, 7}, {"friend", &friendUser, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    posted.clear();
+    dm().requestIdCallbacks.clear();
+    dm().fetchProfileBatch(*c.user);
+    const std::vector<int> ids = registered();
+    EXPECT_EQ(ids.size(), c.requests);
+    // Every request answered by the server and its id freed; one post for the batch.
+    ASSERT_TRUE(await([&] {
+      for (int id : ids)
+        if (IsRequestIdInUse(id)) return false;
+      return count("DM_PROFILE_DATA_RETRIEVED") > 0;
+    }));
+    advanceMs(1000);
+    EXPECT_EQ(count("DM_PROFILE_DATA_RETRIEVED"), 1u);
+    EXPECT_TRUE(dm().mCalls.empty());
+    ASSERT_TRUE(dm().mMyProfile);
+    EXPECT_EQ(dm().mMyProfile->velmarId, c.user->velmarId);
+  }
+  // The server's gallery reached the data manager with the signed-in user's batch.
+  EXPECT_GE(server.requestCount("/avatar/gallery/31/avatars"), 1u);
+  EXPECT_EQ(server.requestCount("/user/api/core/getUserProfile"), 2u);
+}
+
+// Cancelling spares the outstanding logout: its request still runs to its end on the
+// server and signs the user out. Every other call is dropped: the profile batch, answered
+// or not, never posts.
+TEST_F(DataManagerBatchesOnServer, CancellingSparesAnOutstandingLogoutAndDropsTheRest) {
+  SignInServices services(server);  // the anonymous login after the logout
+  SocialUser self = GetCurrentSocialUserForUI();
+  self.avatar = std::make_shared<IdentityAvatar>();
+  dm().userLogout();
+  ASSERT_GE(gUserLogoutRequestId, 0);
+  dm().fetchProfileBatch(self);
+  const std::vector<int> batch = registered();
+  ASSERT_EQ(batch.size(), 7u);
+  dm().cancelAllPendingNetworkRequests();
+  const int logout = gUserLogoutRequestId;
+  EXPECT_TRUE(IsRequestMapped(logout));
+  for (int id : batch) EXPECT_FALSE(IsRequestMapped(id)) << id;
+  ASSERT_TRUE(await([&] { return !IsRequestIdInUse(logout); }));
+  EXPECT_GE(services.count("anonUid") + services.count("isUidAnon"), 1u);
+  advanceMs(2000);
+  EXPECT_FALSE(IdentityModuleIsLoggedIn());
+  EXPECT_EQ(count("DM_PROFILE_DATA_RETRIEVED"), 0u);
+  // Only persistent registrations (none in this fixture) survive the cancel.
+  for (const auto& call : dm().mCalls) EXPECT_EQ(call->mFunctionName.rfind("notify", 0), 0u);
+}
+
+}  // namespace
