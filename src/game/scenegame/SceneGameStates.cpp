@@ -428,14 +428,15 @@ void SceneGame::handleStateEvent(int32_t type, const midp::array<int32_t>& data)
         ZibState* sim = getSimulation();
         AppEngine* a = getApp();
         if (sim && sim->canBePromoted()) {
-          offerJobLevel(sim->getCareer(0), sim->getCareerLevel(0) + 1, false);
-          setState(STATE_PLAY);
+          offerCareer(sim->getCareer(0), sim->getCareerLevel(0) + 1, true);
         } else if (!a || a->randomPercent() >= 15) {
           setState(STATE_PLAY);
         } else {
-          // A random story event: its dialog comes with the story screens.
-          record("storyEvent", sim ? sim->pickRandomEvent() : -1, 0, 0);
-          setState(STATE_PLAY);
+          const int32_t event = sim ? sim->pickRandomEvent() : -1;
+          if (event >= 0)
+            startEventDialog(event, -1);
+          else
+            setState(STATE_PLAY);  // no event fits now
         }
       }
       break;
