@@ -50,7 +50,8 @@ void SceneGame::showPromotionRequirements(int32_t career, int32_t level) {
 void SceneGame::confirmQuitCareer() {
   ZibState* sim = getSimulation();
   const int32_t career = sim ? sim->getCareer(0) : -1;
-  showConfirm(2806, career >= 0 ? sim->getCareerLevelNameId(career, sim->getCareerLevel(0)) : kQuitTitleFallback);
+  showConfirm(2806,
+              career >= 0 ? sim->getCareerLevelNameId(career, sim->getCareerLevel(0)) : kQuitTitleFallback);
   setState(STATE_QUIT_JOB);
 }
 
@@ -81,7 +82,8 @@ void SceneGame::showEventDialogStep(int32_t step) {
       Scene::showConfirm(sim && storyEvent >= 0 ? sim->getEventTextId(storyEvent) : -1, title);
       break;
     case 1:
-      Scene::showMessage(sim && storyEvent >= 0 ? sim->getEventOutcomeTextId(storyEvent, storyOutcome) : -1, title);
+      Scene::showMessage(sim && storyEvent >= 0 ? sim->getEventOutcomeTextId(storyEvent, storyOutcome) : -1,
+                         title);
       break;
     case 2:
       Scene::showMessage(sim && storyQuest >= 0 ? sim->getQuestNameId(storyQuest) : -1, title);
@@ -132,17 +134,27 @@ void SceneGame::paintPatternStrip(midp::Graphics* g) { paintPlayView(g); }
 void SceneGame::onMenuMapInput(int32_t type, const midp::array<int32_t>& data) {
   if (isKeyEvent(type, data, 2)) setMenuPage(13);
 }
-void SceneGame::onCataloguePageInput(int32_t type, const midp::array<int32_t>& data) { onMenuMapInput(type, data); }
-void SceneGame::onObjectChoiceInput(int32_t type, const midp::array<int32_t>& data) { onMenuMapInput(type, data); }
+void SceneGame::onCataloguePageInput(int32_t type, const midp::array<int32_t>& data) {
+  onMenuMapInput(type, data);
+}
+void SceneGame::onObjectChoiceInput(int32_t type, const midp::array<int32_t>& data) {
+  onMenuMapInput(type, data);
+}
 void SceneGame::onBuyConfirmInput(int32_t type, const midp::array<int32_t>& data) {
   if (isKeyEvent(type, data, 0x66)) setMenuPage(2);
 }
-void SceneGame::onSellConfirmInput(int32_t type, const midp::array<int32_t>& data) { onBuyConfirmInput(type, data); }
+void SceneGame::onSellConfirmInput(int32_t type, const midp::array<int32_t>& data) {
+  onBuyConfirmInput(type, data);
+}
 void SceneGame::onUpgradeConfirmInput(int32_t type, const midp::array<int32_t>& data) {
   if (isKeyEvent(type, data, 0x66)) setMenuPage(13);
 }
-void SceneGame::onCategoryPageInput(int32_t type, const midp::array<int32_t>& data) { onMenuMapInput(type, data); }
-void SceneGame::onPatternListInput(int32_t type, const midp::array<int32_t>& data) { onMenuMapInput(type, data); }
+void SceneGame::onCategoryPageInput(int32_t type, const midp::array<int32_t>& data) {
+  onMenuMapInput(type, data);
+}
+void SceneGame::onPatternListInput(int32_t type, const midp::array<int32_t>& data) {
+  onMenuMapInput(type, data);
+}
 void SceneGame::onPatternConfirmInput(int32_t type, const midp::array<int32_t>& data) {
   onUpgradeConfirmInput(type, data);
 }

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <condition_variable>
 #include <mutex>
+#include <map>
 #include <set>
 #include <thread>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "support/TestSupport.h"
 #include "game/life/LifeTestSupport.h"
 #include "game/ui/DialogPanel.h"
+#include "game/ui/UiRenderer.h"
 #include "runtime/ByteArrayInputStream.h"
 #include "runtime/DataInputStream.h"
 
@@ -480,6 +482,57 @@ midp::array<int32_t> tapAt(int32_t x, int32_t y) {
   d[1] = x;
   d[2] = y;
   return d;
+}
+
+// The loaded home holds its way to the town (visitors arrive there) and no start marker:
+// the markers only place the persons on a house map.
+TEST_F(SceneGameTest, TheHomeHoldsItsTownObjectAndNoStartMarkers) {
+  loadIntoPlay();
+  MapObject* town = game->findMapObjectOfType(MapObject::TYPE_TOWN);
+  ASSERT_NE(town, nullptr);
+  EXPECT_TRUE(town->hasDefFlag(MapObject::DEF_PLAIN));
+  for (int32_t i = 0; i < game->getMapObjects()->size(); ++i) {
+    const int32_t type = game->getMapObjects()->elementAt(i)->getType();
+    EXPECT_TRUE(type != 2 && type != 3) << "start marker on the house map";
+  }
+  MapObjectZib* visitor = game->spawnZibAtObject(1, town, 3);
+  ASSERT_NE(visitor, nullptr);
+  EXPECT_EQ(visitor->getX() >> 21, town->getX() >> 21);
+  EXPECT_EQ(visitor->getY() >> 21, town->getY() >> 21);
+}
+
+// The game's images (groups 16-1024) are never images another scene uses, so the unload of
+// 2032 when the game ends leaves the menu's and the shared images loaded; between two
+// game scenes group 16 stays.
+TEST_F(SceneGameTest, EndingUnloadsOnlyTheGamesOwnImages) {
+  testsupport::TempDir home;
+  const host::DirectoryRoots previous = host::directoryRoots();
+  host::setDirectoryRoots({ZIBS_SAMPLE_BUNDLE, home.path().string()});
+  app.loadResourceGroupTable();
+  const midp::array<int32_t>& table = app.getUiImageGroups();
+  ASSERT_GT(table.length, 0);
+  std::map<int32_t, int32_t> bits;
+  for (int32_t i = 0; i + 1 < table.length; i += 2) bits[table[i]] |= table[i + 1];
+  std::vector<int32_t> gameImages, otherImages;
+  for (const auto& [image, mask] : bits) {
+    if (mask & SceneGame::kGroupsAll)
+      EXPECT_EQ(mask & ~SceneGame::kGroupsAll, 0) << "image " << image << " is shared with another scene";
+    ((mask & SceneGame::kGroupsAll) ? gameImages : otherImages).push_back(image);
+  }
+  ASSERT_FALSE(gameImages.empty());
+  UiRenderer* ui = app.getUiRenderer();
+  app.loadResourceGroupFully(15);  // the shared, loading-screen and menu images
+  ASSERT_TRUE(loadFully());
+  const int32_t sharedGameImage = 256 + 16;  // group 16: the in-game screens of every map
+  EXPECT_TRUE(ui->isImageLoaded(sharedGameImage));
+  game->end(2, 98);
+  EXPECT_TRUE(ui->isImageLoaded(sharedGameImage)) << "kept for the next game scene";
+  game->start(-1);
+  ASSERT_TRUE(loadFully());
+  game->end(1, -1);
+  for (int32_t image : gameImages) EXPECT_FALSE(ui->isImageLoaded(image)) << image;
+  for (int32_t image : otherImages) EXPECT_TRUE(ui->isImageLoaded(image)) << image;
+  host::setDirectoryRoots(previous);
 }
 
 // Each dialog state's keys lead where they should; the state's own effects follow.
