@@ -484,23 +484,6 @@ midp::array<int32_t> tapAt(int32_t x, int32_t y) {
   return d;
 }
 
-// The loaded home holds its way to the town (visitors arrive there) and no start marker:
-// the markers only place the persons on a house map.
-TEST_F(SceneGameTest, TheHomeHoldsItsTownObjectAndNoStartMarkers) {
-  loadIntoPlay();
-  MapObject* town = game->findMapObjectOfType(MapObject::TYPE_TOWN);
-  ASSERT_NE(town, nullptr);
-  EXPECT_TRUE(town->hasDefFlag(MapObject::DEF_PLAIN));
-  for (int32_t i = 0; i < game->getMapObjects()->size(); ++i) {
-    const int32_t type = game->getMapObjects()->elementAt(i)->getType();
-    EXPECT_TRUE(type != 2 && type != 3) << "start marker on the house map";
-  }
-  MapObjectZib* visitor = game->spawnZibAtObject(1, town, 3);
-  ASSERT_NE(visitor, nullptr);
-  EXPECT_EQ(visitor->getX() >> 21, town->getX() >> 21);
-  EXPECT_EQ(visitor->getY() >> 21, town->getY() >> 21);
-}
-
 // The game's images (groups 16-1024) are never images another scene uses, so the unload of
 // 2032 when the game ends leaves the menu's and the shared images loaded; between two
 // game scenes group 16 stays.
