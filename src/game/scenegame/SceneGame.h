@@ -17,6 +17,7 @@
 #include "runtime/Thread.h"
 #include "runtime/VectorSE.h"
 
+class InfoPanel;
 class MapObjectZib;
 class ZibState;
 class ZibWorld;
@@ -498,6 +499,127 @@ class SceneGame : public Scene {
   int32_t getTutorialStep() const { return tutorialStep; }
   void setTutorialStep(int32_t step);
 
+  // ---- states 7-19, the popups' item and story fields, the tutorial steps
+  // (SceneGameStates.cpp, SceneGameTutorial.cpp). The screens' own painters and input
+  // handlers live in SceneGameScreenForms.cpp until their files bring them.
+  static constexpr int32_t STATE_MENU_PAGE = 7;
+  static constexpr int32_t STATE_INFO_PANEL = 8;
+  static constexpr int32_t STATE_CAREER_OFFER = 10;
+  static constexpr int32_t STATE_PROMOTION_NEEDS = 12;
+  static constexpr int32_t STATE_QUIT_JOB = 13;
+  static constexpr int32_t STATE_DREAM_OFFER = 14;
+  static constexpr int32_t STATE_ITEM_RECEIVED = 15;
+  static constexpr int32_t STATE_SHOP = 17;
+  static constexpr int32_t STATE_STORY = 18;
+  // HUD elements the tutorial unlocks one by one (bits of getHudMask).
+  static constexpr int32_t HUD_ACTIONS = 1, HUD_NEEDS = 4, HUD_DREAMS = 8, HUD_ZOOM = 16, HUD_PERSON = 64;
+
+  // In-game menu pages (state 7) and shop pages (state 17).
+  void setMenuPage(int32_t page);
+  int32_t getMenuPage() const { return menuPage; }
+  void setShopPage(int32_t page);
+  int32_t getShopPage() const { return shopPage; }
+  void handleMenuPageEvent(int32_t type, const midp::array<int32_t>& data);
+  void updateMenuPage(int32_t ms);
+  // The pause menu over any state: kind 0 the list, 1 save, 2 save and quit, 3 music.
+  void showMediaMenu();
+  void closeMediaMenu() { mediaMenuOpen = false; }
+  bool isMediaMenuOpen() const { return mediaMenuOpen; }
+  int32_t getMediaMenuKind() const { return mediaMenuKind; }
+  void handleMediaMenuEvent(int32_t type, const midp::array<int32_t>& data);
+  void updateMediaMenu(int32_t ms);
+  // The career offer (state 10), its requirements (state 12) and quitting (state 13).
+  void setOfferedCareer(int32_t career, int32_t level) {
+    offeredCareer = career;
+    offeredCareerLevel = level;
+  }
+  int32_t getOfferedCareer() const { return offeredCareer; }
+  int32_t getOfferedCareerLevel() const { return offeredCareerLevel; }
+  int32_t getShiftPay() const { return shiftPay; }
+  // The item-received popup (state 15), shown when nothing more urgent waits.
+  void setItemPopup(int32_t item, int32_t count, int32_t title, int32_t body);
+  int32_t getPopupItem() const { return popupItem; }
+  // Story dialogs (state 18): a random event or a quest, steps 0-4.
+  int32_t getStoryStep() const { return storyStep; }
+  int32_t getStoryEvent() const { return storyEvent; }
+  int32_t getStoryOutcome() const { return storyOutcome; }
+  void setQuestDialogPending(int32_t quest) {
+    storyQuest = quest;
+    questDialogPending = true;
+  }
+  void setDreamRewardPending() { dreamRewardPending = true; }
+  void setMiniGameAmbientSound(int32_t sound, int32_t minMs, int32_t maxMs) {
+    miniGameAmbient[0] = sound;
+    miniGameAmbient[1] = minMs;
+    miniGameAmbient[2] = maxMs;
+    miniGameAmbientMs = maxMs;
+  }
+  int32_t getMiniGameState() const { return miniGameState; }
+  int32_t getMiniGameKind() const { return miniGameKind; }
+  void updateMiniGame(int32_t ms);
+
+  // The tutorial: the per-frame check of the step (state 21), its messages (follow-up 6),
+  // the HUD elements it has unlocked and the person-panel button's pulse.
+  void updateTutorial(int32_t ms);
+  void showTutorialMessage(int32_t body, int32_t title);
+  int32_t getHudMask() const { return hudMask; }
+  bool isHudElementShown(int32_t bit) const { return (hudMask & bit) != 0; }
+  float getTutorialPulseScale() const { return tutorialPulseScale; }
+  int32_t getTutorialTimer() const { return tutorialTimer; }
+  // The action menu calls it when the player chooses an action (tutorial step 4 waits).
+  void notePlayerActionChosen() { playerActionChosen = true; }
+  // The HUD's person-panel button in tutorial step 10: the panel on page 3 behind the
+  // step's message.
+  void openTutorialPersonPanel();
+
+  // ---- the screens' entry points (least forms in SceneGameScreenForms.cpp; the HUD,
+  // build, day, mini-game, shop and sequence files replace them).
+  void paintHud(midp::Graphics* g);
+  void openInfoPanel(int32_t page);
+  void offerDream(int32_t goal);
+  void offerCareer(int32_t career, int32_t level, bool checkRequirements);
+  void showPromotionRequirements(int32_t career, int32_t level);
+  void confirmQuitCareer();
+  void refreshPlayerVehicle();
+  void startEventDialog(int32_t event, int32_t person);
+  void startQuestDialog(int32_t quest, int32_t giver);
+  void showEventDialogStep(int32_t step);
+  void upgradeHomeRequest();
+  void onActionMenuBack();
+  void onActionMenuSelect();
+  // The first action of the player's queue (0: none).
+  int32_t firstQueuedPlayerAction() const;
+  void openMediaMenu(int32_t kind);
+  void onMenuCommand(int32_t item);
+  void paintMediaMenu(midp::Graphics* g);
+  void paintCataloguePage(midp::Graphics* g);
+  void paintMoneyBadge(midp::Graphics* g);
+  void paintPriceDialog(midp::Graphics* g);
+  void paintUpgradeDialog(midp::Graphics* g);
+  void paintMenuMainPage(midp::Graphics* g);
+  void paintCategoryPage(midp::Graphics* g);
+  void paintPatternStrip(midp::Graphics* g);
+  void onMenuMapInput(int32_t type, const midp::array<int32_t>& data);
+  void onCataloguePageInput(int32_t type, const midp::array<int32_t>& data);
+  void onObjectChoiceInput(int32_t type, const midp::array<int32_t>& data);
+  void onBuyConfirmInput(int32_t type, const midp::array<int32_t>& data);
+  void onSellConfirmInput(int32_t type, const midp::array<int32_t>& data);
+  void onUpgradeConfirmInput(int32_t type, const midp::array<int32_t>& data);
+  void onCategoryPageInput(int32_t type, const midp::array<int32_t>& data);
+  void onPatternListInput(int32_t type, const midp::array<int32_t>& data);
+  void onPatternConfirmInput(int32_t type, const midp::array<int32_t>& data);
+  void enterMenuPageContent(int32_t page, int32_t oldPage);
+  void paintMiniGameFrame(midp::Graphics* g);
+  void paintMiniGameKind(midp::Graphics* g);
+  void handleMiniGameInput(int32_t type, const midp::array<int32_t>& data);
+  void updateMiniGameKind(int32_t ms);
+  void fillShopList();
+  void paintShop(midp::Graphics* g);
+  void paintShopReceipt(midp::Graphics* g);
+  void handleShopInput(int32_t type, const midp::array<int32_t>& data);
+  void handleShopReceiptInput(int32_t type, const midp::array<int32_t>& data);
+  void paintCameraSequence(midp::Graphics* g);
+
  private:
   void openMessageBox(int32_t body, int32_t title, int32_t followUp);
   void queueHintOnce(int32_t hint);
@@ -546,6 +668,38 @@ class SceneGame : public Scene {
   int32_t houseHintTimer = 300000;
   int32_t tutorialStep = 0;
   int32_t hudMask = -1;
+  // states 7-19 and the tutorial steps
+  void paintDialogState(midp::Graphics* g);
+  void paintInfoPanel(midp::Graphics* g);
+  void paintCareerOffer(midp::Graphics* g);
+  void paintShiftPay(midp::Graphics* g);
+  void paintPromotionNeeds(midp::Graphics* g);
+  void paintMenuPage(midp::Graphics* g);
+  void paintMiniGame(midp::Graphics* g);
+  void paintShopState(midp::Graphics* g);
+  void paintCameraSequenceState(midp::Graphics* g);
+  void paintDimmedDialog(midp::Graphics* g, int32_t listKind);
+  void handleStoryEvent(int32_t type, const midp::array<int32_t>& data);
+  void handlePlayEvent(int32_t type, const midp::array<int32_t>& data);
+  void takeOfferedCareer();
+  int32_t mediaMenuKind = 0;
+  int32_t menuPage = 0;
+  int32_t shopPage = -1;
+  int32_t shopPressMs[2] = {0, 0};
+  int32_t offeredCareer = -1, offeredCareerLevel = 0;
+  int32_t shiftPay = 0;
+  int32_t popupItem = -1, popupItemCount = 0, popupItemTitle = 0, popupItemBody = 0;
+  bool questDialogPending = false;
+  bool dreamRewardPending = false;
+  int32_t storyStep = 4, storyEvent = -1, storyOutcome = 0, storyQuest = -1, storyPerson = -1;
+  int32_t categoryBlinkMs = 0;
+  int32_t miniGameAmbient[3] = {-1, 0, 0};
+  int32_t miniGameAmbientMs = 0;
+  int32_t tutorialTimer = 0;
+  bool tutorialFlag = false;
+  bool playerActionChosen = false;
+  float tutorialPulseScale = 1.0f, tutorialPulseSpeed = 0.3f;
+  midp::ReferenceCountedPointer<InfoPanel> infoPanel;
   // ---- camera, touches and pointer mapping -------------------------------------------
   void panCamera(const midp::array<int32_t>& data);
   void twistAndTiltCamera(const midp::array<int32_t>& data);

@@ -2,6 +2,7 @@
 // steps. Hint bits live in the game slot, so a hint shows once per game.
 #include "game/life/ZibState.h"
 #include "game/scenegame/SceneGame.h"
+#include "game/ui/DialogPanel.h"
 #include "host/foundation/Log.h"
 #include "platform/engine/AppEngine.h"
 
@@ -60,9 +61,26 @@ bool SceneGame::showNextPopup() {
     if (sim) sim->startUpdateHold();
     return true;
   }
+  if (questDialogPending) {
+    questDialogPending = false;
+    storyEvent = -1;
+    setState(STATE_STORY);
+    showEventDialogStep(3);
+    return true;
+  }
+  if (popupItem != -1) {
+    setState(STATE_ITEM_RECEIVED);
+    return true;
+  }
   if (!sim) return false;
   if (sim->takeLifetimeWishDone()) {
     showMessageThen(2915, 2907, 8);
+    return true;
+  }
+  if (dreamRewardPending) {
+    dreamRewardPending = false;
+    if (a) a->setAllDreamsRewardGiven();
+    showMessageThen(2901, 2848, 0);
     return true;
   }
   if (sim->checkProgressStageUp()) {
@@ -79,8 +97,7 @@ bool SceneGame::showNextPopup() {
     const int32_t goal = sim->getOfferedWish();
     if (goal != -1) {
       if (teachesCooking(goal)) queueHint(30);
-      // The offer's dialog is the HUD's; it picks the request up.
-      record("offerDream", goal, 0, 0);
+      offerDream(goal);
       return true;
     }
   }
@@ -93,7 +110,16 @@ bool SceneGame::showNextPopup() {
   return true;
 }
 
-void SceneGame::acknowledgePopup() { popupShowing = false; }
+void SceneGame::acknowledgePopup() {
+  popupShowing = false;
+  // The not-enough-money hint covered a page's own dialog: the page shows it again.
+  DialogPanel* d = getDialogPanel();
+  if (!d || d->getTitleId() != 3217) return;
+  if (gameState == STATE_MENU_PAGE)
+    setMenuPage(menuPage);
+  else if (gameState == STATE_SHOP)
+    setShopPage(shopPage);
+}
 
 void SceneGame::declineTutorial() {
   AppEngine* a = getApp();
@@ -103,21 +129,4 @@ void SceneGame::declineTutorial() {
   }
   setState(STATE_PLAY);
   queueHint(35);
-}
-
-void SceneGame::setTutorialStep(int32_t step) {
-  ZibState* sim = getSimulation();
-  switch (step) {
-    case 0:
-      if (sim) sim->resetNeedsToHalf();
-      hudMask = 0;
-      tutorialStep = step;
-      showMessageThen(2129, 2128, 6);
-      if (sim) sim->startUpdateHold();
-      return;
-    default:
-      // The later steps wait on the HUD, the action menu and the person panel.
-      break;
-  }
-  tutorialStep = step;
 }

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <condition_variable>
 #include <mutex>
+#include <map>
 #include <set>
 #include <thread>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "support/TestSupport.h"
 #include "game/life/LifeTestSupport.h"
 #include "game/ui/DialogPanel.h"
+#include "game/ui/UiRenderer.h"
 #include "runtime/ByteArrayInputStream.h"
 #include "runtime/DataInputStream.h"
 
@@ -468,6 +470,313 @@ TEST_F(SceneGameTest, TheBoardsSourceRoundTripsThroughTheToolAndTheGame) {
     ASSERT_TRUE(repairboards::fromJson(nlohmann::json::parse(bad), boards, error)) << bad;
     EXPECT_FALSE(repairboards::write(boards, bytes, error)) << bad;
   }
+}
+
+}  // namespace
+
+namespace {
+int32_t dialogTitle(SceneGame* game) { return game->getDialogPanel() ? game->getDialogPanel()->getTitleId() : -2; }
+int32_t dialogText(SceneGame* game) { return game->getDialogPanel() ? game->getDialogPanel()->getTextId() : -2; }
+midp::array<int32_t> tapAt(int32_t x, int32_t y) {
+  midp::array<int32_t> d(3);
+  d[1] = x;
+  d[2] = y;
+  return d;
+}
+
+// The game's images (groups 16-1024) are never images another scene uses, so the unload of
+// 2032 when the game ends leaves the menu's and the shared images loaded; between two
+// game scenes group 16 stays.
+TEST_F(SceneGameTest, EndingUnloadsOnlyTheGamesOwnImages) {
+  testsupport::TempDir home;
+  const host::DirectoryRoots previous = host::directoryRoots();
+  host::setDirectoryRoots({ZIBS_SAMPLE_BUNDLE, home.path().string()});
+  app.loadResourceGroupTable();
+  const midp::array<int32_t>& table = app.getUiImageGroups();
+  ASSERT_GT(table.length, 0);
+  std::map<int32_t, int32_t> bits;
+  for (int32_t i = 0; i + 1 < table.length; i += 2) bits[table[i]] |= table[i + 1];
+  std::vector<int32_t> gameImages, otherImages;
+  for (const auto& [image, mask] : bits) {
+    if (mask & SceneGame::kGroupsAll)
+      EXPECT_EQ(mask & ~SceneGame::kGroupsAll, 0) << "image " << image << " is shared with another scene";
+    ((mask & SceneGame::kGroupsAll) ? gameImages : otherImages).push_back(image);
+  }
+  ASSERT_FALSE(gameImages.empty());
+  UiRenderer* ui = app.getUiRenderer();
+  app.loadResourceGroupFully(15);  // the shared, loading-screen and menu images
+  ASSERT_TRUE(loadFully());
+  const int32_t sharedGameImage = 256 + 16;  // group 16: the in-game screens of every map
+  EXPECT_TRUE(ui->isImageLoaded(sharedGameImage));
+  game->end(2, 98);
+  EXPECT_TRUE(ui->isImageLoaded(sharedGameImage)) << "kept for the next game scene";
+  game->start(-1);
+  ASSERT_TRUE(loadFully());
+  game->end(1, -1);
+  for (int32_t image : gameImages) EXPECT_FALSE(ui->isImageLoaded(image)) << image;
+  for (int32_t image : otherImages) EXPECT_TRUE(ui->isImageLoaded(image)) << image;
+  host::setDirectoryRoots(previous);
+}
+
+// Each dialog state's keys lead where they should; the state's own effects follow.
+TEST_F(SceneGameTest, DialogStatesTakeTheirKeys) {
+  loadIntoPlay();
+  struct Row {
+    int32_t state, keyBits, nextState;
+  } rows[] = {
+      {SceneGame::STATE_INFO_PANEL, 128, SceneGame::STATE_PLAY},
+      {SceneGame::STATE_INFO_PANEL, 1024, SceneGame::STATE_CONFIRM_TRAVEL},  // goHome asks first
+      {SceneGame::STATE_INFO_PANEL, 512, SceneGame::STATE_CONFIRM_TRAVEL},   // the town, confirmed
+      {SceneGame::STATE_INFO_PANEL, 32, SceneGame::STATE_INFO_PANEL},        // not a panel key
+      {SceneGame::STATE_CAREER_OFFER, 64, SceneGame::STATE_PLAY},
+      {SceneGame::STATE_PROMOTION_NEEDS, 4, SceneGame::STATE_PLAY},
+      {SceneGame::STATE_PROMOTION_NEEDS, 64, SceneGame::STATE_PROMOTION_NEEDS},
+      {SceneGame::STATE_QUIT_JOB, 64, SceneGame::STATE_PLAY},
+      {SceneGame::STATE_DREAM_OFFER, 2, SceneGame::STATE_PLAY},
+      {SceneGame::STATE_ITEM_RECEIVED, 4, SceneGame::STATE_PLAY},
+  };
+  for (const Row& r : rows) {
+    game->setState(r.state);
+    game->handleEvent(Scene::EVENT_KEY, keys(r.keyBits));
+    EXPECT_EQ(game->getState(), r.nextState) << r.state << " keys " << r.keyBits;
+  }
+  EXPECT_EQ(game->getNextSceneParam(), 98);
+
+  // Taking a career: the offered career and level become the player's.
+  const int32_t career = 0, last = state->getCareerLevelCount(career) - 1;
+  game->offerCareer(career, last, false);
+  ASSERT_EQ(game->getState(), SceneGame::STATE_CAREER_OFFER);
+  game->handleEvent(Scene::EVENT_KEY, keys(32));
+  EXPECT_EQ(game->getState(), SceneGame::STATE_PLAY);
+  EXPECT_EQ(state->getCareer(0), career);
+  EXPECT_EQ(state->getCareerLevel(0), last);
+
+  // Quitting: the career goes, the goodbye box shows in the same state until OK.
+  game->confirmQuitCareer();
+  EXPECT_EQ(dialogText(game), 2806);
+  game->handleEvent(Scene::EVENT_KEY, keys(32));
+  EXPECT_EQ(state->getCareer(0), -1);
+  EXPECT_EQ(dialogText(game), 2807);
+  EXPECT_EQ(game->getState(), SceneGame::STATE_QUIT_JOB);
+  game->handleEvent(Scene::EVENT_KEY, keys(4));
+  EXPECT_EQ(game->getState(), SceneGame::STATE_PLAY);
+
+  // A dream offer taken with a free slot; its close goes back to the tutorial in step 9.
+  state->offerNewWish();
+  const int32_t goal = state->getOfferedWish();
+  ASSERT_NE(goal, -1);
+  game->offerDream(goal);
+  EXPECT_EQ(dialogTitle(game), 2629);
+  game->handleEvent(Scene::EVENT_KEY, keys(32));
+  EXPECT_EQ(game->getState(), SceneGame::STATE_PLAY);
+  EXPECT_NE(state->findWishSlot(goal), -1);
+  game->setTutorialStep(9);
+  game->offerDream(-1);
+  game->handleEvent(Scene::EVENT_KEY, keys(4));
+  EXPECT_EQ(game->getState(), SceneGame::STATE_TUTORIAL);
+  EXPECT_EQ(game->getTutorialStep(), 9);
+
+  // The camera sequence's step 3 waits for a tap.
+  game->startCameraSequence(1);
+  game->setCameraSequenceStep(3);
+  game->handleEvent(Scene::EVENT_TAP, tapAt(100, 100));
+  EXPECT_EQ(game->getCameraSequenceStep(), 4);
+}
+
+// Shift pay: a possible promotion comes first; otherwise 85 in 100 ends back in play and
+// the rest in a story event whose steps run to their end.
+TEST_F(SceneGameTest, ShiftPayLeadsToPromotionPlayOrAStoryEvent) {
+  loadIntoPlay();
+  state->setCareer(0, 0);
+  int32_t stories = 0, plays = 0;
+  for (int32_t i = 0; i < 200; ++i) {
+    game->setState(SceneGame::STATE_SHIFT_PAY);
+    game->handleEvent(Scene::EVENT_KEY, keys(4));
+    if (game->getState() == SceneGame::STATE_STORY) {
+      ++stories;
+      EXPECT_EQ(game->getStoryStep(), 0);
+      game->handleEvent(Scene::EVENT_KEY, keys(32));  // accepted: the outcome
+      EXPECT_EQ(game->getStoryStep(), 1);
+      game->handleEvent(Scene::EVENT_KEY, keys(4));
+      EXPECT_EQ(game->getStoryStep(), 4);
+      // The outcome's own news (money, a relationship) may follow as a message.
+      if (game->getState() == SceneGame::STATE_MESSAGE) game->handleEvent(Scene::EVENT_KEY, keys(4));
+      EXPECT_EQ(game->getState(), SceneGame::STATE_PLAY);
+    } else {
+      EXPECT_EQ(game->getState(), SceneGame::STATE_PLAY);
+      ++plays;
+    }
+  }
+  EXPECT_GT(stories, 10);
+  EXPECT_LT(stories, 55);
+  EXPECT_EQ(stories + plays, 200);
+}
+
+// The popup chain: a hint first, then a quest's completion, an item, the all-dreams reward.
+TEST_F(SceneGameTest, PopupsShowOneAtATimeInTheirOrder) {
+  loadIntoPlay();
+  while (game->showNextPopup()) {
+    if (game->isPopupShowing()) game->acknowledgePopup();
+    game->setState(SceneGame::STATE_PLAY);
+  }
+  game->setDreamRewardPending();
+  game->setItemPopup(31, 1, 2590, 2817);
+  game->setQuestDialogPending(0);
+  game->queueHint(9);
+  ASSERT_TRUE(game->showNextPopup());
+  EXPECT_TRUE(game->isPopupShowing());
+  game->handleEvent(Scene::EVENT_KEY, keys(4));
+  ASSERT_TRUE(game->showNextPopup());
+  EXPECT_EQ(game->getState(), SceneGame::STATE_STORY);
+  EXPECT_EQ(game->getStoryStep(), 3);
+  EXPECT_EQ(dialogText(game), state->getQuestTextId(0));
+  ASSERT_TRUE(game->showNextPopup());
+  EXPECT_EQ(game->getState(), SceneGame::STATE_ITEM_RECEIVED);
+  EXPECT_EQ(dialogText(game), 2817);
+  EXPECT_EQ(dialogTitle(game), 2590);
+  game->handleEvent(Scene::EVENT_KEY, keys(4));
+  EXPECT_EQ(game->getPopupItem(), -1);
+  ASSERT_TRUE(game->showNextPopup());
+  EXPECT_EQ(dialogText(game), 2901);
+  EXPECT_TRUE(app.isAllDreamsRewardGiven());
+  game->handleEvent(Scene::EVENT_KEY, keys(4));
+  EXPECT_FALSE(game->showNextPopup());
+}
+
+// The menu pages: the main page's buttons, the timed page 6, and the not-enough-money
+// hint in the shop bringing its page's own box back when acknowledged.
+TEST_F(SceneGameTest, MenuAndShopPagesLeadOnAndComeBackAfterTheMoneyHint) {
+  loadIntoPlay();
+  game->setState(SceneGame::STATE_MENU_PAGE);
+  game->setMenuPage(13);
+  game->handleEvent(Scene::EVENT_KEY, keys(0x10000));
+  EXPECT_EQ(game->getMenuPage(), 1);
+  EXPECT_TRUE(app.isHintShown(26));
+  EXPECT_EQ(game->getPickMask(), 4);
+  game->setMenuPage(13);
+  game->handleEvent(Scene::EVENT_KEY, keys(0x8000));
+  EXPECT_EQ(game->getMenuPage(), 15);
+  EXPECT_TRUE(app.isHintShown(32));
+  game->setMenuPage(6);
+  for (int32_t i = 0; i < 93; ++i) game->update(16);  // 1488 ms
+  EXPECT_EQ(game->getMenuPage(), 6);
+  game->update(16);
+  EXPECT_EQ(game->getMenuPage(), 2);
+  // The hints of pages 1 and 15 showed meanwhile.
+  while (game->isPopupShowing()) game->handleEvent(Scene::EVENT_KEY, keys(4));
+  game->setMenuPage(13);
+  game->handleEvent(Scene::EVENT_KEY, keys(4));
+  EXPECT_EQ(game->getState(), SceneGame::STATE_PLAY);
+
+  game->setState(SceneGame::STATE_SHOP);
+  game->setShopPage(0);
+  EXPECT_EQ(requestCount("fillShopList"), 1);
+  game->setShopPage(1);
+  EXPECT_TRUE(game->isPopupShowing());
+  EXPECT_EQ(dialogTitle(game), 3217);
+  game->handleEvent(Scene::EVENT_KEY, keys(4));
+  EXPECT_FALSE(game->isPopupShowing());
+  EXPECT_EQ(dialogTitle(game), 3072);
+  game->handleEvent(Scene::EVENT_KEY, keys(4));
+  EXPECT_EQ(game->getShopPage(), 0);
+  game->setShopPage(-1);
+  EXPECT_EQ(game->getState(), SceneGame::STATE_PLAY);
+}
+
+// The tutorial end to end on the virtual clock: each step's message, check and HUD
+// element; two different gestures for step 2 (three pans are one); only HUD taps in 10.
+TEST_F(SceneGameTest, TheTutorialRunsItsStepsToTheEnd) {
+  ASSERT_TRUE(loadFully());
+  settleFade();
+  ASSERT_EQ(game->getState(), SceneGame::STATE_TUTORIAL_OFFER);
+  auto ack = [&] { game->handleEvent(Scene::EVENT_KEY, keys(4)); };
+  auto run = [&](int32_t ms) {
+    for (int32_t t = 0; t < ms; t += 16) game->update(16);
+  };
+  game->handleEvent(Scene::EVENT_KEY, keys(32));
+  EXPECT_EQ(game->getTutorialStep(), 0);
+  EXPECT_EQ(game->getHudMask(), 0);
+  EXPECT_EQ(dialogText(game), 2129);
+  ack();
+  EXPECT_EQ(game->getState(), SceneGame::STATE_TUTORIAL);
+  EXPECT_EQ(game->getTutorialStep(), 1);
+  EXPECT_EQ(game->getCameraMode(), SceneGame::CAMERA_TUTORIAL_LOOK);
+  for (int32_t i = 0; i < 1000 && game->getState() == SceneGame::STATE_TUTORIAL; ++i) game->update(16);
+  ASSERT_EQ(dialogText(game), 3195);
+  ack();
+  ASSERT_EQ(game->getTutorialStep(), 2);
+  EXPECT_TRUE(game->isHudElementShown(SceneGame::HUD_ZOOM));
+  // Taps are dropped in step 2; three pans do not advance it, a twist does.
+  const int32_t walksBefore = game->getPlayerZib()->getQueuedAction();
+  game->handleEvent(Scene::EVENT_TAP, tapAt(240, 200));
+  EXPECT_EQ(game->getPlayerZib()->getQueuedAction(), walksBefore);
+  midp::array<int32_t> pan(10), twist(10);
+  const int32_t panPoints[] = {0, 200, 100, 0, 0, 260, 100, 0, 0, 16};
+  const int32_t twistPoints[] = {0, 100, 100, 200, 100, 100, 140, 200, 60, 16};
+  for (int32_t i = 0; i < 10; ++i) pan[i] = panPoints[i], twist[i] = twistPoints[i];
+  for (int32_t i = 0; i < 3; ++i) game->handleEvent(Scene::EVENT_DRAG_MOVE, pan);
+  game->update(16);
+  EXPECT_EQ(game->getTutorialStep(), 2);
+  game->handleEvent(Scene::EVENT_TWO_FINGER_DRAG_MOVE, twist);
+  game->update(16);
+  EXPECT_EQ(dialogText(game), 3197);
+  ack();
+  ASSERT_EQ(game->getTutorialStep(), 4);
+  game->update(16);
+  EXPECT_EQ(game->getState(), SceneGame::STATE_TUTORIAL);
+  game->onActionMenuSelect();
+  game->update(16);
+  EXPECT_EQ(dialogText(game), 3199);
+  ack();
+  ASSERT_EQ(game->getTutorialStep(), 5);
+  EXPECT_TRUE(game->isHudElementShown(SceneGame::HUD_ACTIONS));
+  game->getPlayerZib()->finishAction();
+  game->update(16);
+  EXPECT_EQ(dialogText(game), 3201);
+  ack();
+  ASSERT_EQ(game->getTutorialStep(), 6);
+  EXPECT_EQ(state->getNeed(0), 0x22FFFF);
+  EXPECT_EQ(state->getNeed(1), 100 << 16);
+  run(2900);
+  EXPECT_EQ(game->getState(), SceneGame::STATE_TUTORIAL);
+  run(200);
+  EXPECT_EQ(dialogText(game), 2149);
+  ack();
+  ASSERT_EQ(game->getTutorialStep(), 7);
+  // A snack ordered, then done: hunger to 65 and the step's message.
+  MapObjectZib* player = game->getPlayerZib();
+  player->setCurrentAction(life::ACTION_WALKTO);
+  player->queueAction(life::ACTION_SNACK, nullptr, 0, 0);
+  game->updateTutorial(16);
+  EXPECT_EQ(game->getState(), SceneGame::STATE_TUTORIAL);
+  player->queueAction(0, nullptr, 0, 0);  // eaten: nothing left to do
+  player->setCurrentAction(0);
+  ASSERT_TRUE(player->isIdle());
+  game->updateTutorial(16);
+  EXPECT_EQ(dialogText(game), 3202);
+  EXPECT_EQ(state->getNeed(0), 65 << 16);
+  ack();
+  EXPECT_EQ(dialogText(game), 3204);
+  ack();
+  ASSERT_EQ(game->getTutorialStep(), 9);
+  run(5000);
+  ASSERT_EQ(game->getState(), SceneGame::STATE_DREAM_OFFER);
+  game->handleEvent(Scene::EVENT_KEY, keys(64));
+  EXPECT_EQ(game->getState(), SceneGame::STATE_TUTORIAL);
+  game->update(16);
+  EXPECT_EQ(dialogText(game), 3206);
+  ack();
+  ASSERT_EQ(game->getTutorialStep(), 10);
+  run(1000);
+  EXPECT_GE(game->getTutorialPulseScale(), 0.9f);
+  EXPECT_LE(game->getTutorialPulseScale(), 1.1f);
+  game->openTutorialPersonPanel();
+  EXPECT_EQ(dialogTitle(game), 3215);
+  ack();
+  EXPECT_EQ(game->getTutorialStep(), 11);
+  EXPECT_EQ(game->getState(), SceneGame::STATE_INFO_PANEL);
+  EXPECT_EQ(game->getHudMask(), -1);
+  EXPECT_TRUE(app.isTutorialDone());
 }
 
 }  // namespace

@@ -1,0 +1,181 @@
+// Least forms of the screens the state machine calls: the HUD, the person panel, the
+// action menu, the in-game menu pages, careers and story dialogs, the mini-games, the
+// shop and the camera sequences' pictures. Each does the least its caller needs (the
+// state changes and dialogs) and records the request; the files that bring a screen
+// replace its functions here.
+#include "game/life/MapObjectZib.h"
+#include "game/life/ZibState.h"
+#include "game/scenegame/SceneGame.h"
+#include "game/ui/InfoPanel.h"
+#include "platform/engine/AppEngine.h"
+
+namespace {
+constexpr int32_t kQuitTitleFallback = 2452;
+}  // namespace
+
+// ---- HUD, person panel, dreams
+void SceneGame::paintHud(midp::Graphics* /*g*/) {}
+
+void SceneGame::openInfoPanel(int32_t page) {
+  if (!infoPanel) {
+    infoPanel = new InfoPanel();
+    infoPanel->setOwner(this);
+  }
+  setState(STATE_INFO_PANEL);
+  infoPanel->open(page);
+}
+
+void SceneGame::offerDream(int32_t goal) {
+  record("offerDream", goal, 0, 0);
+  ZibState* sim = getSimulation();
+  if (sim && sim->hasFreeWishSlot())
+    Scene::showConfirmCentered(2634, 2629);
+  else
+    Scene::showMessageCentered(2635, 2629);
+  setState(STATE_DREAM_OFFER);
+}
+
+// ---- careers and story dialogs
+void SceneGame::offerCareer(int32_t career, int32_t level, bool /*checkRequirements*/) {
+  setOfferedCareer(career, level);
+  setState(STATE_CAREER_OFFER);
+}
+
+void SceneGame::showPromotionRequirements(int32_t career, int32_t level) {
+  setOfferedCareer(career, level);
+  Scene::showMessageCentered(-1, 2720);
+  setState(STATE_PROMOTION_NEEDS);
+}
+
+void SceneGame::confirmQuitCareer() {
+  ZibState* sim = getSimulation();
+  const int32_t career = sim ? sim->getCareer(0) : -1;
+  showConfirm(2806,
+              career >= 0 ? sim->getCareerLevelNameId(career, sim->getCareerLevel(0)) : kQuitTitleFallback);
+  setState(STATE_QUIT_JOB);
+}
+
+void SceneGame::refreshPlayerVehicle() { record("refreshVehicle", 0, 0, 0); }
+
+void SceneGame::startEventDialog(int32_t event, int32_t person) {
+  storyEvent = event;
+  storyPerson = person;
+  storyQuest = -1;
+  setState(STATE_STORY);
+  showEventDialogStep(0);
+}
+
+void SceneGame::startQuestDialog(int32_t quest, int32_t giver) {
+  storyEvent = -1;
+  storyQuest = quest;
+  storyPerson = giver;
+  setState(STATE_STORY);
+  showEventDialogStep(2);
+}
+
+void SceneGame::showEventDialogStep(int32_t step) {
+  storyStep = step;
+  ZibState* sim = getSimulation();
+  const int32_t title = storyPerson >= 0 && sim ? sim->getZibNameId(storyPerson) : 2932;
+  switch (step) {
+    case 0:
+      Scene::showConfirm(sim && storyEvent >= 0 ? sim->getEventTextId(storyEvent) : -1, title);
+      break;
+    case 1:
+      Scene::showMessage(sim && storyEvent >= 0 ? sim->getEventOutcomeTextId(storyEvent, storyOutcome) : -1,
+                         title);
+      break;
+    case 2:
+      Scene::showMessage(sim && storyQuest >= 0 ? sim->getQuestNameId(storyQuest) : -1, title);
+      break;
+    case 3:
+      Scene::showMessage(sim && storyQuest >= 0 ? sim->getQuestTextId(storyQuest) : -1, title);
+      break;
+    default:
+      setState(STATE_PLAY);
+      break;
+  }
+}
+
+void SceneGame::upgradeHomeRequest() { record("upgradeHome", 0, 0, 0); }
+
+// ---- action menu and its queue
+void SceneGame::onActionMenuBack() { closeActionMenuIfOpen(); }
+
+void SceneGame::onActionMenuSelect() {
+  notePlayerActionChosen();
+  closeActionMenuIfOpen();
+}
+
+int32_t SceneGame::firstQueuedPlayerAction() const {
+  if (!playerZib) return 0;
+  const int32_t queued = playerZib->getQueuedAction();
+  return queued != 0 ? queued : playerZib->getCurrentAction();
+}
+
+// ---- pause menu and in-game menu pages
+void SceneGame::openMediaMenu(int32_t kind) {
+  mediaMenuKind = kind;
+  if (kind == 1) Scene::showConfirm(2096, 2094);
+  if (kind == 2) Scene::showConfirm(2098, 2094);
+}
+
+void SceneGame::onMenuCommand(int32_t item) { record("menuCommand", item, 0, 0); }
+void SceneGame::paintMediaMenu(midp::Graphics* /*g*/) {}
+void SceneGame::paintCataloguePage(midp::Graphics* g) { paintPlayView(g); }
+void SceneGame::paintMoneyBadge(midp::Graphics* /*g*/) {}
+void SceneGame::paintPriceDialog(midp::Graphics* g) { paintDialogState(g); }
+void SceneGame::paintUpgradeDialog(midp::Graphics* g) { paintDialogState(g); }
+void SceneGame::paintMenuMainPage(midp::Graphics* g) { paintPlayView(g); }
+void SceneGame::paintCategoryPage(midp::Graphics* g) { paintPlayView(g); }
+void SceneGame::paintPatternStrip(midp::Graphics* g) { paintPlayView(g); }
+
+// Every page's input leads back to the main page on the back key.
+void SceneGame::onMenuMapInput(int32_t type, const midp::array<int32_t>& data) {
+  if (isKeyEvent(type, data, 2)) setMenuPage(13);
+}
+void SceneGame::onCataloguePageInput(int32_t type, const midp::array<int32_t>& data) {
+  onMenuMapInput(type, data);
+}
+void SceneGame::onObjectChoiceInput(int32_t type, const midp::array<int32_t>& data) {
+  onMenuMapInput(type, data);
+}
+void SceneGame::onBuyConfirmInput(int32_t type, const midp::array<int32_t>& data) {
+  if (isKeyEvent(type, data, 0x66)) setMenuPage(2);
+}
+void SceneGame::onSellConfirmInput(int32_t type, const midp::array<int32_t>& data) {
+  onBuyConfirmInput(type, data);
+}
+void SceneGame::onUpgradeConfirmInput(int32_t type, const midp::array<int32_t>& data) {
+  if (isKeyEvent(type, data, 0x66)) setMenuPage(13);
+}
+void SceneGame::onCategoryPageInput(int32_t type, const midp::array<int32_t>& data) {
+  onMenuMapInput(type, data);
+}
+void SceneGame::onPatternListInput(int32_t type, const midp::array<int32_t>& data) {
+  onMenuMapInput(type, data);
+}
+void SceneGame::onPatternConfirmInput(int32_t type, const midp::array<int32_t>& data) {
+  onUpgradeConfirmInput(type, data);
+}
+void SceneGame::enterMenuPageContent(int32_t page, int32_t oldPage) { record("menuPage", page, oldPage, 0); }
+
+// ---- mini-games
+void SceneGame::paintMiniGameFrame(midp::Graphics* /*g*/) {}
+void SceneGame::paintMiniGameKind(midp::Graphics* /*g*/) {}
+void SceneGame::handleMiniGameInput(int32_t /*type*/, const midp::array<int32_t>& /*data*/) {}
+void SceneGame::updateMiniGameKind(int32_t /*ms*/) {}
+
+// ---- shop
+void SceneGame::fillShopList() { record("fillShopList", 0, 0, 0); }
+void SceneGame::paintShop(midp::Graphics* g) { paintPlayView(g); }
+void SceneGame::paintShopReceipt(midp::Graphics* /*g*/) {}
+void SceneGame::handleShopInput(int32_t type, const midp::array<int32_t>& data) {
+  if (isKeyEvent(type, data, 2)) setShopPage(-1);
+}
+void SceneGame::handleShopReceiptInput(int32_t type, const midp::array<int32_t>& data) {
+  if (isKeyEvent(type, data, 0x66)) setShopPage(0);
+}
+
+// ---- camera sequences
+void SceneGame::paintCameraSequence(midp::Graphics* g) { paintPlayView(g); }
