@@ -211,6 +211,8 @@ void SceneGame::updatePlay(int32_t ms) {
   if (!popupShowing && !(sim && sim->isHolding()) && showNextPopup()) return;
   if (isHouseMap() && houseHintTimer >= 1 && gameState != STATE_TUTORIAL) houseHintTimer -= ms;
   frameTimeMs = ms;
+  updateTicker(ms);
+  updateHud(ms);
   updateMapObjects(sim && sim->isFastForward() ? ms * 4 : ms);
   msSinceCommand += ms;
   if (ZibWorld* world = mapWorld()) {
@@ -323,6 +325,7 @@ void SceneGame::paint(midp::Graphics* g) {
       break;
     default:
       paintPlayView(g);
+      if (gameState == STATE_PLAY || gameState == STATE_TUTORIAL || gameState == STATE_INGAME_MENU) paintHud(g);
       break;
   }
   if (popupShowing) {

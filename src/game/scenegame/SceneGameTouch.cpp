@@ -21,9 +21,6 @@ ZibWorld* touchWorldOf(const SceneGame* game) {
 }
 }  // namespace
 
-// The HUD's zones come with the HUD; until then every tap goes on to the map.
-bool SceneGame::handleHudTouch(int32_t /*x*/, int32_t /*y*/) { return false; }
-
 void SceneGame::openFocusActionMenu() {
   releaseCameraMode();
   MapObject* focus = cameraFocus.get();
