@@ -137,6 +137,7 @@ void SceneGame::paintHudBottomBar(midp::Graphics* g, UiRenderer* r) {
   ZibState* sim = getSimulation();
   midp::TextManager* tm = getTextManager();
   const int32_t partner = getSocialPartner();
+  drawnNeedIcons.clear();
   std::vector<std::pair<int32_t, int32_t>> buffNames;
   if (gameState != STATE_MINI_GAME && hudMask & HUD_BUFFS) paintBuffPanel(r, buffNames);
   const int32_t tickerY = by - 22;
@@ -260,7 +261,6 @@ void SceneGame::paintDreamIcons(UiRenderer* r) {
 
 void SceneGame::paintNeedIcons(UiRenderer* r) {
   ZibState* sim = getSimulation();
-  drawnNeedIcons.clear();
   if (!sim) return;
   HudSpace s;
   const int32_t n = sim->getNeedCount();
