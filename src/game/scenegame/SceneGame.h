@@ -672,4 +672,9 @@ class SceneGame : public Scene {
   bool goalProgressMarked = false;
   int32_t itemPopup[4] = {-1, 0, -1, -1};
   int32_t inGameMenuPage = 0;
+
+  // ==== day, work and travel (SceneGameDay.cpp) ==========================================
+ public:
+  // The work reminders: 2729 before a shift, 2730 in its first hour, none at work.
+  void updateWorkTickers();
 };

@@ -228,6 +228,7 @@ void SceneGame::updatePlay(int32_t ms) {
   if (a && a->isFading()) return;
   // The pending minutes of a return or a night are the day transition's (still to come).
   if (sim && sim->isLoaded()) sim->update(ms);
+  updateWorkTickers();
 }
 
 void SceneGame::handleEvent(int32_t type, const midp::array<int32_t>& data) {
