@@ -13,6 +13,7 @@
 #include "game/life/MapObject.h"
 #include "game/ui/Scene.h"
 #include "game/ui/Tween.h"
+#include "game/ui/WheelMenu.h"
 #include "game/ui/ValueFilter.h"
 #include "runtime/ReferenceCountedPointer.h"
 #include "runtime/Thread.h"
@@ -151,7 +152,7 @@ class SceneGame : public Scene {
   }
   void endTimeSkip() { timeSkipRunning = false; }
   bool isTimeSkipRunning() const { return timeSkipRunning; }
-  void handlePhoneCall(int32_t action, int32_t person) { record("phoneCall", action, person, 0); }
+  void handlePhoneCall(int32_t action, int32_t person) { onPhoneCall(action, person); }
   void offerWorkplaceJob(MapObject* workplace) { record("jobSearch", workplace ? workplace->getType() : -1, 0, 0); }
   void openShop(MapObject* building) { record("shop", building ? building->getType() : -1, 0, 0); }
   void switchView() { record("switchView", 0, 0, 0); }
@@ -672,6 +673,53 @@ class SceneGame : public Scene {
   bool goalProgressMarked = false;
   int32_t itemPopup[4] = {-1, 0, -1, -1};
   int32_t inGameMenuPage = 0;
+
+  // ==== action menus and the player's queue (SceneGameActions.cpp) ====================
+ public:
+  static constexpr int32_t kActionMenuItems = 50;
+  static constexpr int32_t kQueueSize = 3;
+  // The wheel on a person or object: its actions, grouped by category when more than fit.
+  void openActionMenu(MapObject* target);
+  void showActionWheel();
+  void onActionMenuSelect();
+  void onActionMenuBack();
+  // The wheel's keys (back 2, close 16, select 8) while it is open; false: not taken.
+  bool handleActionMenuKey(int32_t type, const midp::array<int32_t>& data);
+  const midp::array<int32_t>& getActionLabels() const { return actionLabels; }
+  const midp::array<int32_t>& getActionCodes() const { return actionCodes; }
+  bool isActionSubmenu() const { return actionSubmenu; }
+  int32_t getWheelCapacity() const;
+  WheelMenu* getWheel() const { return wheel.get(); }
+  // The player's queue: the head mirrors the running action.
+  void queueAction(int32_t action, MapObject* target, int32_t p1, int32_t p2);
+  void removeQueuedAction(int32_t index);
+  void cancelQueuedActionsOn(MapObject* object);
+  // Every entry on the object goes (it leaves the map).
+  void dropQueuedActionsOn(MapObject* object);
+  bool isQueuedTarget(MapObject* object) const { return findQueuedEntryOn(object) >= 0; }
+  void clearActionQueue();
+  void updateActionQueue();
+  void resetPlayerIdle();
+  int32_t getQueueCount() const { return queueCount; }
+  int32_t getQueuedAction(int32_t i) const { return i >= 0 && i < queueCount ? queueActions[i] : -1; }
+  MapObject* getQueuedTarget(int32_t i) const { return i >= 0 && i < queueCount ? queueTargets[i].get() : nullptr; }
+  void onPhoneCall(int32_t action, int32_t person);
+  bool canHostVisitor();
+
+ private:
+  void ensureActionLists();
+  void runChooser(int32_t code, int32_t label, int32_t selected);
+  int32_t findQueuedEntryOn(MapObject* object) const;
+  void removeQueuedHead();
+  midp::array<int32_t> actionLabels, actionCodes, actionFull;
+  bool actionSubmenu = false;
+  int32_t actionParent = -1;
+  midp::ReferenceCountedPointer<WheelMenu> wheel;
+  int32_t queueCount = 0;
+  int32_t queueActions[kQueueSize] = {-1, -1, -1};
+  midp::ReferenceCountedPointer<MapObject> queueTargets[kQueueSize];
+  int32_t queueParams[kQueueSize][2] = {};
+  int32_t playerIdleMs = 0;
 
   // ==== day, work and travel (SceneGameDay.cpp) ==========================================
  public:

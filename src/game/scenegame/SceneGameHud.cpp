@@ -69,7 +69,11 @@ void SceneGame::paintHud(midp::Graphics* g) {
   paintHudTopRow(g, r);
   const bool actionMenu = isActionMenuOpen() && !uiBlocked;
   paintHudBottomBar(g, r);
-  if (mediaMenuOpen || actionMenu) return;  // their panels draw themselves over the bar
+  if (actionMenu && !mediaMenuOpen) {
+    if (wheel) wheel->paint(g);
+    return;
+  }
+  if (mediaMenuOpen) return;  // the media menu draws itself over the bar
   if (popupShowing) {
     if (AppEngine* a = getApp()) a->drawDimOverlay(g);
     return;
@@ -83,8 +87,8 @@ void SceneGame::paintHudTopRow(midp::Graphics* g, UiRenderer* r) {
   midp::TextManager* tm = getTextManager();
   ZibState* sim = getSimulation();
   ZibWorld* world = mapWorld();
-  // The queued orders: the running one first, then the one waiting.
-  if (hudMask & HUD_QUEUE && playerZib) {
+  // The queued orders, the running one first.
+  if (hudMask & HUD_QUEUE) {
     int32_t x = s.alignX(27);
     const int32_t y = s.alignY(27);
     auto cell = [&](int32_t action, MapObject* target) {
@@ -100,8 +104,7 @@ void SceneGame::paintHudTopRow(midp::Graphics* g, UiRenderer* r) {
       r->drawSprite(icon, f(x), f(y), 1, 1, 1, 0);
       x += 48;
     };
-    cell(playerZib->getCurrentAction(), playerZib->getActionTarget());
-    cell(playerZib->getQueuedAction(), playerZib->getQueuedTarget());
+    for (int32_t i = 0; i < queueCount; ++i) cell(queueActions[i], queueTargets[i].get());
   }
   const int32_t clockX = s.alignX(W - 48), clockY = s.alignY(16);
   if (hudMask & HUD_CLOCK) r->drawSprite(39, f(clockX), f(clockY), 1, 1, 1, 0);

@@ -139,6 +139,9 @@ void SceneGame::travelTo(MapObject* place) {
 }
 
 void SceneGame::closeActionMenu() {
+  if (wheel) wheel->close();
+  actionSubmenu = false;
+  actionParent = -1;
   actionMenuTarget = nullptr;
   cameraFocus = nullptr;
 }
@@ -214,6 +217,7 @@ void SceneGame::updatePlay(int32_t ms) {
   updateTicker(ms);
   updateHud(ms);
   updateMapObjects(sim && sim->isFastForward() ? ms * 4 : ms);
+  updateActionQueue();
   msSinceCommand += ms;
   if (ZibWorld* world = mapWorld()) {
     // The world camera follows the player until the camera screens take over.
@@ -259,6 +263,7 @@ void SceneGame::handleStateEvent(int32_t type, const midp::array<int32_t>& data)
         setState(STATE_PLAY);
       break;
     case STATE_PLAY:
+      if (handleActionMenuKey(type, data)) break;
       if (type == EVENT_TAP && data.length >= 3) {
         noteCommand();
         onMapTap(data[1], data[2]);
