@@ -118,6 +118,8 @@ void SceneGame::onActionMenuBack() {
     actionLabels[2] = actionParent;
     AppEngine::scrollSelectionList(actionLabels);
     showActionWheel();
+    // Opening the wheel clears its highlight: the category stays the chosen item.
+    actionLabels[2] = actionParent;
     return;
   }
   closeActionMenu();

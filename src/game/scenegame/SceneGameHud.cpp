@@ -200,7 +200,8 @@ void SceneGame::paintHudBottomBar(midp::Graphics* g, UiRenderer* r) {
   if (!g || !tm) return;
   if (isTickerRunning()) {
     const int32_t cxp = g->getClipX(), cyp = g->getClipY(), cw = g->getClipWidth(), ch = g->getClipHeight();
-    g->setClip(112, cyp, W - 200, ch);
+    // Narrowed horizontally to the strip; a graphics without a clip yet gets the canvas.
+    g->setClip(112, ch > 0 ? cyp : 0, W - 200, ch > 0 ? ch : H);
     const int32_t tx = 112 - (tickerScroll >> 16);
     tm->drawText(g, tickerTexts[0], 4, tx, tickerY - 16, 9);
     if (tickerTexts[1] != -1) tm->drawText(g, tickerTexts[1], 4, tx + tm->getTextWidth(tickerTexts[0], 4) + 5, tickerY - 16, 9);
