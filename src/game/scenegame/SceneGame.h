@@ -721,6 +721,16 @@ class SceneGame : public Scene {
   int32_t queueParams[kQueueSize][2] = {};
   int32_t playerIdleMs = 0;
 
+  // ==== build mode and the media menu's save (SceneGameBuild.cpp) =======================
+ public:
+  // Buys the build selection (an object type) at the focused marker: false, with nothing
+  // bought and no money taken, when the home has no free slot or the money is short.
+  bool buyObjectAtMarker();
+  // The upgrade confirmed: false, with no money taken, when the home cannot grow.
+  bool confirmHomeUpgrade();
+  // "Save and quit": leaves for the menu only when the game was saved.
+  bool saveAndQuit();
+
   // ==== day, work and travel (SceneGameDay.cpp) ==========================================
  public:
   // The work reminders: 2729 before a shift, 2730 in its first hour, none at work.

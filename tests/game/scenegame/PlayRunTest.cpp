@@ -84,7 +84,8 @@ int countNear(const host::gl::FrameImage& p, int x0, int y0, int x1, int y1, uin
 }
 
 // The HUD sprites' colours (content/ui/atlas.json).
-constexpr uint32_t kMenuBlue = 0x3577D4, kInfoGreen = 0x2FA66A, kMoneyGreen = 0x2F8F4A, kTickerGold = 0xF2C230;
+constexpr uint32_t kMenuBlue = 0x3577D4, kInfoGreen = 0x2FA66A, kMoneyGreen = 0x2F8F4A, kTickerGold = 0xF2C230,
+                   kTickerStrip = 0xF8F3E3;
 
 // The player has a job whose shift starts within half an hour: the work reminder runs on
 // the ticker over the play view with the clock, money, mood bar and need icons.
@@ -107,6 +108,10 @@ TEST(PlayRun, TheHudShowsTheClockMoneyMoodNeedsAndTheWorkReminderOnItsTicker) {
     EXPECT_GT(countNear(run.picture, 500, 250, 568, 320, kInfoGreen, 24), 300);
     EXPECT_GT(countNear(run.picture, 70, 250, 180, 290, kMoneyGreen, 24), 300);
     EXPECT_GT(countNear(run.picture, 50, 240, 110, 280, kTickerGold, 30), 100);
+    // The ticker's strip runs along the bar, its text over it.
+    const int strip = countNear(run.picture, 200, 254, 440, 276, kTickerStrip, 20);
+    EXPECT_GT(strip, 2000);
+    EXPECT_LT(strip, 240 * 22);
   }
 }
 
