@@ -274,7 +274,8 @@ void SceneGame::dropQueuedActionsOn(MapObject* object) {
   for (int32_t i = queueCount - 1; i >= 0; --i) {
     if (queueTargets[i].get() != object) continue;
     if (i == 0) {
-      if (playerZib && playerZib->getCurrentAction() == queueActions[0] && playerZib->getActionTarget() == object)
+      if (playerZib && playerZib->getCurrentAction() == queueActions[0] &&
+          playerZib->getActionTarget() == object)
         playerZib->finishAction();
       for (int32_t j = 0; j + 1 < queueCount; ++j) {
         queueActions[j] = queueActions[j + 1];
@@ -365,7 +366,8 @@ void SceneGame::onPhoneCall(int32_t action, int32_t person) {
     }
     MapObject* town = findMapObjectOfType(MapObject::TYPE_TOWN);
     if (canHostVisitor() && town && sim->canAcceptInvitation(person)) {
-      MapObject* o = createMapObject(MapObject::TYPE_NPC, town->getX(), town->getElevation(), town->getY(), town->getFacing(), person);
+      MapObject* o = createMapObject(MapObject::TYPE_NPC, town->getX(), town->getElevation(), town->getY(),
+                                     town->getFacing(), person);
       if (auto* z = dynamic_cast<MapObjectZib*>(o)) z->addWants(64);
       showMessage(2878, 2395);
     } else {

@@ -31,7 +31,8 @@ bool SceneGame::buyObjectAtMarker() {
     return false;
   }
   playSound(kBuySound);
-  MapObject* bought = createMapObject(type, marker->getX(), marker->getElevation(), marker->getY(), facing, slot);
+  MapObject* bought =
+      createMapObject(type, marker->getX(), marker->getElevation(), marker->getY(), facing, slot);
   removePlacementMarkers();
   if (bought) setCameraFocus(bought);
   sim->onObjectBought(type);

@@ -62,7 +62,8 @@ void SceneGame::paintHud(midp::Graphics* g) {
   if (hudMask & HUD_ZOOM && zoomSlider[2] <= 0) {
     // Laid out once, from the slider sprite's size.
     HudSpace s;
-    const int32_t w = 2 * static_cast<int32_t>(r->getSpriteWidth(379)), h = static_cast<int32_t>(r->getSpriteHeight(379));
+    const int32_t w = 2 * static_cast<int32_t>(r->getSpriteWidth(379)),
+                  h = static_cast<int32_t>(r->getSpriteHeight(379));
     const int32_t x = s.alignX(getCanvasWidth() - w), y = s.alignY(45);
     if (w > 0) setZoomSliderRect(x, y, w, h, y + 5, std::max(1, h - 10));
   }
@@ -78,7 +79,8 @@ void SceneGame::paintHud(midp::Graphics* g) {
     if (AppEngine* a = getApp()) a->drawDimOverlay(g);
     return;
   }
-  if (!(gameState == STATE_INGAME_MENU && inGameMenuPage >= 16 && inGameMenuPage <= 22)) paintZoomSlider(g, r);
+  if (!(gameState == STATE_INGAME_MENU && inGameMenuPage >= 16 && inGameMenuPage <= 22))
+    paintZoomSlider(g, r);
 }
 
 void SceneGame::paintHudTopRow(midp::Graphics* g, UiRenderer* r) {
@@ -190,7 +192,8 @@ void SceneGame::paintHudBottomBar(midp::Graphics* g, UiRenderer* r) {
   const int32_t fill = std::abs(displayedMood >> 16) * 84 / 100;
   if (fill > 0) {
     const bool low = displayedMood < 0;
-    r->drawThreeSlice(low ? 52 : 49, low ? 53 : 50, low ? 54 : 51, f(m - 42) + f(fill) / 2, f(by + 13), f(fill), 1);
+    r->drawThreeSlice(low ? 52 : 49, low ? 53 : 50, low ? 54 : 51, f(m - 42) + f(fill) / 2, f(by + 13),
+                      f(fill), 1);
   }
   if (partner <= 0) {
     paintDreamIcons(r);
@@ -204,7 +207,8 @@ void SceneGame::paintHudBottomBar(midp::Graphics* g, UiRenderer* r) {
     g->setClip(112, ch > 0 ? cyp : 0, W - 200, ch > 0 ? ch : H);
     const int32_t tx = 112 - (tickerScroll >> 16);
     tm->drawText(g, tickerTexts[0], 4, tx, tickerY - 16, 9);
-    if (tickerTexts[1] != -1) tm->drawText(g, tickerTexts[1], 4, tx + tm->getTextWidth(tickerTexts[0], 4) + 5, tickerY - 16, 9);
+    if (tickerTexts[1] != -1)
+      tm->drawText(g, tickerTexts[1], 4, tx + tm->getTextWidth(tickerTexts[0], 4) + 5, tickerY - 16, 9);
     g->setClip(cxp, cyp, cw, ch);
   }
   if (hudMask & HUD_MONEY) {
@@ -286,7 +290,8 @@ void SceneGame::paintNeedIcons(UiRenderer* r) {
     const float x = f(x0 + 22 * j), y = f(by + 12);
     r->drawSprite(sprite, x, y, 1, 1, 1, 0);
     const Tween& t = needTweens[static_cast<size_t>(need)];
-    if (t.isRunning()) r->drawSprite(sim->getNeedMediumIcon(need), x, y, std::clamp(t.getValue(), 0.0f, 1.0f), 1, 1, 0);
+    if (t.isRunning())
+      r->drawSprite(sim->getNeedMediumIcon(need), x, y, std::clamp(t.getValue(), 0.0f, 1.0f), 1, 1, 0);
     drawnNeedIcons.emplace_back(need, sprite);
     ++j;
   };
@@ -305,10 +310,15 @@ void SceneGame::paintNeedIcons(UiRenderer* r) {
     if (j < kMaxNeedIcons) draw(need, true);
   }
   const int32_t mood = sim->getMood();
+  // Hints already shown are not asked for again (the condition holds frame after frame).
+  AppEngine* a = getApp();
+  auto ask = [&](int32_t hint) {
+    if (!a || !a->isHintShown(hint)) queueHint(hint);
+  };
   if (lows >= 3 && mood < -5 * kOne) {
-    queueHint(22);
+    ask(22);
   } else if (highs >= 3 && hint21Armed && mood > 5 * kOne) {
-    queueHint(21);
+    ask(21);
     hint21Armed = false;
   } else if (highs < 3) {
     hint21Armed = true;
@@ -377,7 +387,8 @@ int32_t SceneGame::getBuffPanelHeight() const {
 }
 
 int32_t SceneGame::getNeedDisplayState(int32_t need) const {
-  return need >= 0 && need < static_cast<int32_t>(needDisplay.size()) ? needDisplay[static_cast<size_t>(need)] : 0;
+  return need >= 0 && need < static_cast<int32_t>(needDisplay.size()) ? needDisplay[static_cast<size_t>(need)]
+                                                                      : 0;
 }
 
 void SceneGame::updateHud(int32_t dt) {
@@ -386,7 +397,8 @@ void SceneGame::updateHud(int32_t dt) {
     displayedMood = approach(displayedMood, sim->getMood(), dt, 8);
   }
   const float step = 0.007f * f(dt);
-  buffPanelOpening = buffPanelOpen ? std::min(1.0f, buffPanelOpening + step) : std::max(0.0f, buffPanelOpening - step);
+  buffPanelOpening =
+      buffPanelOpen ? std::min(1.0f, buffPanelOpening + step) : std::max(0.0f, buffPanelOpening - step);
   if (buffPanelOpen && getBuffCount() == 0) buffPanelOpen = false;
   if (mediaMenuOpen) return;
   for (Tween& t : dreamTweens) t.advance(dt);
@@ -541,8 +553,8 @@ bool SceneGame::handleHudTouch(int32_t x, int32_t y) {
       return true;
     }
   }
-  if ((play || tutorial) && std::abs(px - W / 2) < 75 && py < 25 && !isPlayerInView() && !isActionMenuOpen() &&
-      cameraFollow != playerZib) {
+  if ((play || tutorial) && std::abs(px - W / 2) < 75 && py < 25 && !isPlayerInView() &&
+      !isActionMenuOpen() && cameraFollow != playerZib) {
     followActiveZib();
     return true;
   }

@@ -26,8 +26,8 @@ class ActionMenuTest : public GameSceneTest {
     GameSceneTest::SetUp();
     app.sizeChanged(480, 320);
     game->setGameState(SceneGame::STATE_PLAY);
-    player = static_cast<MapObjectZib*>(
-        game->createMapObject(MapObject::TYPE_PLAYER, ZibWorld::tileCenterX(2), 0, ZibWorld::tileCenterY(2), 0, 0));
+    player = static_cast<MapObjectZib*>(game->createMapObject(
+        MapObject::TYPE_PLAYER, ZibWorld::tileCenterX(2), 0, ZibWorld::tileCenterY(2), 0, 0));
     ASSERT_NE(player, nullptr);
     ASSERT_EQ(game->getPlayerZib(), player);
   }

@@ -23,7 +23,9 @@ struct Recording : UiRenderer::Recorder {
     float x, y, alpha;
   };
   std::vector<Entry> entries;
-  void sprite(int32_t id, float x, float y, float alpha, float, float) override { entries.push_back({id, x, y, alpha}); }
+  void sprite(int32_t id, float x, float y, float alpha, float, float) override {
+    entries.push_back({id, x, y, alpha});
+  }
   void rendered() override { entries.push_back({-1, 0, 0, 0}); }
   int32_t renders() const {
     int32_t n = 0;
@@ -118,7 +120,8 @@ TEST_F(HudTest, LowNeedsComeFirstThenHighOnesAndAtMostFourShow) {
   state->setNeed(0, 95 << 16);
   paintHud();
   int32_t mediumIcons = 0;
-  for (const Recording::Entry& e : rec.entries) mediumIcons += e.id == state->getNeedMediumIcon(0) && e.alpha > 0.0f;
+  for (const Recording::Entry& e : rec.entries)
+    mediumIcons += e.id == state->getNeedMediumIcon(0) && e.alpha > 0.0f;
   EXPECT_EQ(mediumIcons, 1);
 
   // With a social partner neither needs nor dreams are drawn, the relationship bars are.
@@ -171,7 +174,7 @@ TEST_F(HudTest, GoalAndDreamNoticesStartTheirTickersAndTweens) {
 }
 
 // The mood hints: many low needs with a bad mood queue 22; many high ones with a good mood
-// queue 21 once until fewer than three are high again.
+// queue 21; each is asked for once, not frame after frame.
 TEST_F(HudTest, MoodHintsFollowTheNeedsAndTheMood) {
   app.sizeChanged(480, 320);
   auto setAll = [&](int32_t v) {
@@ -186,6 +189,7 @@ TEST_F(HudTest, MoodHintsFollowTheNeedsAndTheMood) {
   state->updateMood();
   if (state->getMood() < -5 * 65536) {
     paintHud();
+    paintHud();
     EXPECT_EQ(hints(22), 1);
   }
   setAll(90);
@@ -194,11 +198,6 @@ TEST_F(HudTest, MoodHintsFollowTheNeedsAndTheMood) {
   paintHud();
   paintHud();
   EXPECT_EQ(hints(21), 1);
-  setAll(50);
-  paintHud();
-  setAll(90);
-  paintHud();
-  EXPECT_EQ(hints(21), 2);
 }
 
 // Every tap zone is hit at the centre of what is drawn for it: the screen adapter's
@@ -210,9 +209,9 @@ TEST_F(HudTest, EachButtonIsHitWhereItIsDrawn) {
     int32_t fbWidth, fbHeight, canvasWidth, canvasHeight;
   };
   const Row rows[] = {
-      {1, 0, 480, 320, 480, 320},    {2, 0, 960, 640, 960, 640},   {3, 0, 1704, 960, 1704, 960},
-      {2, 0, 960, 640, 480, 320},    {3, 0, 1440, 960, 480, 320},  {4, 0, 1920, 1280, 1920, 1280},
-      {1, 0, 400, 320, 400, 320},    {1, 0, 320, 240, 320, 240},   {1, 0, 568, 320, 568, 320},
+      {1, 0, 480, 320, 480, 320}, {2, 0, 960, 640, 960, 640},  {3, 0, 1704, 960, 1704, 960},
+      {2, 0, 960, 640, 480, 320}, {3, 0, 1440, 960, 480, 320}, {4, 0, 1920, 1280, 1920, 1280},
+      {1, 0, 400, 320, 400, 320}, {1, 0, 320, 240, 320, 240},  {1, 0, 568, 320, 568, 320},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::to_string(row.fbWidth) + "x" + std::to_string(row.fbHeight) + " scale " +
@@ -227,8 +226,9 @@ TEST_F(HudTest, EachButtonIsHitWhereItIsDrawn) {
       const char* request;
       int32_t state;
     };
-    for (Zone zone : {Zone{381, "mediaMenu", SceneGame::STATE_PLAY}, Zone{374, "infoPanel", SceneGame::STATE_TUTORIAL},
-                      Zone{41, "build", SceneGame::STATE_PLAY}}) {
+    for (Zone zone :
+         {Zone{381, "mediaMenu", SceneGame::STATE_PLAY}, Zone{374, "infoPanel", SceneGame::STATE_TUTORIAL},
+          Zone{41, "build", SceneGame::STATE_PLAY}}) {
       SCOPED_TRACE(zone.sprite);
       game->setGameState(zone.state);
       game->setMediaMenuOpen(false);
@@ -236,7 +236,8 @@ TEST_F(HudTest, EachButtonIsHitWhereItIsDrawn) {
       paintHud();
       const Recording::Entry* drawn = rec.find(zone.sprite);
       ASSERT_NE(drawn, nullptr);
-      int32_t x = static_cast<int32_t>(std::lround(drawn->x)), y = static_cast<int32_t>(std::lround(drawn->y));
+      int32_t x = static_cast<int32_t>(std::lround(drawn->x)),
+              y = static_cast<int32_t>(std::lround(drawn->y));
       if (zone.sprite == 41 && x < 0) continue;  // the compact layouts draw it off the edge
       screen->logicalToDevice(x, y);
       EXPECT_TRUE(game->handleHudTouch(x, y));

@@ -4,6 +4,7 @@
 // and shots/<script>-gles1.png; the checks read HUD regions by pixels, not whole frames,
 // since the furniture's pictures change with the map objects' models.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +13,6 @@
 #include <functional>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 #include "game/life/ZibState.h"
 #include "host/foundation/Directories.h"
@@ -48,9 +48,11 @@ void writeHome(const std::filesystem::path& home, const std::function<void(AppEn
   host::setDirectoryRoots(previous);
 }
 
-PlayRun runScript(const std::string& script, int gles, const std::function<void(AppEngine&, ZibState&)>& prepare) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                    ("zibs-" + script + "-" + std::to_string(::getpid()) + "-" + std::to_string(gles));
+PlayRun runScript(const std::string& script, int gles,
+                  const std::function<void(AppEngine&, ZibState&)>& prepare) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() /
+      ("zibs-" + script + "-" + std::to_string(::getpid()) + "-" + std::to_string(gles));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir / "home");
   writeHome(dir / "home", prepare);
@@ -59,10 +61,10 @@ PlayRun runScript(const std::string& script, int gles, const std::function<void(
       std::filesystem::absolute("shots/" + script + (gles == 2 ? ".png" : "-gles1.png")).string();
   const std::string logPath = (dir / "log").string();
   std::ostringstream cmd;
-  cmd << "'" << ZIBS_EXECUTABLE << "' --bundle '" << ZIBS_SAMPLE_BUNDLE << "' --home '" << (dir / "home").string()
-      << "' --headless --gles " << gles << " --seed 7 --device preferredLanguages=en --script '"
-      << ZIBS_SCENEGAME_SCRIPTS_DIR << "/" << script << ".txt' --screenshot '" << shot << "' >'" << logPath
-      << "' 2>&1";
+  cmd << "'" << ZIBS_EXECUTABLE << "' --bundle '" << ZIBS_SAMPLE_BUNDLE << "' --home '"
+      << (dir / "home").string() << "' --headless --gles " << gles
+      << " --seed 7 --device preferredLanguages=en --script '" << ZIBS_SCENEGAME_SCRIPTS_DIR << "/" << script
+      << ".txt' --screenshot '" << shot << "' >'" << logPath << "' 2>&1";
   PlayRun run;
   run.status = std::system(cmd.str().c_str());
   std::ifstream in(logPath);
@@ -72,7 +74,9 @@ PlayRun runScript(const std::string& script, int gles, const std::function<void(
   return run;
 }
 
-bool has(const std::string& text, const std::string& fragment) { return text.find(fragment) != std::string::npos; }
+bool has(const std::string& text, const std::string& fragment) {
+  return text.find(fragment) != std::string::npos;
+}
 
 // Pixels within `tolerance` per channel of the colour (0xRRGGBB) inside the rectangle.
 int countNear(const host::gl::FrameImage& p, int x0, int y0, int x1, int y1, uint32_t rgb, int tolerance) {
@@ -84,8 +88,8 @@ int countNear(const host::gl::FrameImage& p, int x0, int y0, int x1, int y1, uin
 }
 
 // The HUD sprites' colours (content/ui/atlas.json).
-constexpr uint32_t kMenuBlue = 0x3577D4, kInfoGreen = 0x2FA66A, kMoneyGreen = 0x2F8F4A, kTickerGold = 0xF2C230,
-                   kTickerStrip = 0xF8F3E3;
+constexpr uint32_t kMenuBlue = 0x3577D4, kInfoGreen = 0x2FA66A, kMoneyGreen = 0x2F8F4A,
+                   kTickerGold = 0xF2C230, kTickerStrip = 0xF8F3E3;
 
 // The player has a job whose shift starts within half an hour: the work reminder runs on
 // the ticker over the play view with the clock, money, mood bar and need icons.
