@@ -500,6 +500,7 @@ bool SceneGame::handleHudTouch(int32_t x, int32_t y) {
   int32_t px = x, py = y;
   if (s.screen) s.screen->deviceToLogical(px, py);
   const int32_t W = getCanvasWidth(), H = getCanvasHeight();
+  if (W <= 0 || H <= 0) return false;  // no canvas yet: nothing is drawn to be hit
   const bool play = gameState == STATE_PLAY, tutorial = gameState == STATE_TUTORIAL;
   // The queue corner takes the tap whatever the mask shows.
   if (px < W / 13 && py < H / 7) {
