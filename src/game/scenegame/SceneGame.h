@@ -12,6 +12,8 @@
 
 #include "game/life/MapObject.h"
 #include "game/ui/Scene.h"
+#include "game/ui/Tween.h"
+#include "game/ui/WheelMenu.h"
 #include "game/ui/ValueFilter.h"
 #include "runtime/ReferenceCountedPointer.h"
 #include "runtime/Thread.h"
@@ -151,7 +153,7 @@ class SceneGame : public Scene {
   }
   void endTimeSkip() { timeSkipRunning = false; }
   bool isTimeSkipRunning() const { return timeSkipRunning; }
-  void handlePhoneCall(int32_t action, int32_t person) { record("phoneCall", action, person, 0); }
+  void handlePhoneCall(int32_t action, int32_t person) { onPhoneCall(action, person); }
   void offerWorkplaceJob(MapObject* workplace) { record("jobSearch", workplace ? workplace->getType() : -1, 0, 0); }
   void openShop(MapObject* building) { record("shop", building ? building->getType() : -1, 0, 0); }
   void switchView() { record("switchView", 0, 0, 0); }
@@ -159,7 +161,11 @@ class SceneGame : public Scene {
   // A destination on the town map: saves the return point where needed, picks the map
   // and asks to leave (SceneGameStates.cpp).
   void travelTo(MapObject* place);
-  void showNamedTicker(int32_t name, int32_t text) { record("namedTicker", name, text, 0); }
+  // A person's name with a text on the HUD's ticker (the arrival notice, 2627).
+  void showNamedTicker(int32_t name, int32_t text) {
+    record("namedTicker", name, text, 0);
+    startTicker(name, text);
+  }
   // The action menu is open (on a person or object); the milliseconds since the player's
   // last command; the persons that wait for the player (by person index).
   bool isActionMenuOpen() const { return actionMenuTarget.get() != nullptr; }
@@ -176,6 +182,7 @@ class SceneGame : public Scene {
   void musicSourceOff() { record("music", 0, 0, 0); }
   void showHarvest(int32_t item, int32_t count, int32_t title, int32_t body) {
     record("harvest", item, count, title * 10000 + body);
+    setItemPopup(item, count, title, body);
   }
 
   // What the simulation asks the scene to show. The dialogs, tickers and hints are drawn
@@ -196,7 +203,11 @@ class SceneGame : public Scene {
     record("message", body, title, followUp);
     openMessageBox(body, title, followUp);
   }
-  void showTicker(int32_t slot, int32_t duration) { record("ticker", slot, duration, 0); }
+  // The HUD's ticker with one or two texts (second -1: none); recorded too.
+  void showTicker(int32_t first, int32_t second) {
+    record("ticker", first, second, 0);
+    startTicker(first, second);
+  }
   // Recorded; the hint itself is queued once per game (SceneGameHints.cpp).
   void queueHint(int32_t hint) {
     record("hint", hint, 0, 0);
@@ -214,11 +225,21 @@ class SceneGame : public Scene {
   void notifyWishChanged(int32_t goal) {
     record("wishChanged", goal, 0, 0);
     dreamPending = true;
+    onWishOffered();
   }
   void showDreamOffer(int32_t goal, int32_t body, int32_t title) { record("dreamOffer", goal, body, title); }
-  void showDreamLapsed(int32_t goal) { record("dreamLapsed", goal, 2630, 0); }
-  void showGoalComplete(int32_t goal, int32_t highlight) { record("goalComplete", goal, 2631, highlight); }
-  void highlightWishSlot(int32_t slot) { record("highlight", slot, 0, 0); }
+  void showDreamLapsed(int32_t goal) {
+    record("dreamLapsed", goal, 2630, 0);
+    onDreamCompleted(goal);
+  }
+  void showGoalComplete(int32_t goal, int32_t highlight) {
+    record("goalComplete", goal, 2631, highlight);
+    onGoalCompleted(goal, highlight);
+  }
+  void highlightWishSlot(int32_t slot) {
+    record("highlight", slot, 0, 0);
+    onDreamTaken(slot);
+  }
   void giveAllDreamsReward() { record("allDreamsReward", 0, 0, 0); }
   // Quests: the quest dialog for (quest, giver) and a pending hand-in.
   void openQuestDialog(int32_t quest, int32_t giver) { record("questDialog", quest, giver, 0); }
@@ -726,4 +747,146 @@ class SceneGame : public Scene {
   int32_t sequenceTimeMs = 0;
   int32_t sequenceSound = -1;
   bool mediaMenuOpen = false;
+
+  // ==== heads-up display, ticker and notifications (SceneGameHud.cpp) ====================
+ public:
+  // Bits of the HUD element mask: a set bit shows and enables the element.
+  static constexpr int32_t HUD_QUEUE = 1, HUD_CLOCK = 2, HUD_BAR_LEFT = 4, HUD_BAR_RIGHT = 8, HUD_ZOOM = 16,
+                           HUD_BUFFS = 32, HUD_INFO = 64, HUD_MENU = 128, HUD_BUILD = 0x100,
+                           HUD_PLAYER_STRIP = 0x400, HUD_MONEY = 0x800;
+  static constexpr int32_t STATE_INGAME_MENU = 7, STATE_INFO_PANEL = 8;
+  // Draws the HUD over the map in layers; each layer's sprites go out in one render before
+  // its texts.
+  void paintHud(midp::Graphics* g);
+  int32_t getHudMask() const { return hudMask; }
+  void setHudMask(int32_t mask) { hudMask = mask; }
+  // The ticker: two text ids (negative ids are the text manager's dynamic slots).
+  void startTicker(int32_t first, int32_t second);
+  void cancelTicker(int32_t id);
+  bool isTickerRunning() const { return tickerTexts[0] != -1; }
+  void clearWorkTickers();
+  void updateTicker(int32_t dt);
+  int32_t getTickerText(int32_t i) const { return tickerTexts[i & 1]; }
+  int32_t getTickerElapsed() const { return tickerElapsed; }
+  int32_t getTickerScroll() const { return tickerScroll; }
+  int32_t getTickerLength() const { return tickerLength; }
+  // Displayed money and mood, the buff panel's opening, the dream and need tweens.
+  void updateHud(int32_t dt);
+  int32_t getDisplayedMoney() const { return displayedMoney; }
+  int32_t getDisplayedMood() const { return displayedMood; }
+  // Notifications from the simulation.
+  void onWishOffered();
+  void onDreamCompleted(int32_t goal);
+  void onDreamTaken(int32_t slot);
+  void onGoalCompleted(int32_t goal, int32_t slot);
+  void markGoalProgress() { goalProgressMarked = true; }
+  bool isGoalProgressMarked() const { return goalProgressMarked; }
+  void announceArrival(MapObjectZib* person);
+  void offerDream();
+  void setItemPopup(int32_t item, int32_t count, int32_t title, int32_t body);
+  int32_t getItemPopup(int32_t i) const { return itemPopup[i & 3]; }
+  const Tween& getDreamTween(int32_t icon) const { return dreamTweens[icon]; }
+  // The person the relationship bars show: the action menu's person, else the recent
+  // partner; -1 for none (the player counts as none).
+  int32_t getSocialPartner() const;
+  int32_t getBuffCount() const;
+  int32_t getBuffPanelWidth() const;
+  int32_t getBuffPanelHeight() const;
+  bool isBuffPanelOpen() const { return buffPanelOpen; }
+  // The need icons of the last paint, in drawing order: (need, sprite).
+  const std::vector<std::pair<int32_t, int32_t>>& getDrawnNeedIcons() const { return drawnNeedIcons; }
+  int32_t getNeedDisplayState(int32_t need) const;
+  // Enters state 8 with the person panel on a page (the recorded request stands for the
+  // panel until it is shown here).
+  void openInfoPanel(int32_t page);
+  void setInGameMenuPage(int32_t page) { inGameMenuPage = page; }
+  int32_t getInGameMenuPage() const { return inGameMenuPage; }
+
+ private:
+  void paintHudTopRow(midp::Graphics* g, UiRenderer* r);
+  void paintHudBottomBar(midp::Graphics* g, UiRenderer* r);
+  void paintZoomSlider(midp::Graphics* g, UiRenderer* r);
+  void paintBuffPanel(UiRenderer* r, std::vector<std::pair<int32_t, int32_t>>& names);
+  void paintDreamIcons(UiRenderer* r);
+  void paintNeedIcons(UiRenderer* r);
+  bool isPlayerInView() const;
+  bool isOwnHomeShown() const;
+  int32_t tickerTexts[2] = {-1, -1};
+  int32_t tickerElapsed = 0;
+  int32_t tickerScroll = 0;
+  int32_t tickerLength = 0;
+  int32_t displayedMoney = 0;
+  int32_t displayedMood = 0;
+  bool buffPanelOpen = false;
+  float buffPanelOpening = 0.0f;
+  Tween dreamTweens[5];
+  std::vector<Tween> needTweens;
+  std::vector<int32_t> needDisplay;
+  std::vector<std::pair<int32_t, int32_t>> drawnNeedIcons;
+  bool hint21Armed = true;
+  bool goalProgressMarked = false;
+  int32_t itemPopup[4] = {-1, 0, -1, -1};
+  int32_t inGameMenuPage = 0;
+
+  // ==== action menus and the player's queue (SceneGameActions.cpp) ====================
+ public:
+  static constexpr int32_t kActionMenuItems = 50;
+  static constexpr int32_t kQueueSize = 3;
+  // The wheel on a person or object: its actions, grouped by category when more than fit.
+  void openActionMenu(MapObject* target);
+  void showActionWheel();
+  void onActionMenuSelect();
+  void onActionMenuBack();
+  // The wheel's keys (back 2, close 16, select 8) while it is open; false: not taken.
+  bool handleActionMenuKey(int32_t type, const midp::array<int32_t>& data);
+  const midp::array<int32_t>& getActionLabels() const { return actionLabels; }
+  const midp::array<int32_t>& getActionCodes() const { return actionCodes; }
+  bool isActionSubmenu() const { return actionSubmenu; }
+  int32_t getWheelCapacity() const;
+  WheelMenu* getWheel() const { return wheel.get(); }
+  // The player's queue: the head mirrors the running action.
+  void queueAction(int32_t action, MapObject* target, int32_t p1, int32_t p2);
+  void removeQueuedAction(int32_t index);
+  void cancelQueuedActionsOn(MapObject* object);
+  // Every entry on the object goes (it leaves the map).
+  void dropQueuedActionsOn(MapObject* object);
+  bool isQueuedTarget(MapObject* object) const { return findQueuedEntryOn(object) >= 0; }
+  void clearActionQueue();
+  void updateActionQueue();
+  void resetPlayerIdle();
+  int32_t getQueueCount() const { return queueCount; }
+  int32_t getQueuedAction(int32_t i) const { return i >= 0 && i < queueCount ? queueActions[i] : -1; }
+  MapObject* getQueuedTarget(int32_t i) const { return i >= 0 && i < queueCount ? queueTargets[i].get() : nullptr; }
+  void onPhoneCall(int32_t action, int32_t person);
+  bool canHostVisitor();
+
+ private:
+  void ensureActionLists();
+  void runChooser(int32_t code, int32_t label, int32_t selected);
+  int32_t findQueuedEntryOn(MapObject* object) const;
+  void removeQueuedHead();
+  midp::array<int32_t> actionLabels, actionCodes, actionFull;
+  bool actionSubmenu = false;
+  int32_t actionParent = -1;
+  midp::ReferenceCountedPointer<WheelMenu> wheel;
+  int32_t queueCount = 0;
+  int32_t queueActions[kQueueSize] = {-1, -1, -1};
+  midp::ReferenceCountedPointer<MapObject> queueTargets[kQueueSize];
+  int32_t queueParams[kQueueSize][2] = {};
+  int32_t playerIdleMs = 0;
+
+  // ==== build mode and the media menu's save (SceneGameBuild.cpp) =======================
+ public:
+  // Buys the build selection (an object type) at the focused marker: false, with nothing
+  // bought and no money taken, when the home has no free slot or the money is short.
+  bool buyObjectAtMarker();
+  // The upgrade confirmed: false, with no money taken, when the home cannot grow.
+  bool confirmHomeUpgrade();
+  // "Save and quit": leaves for the menu only when the game was saved.
+  bool saveAndQuit();
+
+  // ==== day, work and travel (SceneGameDay.cpp) ==========================================
+ public:
+  // The work reminders: 2729 before a shift, 2730 in its first hour, none at work.
+  void updateWorkTickers();
 };

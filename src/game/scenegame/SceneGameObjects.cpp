@@ -78,7 +78,8 @@ void SceneGame::removeMapObject(MapObject* object) {
   // Nothing the scene keeps may go on pointing at it: focus, follow, action menu, active
   // person, the player and its walk-to marker.
   if (cameraFocus.get() == object) cameraFocus = nullptr;
-  if (actionMenuTarget.get() == object) actionMenuTarget = nullptr;
+  if (actionMenuTarget.get() == object) closeActionMenu();
+  dropQueuedActionsOn(object);
   if (cameraFollow == object) {
     cameraFollow = nullptr;
     if (cameraMode == CAMERA_FOLLOW_PERSON || cameraMode == CAMERA_FRAME_FOCUS || cameraMode == CAMERA_SHOW_PLAYER)

@@ -13,28 +13,6 @@ namespace {
 constexpr int32_t kQuitTitleFallback = 2452;
 }  // namespace
 
-// ---- HUD, person panel, dreams
-void SceneGame::paintHud(midp::Graphics* /*g*/) {}
-
-void SceneGame::openInfoPanel(int32_t page) {
-  if (!infoPanel) {
-    infoPanel = new InfoPanel();
-    infoPanel->setOwner(this);
-  }
-  setState(STATE_INFO_PANEL);
-  infoPanel->open(page);
-}
-
-void SceneGame::offerDream(int32_t goal) {
-  record("offerDream", goal, 0, 0);
-  ZibState* sim = getSimulation();
-  if (sim && sim->hasFreeWishSlot())
-    Scene::showConfirmCentered(2634, 2629);
-  else
-    Scene::showMessageCentered(2635, 2629);
-  setState(STATE_DREAM_OFFER);
-}
-
 // ---- careers and story dialogs
 void SceneGame::offerCareer(int32_t career, int32_t level, bool /*checkRequirements*/) {
   setOfferedCareer(career, level);
@@ -100,13 +78,6 @@ void SceneGame::showEventDialogStep(int32_t step) {
 void SceneGame::upgradeHomeRequest() { record("upgradeHome", 0, 0, 0); }
 
 // ---- action menu and its queue
-void SceneGame::onActionMenuBack() { closeActionMenuIfOpen(); }
-
-void SceneGame::onActionMenuSelect() {
-  notePlayerActionChosen();
-  closeActionMenuIfOpen();
-}
-
 int32_t SceneGame::firstQueuedPlayerAction() const {
   if (!playerZib) return 0;
   const int32_t queued = playerZib->getQueuedAction();

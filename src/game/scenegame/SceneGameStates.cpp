@@ -153,6 +153,9 @@ void SceneGame::travelTo(MapObject* place) {
 }
 
 void SceneGame::closeActionMenu() {
+  if (wheel) wheel->close();
+  actionSubmenu = false;
+  actionParent = -1;
   actionMenuTarget = nullptr;
   cameraFocus = nullptr;
 }
@@ -297,13 +300,17 @@ void SceneGame::updatePlay(int32_t ms) {
   if (!popupShowing && !(sim && sim->isHolding()) && showNextPopup()) return;
   if (isHouseMap() && houseHintTimer >= 1 && gameState != STATE_TUTORIAL) houseHintTimer -= ms;
   frameTimeMs = ms;
+  updateTicker(ms);
+  updateHud(ms);
   updateMapObjects(sim && sim->isFastForward() ? ms * 4 : ms);
+  updateActionQueue();
   msSinceCommand += ms;
   updateCameraMode(ms);
   AppEngine* a = getApp();
   if (a && a->isFading()) return;
   // The pending minutes of a return or a night are the day transition's (still to come).
   if (sim && sim->isLoaded()) sim->update(ms);
+  updateWorkTickers();
 }
 
 void SceneGame::handleEvent(int32_t type, const midp::array<int32_t>& data) {
@@ -321,14 +328,7 @@ void SceneGame::handleEvent(int32_t type, const midp::array<int32_t>& data) {
   if (mediaMenuOpen) {
     handleMediaMenuEvent(type, data);
   } else if (isActionMenuOpen() && !uiBlocked) {
-    if (isKeyEvent(type, data, 2)) {
-      onActionMenuBack();
-    } else if (isKeyEvent(type, data, 16)) {
-      closeActionMenuIfOpen();
-      restoreCamera();
-    } else if (isKeyEvent(type, data, 8)) {
-      onActionMenuSelect();
-    }
+    handleActionMenuKey(type, data);
   } else if (popupShowing) {
     if (isKeyEvent(type, data, kKeyOk)) acknowledgePopup();
   } else {

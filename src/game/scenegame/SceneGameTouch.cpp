@@ -21,25 +21,13 @@ ZibWorld* touchWorldOf(const SceneGame* game) {
 }
 }  // namespace
 
-// The HUD's zones come with the HUD; until then every tap goes on to the map.
-bool SceneGame::handleHudTouch(int32_t /*x*/, int32_t /*y*/) { return false; }
-
 void SceneGame::openFocusActionMenu() {
   releaseCameraMode();
   MapObject* focus = cameraFocus.get();
   if (!focus) return;
   playSound(kTapOnObjectSound);
-  // The wheel itself comes with the action menus; the target and the request stand for it.
-  setActionMenuTarget(focus);
   record("actionMenu", focus->getType(), focus->getSlot(), 0);
-}
-
-void SceneGame::performAction(int32_t action, MapObject* target, int32_t p1, int32_t p2) {
-  noteCommand();
-  if (!playerZib) return;
-  // The person starts the order now when idle and queues it otherwise; the scene's own
-  // action queue with its walk-order trimming comes with the action menus.
-  playerZib->requestAction(action, target, p1, p2);
+  openActionMenu(focus);
 }
 
 void SceneGame::onMapTap(int32_t px, int32_t py) {

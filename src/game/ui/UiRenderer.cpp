@@ -234,6 +234,7 @@ void UiRenderer::applyQuad(midp::Node* node, float alpha, int32_t layer) {
 
 void UiRenderer::drawSprite(int32_t sprite, float x, float y, float alpha, float scaleX, float scaleY,
                             float angle) {
+  if (recorder) recorder->sprite(sprite, x, y, alpha, scaleX, scaleY);
   if (sprite < 0 || sprite >= spriteCount) return;
   auto& pool = quadPools[static_cast<size_t>(sprite)];
   if (pool.empty()) return;
@@ -357,6 +358,7 @@ void UiRenderer::drawNineSlice(const int32_t s[9], float x, float y, float width
 }
 
 void UiRenderer::render(midp::Graphics* g) {
+  if (recorder) recorder->rendered();
   applyPendingTextures();
   if (g && group->getChildCount() > 0) {
     const float range = highResolution ? 600.0f : 100.0f;

@@ -82,6 +82,13 @@ class UiRenderer {
   // While held, render draws but keeps the queue, so that a whole frame's quads end up as
   // one static group (the benchmark's baseline); render after release empties it.
   void setHoldQueue(bool hold) { holdQueue = hold; }
+  // Watches the queue (tests): every sprite asked for, before any check, and every render.
+  struct Recorder {
+    virtual ~Recorder() = default;
+    virtual void sprite(int32_t id, float x, float y, float alpha, float scaleX, float scaleY) = 0;
+    virtual void rendered() = 0;
+  };
+  void setRecorder(Recorder* r) { recorder = r; }
   int32_t getQueuedCount() const;
   int32_t getPoolSize(int32_t sprite) const;
   float getNextDepth() const { return nextDepth; }
@@ -131,6 +138,7 @@ class UiRenderer {
   int32_t nextLayer = 0;
   float globalAlpha = 1.0f;
   bool holdQueue = false;
+  Recorder* recorder = nullptr;
 
   // Texture attachments handed over from loading threads.
   std::thread::id ownerThread;

@@ -1,0 +1,193 @@
+// The action wheel and the player's queue on the bundle's data: the lists offered on a
+// target, the one-item cancel menu, grouping above the wheel's capacity and back, the
+// queue's replacement and walk trimming, its keeping in step with the player, objects
+// that leave the map, and the outcome of phone calls.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/life/LifeRules.h"
+#include "game/life/LifeTestSupport.h"
+#include "game/life/MapObjectZib.h"
+
+namespace {
+
+using lifetest::GameSceneTest;
+
+midp::array<int32_t> key(int32_t bits) {
+  midp::array<int32_t> d(3);
+  d[0] = bits;
+  return d;
+}
+
+class ActionMenuTest : public GameSceneTest {
+ protected:
+  void SetUp() override {
+    GameSceneTest::SetUp();
+    app.sizeChanged(480, 320);
+    game->setGameState(SceneGame::STATE_PLAY);
+    player = static_cast<MapObjectZib*>(game->createMapObject(
+        MapObject::TYPE_PLAYER, ZibWorld::tileCenterX(2), 0, ZibWorld::tileCenterY(2), 0, 0));
+    ASSERT_NE(player, nullptr);
+    ASSERT_EQ(game->getPlayerZib(), player);
+  }
+  // The player busy with an action that lasts (3, one of the idle-room actions).
+  void makeBusy() {
+    player->requestAction(kLasting, nullptr, 0, 0);
+    ASSERT_FALSE(player->isIdle());
+  }
+  static constexpr int32_t kLasting = 3, kLastingToo = 4;
+  std::vector<int32_t> queue() const {
+    std::vector<int32_t> q;
+    for (int32_t i = 0; i < game->getQueueCount(); ++i) q.push_back(game->getQueuedAction(i));
+    return q;
+  }
+  void select(int32_t item) {
+    const_cast<midp::array<int32_t>&>(game->getActionLabels())[2] = item;
+    game->handleEvent(Scene::EVENT_KEY, key(8));
+  }
+  MapObjectZib* player = nullptr;
+};
+
+TEST_F(ActionMenuTest, QueueReplacesItsThirdEntryAndTrimsWalksFromTheEnd) {
+  makeBusy();
+  MapObject* a = place(22, 4, 4);
+  for (int32_t action : {131, 40, 41, 42}) game->performAction(action, a, 0, 0);
+  // A fourth order replaces the third.
+  EXPECT_EQ(queue(), (std::vector<int32_t>{131, 40, 42}));
+
+  // SNACK, WALKTO, WALKTO and a new walk: entry 2 goes, index 1 is passed over, the scan
+  // stops at SNACK; the new walk lands at the end.
+  game->clearActionQueue();
+  game->queueAction(131, nullptr, 0, 0);
+  game->queueAction(life::ACTION_WALKTO, nullptr, 1, 1);
+  game->queueAction(life::ACTION_WALKTO, nullptr, 2, 2);
+  game->performAction(life::ACTION_WALKTO, nullptr, 3, 3);
+  EXPECT_EQ(queue(), (std::vector<int32_t>{131, life::ACTION_WALKTO, life::ACTION_WALKTO}));
+}
+
+TEST_F(ActionMenuTest, AQueuedTargetOffersOnlyTheCancelItemAndItCancelsTheEntry) {
+  makeBusy();
+  MapObject* chair = place(22, 4, 4);
+  game->queueAction(life::ACTION_WALKTO, nullptr, 0, 0);
+  game->queueAction(40, chair, 0, 0);
+  game->openActionMenu(chair);
+  ASSERT_TRUE(game->isActionMenuOpen());
+  const midp::array<int32_t>& labels = game->getActionLabels();
+  ASSERT_EQ(labels[0], 1);
+  EXPECT_EQ(labels[5], 2161);
+  EXPECT_EQ(game->getActionCodes()[5], -3);
+  EXPECT_EQ(labels[1], chair->getNameTextId());
+  select(0);
+  EXPECT_FALSE(game->isActionMenuOpen());
+  EXPECT_EQ(queue(), (std::vector<int32_t>{life::ACTION_WALKTO}));
+}
+
+TEST_F(ActionMenuTest, AboveTheWheelsCapacityActionsGroupByCategoryAndBackReturnsToTheGroup) {
+  MapObjectZib* friendZib = placeZib(1, 3, 3);
+  // A tall screen shows every action ungrouped.
+  app.sizeChanged(480, 2000);
+  game->openActionMenu(friendZib);
+  const int32_t all = game->getActionLabels()[0];
+  ASSERT_GT(all, 12) << "a person offers more actions than a 320-high screen shows";
+  EXPECT_LE(all, SceneGame::kActionMenuItems);
+  for (int32_t i = 0; i < all; ++i) EXPECT_GE(game->getActionCodes()[5 + i], 0);
+  game->closeActionMenu();
+  app.sizeChanged(480, 320);
+  ASSERT_EQ(game->getWheelCapacity(), 12);
+  game->openActionMenu(friendZib);
+  const midp::array<int32_t>& labels = game->getActionLabels();
+  const midp::array<int32_t>& codes = game->getActionCodes();
+  ASSERT_LT(labels[0], all);
+  int32_t category = -1;
+  for (int32_t i = 0; i < labels[0]; ++i)
+    if (codes[5 + i] == -2) category = i;
+  ASSERT_GE(category, 0) << "some category holds two or more actions";
+  const int32_t grouped = labels[0];
+  select(category);
+  EXPECT_TRUE(game->isActionSubmenu());
+  EXPECT_GE(labels[0], 2);
+  for (int32_t i = 0; i < labels[0]; ++i) EXPECT_GE(codes[5 + i], 0);
+  game->handleEvent(Scene::EVENT_KEY, key(2));
+  EXPECT_FALSE(game->isActionSubmenu());
+  EXPECT_TRUE(game->isActionMenuOpen());
+  EXPECT_EQ(labels[0], grouped);
+  EXPECT_EQ(labels[2], category);
+  game->handleEvent(Scene::EVENT_KEY, key(2));
+  EXPECT_FALSE(game->isActionMenuOpen());
+}
+
+TEST_F(ActionMenuTest, TheQueueFollowsThePlayer) {
+  // An idle player with an empty queue adds nothing.
+  game->updateActionQueue();
+  EXPECT_EQ(game->getQueueCount(), 0);
+  // An empty queue takes the running action as its head.
+  makeBusy();
+  game->updateActionQueue();
+  EXPECT_EQ(queue(), (std::vector<int32_t>{kLasting}));
+  // Once the player is idle the head goes and the next entry starts.
+  game->queueAction(kLastingToo, nullptr, 0, 0);
+  player->finishAction();
+  ASSERT_TRUE(player->isIdle());
+  game->updateActionQueue();
+  EXPECT_EQ(queue(), (std::vector<int32_t>{kLastingToo}));
+  EXPECT_EQ(player->getCurrentAction(), kLastingToo);
+  // A tap in the queue corner ends the running head; the queue follows.
+  game->setHudMask(0);
+  EXPECT_TRUE(game->handleHudTouch(5, 5));
+  EXPECT_TRUE(player->isIdle());
+  game->updateActionQueue();
+  EXPECT_EQ(game->getQueueCount(), 0);
+}
+
+TEST_F(ActionMenuTest, AnObjectLeavingTheMapTakesEveryQueuedEntryOnIt) {
+  makeBusy();
+  MapObject* chair = place(22, 4, 4);
+  MapObject* other = place(22, 5, 5);
+  game->queueAction(40, chair, 0, 0);
+  game->queueAction(41, chair, 0, 0);
+  game->queueAction(42, other, 0, 0);
+  game->openActionMenu(chair);
+  game->removeMapObject(chair);
+  EXPECT_EQ(game->getQueueCount(), 1);
+  EXPECT_EQ(game->getQueuedTarget(0), other);
+  EXPECT_FALSE(game->isActionMenuOpen());
+
+  // A visitor who goes home while a social order on it waits.
+  MapObjectZib* visitor = placeZib(1, 3, 3);
+  game->queueAction(30, visitor, 0, 0);
+  game->removeMapObject(visitor);
+  EXPECT_FALSE(game->isQueuedTarget(visitor));
+  for (int32_t i = 0; i < game->getQueueCount(); ++i) EXPECT_NE(game->getQueuedTarget(i), visitor);
+}
+
+TEST_F(ActionMenuTest, PhoneCallOutcomes) {
+  auto lastMessage = [&]() -> std::pair<int32_t, int32_t> {
+    for (auto it = game->getRequests().rbegin(); it != game->getRequests().rend(); ++it)
+      if (it->what == "message") return {it->a, it->b};
+    return {-1, -1};
+  };
+  // Chat with a person off the map raises need 4 by 15; on the map a message instead.
+  const int32_t before = state->getNeed(4);
+  game->onPhoneCall(147, 2);
+  EXPECT_EQ(state->getNeed(4), std::min(before + 0xf0000, 100 << 16));
+  EXPECT_EQ(lastMessage().first, -1);
+  MapObjectZib* two = placeZib(2, 3, 3);
+  game->onPhoneCall(147, 2);
+  EXPECT_EQ(lastMessage(), std::make_pair(2877, 2394));
+  // Inviting with four persons in the house fails; without a TOWN object nobody arrives.
+  placeZib(3, 4, 3);
+  placeZib(4, 5, 3);
+  game->removeMapObject(two);
+  placeZib(5, 6, 3);
+  ASSERT_EQ(game->getZibs().size(), 4u);
+  game->onPhoneCall(148, 2);
+  EXPECT_EQ(lastMessage(), std::make_pair(2879, 2395));
+  EXPECT_EQ(game->findZibByIndex(2), nullptr);
+  place(MapObject::TYPE_TOWN, 0, 0);
+  game->onPhoneCall(148, 2);
+  EXPECT_EQ(lastMessage(), std::make_pair(2879, 2395));
+  EXPECT_EQ(game->findZibByIndex(2), nullptr);
+}
+
+}  // namespace

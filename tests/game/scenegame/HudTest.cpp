@@ -1,0 +1,267 @@
+// The game scene's heads-up display on the bundle's data: what each layer queues and when
+// it renders, the need icons, the ticker's timing, the notifications, and the tap zones
+// tapped where their elements are drawn on screens of several sizes and scales.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "game/assets/TextManager.h"
+#include "game/life/LifeTestSupport.h"
+#include "game/ui/UiRenderer.h"
+#include "runtime/ScreenAdapter.h"
+
+namespace {
+
+using lifetest::GameSceneTest;
+
+// What the HUD asks of the renderer, in order: sprites and the renders between them.
+struct Recording : UiRenderer::Recorder {
+  struct Entry {
+    int32_t id;  // -1: a render
+    float x, y, alpha;
+  };
+  std::vector<Entry> entries;
+  void sprite(int32_t id, float x, float y, float alpha, float, float) override {
+    entries.push_back({id, x, y, alpha});
+  }
+  void rendered() override { entries.push_back({-1, 0, 0, 0}); }
+  int32_t renders() const {
+    int32_t n = 0;
+    for (const Entry& e : entries) n += e.id == -1;
+    return n;
+  }
+  // The first queued sprite of the id (null when none).
+  const Entry* find(int32_t id) const {
+    for (const Entry& e : entries)
+      if (e.id == id) return &e;
+    return nullptr;
+  }
+};
+
+class HudTest : public GameSceneTest {
+ protected:
+  void SetUp() override {
+    GameSceneTest::SetUp();
+    game->setGameState(SceneGame::STATE_PLAY);
+    app.getUiRenderer()->setRecorder(&rec);
+  }
+  void TearDown() override {
+    app.getUiRenderer()->setRecorder(nullptr);
+    GameSceneTest::TearDown();
+  }
+  void paintHud() {
+    rec.entries.clear();
+    game->paintHud(nullptr);
+  }
+  Recording rec;
+};
+
+TEST_F(HudTest, EachLayerRendersOnceAfterItsSpritesAndMaskZeroDrawsNothing) {
+  app.sizeChanged(480, 320);
+  game->setHudMask(0);
+  paintHud();
+  EXPECT_TRUE(rec.entries.empty());
+  game->setHudMask(-1);
+  game->setGameState(SceneGame::STATE_TUTORIAL_OFFER);
+  paintHud();
+  EXPECT_TRUE(rec.entries.empty());
+
+  game->setGameState(SceneGame::STATE_PLAY);
+  game->setZoomSliderRect(400, 45, 28, 120, 50, 110);
+  paintHud();
+  // Top row, bottom bar, zoom slider: one render each, closing its sprites.
+  ASSERT_EQ(rec.renders(), 3);
+  ASSERT_FALSE(rec.entries.empty());
+  EXPECT_EQ(rec.entries.back().id, -1);
+  std::vector<std::vector<int32_t>> layers(1);
+  for (const Recording::Entry& e : rec.entries)
+    if (e.id == -1)
+      layers.emplace_back();
+    else
+      layers.back().push_back(e.id);
+  auto holds = [](const std::vector<int32_t>& layer, int32_t id) {
+    return std::find(layer.begin(), layer.end(), id) != layer.end();
+  };
+  EXPECT_TRUE(holds(layers[0], 39));   // the clock
+  EXPECT_TRUE(holds(layers[1], 381));  // the menu button
+  EXPECT_TRUE(holds(layers[1], 277));  // the money badge
+  EXPECT_TRUE(holds(layers[1], 46));   // the mood track
+  EXPECT_TRUE(holds(layers[2], 380));  // the slider's knob
+  EXPECT_FALSE(holds(layers[0], 381));
+}
+
+TEST_F(HudTest, LowNeedsComeFirstThenHighOnesAndAtMostFourShow) {
+  ASSERT_GE(state->getNeedCount(), 5);
+  app.sizeChanged(480, 320);
+  for (int32_t n = 0; n < state->getNeedCount(); ++n) state->setNeed(n, 50 << 16);
+  const int32_t values[5] = {20, 10, 90, 80, 70};
+  for (int32_t n = 0; n < 5; ++n) state->setNeed(n, values[n] << 16);
+  paintHud();
+  const std::vector<std::pair<int32_t, int32_t>> expected = {{0, state->getNeedLowIcon(0)},
+                                                             {1, state->getNeedLowIcon(1)},
+                                                             {2, state->getNeedHighIcon(2)},
+                                                             {3, state->getNeedHighIcon(3)}};
+  EXPECT_EQ(game->getDrawnNeedIcons(), expected);
+  // Display states: high at positions 2 and 3, low at 0 and 1, the middle band -1, the
+  // fifth high need (70) not shown.
+  const int32_t count = state->getNeedCount();
+  EXPECT_EQ(game->getNeedDisplayState(0), count + 1);
+  EXPECT_EQ(game->getNeedDisplayState(1), count + 2);
+  EXPECT_EQ(game->getNeedDisplayState(2), 3);
+  EXPECT_EQ(game->getNeedDisplayState(3), 4);
+  EXPECT_EQ(game->getNeedDisplayState(4), 0);
+  if (count > 5) {
+    EXPECT_EQ(game->getNeedDisplayState(5), -1);
+  }
+
+  // A need that moves from low to high fades its middle icon over the new one.
+  state->setNeed(0, 95 << 16);
+  paintHud();
+  int32_t mediumIcons = 0;
+  for (const Recording::Entry& e : rec.entries)
+    mediumIcons += e.id == state->getNeedMediumIcon(0) && e.alpha > 0.0f;
+  EXPECT_EQ(mediumIcons, 1);
+
+  // With a social partner neither needs nor dreams are drawn, the relationship bars are.
+  state->setRecentPartner(1);
+  ASSERT_EQ(game->getSocialPartner(), 1);
+  paintHud();
+  EXPECT_TRUE(game->getDrawnNeedIcons().empty());
+  EXPECT_EQ(rec.find(40), nullptr);
+  EXPECT_NE(rec.find(38), nullptr);
+}
+
+TEST_F(HudTest, ATickerStandsTwoSecondsThenScrollsItsLengthAtAPixelPer20Ms) {
+  game->showTicker(2630, 2631);
+  ASSERT_TRUE(game->isTickerRunning());
+  midp::TextManager* tm = app.getTextManager();
+  const int32_t length = tm->getTextWidth(2630, 4) + 5 + tm->getTextWidth(2631, 4) + 5;
+  EXPECT_EQ(game->getTickerLength(), length << 16);
+  for (int32_t t = 0; t < 2000; t += 20) game->updateTicker(20);
+  EXPECT_EQ(game->getTickerScroll(), 0);
+  int32_t ms = 0;
+  while (game->isTickerRunning() && ms < 100000) {
+    game->updateTicker(10);
+    ms += 10;
+  }
+  EXPECT_FALSE(game->isTickerRunning());
+  EXPECT_NEAR(ms, length / 0.05, 30);
+  // Cancelling takes only the ticker whose first text matches; the work reminders go.
+  game->showTicker(2729, -1);
+  game->cancelTicker(2730);
+  EXPECT_TRUE(game->isTickerRunning());
+  game->clearWorkTickers();
+  EXPECT_FALSE(game->isTickerRunning());
+}
+
+TEST_F(HudTest, GoalAndDreamNoticesStartTheirTickersAndTweens) {
+  game->showGoalComplete(3, 2);
+  EXPECT_EQ(game->getTickerText(0), 2631);
+  EXPECT_EQ(game->getTickerText(1), state->getGoalNameId(3));
+  EXPECT_TRUE(game->getDreamTween(2).isRunning());
+  EXPECT_EQ(game->getDreamTween(2).kind, 4);
+  EXPECT_EQ(requestCount("sound"), 1);
+  game->notifyWishChanged(5);
+  EXPECT_EQ(game->getDreamTween(4).kind, 3);
+  game->highlightWishSlot(1);
+  EXPECT_FALSE(game->getDreamTween(4).isRunning());
+  EXPECT_TRUE(game->getDreamTween(1).isRunning());
+  game->showDreamLapsed(5);
+  EXPECT_EQ(game->getTickerText(0), 2630);
+  EXPECT_EQ(game->getDreamTween(4).kind, 5);
+}
+
+// The mood hints: many low needs with a bad mood queue 22; many high ones with a good mood
+// queue 21; each is asked for once, not frame after frame.
+TEST_F(HudTest, MoodHintsFollowTheNeedsAndTheMood) {
+  app.sizeChanged(480, 320);
+  auto setAll = [&](int32_t v) {
+    for (int32_t n = 0; n < state->getNeedCount(); ++n) state->setNeed(n, v << 16);
+  };
+  auto hints = [&](int32_t hint) {
+    int32_t n = 0;
+    for (const SceneGame::Request& r : game->getRequests()) n += r.what == "hint" && r.a == hint;
+    return n;
+  };
+  setAll(10);
+  state->updateMood();
+  if (state->getMood() < -5 * 65536) {
+    paintHud();
+    paintHud();
+    EXPECT_EQ(hints(22), 1);
+  }
+  setAll(90);
+  state->updateMood();
+  ASSERT_GT(state->getMood(), 5 * 65536);
+  paintHud();
+  paintHud();
+  EXPECT_EQ(hints(21), 1);
+}
+
+// Every tap zone is hit at the centre of what is drawn for it: the screen adapter's
+// scale, the canvas size and the compact widths all move both together.
+TEST_F(HudTest, EachButtonIsHitWhereItIsDrawn) {
+  struct Row {
+    float screenScale;
+    int idiom;
+    int32_t fbWidth, fbHeight, canvasWidth, canvasHeight;
+  };
+  const Row rows[] = {
+      {1, 0, 480, 320, 480, 320}, {2, 0, 960, 640, 960, 640},  {3, 0, 1704, 960, 1704, 960},
+      {2, 0, 960, 640, 480, 320}, {3, 0, 1440, 960, 480, 320}, {4, 0, 1920, 1280, 1920, 1280},
+      {1, 0, 400, 320, 400, 320}, {1, 0, 320, 240, 320, 240},  {1, 0, 568, 320, 568, 320},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.fbWidth) + "x" + std::to_string(row.fbHeight) + " scale " +
+                 std::to_string(row.screenScale) + " canvas " + std::to_string(row.canvasWidth));
+    midp::ScreenAdapter::setMainScreen(row.screenScale, row.idiom);
+    midp::ScreenAdapter* screen = midp::ScreenAdapter::create(row.fbHeight, row.fbWidth);
+    app.sizeChanged(row.canvasWidth, row.canvasHeight);
+    // The info button is tried in the tutorial, where the bottom strips around it take
+    // no taps.
+    struct Zone {
+      int32_t sprite;
+      const char* request;
+      int32_t state;
+    };
+    for (Zone zone :
+         {Zone{381, "mediaMenu", SceneGame::STATE_PLAY}, Zone{374, "infoPanel", SceneGame::STATE_TUTORIAL},
+          Zone{41, "build", SceneGame::STATE_PLAY}}) {
+      SCOPED_TRACE(zone.sprite);
+      game->setGameState(zone.state);
+      game->setMediaMenuOpen(false);
+      game->clearRequests();
+      paintHud();
+      const Recording::Entry* drawn = rec.find(zone.sprite);
+      ASSERT_NE(drawn, nullptr);
+      int32_t x = static_cast<int32_t>(std::lround(drawn->x)),
+              y = static_cast<int32_t>(std::lround(drawn->y));
+      if (zone.sprite == 41 && x < 0) continue;  // the compact layouts draw it off the edge
+      screen->logicalToDevice(x, y);
+      EXPECT_TRUE(game->handleHudTouch(x, y));
+      if (zone.sprite == 41) {
+        EXPECT_EQ(game->getGameState(), SceneGame::STATE_INGAME_MENU);
+        EXPECT_EQ(game->getInGameMenuPage(), 13);
+      } else {
+        EXPECT_EQ(requestCount(zone.request), 1);
+      }
+    }
+    // The queue corner: the cell's place, whatever the mask shows.
+    game->setGameState(SceneGame::STATE_PLAY);
+    game->setHudMask(SceneGame::HUD_CLOCK);
+    int32_t x = 10, y = 10;
+    screen->logicalToDevice(x, y);
+    EXPECT_TRUE(game->handleHudTouch(x, y));
+    // The middle of the screen is the map's.
+    x = row.canvasWidth / 2, y = row.canvasHeight / 2;
+    screen->logicalToDevice(x, y);
+    EXPECT_FALSE(game->handleHudTouch(x, y));
+    game->setHudMask(-1);
+  }
+  midp::ScreenAdapter::setMainScreen(1, 0);
+  midp::ScreenAdapter::create(320, 480);
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+// zibs driven headless by the play scripts of tests/game/scenegame/scripts, each from a
+// home written beforehand through the game's own save code (a career, the clock before a
+// shift), on both GL versions. Each run keeps its last frame as shots/<script>.png (ES 2.0)
+// and shots/<script>-gles1.png; the checks read HUD regions by pixels, not whole frames,
+// since the furniture's pictures change with the map objects' models.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "game/life/ZibState.h"
+#include "host/foundation/Directories.h"
+#include "host/gl/FrameSink.h"
+#include "platform/engine/AppEngine.h"
+#include "support/PictureCompare.h"
+
+namespace playrun {
+
+struct PlayRun {
+  int status = -1;
+  std::string log;
+  host::gl::FrameImage picture;
+};
+
+// A saved game in slot 0 of a fresh home, prepared by `prepare` on the new game.
+void writeHome(const std::filesystem::path& home, const std::function<void(AppEngine&, ZibState&)>& prepare) {
+  const host::DirectoryRoots previous = host::directoryRoots();
+  host::setDirectoryRoots({ZIBS_SAMPLE_BUNDLE, home.string()});
+  std::filesystem::create_directories(host::documentsDirectory());
+  {
+    // The engine as the application makes it: game data, settings and texts from the bundle.
+    AppEngine app(nullptr);
+    app.selectSlot(0);
+    app.newGame();
+    ZibState* state = app.getZibState();
+    ASSERT_NE(state, nullptr);
+    ASSERT_TRUE(state->isLoaded()) << state->getLoadError();
+    prepare(app, *state);
+    app.setTutorialDone(true);
+    app.startGameInCurrentSlot();
+  }
+  host::setDirectoryRoots(previous);
+}
+
+PlayRun runScript(const std::string& script, int gles,
+                  const std::function<void(AppEngine&, ZibState&)>& prepare) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() /
+      ("zibs-" + script + "-" + std::to_string(::getpid()) + "-" + std::to_string(gles));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir / "home");
+  writeHome(dir / "home", prepare);
+  std::filesystem::create_directories("shots");
+  const std::string shot =
+      std::filesystem::absolute("shots/" + script + (gles == 2 ? ".png" : "-gles1.png")).string();
+  const std::string logPath = (dir / "log").string();
+  std::ostringstream cmd;
+  cmd << "'" << ZIBS_EXECUTABLE << "' --bundle '" << ZIBS_SAMPLE_BUNDLE << "' --home '"
+      << (dir / "home").string() << "' --headless --gles " << gles
+      << " --seed 7 --device preferredLanguages=en --script '" << ZIBS_SCENEGAME_SCRIPTS_DIR << "/" << script
+      << ".txt' --screenshot '" << shot << "' >'" << logPath << "' 2>&1";
+  PlayRun run;
+  run.status = std::system(cmd.str().c_str());
+  std::ifstream in(logPath);
+  run.log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  host::gl::readPng(shot, run.picture);
+  std::filesystem::remove_all(dir);
+  return run;
+}
+
+bool has(const std::string& text, const std::string& fragment) {
+  return text.find(fragment) != std::string::npos;
+}
+
+// Pixels within `tolerance` per channel of the colour (0xRRGGBB) inside the rectangle.
+int countNear(const host::gl::FrameImage& p, int x0, int y0, int x1, int y1, uint32_t rgb, int tolerance) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x)
+      if (picture::closeColour(p.pixel(x, y), rgb << 8 | 0xFF, tolerance)) ++n;
+  return n;
+}
+
+// The HUD sprites' colours (content/ui/atlas.json).
+constexpr uint32_t kMenuBlue = 0x3577D4, kInfoGreen = 0x2FA66A, kMoneyGreen = 0x2F8F4A,
+                   kTickerGold = 0xF2C230, kTickerStrip = 0xF8F3E3;
+
+// The player has a job whose shift starts within half an hour: the work reminder runs on
+// the ticker over the play view with the clock, money, mood bar and need icons.
+TEST(PlayRun, TheHudShowsTheClockMoneyMoodNeedsAndTheWorkReminderOnItsTicker) {
+  auto beforeShift = [](AppEngine&, ZibState& state) {
+    state.setCareer(0, 0);
+    for (int32_t i = 0; i < 3 * 1440 && !(state.getWorkStatusNow(0) & 1); ++i) state.advanceClock(1000);
+    ASSERT_TRUE(state.getWorkStatusNow(0) & 1);
+  };
+  for (int gles : {2, 1}) {
+    SCOPED_TRACE(gles);
+    const PlayRun run = runScript("hud", gles, beforeShift);
+    ASSERT_EQ(run.status, 0) << run.log;
+    EXPECT_TRUE(has(run.log, "SceneGame: loaded house map, state 6")) << run.log;
+    ASSERT_EQ(run.picture.width, 568);
+    ASSERT_EQ(run.picture.height, 320);
+    // Menu button bottom left, info button bottom right, the money badge, the ticker's
+    // gold horn above the bar.
+    EXPECT_GT(countNear(run.picture, 0, 250, 70, 320, kMenuBlue, 24), 400);
+    EXPECT_GT(countNear(run.picture, 500, 250, 568, 320, kInfoGreen, 24), 300);
+    EXPECT_GT(countNear(run.picture, 70, 250, 180, 290, kMoneyGreen, 24), 300);
+    EXPECT_GT(countNear(run.picture, 50, 240, 110, 280, kTickerGold, 30), 100);
+    // The ticker's strip runs along the bar, its text over it.
+    const int strip = countNear(run.picture, 200, 254, 440, 276, kTickerStrip, 20);
+    EXPECT_GT(strip, 2000);
+    EXPECT_LT(strip, 240 * 22);
+  }
+}
+
+}  // namespace playrun
