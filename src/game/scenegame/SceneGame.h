@@ -533,7 +533,7 @@ class SceneGame : public Scene {
   static constexpr int32_t STATE_SHOP = 17;
   static constexpr int32_t STATE_STORY = 18;
   // HUD elements the tutorial unlocks one by one (bits of getHudMask).
-  static constexpr int32_t HUD_ACTIONS = 1, HUD_NEEDS = 4, HUD_DREAMS = 8, HUD_ZOOM = 16, HUD_PERSON = 64;
+  // (HUD_QUEUE, HUD_BAR_LEFT, HUD_BAR_RIGHT, HUD_ZOOM and HUD_INFO, declared with the HUD.)
 
   // In-game menu pages (state 7) and shop pages (state 17).
   void setMenuPage(int32_t page);
@@ -558,7 +558,6 @@ class SceneGame : public Scene {
   int32_t getOfferedCareerLevel() const { return offeredCareerLevel; }
   int32_t getShiftPay() const { return shiftPay; }
   // The item-received popup (state 15), shown when nothing more urgent waits.
-  void setItemPopup(int32_t item, int32_t count, int32_t title, int32_t body);
   int32_t getPopupItem() const { return popupItem; }
   // Story dialogs (state 18): a random event or a quest, steps 0-4.
   int32_t getStoryStep() const { return storyStep; }
@@ -583,7 +582,6 @@ class SceneGame : public Scene {
   // the HUD elements it has unlocked and the person-panel button's pulse.
   void updateTutorial(int32_t ms);
   void showTutorialMessage(int32_t body, int32_t title);
-  int32_t getHudMask() const { return hudMask; }
   bool isHudElementShown(int32_t bit) const { return (hudMask & bit) != 0; }
   float getTutorialPulseScale() const { return tutorialPulseScale; }
   int32_t getTutorialTimer() const { return tutorialTimer; }
@@ -595,8 +593,6 @@ class SceneGame : public Scene {
 
   // ---- the screens' entry points (least forms in SceneGameScreenForms.cpp; the HUD,
   // build, day, mini-game, shop and sequence files replace them).
-  void paintHud(midp::Graphics* g);
-  void openInfoPanel(int32_t page);
   void offerDream(int32_t goal);
   void offerCareer(int32_t career, int32_t level, bool checkRequirements);
   void showPromotionRequirements(int32_t career, int32_t level);
@@ -606,8 +602,6 @@ class SceneGame : public Scene {
   void startQuestDialog(int32_t quest, int32_t giver);
   void showEventDialogStep(int32_t step);
   void upgradeHomeRequest();
-  void onActionMenuBack();
-  void onActionMenuSelect();
   // The first action of the player's queue (0: none).
   int32_t firstQueuedPlayerAction() const;
   void openMediaMenu(int32_t kind);
@@ -754,7 +748,7 @@ class SceneGame : public Scene {
   static constexpr int32_t HUD_QUEUE = 1, HUD_CLOCK = 2, HUD_BAR_LEFT = 4, HUD_BAR_RIGHT = 8, HUD_ZOOM = 16,
                            HUD_BUFFS = 32, HUD_INFO = 64, HUD_MENU = 128, HUD_BUILD = 0x100,
                            HUD_PLAYER_STRIP = 0x400, HUD_MONEY = 0x800;
-  static constexpr int32_t STATE_INGAME_MENU = 7, STATE_INFO_PANEL = 8;
+  static constexpr int32_t STATE_INGAME_MENU = 7;
   // Draws the HUD over the map in layers; each layer's sprites go out in one render before
   // its texts.
   void paintHud(midp::Graphics* g);

@@ -491,6 +491,10 @@ void SceneGame::setItemPopup(int32_t item, int32_t count, int32_t title, int32_t
   itemPopup[1] = count;
   itemPopup[2] = title;
   itemPopup[3] = body;
+  popupItem = item;
+  popupItemCount = count;
+  popupItemTitle = title;
+  popupItemBody = body;
 }
 
 void SceneGame::openInfoPanel(int32_t page) {

@@ -1040,9 +1040,3 @@ void SceneGame::updateMediaMenu(int32_t ms) {
   if (getSharedMenuPage() >= 0) updateSharedMenu(ms);
 }
 
-void SceneGame::setItemPopup(int32_t item, int32_t count, int32_t title, int32_t body) {
-  popupItem = item;
-  popupItemCount = count;
-  popupItemTitle = title;
-  popupItemBody = body;
-}

@@ -52,10 +52,10 @@ void SceneGame::setTutorialStep(int32_t step) {
       playerActionChosen = false;
       break;
     case 5:
-      hudMask ^= HUD_ACTIONS;
+      hudMask ^= HUD_QUEUE;
       break;
     case 6:
-      hudMask ^= HUD_NEEDS;
+      hudMask ^= HUD_BAR_LEFT;
       if (sim) {
         for (int32_t need = 0; need < sim->getNeedCount(); ++need)
           sim->setNeed(need, need == 0 ? kHungerLow : need == 1 ? kNeedFull : kNeedHigh);
@@ -70,12 +70,12 @@ void SceneGame::setTutorialStep(int32_t step) {
       showTutorialMessage(3204, 3203);
       return;
     case 9:
-      hudMask ^= HUD_DREAMS;
+      hudMask ^= HUD_BAR_RIGHT;
       tutorialTimer = 5000;
       tutorialFlag = false;
       break;
     case 10:
-      hudMask ^= HUD_PERSON;
+      hudMask ^= HUD_INFO;
       tutorialPulseScale = 1.0f;
       tutorialPulseSpeed = 0.3f;
       break;

@@ -729,7 +729,7 @@ TEST_F(SceneGameTest, TheTutorialRunsItsStepsToTheEnd) {
   EXPECT_EQ(dialogText(game), 3199);
   ack();
   ASSERT_EQ(game->getTutorialStep(), 5);
-  EXPECT_TRUE(game->isHudElementShown(SceneGame::HUD_ACTIONS));
+  EXPECT_TRUE(game->isHudElementShown(SceneGame::HUD_QUEUE));
   game->getPlayerZib()->finishAction();
   game->update(16);
   EXPECT_EQ(dialogText(game), 3201);
