@@ -9,6 +9,7 @@
 #include "App/CoreEvents.h"
 #include "App/ServiceFunctions.h"
 #include "KORVAUI/KORVA_DataManager.h"
+#include "DataManagerOnServerFixture.h"
 #include "OnlineTestSupport.h"
 #include "fakeservices/CoreReplyRoutes.h"
 #include "fakeservices/OverlayRoutes.h"
@@ -19,10 +20,10 @@ namespace {
 
 using onlinetest::SignInServices;
 
-class DataManagerBatchesOnServer : public onlinetest::FakeServerCoreTest {
+class DataManagerBatchesOnServer : public korvatest::DataManagerOnServerFixture {
  protected:
   void SetUp() override {
-    FakeServerCoreTest::SetUp();
+    DataManagerOnServerFixture::SetUp();
     fakeservices::addOverlayRoutes(server, "1001");
     ASSERT_TRUE(fakeservices::AddCoreReplyRoutes(server, ZIBS_APP_REPLIES_DIR));
     server.reply("/avatar/galleries/frontend", SignInServices::defaultGalleryList());
@@ -31,36 +32,13 @@ class DataManagerBatchesOnServer : public onlinetest::FakeServerCoreTest {
                                              "<link>http://127.0.0.1/72.png</link></avatar></avatars></response>"));
     server.reply("/friends/user/1001/visibility/friend/1009",
                  SignInServices::identityXml("<visibility><result>true</result></visibility>"));
-    startKnownCore({"user", "friends", "avatars", "drm", "m2u", "product"});
-    userInfo().m_LangCode = "en";
-    controller().StartMTXTimer();
-    IdentityModuleInit();
-    IdentityModuleSetLoggedIn(true, 1001);
-    IdentityModuleSetAuthToken(std::string("tok"));
-    dm().resetForTesting();
-    host::NotificationCenter::defaultCenter().addNotificationObserver(this, "",
-                                                                      [this](const host::Notification& n) {
-                                                                        if (n.name.rfind("DM_", 0) == 0)
-                                                                          posted.push_back(n);
-                                                                      });
-  }
-  void TearDown() override {
-    host::NotificationCenter::defaultCenter().removeObserver(this, "");
-    dm().resetForTesting();
-    FakeServerCoreTest::TearDown();
-  }
-  KORVA_DataManager& dm() { return KORVA_DataManager::getSharedInstance(); }
-  size_t count(const std::string& name) const {
-    size_t n = 0;
-    for (const auto& p : posted) n += p.name == name;
-    return n;
+    startSignedIn({"user", "friends", "avatars", "drm", "m2u", "product"});
   }
   std::vector<int> registered() const {
     std::vector<int> ids;
     for (const auto& [id, event] : KORVA_DataManager::getSharedInstance().requestIdCallbacks) ids.push_back(std::stoi(id));
     return ids;
   }
-  std::vector<host::Notification> posted;
 };
 
 TEST_F(DataManagerBatchesOnServer, TheProfileBatchAsksSevenThingsOfTheUserAndTwoOfAFriendAndPostsOnce) {

@@ -10,6 +10,7 @@
 #include "App/ServiceFunctions.h"
 #include "KORVAUI/KORVA_DataManager.h"
 #include "KORVAUI/KORVA_StringManager.h"
+#include "DataManagerOnServerFixture.h"
 #include "OnlineTestSupport.h"
 #include "fakeservices/OverlayRoutes.h"
 #include "host/foundation/NotificationCenter.h"
@@ -17,37 +18,15 @@
 
 namespace {
 
-class DataManagerOnServer : public onlinetest::FakeServerCoreTest {
+class DataManagerOnServer : public korvatest::DataManagerOnServerFixture {
  protected:
   void SetUp() override {
-    FakeServerCoreTest::SetUp();
+    DataManagerOnServerFixture::SetUp();
     for (const char* table : {"English Text.plist", "French Text.plist"})
       std::filesystem::copy_file(std::filesystem::path(ZIBS_KORVA_BUNDLE) / "res" / table,
                                  bundle / "res" / table, std::filesystem::copy_options::overwrite_existing);
     fakeservices::addOverlayRoutes(server, "1001");
-    startKnownCore({"user", "friends", "avatars"});
-    userInfo().m_LangCode = "en";
-    controller().StartMTXTimer();
-    IdentityModuleInit();
-    IdentityModuleSetLoggedIn(true, 1001);
-    IdentityModuleSetAuthToken(std::string("tok"));
-    dm().resetForTesting();
-    host::NotificationCenter::defaultCenter().addNotificationObserver(this, "",
-                                                                      [this](const host::Notification& n) {
-                                                                        if (n.name.rfind("DM_", 0) == 0)
-                                                                          posted.push_back(n);
-                                                                      });
-  }
-  void TearDown() override {
-    host::NotificationCenter::defaultCenter().removeObserver(this, "");
-    dm().resetForTesting();
-    FakeServerCoreTest::TearDown();
-  }
-  KORVA_DataManager& dm() { return KORVA_DataManager::getSharedInstance(); }
-  size_t count(const std::string& name) const {
-    size_t n = 0;
-    for (const auto& p : posted) n += p.name == name;
-    return n;
+    startSignedIn({"user", "friends", "avatars"});
   }
   int requestFor(int errorEvent) const {
     int newest = -1;
@@ -55,7 +34,6 @@ class DataManagerOnServer : public onlinetest::FakeServerCoreTest {
       if (event == std::to_string(errorEvent)) newest = std::max(newest, std::stoi(id));
     return newest;
   }
-  std::vector<host::Notification> posted;
 };
 
 TEST_F(DataManagerOnServer, APrivacySaveIsAnsweredByTheServerAndPostsOnceAfterItsFirstResult) {

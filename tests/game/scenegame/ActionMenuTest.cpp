@@ -26,6 +26,7 @@ class ActionMenuTest : public GameSceneTest {
     GameSceneTest::SetUp();
     app.sizeChanged(480, 320);
     game->setGameState(SceneGame::STATE_PLAY);
+    game->setUiBlocked(false);  // as entering play does
     player = static_cast<MapObjectZib*>(game->createMapObject(
         MapObject::TYPE_PLAYER, ZibWorld::tileCenterX(2), 0, ZibWorld::tileCenterY(2), 0, 0));
     ASSERT_NE(player, nullptr);

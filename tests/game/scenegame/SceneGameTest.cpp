@@ -724,7 +724,7 @@ TEST_F(SceneGameTest, TheTutorialRunsItsStepsToTheEnd) {
   ASSERT_EQ(game->getTutorialStep(), 4);
   game->update(16);
   EXPECT_EQ(game->getState(), SceneGame::STATE_TUTORIAL);
-  game->onActionMenuSelect();
+  game->notePlayerActionChosen();  // as a choice on the action wheel does
   game->update(16);
   EXPECT_EQ(dialogText(game), 3199);
   ack();
