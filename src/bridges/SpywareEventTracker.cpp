@@ -63,6 +63,14 @@ void SpywareEventTracker::trackGameLoaded() {
       EVENT_GAME_LOADED, slotText(engine ? engine->getCurrentSlotName() : nullptr), std::to_string(slot));
 }
 
+void SpywareEventTracker::trackEvent249(const std::string& text) {
+  QZSpywareManager::getInstance()->logEventString(249, text);
+}
+
+void SpywareEventTracker::trackMiniGameResult(const std::string& name, bool success, const std::string& result) {
+  QZSpywareManager::getInstance()->logEventStrings(success ? 250 : 251, name, result);
+}
+
 void SpywareEventTracker::trackCareer(int32_t career) {
   static const char* const kCareerNames[] = {"CULINARY", "BUSINESS", "POLITICS", "BIOLOGY", "CRIMINAL"};
   const char* name = career >= 0 && career < 5 ? kCareerNames[career] : "NONE";

@@ -31,6 +31,10 @@ class SpywareEventTracker {
   void trackCareer(int32_t career);
   // A fulfilled dream by its goal's constant name ("TRYFISHING" to "DEMO_EXPLORE_WORLD").
   void trackDreamFulfilled(int32_t goal);
+  // A mini-game started (249, its name) and ended (250 on success, else 251; its name and
+  // "success", "fail" or "cancel").
+  void trackEvent249(const std::string& text);
+  void trackMiniGameResult(const std::string& name, bool success, const std::string& result);
   // A progress reset from the shared options; counted until the bridge sends it.
   void trackProgressReset() { ++progressResets; }
   int32_t getProgressResetCount() const { return progressResets; }

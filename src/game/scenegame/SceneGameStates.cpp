@@ -201,6 +201,12 @@ void SceneGame::update(int32_t elapsedMs) {
     case STATE_TUTORIAL:
       updatePlay(elapsedMs);
       break;
+    case STATE_MINI_GAME:
+      updateMiniGame(elapsedMs);
+      break;
+    case STATE_SHOP:
+      updateShop(elapsedMs);
+      break;
     default:
       break;
   }
@@ -264,6 +270,12 @@ void SceneGame::handleStateEvent(int32_t type, const midp::array<int32_t>& data)
     case STATE_MESSAGE:
       if (isKeyEvent(type, data, 6)) runFollowUp(messageFollowUp);
       break;
+    case STATE_MINI_GAME:
+      handleMiniGameEvent(type, data);
+      break;
+    case STATE_SHOP:
+      handleShopEvent(type, data);
+      break;
     case STATE_SHIFT_PAY:
       if (isKeyEvent(type, data, 6)) {
         ZibState* sim = getSimulation();
@@ -320,6 +332,9 @@ void SceneGame::paint(midp::Graphics* g) {
       paintDialog(g);
       break;
     case STATE_LEAVE:
+      break;
+    case STATE_MINI_GAME:
+      paintMiniGame(g);
       break;
     default:
       paintPlayView(g);
