@@ -328,7 +328,8 @@ void SceneGame::handleMiniGameEvent(int32_t type, const midp::array<int32_t>& da
   if (type == EVENT_KEY && data.length > 0) {
     if (mediaMenuOpen) return;
     if (data[0] & (BUTTON_MENU | BUTTON_MENU_ALT)) {
-      mediaMenuOpen = true;
+      // The media menu's screen sets mediaMenuOpen when it opens; until it exists the
+      // request is only recorded, so the game does not stay frozen behind no menu.
       record("mediaMenu", 1, 0, 0);
       return;
     }
