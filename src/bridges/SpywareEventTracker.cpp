@@ -671,6 +671,14 @@ void SpywareEventTracker::trackCareer() {
     spy()->logEventStrings(EVENT_CAREER, name, std::to_string(s->getCareerLevel(0)));
 }
 
+void SpywareEventTracker::trackEvent249(const std::string& text) {
+  QZSpywareManager::getInstance()->logEventString(249, text);
+}
+
+void SpywareEventTracker::trackMiniGameResult(const std::string& name, bool success, const std::string& result) {
+  QZSpywareManager::getInstance()->logEventStrings(success ? 250 : 251, name, result);
+}
+
 void SpywareEventTracker::trackCareer(int32_t career) {
   const char* name = tableName(Table::Careers, career);
   spy()->logEventString(EVENT_CAREER, name ? name : "NONE");

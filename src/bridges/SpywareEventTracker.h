@@ -73,6 +73,9 @@ class SpywareEventTracker : public ConstantsAggregateB {
   void trackScreenWithText();
   void trackEvent249(midp::String* text);
   void trackMiniGameResult(midp::String* game, bool success, midp::String* outcome);
+  // The same for the scene's own texts.
+  void trackEvent249(const std::string& text);
+  void trackMiniGameResult(const std::string& name, bool success, const std::string& result);
   void trackDreamFulfilled(int32_t dream);
   void trackAction(int32_t action);
   // The player's career from the simulation: "unemployed", or its name and level.

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "game/assets/AnimPlayer3D.h"
+#include "game/assets/Model.h"
 #include "game/life/MapObject.h"
 #include "game/ui/Scene.h"
 #include "game/ui/Tween.h"
@@ -18,6 +20,7 @@
 #include "runtime/ReferenceCountedPointer.h"
 #include "runtime/Thread.h"
 #include "runtime/VectorSE.h"
+#include "m3g/Group.h"
 
 class InfoPanel;
 class MapObjectZib;
@@ -52,6 +55,8 @@ class SceneGame : public Scene {
     return gameState == STATE_MINI_GAME && miniGameKind == MINI_GAME_REPAIRING;
   }
   bool isInMiniGame() const { return gameState == STATE_MINI_GAME; }
+  bool isCookingGame() const { return isCookingMiniGame(); }
+  bool isRepairingGame() const { return isRepairingMiniGame(); }
   int32_t getGameState() const { return gameState; }
 
   // The person under the player's control; null while no map is shown.
@@ -138,15 +143,8 @@ class SceneGame : public Scene {
   // camera sequences, the ticker with a name.
   void trackAction(int32_t action) { record("trackAction", action, 0, 0); }
   void trackNamedEvent(const char* name) { requests.push_back({std::string("event:") + name, 0, 0, 0}); }
-  void startMiniGame(int32_t kind, MapObject* object) {
-    record("miniGame", kind, object ? object->getType() : -1, 0);
-    gameState = STATE_MINI_GAME;
-    miniGameKind = kind;
-  }
-  void endMiniGame() {
-    gameState = 0;
-    miniGameKind = -1;
-  }
+  // Mini-games (SceneGameMiniGame.cpp): kind 0 cooking, 1 fishing, 2 repairing.
+  void startMiniGame(int32_t kind, MapObject* object);
   void startTimeSkip() {
     record("timeSkip", 0, 0, 0);
     timeSkipRunning = true;
@@ -155,9 +153,11 @@ class SceneGame : public Scene {
   bool isTimeSkipRunning() const { return timeSkipRunning; }
   void handlePhoneCall(int32_t action, int32_t person) { onPhoneCall(action, person); }
   void offerWorkplaceJob(MapObject* workplace) { record("jobSearch", workplace ? workplace->getType() : -1, 0, 0); }
-  void openShop(MapObject* building) { record("shop", building ? building->getType() : -1, 0, 0); }
+  // Opens the building's shop in state 17 (SceneGameShop.cpp).
+  void openShop(MapObject* building);
   void switchView() { record("switchView", 0, 0, 0); }
-  void raiseMiniGameSkill(int32_t skill) { record("raiseSkill", skill, 0, 0); }
+  // One award of skill points and its message (SceneGameMiniGame.cpp).
+  void raiseMiniGameSkill(int32_t skill);
   // A destination on the town map: saves the return point where needed, picks the map
   // and asks to leave (SceneGameStates.cpp).
   void travelTo(MapObject* place);
@@ -178,8 +178,9 @@ class SceneGame : public Scene {
   // The voice table: a sound of the group (0 angry, 1 talk, 2 flirt, 3 happy, 4 joke,
   // 5 laugh, 6 sad) for the voice (0, 1) and gender; -1 none.
   int32_t pickVoiceSound(int32_t group, int32_t voice, bool female);
-  void musicSourceOn() { record("music", 1, 0, 0); }
-  void musicSourceOff() { record("music", 0, 0, 0); }
+  // Music objects switched on and off (SceneGameMiniGame.cpp).
+  void musicSourceOn();
+  void musicSourceOff();
   void showHarvest(int32_t item, int32_t count, int32_t title, int32_t body) {
     record("harvest", item, count, title * 10000 + body);
     setItemPopup(item, count, title, body);
@@ -357,7 +358,8 @@ class SceneGame : public Scene {
   int32_t getTutorialGestures() const { return tutorialGestures; }
   void clearTutorialGestures() { tutorialGestures = 0; }
   // The mini-game's own state (fishing's outro is state 8), for the mini-game framing.
-  void setMiniGameState(int32_t state) { miniGameState = state; }
+  // Stores the state and runs its entry action (SceneGameMiniGame.cpp).
+  void setMiniGameState(int32_t state);
 
   // Camera sequences: a short scripted moment (kinds 0-8) in game state 19, steps 1-5.
   void startCameraSequence(int32_t kind);
@@ -538,8 +540,6 @@ class SceneGame : public Scene {
   // In-game menu pages (state 7) and shop pages (state 17).
   void setMenuPage(int32_t page);
   int32_t getMenuPage() const { return menuPage; }
-  void setShopPage(int32_t page);
-  int32_t getShopPage() const { return shopPage; }
   void handleMenuPageEvent(int32_t type, const midp::array<int32_t>& data);
   void updateMenuPage(int32_t ms);
   // The pause menu over any state: kind 0 the list, 1 save, 2 save and quit, 3 music.
@@ -568,15 +568,6 @@ class SceneGame : public Scene {
     questDialogPending = true;
   }
   void setDreamRewardPending() { dreamRewardPending = true; }
-  void setMiniGameAmbientSound(int32_t sound, int32_t minMs, int32_t maxMs) {
-    miniGameAmbient[0] = sound;
-    miniGameAmbient[1] = minMs;
-    miniGameAmbient[2] = maxMs;
-    miniGameAmbientMs = maxMs;
-  }
-  int32_t getMiniGameState() const { return miniGameState; }
-  int32_t getMiniGameKind() const { return miniGameKind; }
-  void updateMiniGame(int32_t ms);
 
   // The tutorial: the per-frame check of the step (state 21), its messages (follow-up 6),
   // the HUD elements it has unlocked and the person-panel button's pulse.
@@ -626,13 +617,8 @@ class SceneGame : public Scene {
   void enterMenuPageContent(int32_t page, int32_t oldPage);
   void paintMiniGameFrame(midp::Graphics* g);
   void paintMiniGameKind(midp::Graphics* g);
-  void handleMiniGameInput(int32_t type, const midp::array<int32_t>& data);
-  void updateMiniGameKind(int32_t ms);
-  void fillShopList();
   void paintShop(midp::Graphics* g);
   void paintShopReceipt(midp::Graphics* g);
-  void handleShopInput(int32_t type, const midp::array<int32_t>& data);
-  void handleShopReceiptInput(int32_t type, const midp::array<int32_t>& data);
   void paintCameraSequence(midp::Graphics* g);
 
  private:
@@ -699,8 +685,6 @@ class SceneGame : public Scene {
   void takeOfferedCareer();
   int32_t mediaMenuKind = 0;
   int32_t menuPage = 0;
-  int32_t shopPage = -1;
-  int32_t shopPressMs[2] = {0, 0};
   int32_t offeredCareer = -1, offeredCareerLevel = 0;
   int32_t shiftPay = 0;
   int32_t popupItem = -1, popupItemCount = 0, popupItemTitle = 0, popupItemBody = 0;
@@ -708,8 +692,6 @@ class SceneGame : public Scene {
   bool dreamRewardPending = false;
   int32_t storyStep = 4, storyEvent = -1, storyOutcome = 0, storyQuest = -1, storyPerson = -1;
   int32_t categoryBlinkMs = 0;
-  int32_t miniGameAmbient[3] = {-1, 0, 0};
-  int32_t miniGameAmbientMs = 0;
   int32_t tutorialTimer = 0;
   bool tutorialFlag = false;
   bool playerActionChosen = false;
@@ -883,4 +865,205 @@ class SceneGame : public Scene {
  public:
   // The work reminders: 2729 before a shift, 2730 in its first hour, none at work.
   void updateWorkTickers();
+  // ==== mini-games: framework, cooking and repairing ====================================
+  // (SceneGameMiniGame.cpp, SceneGameCooking.cpp, SceneGameRepairing.cpp)
+ public:
+  // Buttons of the mini-game frame, as bits of a key event.
+  static constexpr int32_t BUTTON_MENU = 1 << 0;
+  static constexpr int32_t BUTTON_MENU_ALT = 1 << 1;
+  static constexpr int32_t BUTTON_CANCEL = 1 << 19;
+  enum MiniGameStateValue {
+    MG_INTRO = 0,
+    MG_PLAYING = 1,
+    MG_SUCCESS = 2,
+    MG_FAILURE = 3,
+    MG_CANCELLED = 4,
+    MG_COOK_TIME_UP = 5,
+    MG_COOK_OUTRO = 6,
+    MG_FISH_CAST = 7,
+    MG_FISH_REEL = 8,
+    MG_REPAIRED = 11,
+    MG_REPAIR_TIME_UP = 12
+  };
+  static constexpr int32_t kMiniGameTitle = 2068;
+  static int32_t getMiniGameTitle(int32_t /*kind*/) { return kMiniGameTitle; }
+  int32_t getMiniGameState() const { return miniGameState; }
+  int32_t getMiniGameKind() const { return miniGameKind; }
+  const std::string& getMiniGameName() const { return miniGameName; }
+  MapObject* getMiniGameTarget() const { return miniGameTarget.get(); }
+  int32_t getMiniGameTimeLimit() const { return miniGameTimeLimit; }
+  int32_t getMiniGameElapsed() const { return miniGameElapsed; }
+  int32_t getMiniGameHint() const { return miniGameHint; }
+  int32_t getMiniGameAmbientSound() const { return miniGameAmbient; }
+  int32_t getMusicSources() const { return musicSources; }
+  void updateMiniGame(int32_t dt);
+  void handleMiniGameEvent(int32_t type, const midp::array<int32_t>& data);
+  // Where object models come from (the model manager unless a test gives its own); the
+  // caller owns one reference on the answer, null when there is no such model.
+  using ObjectModelSource = std::function<midp::Node*(int32_t id)>;
+  void setObjectModelSourceForTesting(ObjectModelSource source) { objectModelSource = std::move(source); }
+  // The root node of a map object's 3D model (the stove's pan places hang in it). Map
+  // objects carry no model of their own yet; whoever shows them sets this source.
+  using MapObjectModelSource = std::function<midp::Node*(MapObject* object)>;
+  void setMapObjectModelSource(MapObjectModelSource source) { mapObjectModelSource = std::move(source); }
+  midp::Node* getMapObjectModelRoot(MapObject* object) const {
+    return mapObjectModelSource ? mapObjectModelSource(object) : nullptr;
+  }
+
+  // ---- cooking
+  static constexpr int32_t kMaxPans = 4;
+  void setupCooking();
+  void updateCooking(int32_t dt);
+  void handleCookingInput(int32_t type, const midp::array<int32_t>& data);
+  void paintCooking(midp::Graphics* g);
+  void selectPan(int32_t index);
+  void cleanupCooking();
+  int32_t getPanCount() const { return panCount; }
+  int32_t getSelectedPan() const { return selectedPan; }
+  int32_t getPanPuttingDown() const { return panPuttingDown; }
+  int32_t getHeldPanPhase() const { return heldPanPhase; }
+  float getPanDoneness(int32_t i) const { return panDoneness[i]; }
+  void setPanDoneness(int32_t i, float d) { panDoneness[i] = d; }
+  float getPanRate(int32_t i) const { return panRate[i]; }
+  void setPanRate(int32_t i, float r) { panRate[i] = r; }
+  bool hasPanModel(int32_t i) const { return panModels[i].get() != nullptr; }
+  // The pan's pick point on the screen (device pixels); false without its node.
+  bool getPanScreenPos(int32_t i, int32_t out[2]);
+
+  // ---- fishing
+  void setupFishing();
+  void updateFishing(int32_t dt);
+  void pickFishTarget();
+  bool isRodOnFish() const;
+  bool isFishCaught() const { return catchMeter == 1.0f; }
+  void cleanupFishing();
+  int32_t getFishKind() const { return fishKind; }
+  float getFishPosition() const { return fishPosition; }
+  void setFishPosition(float p) { fishPosition = fishMoveStart = fishMoveTarget = p; }
+  float getFishMoveTarget() const { return fishMoveTarget; }
+  float getCatchMeter() const { return catchMeter; }
+  void setCatchMeter(float m) { catchMeter = m; }
+  float getRodTilt() const { return rodTilt; }
+  float getPullAlpha() const { return pullAlpha; }
+  bool hasFishModel() const { return fishModel.get() != nullptr && fishModel->getParent() != nullptr; }
+  bool hasTackleModel() const { return tackleModel.get() != nullptr && tackleModel->getParent() != nullptr; }
+
+  // ---- town shop (game state 17; pages: -1 closed, 0 items, 1 no money, 2 exclusive, 3 receipt)
+  static constexpr int32_t SHOP_CLOSED = -1, SHOP_ITEMS = 0, SHOP_NO_MONEY = 1, SHOP_EXCLUSIVE = 2, SHOP_RECEIPT = 3;
+  static constexpr int32_t BUTTON_SHOP_CONFIRM = 1 << 5;
+  static constexpr int32_t BUTTON_SHOP_BACK = 1 << 6;
+  static constexpr int32_t kShopExclusiveFlag = 2;
+  void setShopPage(int32_t page);
+  int32_t getShopPage() const { return shopPage; }
+  int32_t getShopBuilding() const { return shopBuilding; }
+  void fillShopList();
+  void updateShopTotal();
+  int32_t getShopNetCost() const { return shopNetCost; }
+  void clearExclusiveShopItems(int32_t flag, int32_t index);
+  void setShopSelection(int32_t row) { shopSelected = row; }
+  int32_t getShopSelection() const { return shopSelected; }
+  // The minus and plus controls' points (x, y, x, y in logical pixels).
+  void getShopControlPoints(int32_t out[4]) const;
+  void handleShopEvent(int32_t type, const midp::array<int32_t>& data);
+  void handleShopInput(int32_t type, const midp::array<int32_t>& data);
+  void handleShopReceiptInput(int32_t type, const midp::array<int32_t>& data);
+  void updateShop(int32_t dt);
+
+  // ---- repairing
+  static constexpr int32_t kMaxRepairParts = 11;  // eight slots and three trays
+  void setupRepairing();
+  void updateRepairing(int32_t dt);
+  void handleRepairingInput(int32_t type, const midp::array<int32_t>& data);
+  bool buildRepairPuzzle(int32_t board);
+  int32_t findRepairPartAt(int32_t x, int32_t y) const;
+  bool isOverRepairBin(int32_t x, int32_t y) const;
+  int32_t getEmptySlotKindAt(int32_t x, int32_t y) const;
+  void cleanupRepairing();
+  int32_t getRepairPartCount() const { return repairPartCount; }
+  int32_t getRepairSlotCount() const { return repairSlotCount; }
+  int32_t getRepairFixedCount() const { return repairFixed; }
+  int32_t getRepairSelected() const { return repairSelected; }
+  int32_t getRepairPartState(int32_t i) const { return repairParts[i].state; }
+  int32_t getRepairPartKind(int32_t i) const { return repairParts[i].kind; }
+  int32_t getRepairPartX(int32_t i) const { return repairParts[i].screen[0]; }
+  int32_t getRepairPartY(int32_t i) const { return repairParts[i].screen[1]; }
+  int32_t getRepairBoard() const { return repairBoard; }
+  bool hasRepairModel() const { return repairModel.get() != nullptr; }
+
+ private:
+  void enterMiniGameState(int32_t state);
+  void runMusicEndRule();
+  void completeFirstTryGoal();
+  // Recorded in the request list, then completed by the simulation.
+  void completeMiniGameGoal(int32_t goal);
+  void showPlayerAgain();
+  midp::Node* takeObjectModel(int32_t id);
+  void setupPanFood(midp::Node* pan);
+  void enterFishingState(int32_t state);
+  void placeAtPlayer(midp::Node* node, float offset);
+  void playFishingPose(int32_t pose);
+  void seekPlayerBodyAnim(float fraction);
+  void discardRepairPart(int32_t part);
+  void returnRepairPart(int32_t part);
+  void fitRepairPart(int32_t tray, int32_t slot);
+  void dragRepairPart(int32_t x, int32_t y);
+  bool getRepairNodeScreenPos(int32_t userId, int32_t out[2]);
+  std::string miniGameName;
+  midp::ReferenceCountedPointer<MapObject> miniGameTarget;
+  int32_t miniGameTimeLimit = 0;
+  int32_t miniGameElapsed = 0;
+  int32_t miniGameHint = -1;
+  int32_t miniGameAmbient = -1;
+  int32_t ambientCountdown = 0;
+  int32_t ambientRange[2] = {0, 0};
+  int32_t outroCountdown = 0;
+  int32_t musicSources = 0;
+  ObjectModelSource objectModelSource;
+  MapObjectModelSource mapObjectModelSource;
+  // cooking
+  midp::ReferenceCountedPointer<midp::AnimPlayer3D> panAnimators[kMaxPans];
+  midp::ReferenceCountedPointer<midp::Node> panModels[kMaxPans];
+  midp::ReferenceCountedPointer<midp::Group> panPlaces[kMaxPans];
+  float panDoneness[kMaxPans] = {0, 0, 0, 0};
+  float panRate[kMaxPans] = {0, 0, 0, 0};
+  int32_t panCount = 0;
+  int32_t selectedPan = -1;
+  int32_t panPuttingDown = -1;
+  int32_t heldPanPhase = 0;
+  // shop
+  int32_t shopOwned(int32_t row) const;
+  int32_t shopBuilding = -1;
+  int32_t shopPage = -1;
+  int32_t shopSelected = 0;
+  int32_t shopNetCost = 0;
+  int32_t shopMinusMs = 1000, shopPlusMs = 1000;
+  // fishing
+  int32_t fishKind = 29;
+  float fishSpeed = 0.5f, fishMinStep = 0.5f, fishPosition = 0, fishMoveStart = 0, fishMoveTarget = 0;
+  float catchMeter = 0, rodTilt = 0, pullAlpha = 0, pullRate = 3;
+  midp::ReferenceCountedPointer<midp::Node> fishModel, tackleModel;
+  midp::ReferenceCountedPointer<midp::AnimPlayer3D> fishAnimator, tackleAnimator;
+  // repairing: parts 0..n-1 are the old screws in slot order, n..n+2 the trays
+  struct RepairPart {
+    int32_t kind = 0;
+    int32_t state = 0;  // 2 old screw in place, 0 slot emptied, 3 slot fixed, 1 tray
+    int32_t screen[2] = {0, 0};
+    int32_t userId = 0;
+    midp::ReferenceCountedPointer<midp::Node> node;
+    midp::ReferenceCountedPointer<midp::Group> parent;
+    midp::ReferenceCountedPointer<midp::Node> marker;
+    midp::ReferenceCountedPointer<midp::AnimPlayer3D> markerAnimator;
+  };
+  RepairPart repairParts[kMaxRepairParts];
+  int32_t repairPartCount = 0;
+  int32_t repairSlotCount = 0;
+  int32_t repairFixed = 0;
+  int32_t repairSelected = -1;
+  int32_t repairBoard = -1;
+  int32_t repairSuccessCountdown = 0;
+  int32_t savedBackground = -1;  // -1: not changed
+  midp::ReferenceCountedPointer<midp::Model> repairModel;
+  midp::ReferenceCountedPointer<midp::AnimPlayer3D> repairAnimator;
+  std::vector<midp::ReferenceCountedPointer<midp::Node>> repairPanelModels;
+  std::vector<midp::ReferenceCountedPointer<midp::AnimPlayer3D>> repairPanelAnimators;
 };

@@ -507,16 +507,3 @@ void SceneGame::updateCameraSequence(int32_t dt) {
   }
 }
 
-void SceneGame::endCameraSequence() {
-  AppEngine* app = getApp();
-  // Every kind's pictures go; the town keeps the house-upgrade group it shows.
-  if (app) app->unloadResourceGroup(isMacroMap() ? 0xEF800 : 0xFF800, -1);
-  const int32_t kind = sequenceKind;
-  sequenceKind = -1;
-  sequenceStep = 0;
-  if (kind == 0 && app) {
-    app->requestSceneChange(1, -1);
-    return;
-  }
-  gameState = STATE_PLAY;
-}

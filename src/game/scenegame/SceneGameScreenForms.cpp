@@ -133,20 +133,11 @@ void SceneGame::enterMenuPageContent(int32_t page, int32_t oldPage) { record("me
 
 // ---- mini-games
 void SceneGame::paintMiniGameFrame(midp::Graphics* /*g*/) {}
-void SceneGame::paintMiniGameKind(midp::Graphics* /*g*/) {}
-void SceneGame::handleMiniGameInput(int32_t /*type*/, const midp::array<int32_t>& /*data*/) {}
-void SceneGame::updateMiniGameKind(int32_t /*ms*/) {}
-
+void SceneGame::paintMiniGameKind(midp::Graphics* g) {
+  if (miniGameKind == MINI_GAME_COOKING) paintCooking(g);
+}
 // ---- shop
-void SceneGame::fillShopList() { record("fillShopList", 0, 0, 0); }
 void SceneGame::paintShop(midp::Graphics* g) { paintPlayView(g); }
 void SceneGame::paintShopReceipt(midp::Graphics* /*g*/) {}
-void SceneGame::handleShopInput(int32_t type, const midp::array<int32_t>& data) {
-  if (isKeyEvent(type, data, 2)) setShopPage(-1);
-}
-void SceneGame::handleShopReceiptInput(int32_t type, const midp::array<int32_t>& data) {
-  if (isKeyEvent(type, data, 0x66)) setShopPage(0);
-}
-
 // ---- camera sequences
 void SceneGame::paintCameraSequence(midp::Graphics* g) { paintPlayView(g); }

@@ -226,11 +226,9 @@ void SceneGame::update(int32_t elapsedMs) {
       break;
     case STATE_MINI_GAME:
       updateMiniGame(elapsedMs);
-      updateCameraMode(elapsedMs);
       break;
     case STATE_SHOP:
-      shopPressMs[0] += elapsedMs;
-      shopPressMs[1] += elapsedMs;
+      updateShop(elapsedMs);
       if (hintPending) showNextPopup();
       break;
     case STATE_CAMERA_SEQUENCE:
@@ -271,27 +269,6 @@ void SceneGame::updateMenuPage(int32_t ms) {
       break;
     default:
       break;
-  }
-}
-
-void SceneGame::updateMiniGame(int32_t ms) {
-  if (mediaMenuOpen || popupShowing) return;
-  const bool fishing = miniGameKind == MINI_GAME_FISHING;
-  if (playerZib && !(fishing && miniGameState != 7 && miniGameState != 8)) playerZib->update(ms);
-  updateObjectsOfType(ms, MapObject::TYPE_EFFECT_ANIM);
-  if (hintPending && cameraSettled) showNextPopup();
-  if (miniGameState != 0) {
-    updateMiniGameKind(ms);
-  } else if (cameraSettled) {
-    setMiniGameState(fishing ? 7 : 1);
-  }
-  if (miniGameState == 1 && miniGameAmbient[0] != -1) {
-    miniGameAmbientMs -= ms;
-    if (miniGameAmbientMs <= 0) {
-      AppEngine* a = getApp();
-      miniGameAmbientMs = a ? a->randomRange(miniGameAmbient[1], miniGameAmbient[2]) : miniGameAmbient[2];
-      playSound(miniGameAmbient[0]);
-    }
   }
 }
 
@@ -395,22 +372,6 @@ void SceneGame::handleStateEvent(int32_t type, const midp::array<int32_t>& data)
         setState(STATE_PLAY);
       }
       break;
-    case STATE_MINI_GAME:
-      if (isKeyEvent(type, data, 3))
-        showMediaMenu();
-      else if (isKeyEvent(type, data, 0x80000))
-        setMiniGameState(4);
-      else if (miniGameState == 1)
-        handleMiniGameInput(type, data);
-      break;
-    case STATE_SHOP:
-      if (shopPage == 0)
-        handleShopInput(type, data);
-      else if (shopPage == 1 || shopPage == 2) {
-        if (isKeyEvent(type, data, kKeyOk)) setShopPage(0);
-      } else if (shopPage == 3)
-        handleShopReceiptInput(type, data);
-      break;
     case STATE_STORY:
       handleStoryEvent(type, data);
       break;
@@ -422,6 +383,12 @@ void SceneGame::handleStateEvent(int32_t type, const midp::array<int32_t>& data)
       break;
     case STATE_MESSAGE:
       if (isKeyEvent(type, data, 6)) runFollowUp(messageFollowUp);
+      break;
+    case STATE_MINI_GAME:
+      handleMiniGameEvent(type, data);
+      break;
+    case STATE_SHOP:
+      handleShopEvent(type, data);
       break;
     case STATE_SHIFT_PAY:
       if (isKeyEvent(type, data, 6)) {
@@ -961,36 +928,6 @@ void SceneGame::handleMenuPageEvent(int32_t type, const midp::array<int32_t>& da
       onPatternConfirmInput(type, data);
       break;
     default:
-      break;
-  }
-}
-
-void SceneGame::setShopPage(int32_t page) {
-  const int32_t oldPage = shopPage;
-  shopPage = page;
-  switch (page) {
-    case -1:
-      if (oldPage == 0) trackNamedEvent("screen-left:shop");
-      setState(STATE_PLAY);
-      break;
-    case 0:
-      if (oldPage == -1) {
-        MapObject* building = actionMenuTarget.get();
-        ZibWorld* world = mapWorld();
-        if (building && world) record("trackScreen", building->getType(), 0, 0);
-        fillShopList();
-      }
-      break;
-    case 1:
-      Scene::showMessage(3073, 3072);
-      queueHint(29);
-      showNextPopup();
-      break;
-    case 2:
-      Scene::showMessage(3075, 3074);
-      break;
-    default:
-      // Page 3, the receipt, is laid out by the shop's own file.
       break;
   }
 }

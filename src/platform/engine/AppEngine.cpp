@@ -103,6 +103,8 @@ AppEngine* AppEngine::create(GameMIDlet* owner) {
 
 AppEngine* AppEngine::getInstance() { return gEngine; }
 
+void AppEngine::setBGMusicForTesting(midp::BGMusic* player) { music = player; }
+
 void AppEngine::loadSounds() {
   music = new midp::BGMusic(soundManager.get());
   // The music's random track comes from the game's shared generator.

@@ -140,6 +140,8 @@ class AppEngine : public midp::Canvas, public midp::GameInterface, public Consta
   midp::AnimTable3D* get3DData() const { return animTable3D.get(); }
   midp::SoundManager* getSoundManager() const { return soundManager.get(); }
   midp::BGMusic* getBGMusic() const { return music.get(); }
+  // Tests of engines built without their data give the music player they observe.
+  void setBGMusicForTesting(midp::BGMusic* player);
   midp::TextManager* getTextManager() const { return textManager.get(); }
   MediaPicker* getMediaPicker() const { return mediaPicker.get(); }
   midp::QuadOverlay* getQuadOverlay() const { return quadOverlay.get(); }

@@ -1,0 +1,242 @@
+// The fishing mini-game: a fish chosen by the player's rank swims back and forth in front
+// of the person; tilting the device keeps the rod over it and fills the catch meter, a
+// jerk once the meter is full lands it. No touch input and no time limit.
+#include <algorithm>
+#include <cmath>
+
+#include "game/assets/ModelManager.h"
+#include "game/life/MapObjectZib.h"
+#include "game/life/ZibState.h"
+#include "game/scenegame/SceneGame.h"
+#include "game/world/ZibWorld.h"
+#include "host/foundation/Log.h"
+#include "platform/AccelerometerIPhone.h"
+#include "platform/engine/AppEngine.h"
+
+namespace {
+struct FishRow {
+  int32_t item, model;
+  float speed, minStep;
+};
+constexpr FishRow kFishTable[] = {
+    {29, 52, 0.5f, 0.5f}, {30, 51, 0.6f, 0.4f}, {31, 52, 0.7f, 0.3f},
+    {32, 54, 0.8f, 0.2f}, {33, 53, 1.0f, 0.2f},
+};
+constexpr int32_t kTackleModel = 55;
+constexpr int32_t kPoseCast = 60, kPoseReelEmpty = 61, kPoseHold = 63, kPoseReelFish = 64;
+constexpr float kJerkG = 2.0f;
+
+const FishRow& fishRow(int32_t item) {
+  for (const FishRow& r : kFishTable)
+    if (r.item == item) return r;
+  return kFishTable[0];
+}
+
+midp::ReferenceCountedPointer<midp::Node> ownFishNode(midp::Node* n) {
+  midp::ReferenceCountedPointer<midp::Node> held(n);
+  if (n) n->release();
+  return held;
+}
+}  // namespace
+
+void SceneGame::placeAtPlayer(midp::Node* node, float offset) {
+  if (!node || !playerZib) return;
+  float x = static_cast<float>(playerZib->getX()) / 65536.0f;
+  float z = static_cast<float>(playerZib->getY()) / 65536.0f;
+  const float h = static_cast<float>(playerZib->getElevation()) / 65536.0f;
+  if (playerZib->getFacing() <= 1)
+    x += offset;
+  else
+    z += offset;
+  node->setTranslation(x, h, z);
+  node->setOrientation(static_cast<float>(MapObject::facingToAngle(playerZib->getFacing())), 0, 1, 0);
+}
+
+void SceneGame::playFishingPose(int32_t pose) {
+  if (playerZib) playerZib->playBodyAnim(pose, false);
+}
+
+void SceneGame::seekPlayerBodyAnim(float fraction) {
+  if (!playerZib) return;
+  const int32_t length = MapObject::getAnimLength(getApp(), playerZib->getBodyAnim());
+  playerZib->setBodyAnimElapsed(static_cast<int32_t>(static_cast<float>(length) * fraction));
+}
+
+void SceneGame::setupFishing() {
+  AppEngine* a = getApp();
+  ZibState* sim = getSimulation();
+  ZibWorld* world = mapWorld();
+  if (miniGameTarget) miniGameTarget->hide();
+  const int32_t rank = sim ? sim->getSkillRank(1) : 0;
+  auto draw = [a](int32_t low, int32_t high) { return a ? a->randomRange(low, high) : low; };
+  int32_t fish = 29;
+  if (rank >= 1 && rank <= 4) {
+    fish = draw(29, 29 + rank);
+  } else if (rank == 5) {
+    fish = draw(29, 33);
+    if (fish == 29) fish = draw(29, 33);
+  }
+  fishKind = fish;
+  const FishRow& row = fishRow(fish);
+  fishSpeed = row.speed;
+  fishMinStep = row.minStep;
+  catchMeter = 0;
+  fishPosition = static_cast<float>(draw(0, 0x10000)) / 65536.0f;
+  pullAlpha = 0;
+  pullRate = 3;
+  rodTilt = 0;
+  pickFishTarget();
+  const int32_t light = world ? world->getLightColour() : 0xFFFFFF;
+  fishModel = ownFishNode(takeObjectModel(row.model));
+  if (!fishAnimator) fishAnimator = new midp::AnimPlayer3D(a ? a->get3DData() : nullptr);
+  if (fishModel) {
+    placeAtPlayer(fishModel.get(), 0);
+    midp::ModelManager::tintTree(fishModel.get(), light);
+    fishAnimator->setTarget(fishModel.get());
+    fishAnimator->play(233, 20);
+  } else {
+    ZLOG_WARN("SceneGame: fish model %d is missing; the fish is not shown", row.model);
+  }
+  tackleModel = ownFishNode(takeObjectModel(kTackleModel));
+  if (!tackleAnimator) tackleAnimator = new midp::AnimPlayer3D(a ? a->get3DData() : nullptr);
+  if (tackleModel) {
+    placeAtPlayer(tackleModel.get(), 0);
+    midp::ModelManager::tintTree(tackleModel.get(), light);
+    tackleAnimator->setTarget(tackleModel.get());
+    tackleAnimator->play(228, 16);
+  } else {
+    ZLOG_WARN("SceneGame: tackle model %d is missing; the tackle is not shown", kTackleModel);
+  }
+  miniGameHint = 3085;
+  miniGameAmbient = 75;
+  ambientRange[0] = 4000;
+  ambientRange[1] = 7000;
+}
+
+void SceneGame::pickFishTarget() {
+  AppEngine* a = getApp();
+  const float p = fishPosition;
+  const int32_t high = static_cast<int32_t>(std::max(p, 2.0f - p));
+  const int32_t d = a ? a->randomRange(static_cast<int32_t>(fishMinStep), high) : 0;
+  bool down;
+  if (p > 2.0f - static_cast<float>(d))
+    down = true;
+  else if (p < static_cast<float>(d))
+    down = false;
+  else
+    down = a ? a->randomPercent() < 50 : false;
+  fishMoveStart = p;
+  fishMoveTarget = down ? p - static_cast<float>(d) : p + static_cast<float>(d);
+}
+
+bool SceneGame::isRodOnFish() const {
+  return std::fabs(fishPosition / 2.0f - (rodTilt + 1.0f) / 2.0f) < 0.18f;
+}
+
+void SceneGame::enterFishingState(int32_t state) {
+  ZibWorld* world = mapWorld();
+  if (playerZib) playerZib->clearStateFlag(128);
+  if (state == MG_FISH_CAST) {
+    playFishingPose(kPoseCast);
+    if (world && tackleModel) world->addToScene(tackleModel.get());
+    return;
+  }
+  const bool caught = isFishCaught();
+  playFishingPose(caught ? kPoseReelFish : kPoseReelEmpty);
+  if (tackleAnimator) tackleAnimator->play(caught ? 231 : 230, 16);
+  if (caught) {
+    if (fishAnimator) fishAnimator->play(232, 16);
+    placeAtPlayer(fishModel.get(), 0);
+    playSound(73);
+  } else if (world && fishModel) {
+    world->removeFromScene(fishModel.get());
+  }
+}
+
+void SceneGame::updateFishing(int32_t dt) {
+  AccelerometerIPhone* acc = AccelerometerIPhone::getInstance();
+  if (miniGameState == MG_FISH_CAST) {
+    if (tackleAnimator) tackleAnimator->update(dt);
+    if (!playerZib || !playerZib->isBodyAnimPlaying()) {
+      setMiniGameState(MG_PLAYING);
+      playFishingPose(kPoseHold);
+      seekPlayerBodyAnim(0.5f);
+      if (tackleAnimator) {
+        tackleAnimator->play(229, 20);
+        tackleAnimator->seek(tackleAnimator->getDuration() / 2);
+      }
+      if (ZibWorld* world = mapWorld())
+        if (fishModel) world->addToScene(fishModel.get());
+    }
+    return;
+  }
+  if (miniGameState == MG_FISH_REEL) {
+    if (tackleAnimator) tackleAnimator->update(dt);
+    if (!playerZib || !playerZib->isBodyAnimPlaying()) {
+      setMiniGameState(isFishCaught() ? MG_SUCCESS : MG_FAILURE);
+      cleanupFishing();
+    }
+    if (fishAnimator) fishAnimator->update(dt);
+    return;
+  }
+  if (miniGameState != MG_PLAYING) return;
+  // The rod follows the device's tilt: flat (ay = 0) is the middle.
+  float fx = 0, fy = 0, fz = 0;
+  if (acc) acc->getFilteredAcceleration(fx, fy, fz);
+  const float length = std::sqrt(fx * fx + fy * fy + fz * fz);
+  const float ay = length > 0 ? std::clamp(fy / length, -1.0f, 1.0f) : 0.0f;
+  const float angle = std::clamp((1.5707964f - std::acos(ay)) * 180.0f / 3.1415927f + 25.0f, 0.0f, 50.0f);
+  rodTilt = angle / 25.0f - 1.0f;
+  const float f = (rodTilt + 1.0f) / 2.0f;
+  seekPlayerBodyAnim(f);
+  if (tackleAnimator)
+    tackleAnimator->setTime(tackleAnimator->getStart() +
+                            static_cast<int32_t>(static_cast<float>(tackleAnimator->getDuration()) * f));
+  if (isRodOnFish()) {
+    catchMeter += 0.3f * static_cast<float>(dt) / 1000.0f;
+    miniGameHint = 3086;
+  } else {
+    catchMeter -= 0.2f * static_cast<float>(dt) / 1000.0f;
+    miniGameHint = 3085;
+  }
+  if (catchMeter >= 1.0f) {
+    miniGameHint = 3087;
+    pullAlpha += pullRate * static_cast<float>(dt) / 1000.0f;
+    if (pullAlpha >= 1.0f || pullAlpha <= 0.0f) {
+      pullAlpha = std::clamp(pullAlpha, 0.0f, 1.0f);
+      pullRate = -pullRate;
+    }
+  } else if (catchMeter <= -0.5f) {
+    catchMeter = -0.5f;
+    setMiniGameState(MG_FISH_REEL);
+    return;
+  } else {
+    pullAlpha = 0;
+    pullRate = 3;
+  }
+  float rx = 0, ry = 0, rz = 0;
+  if (acc) acc->getAcceleration(rx, ry, rz);
+  if (std::sqrt(rx * rx + ry * ry + rz * rz) > kJerkG) {
+    catchMeter = catchMeter >= 1.0f ? 1.0f : -0.5f;
+    setMiniGameState(MG_FISH_REEL);
+    return;
+  }
+  if (catchMeter > -0.5f && catchMeter < 1.0f) {
+    const bool up = fishMoveStart <= fishMoveTarget;
+    fishPosition += (up ? fishSpeed : -fishSpeed) * static_cast<float>(dt) / 1000.0f;
+    if (up ? fishPosition > fishMoveTarget : fishPosition < fishMoveTarget) {
+      fishPosition = fishMoveTarget;
+      pickFishTarget();
+    }
+  }
+  placeAtPlayer(fishModel.get(), (fishPosition - 1.0f) * 50.0f);
+  if (fishAnimator) fishAnimator->update(dt);
+}
+
+void SceneGame::cleanupFishing() {
+  if (ZibWorld* world = mapWorld()) {
+    if (fishModel) world->removeFromScene(fishModel.get());
+    if (tackleModel) world->removeFromScene(tackleModel.get());
+  }
+  miniGameAmbient = -1;
+}

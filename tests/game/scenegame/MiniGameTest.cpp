@@ -1,0 +1,938 @@
+// The mini-games on the bundle's data and the new game's home, driven frame by frame on
+// the virtual clock with a fixed seed: starting and ending (results, goals, skill
+// messages, game minutes, music), repairing's drag-and-drop on a small fixture model, and
+// cooking's pans on a fixture stove.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <vector>
+
+#include "bridges/MTXStoreManager.h"
+#include "bridges/QZSpywareManager.h"
+#include "game/assets/BGMusic.h"
+#include "game/life/LifeRules.h"
+#include "game/life/LifeTestSupport.h"
+#include "game/life/MapObjectZib.h"
+#include "m3g/Group.h"
+#include "platform/AccelerometerIPhone.h"
+#include "runtime/DataInputStream.h"
+#include "runtime/ScreenAdapter.h"
+#include "support/TestSupport.h"
+
+namespace minigametest {
+
+using lifetest::GameSceneTest;
+
+midp::array<int32_t> keys(int32_t bits) {
+  midp::array<int32_t> d(3);
+  d[0] = bits;
+  return d;
+}
+
+midp::array<int32_t> point(int32_t x, int32_t y) {
+  midp::array<int32_t> d(3);
+  d[0] = 0;
+  d[1] = x;
+  d[2] = y;
+  return d;
+}
+
+// A group with a user id, handed over with one reference as a model source hands it.
+midp::Group* ownedGroup(int32_t id) {
+  midp::Group* g = new midp::Group();
+  g->setUserID(id);
+  g->addRef();
+  return g;
+}
+
+midp::Group* child(midp::Group* parent, int32_t id, float x, float y, float z) {
+  midp::ReferenceCountedPointer<midp::Group> g(new midp::Group());
+  g->setUserID(id);
+  g->setTranslation(x, y, z);
+  parent->addChild(g.get());
+  return g.get();
+}
+
+// Board file bytes (the tool's format): rank, slot/kind index pairs, panel indices.
+struct Board {
+  int32_t rank;
+  std::vector<std::pair<int16_t, int16_t>> pairs;
+  std::vector<int16_t> panels;
+};
+std::vector<uint8_t> boardBytes(const std::vector<Board>& boards) {
+  std::vector<uint8_t> b;
+  auto s16 = [&](int32_t v) {
+    b.push_back(static_cast<uint8_t>(v >> 8));
+    b.push_back(static_cast<uint8_t>(v));
+  };
+  b.push_back(static_cast<uint8_t>(boards.size()));
+  for (const Board& board : boards) {
+    for (int shift = 24; shift >= 0; shift -= 8) b.push_back(static_cast<uint8_t>(board.rank >> shift));
+    b.push_back(static_cast<uint8_t>(board.pairs.size()));
+    for (auto [a, k] : board.pairs) {
+      s16(a);
+      s16(k);
+    }
+    b.push_back(static_cast<uint8_t>(board.panels.size()));
+    for (int16_t p : board.panels) s16(p);
+  }
+  return b;
+}
+
+// Slot indices of the board table: 10 is node 4000, 3 is 4001, 11 is 4002; kind indices:
+// 2 is kind 1, 0 kind 2, 6 kind 3; panel index 12 is node 4100.
+const Board kTwoSlots{0, {{10, 2}, {3, 0}}, {12}};
+
+class MiniGameTest : public GameSceneTest {
+ protected:
+  void SetUp() override {
+    GameSceneTest::SetUp();
+    world.resetForNewGame();
+    app.setTutorialDone(true);
+    for (int32_t i = 0; i < 2000 && !game->isLoaded(); ++i) {
+      game->update(16);
+      app.advanceFade(16);
+      app.paint(nullptr);
+    }
+    ASSERT_TRUE(game->isLoaded());
+    for (int32_t i = 0; i < 200 && app.isFading(); ++i) {
+      app.advanceFade(16);
+      app.paint(nullptr);
+    }
+    if (game->isPopupShowing()) game->handleEvent(Scene::EVENT_KEY, keys(4));
+    ASSERT_FALSE(game->isPopupShowing());
+    ASSERT_EQ(game->getState(), SceneGame::STATE_PLAY);
+    game->setObjectModelSourceForTesting([this](int32_t id) { return objectModel(id); });
+    game->setMapObjectModelSource([this](MapObject*) { return stove.get(); });
+    buildStove();
+    // The projection's screen as the GL view sets it when it draws (landscape 480 x 320).
+    world.setViewport(0, 0, 480, 320);
+    MTXStoreManager::getInstance()->configure(1, 2, 3, "en", "1.0.0");  // events are kept only then
+    QZSpywareManager::getInstance()->clearSentRecords();
+    if (!app.getBGMusic()) app.setBGMusicForTesting(new midp::BGMusic(app.getSoundManager()));
+    ASSERT_NE(game->getPlayerZib(), nullptr);
+    target = game->getPlayerZib();
+    for (int32_t i = 0; i < game->getMapObjects()->size(); ++i)
+      if (game->getMapObjects()->elementAt(i) != game->getPlayerZib())
+        target = game->getMapObjects()->elementAt(i);
+  }
+  void TearDown() override {
+    game->setObjectModelSourceForTesting(nullptr);
+    game->setMapObjectModelSource(nullptr);
+    GameSceneTest::TearDown();
+  }
+
+  // The fixture models: the repair model (45) with its slots, trays and panels spread
+  // apart; screws, parts, marker and panels as empty groups; the pan (28) with its pick
+  // node and food variants. Ids in `missing` have no model.
+  midp::Node* objectModel(int32_t id) {
+    if (missing.count(id)) return nullptr;
+    midp::Group* g = ownedGroup(id);
+    if (id == 45) {
+      for (int32_t i = 0; i < 8; ++i)
+        if (!missingNodes.count(4000 + i))
+          child(g, 4000 + i, -150.0f + 40.0f * static_cast<float>(i), 0, -40);
+      for (int32_t k = 0; k < 3; ++k)
+        if (!missingNodes.count(4008 + k)) child(g, 4008 + k, -60.0f + 60.0f * static_cast<float>(k), 0, 60);
+      for (int32_t p = 4100; p <= 4113; ++p) child(g, p, 0, 0, 0);
+    } else if (id == 28) {
+      child(g, 3100, 0, 10, 0);
+      for (int32_t set = 3010; set <= 3030; set += 10)
+        for (int32_t v = 0; v < 4; ++v) child(g, set + v, 0, 0, 0);
+    }
+    return g;
+  }
+  // A stove at the camera's target, with pan places 60 units apart.
+  void buildStove() {
+    stoveScene = new midp::Group();
+    stove = new midp::Group();
+    stove->setTranslation(world.getCameraTargetX(), world.getCameraTargetY(), world.getCameraTargetZ());
+    stoveScene->addChild(stove.get());  // the scene the stove stands in
+    for (int32_t i = 0; i < 4; ++i)
+      if (!missingNodes.count(3000 + i))
+        child(stove.get(), 3000 + i, -90.0f + 60.0f * static_cast<float>(i), 0, 0);
+  }
+
+  bool readBoards(const std::vector<Board>& boards) {
+    const std::vector<uint8_t> bytes = boardBytes(boards);  // the stream reads these bytes
+    midp::ReferenceCountedPointer<midp::DataInputStream> in(lifetest::streamOver(bytes));
+    return game->readRepairBoards(in.get());
+  }
+  // Frames of dt until the mini-game state is `state` (false after the limit).
+  bool runUntil(int32_t state, int32_t dt = 16, int32_t limit = 3000) {
+    for (int32_t i = 0; i < limit; ++i) {
+      if (game->getState() == SceneGame::STATE_MINI_GAME && game->getMiniGameState() == state) return true;
+      if (game->getState() != SceneGame::STATE_MINI_GAME) return game->getMiniGameState() == state;
+      game->update(dt);
+    }
+    return false;
+  }
+  // Started and past the camera, in state 1 with the hint acknowledged.
+  void startPlaying(int32_t kind) {
+    game->startMiniGame(kind, target);
+    ASSERT_EQ(game->getState(), SceneGame::STATE_MINI_GAME);
+    ASSERT_TRUE(runUntil(SceneGame::MG_PLAYING));
+    for (int32_t i = 0; i < 10; ++i) {
+      game->update(1);
+      if (game->isPopupShowing()) game->handleEvent(Scene::EVENT_KEY, keys(4));
+    }
+    ASSERT_EQ(game->getMiniGameState(), SceneGame::MG_PLAYING);
+  }
+  int32_t analytics(int32_t event, const char* v1, const char* v2 = nullptr) const {
+    int32_t n = 0;
+    for (const auto& r : QZSpywareManager::getInstance()->getSentRecords())
+      if (r.eventId == event && r.value1 == v1 && (!v2 || r.value2 == v2)) ++n;
+    return n;
+  }
+  bool hasMessage(int32_t body, int32_t title) const {
+    for (const SceneGame::Request& r : game->getRequests())
+      if (r.what == "message" && r.a == body && r.b == title) return true;
+    return false;
+  }
+  // Ends a game in play the way the player does: the cancel button, the cooking time
+  // running out or a pan burning, the last repair slot fixed.
+  void finish(int32_t kind, int32_t end) {
+    if (end == SceneGame::MG_CANCELLED) {
+      game->handleEvent(Scene::EVENT_KEY, keys(SceneGame::BUTTON_CANCEL));
+    } else if (kind == SceneGame::MINI_GAME_COOKING) {
+      for (int32_t i = 0; i < game->getPanCount(); ++i) game->setPanRate(i, 0);
+      if (end == SceneGame::MG_FAILURE) game->setPanDoneness(0, 99.9f);
+      game->update(end == SceneGame::MG_FAILURE ? 1 : game->getMiniGameTimeLimit() + 1);
+      game->update(2000);
+    } else {
+      for (int32_t slot = 0; slot < game->getRepairSlotCount(); ++slot) {
+        dragToBin(slot);
+        dragToPart(game->getRepairSlotCount() + game->getRepairPartKind(slot) - 1, slot);
+      }
+      game->update(3000);
+    }
+  }
+  bool hasGoal(int32_t goal) const {
+    for (const SceneGame::Request& r : game->getRequests())
+      if (r.what == "goal" && r.a == goal) return true;
+    return false;
+  }
+  void pointer(int32_t type, int32_t x, int32_t y) { game->handleEvent(type, point(x, y)); }
+  void dragTo(int32_t from, int32_t x, int32_t y) {
+    pointer(Scene::EVENT_POINTER_PRESSED, game->getRepairPartX(from), game->getRepairPartY(from));
+    pointer(Scene::EVENT_POINTER_DRAGGED, x, y);
+    pointer(Scene::EVENT_POINTER_RELEASED, x, y);
+  }
+  void dragToPart(int32_t from, int32_t to) {
+    dragTo(from, game->getRepairPartX(to), game->getRepairPartY(to));
+  }
+  void dragToBin(int32_t from) { dragTo(from, 480 - 10, 320 - 10); }
+
+  std::set<int32_t> missing, missingNodes;
+  midp::ReferenceCountedPointer<midp::Group> stoveScene, stove;
+  MapObject* target = nullptr;
+};
+
+// ---- the framework ------------------------------------------------------------------
+
+TEST_F(MiniGameTest, EachKindStartsThroughTheCameraIntoPlayWithItsHintAndTitle) {
+  ASSERT_TRUE(readBoards({kTwoSlots}));
+  struct Row {
+    int32_t kind;
+    const char* name;
+    int32_t hint, limit;
+  } rows[] = {{SceneGame::MINI_GAME_COOKING, "cooking", 5, 20000},
+              {SceneGame::MINI_GAME_REPAIRING, "repairing", 7, 30000}};
+  for (const Row& r : rows) {
+    game->clearRequests();
+    game->startMiniGame(r.kind, target);
+    EXPECT_TRUE(game->isInMiniGame()) << r.name;
+    EXPECT_EQ(game->getMiniGameName(), r.name);
+    EXPECT_EQ(game->getMiniGameState(), SceneGame::MG_INTRO) << r.name;
+    EXPECT_EQ(game->getCameraMode(), SceneGame::CAMERA_MINI_GAME) << r.name;
+    EXPECT_EQ(game->getPendingMinutes(), 20) << r.name;
+    EXPECT_EQ(game->getMiniGameTimeLimit(), r.limit) << r.name;
+    EXPECT_EQ(analytics(249, r.name), 1) << r.name;
+    EXPECT_TRUE(state.get()->isHolding()) << r.name;
+    // The buttons are not drawn before the camera arrives: cancel does nothing yet.
+    if (!game->isCameraSettled()) {
+      game->handleEvent(Scene::EVENT_KEY, keys(SceneGame::BUTTON_CANCEL));
+      EXPECT_EQ(game->getMiniGameState(), SceneGame::MG_INTRO) << r.name;
+    }
+    ASSERT_TRUE(runUntil(SceneGame::MG_PLAYING)) << r.name;
+    bool hinted = false;
+    for (const SceneGame::Request& q : game->getRequests()) hinted |= q.what == "hint" && q.a == r.hint;
+    EXPECT_TRUE(hinted) << r.name;
+    EXPECT_EQ(SceneGame::getMiniGameTitle(r.kind), 2068);
+    game->update(1);
+    if (game->isPopupShowing()) game->handleEvent(Scene::EVENT_KEY, keys(4));
+    game->handleEvent(Scene::EVENT_KEY, keys(SceneGame::BUTTON_CANCEL));
+    EXPECT_FALSE(game->isInMiniGame()) << r.name;
+    if (game->getState() == SceneGame::STATE_MESSAGE) game->handleEvent(Scene::EVENT_KEY, keys(4));
+  }
+}
+
+TEST_F(MiniGameTest, SuccessFailureAndCancelKeepTheirBookkeeping) {
+  ASSERT_TRUE(readBoards({kTwoSlots}));
+  struct Row {
+    int32_t kind, end;
+    int32_t event;
+    const char* result;
+    int32_t body, minutes;
+  } rows[] = {
+      {SceneGame::MINI_GAME_COOKING, SceneGame::MG_SUCCESS, 250, "success", 2872, 20},
+      {SceneGame::MINI_GAME_COOKING, SceneGame::MG_FAILURE, 251, "fail", 2870, 20},
+      {SceneGame::MINI_GAME_COOKING, SceneGame::MG_CANCELLED, 251, "cancel", 2871, 0},
+      {SceneGame::MINI_GAME_REPAIRING, SceneGame::MG_SUCCESS, 250, "success", 2872, 20},
+      {SceneGame::MINI_GAME_REPAIRING, SceneGame::MG_CANCELLED, 251, "cancel", 2871, 0},
+  };
+  midp::BGMusic* music = app.getBGMusic();
+  ASSERT_NE(music, nullptr);
+  for (const Row& r : rows) {
+    for (int32_t musicObjects : {0, 1}) {
+      SCOPED_TRACE(testing::Message()
+                   << "kind " << r.kind << " end " << r.end << " music objects " << musicObjects);
+      if (musicObjects) game->musicSourceOn();
+      QZSpywareManager::getInstance()->clearSentRecords();
+      startPlaying(r.kind);
+      game->clearRequests();
+      const int32_t pointsBefore = state.get()->getSkillPoints(r.kind);
+      finish(r.kind, r.end);
+      EXPECT_FALSE(game->isInMiniGame());
+      EXPECT_EQ(analytics(r.event, r.kind == 0 ? "cooking" : "repairing", r.result), 1);
+      EXPECT_EQ(game->getPendingMinutes(), r.minutes);
+      const int32_t title = r.kind == 0 ? 2576 : 2597;
+      if (r.end == SceneGame::MG_SUCCESS) {
+        EXPECT_GT(state.get()->getSkillPoints(r.kind), pointsBefore);
+        EXPECT_TRUE(hasMessage(2872, state.get()->getSkillNameId(r.kind)));
+        EXPECT_TRUE(hasGoal(r.kind == 0 ? life::GOAL_COOKSOMETHING : life::GOAL_REPAIRSOMETHING));
+      } else {
+        EXPECT_EQ(state.get()->getSkillPoints(r.kind), pointsBefore);
+        EXPECT_TRUE(hasMessage(r.body, title));
+      }
+      // The first-try goal follows every end of a cooking game, none of repairing.
+      EXPECT_EQ(hasGoal(life::GOAL_TRYCOOKING), r.kind == SceneGame::MINI_GAME_COOKING);
+      // Cooking and repairing stop the music unless a music object plays.
+      EXPECT_EQ(music->isActive(), musicObjects == 1);
+      EXPECT_FALSE(game->hasRepairModel());
+      EXPECT_EQ(game->getPanCount() > 0 && game->hasPanModel(0), false);
+      if (game->getState() == SceneGame::STATE_MESSAGE) game->handleEvent(Scene::EVENT_KEY, keys(4));
+      EXPECT_EQ(game->getState(), SceneGame::STATE_PLAY);
+      if (musicObjects) game->musicSourceOff();
+    }
+  }
+}
+
+TEST_F(MiniGameTest, SkillMessagesByRankAndTheTopRankPatternThenSequenceFour) {
+  ZibState* sim = state.get();
+  struct Row {
+    int32_t points;  // 16.16 skill points before the award
+    int32_t body;    // -1: no message
+    int32_t followUp;
+  } rows[] = {
+      {0, 2872, -1},
+      {0x1FFFF, 2873, -1},
+      {0x4FFFF, -11, 10},
+      {0x50000, -1, -1},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.points);
+    sim->setSkillPoints(2, r.points);
+    game->setState(SceneGame::STATE_PLAY);
+    game->clearRequests();
+    game->raiseMiniGameSkill(2);
+    int32_t messages = 0;
+    for (const SceneGame::Request& q : game->getRequests())
+      if (q.what == "message") {
+        ++messages;
+        EXPECT_EQ(q.a, r.body);
+        EXPECT_EQ(q.b, sim->getSkillNameId(2));
+        EXPECT_EQ(q.c, r.followUp);
+      }
+    EXPECT_EQ(messages, r.body == -1 ? 0 : 1);
+    // A new rank completes REPAIRING; the top rank also its jack-of-all-trades goal.
+    EXPECT_EQ(hasGoal(life::GOAL_REPAIRING), r.body == 2873 || r.body == -11);
+    EXPECT_EQ(hasGoal(life::GOAL_JACKOFTRADES_TOPREPAIRING), r.body == -11);
+  }
+  // The top-rank message's acknowledgement starts camera sequence 4.
+  sim->setSkillPoints(0, 0x4FFFF);
+  game->setState(SceneGame::STATE_PLAY);
+  game->raiseMiniGameSkill(0);
+  ASSERT_EQ(game->getState(), SceneGame::STATE_MESSAGE);
+  game->handleEvent(Scene::EVENT_KEY, keys(4));
+  EXPECT_EQ(game->getCameraSequenceKind(), 4);
+}
+
+TEST_F(MiniGameTest, AFailedRepairSometimesEndsInTheAccidentAndTheMainMenu) {
+  ASSERT_TRUE(readBoards({kTwoSlots}));
+  int32_t accidents = 0, failures = 0;
+  for (int32_t seed = 1; seed <= 120 && accidents == 0; ++seed) {
+    app.setRandomSeed(seed);
+    startPlaying(SceneGame::MINI_GAME_REPAIRING);
+    game->clearRequests();
+    ASSERT_TRUE(runUntil(SceneGame::MG_FAILURE, 100, 400));
+    bool notice = false;
+    for (const SceneGame::Request& q : game->getRequests()) notice |= q.what == "notice" && q.a == 2921;
+    if (notice) {
+      ++accidents;
+      // No failure message, no IDLE_MINIGAMEFAIL; acknowledging plays sequence 0, which
+      // leaves for the main menu.
+      EXPECT_FALSE(hasMessage(2870, 2597));
+      EXPECT_NE(game->getPlayerZib()->getCurrentAction(), 11);
+      ASSERT_EQ(game->getState(), SceneGame::STATE_MESSAGE);
+      game->handleEvent(Scene::EVENT_KEY, keys(4));
+      EXPECT_EQ(game->getCameraSequenceKind(), 0);
+    } else {
+      ++failures;
+      EXPECT_TRUE(hasMessage(2870, 2597));
+      game->handleEvent(Scene::EVENT_KEY, keys(4));
+    }
+    EXPECT_FALSE(game->hasRepairModel());
+  }
+  EXPECT_EQ(accidents, 1);
+  EXPECT_GT(failures, 3);  // about one failure in twenty is an accident
+}
+
+TEST_F(MiniGameTest, MusicObjectsStartTheMusicOnceAndTheLastOneStopsIt) {
+  midp::BGMusic* music = app.getBGMusic();
+  ASSERT_NE(music, nullptr);
+  music->disable();
+  game->musicSourceOn();
+  ASSERT_TRUE(music->isActive());
+  const int32_t track = music->getRequestedTrack();
+  const int32_t position = music->getListPosition();
+  game->musicSourceOn();  // a second one does not restart the track
+  EXPECT_EQ(music->getRequestedTrack(), track);
+  EXPECT_EQ(music->getListPosition(), position);
+  game->musicSourceOff();  // one of two off: still playing
+  EXPECT_TRUE(music->isActive());
+  game->musicSourceOff();
+  EXPECT_FALSE(music->isActive());
+  // More switch-offs than switch-ons do not silence the next music object.
+  game->musicSourceOff();
+  EXPECT_EQ(game->getMusicSources(), 0);
+  game->musicSourceOn();
+  EXPECT_TRUE(music->isActive());
+}
+
+// ---- repairing ----------------------------------------------------------------------
+
+TEST_F(MiniGameTest, RepairingScrewsToTheBinPartsIntoTheirSlotsThenTheClosingAnimation) {
+  ASSERT_TRUE(readBoards({kTwoSlots}));
+  ZibWorld* w = &world;
+  const int32_t background = w->getBackgroundColour();
+  startPlaying(SceneGame::MINI_GAME_REPAIRING);
+  EXPECT_EQ(w->getBackgroundColour(), 0x8CBAF2);
+  ASSERT_EQ(game->getRepairSlotCount(), 2);
+  ASSERT_EQ(game->getRepairPartCount(), 5);
+  // The fixture's parts lie apart on the screen, so a press finds each one.
+  for (int32_t i = 0; i < 5; ++i)
+    ASSERT_EQ(game->findRepairPartAt(game->getRepairPartX(i), game->getRepairPartY(i)), i) << i;
+  const int32_t trayOfKind[4] = {-1, 2, 3, 4};
+  // Old screws (kinds 1 and 2) in place: a new part dropped on one goes back.
+  dragToPart(trayOfKind[1], 0);
+  EXPECT_EQ(game->getRepairPartState(0), 2);
+  EXPECT_EQ(game->getRepairFixedCount(), 0);
+  // A screw dropped outside the bin corner goes back; in the corner it is discarded.
+  dragTo(0, 240, 160);
+  EXPECT_EQ(game->getRepairPartState(0), 2);
+  dragToBin(0);
+  EXPECT_EQ(game->getRepairPartState(0), 0);
+  EXPECT_EQ(game->getMiniGameHint(), 3092);
+  // An emptied slot cannot be picked up.
+  pointer(Scene::EVENT_POINTER_PRESSED, game->getRepairPartX(0), game->getRepairPartY(0));
+  EXPECT_EQ(game->getRepairSelected(), -1);
+  // A part of the wrong kind goes back; the right kind fixes the slot.
+  dragToPart(trayOfKind[2], 0);
+  EXPECT_EQ(game->getRepairPartState(0), 0);
+  dragToPart(trayOfKind[1], 0);
+  EXPECT_EQ(game->getRepairPartState(0), 3);
+  EXPECT_EQ(game->getRepairFixedCount(), 1);
+  // A fixed slot is neither picked up nor fitted again; trays are never used up.
+  pointer(Scene::EVENT_POINTER_PRESSED, game->getRepairPartX(0), game->getRepairPartY(0));
+  EXPECT_EQ(game->getRepairSelected(), -1);
+  dragToPart(trayOfKind[1], 0);
+  EXPECT_EQ(game->getRepairFixedCount(), 1);
+  EXPECT_EQ(game->getRepairPartState(trayOfKind[1]), 1);
+  dragToBin(1);
+  dragToPart(trayOfKind[2], 1);
+  EXPECT_EQ(game->getMiniGameState(), SceneGame::MG_REPAIRED);
+  // 3000 ms of closing animation, then success: the object is mended, colour restored.
+  game->clearRequests();
+  game->update(2990);
+  EXPECT_EQ(game->getMiniGameState(), SceneGame::MG_REPAIRED);
+  game->update(16);
+  EXPECT_EQ(game->getMiniGameState(), SceneGame::MG_SUCCESS);
+  EXPECT_EQ(w->getBackgroundColour(), background);
+  EXPECT_TRUE(hasGoal(life::GOAL_REPAIRSOMETHING));
+}
+
+TEST_F(MiniGameTest, RepairingTimesOutAndFailsAndARecordWithoutSlotsOnlyTimesOut) {
+  ASSERT_TRUE(readBoards({{0, {}, {12}}}));
+  ZibWorld* w = &world;
+  const int32_t background = w->getBackgroundColour();
+  app.setRandomSeed(3);  // a plain failure, no accident, with this seed
+  startPlaying(SceneGame::MINI_GAME_REPAIRING);
+  EXPECT_EQ(game->getRepairSlotCount(), 0);
+  EXPECT_EQ(game->getRepairPartCount(), 3);
+  game->update(30000 - game->getMiniGameElapsed());
+  EXPECT_EQ(game->getMiniGameState(), SceneGame::MG_PLAYING);
+  game->update(1);
+  EXPECT_EQ(game->getMiniGameState(), SceneGame::MG_REPAIR_TIME_UP);
+  game->update(16);
+  EXPECT_EQ(game->getMiniGameState(), SceneGame::MG_FAILURE);
+  EXPECT_FALSE(game->hasRepairModel());
+  EXPECT_EQ(w->getBackgroundColour(), background);
+}
+
+TEST_F(MiniGameTest, ARepairWithNothingToPlayEndsAsCancelledWithoutCharge) {
+  struct Row {
+    const char* why;
+    std::vector<Board> boards;
+    std::set<int32_t> missingModels, missingNodes;
+  } rows[] = {
+      // Records of rank 2 only and a rank-0 player: the rank's list is empty.
+      {"no record for the rank", {{2, {{10, 2}}, {}}}, {}, {}},
+      {"a refused file", {}, {}, {}},
+      {"no repair model", {kTwoSlots}, {45}, {}},
+      {"no slot node", {kTwoSlots}, {}, {4000, 4001}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.why);
+    if (r.boards.empty())
+      game->readRepairBoards(nullptr);
+    else
+      ASSERT_TRUE(readBoards(r.boards));
+    missing = r.missingModels;
+    missingNodes = r.missingNodes;
+    state.get()->setSkillPoints(2, 0);
+    QZSpywareManager::getInstance()->clearSentRecords();
+    game->clearRequests();
+    game->startMiniGame(SceneGame::MINI_GAME_REPAIRING, target);
+    EXPECT_FALSE(game->isInMiniGame());
+    EXPECT_EQ(game->getMiniGameState(), SceneGame::MG_CANCELLED);
+    EXPECT_EQ(game->getPendingMinutes(), 0);
+    EXPECT_EQ(analytics(251, "repairing", "cancel"), 1);
+    EXPECT_FALSE(game->hasRepairModel());
+    if (game->getState() == SceneGame::STATE_MESSAGE) game->handleEvent(Scene::EVENT_KEY, keys(4));
+  }
+  // One slot node missing: that screw is left out, the other is played.
+  ASSERT_TRUE(readBoards({kTwoSlots}));
+  missing.clear();
+  missingNodes = {4000};
+  startPlaying(SceneGame::MINI_GAME_REPAIRING);
+  EXPECT_EQ(game->getRepairSlotCount(), 1);
+  EXPECT_EQ(game->getRepairPartKind(0), 2);
+}
+
+// ---- cooking ------------------------------------------------------------------------
+
+TEST_F(MiniGameTest, CookingPansAndTimeByRank) {
+  struct Row {
+    int32_t rank, pans, limit;
+  } rows[] = {{0, 2, 20000}, {1, 2, 30000}, {2, 3, 30000}, {3, 3, 30000}, {4, 4, 40000}, {5, 4, 40000}};
+  for (const Row& r : rows) {
+    state.get()->setSkillPoints(0, r.rank << 16);
+    game->startMiniGame(SceneGame::MINI_GAME_COOKING, target);
+    EXPECT_EQ(game->getPanCount(), r.pans) << r.rank;
+    EXPECT_EQ(game->getMiniGameTimeLimit(), r.limit) << r.rank;
+    for (int32_t i = 0; i < r.pans; ++i) {
+      EXPECT_GE(game->getPanRate(i), 2.0f);
+      EXPECT_LE(game->getPanRate(i), 7.0f);
+    }
+    EXPECT_EQ(stove->find(3000)->getClass() != nullptr, true);
+    game->handleEvent(Scene::EVENT_KEY, keys(SceneGame::BUTTON_CANCEL));
+    runUntil(SceneGame::MG_PLAYING);
+    game->handleEvent(Scene::EVENT_KEY, keys(SceneGame::BUTTON_CANCEL));
+    if (game->isPopupShowing()) game->handleEvent(Scene::EVENT_KEY, keys(4));
+    if (game->isInMiniGame()) game->handleEvent(Scene::EVENT_KEY, keys(SceneGame::BUTTON_CANCEL));
+    EXPECT_FALSE(game->isInMiniGame()) << r.rank;
+    // The clean-up takes the pans off the stove.
+    for (int32_t p = 0; p < 4; ++p)
+      EXPECT_EQ(midp::Group::cast(stove->find(3000 + p))->getChildCount(), 0) << r.rank;
+    if (game->getState() == SceneGame::STATE_MESSAGE) game->handleEvent(Scene::EVENT_KEY, keys(4));
+  }
+}
+
+TEST_F(MiniGameTest, CookingSucceedsOnTheFirstFramePastTheLimitAndBurnsJustBelowOneHundred) {
+  startPlaying(SceneGame::MINI_GAME_COOKING);
+  for (int32_t i = 0; i < 2; ++i) game->setPanRate(i, 0);
+  game->setPanDoneness(0, 99.0f);  // close to burning, but not burnt
+  game->update(20000 - game->getMiniGameElapsed());
+  EXPECT_EQ(game->getMiniGameState(), SceneGame::MG_PLAYING);
+  game->update(1);
+  EXPECT_EQ(game->getMiniGameState(), SceneGame::MG_COOK_TIME_UP);
+  game->update(16);
+  EXPECT_EQ(game->getMiniGameState(), SceneGame::MG_SUCCESS);
+  EXPECT_FALSE(game->hasPanModel(0));
+  if (game->getState() == SceneGame::STATE_MESSAGE) game->handleEvent(Scene::EVENT_KEY, keys(4));
+
+  // The tint truncates to 0 at about 99.61: 99.6 still cooks, 99.62 has burnt.
+  startPlaying(SceneGame::MINI_GAME_COOKING);
+  for (int32_t i = 0; i < 2; ++i) game->setPanRate(i, 0);
+  game->setPanDoneness(1, 99.60f);
+  game->update(1);
+  EXPECT_EQ(game->getMiniGameState(), SceneGame::MG_PLAYING);
+  EXPECT_EQ(game->getMiniGameHint(), 3089);
+  game->setPanDoneness(1, 99.62f);
+  game->update(1);
+  EXPECT_EQ(game->getMiniGameState(), SceneGame::MG_COOK_OUTRO);
+  EXPECT_EQ(game->getMiniGameHint(), 3090);
+  game->update(1999);
+  EXPECT_EQ(game->getMiniGameState(), SceneGame::MG_COOK_OUTRO);
+  game->update(1);
+  EXPECT_EQ(game->getMiniGameState(), SceneGame::MG_FAILURE);
+}
+
+TEST_F(MiniGameTest, LiftingTossingAndPuttingPansDown) {
+  AccelerometerIPhone* acc = AccelerometerIPhone::getInstance();
+  ASSERT_NE(acc, nullptr);
+  startPlaying(SceneGame::MINI_GAME_COOKING);
+  for (int32_t i = 0; i < 2; ++i) game->setPanRate(i, 0);
+  game->setPanDoneness(0, 10.0f);
+  // A shake with no pan lifted does nothing.
+  acc->onAcceleration(2.0f, 0, 0);
+  game->update(16);
+  EXPECT_EQ(game->getHeldPanPhase(), 0);
+  EXPECT_FLOAT_EQ(game->getPanDoneness(0), 10.0f);
+  // Lifting (phase 1) ignores shakes until the held loop starts.
+  game->selectPan(0);
+  EXPECT_EQ(game->getSelectedPan(), 0);
+  EXPECT_EQ(game->getHeldPanPhase(), 1);
+  game->update(1);
+  EXPECT_FLOAT_EQ(game->getPanDoneness(0), 10.0f);
+  // Once held, a shake above 1.4 g tosses: 50 per second off, never below 0.
+  acc->onAcceleration(0, 0, 1.0f);
+  for (int32_t i = 0; i < 100 && game->getHeldPanPhase() != 0; ++i) game->update(16);
+  ASSERT_EQ(game->getHeldPanPhase(), 0);
+  acc->onAcceleration(1.0f, 1.0f, 0.2f);
+  game->update(16);
+  ASSERT_EQ(game->getHeldPanPhase(), 2);
+  acc->onAcceleration(0, 0, 1.0f);
+  for (int32_t i = 0; i < 30 && game->getHeldPanPhase() == 2; ++i) game->update(16);
+  EXPECT_GE(game->getPanDoneness(0), 0.0f);
+  EXPECT_LT(game->getPanDoneness(0), 10.0f);
+  game->setPanDoneness(0, 0.1f);
+  acc->onAcceleration(2.0f, 0, 0);
+  game->update(16);
+  game->update(100);
+  EXPECT_EQ(game->getPanDoneness(0), 0.0f);
+  acc->onAcceleration(0, 0, 1.0f);
+  for (int32_t i = 0; i < 100 && game->getHeldPanPhase() != 0; ++i) game->update(16);
+  // Tapping a second pan puts the first down first, then lifts the second.
+  game->selectPan(1);
+  EXPECT_EQ(game->getPanPuttingDown(), 0);
+  EXPECT_EQ(game->getSelectedPan(), 1);
+  for (int32_t i = 0; i < 100 && game->getPanPuttingDown() != -1; ++i) game->update(16);
+  EXPECT_EQ(game->getPanPuttingDown(), -1);
+  EXPECT_EQ(game->getHeldPanPhase() == 1 || game->getHeldPanPhase() == 0, true);
+  // Tapping the lifted pan puts it down.
+  game->selectPan(1);
+  EXPECT_EQ(game->getSelectedPan(), -1);
+  EXPECT_EQ(game->getPanPuttingDown(), 1);
+}
+
+TEST_F(MiniGameTest, ATapOnADrawnPanLiftsIt) {
+  startPlaying(SceneGame::MINI_GAME_COOKING);
+  int32_t p[2];
+  ASSERT_TRUE(game->getPanScreenPos(1, p));
+  int32_t q[2];
+  ASSERT_TRUE(game->getPanScreenPos(0, q));
+  ASSERT_GT(std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]), 60);  // the fixture's pans lie apart
+  int32_t x = p[0], y = p[1];
+  if (const midp::ScreenAdapter* s = midp::ScreenAdapter::getInstance()) s->deviceToLogical(x, y);
+  game->handleEvent(Scene::EVENT_TAP, point(x + 500, y));
+  EXPECT_EQ(game->getSelectedPan(), -1);
+  game->handleEvent(Scene::EVENT_TAP, point(x, y));
+  EXPECT_EQ(game->getSelectedPan(), 1);
+}
+
+// ---- fishing ------------------------------------------------------------------------
+
+class FishingTest : public MiniGameTest {
+ protected:
+  void SetUp() override {
+    MiniGameTest::SetUp();
+    acc = AccelerometerIPhone::getInstance();
+    ASSERT_NE(acc, nullptr);
+    acc->setFilterFactor(1.0f);
+    acc->onAcceleration(0, 0, 1.0f);  // flat and still
+    for (int32_t i = 0; i < game->getMapObjects()->size() && !spot; ++i) {
+      MapObject* o = game->getMapObjects()->elementAt(i);
+      if (o != game->getPlayerZib() && !o->isHidden()) spot = o;
+    }
+    ASSERT_NE(spot, nullptr);
+  }
+  void TearDown() override {
+    acc->onAcceleration(0, 0, 1.0f);
+    MiniGameTest::TearDown();
+  }
+  void startFishing() {
+    game->startMiniGame(SceneGame::MINI_GAME_FISHING, spot);
+    ASSERT_TRUE(spot->isHidden());
+    ASSERT_TRUE(runUntil(SceneGame::MG_FISH_CAST));
+    ASSERT_TRUE(runUntil(SceneGame::MG_PLAYING));
+    game->update(1);
+    if (game->isPopupShowing()) game->handleEvent(Scene::EVENT_KEY, keys(4));
+  }
+  // One frame of `ms` with the fish held at a position and the meter at a value.
+  void frame(float fish, float meter, int32_t ms) {
+    game->setFishPosition(fish);
+    game->setCatchMeter(meter);
+    game->update(ms);
+  }
+  AccelerometerIPhone* acc = nullptr;
+  MapObject* spot = nullptr;
+};
+
+TEST_F(FishingTest, TheMeterFillsOnTheFishAndFallsOffItAndAFlatDeviceHoldsTheRodInTheMiddle) {
+  startFishing();
+  ASSERT_EQ(game->getMiniGameState(), SceneGame::MG_PLAYING);
+  EXPECT_NEAR(game->getRodTilt(), 0.0f, 1e-5);  // flat: 25 degrees, the middle
+  EXPECT_TRUE(game->hasTackleModel());
+  EXPECT_TRUE(game->hasFishModel());
+  // On the fish (position 1.0 under the middle rod): 0.3 per second, full after 3.33 s.
+  frame(1.0f, 0, 3300);
+  EXPECT_NEAR(game->getCatchMeter(), 0.99f, 1e-4);
+  EXPECT_EQ(game->getMiniGameHint(), 3086);
+  frame(1.0f, 0, 3334);
+  EXPECT_GE(game->getCatchMeter(), 1.0f);
+  EXPECT_EQ(game->getMiniGameHint(), 3087);
+  EXPECT_FLOAT_EQ(game->getFishPosition(), 1.0f);  // a full meter holds the fish still
+  EXPECT_GT(game->getPullAlpha(), 0.0f);
+  // Off the fish: 0.2 per second, lost at -0.5 after 2.5 s.
+  frame(0.0f, 0, 2499);
+  EXPECT_EQ(game->getMiniGameState(), SceneGame::MG_PLAYING);
+  EXPECT_EQ(game->getMiniGameHint(), 3085);
+  frame(0.0f, 0, 2500);
+  EXPECT_EQ(game->getMiniGameState(), SceneGame::MG_FISH_REEL);
+  EXPECT_FLOAT_EQ(game->getCatchMeter(), -0.5f);
+  EXPECT_FALSE(game->hasFishModel());  // the fish got away
+  ASSERT_TRUE(runUntil(SceneGame::MG_FAILURE));
+  EXPECT_FALSE(game->hasTackleModel());
+  EXPECT_FALSE(spot->isHidden());
+  EXPECT_TRUE(hasMessage(2870, 2590));
+}
+
+TEST_F(FishingTest, AJerkLandsTheFishOnlyFromAFullMeter) {
+  struct Row {
+    float meter;
+    int32_t end;
+  } rows[] = {{0.99f, SceneGame::MG_FAILURE}, {1.0f, SceneGame::MG_SUCCESS}, {1.2f, SceneGame::MG_SUCCESS}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.meter);
+    startFishing();
+    const int32_t fish = game->getFishKind();
+    const int32_t owned = state->getItemCount(fish);
+    game->clearRequests();
+    // A jerk above 2 g that leaves the filtered tilt (the rod) where it was.
+    acc->setFilterFactor(0);
+    acc->onAcceleration(2.0f, 0.5f, 0.5f);
+    frame(1.0f, r.meter, 16);
+    acc->setFilterFactor(1.0f);
+    acc->onAcceleration(0, 0, 1.0f);
+    ASSERT_EQ(game->getMiniGameState(), SceneGame::MG_FISH_REEL);
+    EXPECT_EQ(game->isFishCaught(), r.end == SceneGame::MG_SUCCESS);
+    ASSERT_TRUE(runUntil(r.end));
+    EXPECT_EQ(state->getItemCount(fish), owned + (r.end == SceneGame::MG_SUCCESS ? 1 : 0));
+    EXPECT_EQ(hasGoal(life::GOAL_CATCHAFISH), r.end == SceneGame::MG_SUCCESS);
+    EXPECT_TRUE(hasGoal(life::GOAL_TRYFISHING));
+    EXPECT_EQ(game->getPendingMinutes(), 20);
+    EXPECT_FALSE(spot->isHidden());
+    if (game->getState() == SceneGame::STATE_MESSAGE) game->handleEvent(Scene::EVENT_KEY, keys(4));
+  }
+}
+
+TEST_F(FishingTest, StepsAreWholeUnitsAndACancelDuringTheCastLeavesNothingBehind) {
+  startFishing();
+  std::set<float> targets;
+  for (int32_t i = 0; i < 40; ++i) {
+    game->setFishPosition(0.4f);
+    game->pickFishTarget();
+    targets.insert(game->getFishMoveTarget());
+  }
+  // A step of 1 goes up from 0.4 (0.4 < 1); a step of 0 stays.
+  EXPECT_EQ(targets, (std::set<float>{0.4f, 1.4f}));
+  game->handleEvent(Scene::EVENT_KEY, keys(SceneGame::BUTTON_CANCEL));
+  if (game->getState() == SceneGame::STATE_MESSAGE) game->handleEvent(Scene::EVENT_KEY, keys(4));
+
+  QZSpywareManager::getInstance()->clearSentRecords();
+  game->startMiniGame(SceneGame::MINI_GAME_FISHING, spot);
+  ASSERT_TRUE(runUntil(SceneGame::MG_FISH_CAST));
+  EXPECT_TRUE(game->hasTackleModel());
+  game->handleEvent(Scene::EVENT_KEY, keys(SceneGame::BUTTON_CANCEL));
+  EXPECT_FALSE(game->isInMiniGame());
+  EXPECT_EQ(analytics(251, "fishing", "cancel"), 1);
+  EXPECT_FALSE(game->hasTackleModel());
+  EXPECT_FALSE(game->hasFishModel());
+  EXPECT_FALSE(spot->isHidden());
+  EXPECT_EQ(game->getPendingMinutes(), 0);
+}
+
+// ---- camera-sequence endings -----------------------------------------------------------
+
+TEST_F(MiniGameTest, SequenceEndingsLeadToTheMenuTheWoohooLimitOrTheHomeGoal) {
+  auto runSequence = [&](int32_t kind) {
+    game->clearRequests();
+    game->startCameraSequence(kind);
+    game->setCameraSequenceStep(5);
+  };
+  // Kind 5 completes MATERIALISTIC_HOUSE only at the home's top level.
+  runSequence(5);
+  EXPECT_FALSE(hasGoal(life::GOAL_MATERIALISTIC_HOUSE));
+  EXPECT_EQ(game->getState(), SceneGame::STATE_PLAY);
+  ASSERT_TRUE(world.upgradeHome());
+  ASSERT_TRUE(world.upgradeHome());
+  ASSERT_TRUE(world.isHomeMaxLevel());
+  runSequence(5);
+  EXPECT_TRUE(hasGoal(life::GOAL_MATERIALISTIC_HOUSE));
+  // Each woohoo costs 30 minutes; the tenth within 1440 minutes opens notice 2920, whose
+  // acknowledgement plays sequence 0.
+  for (int32_t i = 1; i <= 10; ++i) {
+    SCOPED_TRACE(i);
+    runSequence(3);
+    EXPECT_EQ(game->getPendingMinutes(), 30);
+    bool notice = false;
+    for (const SceneGame::Request& q : game->getRequests()) notice |= q.what == "notice" && q.a == 2920;
+    EXPECT_EQ(notice, i == 10);
+    EXPECT_EQ(game->getState(), i == 10 ? SceneGame::STATE_MESSAGE : SceneGame::STATE_PLAY);
+  }
+  game->handleEvent(Scene::EVENT_KEY, keys(4));
+  EXPECT_EQ(game->getCameraSequenceKind(), 0);
+  // Kind 0 leaves for the main menu.
+  game->setCameraSequenceStep(5);
+  EXPECT_EQ(app.getNextSceneId(), 1);
+}
+
+// ---- town shop ----------------------------------------------------------------------
+
+class ShopTest : public MiniGameTest {
+ protected:
+  // A press on the minus (0) or plus (1) control.
+  void press(int32_t control) {
+    int32_t p[4];
+    game->getShopControlPoints(p);
+    game->handleEvent(Scene::EVENT_POINTER_PRESSED, point(p[2 * control], p[2 * control + 1]));
+  }
+  int32_t rowOf(int32_t item) const {
+    for (int32_t i = 0; i < game->getShopItemCount(); ++i)
+      if (game->getShopItem(i) == item) return i;
+    return -1;
+  }
+  int32_t sounds(int32_t sound) const {
+    int32_t n = 0;
+    for (const SceneGame::Request& r : game->getRequests()) n += r.what == "sound" && r.a == sound;
+    return n;
+  }
+  MapObject* building(int32_t type) { return place(type, 2, 2); }
+  static constexpr int32_t kGrocery = 153, kCarYard = 158, kPawnshop = 155;
+  static constexpr int32_t kFishCatfish = 29, kCarRed = 34, kCarBlue = 35;
+};
+
+TEST_F(ShopTest, WantedCountsStartAtOwnedAndTheNetCostSellsBelowAndBuysAbove) {
+  ZibWorld* w = &world;
+  state->addItems(kFishCatfish, 2);
+  game->openShop(building(kPawnshop));
+  // The pawnshop waits for the all-dreams reward.
+  EXPECT_EQ(game->getState(), SceneGame::STATE_MESSAGE);
+  EXPECT_TRUE(hasMessage(2900, 2899));
+  game->handleEvent(Scene::EVENT_KEY, keys(4));
+  app.setAllDreamsRewardGiven();
+  game->openShop(building(kPawnshop));
+  ASSERT_EQ(game->getState(), SceneGame::STATE_SHOP);
+  ASSERT_EQ(game->getShopPage(), SceneGame::SHOP_ITEMS);
+  const int32_t row = rowOf(kFishCatfish);
+  ASSERT_GE(row, 0);
+  EXPECT_EQ(game->getShopWantedCount(row), 2);
+  game->setShopSelection(row);
+  game->clearRequests();
+  press(0);  // sell one: the sell price
+  EXPECT_EQ(game->getShopWantedCount(row), 1);
+  EXPECT_EQ(game->getShopNetCost(), -w->getItemSellPrice(kFishCatfish));
+  press(1);
+  press(1);  // buy one: the buy price
+  EXPECT_EQ(game->getShopWantedCount(row), 3);
+  EXPECT_EQ(game->getShopNetCost(), w->getItemBuyPrice(kFishCatfish));
+  EXPECT_EQ(sounds(21), 3);
+  // Up to the maximum, then refused with sound 20.
+  for (int32_t i = 0; i < 40; ++i) press(1);
+  EXPECT_EQ(game->getShopWantedCount(row), w->getItemMaxCount(kFishCatfish));
+  EXPECT_GT(sounds(20), 0);
+  // Back to the owned count: buy does nothing.
+  while (game->getShopWantedCount(row) > 2) press(0);
+  game->handleEvent(Scene::EVENT_KEY, keys(SceneGame::BUTTON_SHOP_CONFIRM));
+  EXPECT_EQ(game->getShopPage(), SceneGame::SHOP_ITEMS);
+  // Selling one goes to the receipt (never the money page) and confirm applies it.
+  state->addMoney(-state->getMoney());
+  press(0);
+  game->handleEvent(Scene::EVENT_KEY, keys(SceneGame::BUTTON_SHOP_CONFIRM));
+  ASSERT_EQ(game->getShopPage(), SceneGame::SHOP_RECEIPT);
+  ASSERT_EQ(game->getTradeLineCount(), 1);
+  EXPECT_EQ(game->getTradeItem(0), kFishCatfish);
+  EXPECT_EQ(game->getTradeCount(0), -1);
+  game->handleEvent(Scene::EVENT_KEY, keys(SceneGame::BUTTON_SHOP_CONFIRM));
+  EXPECT_EQ(game->getShopPage(), SceneGame::SHOP_CLOSED);
+  EXPECT_EQ(game->getState(), SceneGame::STATE_PLAY);
+  EXPECT_EQ(state->getItemCount(kFishCatfish), 1);
+  EXPECT_EQ(state->getMoney(), w->getItemSellPrice(kFishCatfish));
+}
+
+TEST_F(ShopTest, ExclusiveCarsMoneyAndTheReceipt) {
+  state->addMoney(10000 - state->getMoney());
+  state->addItems(kCarRed, 1);
+  game->clearRequests();
+  game->openShop(building(kCarYard));
+  ASSERT_EQ(game->getState(), SceneGame::STATE_SHOP);
+  bool hint33 = false;
+  for (const SceneGame::Request& q : game->getRequests()) hint33 |= q.what == "hint" && q.a == 33;
+  EXPECT_TRUE(hint33);
+  const int32_t red = rowOf(kCarRed), blue = rowOf(kCarBlue);
+  ASSERT_GE(red, 0);
+  ASSERT_GE(blue, 0);
+  EXPECT_EQ(game->getShopWantedCount(red), 1);
+  // Raising an exclusive item clears the others, the owned one too (sold at confirm).
+  game->setShopSelection(blue);
+  press(1);
+  EXPECT_EQ(game->getShopWantedCount(blue), 1);
+  EXPECT_EQ(game->getShopWantedCount(red), 0);
+  game->handleEvent(Scene::EVENT_KEY, keys(SceneGame::BUTTON_SHOP_CONFIRM));
+  ASSERT_EQ(game->getShopPage(), SceneGame::SHOP_RECEIPT);
+  EXPECT_EQ(game->getTradeLineCount(), 2);
+  // Back keeps the wanted counts; not enough money gives page 1, its button page 0.
+  game->handleEvent(Scene::EVENT_KEY, keys(SceneGame::BUTTON_SHOP_BACK));
+  EXPECT_EQ(game->getShopPage(), SceneGame::SHOP_ITEMS);
+  EXPECT_EQ(game->getShopWantedCount(blue), 1);
+  state->addMoney(-state->getMoney());
+  game->handleEvent(Scene::EVENT_KEY, keys(SceneGame::BUTTON_SHOP_CONFIRM));
+  EXPECT_EQ(game->getShopPage(), SceneGame::SHOP_NO_MONEY);
+  EXPECT_TRUE(hasMessage(3073, 3072));
+  game->handleEvent(Scene::EVENT_KEY, keys(4));
+  EXPECT_EQ(game->getShopPage(), SceneGame::SHOP_ITEMS);
+  state->addMoney(10000);
+  const int32_t cost = game->getShopNetCost();
+  EXPECT_EQ(cost, world.getItemBuyPrice(kCarBlue) - world.getItemSellPrice(kCarRed));
+  QZSpywareManager::getInstance()->clearSentRecords();
+  game->handleEvent(Scene::EVENT_KEY, keys(SceneGame::BUTTON_SHOP_CONFIRM));
+  game->handleEvent(Scene::EVENT_KEY, keys(SceneGame::BUTTON_SHOP_CONFIRM));
+  EXPECT_EQ(game->getShopPage(), SceneGame::SHOP_CLOSED);
+  EXPECT_EQ(state->getMoney(), 10000 - cost);
+  EXPECT_EQ(state->getItemCount(kCarBlue), 1);
+  EXPECT_EQ(state->getItemCount(kCarRed), 0);
+  int32_t bought = 0;
+  for (const auto& r : QZSpywareManager::getInstance()->getSentRecords())
+    bought += r.eventId == 247 && r.value2 == "1";
+  EXPECT_EQ(bought, 1);
+}
+
+TEST_F(ShopTest, ABuildingWithoutItemsIgnoresItsControls) {
+  game->openShop(building(kGrocery));
+  ASSERT_EQ(game->getState(), SceneGame::STATE_SHOP);
+  game->setShopLines({});  // a building whose item list is empty
+  game->setShopSelection(0);
+  game->clearRequests();
+  press(0);
+  press(1);
+  game->handleEvent(Scene::EVENT_KEY, keys(SceneGame::BUTTON_SHOP_CONFIRM));
+  EXPECT_EQ(game->getShopPage(), SceneGame::SHOP_ITEMS);
+  EXPECT_EQ(sounds(20) + sounds(21), 0);
+  game->handleEvent(Scene::EVENT_KEY, keys(SceneGame::BUTTON_CANCEL));
+  EXPECT_EQ(game->getState(), SceneGame::STATE_PLAY);
+}
+
+}  // namespace minigametest
