@@ -108,7 +108,7 @@ class MiniGameTest : public GameSceneTest {
     buildStove();
     // The projection's screen as the GL view sets it when it draws (landscape 480 x 320).
     world.setViewport(0, 0, 480, 320);
-    MTXStoreManager::getInstance()->configure(1, 2, 3, "en", "1.0.0");  // events are kept only then
+    MTXStoreManager::getInstance()->setConfiguration(1, 2, 3, "1.0.0");  // events are kept only then
     QZSpywareManager::getInstance()->clearSentRecords();
     if (!app.getBGMusic()) app.setBGMusicForTesting(new midp::BGMusic(app.getSoundManager()));
     ASSERT_NE(game->getPlayerZib(), nullptr);
@@ -902,6 +902,10 @@ TEST_F(ShopTest, ExclusiveCarsMoneyAndTheReceipt) {
   game->handleEvent(Scene::EVENT_KEY, keys(SceneGame::BUTTON_SHOP_CONFIRM));
   EXPECT_EQ(game->getShopPage(), SceneGame::SHOP_NO_MONEY);
   EXPECT_TRUE(hasMessage(3073, 3072));
+  // The money hint shows over it first (once per game); its OK, then the page's button.
+  ASSERT_TRUE(game->isPopupShowing());
+  game->handleEvent(Scene::EVENT_KEY, keys(4));
+  EXPECT_EQ(game->getShopPage(), SceneGame::SHOP_NO_MONEY);
   game->handleEvent(Scene::EVENT_KEY, keys(4));
   EXPECT_EQ(game->getShopPage(), SceneGame::SHOP_ITEMS);
   state->addMoney(10000);

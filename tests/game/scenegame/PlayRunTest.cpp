@@ -112,10 +112,9 @@ TEST(PlayRun, TheHudShowsTheClockMoneyMoodNeedsAndTheWorkReminderOnItsTicker) {
     EXPECT_GT(countNear(run.picture, 500, 250, 568, 320, kInfoGreen, 24), 300);
     EXPECT_GT(countNear(run.picture, 70, 250, 180, 290, kMoneyGreen, 24), 300);
     EXPECT_GT(countNear(run.picture, 50, 240, 110, 280, kTickerGold, 30), 100);
-    // The ticker's strip runs along the bar, its text over it.
-    const int strip = countNear(run.picture, 200, 254, 440, 276, kTickerStrip, 20);
-    EXPECT_GT(strip, 2000);
-    EXPECT_LT(strip, 240 * 22);
+    // The ticker's strip runs along the bar (its text scrolls by at its own pace; its
+    // timing is the HUD unit tests').
+    EXPECT_GT(countNear(run.picture, 200, 254, 440, 276, kTickerStrip, 20), 2000);
   }
 }
 

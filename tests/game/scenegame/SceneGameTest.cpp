@@ -670,7 +670,7 @@ TEST_F(SceneGameTest, MenuAndShopPagesLeadOnAndComeBackAfterTheMoneyHint) {
 
   game->setState(SceneGame::STATE_SHOP);
   game->setShopPage(0);
-  EXPECT_EQ(requestCount("fillShopList"), 1);
+  EXPECT_EQ(requestCount("screen"), 1);  // the item page filled and reported once
   game->setShopPage(1);
   EXPECT_TRUE(game->isPopupShowing());
   EXPECT_EQ(dialogTitle(game), 3217);
