@@ -8,8 +8,8 @@
 #include "App/CoreController.h"
 #include "App/CoreEvents.h"
 #include "App/ServiceFunctions.h"
-#include "KORVAUI/KORVA_DataManager.h"
 #include "DataManagerOnServerFixture.h"
+#include "KORVAUI/KORVA_DataManager.h"
 #include "OnlineTestSupport.h"
 #include "fakeservices/CoreReplyRoutes.h"
 #include "fakeservices/OverlayRoutes.h"
@@ -27,16 +27,18 @@ class DataManagerBatchesOnServer : public korvatest::DataManagerOnServerFixture 
     fakeservices::addOverlayRoutes(server, "1001");
     ASSERT_TRUE(fakeservices::AddCoreReplyRoutes(server, ZIBS_APP_REPLIES_DIR));
     server.reply("/avatar/galleries/frontend", SignInServices::defaultGalleryList());
-    server.reply("/avatar/gallery/31/avatars",
-                 SignInServices::identityXml("<response><avatars><avatar><avatarId>72</avatarId>"
-                                             "<link>http://127.0.0.1/72.png</link></avatar></avatars></response>"));
+    server.reply(
+        "/avatar/gallery/31/avatars",
+        SignInServices::identityXml("<response><avatars><avatar><avatarId>72</avatarId>"
+                                    "<link>http://127.0.0.1/72.png</link></avatar></avatars></response>"));
     server.reply("/friends/user/1001/visibility/friend/1009",
                  SignInServices::identityXml("<visibility><result>true</result></visibility>"));
     startSignedIn({"user", "friends", "avatars", "drm", "m2u", "product"});
   }
   std::vector<int> registered() const {
     std::vector<int> ids;
-    for (const auto& [id, event] : KORVA_DataManager::getSharedInstance().requestIdCallbacks) ids.push_back(std::stoi(id));
+    for (const auto& [id, event] : KORVA_DataManager::getSharedInstance().requestIdCallbacks)
+      ids.push_back(std::stoi(id));
     return ids;
   }
 };

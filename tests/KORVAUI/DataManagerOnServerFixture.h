@@ -28,9 +28,11 @@ class DataManagerOnServerFixture : public onlinetest::FakeServerCoreTest {
     IdentityModuleSetLoggedIn(true, 1001);
     IdentityModuleSetAuthToken(std::string("tok"));
     dm().resetForTesting();
-    host::NotificationCenter::defaultCenter().addNotificationObserver(this, "", [this](const host::Notification& n) {
-      if (n.name.rfind("DM_", 0) == 0) posted.push_back(n);
-    });
+    host::NotificationCenter::defaultCenter().addNotificationObserver(this, "",
+                                                                      [this](const host::Notification& n) {
+                                                                        if (n.name.rfind("DM_", 0) == 0)
+                                                                          posted.push_back(n);
+                                                                      });
   }
   void TearDown() override {
     host::NotificationCenter::defaultCenter().removeObserver(this, "");

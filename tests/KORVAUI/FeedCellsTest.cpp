@@ -5,6 +5,7 @@
 
 #include "KORVAUI/KORVA_FRAFeedCell.h"
 #include "KORVAUI/KORVA_StringManager.h"
+#include "OverlayBundleTest.h"
 #include "host/foundation/Directories.h"
 #include "support/TestSupport.h"
 
@@ -13,20 +14,7 @@ namespace {
 using host::uikit::IndexPath;
 using host::uikit::Rect;
 
-class FeedCells : public testsupport::VirtualLoopTest {
- protected:
-  void SetUp() override {
-    VirtualLoopTest::SetUp();
-    previous = host::directoryRoots();
-    host::setDirectoryRoots({ZIBS_KORVA_BUNDLE, previous.home});
-    KORVA_StringManager::getSharedInstance().setLanguage(2);
-  }
-  void TearDown() override {
-    host::setDirectoryRoots(previous);
-    VirtualLoopTest::TearDown();
-  }
-  host::DirectoryRoots previous;
-};
+class FeedCells : public korvatest::OverlayBundleTest {};
 
 struct FeedScreen : KORVA_CellDelegate {
   std::vector<std::string> heard;
@@ -50,7 +38,8 @@ TEST_F(FeedCells, TheNameAndMessageShareOneLineAtTheNibsGap) {
   EXPECT_LT(shortName.width, name0.width);
   EXPECT_NEAR(cell->mMessageLblView->frame().x - (shortName.x + shortName.width), gap, 1);
   EXPECT_EQ(cell->mMessageLblView->frame().x + cell->mMessageLblView->frame().width, right);
-  EXPECT_EQ(cell->mDecorationLblView->frame().x - decoration0.x, cell->mMessageLblView->frame().x - message0.x);
+  EXPECT_EQ(cell->mDecorationLblView->frame().x - decoration0.x,
+            cell->mMessageLblView->frame().x - message0.x);
   EXPECT_EQ(cell->mDecorationLblView->frame().width, decoration0.width);
 
   // A name too long for the nib is cut at its width: the message returns to the nib's x.
@@ -107,7 +96,8 @@ TEST_F(FeedCells, TheProfileButtonFollowsTheChallengeButtonsStateAndTapsSendTheR
   FeedScreen screen;
   cell->mDelegate = &screen;
   cell->mIndexPath = {1, 3};
-  for (auto& b : {cell->mChallengeBtnView, cell->mDismissBtnView, cell->mProfileBtnView, cell->mCloseBtnView}) {
+  for (auto& b :
+       {cell->mChallengeBtnView, cell->mDismissBtnView, cell->mProfileBtnView, cell->mCloseBtnView}) {
     b->touchBegan({1, 1});
     b->touchEnded({1, 1}, true);
   }

@@ -6,6 +6,7 @@
 
 #include "KORVAUI/KORVA_FriendsNetworkSelectionTableView.h"
 #include "KORVAUI/KORVA_StringManager.h"
+#include "OverlayBundleTest.h"
 #include "host/foundation/Directories.h"
 #include "support/TestSupport.h"
 
@@ -25,13 +26,10 @@ struct FriendsScreen : KORVA_FriendsNetworkSelectionViewDelegate {
   void networkSearchHalvexError() override { heard.push_back("search error"); }
 };
 
-class NetworkSelection : public testsupport::VirtualLoopTest {
+class NetworkSelection : public korvatest::OverlayBundleTest {
  protected:
   void SetUp() override {
-    VirtualLoopTest::SetUp();
-    previous = host::directoryRoots();
-    host::setDirectoryRoots({ZIBS_KORVA_BUNDLE, previous.home});
-    KORVA_StringManager::getSharedInstance().setLanguage(2);
+    OverlayBundleTest::SetUp();
     selection = std::make_shared<KORVA_FriendsNetworkSelectionTableView>();
     selection->getView();
     selection->initialize();
@@ -40,8 +38,7 @@ class NetworkSelection : public testsupport::VirtualLoopTest {
   }
   void TearDown() override {
     selection.reset();
-    host::setDirectoryRoots(previous);
-    VirtualLoopTest::TearDown();
+    OverlayBundleTest::TearDown();
   }
   template <class Cell>
   std::shared_ptr<Cell> cellAt(int row) {
@@ -70,13 +67,13 @@ class NetworkSelection : public testsupport::VirtualLoopTest {
     }
     return all;
   }
-  host::DirectoryRoots previous;
   FriendsScreen screen;
   std::shared_ptr<KORVA_FriendsNetworkSelectionTableView> selection;
 };
 
 TEST_F(NetworkSelection, EachRowReportsItsChoiceWithAndWithoutTheNotice) {
-  const std::vector<std::string> choices = {"search ann", "connect 2", "connect 3", "connect 0", "network 5, email"};
+  const std::vector<std::string> choices = {"search ann", "connect 2", "connect 3", "connect 0",
+                                            "network 5, email"};
   EXPECT_EQ(selection->table().numberOfRowsInSection(0), 5);
   EXPECT_EQ(pressEachGo([] {}), choices);
 
@@ -104,8 +101,8 @@ TEST_F(NetworkSelection, AReloadAfterTheNoticeWentKeepsEveryChoiceWhereItIs) {
   selection->viewWillAppear(false);
   selection->table().layoutIfNeeded();
   EXPECT_FALSE(selection->noticeRowDeleted());
-  EXPECT_EQ(pressEachGo([] {}),
-            (std::vector<std::string>{"search ann", "connect 2", "connect 3", "connect 0", "network 5, email"}));
+  EXPECT_EQ(pressEachGo([] {}), (std::vector<std::string>{"search ann", "connect 2", "connect 3", "connect 0",
+                                                          "network 5, email"}));
 }
 
 TEST_F(NetworkSelection, TheNoticeScrollsToTheTopAndATapRemovesIt) {
@@ -127,8 +124,9 @@ TEST_F(NetworkSelection, SearchTextsAreTrimmedAndNeedThreeCharacters) {
     const char* typed;
     const char* heard;
   };
-  for (const Row& row : {Row{"  ab  ", "search error"}, Row{"abc", "search abc"}, Row{"  abc\n", "search abc"},
-                         Row{"\t\n", "search error"}, Row{"é à", "search é à"}}) {
+  for (const Row& row :
+       {Row{"  ab  ", "search error"}, Row{"abc", "search abc"}, Row{"  abc\n", "search abc"},
+        Row{"\t\n", "search error"}, Row{"é à", "search é à"}}) {
     auto search = cellAt<KORVA_FriendsNetworkHalvexCell>(0);
     ASSERT_TRUE(search);
     screen.heard.clear();
@@ -149,7 +147,8 @@ TEST_F(NetworkSelection, SmsAndEmailAreARadioPairAndNeitherInvitesByEmail) {
     const char* heard;
   };
   for (const Row& row : {Row{{"sms", "email"}, "email"}, Row{{"sms"}, "sms"}, Row{{"email", "sms"}, "sms"}}) {
-    for (const char* press : row.presses) (std::string(press) == "sms" ? invite->smsBtnPressed() : invite->emailBtnPressed());
+    for (const char* press : row.presses)
+      (std::string(press) == "sms" ? invite->smsBtnPressed() : invite->emailBtnPressed());
     EXPECT_NE(invite->mSMSBtnView->isSelected(), invite->mEmailBtnView->isSelected());
     screen.heard.clear();
     invite->inviteBtnPressed();

@@ -14,6 +14,7 @@
 #include "KORVAUI/KORVA_NavBarViewController.h"
 #include "KORVAUI/KORVA_StringManager.h"
 #include "KORVAUI/KORVA_TwoBtnUserDescriptionCell.h"
+#include "OverlayBundleTest.h"
 #include "OverlayPictureSupport.h"
 #include "host/foundation/Directories.h"
 #include "host/graphics2d/Png.h"
@@ -27,25 +28,18 @@ using host::uikit::Point;
 using host::uikit::Rect;
 using overlaypicture::near;
 
-class OverlayPictures : public testsupport::VirtualLoopTest {
+class OverlayPictures : public korvatest::OverlayBundleTest {
  protected:
-  void SetUp() override {
-    VirtualLoopTest::SetUp();
-    previous = host::directoryRoots();
-    host::setDirectoryRoots({ZIBS_KORVA_BUNDLE, previous.home});
-    KORVA_StringManager::getSharedInstance().setLanguage(2);
-  }
+  void SetUp() override { OverlayBundleTest::SetUp(); }
   void TearDown() override {
     PictureImageCache::destroyInstance();
-    host::setDirectoryRoots(previous);
-    VirtualLoopTest::TearDown();
+    OverlayBundleTest::TearDown();
   }
   static std::shared_ptr<host::uikit::View> board(double w, double h, uint32_t colour = 0xFFEEF1F4) {
     auto root = std::make_shared<host::uikit::View>(Rect{0, 0, w, h});
     root->setBackgroundColor(colour);
     return root;
   }
-  host::DirectoryRoots previous;
 };
 
 TEST_F(OverlayPictures, TheBarsMirrorAndTheCategoryBarShowsItsBadge) {
@@ -67,8 +61,9 @@ TEST_F(OverlayPictures, TheBarsMirrorAndTheCategoryBarShowsItsBadge) {
   right->selectCat(2);
   right->setNewsBadgeCounter(12);
   right->flipNavImage(true);
-  for (auto* c : {static_cast<KORVAUIViewController*>(mirrored.get()), static_cast<KORVAUIViewController*>(plain.get()),
-                  static_cast<KORVAUIViewController*>(bar.get()), static_cast<KORVAUIViewController*>(right.get())})
+  for (auto* c :
+       {static_cast<KORVAUIViewController*>(mirrored.get()), static_cast<KORVAUIViewController*>(plain.get()),
+        static_cast<KORVAUIViewController*>(bar.get()), static_cast<KORVAUIViewController*>(right.get())})
     root->addSubview(c->getView());
   const auto picture = overlaypicture::drawAndCompare("overlay-bars", root);
   ASSERT_FALSE(picture.empty());
@@ -144,7 +139,8 @@ TEST_F(OverlayPictures, TheLogoBubbleForEachPositionAndStyleWithItsTipOnTheAncho
       bubble->placeLogoMessageAtAnchorPoint(anchors[position], pad, position, 1, true);
       bubble->layoutContentView();
       // The anchor: a small red mark.
-      auto mark = std::make_shared<host::uikit::View>(Rect{anchors[position].x - 2, anchors[position].y - 2, 4, 4});
+      auto mark =
+          std::make_shared<host::uikit::View>(Rect{anchors[position].x - 2, anchors[position].y - 2, 4, 4});
       mark->setBackgroundColor(0xFFFF0000);
       root->addSubview(mark);
       const std::string name = std::string("overlay-logo-message-") + positions[position] + "-" +

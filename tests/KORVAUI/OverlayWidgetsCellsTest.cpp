@@ -5,9 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
-
 #include <nlohmann/json.hpp>
+#include <numbers>
 
 #include "KORVAUI/KORVA_AvatarView.h"
 #include "KORVAUI/KORVA_CatBarViewController.h"
@@ -19,6 +18,7 @@
 #include "KORVAUI/KORVA_PopupMessageManager.h"
 #include "KORVAUI/KORVA_StringManager.h"
 #include "KORVAUI/KORVA_TwoBtnUserDescriptionCell.h"
+#include "OverlayBundleTest.h"
 #include "host/foundation/Directories.h"
 #include "host/graphics2d/Image.h"
 #include "host/graphics2d/Png.h"
@@ -30,22 +30,17 @@ namespace {
 using host::uikit::IndexPath;
 using host::uikit::Rect;
 
-class OverlayWidgets : public testsupport::VirtualLoopTest {
+class OverlayWidgets : public korvatest::OverlayBundleTest {
  protected:
   void SetUp() override {
-    VirtualLoopTest::SetUp();
-    previous = host::directoryRoots();
-    host::setDirectoryRoots({ZIBS_KORVA_BUNDLE, previous.home});
-    KORVA_StringManager::getSharedInstance().setLanguage(2);
+    OverlayBundleTest::SetUp();
     KORVA_PopupMessageManager::getSharedInstance().resetForTesting();
   }
   void TearDown() override {
     KORVA_PopupMessageManager::getSharedInstance().resetForTesting();
     PictureImageCache::destroyInstance();
-    host::setDirectoryRoots(previous);
-    VirtualLoopTest::TearDown();
+    OverlayBundleTest::TearDown();
   }
-  host::DirectoryRoots previous;
 };
 
 // The colour in the middle of a picture (0xRRGGBB, alpha dropped).
@@ -64,7 +59,8 @@ TEST_F(OverlayWidgets, TheBadgeHidesBelowOneShowsAnyNumberAndTurnsOrange) {
     bool shown;
     const char* text;
   };
-  for (const Row& row : {Row{0, false, "0"}, Row{-3, false, "-3"}, Row{1, true, "1"}, Row{1000, true, "1000"}}) {
+  for (const Row& row :
+       {Row{0, false, "0"}, Row{-3, false, "-3"}, Row{1, true, "1"}, Row{1000, true, "1000"}}) {
     badge->setLblValue(row.value);
     EXPECT_EQ(visible(badge->mCounterImg), row.shown) << row.value;
     EXPECT_EQ(visible(badge->mCounterLbl), row.shown) << row.value;
@@ -95,8 +91,8 @@ TEST_F(OverlayWidgets, TheCategoryBarSelectsOneCategoryAndMirrorsForARightHandBa
     int category;
     const char* name;
   };
-  for (const Row& row : {Row{1, "Newsfeed"}, Row{2, "Friends"}, Row{3, "Profile"}, Row{0, "Default At Entrance"},
-                         Row{4, "Default At Entrance"}}) {
+  for (const Row& row : {Row{1, "Newsfeed"}, Row{2, "Friends"}, Row{3, "Profile"},
+                         Row{0, "Default At Entrance"}, Row{4, "Default At Entrance"}}) {
     bar->selectCat(row.category);
     EXPECT_EQ(bar->highlightedCat(), row.category);
     EXPECT_EQ(bar->mNewsImgView->isHighlighted(), row.category == 1);
@@ -244,7 +240,8 @@ TEST_F(OverlayWidgets, TheSearchResultCellShowsItsStateAndActsOnlyToAddOrInvite)
   KORVA_PopupMessageManager& popups = KORVA_PopupMessageManager::getSharedInstance();
   for (int index : {0, 1}) {
     screen.heard.clear();
-    popups.showPopupErrorMessage("Error", std::string("Try again?"), third.get(), "No", std::string("Yes"), 1);
+    popups.showPopupErrorMessage("Error", std::string("Try again?"), third.get(), "No", std::string("Yes"),
+                                 1);
     third->errorPopupClickedButtonAtIndex(index);
     EXPECT_EQ(popups.shownErrorPopup(), nullptr);
     EXPECT_EQ(screen.heard, index == 1 ? std::vector<std::string>{"add 2 Ann"} : std::vector<std::string>{});
@@ -303,7 +300,8 @@ TEST_F(OverlayWidgets, UserCellsFitTheDescriptionShiftTheLabelsAndRestoreTheirNi
   cell->shiftLabelsLeft(true);
   const double iconX = cell->mIconImgView->frame().x;
   for (const auto& [label, original] :
-       {std::pair{cell->mNameLblView, name}, std::pair{cell->mDescLblView, desc}, std::pair{cell->mTimeLblView, time}}) {
+       {std::pair{cell->mNameLblView, name}, std::pair{cell->mDescLblView, desc},
+        std::pair{cell->mTimeLblView, time}}) {
     EXPECT_EQ(label->frame().x, iconX);
     EXPECT_EQ(label->frame().x + label->frame().width, original.x + original.width);  // the right edge stays
   }
@@ -329,7 +327,8 @@ TEST_F(OverlayWidgets, UserCellsFitTheDescriptionShiftTheLabelsAndRestoreTheirNi
   // A picture that does not come leaves the default avatar.
   cell->setIconUrl("avatar://nobody");
   advanceMs(50);
-  EXPECT_EQ(middleColour(cell->mIconImgView->image()), middleColour(host::cg::loadNamedImage("default_avatar_40x40.png")));
+  EXPECT_EQ(middleColour(cell->mIconImgView->image()),
+            middleColour(host::cg::loadNamedImage("default_avatar_40x40.png")));
 }
 
 TEST_F(OverlayWidgets, TheChallengeRowNamesItsButtonsAndSendsItsRow) {
@@ -361,7 +360,7 @@ TEST_F(OverlayWidgets, TheSectionHeaderShowsANetworkIconOrACounterAndTurnsItsArr
   header->setIconImg(2);
   const auto facebook = header->mIconImgView->image();
   EXPECT_EQ(middleColour(facebook) & 0xFF, 0xFFu);  // the white mark on blue
-  header->setIconImg(9);  // no picture of its own: the previous stays
+  header->setIconImg(9);                            // no picture of its own: the previous stays
   EXPECT_EQ(header->mIconImgView->image(), facebook);
   header->setCounterValue(3);
   EXPECT_TRUE(visible(header->mCounterView));
