@@ -841,6 +841,8 @@ class SceneGame : public Scene {
   void runChooser(int32_t code, int32_t label, int32_t selected);
   int32_t findQueuedEntryOn(MapObject* object) const;
   void removeQueuedHead();
+  // Closes the gap an entry leaves: the later entries move up one place.
+  void eraseQueueEntry(int32_t index);
   midp::array<int32_t> actionLabels, actionCodes, actionFull;
   bool actionSubmenu = false;
   int32_t actionParent = -1;

@@ -246,6 +246,11 @@ void SceneGame::removeQueuedAction(int32_t index) {
     if (playerZib && playerZib->getCurrentAction() == queueActions[0]) playerZib->finishAction();
     return;
   }
+  eraseQueueEntry(index);
+}
+
+void SceneGame::eraseQueueEntry(int32_t index) {
+  if (index < 0 || index >= queueCount) return;
   for (int32_t i = index; i + 1 < queueCount; ++i) {
     queueActions[i] = queueActions[i + 1];
     queueTargets[i] = queueTargets[i + 1];
@@ -278,15 +283,7 @@ void SceneGame::dropQueuedActionsOn(MapObject* object) {
       if (playerZib && playerZib->getCurrentAction() == queueActions[0] &&
           playerZib->getActionTarget() == object)
         playerZib->finishAction();
-      for (int32_t j = 0; j + 1 < queueCount; ++j) {
-        queueActions[j] = queueActions[j + 1];
-        queueTargets[j] = queueTargets[j + 1];
-        queueParams[j][0] = queueParams[j + 1][0];
-        queueParams[j][1] = queueParams[j + 1][1];
-      }
-      --queueCount;
-      queueActions[queueCount] = -1;
-      queueTargets[queueCount] = nullptr;
+      eraseQueueEntry(0);
     } else {
       removeQueuedAction(i);
     }
@@ -331,18 +328,7 @@ void SceneGame::updateActionQueue() {
   }
 }
 
-void SceneGame::removeQueuedHead() {
-  if (queueCount == 0) return;
-  for (int32_t j = 0; j + 1 < queueCount; ++j) {
-    queueActions[j] = queueActions[j + 1];
-    queueTargets[j] = queueTargets[j + 1];
-    queueParams[j][0] = queueParams[j + 1][0];
-    queueParams[j][1] = queueParams[j + 1][1];
-  }
-  --queueCount;
-  queueActions[queueCount] = -1;
-  queueTargets[queueCount] = nullptr;
-}
+void SceneGame::removeQueuedHead() { eraseQueueEntry(0); }
 
 // ---- phone calls -----------------------------------------------------------------------
 

@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "RepairBoardBytes.h"
 #include "bridges/MTXStoreManager.h"
 #include "bridges/QZSpywareManager.h"
 #include "game/assets/BGMusic.h"
@@ -54,31 +55,7 @@ midp::Group* child(midp::Group* parent, int32_t id, float x, float y, float z) {
   return g.get();
 }
 
-// Board file bytes (the tool's format): rank, slot/kind index pairs, panel indices.
-struct Board {
-  int32_t rank;
-  std::vector<std::pair<int16_t, int16_t>> pairs;
-  std::vector<int16_t> panels;
-};
-std::vector<uint8_t> boardBytes(const std::vector<Board>& boards) {
-  std::vector<uint8_t> b;
-  auto s16 = [&](int32_t v) {
-    b.push_back(static_cast<uint8_t>(v >> 8));
-    b.push_back(static_cast<uint8_t>(v));
-  };
-  b.push_back(static_cast<uint8_t>(boards.size()));
-  for (const Board& board : boards) {
-    for (int shift = 24; shift >= 0; shift -= 8) b.push_back(static_cast<uint8_t>(board.rank >> shift));
-    b.push_back(static_cast<uint8_t>(board.pairs.size()));
-    for (auto [a, k] : board.pairs) {
-      s16(a);
-      s16(k);
-    }
-    b.push_back(static_cast<uint8_t>(board.panels.size()));
-    for (int16_t p : board.panels) s16(p);
-  }
-  return b;
-}
+using scenetest::Board;
 
 // Slot indices of the board table: 10 is node 4000, 3 is 4001, 11 is 4002; kind indices:
 // 2 is kind 1, 0 kind 2, 6 kind 3; panel index 12 is node 4100.
@@ -155,7 +132,7 @@ class MiniGameTest : public GameSceneTest {
   }
 
   bool readBoards(const std::vector<Board>& boards) {
-    const std::vector<uint8_t> bytes = boardBytes(boards);  // the stream reads these bytes
+    const std::vector<uint8_t> bytes = scenetest::boardBytes(boards);  // the stream reads these bytes
     midp::ReferenceCountedPointer<midp::DataInputStream> in(lifetest::streamOver(bytes));
     return game->readRepairBoards(in.get());
   }

@@ -5,26 +5,27 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
 #include <condition_variable>
-#include <mutex>
+#include <fstream>
 #include <map>
+#include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
 
+#include "RepairBoardBytes.h"
 #include "game/life/LifeRules.h"
+#include "game/life/LifeTestSupport.h"
+#include "game/ui/DialogPanel.h"
+#include "game/ui/UiRenderer.h"
 #include "host/foundation/Directories.h"
 #include "host/gl/RecordingGL.h"
 #include "platform/Files.h"
 #include "repairboards/RepairBoards.h"
-#include "support/FileSizeLimit.h"
-#include "support/TestSupport.h"
-#include "game/life/LifeTestSupport.h"
-#include "game/ui/DialogPanel.h"
-#include "game/ui/UiRenderer.h"
 #include "runtime/ByteArrayInputStream.h"
 #include "runtime/DataInputStream.h"
+#include "support/FileSizeLimit.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -117,8 +118,8 @@ TEST_F(SceneGameTest, TheStartParameterPicksTheMapAndTheStateAfterLoading) {
   struct Row {
     int32_t param, mapKind, entry, pendingMinutes;
   } rows[] = {
-      {-1, SceneGame::MAP_HOUSE, 6, 0}, {97, SceneGame::MAP_HOUSE, 6, 30}, {96, SceneGame::MAP_HOUSE, 96, 0},
-      {98, SceneGame::MAP_TOWN, 6, 0},  {99, SceneGame::MAP_TOWN, 99, 0},  {100, SceneGame::MAP_ZOOM, 6, 0},
+      {-1, SceneGame::MAP_HOUSE, 6, 0},  {97, SceneGame::MAP_HOUSE, 6, 30}, {96, SceneGame::MAP_HOUSE, 96, 0},
+      {98, SceneGame::MAP_TOWN, 6, 0},   {99, SceneGame::MAP_TOWN, 99, 0},  {100, SceneGame::MAP_ZOOM, 6, 0},
       {11, SceneGame::MAP_HOUSE, 11, 0},
   };
   for (const Row& r : rows) {
@@ -136,9 +137,8 @@ TEST_F(SceneGameTest, StepsRunOnTheLoaderThreadTowardsTheirTargetsAndEndInTheEnt
   app.setTutorialDone(true);
   LoaderGate gate;
   std::vector<int32_t> targets;
-  game->setLoaderStepHookForTesting([&](int32_t step) {
-    targets.push_back(step * 1000 + game->getLoadTarget());
-  });
+  game->setLoaderStepHookForTesting(
+      [&](int32_t step) { targets.push_back(step * 1000 + game->getLoadTarget()); });
   (void)gate;
   ASSERT_TRUE(loadFully());
   // Step and the target set before it: 0/0, 1/10, 2/60, 3/80, 4/90; 100 at the end.
@@ -273,7 +273,9 @@ TEST_F(SceneGameTest, MessageFollowUpsLeadOnAndLeavingWaitsForTheFade) {
   struct Row {
     int32_t code, state;
     const char* request;
-  } rows[] = {{0, SceneGame::STATE_PLAY, nullptr}, {3, SceneGame::STATE_PLAY, "camera"}, {6, SceneGame::STATE_TUTORIAL, nullptr}};
+  } rows[] = {{0, SceneGame::STATE_PLAY, nullptr},
+              {3, SceneGame::STATE_PLAY, "camera"},
+              {6, SceneGame::STATE_TUTORIAL, nullptr}};
   for (const Row& r : rows) {
     game->setState(SceneGame::STATE_PLAY);
     game->clearRequests();
@@ -318,7 +320,7 @@ TEST_F(SceneGameTest, LeavingStatesAndTravelBodies) {
   struct Row {
     int32_t scene, param, house, place, body;
   } rows[] = {{2, 100, 0, 4, 3104}, {2, 100, 0, 183, 3106}, {2, 98, 0, -1, 3102}, {2, 97, 2, -1, 3103},
-              {2, -1, 2, -1, 3105},  {2, -1, 0, -1, 3103},   {1, -1, 0, -1, 0}};
+              {2, -1, 2, -1, 3105}, {2, -1, 0, -1, 3103},   {1, -1, 0, -1, 0}};
   for (const Row& r : rows) {
     app.setCurrentHouse(r.house);
     app.setOutdoorLocation(r.place);
@@ -375,31 +377,7 @@ TEST_F(SceneGameTest, VoiceKindOneHasThreeSoundsAndValuesOutsideTheTableHaveNone
 
 // ---- repair boards
 
-struct Board {
-  int32_t rank;
-  std::vector<std::pair<int16_t, int16_t>> pairs;
-  std::vector<int16_t> panels;
-};
-
-std::vector<uint8_t> boardFile(const std::vector<Board>& boards) {
-  std::vector<uint8_t> b;
-  auto s16 = [&](int32_t v) {
-    b.push_back(static_cast<uint8_t>(v >> 8));
-    b.push_back(static_cast<uint8_t>(v));
-  };
-  b.push_back(static_cast<uint8_t>(boards.size()));
-  for (const Board& board : boards) {
-    for (int shift = 24; shift >= 0; shift -= 8) b.push_back(static_cast<uint8_t>(board.rank >> shift));
-    b.push_back(static_cast<uint8_t>(board.pairs.size()));
-    for (auto [a, k] : board.pairs) {
-      s16(a);
-      s16(k);
-    }
-    b.push_back(static_cast<uint8_t>(board.panels.size()));
-    for (int16_t p : board.panels) s16(p);
-  }
-  return b;
-}
+using scenetest::Board;
 
 bool readBoards(SceneGame* game, const std::vector<uint8_t>& bytes) {
   midp::ReferenceCountedPointer<midp::DataInputStream> in(lifetest::streamOver(bytes));
@@ -408,9 +386,11 @@ bool readBoards(SceneGame* game, const std::vector<uint8_t>& bytes) {
 
 TEST_F(SceneGameTest, RepairBoardsAreListedByTheRanksUpToEachRank) {
   // Slot index 10 (4000), kind index 0 (2), panel index 12 (4100).
-  ASSERT_TRUE(readBoards(game, boardFile({{0, {{10, 0}}, {12}}, {2, {{3, 2}, {1, 6}}, {}}, {2, {}, {17}}})));
+  ASSERT_TRUE(readBoards(
+      game, scenetest::boardBytes({{0, {{10, 0}}, {12}}, {2, {{3, 2}, {1, 6}}, {}}, {2, {}, {17}}})));
   const std::vector<std::vector<int32_t>> expected = {{0}, {0}, {0, 1, 2}, {0, 1, 2}, {0, 1, 2}, {0, 1, 2}};
-  for (int32_t rank = 0; rank < 6; ++rank) EXPECT_EQ(game->getRepairBoardsForRank(rank), expected[rank]) << rank;
+  for (int32_t rank = 0; rank < 6; ++rank)
+    EXPECT_EQ(game->getRepairBoardsForRank(rank), expected[rank]) << rank;
   EXPECT_TRUE(game->getRepairBoardsForRank(6).empty());
   EXPECT_EQ(game->getRepairBoardSlots(1), (std::vector<int32_t>{3, 1}));
   EXPECT_EQ(game->getRepairBoardKinds(1), (std::vector<int32_t>{2, 6}));
@@ -418,19 +398,19 @@ TEST_F(SceneGameTest, RepairBoardsAreListedByTheRanksUpToEachRank) {
 }
 
 TEST_F(SceneGameTest, ADamagedBoardFileGivesNoPuzzles) {
-  ASSERT_TRUE(readBoards(game, boardFile({{1, {{10, 0}}, {12}}})));
-  const std::vector<uint8_t> good = boardFile({{1, {{10, 0}}, {12}}});
+  ASSERT_TRUE(readBoards(game, scenetest::boardBytes({{1, {{10, 0}}, {12}}})));
+  const std::vector<uint8_t> good = scenetest::boardBytes({{1, {{10, 0}}, {12}}});
   struct Row {
     const char* why;
     std::vector<uint8_t> bytes;
   } rows[] = {
-      {"rank 6", boardFile({{6, {{10, 0}}, {12}}})},
-      {"rank -1", boardFile({{-1, {}, {}}})},
-      {"slot entry naming a kind", boardFile({{1, {{0, 0}}, {}}})},
-      {"kind entry naming a slot", boardFile({{1, {{10, 10}}, {}}})},
-      {"panel entry naming a slot", boardFile({{1, {}, {10}}})},
-      {"index 24", boardFile({{1, {}, {24}}})},
-      {"negative index", boardFile({{1, {{-1, 0}}, {}}})},
+      {"rank 6", scenetest::boardBytes({{6, {{10, 0}}, {12}}})},
+      {"rank -1", scenetest::boardBytes({{-1, {}, {}}})},
+      {"slot entry naming a kind", scenetest::boardBytes({{1, {{0, 0}}, {}}})},
+      {"kind entry naming a slot", scenetest::boardBytes({{1, {{10, 10}}, {}}})},
+      {"panel entry naming a slot", scenetest::boardBytes({{1, {}, {10}}})},
+      {"index 24", scenetest::boardBytes({{1, {}, {24}}})},
+      {"negative index", scenetest::boardBytes({{1, {{-1, 0}}, {}}})},
       {"cut short", std::vector<uint8_t>(good.begin(), good.end() - 1)},
       {"empty", {}},
   };
@@ -475,8 +455,12 @@ TEST_F(SceneGameTest, TheBoardsSourceRoundTripsThroughTheToolAndTheGame) {
 }  // namespace
 
 namespace {
-int32_t dialogTitle(SceneGame* game) { return game->getDialogPanel() ? game->getDialogPanel()->getTitleId() : -2; }
-int32_t dialogText(SceneGame* game) { return game->getDialogPanel() ? game->getDialogPanel()->getTextId() : -2; }
+int32_t dialogTitle(SceneGame* game) {
+  return game->getDialogPanel() ? game->getDialogPanel()->getTitleId() : -2;
+}
+int32_t dialogText(SceneGame* game) {
+  return game->getDialogPanel() ? game->getDialogPanel()->getTextId() : -2;
+}
 midp::array<int32_t> tapAt(int32_t x, int32_t y) {
   midp::array<int32_t> d(3);
   d[1] = x;
