@@ -9,6 +9,9 @@ void KORVA_RegisterLogoMessageNibs();
 void KORVA_RegisterGmailNibs();
 void KORVA_RegisterSelectionNibs();
 void KORVA_RegisterFeedNibs();
+void KORVA_RegisterTabsNibs();
+void KORVA_RegisterSharedCellNibs();
+void KORVA_RegisterNewsFeedNibs();
 
 void KORVA_RegisterNibs() {
   // One place calls every class's registration: self-registering statics in a static
@@ -22,6 +25,9 @@ void KORVA_RegisterNibs() {
     KORVA_RegisterGmailNibs();
     KORVA_RegisterSelectionNibs();
     KORVA_RegisterFeedNibs();
+    KORVA_RegisterTabsNibs();
+    KORVA_RegisterSharedCellNibs();
+    KORVA_RegisterNewsFeedNibs();
   });
 }
 

@@ -51,14 +51,14 @@ void twoButtons(const std::shared_ptr<Cell>& cell) {
 }
 
 NibViews challengeNib(ViewController*) {
-  auto cell = std::make_shared<KORVA_FriendChallengeAcceptCell>("CellFriendChallengeAccept");
+  auto cell = std::make_shared<KORVA_FriendChallengeAcceptCell>("CellFriendChallengeCell");
   cell->setFrame({0, 0, 320, 74});
   twoButtons(cell);
   return {cell};
 }
 
 NibViews addInviteNib(ViewController*) {
-  auto cell = std::make_shared<KORVA_FriendAddInviteCell>("CellFriendAddInvite");
+  auto cell = std::make_shared<KORVA_FriendAddInviteCell>("CellAddInviteFriend");
   cell->setFrame({0, 0, 320, 60});
   auto content = cell->contentView();
   cell->mIconImgView = add(content, image({10, 10, 40, 40}, "default_avatar_40x40.png"));
@@ -76,7 +76,7 @@ NibViews addInviteNib(ViewController*) {
 }
 
 NibViews sectionHeaderNib(ViewController*) {
-  auto cell = std::make_shared<KORVA_FriendSectionHeaderCell>("CellFriendSectionHeader");
+  auto cell = std::make_shared<KORVA_FriendSectionHeaderCell>("CellFriendHeader");
   cell->setFrame({0, 0, 320, 32});
   auto content = cell->contentView();
   content->setBackgroundColor(0xFFE4E9EE);

@@ -6,11 +6,14 @@
 #include <string>
 
 #include "KORVAUI/KORVA_PictureRequest.h"
+#include "KORVAUI/KORVA_PopupMessageManager.h"
 #include "KORVAUI/KORVA_SocialUserSearchResult.h"
 #include "KORVAUI/KORVA_TableViewCell.h"
 #include "host/uikit/Button.h"
 
-class KORVA_FriendAddInviteCell : public KORVA_TableViewCell, public KORVA_SocialUserSearchResultPictureDelegate {
+class KORVA_FriendAddInviteCell : public KORVA_TableViewCell,
+                                  public KORVA_SocialUserSearchResultPictureDelegate,
+                                  public KORVA_PopupErrorMessageViewControllerDelegate {
  public:
   using KORVA_TableViewCell::KORVA_TableViewCell;
   ~KORVA_FriendAddInviteCell() override;
@@ -29,7 +32,7 @@ class KORVA_FriendAddInviteCell : public KORVA_TableViewCell, public KORVA_Socia
   void userDidChangePicture(KORVA_SocialUserSearchResult& result) override;
   void addInviteBtnPressed();
   // The error pop-up's answer: its second button adds the friend; it closes in any case.
-  void errorPopupClickedButtonAtIndex(int index);
+  void errorPopupClickedButtonAtIndex(int index) override;
 
   std::shared_ptr<host::uikit::ImageView> mIconImgView;
   std::shared_ptr<host::uikit::Label> mUserNameLblView, mMessageLblView;

@@ -35,6 +35,28 @@ class KORVA_CellDelegate {
   virtual void challengePressed(host::uikit::IndexPath) {}
   virtual void dismissPressed(host::uikit::IndexPath) {}
   virtual void profilePressed(host::uikit::IndexPath) {}
+  // The news feed's cells (a row's index path, or `buyAction` its row number).
+  virtual void newsFeedSuperClose(host::uikit::IndexPath) {}
+  virtual void newsFeedSuperAlternate(host::uikit::IndexPath) {}
+  virtual void newsFeedAchievementChallenge(host::uikit::IndexPath) {}
+  virtual void newsFeedAchievementLaunch(host::uikit::IndexPath) {}
+  virtual void newsFeedAchievementProfile(host::uikit::IndexPath) {}
+  virtual void newsFeedScoreChallenge(host::uikit::IndexPath) {}
+  virtual void newsFeedScoreLaunch(host::uikit::IndexPath) {}
+  virtual void newsFeedScoreProfile(host::uikit::IndexPath) {}
+  virtual void newsFeedGameplayChallenge(host::uikit::IndexPath) {}
+  virtual void newsFeedGameplayLaunch(host::uikit::IndexPath) {}
+  virtual void newsFeedGameplayProfile(host::uikit::IndexPath) {}
+  virtual void newsFeedNewsGoTo(host::uikit::IndexPath) {}
+  virtual void newsFeedPromotionGetIt(host::uikit::IndexPath) {}
+  virtual void newsFeedPromotionLaunch(host::uikit::IndexPath) {}
+  virtual void showLaunchErrorPopup(host::uikit::IndexPath) {}
+  virtual void buyAction(int /*row*/) {}
+  // The empty-state row's go button; the friend request's accept, decline and profile.
+  virtual void friendsBlankGoPressed() {}
+  virtual void acceptFriend(host::uikit::IndexPath) {}
+  virtual void rejectFriend(host::uikit::IndexPath) {}
+  virtual void profileFriendPressed(host::uikit::IndexPath) {}
 };
 
 class KORVA_TableViewCell : public host::uikit::TableViewCell {

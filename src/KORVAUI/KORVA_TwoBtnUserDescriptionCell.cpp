@@ -4,6 +4,14 @@
 #include "KORVAUI/KORVA_StringManager.h"
 
 
+void KORVA_TwoBtnUserDescriptionCell::setUserName(const std::string& name) {
+  if (mNameLblView) mNameLblView->setText(name);
+}
+
+void KORVA_TwoBtnUserDescriptionCell::setMessage(const std::string& message) {
+  if (mMessageLblView) mMessageLblView->setText(message);
+}
+
 void KORVA_TwoBtnUserDescriptionCell::setFirstBtnTitle(const std::string& title) {
   if (mFirstBtnView) mFirstBtnView->setTitle(title);
 }

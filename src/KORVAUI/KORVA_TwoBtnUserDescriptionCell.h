@@ -9,6 +9,8 @@
 class KORVA_TwoBtnUserDescriptionCell : public KORVA_TableViewCell {
  public:
   using KORVA_TableViewCell::KORVA_TableViewCell;
+  void setUserName(const std::string& name);
+  void setMessage(const std::string& message);
   void setFirstBtnTitle(const std::string& title);
   void setSecondBtnTitle(const std::string& title);
   virtual void firstBtnPressed() {}
