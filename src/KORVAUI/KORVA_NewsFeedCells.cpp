@@ -277,7 +277,7 @@ std::shared_ptr<Cell> newsRow(Rect description, bool withDate = true) {
   cell->mImageView = add(content, image({10, 10, 46, 46}, kNewsDefaultAvatar));
   cell->mNameLblView = add(content, label({64, 6, 200, 18}, "Helvetica-Bold", 13, kNewsName));
   cell->mDescriptionLblView = add(content, label(description, "Arial", 12, kNewsGrey));
-  if (withDate) cell->mDateView = add(content, label({64, 48, 150, 14}, "Arial", 10, kNewsGrey));
+  if (withDate) cell->mDateView = add(content, label({64, 50, 150, 14}, "Arial", 10, kNewsGrey));
   cell->mCloseBtnView = add(content, button({298, 4, 16, 16}, "Helvetica-Bold", 12, 0xFF8A949E));
   cell->mCloseBtnView->setTitle("x");
   cell->mAlternateBtnView = add(content, button({270, 4, 24, 16}, "Arial", 10, 0xFF8A949E));
@@ -323,7 +323,7 @@ void KORVA_RegisterNewsFeedNibs() {
   host::uikit::registerNib("KORVA_NewsFeedScoreCell", [](ViewController*) { return gameRow<KORVA_NewsFeedScoreCell>(); });
   host::uikit::registerNib("KORVA_NewsFeedGameplayCell", [](ViewController*) { return gameRow<KORVA_NewsFeedGameplayCell>(); });
   host::uikit::registerNib("KORVA_NewsFeedInfoCell", [](ViewController*) -> NibViews {
-    auto cell = newsRow<KORVA_NewsFeedInfoCell>({64, 23, 230, 26});
+    auto cell = newsRow<KORVA_NewsFeedInfoCell>({64, 19, 230, 32});
     cell->mDescriptionLblView->setNumberOfLines(2);
     cell->mDescriptionLblView->setLineBreakMode(host::cg::LineBreakMode::WordWrap);
     return {cell};
