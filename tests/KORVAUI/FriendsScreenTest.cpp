@@ -1,0 +1,337 @@
+// The friends screen driven through the real data manager on the virtual clock: its
+// calls are answered with the data layer's results, which the manager posts as its
+// notifications. The first load and its order, the last logins' second fetch, the
+// collapsed invitations, the action row, searches (pending marks, no results, a refused
+// Gmail sign-in, a cancel), adding, invitations on a device that cannot send, and the
+// selection shown again after leaving.
+#include <gtest/gtest.h>
+
+#include "App/SocialLocalFunctions.h"
+#include "KORVAUI/KORVAUIMainViewController.h"
+#include "KORVAUI/KORVA_CommonUserCell.h"
+#include "KORVAUI/KORVA_FRAFeedCell.h"
+#include "KORVAUI/KORVA_FriendAddInviteCell.h"
+#include "KORVAUI/KORVA_FriendsViewController.h"
+#include "KORVAUI/KORVA_PopupMessageManager.h"
+#include "KORVAUI/KORVA_SharedCells.h"
+#include "KorvaTestSupport.h"
+#include "host/foundation/DateFormat.h"
+
+namespace {
+
+using host::uikit::IndexPath;
+using Users = std::vector<SocialUser>;
+
+SocialUser friendUser(const std::string& name, const std::string& velmar, int appUser, bool lastLogin = true) {
+  SocialUser u;
+  u.username = name;
+  u.velmarId = velmar;
+  u.qzmobileUserId = "U" + velmar;
+  u.is_app_user = appUser;
+  if (lastLogin) u.lastLogin = double(host::nowWallMs() / 1000 - 3 * 86400);
+  return u;
+}
+
+std::shared_ptr<KORVA_SocialUserSearchResult> found(const std::string& name, const std::string& velmar) {
+  auto r = std::make_shared<KORVA_SocialUserSearchResult>();
+  r->mDisplayName = name;
+  r->mVelmarId = velmar;
+  return r;
+}
+
+class FriendsView : public korvatest::DataLayerTest {
+ protected:
+  void SetUp() override {
+    DataLayerTest::SetUp();
+    signIn();
+    screen = std::make_shared<KORVA_FriendsViewController>();
+    screen->setRootControllerDelegate(&root);
+    screen->getView();
+  }
+  void TearDown() override {
+    SetGameNameTable({});
+    screen.reset();
+    DataLayerTest::TearDown();
+  }
+  void friendsCome(const Users& has, const Users& dontHave) {
+    dm().handleDataLayerCallCompleted("DL_FRIENDS_RETRIEVED",
+                                      KORVA_DataDictionary{{"resultHas", has}, {"resultDontHave", dontHave}});
+  }
+  void invitationsCome(const Users& sent) { dm().handleDataLayerCallCompleted("DL_FRIENDS_SENT_INVITES_RETRIEVED", sent); }
+  void searchAnswers(const KORVA_DataDictionary& found, const Users& sent = {}) {
+    dm().handleDataLayerCallCompleted("DL_FRIENDS_SEARCH_RETRIEVED", found);
+    friendsCome({}, {});
+    invitationsCome(sent);
+  }
+  bool asked(const std::string& function) const {
+    for (const auto& call : KORVA_DataManager::getSharedInstance().mCalls)
+      if (call->mFunctionName == function) return true;
+    return false;
+  }
+  host::uikit::TableView& table() { return *screen->mMainTableView; }
+  int rows(int section) { return screen->numberOfRowsInSection(table(), section); }
+  std::shared_ptr<host::uikit::TableViewCell> cell(int section, int row) {
+    return screen->cellForRowAtIndexPath(table(), {section, row});
+  }
+  bool selectionShown() const {
+    return screen->mNetworkView->view()->superview() == screen->mContentView.get() && screen->mMainTableView->isHidden();
+  }
+  KORVA_PopupMessageManager& popups() { return KORVA_PopupMessageManager::getSharedInstance(); }
+  std::string shownError() const {
+    const auto* p = KORVA_PopupMessageManager::getSharedInstance().shownErrorPopup();
+    return p && p->message ? *p->message : std::string("(none)");
+  }
+  size_t rootCalls(const std::string& prefix) const {
+    size_t n = 0;
+    for (const auto& c : root.calls()) n += c.rfind(prefix, 0) == 0;
+    return n;
+  }
+
+  KORVAUIMainViewController root;
+  std::shared_ptr<KORVA_FriendsViewController> screen;
+};
+
+TEST_F(FriendsView, FirstLoadShowsNothingUntilTheInvitationsComeWhenNoFriendsCame) {
+  struct Case {
+    const char* name;
+    Users sent;
+    bool empty;
+  } cases[] = {{"nobody at all", {}, true}, {"one invitation", {friendUser("Ivy", "9", 1)}, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    screen = std::make_shared<KORVA_FriendsViewController>();  // a first load each time
+    screen->setRootControllerDelegate(&root);
+    screen->getView();
+    screen->leftTabPressed();
+    EXPECT_EQ(popups().loadingMessage(), KORVA_Text(KorvaText::KORVA_PROFILE_SETTINGS_LOADING_STR));
+    friendsCome({}, {});
+    // Both friend lists empty: the invitations may still change the screen, so nothing yet.
+    EXPECT_FALSE(screen->mMyFriends[0]);
+    EXPECT_TRUE(popups().loadingMessage().has_value());
+    invitationsCome(c.sent);
+    EXPECT_FALSE(popups().loadingMessage().has_value());
+    EXPECT_EQ(screen->mEmptyFriendsList, c.empty);
+    if (c.empty) {
+      EXPECT_EQ(screen->numberOfSectionsInTableView(table()), 1);
+      EXPECT_EQ(rows(0), 1);
+      EXPECT_EQ(screen->heightForRowAtIndexPath(table(), {0, 0}), 30);
+      auto blank = std::dynamic_pointer_cast<KORVA_FriendsBlankCell>(cell(0, 0));
+      ASSERT_TRUE(blank);
+      EXPECT_EQ(blank->mNameLblView->text(), KORVA_Text(KorvaText::KORVA_FRIENDS_NO_FRIENDS_TITLE_STR));
+      EXPECT_EQ(blank->mGoBtnView->title(), KORVA_Text(KorvaText::KORVA_FRIENDS_GO_STR));
+      blank->goPressed();  // the friend finder
+      EXPECT_EQ(screen->mCurrentTab, 1);
+      EXPECT_TRUE(selectionShown());
+    } else {
+      EXPECT_EQ(screen->numberOfSectionsInTableView(table()), 6);
+      EXPECT_EQ(rows(4), 1);  // the invitations' header
+      EXPECT_EQ(rows(5), 0);  // collapsed
+      EXPECT_EQ(rows(0) + rows(1) + rows(2) + rows(3), 0);
+    }
+  }
+}
+
+TEST_F(FriendsView, FriendsWithoutLastLoginsAreFetchedOnceMore) {
+  screen->leftTabPressed();
+  friendsCome({friendUser("Ann", "5", 2, false)}, {});
+  invitationsCome({});
+  EXPECT_EQ(rows(1), 1);  // shown at once
+  EXPECT_TRUE(asked("fetchMyFriends"));
+  const std::string withoutLogin = std::dynamic_pointer_cast<KORVA_FriendCell>(cell(1, 0))->mTimeLblView->text();
+  friendsCome({friendUser("Ann", "5", 2, true)}, {});
+  auto row = std::dynamic_pointer_cast<KORVA_FriendCell>(cell(1, 0));
+  ASSERT_TRUE(row);
+  EXPECT_NE(row->mTimeLblView->text(), withoutLogin);
+  EXPECT_NE(row->mTimeLblView->text().find(dm().getLastLoginString(
+                int64_t(*friendUser("Ann", "5", 2).lastLogin * 1000))),
+            std::string::npos);
+  EXPECT_FALSE(asked("fetchMyFriends"));
+
+  // A server that never sends them is asked once more per load, not forever.
+  screen->leftTabPressed();
+  friendsCome({friendUser("Ann", "5", 2, false)}, {});
+  invitationsCome({});
+  friendsCome({friendUser("Ann", "5", 2, false)}, {});
+  EXPECT_FALSE(asked("fetchMyFriends"));
+}
+
+TEST_F(FriendsView, InvitationsStartCollapsedAndOpeningThemScrollsWhenTheyOverflow) {
+  for (int friends : {1, 6}) {
+    SCOPED_TRACE(friends);
+    Users has;
+    for (int i = 0; i < friends; ++i) has.push_back(friendUser("F" + std::to_string(i), std::to_string(100 + i), 2));
+    screen->leftTabPressed();
+    friendsCome(has, {});
+    invitationsCome({friendUser("Ivy", "9", 1)});
+    table().layoutIfNeeded();
+    table().setContentOffset({0, 0});
+    EXPECT_EQ(rows(5), 0);
+    screen->didSelectRowAtIndexPath(table(), {4, 0});
+    EXPECT_EQ(rows(5), 1);
+    advanceMs(1000);
+    // 90 + 65 per friend against the table's height.
+    EXPECT_EQ(table().contentOffset().y, 90 + 65 * friends > table().frame().height ? 30 : 0);
+    // The next load (a pull) collapses them again.
+    screen->reloadTableViewDataSource(false);
+    friendsCome(has, {});
+    EXPECT_EQ(rows(5), 0);
+  }
+}
+
+TEST_F(FriendsView, TheActionRowMovesClosesAndActsOnlyOnAFriendStillListed) {
+  screen->leftTabPressed();
+  friendsCome({friendUser("Ann", "5", 2), friendUser("Bob", "6", 2)}, {});
+  invitationsCome({});
+  screen->didSelectRowAtIndexPath(table(), {1, 0});
+  EXPECT_TRUE(std::dynamic_pointer_cast<KORVA_FriendActionCell>(cell(1, 0)));
+  screen->didSelectRowAtIndexPath(table(), {1, 1});
+  EXPECT_TRUE(std::dynamic_pointer_cast<KORVA_FriendActionCell>(cell(1, 1)));
+  EXPECT_TRUE(std::dynamic_pointer_cast<KORVA_FriendCell>(cell(1, 0)));
+  screen->didSelectRowAtIndexPath(table(), {1, 1});  // again: nothing moves
+  EXPECT_EQ(screen->mPrevSelRow, (IndexPath{1, 0}));
+  screen->feedClosed({1, 1});
+  EXPECT_TRUE(std::dynamic_pointer_cast<KORVA_FriendCell>(cell(1, 1)));
+
+  // Rows no longer in the current lists: no pop-up, no request, no profile.
+  for (IndexPath stale : {IndexPath{1, 2}, IndexPath{3, 0}, IndexPath{5, 0}}) {
+    screen->challengePressed(stale);
+    screen->dismissPressed(stale);
+    screen->profilePressed(stale);
+  }
+  EXPECT_FALSE(popups().loadingMessage().has_value());
+  EXPECT_TRUE(dm().mCalls.empty());
+  EXPECT_EQ(rootCalls("goToFriendProfile"), 0u);
+
+  screen->profilePressed({1, 1});
+  EXPECT_EQ(root.calls().back(), "goToFriendProfile:Bob");
+  // Without a cached game record the challenge sends a recommendation.
+  screen->challengePressed({1, 0});
+  EXPECT_EQ(popups().loadingMessage(), KORVA_Text(KorvaText::KORVA_FRIENDS_SENDING_RECOMMENDATION_STR));
+  dm().handleDataLayerCallCompleted("DL_GET_IT_INVITE_SENT", std::string("1"));
+  EXPECT_EQ(popups().shownErrorPopup()->title, KORVA_Text(KorvaText::KORVA_FRIENDS_RECOMMEND_SENT_STR));
+  popups().resetForTesting();
+  // A removal the server refuses shows the generic error; the lists stay.
+  screen->dismissPressed({1, 0});
+  EXPECT_TRUE(asked("deleteFriend:"));
+  dm().handleDataLayerCallCompleted("DL_DELETE_FRIEND_FETCHED", std::string("0"));
+  EXPECT_EQ(popups().shownErrorPopup()->title, KORVA_Text(KorvaText::KORVA_LOGIN_SOMETHING_WENT_WRONG_STR));
+  EXPECT_EQ(rows(1), 2);
+}
+
+TEST_F(FriendsView, ANameSearchMarksPendingPeopleAndAnAddedOneTurnsPendingWithoutANewSearch) {
+  screen->rightTabPressed();
+  EXPECT_TRUE(selectionShown());
+  screen->searchFriend(std::string("ann"));
+  EXPECT_EQ(popups().loadingMessage(), KORVA_Text(KorvaText::KORVA_ERROR_RESULTS_LOADING_STR));
+  auto ann = found("Ann", "5"), bob = found("Bob", "6"), cy = found("Cy", "7");
+  cy->mFriendStatus = KORVA_SocialUserSearchResult::kCanInvite;
+  searchAnswers({{"resultInKorva", KORVA_SearchResultList{ann, bob}}, {"resultNotInKorva", KORVA_SearchResultList{cy}}},
+                {friendUser("Ann", "5", 1)});
+  EXPECT_FALSE(selectionShown());
+  EXPECT_EQ(screen->editBackTabState(), 2);
+  EXPECT_EQ(rows(0), 1);
+  EXPECT_EQ(rows(1), 2);
+  EXPECT_EQ(rows(3), 1);
+  EXPECT_EQ(ann->mFriendStatus, KORVA_SocialUserSearchResult::kRequestPending);
+  EXPECT_EQ(bob->mFriendStatus, KORVA_SocialUserSearchResult::kCanAdd);
+  EXPECT_EQ(std::dynamic_pointer_cast<KORVA_FriendAddInviteCell>(cell(1, 0))->type(), 2);
+
+  screen->addFriend({1, 1}, bob);
+  EXPECT_EQ(popups().loadingMessage(), KORVA_Text(KorvaText::KORVA_FRIENDS_SENDING_FRIEND_REQUEST_STR));
+  dm().handleDataLayerCallCompleted("DL_ADD_FRIEND_FETCHED", std::string("1"));
+  EXPECT_EQ(bob->mFriendStatus, KORVA_SocialUserSearchResult::kRequestPending);
+  EXPECT_EQ(std::dynamic_pointer_cast<KORVA_FriendAddInviteCell>(cell(1, 1))->type(), 2);
+  EXPECT_FALSE(asked("fetchSearchFriendsResult:parameters:"));
+
+  // Leaving and coming back shows the selection, not the old results.
+  screen->closingView();
+  EXPECT_EQ(screen->mSearchState, 0);
+  EXPECT_TRUE(selectionShown());
+}
+
+TEST_F(FriendsView, SearchesWithoutResultsAFailedGmailSignInAndACancelKeepTheSelection) {
+  screen->rightTabPressed();
+  screen->searchFriend(std::string("zzz"));
+  searchAnswers({{"resultInKorva", KORVA_SearchResultList{}}, {"resultNotInKorva", KORVA_SearchResultList{}}});
+  EXPECT_EQ(screen->mSearchState, 0);
+  EXPECT_TRUE(selectionShown());
+  EXPECT_TRUE(screen->mNetworkView->isShowingNoResults());
+
+  // Gmail: the permission pop-up, its form, then a sign-in the server refuses.
+  screen->connectToNetwork(3);
+  EXPECT_EQ(root.mContactsPermissionDelegate, screen.get());
+  screen->continueContactsPermission();
+  EXPECT_EQ(root.mGmailLoginDelegate.get(), screen.get());
+  screen->gmailLoginDoneSelected("me@gmail.com", "secret");
+  ASSERT_TRUE(screen->mPreviousSearchParameters);
+  EXPECT_FALSE(screen->mPreviousSearchParameters->contains("password"));
+  EXPECT_EQ((*screen->mPreviousSearchParameters)["username"], "me@gmail.com");
+  searchAnswers({{"googleContactsError", std::string("YES")}});
+  EXPECT_EQ(shownError(), KORVA_Text(KorvaText::KORVA_STRING_GMAIL_AUTH_FAILED_STR));
+  EXPECT_EQ(screen->mSearchState, 0);
+  EXPECT_TRUE(selectionShown());
+  // Its first button asks for the Gmail permission again.
+  const size_t permissions = rootCalls("showContactsPermissionView");
+  popups().clickErrorPopupButton(0);
+  EXPECT_EQ(rootCalls("showContactsPermissionView"), permissions + 1);
+
+  // A Gmail search with results is repeated through the form, the password being gone.
+  screen->gmailLoginDoneSelected("me@gmail.com", "secret");
+  searchAnswers({{"resultInKorva", KORVA_SearchResultList{found("Ann", "5")}}});
+  ASSERT_EQ(screen->mSearchState, 1);
+  const size_t forms = rootCalls("showGmailLoginView");
+  screen->reloadTableViewDataSource(true);
+  EXPECT_EQ(rootCalls("showGmailLoginView"), forms + 1);
+  EXPECT_FALSE(asked("fetchSearchFriendsResult:parameters:"));
+
+  // A cancelled search returns to the selection and ignores the late answer.
+  screen->rightTabPressed();
+  screen->searchFriend(std::string("kim"));
+  popups().cancelLoadingPopup();
+  EXPECT_EQ(screen->mSearchState, 0);
+  EXPECT_FALSE(popups().loadingMessage().has_value());
+  searchAnswers({{"resultInKorva", KORVA_SearchResultList{found("Kim", "8")}}});
+  EXPECT_TRUE(screen->mSearchResults[0].empty());
+  EXPECT_TRUE(selectionShown());
+}
+
+TEST_F(FriendsView, InvitationsByMailOrTextNeedADeviceThatSends) {
+  SetGameNameTable({{"en", "Zibs"}});
+  auto kim = found("Kim", "8");
+  kim->mEmail = "kim@example.com";
+  kim->mMobileNo = "555-0100";
+  struct Case {
+    bool email, canSend;
+    int error;  // 0: no error, the composer opens
+  } cases[] = {{true, false, KorvaText::KORVA_FRIENDS_EMAIL_ACCOUNT_NOT_SETUP_ON_DEVICE_STR},
+               {false, false, KorvaText::KORVA_FRIENDS_DEVICE_DOESNT_SUPPORT_TEXT_MSG_STR},
+               {true, true, 0},
+               {false, true, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.email ? "mail" : "text") + (c.canSend ? " sends" : " cannot"));
+    popups().resetForTesting();
+    root.mCanSendMail = root.mCanSendText = c.canSend;
+    const size_t opened = rootCalls(c.email ? "openEmailClient" : "openSMSClient");
+    c.email ? screen->inviteByEmailTo(kim) : screen->inviteBySMSTo(kim);
+    if (c.error) {
+      EXPECT_EQ(shownError(), KORVA_Text(c.error));
+      EXPECT_FALSE(asked("fetchTemplateMessage:parameters:"));
+      continue;
+    }
+    EXPECT_TRUE(asked("fetchTemplateMessage:parameters:"));
+    dm().handleDataLayerCallCompleted("DL_GET_TEMPLATE_MESSAGE", std::string("Come and play"));
+    EXPECT_FALSE(popups().loadingMessage().has_value());
+    ASSERT_EQ(rootCalls(c.email ? "openEmailClient" : "openSMSClient"), opened + 1);
+    EXPECT_EQ(root.calls().back(), std::string(c.email ? "openEmailClient:kim@example.com" : "openSMSClient:555-0100") +
+                                       ":Come and play");
+  }
+  // The first button of an error pop-up during a Facebook search opens an empty text.
+  root.mCanSendText = true;
+  screen->setSearchNetworkType(2);
+  screen->networkSearchHalvexError();  // its own network is a name search
+  screen->setSearchNetworkType(2);
+  popups().clickErrorPopupButton(0);
+  EXPECT_EQ(root.calls().back(), "openSMSClient::");
+}
+
+}  // namespace
