@@ -43,6 +43,8 @@ void KORVA_CommonUserCell::setIcon(const std::shared_ptr<host::cg::Image>&) {
 }
 
 void KORVA_CommonUserCell::setIconDefault() {
+  // A reused row's earlier picture request must not land after the default.
+  pictures_.cancel(this);
   if (mIconImgView) mIconImgView->setImage(host::cg::loadNamedImage(kDefaultAvatar));
 }
 

@@ -199,13 +199,13 @@ void KORVA_RegisterTabsNibs() {
   host::uikit::registerNib("KORVA_TabsAndTableViewController", [](ViewController* owner) -> NibViews {
     auto view = std::make_shared<host::uikit::View>(Rect{0, 0, 320, 416});
     view->setBackgroundColor(0xFFF2F4F7);
-    auto bar = add(view, image({0, 0, 320, 53}, "tab_bar_bg.png"));
+    auto bar = add(view, image({0, 0, 320, 53}));
     bar->setBackgroundColor(0xFF2E3A46);
-    auto left = add(view, button({8, 10, 110, 34}, "Helvetica-Bold", 13, 0xFFFFFFFF, "tab_button.png"));
-    auto right = add(view, button({122, 10, 110, 34}, "Helvetica-Bold", 13, 0xFFFFFFFF, "tab_button.png"));
+    auto left = add(view, button({8, 10, 110, 34}, "Helvetica-Bold", 13, 0xFF333333, "btn_grey_small.png"));
+    auto right = add(view, button({122, 10, 110, 34}, "Helvetica-Bold", 13, 0xFF333333, "btn_grey_small.png"));
     for (const auto& b : {left, right}) {
-      b->setBackgroundImage(host::cg::loadNamedImage("tab_button_selected.png"), host::uikit::ControlState::Selected);
-      b->setTitleColor(0xFF1F2A36, host::uikit::ControlState::Selected);
+      b->setBackgroundImage(host::cg::loadNamedImage("btn_orange_small.png"), host::uikit::ControlState::Selected);
+      b->setTitleColor(0xFFFFFFFF, host::uikit::ControlState::Selected);
     }
     auto back = add(view, button({240, 10, 72, 34}, "Helvetica-Bold", 12, 0xFFFFFFFF, "btn_grey_small.png"));
     back->setHidden(true);

@@ -1,5 +1,7 @@
 #include "fakeservices/OverlayRoutes.h"
 
+#include <zlib.h>
+
 #include <nlohmann/json.hpp>
 
 namespace fakeservices {
@@ -65,6 +67,67 @@ void addOverlayRoutes(testsupport::FakeServer& server, const std::string& accoun
   });
   server.reply("/friends/blockUser", Json({{"resultCode", "0"}}));
   server.reply("/friends/rejectInvitation", Json({{"resultCode", "0"}}));
+}
+
+namespace {
+
+void appendBigEndian(std::string& out, uint32_t value) {
+  for (int shift : {24, 16, 8, 0}) out.push_back(char((value >> shift) & 0xFF));
+}
+
+void appendChunk(std::string& out, const char* type, const std::string& data) {
+  appendBigEndian(out, uint32_t(data.size()));
+  const std::string body = std::string(type, 4) + data;
+  out += body;
+  appendBigEndian(out, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
+}
+
+}  // namespace
+
+uint32_t overlayAvatarColour(const std::string& name) {
+  // A steady, saturated colour per name.
+  static const uint32_t palette[] = {0x3B7DD8, 0xD8573B, 0x3BAA5C, 0x8E4FC7, 0xC79A2A, 0x2AA6B8};
+  uint32_t hash = 2166136261u;
+  for (unsigned char c : name) hash = (hash ^ c) * 16777619u;
+  return palette[hash % (sizeof palette / sizeof palette[0])];
+}
+
+std::string overlayAvatarPng(const std::string& name) {
+  constexpr int kSide = 40;
+  const uint32_t colour = overlayAvatarColour(name);
+  std::string raw;
+  for (int y = 0; y < kSide; ++y) {
+    raw.push_back(0);  // no filter
+    const bool band = y >= 16 && y < 24;
+    for (int x = 0; x < kSide; ++x) {
+      const uint32_t c = band ? 0xF4F4F4 : colour;
+      raw.push_back(char(c >> 16));
+      raw.push_back(char((c >> 8) & 0xFF));
+      raw.push_back(char(c & 0xFF));
+    }
+  }
+  uLongf size = compressBound(uLong(raw.size()));
+  std::string packed(size, '\0');
+  compress(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(raw.data()), uLong(raw.size()));
+  packed.resize(size);
+  std::string header;
+  appendBigEndian(header, kSide);
+  appendBigEndian(header, kSide);
+  header += std::string("\x08\x02\x00\x00\x00", 5);  // 8-bit RGB
+  std::string png("\x89PNG\r\n\x1a\n", 8);
+  appendChunk(png, "IHDR", header);
+  appendChunk(png, "IDAT", packed);
+  appendChunk(png, "IEND", {});
+  return png;
+}
+
+void addOverlayAvatarRoutes(testsupport::FakeServer& server, const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    testsupport::FakeServer::Reply reply;
+    reply.contentType = "image/png";
+    reply.body = overlayAvatarPng(name);
+    server.reply("/avatars/" + name + ".png", reply);
+  }
 }
 
 }  // namespace fakeservices
