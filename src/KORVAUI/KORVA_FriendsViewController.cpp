@@ -71,8 +71,8 @@ std::shared_ptr<KORVA_FriendsViewController> KORVA_FriendsViewController::self()
 
 // --- observing the data manager ---
 
-void KORVA_FriendsViewController::observe(int type,
-                                          void (KORVA_FriendsViewController::*handler)(const host::Notification&)) {
+void KORVA_FriendsViewController::observe(
+    int type, void (KORVA_FriendsViewController::*handler)(const host::Notification&)) {
   observe(type, [this, handler](const host::Notification& n) { (this->*handler)(n); });
 }
 
@@ -84,7 +84,8 @@ void KORVA_FriendsViewController::observe(int type, std::function<void(const hos
 }
 
 void KORVA_FriendsViewController::stopObserving(int type) {
-  host::NotificationCenter::defaultCenter().removeObserver(this, KORVA_DataManager::getNotificationTypeAsString(type));
+  host::NotificationCenter::defaultCenter().removeObserver(
+      this, KORVA_DataManager::getNotificationTypeAsString(type));
 }
 
 void KORVA_FriendsViewController::removeDataManagerObservers() {
@@ -94,13 +95,15 @@ void KORVA_FriendsViewController::removeDataManagerObservers() {
 bool KORVA_FriendsViewController::signedIn() const { return friendsData().isUserLoggedIn(); }
 
 void KORVA_FriendsViewController::showError(int messageKey, int buttonKey) {
-  friendsPopups().showPopupErrorMessage(KORVA_Text(KorvaText::KORVA_ERROR_ERROR_TITLE_STR), KORVA_Text(messageKey), this,
-                                        KORVA_Text(buttonKey), std::nullopt, 1);
+  friendsPopups().showPopupErrorMessage(KORVA_Text(KorvaText::KORVA_ERROR_ERROR_TITLE_STR),
+                                        KORVA_Text(messageKey), this, KORVA_Text(buttonKey), std::nullopt, 1);
 }
 
 // --- screen hooks ---
 
-std::string KORVA_FriendsViewController::getNavTitle() { return KORVA_Text(KorvaText::KORVA_CAT_FRIENDS_STR); }
+std::string KORVA_FriendsViewController::getNavTitle() {
+  return KORVA_Text(KorvaText::KORVA_CAT_FRIENDS_STR);
+}
 std::string KORVA_FriendsViewController::getLeftTabName() {
   return KORVA_Text(KorvaText::KORVA_FRIENDS_MY_FRIENDS_TAB_STR);
 }
@@ -118,7 +121,8 @@ void KORVA_FriendsViewController::viewDidLoad() {
   mNetworkView->initialize();
   mNetworkView->mDelegate = this;
   if (mContentView && mNetworkView->view())
-    mNetworkView->view()->setFrame({0, 0, mContentView->frame().width, mMainTableView ? mMainTableView->frame().height : 0});
+    mNetworkView->view()->setFrame(
+        {0, 0, mContentView->frame().width, mMainTableView ? mMainTableView->frame().height : 0});
   const int mode = mRootControllerDelegate ? mRootControllerDelegate->getKORVAUIMode() : 0;
   auto shorten = [](const std::shared_ptr<host::uikit::View>& v, double by) {
     if (!v) return;
@@ -146,7 +150,9 @@ void KORVA_FriendsViewController::resumingView() {
   reloadTableViewDataSource(true);
 }
 
-void KORVA_FriendsViewController::orientationChanged() { KORVA_TabsAndTableViewController::orientationChanged(); }
+void KORVA_FriendsViewController::orientationChanged() {
+  KORVA_TabsAndTableViewController::orientationChanged();
+}
 
 void KORVA_FriendsViewController::closingView() {
   KORVA_TabsAndTableViewController::closingView();
@@ -166,7 +172,8 @@ void KORVA_FriendsViewController::closingView() {
 void KORVA_FriendsViewController::reloadData() {
   mCurrSelRow.reset();
   if (mMainTableView) mMainTableView->reloadData();
-  if (!mRootControllerDelegate || mRootControllerDelegate->getKORVAUIMode() != 2 || !mContentView || !mMainTableView)
+  if (!mRootControllerDelegate || mRootControllerDelegate->getKORVAUIMode() != 2 || !mContentView ||
+      !mMainTableView)
     return;
   const float n = mRootControllerDelegate->getNavBarHeight();
   float h = 0;
@@ -362,7 +369,8 @@ std::shared_ptr<host::uikit::TableViewCell> KORVA_FriendsViewController::cellFor
       blank->mGoBtnView->setHidden(false);
       blank->mGoBtnView->setTitle(KORVA_Text(KorvaText::KORVA_FRIENDS_GO_STR));
     }
-    if (blank->mNameLblView) blank->mNameLblView->setText(KORVA_Text(KorvaText::KORVA_FRIENDS_NO_FRIENDS_TITLE_STR));
+    if (blank->mNameLblView)
+      blank->mNameLblView->setText(KORVA_Text(KorvaText::KORVA_FRIENDS_NO_FRIENDS_TITLE_STR));
     if (blank->mNameLongLblView) blank->mNameLongLblView->setHidden(true);
     if (blank->mDescriptionLblView)
       blank->mDescriptionLblView->setText(KORVA_Text(KorvaText::KORVA_FRIENDS_NO_FRIENDS_DESCRIPTION_STR));
@@ -378,8 +386,9 @@ std::shared_ptr<host::uikit::TableViewCell> KORVA_FriendsViewController::cellFor
                                    KorvaText::KORVA_FRIENDS_FRIENDS_WHO_DONT_HAVE_STR,
                                    KorvaText::KORVA_FRIENDS_PENDINGINVITES_STR};
       const int key = titles[std::clamp(path.section / 2, 0, 2)];
-      header->setTitle(
-          KORVA_StringManager::getSharedInstance().getStringWithKeyAndData(key, "%GAMENAME%", friendsData().gameName()).value_or(""));
+      header->setTitle(KORVA_StringManager::getSharedInstance()
+                           .getStringWithKeyAndData(key, "%GAMENAME%", friendsData().gameName())
+                           .value_or(""));
       const UserList& list = mMyFriends[std::clamp(path.section / 2, 0, 2)];
       header->setCounterValue(list ? int(list->size()) : 0);
       header->setIconImg(-1);
@@ -448,7 +457,8 @@ void KORVA_FriendsViewController::didSelectRowAtIndexPath(host::uikit::TableView
     reloadData();
     if (mCurrentTab == 0 && path.section == 4 && !mSectionIsCollapsed[5]) {
       auto size = [&](int i) { return mMyFriends[i] ? double(mMyFriends[i]->size()) : 0.0; };
-      const double h = 90 + (mSectionIsCollapsed[1] ? 0 : 65 * size(0)) + (mSectionIsCollapsed[3] ? 0 : 65 * size(1));
+      const double h =
+          90 + (mSectionIsCollapsed[1] ? 0 : 65 * size(0)) + (mSectionIsCollapsed[3] ? 0 : 65 * size(1));
       if (h > table.frame().height) {
         const host::uikit::Point at = table.contentOffset();
         table.setContentOffset({at.x, at.y + 30}, true);
@@ -473,7 +483,8 @@ void KORVA_FriendsViewController::scrollViewDidScroll(host::uikit::ScrollView& s
   if (mCurrentTab == 0) KORVA_TabsAndTableViewController::scrollViewDidScroll(scroll);
 }
 
-void KORVA_FriendsViewController::scrollViewDidEndDragging(host::uikit::ScrollView& scroll, bool willDecelerate) {
+void KORVA_FriendsViewController::scrollViewDidEndDragging(host::uikit::ScrollView& scroll,
+                                                           bool willDecelerate) {
   if (mCurrentTab != 0) return;
   ClearCachedFriendIds();
   KORVA_TabsAndTableViewController::scrollViewDidEndDragging(scroll, willDecelerate);
@@ -493,7 +504,8 @@ bool KORVA_FriendsViewController::isCurrentGameChallengeable() const {
 }
 
 void KORVA_FriendsViewController::startRecommendation(const SocialUser& user) {
-  friendsPopups().showPopupLoadingMessage(KORVA_Text(KorvaText::KORVA_FRIENDS_SENDING_RECOMMENDATION_STR), this);
+  friendsPopups().showPopupLoadingMessage(KORVA_Text(KorvaText::KORVA_FRIENDS_SENDING_RECOMMENDATION_STR),
+                                          this);
   observe(40, &KORVA_FriendsViewController::handleGetItInviteSent);
   friendsData().sendGetItInvite(user.qzmobileUserId);
 }
@@ -532,8 +544,9 @@ void KORVA_FriendsViewController::handleGetItInviteSent(const host::Notification
   synchingDone();
   QRLNLog("Notification User Info: (" + n.userInfo.dump() + ")");
   if (resultIsYes(n, "sendGetItInvite:"))
-    friendsPopups().showPopupErrorMessage(KORVA_Text(KorvaText::KORVA_FRIENDS_RECOMMEND_SENT_STR), std::nullopt, this,
-                                          KORVA_Text(KorvaText::KORVA_LOGIN_OK_STR), std::nullopt, 1);
+    friendsPopups().showPopupErrorMessage(KORVA_Text(KorvaText::KORVA_FRIENDS_RECOMMEND_SENT_STR),
+                                          std::nullopt, this, KORVA_Text(KorvaText::KORVA_LOGIN_OK_STR),
+                                          std::nullopt, 1);
   else
     friendsPopups().showPopupErrorMessage(1);
   stopObserving(40);
@@ -605,7 +618,8 @@ void KORVA_FriendsViewController::networkSearchHalvexError() {
   showError(KorvaText::KORVA_ERROR_SEARCH_STRING_RESTRICTIONS_STR, KorvaText::KORVA_LOGIN_OK_STR);
 }
 
-void KORVA_FriendsViewController::gmailLoginDoneSelected(const std::string& userName, const std::string& password) {
+void KORVA_FriendsViewController::gmailLoginDoneSelected(const std::string& userName,
+                                                         const std::string& password) {
   if (!userName.empty() && !password.empty()) {
     if (mRootControllerDelegate) mRootControllerDelegate->closeGmailLoginView();
     goToSearchResult(nlohmann::json{{"username", userName}, {"password", password}});
@@ -646,10 +660,13 @@ void KORVA_FriendsViewController::handleSearchResultsRetrieved(const host::Notif
     friendsPopups().closePopupMessage();
     clearData();
     KORVA_DataDictionary result;
-    if (const auto* dict = n.objectFor<KORVA_DataDictionary>("fetchSearchFriendsResult:parameters:")) result = *dict;
+    if (const auto* dict = n.objectFor<KORVA_DataDictionary>("fetchSearchFriendsResult:parameters:"))
+      result = *dict;
     auto list = [&](const char* key) {
       auto it = result.find(key);
-      return it == result.end() ? KORVA_SearchResultList() : anyAs<KORVA_SearchResultList>(it->second).value_or(KORVA_SearchResultList());
+      return it == result.end()
+                 ? KORVA_SearchResultList()
+                 : anyAs<KORVA_SearchResultList>(it->second).value_or(KORVA_SearchResultList());
     };
     mSearchResults[0] = list("resultInKorva");
     mSearchResults[1] = list("resultNotInKorva");
@@ -668,7 +685,8 @@ void KORVA_FriendsViewController::handleSearchResultsRetrieved(const host::Notif
       QRLNLog("Count0: " + std::to_string(mSearchResults[0].size()) +
               " ::: Count1: " + std::to_string(mSearchResults[1].size()));
       if (mNetworkView) {
-        if (mRootControllerDelegate) mNetworkView->customTextColor = mRootControllerDelegate->getCustomTextColor();
+        if (mRootControllerDelegate)
+          mNetworkView->customTextColor = mRootControllerDelegate->getCustomTextColor();
         mNetworkView->showNoResultsFound(none);
       }
       if (!none) {
@@ -692,7 +710,8 @@ void KORVA_FriendsViewController::handleFBLogin(const host::Notification& n) {
 
 // --- adding and inviting ---
 
-void KORVA_FriendsViewController::addFriend(IndexPath, const std::shared_ptr<KORVA_SocialUserSearchResult>& result) {
+void KORVA_FriendsViewController::addFriend(IndexPath,
+                                            const std::shared_ptr<KORVA_SocialUserSearchResult>& result) {
   if (!signedIn()) {
     if (mRootControllerDelegate) mRootControllerDelegate->showPopupRequiredSignIn();
     return;
@@ -700,7 +719,8 @@ void KORVA_FriendsViewController::addFriend(IndexPath, const std::shared_ptr<KOR
   if (!result) return;
   currentUser = result;
   LogServer(80044, 15, getSearchNetworkString(mSearchNetwork), 15, "Halvex User Invite", host::nowWallMs());
-  friendsPopups().showPopupLoadingMessage(KORVA_Text(KorvaText::KORVA_FRIENDS_SENDING_FRIEND_REQUEST_STR), this);
+  friendsPopups().showPopupLoadingMessage(KORVA_Text(KorvaText::KORVA_FRIENDS_SENDING_FRIEND_REQUEST_STR),
+                                          this);
   observe(23, &KORVA_FriendsViewController::handleFriendAdded);
   friendsData().addFriend(*result);
 }
@@ -717,7 +737,8 @@ void KORVA_FriendsViewController::handleFriendAdded(const host::Notification& n)
   }
 }
 
-void KORVA_FriendsViewController::inviteFriend(IndexPath, const std::shared_ptr<KORVA_SocialUserSearchResult>& result) {
+void KORVA_FriendsViewController::inviteFriend(IndexPath,
+                                               const std::shared_ptr<KORVA_SocialUserSearchResult>& result) {
   if (!signedIn()) {
     if (mRootControllerDelegate) mRootControllerDelegate->showPopupRequiredSignIn();
     return;
@@ -742,9 +763,11 @@ void KORVA_FriendsViewController::handleFacebookInviteDone(const host::Notificat
   stopObserving(34);
 }
 
-void KORVA_FriendsViewController::inviteByEmailTo(const std::shared_ptr<KORVA_SocialUserSearchResult>& result) {
+void KORVA_FriendsViewController::inviteByEmailTo(
+    const std::shared_ptr<KORVA_SocialUserSearchResult>& result) {
   if (!mRootControllerDelegate || !mRootControllerDelegate->canSendMail()) {
-    showError(KorvaText::KORVA_FRIENDS_EMAIL_ACCOUNT_NOT_SETUP_ON_DEVICE_STR, KorvaText::KORVA_NEWS_DISMISS_STR);
+    showError(KorvaText::KORVA_FRIENDS_EMAIL_ACCOUNT_NOT_SETUP_ON_DEVICE_STR,
+              KorvaText::KORVA_NEWS_DISMISS_STR);
     return;
   }
   if (!signedIn()) {
@@ -774,14 +797,17 @@ void KORVA_FriendsViewController::inviteBySMSTo(const std::shared_ptr<KORVA_Soci
 void KORVA_FriendsViewController::sendInvitationTemplate(bool email) {
   const std::optional<std::string> game = GetGameNameForUI();
   if (!game || game->empty()) {
-    DebugLog("************** SetGameName has not been called before action requiring game name! **************");
+    DebugLog(
+        "************** SetGameName has not been called before action requiring game name! **************");
     // Without the game's name the invitation's text cannot be made: nothing is sent.
     friendsPopups().closePopupMessage();
     return;
   }
-  const nlohmann::json parameters{{"USERNAME", GetCurrentSocialUser().displayname().value_or("")}, {"GAMENAME", *game}};
+  const nlohmann::json parameters{{"USERNAME", GetCurrentSocialUser().displayname().value_or("")},
+                                  {"GAMENAME", *game}};
   observe(20, [this, email](const host::Notification& n) { templateMessageReceived(n, email); });
-  friendsData().fetchTemplateMessage(std::string(email ? "halvex_invite_email" : "halvex_invite_sms"), parameters);
+  friendsData().fetchTemplateMessage(std::string(email ? "halvex_invite_email" : "halvex_invite_sms"),
+                                     parameters);
 }
 
 void KORVA_FriendsViewController::templateMessageReceived(const host::Notification& n, bool email) {

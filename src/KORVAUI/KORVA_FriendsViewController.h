@@ -7,11 +7,10 @@
 // handler.
 #include <array>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "KORVAUI/KORVA_FriendsNetworkSelectionTableView.h"
 #include "KORVAUI/KORVA_GmailLoginViewController.h"
@@ -67,7 +66,7 @@ class KORVA_FriendsViewController : public KORVA_TabsAndTableViewController,
   int numberOfRowsInSection(host::uikit::TableView&, int section) override;
   double heightForRowAtIndexPath(host::uikit::TableView&, host::uikit::IndexPath path) override;
   std::shared_ptr<host::uikit::TableViewCell> cellForRowAtIndexPath(host::uikit::TableView&,
-                                                                   host::uikit::IndexPath path) override;
+                                                                    host::uikit::IndexPath path) override;
   void didSelectRowAtIndexPath(host::uikit::TableView&, host::uikit::IndexPath path) override;
   void scrollViewWillBeginDragging(host::uikit::ScrollView& scroll) override;
   void scrollViewDidScroll(host::uikit::ScrollView& scroll) override;
@@ -93,8 +92,10 @@ class KORVA_FriendsViewController : public KORVA_TabsAndTableViewController,
   void resultsLoadingCancelled() override;
 
   // --- adding and inviting ---
-  void addFriend(host::uikit::IndexPath, const std::shared_ptr<KORVA_SocialUserSearchResult>& result) override;
-  void inviteFriend(host::uikit::IndexPath, const std::shared_ptr<KORVA_SocialUserSearchResult>& result) override;
+  void addFriend(host::uikit::IndexPath,
+                 const std::shared_ptr<KORVA_SocialUserSearchResult>& result) override;
+  void inviteFriend(host::uikit::IndexPath,
+                    const std::shared_ptr<KORVA_SocialUserSearchResult>& result) override;
   void inviteByEmail() override { inviteByEmailTo(nullptr); }
   void inviteBySMS() override { inviteBySMSTo(nullptr); }
   void inviteByEmailTo(const std::shared_ptr<KORVA_SocialUserSearchResult>& result);

@@ -43,7 +43,8 @@ void KORVA_NewsFeedSuperCell::alternatePressed() {
 void KORVA_NewsFeedSuperCell::setIconUrl(const std::string& url) {
   if (mImageView) mImageView->setImage(host::cg::loadNamedImage(kNewsDefaultAvatar));
   pictures_.fetch(url, this, weak_from_this(), [this](const PictureInfo& info) {
-    if (mImageView) mImageView->setImage(info.image ? info.image : host::cg::loadNamedImage(kNewsDefaultAvatar));
+    if (mImageView)
+      mImageView->setImage(info.image ? info.image : host::cg::loadNamedImage(kNewsDefaultAvatar));
   });
 }
 
@@ -70,7 +71,8 @@ std::string KORVA_NewsFeedGameCell::titleFor(int s) const {
     case 3:
       return KORVA_Text(KorvaText::KORVA_NEWS_LAUNCH_STR);
     case 4:
-      return KORVA_Text(kind_ == Kind::Achievement ? KorvaText::KORVA_FRIENDS_BUY_STR : KorvaText::KORVA_NEWS_GET_IT_STR);
+      return KORVA_Text(kind_ == Kind::Achievement ? KorvaText::KORVA_FRIENDS_BUY_STR
+                                                   : KorvaText::KORVA_NEWS_GET_IT_STR);
     default:
       return {};
   }
@@ -104,8 +106,8 @@ void KORVA_NewsFeedGameCell::viewWillAppear(bool) {
   }
   // Score and gameplay: the fonts shrink when their titles would not fit.
   if (mGameBtnView) {
-    const bool wide =
-        measuredTitle(*mGameBtnView, KORVA_Text(KorvaText::KORVA_NEWS_CHALLENGE_STR)) > mGameBtnView->frame().width;
+    const bool wide = measuredTitle(*mGameBtnView, KORVA_Text(KorvaText::KORVA_NEWS_CHALLENGE_STR)) >
+                      mGameBtnView->frame().width;
     mGameBtnView->setFontNamed("Arial", wide ? 11 : 12);
     if (state == 2) mGameBtnView->setTitle(KORVA_Text(KorvaText::KORVA_NEWS_LAUNCH_STR));
     if (state == 1) mGameBtnView->setTitle(KORVA_Text(KorvaText::KORVA_NEWS_CHALLENGE_STR));
@@ -113,7 +115,8 @@ void KORVA_NewsFeedGameCell::viewWillAppear(bool) {
   if (mProfileBtnView) {
     const std::string profile = KORVA_Text(KorvaText::KORVA_CAT_PROFILE_STR);
     mProfileBtnView->setTitle(profile);
-    mProfileBtnView->setFontNamed("Arial", measuredTitle(*mProfileBtnView, profile) > mProfileBtnView->frame().width ? 10 : 12);
+    mProfileBtnView->setFontNamed(
+        "Arial", measuredTitle(*mProfileBtnView, profile) > mProfileBtnView->frame().width ? 10 : 12);
   }
 }
 
@@ -199,8 +202,8 @@ void KORVA_NewsFeedInfoCell::initialize() {
 
 void KORVA_NewsFeedInfoCell::setDescText(const std::string& text) {
   if (!mDescriptionLblView) return;
-  const host::uikit::Size fit = host::uikit::measureText(text, mDescriptionLblView->style(),
-                                                         {mOriginalLabelRect.width, mOriginalLabelRect.height});
+  const host::uikit::Size fit = host::uikit::measureText(
+      text, mDescriptionLblView->style(), {mOriginalLabelRect.width, mOriginalLabelRect.height});
   Rect f = mDescriptionLblView->frame();
   f.width = mOriginalLabelRect.width;
   f.height = fit.height;
@@ -232,7 +235,8 @@ void KORVA_NewsFeedPromotionCell::setButtonState(int s) {
   if (!mGetItLaunchBtnView) return;
   mGetItLaunchBtnView->setHidden(s == 2);
   if (s == 2) return;
-  mGetItLaunchBtnView->setTitle(KORVA_Text(s == 0 ? KorvaText::KORVA_NEWS_GET_IT_STR : KorvaText::KORVA_NEWS_LAUNCH_STR));
+  mGetItLaunchBtnView->setTitle(
+      KORVA_Text(s == 0 ? KorvaText::KORVA_NEWS_GET_IT_STR : KorvaText::KORVA_NEWS_LAUNCH_STR));
 }
 
 void KORVA_NewsFeedPromotionCell::getItLaunchPressed() {
@@ -299,8 +303,10 @@ host::uikit::NibViews gameRow() {
   cell->mSeparator = add(content, label({177, 6, 8, 18}, "Arial", 12, kNewsGrey));
   cell->mSeparator->setText("-");
   cell->mDescriptionLblView->setFrame({185, 6, 109, 18});
-  cell->mGameBtnView = add(content, button({164, 30, 70, 26}, "Arial", 12, 0xFFFFFFFF, "btn_orange_small.png"));
-  cell->mProfileBtnView = add(content, button({240, 30, 70, 26}, "Arial", 12, 0xFF333333, "btn_grey_small.png"));
+  cell->mGameBtnView =
+      add(content, button({164, 30, 70, 26}, "Arial", 12, 0xFFFFFFFF, "btn_orange_small.png"));
+  cell->mProfileBtnView =
+      add(content, button({240, 30, 70, 26}, "Arial", 12, 0xFF333333, "btn_grey_small.png"));
   std::weak_ptr<Cell> weak = cell;
   cell->mGameBtnView->setAction([weak] {
     if (auto c = weak.lock()) c->gameButtonPressed();
@@ -319,9 +325,12 @@ void KORVA_RegisterNewsFeedNibs() {
   host::uikit::registerNib("KORVA_NewsFeedSuperCell", [](ViewController*) -> NibViews {
     return {newsRow<KORVA_NewsFeedSuperCell>({64, 24, 230, 22})};
   });
-  host::uikit::registerNib("KORVA_NewsFeedAchievementCell", [](ViewController*) { return gameRow<KORVA_NewsFeedAchievementCell>(); });
-  host::uikit::registerNib("KORVA_NewsFeedScoreCell", [](ViewController*) { return gameRow<KORVA_NewsFeedScoreCell>(); });
-  host::uikit::registerNib("KORVA_NewsFeedGameplayCell", [](ViewController*) { return gameRow<KORVA_NewsFeedGameplayCell>(); });
+  host::uikit::registerNib("KORVA_NewsFeedAchievementCell",
+                           [](ViewController*) { return gameRow<KORVA_NewsFeedAchievementCell>(); });
+  host::uikit::registerNib("KORVA_NewsFeedScoreCell",
+                           [](ViewController*) { return gameRow<KORVA_NewsFeedScoreCell>(); });
+  host::uikit::registerNib("KORVA_NewsFeedGameplayCell",
+                           [](ViewController*) { return gameRow<KORVA_NewsFeedGameplayCell>(); });
   host::uikit::registerNib("KORVA_NewsFeedInfoCell", [](ViewController*) -> NibViews {
     auto cell = newsRow<KORVA_NewsFeedInfoCell>({64, 19, 230, 32});
     cell->mDescriptionLblView->setNumberOfLines(2);
@@ -330,7 +339,8 @@ void KORVA_RegisterNewsFeedNibs() {
   });
   host::uikit::registerNib("KORVA_NewsFeedNewsCell", [](ViewController*) -> NibViews {
     auto cell = newsRow<KORVA_NewsFeedNewsCell>({64, 23, 166, 24});
-    cell->mGoToBtnView = add(cell->contentView(), button({240, 30, 70, 26}, "Arial", 12, 0xFFFFFFFF, "btn_orange_small.png"));
+    cell->mGoToBtnView =
+        add(cell->contentView(), button({240, 30, 70, 26}, "Arial", 12, 0xFFFFFFFF, "btn_orange_small.png"));
     std::weak_ptr<KORVA_NewsFeedNewsCell> weak = cell;
     cell->mGoToBtnView->setAction([weak] {
       if (auto c = weak.lock()) c->goToPressed();
@@ -359,7 +369,8 @@ void KORVA_RegisterNewsFeedNibs() {
     cell->mDescLblView->setLineBreakMode(host::cg::LineBreakMode::WordWrap);
     cell->mTimeLblView = add(content, label({64, 48, 220, 14}, "Arial", 10, kNewsGrey));
     cell->mMoreImgView = add(content, image({296, 25, 12, 16}, "cell_more_arrow.png"));
-    cell->mGetItBtnView = add(content, button({240, 20, 70, 26}, "Arial", 12, 0xFFFFFFFF, "btn_orange_small.png"));
+    cell->mGetItBtnView =
+        add(content, button({240, 20, 70, 26}, "Arial", 12, 0xFFFFFFFF, "btn_orange_small.png"));
     cell->mGetItBtnView->setHidden(true);
     std::weak_ptr<KORVA_NewsFeedCell> weak = cell;
     cell->mGetItBtnView->setAction([weak] {

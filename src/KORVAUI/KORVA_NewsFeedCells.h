@@ -39,7 +39,8 @@ class KORVA_NewsFeedSuperCell : public KORVA_TableViewCell {
 class KORVA_NewsFeedGameCell : public KORVA_NewsFeedSuperCell {
  public:
   enum class Kind { Achievement, Score, Gameplay };
-  KORVA_NewsFeedGameCell(Kind kind, std::string reuse) : KORVA_NewsFeedSuperCell(std::move(reuse)), kind_(kind) {}
+  KORVA_NewsFeedGameCell(Kind kind, std::string reuse)
+      : KORVA_NewsFeedSuperCell(std::move(reuse)), kind_(kind) {}
   void initialize() override;
   void setButtonState(int state);
   void viewWillAppear(bool animated) override;
@@ -89,7 +90,8 @@ class KORVA_NewsFeedGameplayCell : public KORVA_NewsFeedGameCell {
 
 class KORVA_NewsFeedInfoCell : public KORVA_NewsFeedSuperCell {
  public:
-  explicit KORVA_NewsFeedInfoCell(std::string reuse = getIBIdentifier()) : KORVA_NewsFeedSuperCell(std::move(reuse)) {}
+  explicit KORVA_NewsFeedInfoCell(std::string reuse = getIBIdentifier())
+      : KORVA_NewsFeedSuperCell(std::move(reuse)) {}
   static std::string getNibName() { return "KORVA_NewsFeedInfoCell"; }
   static std::string getIBIdentifier() { return "CellNewsFeedInfoCell"; }
   void initialize() override;
@@ -103,7 +105,8 @@ class KORVA_NewsFeedInfoCell : public KORVA_NewsFeedSuperCell {
 
 class KORVA_NewsFeedNewsCell : public KORVA_NewsFeedSuperCell {
  public:
-  explicit KORVA_NewsFeedNewsCell(std::string reuse = getIBIdentifier()) : KORVA_NewsFeedSuperCell(std::move(reuse)) {}
+  explicit KORVA_NewsFeedNewsCell(std::string reuse = getIBIdentifier())
+      : KORVA_NewsFeedSuperCell(std::move(reuse)) {}
   static std::string getNibName() { return "KORVA_NewsFeedNewsCell"; }
   static std::string getIBIdentifier() { return "CellNewsFeedNewsCell"; }
   void initialize() override;

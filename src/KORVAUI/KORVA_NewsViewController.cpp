@@ -82,8 +82,12 @@ KORVA_NewsViewController::~KORVA_NewsViewController() {
 }
 
 std::string KORVA_NewsViewController::getNavTitle() { return KORVA_Text(KorvaText::KORVA_CAT_NEWS_STR); }
-std::string KORVA_NewsViewController::getLeftTabName() { return KORVA_Text(KorvaText::KORVA_NEWS_UPDATES_STR); }
-std::string KORVA_NewsViewController::getRightTabName() { return KORVA_Text(KorvaText::KORVA_NEWS_INVITES_STR); }
+std::string KORVA_NewsViewController::getLeftTabName() {
+  return KORVA_Text(KorvaText::KORVA_NEWS_UPDATES_STR);
+}
+std::string KORVA_NewsViewController::getRightTabName() {
+  return KORVA_Text(KorvaText::KORVA_NEWS_INVITES_STR);
+}
 
 void KORVA_NewsViewController::viewDidLoad() {
   KORVA_TabsAndTableViewController::viewDidLoad();
@@ -122,7 +126,8 @@ void KORVA_NewsViewController::stopAvatarTimer() {
 
 void KORVA_NewsViewController::scrollToTopAtOnce() {
   mReloadingTable = false;
-  if (mMainTableView && mMainTableView->numberOfSections() > 0 && mMainTableView->numberOfRowsInSection(0) > 0)
+  if (mMainTableView && mMainTableView->numberOfSections() > 0 &&
+      mMainTableView->numberOfRowsInSection(0) > 0)
     mMainTableView->scrollToRowAtIndexPath({0, 0}, host::uikit::TableViewScrollPosition::Top, false);
 }
 
@@ -142,7 +147,8 @@ void KORVA_NewsViewController::openingView() {
     reloadData();
     setFeedBannerFrame();
   }
-  if (mUpdateHeaderView && mUpdateHeaderView->getStatus() == 2) dataSourceDidFinishLoadingNewDataUpdateFeeds(false);
+  if (mUpdateHeaderView && mUpdateHeaderView->getStatus() == 2)
+    dataSourceDidFinishLoadingNewDataUpdateFeeds(false);
   resetViews();
 }
 
@@ -170,7 +176,8 @@ void KORVA_NewsViewController::specificClosing() {
 
 void KORVA_NewsViewController::removeDataManagerObservers() {
   for (int type : {0, 3, 24, 25, 26, 28, 29})
-    host::NotificationCenter::defaultCenter().removeObserver(this, KORVA_DataManager::getNotificationTypeAsString(type));
+    host::NotificationCenter::defaultCenter().removeObserver(
+        this, KORVA_DataManager::getNotificationTypeAsString(type));
 }
 
 void KORVA_NewsViewController::reloadData() {
@@ -185,7 +192,8 @@ void KORVA_NewsViewController::reloadData() {
 }
 
 void KORVA_NewsViewController::resetViews() {
-  if (!mRootControllerDelegate || mRootControllerDelegate->getKORVAUIMode() != 2 || !mMainTableView || !mContentView)
+  if (!mRootControllerDelegate || mRootControllerDelegate->getKORVAUIMode() != 2 || !mMainTableView ||
+      !mContentView)
     return;
   const float nav = mRootControllerDelegate->getNavBarHeight();
   mMainTableView->layoutIfNeeded();
@@ -247,14 +255,14 @@ void KORVA_NewsViewController::didSelectRowAtIndexPath(host::uikit::TableView& t
   table.reloadRowsAtIndexPaths(rows, host::uikit::TableViewRowAnimation::None);
 }
 
-std::shared_ptr<host::uikit::TableViewCell> KORVA_NewsViewController::cellForRowAtIndexPath(host::uikit::TableView& table,
-                                                                                          IndexPath path) {
+std::shared_ptr<host::uikit::TableViewCell> KORVA_NewsViewController::cellForRowAtIndexPath(
+    host::uikit::TableView& table, IndexPath path) {
   const bool selected = mCurrSelRow && mCurrSelRow->row == path.row;
   return mFeedTab == 0 ? updatesCell(table, path, selected) : invitesCell(table, path, selected);
 }
 
-std::shared_ptr<host::uikit::TableViewCell> KORVA_NewsViewController::updatesCell(host::uikit::TableView& table,
-                                                                                IndexPath path, bool selected) {
+std::shared_ptr<host::uikit::TableViewCell> KORVA_NewsViewController::updatesCell(
+    host::uikit::TableView& table, IndexPath path, bool selected) {
   if (!mUpdatesList || path.row < 0 || path.row >= int(mUpdatesList->size()) || !(*mUpdatesList)[path.row])
     return nullptr;
   const KORVA_NewsFeed& feed = *(*mUpdatesList)[path.row];
@@ -282,17 +290,20 @@ std::shared_ptr<host::uikit::TableViewCell> KORVA_NewsViewController::updatesCel
     c->setMessage(feed.mMessage.value_or(""));
     cell = c;
   } else if (kind == kNewsFeedPromotion) {
-    auto c = dequeueOrMake<KORVA_NewsFeedPromotionCell>(table, KORVA_NewsFeedPromotionCell::getIBIdentifier());
+    auto c =
+        dequeueOrMake<KORVA_NewsFeedPromotionCell>(table, KORVA_NewsFeedPromotionCell::getIBIdentifier());
     if (!c) return nullptr;
     c->setTitle(feed.mTitle.value_or(""));
     if (c->mDescriptionLblView) c->mDescriptionLblView->setText(feed.mMessage.value_or(""));
     if (feed.mPictureLink) c->setIconUrl(*feed.mPictureLink);
     c->setButtonState(1);
     cell = c;
-  } else if ((kind == kNewsFeedAchievement || kind == kNewsFeedScore || kind == kNewsFeedGameplay) && selected) {
+  } else if ((kind == kNewsFeedAchievement || kind == kNewsFeedScore || kind == kNewsFeedGameplay) &&
+             selected) {
     std::shared_ptr<KORVA_NewsFeedGameCell> c;
     if (kind == kNewsFeedAchievement)
-      c = dequeueOrMake<KORVA_NewsFeedAchievementCell>(table, KORVA_NewsFeedAchievementCell::getIBIdentifier());
+      c = dequeueOrMake<KORVA_NewsFeedAchievementCell>(table,
+                                                       KORVA_NewsFeedAchievementCell::getIBIdentifier());
     else if (kind == kNewsFeedScore)
       c = dequeueOrMake<KORVA_NewsFeedScoreCell>(table, KORVA_NewsFeedScoreCell::getIBIdentifier());
     else
@@ -341,8 +352,8 @@ std::shared_ptr<host::uikit::TableViewCell> KORVA_NewsViewController::updatesCel
   return cell;
 }
 
-std::shared_ptr<host::uikit::TableViewCell> KORVA_NewsViewController::invitesCell(host::uikit::TableView& table,
-                                                                                IndexPath path, bool selected) {
+std::shared_ptr<host::uikit::TableViewCell> KORVA_NewsViewController::invitesCell(
+    host::uikit::TableView& table, IndexPath path, bool selected) {
   if (mInvitesList && mInvitesList->empty()) {
     auto c = dequeueOrMake<KORVA_FriendsBlankCell>(table, "CellFriendsBlank");
     if (!c) return nullptr;
@@ -352,7 +363,8 @@ std::shared_ptr<host::uikit::TableViewCell> KORVA_NewsViewController::invitesCel
       c->mNameLongLblView->setHidden(false);
       c->mNameLongLblView->setText(KORVA_Text(KorvaText::KORVA_NEWS_NO_INVITES_STR));
     }
-    if (c->mDescriptionLblView) c->mDescriptionLblView->setText(KORVA_Text(KorvaText::KORVA_NEWS_NO_INVITES_DESCRIPTION_STR));
+    if (c->mDescriptionLblView)
+      c->mDescriptionLblView->setText(KORVA_Text(KorvaText::KORVA_NEWS_NO_INVITES_DESCRIPTION_STR));
     if (c->mImageView) c->mImageView->setImage(host::cg::loadNamedImage("no_invites_icon.png"));
     c->mDelegate = this;
     return c;
@@ -390,8 +402,10 @@ std::shared_ptr<host::uikit::TableViewCell> KORVA_NewsViewController::invitesCel
     } else if (feed.mPictureLink) {
       c->setIconUrl(*feed.mPictureLink);
     } else {
-      QRLNLog("No avatar loaded, setting to default and creating timer to reload after "
-              "RELOAD_AVATARS_TIME_INTERVAL=" + std::to_string(kReloadAvatarsSeconds) + " seconds");
+      QRLNLog(
+          "No avatar loaded, setting to default and creating timer to reload after "
+          "RELOAD_AVATARS_TIME_INTERVAL=" +
+          std::to_string(kReloadAvatarsSeconds) + " seconds");
       c->setIconDefault();
       scheduleAvatarReload();
     }
@@ -416,11 +430,10 @@ std::shared_ptr<host::uikit::TableViewCell> KORVA_NewsViewController::invitesCel
 void KORVA_NewsViewController::scheduleAvatarReload() {
   if (mReloadAvatarsTimer) return;
   std::weak_ptr<host::uikit::ViewController> weak = weak_from_this();
-  mReloadAvatarsTimer = host::RunLoop::main().scheduleTimer(std::chrono::seconds(kReloadAvatarsSeconds), false,
-                                                            [weak](host::Timer&) {
-                                                              if (auto screen = weak.lock())
-                                                                static_cast<KORVA_NewsViewController&>(*screen).updateAvatars();
-                                                            });
+  mReloadAvatarsTimer = host::RunLoop::main().scheduleTimer(
+      std::chrono::seconds(kReloadAvatarsSeconds), false, [weak](host::Timer&) {
+        if (auto screen = weak.lock()) static_cast<KORVA_NewsViewController&>(*screen).updateAvatars();
+      });
 }
 
 // --- the other part's least forms ---

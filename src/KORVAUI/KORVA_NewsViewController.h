@@ -47,9 +47,11 @@ class KORVA_NewsViewController : public KORVA_TabsAndTableViewController, public
 
   // --- table ---
   int numberOfRowsInSection(host::uikit::TableView&, int section) override;
-  double heightForRowAtIndexPath(host::uikit::TableView&, host::uikit::IndexPath) override { return kRowHeight; }
+  double heightForRowAtIndexPath(host::uikit::TableView&, host::uikit::IndexPath) override {
+    return kRowHeight;
+  }
   std::shared_ptr<host::uikit::TableViewCell> cellForRowAtIndexPath(host::uikit::TableView& table,
-                                                                   host::uikit::IndexPath path) override;
+                                                                    host::uikit::IndexPath path) override;
   void didSelectRowAtIndexPath(host::uikit::TableView& table, host::uikit::IndexPath path) override;
 
   // --- the screen's other part, least: what the table and life cycle call ---
@@ -76,8 +78,8 @@ class KORVA_NewsViewController : public KORVA_TabsAndTableViewController, public
   void scrollToTopAtOnce();
   void stopAvatarTimer();
   void scheduleAvatarReload();
-  std::shared_ptr<host::uikit::TableViewCell> updatesCell(host::uikit::TableView& table, host::uikit::IndexPath path,
-                                                         bool selected);
-  std::shared_ptr<host::uikit::TableViewCell> invitesCell(host::uikit::TableView& table, host::uikit::IndexPath path,
-                                                         bool selected);
+  std::shared_ptr<host::uikit::TableViewCell> updatesCell(host::uikit::TableView& table,
+                                                          host::uikit::IndexPath path, bool selected);
+  std::shared_ptr<host::uikit::TableViewCell> invitesCell(host::uikit::TableView& table,
+                                                          host::uikit::IndexPath path, bool selected);
 };

@@ -26,7 +26,8 @@ void KORVA_PopupMessageManager::showPopupErrorMessage(const std::string& title,
                                                       const std::string& cancelButton,
                                                       const std::optional<std::string>& otherButton,
                                                       int priority, bool forceFullScreen) {
-  ErrorPopup popup{title, message, delegate, cancelButton, otherButton, priority, forceFullScreen, ++shownCount_};
+  ErrorPopup popup{title,       message,  delegate,        cancelButton,
+                   otherButton, priority, forceFullScreen, ++shownCount_};
   // The one shown stays first; the waiting ones are ordered by priority, first come first
   // among equals.
   auto begin = queue_.empty() ? queue_.begin() : queue_.begin() + 1;
@@ -56,7 +57,8 @@ void KORVA_PopupMessageManager::clickErrorPopupButton(int index) {
   const int clicked = queue_.front().serial;
   if (auto* delegate = queue_.front().delegate) delegate->errorPopupClickedButtonAtIndex(index);
   // The pop-up goes after its answer, unless the delegate closed it already.
-  auto it = std::find_if(queue_.begin(), queue_.end(), [&](const ErrorPopup& p) { return p.serial == clicked; });
+  auto it =
+      std::find_if(queue_.begin(), queue_.end(), [&](const ErrorPopup& p) { return p.serial == clicked; });
   if (it != queue_.end()) queue_.erase(it);
 }
 

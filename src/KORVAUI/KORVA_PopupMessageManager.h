@@ -43,16 +43,17 @@ class KORVA_PopupMessageManager {
 
   static KORVA_PopupMessageManager& getSharedInstance();
 
-  void showPopupLoadingMessage(const std::string& text, KORVA_PopupResultsLoadingDelegate* delegate = nullptr);
+  void showPopupLoadingMessage(const std::string& text,
+                               KORVA_PopupResultsLoadingDelegate* delegate = nullptr);
   void closePopupMessage();
   const std::optional<std::string>& loadingMessage() const { return loading_; }
   // The loading pop-up's cancel button: the pop-up goes and its delegate hears it.
   void cancelLoadingPopup();
 
   void showPopupErrorMessage(const std::string& title, const std::optional<std::string>& message,
-                             KORVA_PopupErrorMessageViewControllerDelegate* delegate, const std::string& cancelButton,
-                             const std::optional<std::string>& otherButton, int priority,
-                             bool forceFullScreen = false);
+                             KORVA_PopupErrorMessageViewControllerDelegate* delegate,
+                             const std::string& cancelButton, const std::optional<std::string>& otherButton,
+                             int priority, bool forceFullScreen = false);
   // The generic error: something went wrong, one OK button, no delegate.
   void showPopupErrorMessage(int priority, bool forceFullScreen = false);
   // A button of the error pop-up shown (0 first, 1 second, 2 close): its delegate hears

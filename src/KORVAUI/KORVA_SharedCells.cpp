@@ -61,9 +61,12 @@ void KORVA_RegisterSharedCellNibs() {
     cell->mIconImgView = add(content, image({10, 10, 40, 40}, "default_avatar_40x40.png"));
     cell->mNameLblView = add(content, label({60, 5, 250, 18}, "Helvetica-Bold", 14, kNameColour));
     cell->mMessageLblView = add(content, label({60, 22, 250, 16}, "Arial", 11, kGrey));
-    cell->mFirstBtnView = add(content, button({60, 40, 76, 22}, "Arial", 12, 0xFFFFFFFF, "btn_orange_small.png"));
-    cell->mSecondBtnView = add(content, button({142, 40, 76, 22}, "Arial", 12, 0xFF333333, "btn_grey_small.png"));
-    cell->mProfileButton = add(content, button({224, 40, 76, 22}, "Arial", 12, 0xFF333333, "btn_grey_small.png"));
+    cell->mFirstBtnView =
+        add(content, button({60, 40, 76, 22}, "Arial", 12, 0xFFFFFFFF, "btn_orange_small.png"));
+    cell->mSecondBtnView =
+        add(content, button({142, 40, 76, 22}, "Arial", 12, 0xFF333333, "btn_grey_small.png"));
+    cell->mProfileButton =
+        add(content, button({224, 40, 76, 22}, "Arial", 12, 0xFF333333, "btn_grey_small.png"));
     std::weak_ptr<KORVA_FriendReqAcceptCell> weak = cell;
     cell->mFirstBtnView->setAction([weak] {
       if (auto c = weak.lock()) c->firstBtnPressed();
@@ -86,7 +89,8 @@ void KORVA_RegisterSharedCellNibs() {
     cell->mDescriptionLblView = add(content, label({70, 27, 170, 34}, "Arial", 11, kGrey));
     cell->mDescriptionLblView->setNumberOfLines(2);
     cell->mDescriptionLblView->setLineBreakMode(host::cg::LineBreakMode::WordWrap);
-    cell->mGoBtnView = add(content, button({250, 19, 60, 28}, "Arial", 12, 0xFFFFFFFF, "btn_orange_small.png"));
+    cell->mGoBtnView =
+        add(content, button({250, 19, 60, 28}, "Arial", 12, 0xFFFFFFFF, "btn_orange_small.png"));
     std::weak_ptr<KORVA_FriendsBlankCell> weak = cell;
     cell->mGoBtnView->setAction([weak] {
       if (auto c = weak.lock()) c->goPressed();

@@ -26,7 +26,8 @@ class KORVA_FriendReqAcceptCell : public KORVA_TwoBtnUserDescriptionCell,
 
 class KORVA_FriendsBlankCell : public KORVA_TableViewCell {
  public:
-  explicit KORVA_FriendsBlankCell(std::string reuse = "CellFriendsBlank") : KORVA_TableViewCell(std::move(reuse)) {}
+  explicit KORVA_FriendsBlankCell(std::string reuse = "CellFriendsBlank")
+      : KORVA_TableViewCell(std::move(reuse)) {}
   static std::string getNibName() { return "KORVA_FriendsBlankCell"; }
   // Nothing: the row never highlights.
   void initialize() override {}

@@ -1,12 +1,12 @@
 #include "KORVAUI/KORVA_TabsAndTableViewController.h"
 
+#include <ctime>
+
 #include "App/SocialServiceWrappers.h"
 #include "KORVAUI/KORVA_NibKit.h"
 #include "KORVAUI/KORVA_StringManager.h"
 #include "KORVAUI/KORVA_TableViewCell.h"
 #include "host/foundation/Clock.h"
-
-#include <ctime>
 
 using namespace korvanib;
 using host::uikit::Rect;
@@ -36,7 +36,8 @@ void KORVA_UpdateTableHeaderView::initialize() {
 
 void KORVA_UpdateTableHeaderView::setStatus(int status) {
   mCurrentStatus = status;
-  static const int keys[] = {KorvaText::KORVA_NEWS_RELEASE_TO_UPDATE_STR, KorvaText::KORVA_NEWS_PULLDOWN_TO_UPDATE_STR,
+  static const int keys[] = {KorvaText::KORVA_NEWS_RELEASE_TO_UPDATE_STR,
+                             KorvaText::KORVA_NEWS_PULLDOWN_TO_UPDATE_STR,
                              KorvaText::KORVA_PROFILE_SETTINGS_LOADING_STR};
   if (status >= 0 && status <= 2 && mStatusLblView) mStatusLblView->setText(KORVA_Text(keys[status]));
 }
@@ -55,10 +56,11 @@ void KORVA_UpdateTableHeaderView::setMLastUpdateDate(std::optional<int64_t> wall
   mLastUpdateDate = wallMs;
   if (mLastUpdateTimeLblView) {
     mLastUpdateTimeLblView->setText(
-        wallMs ? KORVA_StringManager::getSharedInstance()
-                     .getStringWithKeyAndData(KorvaText::KORVA_NEWS_LAST_UPDATE_STR, "%TIME%", timeText(*wallMs))
-                     .value_or("")
-               : KORVA_Text(KorvaText::KORVA_NEWS_LASTUPDATE_NEVER_STR));
+        wallMs
+            ? KORVA_StringManager::getSharedInstance()
+                  .getStringWithKeyAndData(KorvaText::KORVA_NEWS_LAST_UPDATE_STR, "%TIME%", timeText(*wallMs))
+                  .value_or("")
+            : KORVA_Text(KorvaText::KORVA_NEWS_LASTUPDATE_NEVER_STR));
   }
   setStatus(mCurrentStatus);
 }
@@ -70,7 +72,8 @@ void KORVA_LoadMoreView::initialize() {
 
 void KORVA_LoadMoreView::setStatus(int status) {
   mCurrentStatus = status;
-  static const int keys[] = {KorvaText::KORVA_NEWS_RELEASE_TO_LOAD_MORE_STR, KorvaText::KORVA_NEWS_PULLUP_TO_LOAD_MORE_STR,
+  static const int keys[] = {KorvaText::KORVA_NEWS_RELEASE_TO_LOAD_MORE_STR,
+                             KorvaText::KORVA_NEWS_PULLUP_TO_LOAD_MORE_STR,
                              KorvaText::KORVA_NEWS_LOADING_MORE_STR};
   if (status >= 0 && status <= 2 && mStatusLblView) mStatusLblView->setText(KORVA_Text(keys[status]));
 }
@@ -88,7 +91,8 @@ void KORVA_LoadMoreView::toggleActivityView(bool on) {
 // --- the tabs ---
 
 KORVA_TabsAndTableViewController::~KORVA_TabsAndTableViewController() {
-  if (mUpdateHeaderView && mUpdateHeaderView->mActivityView) mUpdateHeaderView->mActivityView->stopAnimating();
+  if (mUpdateHeaderView && mUpdateHeaderView->mActivityView)
+    mUpdateHeaderView->mActivityView->stopAnimating();
 }
 
 void KORVA_TabsAndTableViewController::viewDidLoad() {
@@ -132,7 +136,8 @@ void KORVA_TabsAndTableViewController::setEditBackTabState(int state) {
   mEditBackTabState = state;
   if (!mEditBackTabBtnView) return;
   if (state == 1 || state == 2) {
-    mEditBackTabBtnView->setTitle(KORVA_Text(state == 1 ? KorvaText::KORVA_NEWS_EDIT_STR : KorvaText::KORVA_FRIENDS_BACK_STR));
+    mEditBackTabBtnView->setTitle(
+        KORVA_Text(state == 1 ? KorvaText::KORVA_NEWS_EDIT_STR : KorvaText::KORVA_FRIENDS_BACK_STR));
     mEditBackTabBtnView->setEnabled(true);
     mEditBackTabBtnView->setHidden(false);
   } else {
@@ -202,9 +207,11 @@ void KORVA_RegisterTabsNibs() {
     auto bar = add(view, image({0, 0, 320, 53}));
     bar->setBackgroundColor(0xFF2E3A46);
     auto left = add(view, button({8, 10, 110, 34}, "Helvetica-Bold", 13, 0xFF333333, "btn_grey_small.png"));
-    auto right = add(view, button({122, 10, 110, 34}, "Helvetica-Bold", 13, 0xFF333333, "btn_grey_small.png"));
+    auto right =
+        add(view, button({122, 10, 110, 34}, "Helvetica-Bold", 13, 0xFF333333, "btn_grey_small.png"));
     for (const auto& b : {left, right}) {
-      b->setBackgroundImage(host::cg::loadNamedImage("btn_orange_small.png"), host::uikit::ControlState::Selected);
+      b->setBackgroundImage(host::cg::loadNamedImage("btn_orange_small.png"),
+                            host::uikit::ControlState::Selected);
       b->setTitleColor(0xFFFFFFFF, host::uikit::ControlState::Selected);
     }
     auto back = add(view, button({240, 10, 72, 34}, "Helvetica-Bold", 12, 0xFFFFFFFF, "btn_grey_small.png"));
@@ -237,7 +244,8 @@ void KORVA_RegisterTabsNibs() {
     auto header = std::make_shared<KORVA_UpdateTableHeaderView>(Rect{0, 0, 320, 60});
     header->mStatusLblView = add(header, label({40, 12, 270, 18}, "Helvetica-Bold", 13, kStatusColour));
     header->mLastUpdateTimeLblView = add(header, label({40, 32, 270, 16}, "Arial", 11, kStatusColour));
-    header->mActivityView = add(header, std::make_shared<host::uikit::ActivityIndicator>(host::uikit::Point{20, 30}));
+    header->mActivityView =
+        add(header, std::make_shared<host::uikit::ActivityIndicator>(host::uikit::Point{20, 30}));
     return {header};
   });
   host::uikit::registerNib("KORVA_LoadMoreView", [](ViewController*) -> NibViews {
@@ -245,7 +253,8 @@ void KORVA_RegisterTabsNibs() {
     cell->setFrame({0, 0, 320, 66});
     auto content = cell->contentView();
     cell->mStatusLblView = add(content, label({60, 9, 240, 18}, "Helvetica-Bold", 13, kStatusColour));
-    cell->mActivityView = add(content, std::make_shared<host::uikit::ActivityIndicator>(host::uikit::Point{36, 18}));
+    cell->mActivityView =
+        add(content, std::make_shared<host::uikit::ActivityIndicator>(host::uikit::Point{36, 18}));
     return {cell};
   });
 }

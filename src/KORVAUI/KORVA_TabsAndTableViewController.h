@@ -90,7 +90,7 @@ class KORVA_TabsAndTableViewController : public KORVAUIViewController,
 
   int numberOfRowsInSection(host::uikit::TableView&, int) override { return 0; }
   std::shared_ptr<host::uikit::TableViewCell> cellForRowAtIndexPath(host::uikit::TableView&,
-                                                                   host::uikit::IndexPath) override {
+                                                                    host::uikit::IndexPath) override {
     return nullptr;
   }
 

@@ -81,7 +81,8 @@ TEST_F(FriendsNewsPictures, MyFriendsInThreeSectionsWithAnActionRow) {
   screen->mMainTableView->layoutIfNeeded();
   std::vector<std::string> urls;
   for (auto [section, row, name] : {std::tuple{1, 0, "ann"}, std::tuple{3, 0, "cy"}}) {
-    auto cell = std::dynamic_pointer_cast<KORVA_FriendCell>(screen->mMainTableView->cellForRowAtIndexPath({section, row}));
+    auto cell = std::dynamic_pointer_cast<KORVA_FriendCell>(
+        screen->mMainTableView->cellForRowAtIndexPath({section, row}));
     ASSERT_TRUE(cell);
     cell->setIconUrl(avatar(name));
     urls.push_back(avatar(name));
@@ -93,12 +94,14 @@ TEST_F(FriendsNewsPictures, MyFriendsInThreeSectionsWithAnActionRow) {
   // stands in Bob's place with its orange challenge button.
   EXPECT_TRUE(near(picture.pixel(20, 53 + 30 + 14), fakeservices::overlayAvatarColour("ann")));
   EXPECT_TRUE(near(picture.pixel(20, 53 + 30 + 2 * 65 + 30 + 14), fakeservices::overlayAvatarColour("cy")));
-  auto action = std::dynamic_pointer_cast<KORVA_FriendActionCell>(screen->mMainTableView->cellForRowAtIndexPath({1, 1}));
+  auto action = std::dynamic_pointer_cast<KORVA_FriendActionCell>(
+      screen->mMainTableView->cellForRowAtIndexPath({1, 1}));
   ASSERT_TRUE(action);
   const Rect row = screen->mMainTableView->rectForRowAtIndexPath({1, 1});
   const Rect button = action->mChallengeBtnView->frame();
   const int bx = int(button.x + 6), by = int(53 + row.y + button.y + button.height / 2);
-  EXPECT_TRUE(near(picture.pixel(bx, by), 0xF28C1E, 40)) << bx << "," << by << " " << std::hex << picture.pixel(bx, by);
+  EXPECT_TRUE(near(picture.pixel(bx, by), 0xF28C1E, 40))
+      << bx << "," << by << " " << std::hex << picture.pixel(bx, by);
 }
 
 TEST_F(FriendsNewsPictures, SearchResultsWithAddPendingAndInvite) {
@@ -150,8 +153,9 @@ TEST_F(FriendsNewsPictures, NewsUpdatesARowOfEachKind) {
   auto score = record(8, "", "1,250 points");
   score->mSellId = "1";
   score->mProductId = "1";
-  screen->mUpdatesList = KORVA_NewsFeedList{info, record(1, "Ann", "Ann moved house."), promotion, news, score,
-                                            record(4, "Zibs Island", "Get the new game")};
+  screen->mUpdatesList =
+      KORVA_NewsFeedList{info,  record(1, "Ann", "Ann moved house."),        promotion, news,
+                         score, record(4, "Zibs Island", "Get the new game")};
   fitTable(*screen, 6 * 66);
   screen->didSelectRowAtIndexPath(*screen->mMainTableView, {0, 4});
   screen->mMainTableView->layoutIfNeeded();
@@ -175,7 +179,8 @@ TEST_F(FriendsNewsPictures, NewsInvitesChallengesAndFriendRequests) {
   screen->didSelectRowAtIndexPath(*screen->mMainTableView, {0, 1});
   screen->mMainTableView->layoutIfNeeded();
   ASSERT_TRUE(picturesArrive({avatar("bob")}));
-  ASSERT_TRUE(std::dynamic_pointer_cast<KORVA_FriendReqAcceptCell>(screen->mMainTableView->cellForRowAtIndexPath({0, 1})));
+  ASSERT_TRUE(std::dynamic_pointer_cast<KORVA_FriendReqAcceptCell>(
+      screen->mMainTableView->cellForRowAtIndexPath({0, 1})));
   const auto picture = overlaypicture::drawAndCompare("overlay-news-invites", screen->view());
   ASSERT_FALSE(picture.empty());
   EXPECT_TRUE(near(picture.pixel(20, 53 + 2 * 66 + 14), fakeservices::overlayAvatarColour("bob")));

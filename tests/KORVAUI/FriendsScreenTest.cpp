@@ -22,7 +22,8 @@ namespace {
 using host::uikit::IndexPath;
 using Users = std::vector<SocialUser>;
 
-SocialUser friendUser(const std::string& name, const std::string& velmar, int appUser, bool lastLogin = true) {
+SocialUser friendUser(const std::string& name, const std::string& velmar, int appUser,
+                      bool lastLogin = true) {
   SocialUser u;
   u.username = name;
   u.velmarId = velmar;
@@ -57,7 +58,9 @@ class FriendsView : public korvatest::DataLayerTest {
     dm().handleDataLayerCallCompleted("DL_FRIENDS_RETRIEVED",
                                       KORVA_DataDictionary{{"resultHas", has}, {"resultDontHave", dontHave}});
   }
-  void invitationsCome(const Users& sent) { dm().handleDataLayerCallCompleted("DL_FRIENDS_SENT_INVITES_RETRIEVED", sent); }
+  void invitationsCome(const Users& sent) {
+    dm().handleDataLayerCallCompleted("DL_FRIENDS_SENT_INVITES_RETRIEVED", sent);
+  }
   void searchAnswers(const KORVA_DataDictionary& found, const Users& sent = {}) {
     dm().handleDataLayerCallCompleted("DL_FRIENDS_SEARCH_RETRIEVED", found);
     friendsCome({}, {});
@@ -74,7 +77,8 @@ class FriendsView : public korvatest::DataLayerTest {
     return screen->cellForRowAtIndexPath(table(), {section, row});
   }
   bool selectionShown() const {
-    return screen->mNetworkView->view()->superview() == screen->mContentView.get() && screen->mMainTableView->isHidden();
+    return screen->mNetworkView->view()->superview() == screen->mContentView.get() &&
+           screen->mMainTableView->isHidden();
   }
   KORVA_PopupMessageManager& popups() { return KORVA_PopupMessageManager::getSharedInstance(); }
   std::string shownError() const {
@@ -137,13 +141,14 @@ TEST_F(FriendsView, FriendsWithoutLastLoginsAreFetchedOnceMore) {
   invitationsCome({});
   EXPECT_EQ(rows(1), 1);  // shown at once
   EXPECT_TRUE(asked("fetchMyFriends"));
-  const std::string withoutLogin = std::dynamic_pointer_cast<KORVA_FriendCell>(cell(1, 0))->mTimeLblView->text();
+  const std::string withoutLogin =
+      std::dynamic_pointer_cast<KORVA_FriendCell>(cell(1, 0))->mTimeLblView->text();
   friendsCome({friendUser("Ann", "5", 2, true)}, {});
   auto row = std::dynamic_pointer_cast<KORVA_FriendCell>(cell(1, 0));
   ASSERT_TRUE(row);
   EXPECT_NE(row->mTimeLblView->text(), withoutLogin);
-  EXPECT_NE(row->mTimeLblView->text().find(dm().getLastLoginString(
-                int64_t(*friendUser("Ann", "5", 2).lastLogin * 1000))),
+  EXPECT_NE(row->mTimeLblView->text().find(
+                dm().getLastLoginString(int64_t(*friendUser("Ann", "5", 2).lastLogin * 1000))),
             std::string::npos);
   EXPECT_FALSE(asked("fetchMyFriends"));
 
@@ -159,7 +164,8 @@ TEST_F(FriendsView, InvitationsStartCollapsedAndOpeningThemScrollsWhenTheyOverfl
   for (int friends : {1, 6}) {
     SCOPED_TRACE(friends);
     Users has;
-    for (int i = 0; i < friends; ++i) has.push_back(friendUser("F" + std::to_string(i), std::to_string(100 + i), 2));
+    for (int i = 0; i < friends; ++i)
+      has.push_back(friendUser("F" + std::to_string(i), std::to_string(100 + i), 2));
     screen->leftTabPressed();
     friendsCome(has, {});
     invitationsCome({friendUser("Ivy", "9", 1)});
@@ -225,8 +231,9 @@ TEST_F(FriendsView, ANameSearchMarksPendingPeopleAndAnAddedOneTurnsPendingWithou
   EXPECT_EQ(popups().loadingMessage(), KORVA_Text(KorvaText::KORVA_ERROR_RESULTS_LOADING_STR));
   auto ann = found("Ann", "5"), bob = found("Bob", "6"), cy = found("Cy", "7");
   cy->mFriendStatus = KORVA_SocialUserSearchResult::kCanInvite;
-  searchAnswers({{"resultInKorva", KORVA_SearchResultList{ann, bob}}, {"resultNotInKorva", KORVA_SearchResultList{cy}}},
-                {friendUser("Ann", "5", 1)});
+  searchAnswers(
+      {{"resultInKorva", KORVA_SearchResultList{ann, bob}}, {"resultNotInKorva", KORVA_SearchResultList{cy}}},
+      {friendUser("Ann", "5", 1)});
   EXPECT_FALSE(selectionShown());
   EXPECT_EQ(screen->editBackTabState(), 2);
   EXPECT_EQ(rows(0), 1);
@@ -252,7 +259,8 @@ TEST_F(FriendsView, ANameSearchMarksPendingPeopleAndAnAddedOneTurnsPendingWithou
 TEST_F(FriendsView, SearchesWithoutResultsAFailedGmailSignInAndACancelKeepTheSelection) {
   screen->rightTabPressed();
   screen->searchFriend(std::string("zzz"));
-  searchAnswers({{"resultInKorva", KORVA_SearchResultList{}}, {"resultNotInKorva", KORVA_SearchResultList{}}});
+  searchAnswers(
+      {{"resultInKorva", KORVA_SearchResultList{}}, {"resultNotInKorva", KORVA_SearchResultList{}}});
   EXPECT_EQ(screen->mSearchState, 0);
   EXPECT_TRUE(selectionShown());
   EXPECT_TRUE(screen->mNetworkView->isShowingNoResults());
@@ -322,8 +330,9 @@ TEST_F(FriendsView, InvitationsByMailOrTextNeedADeviceThatSends) {
     dm().handleDataLayerCallCompleted("DL_GET_TEMPLATE_MESSAGE", std::string("Come and play"));
     EXPECT_FALSE(popups().loadingMessage().has_value());
     ASSERT_EQ(rootCalls(c.email ? "openEmailClient" : "openSMSClient"), opened + 1);
-    EXPECT_EQ(root.calls().back(), std::string(c.email ? "openEmailClient:kim@example.com" : "openSMSClient:555-0100") +
-                                       ":Come and play");
+    EXPECT_EQ(root.calls().back(),
+              std::string(c.email ? "openEmailClient:kim@example.com" : "openSMSClient:555-0100") +
+                  ":Come and play");
   }
   // The first button of an error pop-up during a Facebook search opens an empty text.
   root.mCanSendText = true;

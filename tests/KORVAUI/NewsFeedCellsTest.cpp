@@ -16,7 +16,9 @@ class NewsFeedCells : public korvatest::OverlayBundleTest {};
 
 struct Heard : KORVA_CellDelegate {
   std::vector<std::string> said;
-  void note(const char* what, IndexPath p) { said.push_back(std::string(what) + " " + std::to_string(p.row)); }
+  void note(const char* what, IndexPath p) {
+    said.push_back(std::string(what) + " " + std::to_string(p.row));
+  }
   void newsFeedAchievementChallenge(IndexPath p) override { note("achievement challenge", p); }
   void newsFeedAchievementLaunch(IndexPath p) override { note("achievement launch", p); }
   void newsFeedAchievementProfile(IndexPath p) override { note("achievement profile", p); }
@@ -127,7 +129,8 @@ TEST_F(NewsFeedCells, TheTitleLineAndTheInfoDescriptionKeepTheirNibEdges) {
   for (const char* name : {"Al", "Bartholomew"}) {
     SCOPED_TRACE(name);
     score->setTitle(name);
-    const Rect n = score->mNameLblView->frame(), s = score->mSeparator->frame(), d = score->mDescriptionLblView->frame();
+    const Rect n = score->mNameLblView->frame(), s = score->mSeparator->frame(),
+               d = score->mDescriptionLblView->frame();
     EXPECT_EQ(score->mNameLblView->text(), name);
     EXPECT_NEAR(n.width, host::uikit::measureText(name, score->mNameLblView->style(), {0, 0}).width, 0.01);
     EXPECT_DOUBLE_EQ(s.x, n.x + n.width + 3);

@@ -80,19 +80,30 @@ TEST_F(NewsScreen, EachKindGetsItsCellSelectedOrNotInBothTabs) {
     const std::type_info& cell;
   };
   const Row table_[] = {
-      {0, 0, false, typeid(KORVA_NewsFeedInfoCell)},       {0, 11, false, typeid(KORVA_NewsFeedInfoCell)},
-      {0, 1, false, typeid(KORVA_NewsFeedCell)},           {0, 5, false, typeid(KORVA_NewsFeedCell)},
-      {0, 6, true, typeid(KORVA_NewsFeedCell)},            {0, 3, false, typeid(KORVA_NewsFeedCell)},
-      {0, 3, true, typeid(KORVA_FRAFeedCell)},             {0, 4, false, typeid(KORVA_NewsFeedCell)},
-      {0, 7, false, typeid(KORVA_NewsFeedPromotionCell)},  {0, 8, false, typeid(KORVA_NewsFeedCell)},
-      {0, 8, true, typeid(KORVA_NewsFeedScoreCell)},       {0, 9, true, typeid(KORVA_NewsFeedAchievementCell)},
-      {0, 12, true, typeid(KORVA_NewsFeedGameplayCell)},   {0, 10, false, typeid(KORVA_NewsFeedNewsCell)},
-      {0, 13, false, typeid(KORVA_LoadMoreView)},          {1, 5, false, typeid(KORVA_NewsFeedCell)},
-      {1, 5, true, typeid(KORVA_FriendChallengeAcceptCell)}, {1, 6, false, typeid(KORVA_FriendRequestCell)},
-      {1, 6, true, typeid(KORVA_FriendReqAcceptCell)},     {1, 8, true, typeid(KORVA_NewsFeedCell)},
+      {0, 0, false, typeid(KORVA_NewsFeedInfoCell)},
+      {0, 11, false, typeid(KORVA_NewsFeedInfoCell)},
+      {0, 1, false, typeid(KORVA_NewsFeedCell)},
+      {0, 5, false, typeid(KORVA_NewsFeedCell)},
+      {0, 6, true, typeid(KORVA_NewsFeedCell)},
+      {0, 3, false, typeid(KORVA_NewsFeedCell)},
+      {0, 3, true, typeid(KORVA_FRAFeedCell)},
+      {0, 4, false, typeid(KORVA_NewsFeedCell)},
+      {0, 7, false, typeid(KORVA_NewsFeedPromotionCell)},
+      {0, 8, false, typeid(KORVA_NewsFeedCell)},
+      {0, 8, true, typeid(KORVA_NewsFeedScoreCell)},
+      {0, 9, true, typeid(KORVA_NewsFeedAchievementCell)},
+      {0, 12, true, typeid(KORVA_NewsFeedGameplayCell)},
+      {0, 10, false, typeid(KORVA_NewsFeedNewsCell)},
+      {0, 13, false, typeid(KORVA_LoadMoreView)},
+      {1, 5, false, typeid(KORVA_NewsFeedCell)},
+      {1, 5, true, typeid(KORVA_FriendChallengeAcceptCell)},
+      {1, 6, false, typeid(KORVA_FriendRequestCell)},
+      {1, 6, true, typeid(KORVA_FriendReqAcceptCell)},
+      {1, 8, true, typeid(KORVA_NewsFeedCell)},
   };
   for (const Row& r : table_) {
-    SCOPED_TRACE("tab " + std::to_string(r.tab) + " kind " + std::to_string(r.kind) + (r.selected ? " selected" : ""));
+    SCOPED_TRACE("tab " + std::to_string(r.tab) + " kind " + std::to_string(r.kind) +
+                 (r.selected ? " selected" : ""));
     auto record = feed(r.kind, "Kim");
     record->mPictureLink = "http://127.0.0.1/kim.png";
     if (r.tab == 0) {
