@@ -92,6 +92,30 @@ TEST_F(NewsFeedCells, TheGameButtonFollowsTheStateAndTheProfileButtonTakesItsPla
   }
 }
 
+TEST_F(NewsFeedCells, TheScoreRowsButtonFontsShrinkWhenTheirTitlesAreWider) {
+  // Challenge: Arial 11 when wider than the button, else 12; profile: 10 when wider, else 12.
+  const std::string challenge = KORVA_Text(KorvaText::KORVA_NEWS_CHALLENGE_STR);
+  const std::string profile = KORVA_Text(KorvaText::KORVA_CAT_PROFILE_STR);
+  for (double extra : {2.0, -2.0}) {
+    SCOPED_TRACE(extra);
+    auto cell = KORVA_TableViewCell::createCell<KORVA_NewsFeedScoreCell>();
+    ASSERT_TRUE(cell);
+    cell->setButtonState(1);
+    for (auto& [button, text] : {std::pair{cell->mGameBtnView, challenge}, std::pair{cell->mProfileBtnView, profile}}) {
+      // Measured in the button's font before the choice, within its width plus 20.
+      button->setFontNamed("Arial", 12);
+      const double w = host::uikit::measureText(text, button->titleStyle(), {400, 100}).width;
+      Rect f = button->frame();
+      f.width = w - extra;
+      button->setFrame(f);
+    }
+    cell->viewWillAppear(false);
+    EXPECT_EQ(cell->mGameBtnView->titleStyle().size, extra > 0 ? 11 : 12);
+    EXPECT_EQ(cell->mProfileBtnView->titleStyle().size, extra > 0 ? 10 : 12);
+    EXPECT_EQ(cell->mGameBtnView->title(), challenge);
+  }
+}
+
 TEST_F(NewsFeedCells, APromotionRowNeverHighlightsAndItsButtonFollowsItsState) {
   auto cell = KORVA_TableViewCell::createCell<KORVA_NewsFeedPromotionCell>();
   ASSERT_TRUE(cell);
