@@ -67,6 +67,7 @@ void addOverlayRoutes(testsupport::FakeServer& server, const std::string& accoun
   });
   server.reply("/friends/blockUser", Json({{"resultCode", "0"}}));
   server.reply("/friends/rejectInvitation", Json({{"resultCode", "0"}}));
+  addOverlayAvatarRoutes(server, {"ann", "bob", "cy", "ivy", "kim"});
 }
 
 namespace {

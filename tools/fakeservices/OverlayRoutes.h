@@ -2,7 +2,8 @@
 // The identity service's replies that the social overlay's batches ask for, in the forms
 // the identity module parses: received invitations and pending friends (XML in "data"),
 // privacy and e-mail visibility (read and changed), Facebook discoverability, legal
-// documents by name, blocking and declining. The signed-in account is accountId.
+// documents by name, blocking and declining, and the sample friends' avatars ("ann",
+// "bob", "cy", "ivy", "kim"). The signed-in account is accountId.
 #include <cstdint>
 #include <string>
 #include <vector>
