@@ -304,10 +304,15 @@ TEST_F(FriendsView, SearchesWithoutResultsAFailedGmailSignInAndACancelKeepTheSel
 }
 
 TEST_F(FriendsView, InvitationsByMailOrTextNeedADeviceThatSends) {
-  SetGameNameTable({{"en", "Zibs"}});
   auto kim = found("Kim", "8");
   kim->mEmail = "kim@example.com";
   kim->mMobileNo = "555-0100";
+  // Before the host names its game no invitation text can be made: nothing is asked and
+  // the loading pop-up goes.
+  screen->inviteByEmailTo(kim);
+  EXPECT_FALSE(asked("fetchTemplateMessage:parameters:"));
+  EXPECT_FALSE(popups().loadingMessage().has_value());
+  SetGameNameTable({{"en", "Zibs"}});
   struct Case {
     bool email, canSend;
     int error;  // 0: no error, the composer opens
