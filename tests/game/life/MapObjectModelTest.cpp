@@ -23,6 +23,7 @@ class HomeObjectsTest : public GameSceneTest {
     if (HasFatalFailure()) return;
     midp::ModelManager::getInstance()->setGameSources(state.get(), &world);
     world.resetForNewGame();
+    for (int32_t l = 0; l < level(); ++l) ASSERT_TRUE(world.upgradeHome());
     ASSERT_TRUE(world.prepareWorldHouse(0));
     player = game->getPlayerZib();
     ASSERT_NE(player, nullptr);
@@ -38,6 +39,8 @@ class HomeObjectsTest : public GameSceneTest {
     GameSceneTest::TearDown();
     host::setDirectoryRoots(previous_);
   }
+  // The home's level the set-up builds.
+  virtual int32_t level() const { return 0; }
   MapObject* find(int32_t type) {
     for (int32_t i = 0; i < game->getMapObjects()->size(); ++i)
       if (game->getMapObjects()->elementAt(i)->getType() == type) return game->getMapObjects()->elementAt(i);
@@ -48,9 +51,14 @@ class HomeObjectsTest : public GameSceneTest {
   MapObjectZib* player = nullptr;
 };
 
-// Every use point of the new game's home furniture lies in the object's room, and the
-// player walks to it.
-TEST_F(HomeObjectsTest, EveryUsePointOfTheHomesFurnitureIsInsideItsRoomAndWalkedTo) {
+class HomeLevelObjectsTest : public HomeObjectsTest, public testing::WithParamInterface<int32_t> {
+ protected:
+  int32_t level() const override { return GetParam(); }
+};
+
+// At each level the home reaches by upgrades, every use point of its furniture lies in
+// the object's room, and the player walks to it.
+TEST_P(HomeLevelObjectsTest, EveryUsePointOfTheHomesFurnitureIsInsideItsRoomAndWalkedTo) {
   int32_t checked = 0;
   for (int32_t i = 0; i < game->getMapObjects()->size(); ++i) {
     MapObject* o = game->getMapObjects()->elementAt(i);
@@ -84,6 +92,8 @@ TEST_F(HomeObjectsTest, EveryUsePointOfTheHomesFurnitureIsInsideItsRoomAndWalked
   }
   EXPECT_GE(checked, 12);  // the home's furniture rows with use points
 }
+
+INSTANTIATE_TEST_SUITE_P(Levels, HomeLevelObjectsTest, testing::Values(0, 1, 2));
 
 TEST_F(HomeObjectsTest, FurnitureAndPersonsCarryModelsPlacedWhereTheyStand) {
   constexpr int32_t kSofaRetro = 108, kCoffeeMachineFun = 65, kBenchtop = 47;
