@@ -2,6 +2,8 @@
 // inside its room, and the map objects carry the models the scene draws.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "LifeTestSupport.h"
 #include "game/assets/Model.h"
 #include "game/assets/ModelManager.h"
@@ -91,6 +93,37 @@ TEST_P(HomeLevelObjectsTest, EveryUsePointOfTheHomesFurnitureIsInsideItsRoomAndW
     ++checked;
   }
   EXPECT_GE(checked, 12);  // the home's furniture rows with use points
+}
+
+// Every furniture model turns its front (+z in the files) towards its first use point:
+// the chairs, used from their side, as much as the sofa and the bed.
+TEST_F(HomeObjectsTest, FurnitureModelsFaceTheirUsePoints) {
+  int32_t checked = 0, chairs = 0;
+  for (int32_t i = 0; i < game->getMapObjects()->size(); ++i) {
+    MapObject* o = game->getMapObjects()->elementAt(i);
+    if (o->hasDefFlag(MapObject::DEF_PERSON | MapObject::DEF_MARKER) || o->getKind() == 15 || o->getKind() == 32 ||
+        o->getUsePointCount() == 0 || !o->getModel())
+      continue;
+    SCOPED_TRACE(testing::Message() << "type " << o->getType() << " facing " << o->getFacing());
+    o->setInView(true);
+    o->updateModelTransforms();
+    // The model's +z axis on the map: x from the quaternion's (x, y, z, w), map y from z.
+    midp::array<float> q(4);
+    o->getModel()->getGroup()->getOrientationQuat(q);
+    ASSERT_NEAR(q[0], 0.0f, 1e-4f);  // turned about the vertical axis only
+    ASSERT_NEAR(q[2], 0.0f, 1e-4f);
+    const float fx = 2.0f * q[3] * q[1], fy = 1.0f - 2.0f * q[1] * q[1];
+    int32_t p[2];
+    o->getUsePoint(p, 0);
+    const float dx = static_cast<float>(p[0] - o->getX()), dy = static_cast<float>(p[1] - o->getY());
+    const float len = std::sqrt(dx * dx + dy * dy);
+    if (len == 0.0f) continue;  // used where it stands (the path)
+    EXPECT_GT((fx * dx + fy * dy) / len, 0.7f);
+    ++checked;
+    if (o->getType() == 60) ++chairs;
+  }
+  EXPECT_GE(checked, 10);
+  EXPECT_EQ(chairs, 1);  // the comfy chair, used from its +x side at facing 0
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, HomeLevelObjectsTest, testing::Values(0, 1, 2));
