@@ -7,6 +7,7 @@
 
 #include "KORVAUI/KORVAUIViewController.h"
 #include "host/uikit/Button.h"
+#include "host/uikit/Label.h"
 #include "host/uikit/TextField.h"
 
 class KORVA_GmailLoginDelegate {
