@@ -58,9 +58,16 @@ class HomeLevelObjectsTest : public HomeObjectsTest, public testing::WithParamIn
   int32_t level() const override { return GetParam(); }
 };
 
-// At each level the home reaches by upgrades, every use point of its furniture lies in
-// the object's room, and the player walks to it.
+// At each level the home reaches by upgrades, every object's model file loads, every use
+// point of its furniture lies in the object's room, and the player walks to it.
 TEST_P(HomeLevelObjectsTest, EveryUsePointOfTheHomesFurnitureIsInsideItsRoomAndWalkedTo) {
+  // Every model the home's objects ask for is in the bundle (a missing file leaves an
+  // empty root).
+  for (int32_t i = 0; i < game->getMapObjects()->size(); ++i) {
+    MapObject* o = game->getMapObjects()->elementAt(i);
+    if (midp::Model* m = o->getModel())
+      EXPECT_GE(m->getGroup()->getChildCount(), 1) << "type " << o->getType() << ": its model file did not load";
+  }
   int32_t checked = 0;
   for (int32_t i = 0; i < game->getMapObjects()->size(); ++i) {
     MapObject* o = game->getMapObjects()->elementAt(i);
