@@ -12,6 +12,7 @@
 #include "host/foundation/Log.h"
 #include "host/foundation/RunLoop.h"
 #include "host/foundation/Values.h"
+#include "host/graphics2d/ImageFiles.h"
 #include "host/graphics2d/Png.h"
 #include "host/graphics2d/TextLayout.h"
 #include "host/uikit/ActivityIndicator.h"

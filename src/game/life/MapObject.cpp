@@ -285,6 +285,14 @@ void MapObject::setOnMap(bool place) {
     modelOffsetX = -(((w - 1) * 0x200000) >> 1);
     modelOffsetY = -(((d - 1) * 0x200000) >> 1);
   }
+  // Doors and windows stand in the wall on the tile's low edge along their facing axis
+  // (the side their outer light comes from), not in the middle of the tile.
+  if (place && (kind == 15 || kind == 32)) {
+    if ((facing & 1) == 0)
+      modelOffsetX = (uw > 1 || ud > 1 ? modelOffsetX : 0) - 0x100000;
+    else
+      modelOffsetY = (uw > 1 || ud > 1 ? modelOffsetY : 0) - 0x100000;
+  }
   onMap = place;
   if (place) updateLight();
 }

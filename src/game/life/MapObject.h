@@ -215,6 +215,8 @@ class MapObject : public midp::Object {
   // Places the models at the object (model 1 turned to the camera), shown while in view
   // and not hidden.
   virtual void updateModelTransforms();
+  // Degrees added to the facing angle so a furniture model's front meets its use points.
+  float getModelFrontTurn() const;
   // Tints the models with the light of their room (doors and windows inside and out).
   virtual void updateLight();
 

@@ -56,11 +56,10 @@ void MapObject::updateModelTransforms() {
   const float px = static_cast<float>(x + modelOffsetX) / 65536.0f;
   const float py = static_cast<float>(elevation) / 65536.0f;
   const float pz = static_cast<float>(y + modelOffsetY) / 65536.0f;
-  // Model files face +z with their width along x (as previews show them), while the
-  // catalogue's use points put an object's front on +y at facing 0: furniture turns a
-  // quarter less than its facing angle so its front meets its use points. Persons face
-  // their angle.
-  const float angle = static_cast<float>(getFacingAngle()) / 65536.0f - (hasDefFlag(DEF_PERSON) ? 0.0f : 90.0f);
+  // Persons face their angle; furniture turns its front (+z in the model files) to the
+  // side of the footprint its use points lie on.
+  const float angle =
+      static_cast<float>(getFacingAngle()) / 65536.0f + (hasDefFlag(DEF_PERSON) ? 0.0f : getModelFrontTurn());
   ZibWorld* world = models[1] ? getWorld() : nullptr;
   for (int32_t i = 0; i < MODEL_SLOTS; ++i) {
     midp::Group* root = models[i] ? models[i]->getGroup() : nullptr;
@@ -69,6 +68,23 @@ void MapObject::updateModelTransforms() {
     root->setOrientation(i == 1 && world ? world->getCameraYaw() : angle, 0, 1, 0);
     root->setRenderingEnable(shown);
   }
+}
+
+float MapObject::getModelFrontTurn() const {
+  // At facing 0 (angle 90) an unturned model's front points along +x; the catalogue puts
+  // most fronts on +y (the use point above the anchor, a quarter turn back) and the chairs'
+  // on +x. Doors and windows, used from both sides, keep the +y rule.
+  ZibWorld* world = getWorld();
+  if (!world || type < 0 || type >= world->getObjectTypeCount() || kind == 15 || kind == 32) return -90.0f;
+  const ObjectDef& def = world->getObjectDef(type);
+  if (def.useX.length == 0 || def.useY.length == 0) return -90.0f;
+  const int32_t w = def.width == 0xFF ? 1 : def.width, d = def.depth == 0xFF ? 1 : def.depth;
+  const int32_t ux = def.useX[0], uy = def.useY[0];
+  if (uy > 0) return -90.0f;          // +y
+  if (ux > 0) return 0.0f;            // +x
+  if (ux < -(w - 1)) return 180.0f;   // -x
+  if (uy < -(d - 1)) return 90.0f;    // -y
+  return -90.0f;                      // used where it stands
 }
 
 void MapObject::updateLight() {

@@ -16,6 +16,7 @@
 #include "game/life/MapObjectZib.h"
 #include "game/life/ZibState.h"
 #include "game/scenegame/SceneGame.h"
+#include "game/ui/InfoPanel.h"
 #include "game/world/ZibWorld.h"
 #include "host/foundation/Log.h"
 #include "platform/engine/AppEngine.h"

@@ -76,7 +76,8 @@ bool ZibWorld::canUpgradeHome() const {
   if (homeLevel < 0 || homeLevel >= 2 || homeLevel + 1 >= getHouseCount()) return false;
   SlotTable t;
   for (int32_t i = 0; i < HOME_SLOT_COUNT; ++i) {
-    t.type.push_back(homeSlotType[i]);
+    // The house's own way to town is not the player's: the new house brings its own.
+    t.type.push_back(homeSlotType[i] == TYPE_TOWN ? int16_t{-1} : homeSlotType[i]);
     t.x.push_back(homeSlotX[i]);
     t.y.push_back(homeSlotY[i]);
     t.facing.push_back(homeSlotFacing[i]);
@@ -102,6 +103,10 @@ bool ZibWorld::upgradeHome() {
   // before changing anything when one would not find it.
   if (!canUpgradeHome()) return false;
   homeLevel = static_cast<int8_t>(homeLevel + 1);
+  // The old house's TOWN marker is neither moved nor kept (a second one would send
+  // persons to a stale spot); the new house lists its own.
+  for (int32_t i = 0; i < homeSlotType.length; ++i)
+    if (homeSlotType[i] == TYPE_TOWN) homeSlotType[i] = -1;
   int32_t h = homeLevel;
   int32_t n = std::min(getHouseFurnitureCount(h), HOME_SLOT_COUNT);
   for (int32_t i = 0; i < n; ++i) {

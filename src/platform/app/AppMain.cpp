@@ -13,6 +13,7 @@
 #include "host/uikit/ScreenWindow.h"
 #include "platform/RuntimeIPhone.h"
 #include "platform/app/RuntimeAppDelegate.h"
+#include "platform/app/SaveFailedAlert.h"
 #include "platform/app/TextBoxImplementationIPhone.h"
 #include "platform/engine/AppEngine.h"
 #include "platform/view/DisplayIPhone.h"
@@ -173,6 +174,7 @@ void InstallApplicationPlatform() {
   midp::ImageIPhone::installPlatform();
   midp::FontIPhone::installPlatform();
   TextBoxImplementationIPhone::install();
+  InstallSaveFailedAlertPresenter();
   host::uikit::registerDelegateClass("RuntimeAppDelegate",
                                      [] { return std::make_shared<RuntimeAppDelegate>(); });
   host::uikit::setMainInterfaceDelegateClass("RuntimeAppDelegate");

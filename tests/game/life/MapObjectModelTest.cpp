@@ -2,6 +2,8 @@
 // inside its room, and the map objects carry the models the scene draws.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "LifeTestSupport.h"
 #include "game/assets/Model.h"
 #include "game/assets/ModelManager.h"
@@ -23,6 +25,7 @@ class HomeObjectsTest : public GameSceneTest {
     if (HasFatalFailure()) return;
     midp::ModelManager::getInstance()->setGameSources(state.get(), &world);
     world.resetForNewGame();
+    for (int32_t l = 0; l < level(); ++l) ASSERT_TRUE(world.upgradeHome());
     ASSERT_TRUE(world.prepareWorldHouse(0));
     player = game->getPlayerZib();
     ASSERT_NE(player, nullptr);
@@ -38,6 +41,8 @@ class HomeObjectsTest : public GameSceneTest {
     GameSceneTest::TearDown();
     host::setDirectoryRoots(previous_);
   }
+  // The home's level the set-up builds.
+  virtual int32_t level() const { return 0; }
   MapObject* find(int32_t type) {
     for (int32_t i = 0; i < game->getMapObjects()->size(); ++i)
       if (game->getMapObjects()->elementAt(i)->getType() == type) return game->getMapObjects()->elementAt(i);
@@ -48,9 +53,21 @@ class HomeObjectsTest : public GameSceneTest {
   MapObjectZib* player = nullptr;
 };
 
-// Every use point of the new game's home furniture lies in the object's room, and the
-// player walks to it.
-TEST_F(HomeObjectsTest, EveryUsePointOfTheHomesFurnitureIsInsideItsRoomAndWalkedTo) {
+class HomeLevelObjectsTest : public HomeObjectsTest, public testing::WithParamInterface<int32_t> {
+ protected:
+  int32_t level() const override { return GetParam(); }
+};
+
+// At each level the home reaches by upgrades, every object's model file loads, every use
+// point of its furniture lies in the object's room, and the player walks to it.
+TEST_P(HomeLevelObjectsTest, EveryUsePointOfTheHomesFurnitureIsInsideItsRoomAndWalkedTo) {
+  // Every model the home's objects ask for is in the bundle (a missing file leaves an
+  // empty root).
+  for (int32_t i = 0; i < game->getMapObjects()->size(); ++i) {
+    MapObject* o = game->getMapObjects()->elementAt(i);
+    if (midp::Model* m = o->getModel())
+      EXPECT_GE(m->getGroup()->getChildCount(), 1) << "type " << o->getType() << ": its model file did not load";
+  }
   int32_t checked = 0;
   for (int32_t i = 0; i < game->getMapObjects()->size(); ++i) {
     MapObject* o = game->getMapObjects()->elementAt(i);
@@ -84,6 +101,39 @@ TEST_F(HomeObjectsTest, EveryUsePointOfTheHomesFurnitureIsInsideItsRoomAndWalked
   }
   EXPECT_GE(checked, 12);  // the home's furniture rows with use points
 }
+
+// Every furniture model turns its front (+z in the files) towards its first use point:
+// the chairs, used from their side, as much as the sofa and the bed.
+TEST_F(HomeObjectsTest, FurnitureModelsFaceTheirUsePoints) {
+  int32_t checked = 0, chairs = 0;
+  for (int32_t i = 0; i < game->getMapObjects()->size(); ++i) {
+    MapObject* o = game->getMapObjects()->elementAt(i);
+    if (o->hasDefFlag(MapObject::DEF_PERSON | MapObject::DEF_MARKER) || o->getKind() == 15 || o->getKind() == 32 ||
+        o->getUsePointCount() == 0 || !o->getModel())
+      continue;
+    SCOPED_TRACE(testing::Message() << "type " << o->getType() << " facing " << o->getFacing());
+    o->setInView(true);
+    o->updateModelTransforms();
+    // The model's +z axis on the map: x from the quaternion's (x, y, z, w), map y from z.
+    midp::array<float> q(4);
+    o->getModel()->getGroup()->getOrientationQuat(q);
+    ASSERT_NEAR(q[0], 0.0f, 1e-4f);  // turned about the vertical axis only
+    ASSERT_NEAR(q[2], 0.0f, 1e-4f);
+    const float fx = 2.0f * q[3] * q[1], fy = 1.0f - 2.0f * q[1] * q[1];
+    int32_t p[2];
+    o->getUsePoint(p, 0);
+    const float dx = static_cast<float>(p[0] - o->getX()), dy = static_cast<float>(p[1] - o->getY());
+    const float len = std::sqrt(dx * dx + dy * dy);
+    if (len == 0.0f) continue;  // used where it stands (the path)
+    EXPECT_GT((fx * dx + fy * dy) / len, 0.7f);
+    ++checked;
+    if (o->getType() == 60) ++chairs;
+  }
+  EXPECT_GE(checked, 10);
+  EXPECT_EQ(chairs, 1);  // the comfy chair, used from its +x side at facing 0
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, HomeLevelObjectsTest, testing::Values(0, 1, 2));
 
 TEST_F(HomeObjectsTest, FurnitureAndPersonsCarryModelsPlacedWhereTheyStand) {
   constexpr int32_t kSofaRetro = 108, kCoffeeMachineFun = 65, kBenchtop = 47;

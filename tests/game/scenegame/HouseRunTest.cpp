@@ -3,7 +3,8 @@
 // loading screen, the tutorial is declined, hint 35 acknowledged and the floor tapped; the
 // run ends by terminating, which ends the game scene and saves the slot. The last frame is
 // kept as shots/house.png (ES 2.0) and shots/house-gles1.png and checked by pixels and
-// against golden pictures.
+// against golden pictures. A second run (scripts/save_failed.txt) saves into a slot that
+// cannot be written and shows the "Save Failed" alert (shots/save_failed*.png).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -38,26 +39,31 @@ std::string commandOutput(const std::string& command) {
   return out;
 }
 
-HouseRun runHouse(int gles) {
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("zibs-house-" + std::to_string(::getpid()) + "-" + std::to_string(gles));
+// A run of scripts/<script>.txt; with blockedSlot the slot file's place is taken by a
+// folder, so every save of slot 0 fails; frames > 0 ends the run there.
+HouseRun runHouse(int gles, const std::string& script = "house", bool blockedSlot = false, int frames = 0) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                    ("zibs-" + script + "-" + std::to_string(::getpid()) + "-" + std::to_string(gles));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir / "home");
+  if (blockedSlot) std::filesystem::create_directories(dir / "home" / "Documents" / "vroxdat0");
   std::filesystem::create_directories("shots");
   const std::string shot =
-      std::filesystem::absolute(gles == 2 ? "shots/house.png" : "shots/house-gles1.png").string();
+      std::filesystem::absolute("shots/" + script + (gles == 2 ? ".png" : "-gles1.png")).string();
   const std::string logPath = (dir / "log").string();
   std::ostringstream cmd;
   cmd << "'" << ZIBS_EXECUTABLE << "' --bundle '" << ZIBS_SAMPLE_BUNDLE << "' --home '" << (dir / "home").string()
-      << "' --headless --gles " << gles << " --seed 7 --device preferredLanguages=en --script '"
-      << ZIBS_SCENEGAME_SCRIPTS_DIR << "/house.txt' --screenshot '" << shot << "' >'" << logPath << "' 2>&1";
+      << "' --headless --gles " << gles << " --seed 7 --device preferredLanguages=en";
+  if (frames > 0) cmd << " --frames " << frames;
+  cmd << " --script '" << ZIBS_SCENEGAME_SCRIPTS_DIR << "/" << script << ".txt' --screenshot '" << shot << "' >'"
+      << logPath << "' 2>&1";
   HouseRun run;
   run.status = std::system(cmd.str().c_str());
   std::ifstream in(logPath);
   run.log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   host::gl::readPng(shot, run.picture);
   const std::filesystem::path slot = dir / "home" / "Documents" / "vroxdat0";
-  if (std::filesystem::exists(slot))
+  if (std::filesystem::is_regular_file(slot))
     run.slot0 = commandOutput("'" ZIBS_SAVEDUMP "' --data '" ZIBS_SAMPLE_BUNDLE "/res/zibsdata.bin' '" + slot.string() + "'");
   std::filesystem::remove_all(dir);
   return run;
@@ -87,6 +93,7 @@ TEST(HouseRun, TheNewGameEntersTheFurnishedHouseAndTheEndSavesTheSlot) {
     ASSERT_EQ(run.status, 0) << run.log;
     EXPECT_TRUE(has(run.log, "SceneGame: loaded house map, state 20")) << run.log;
     EXPECT_TRUE(has(run.log, "SceneGame::ended")) << run.log;
+    EXPECT_FALSE(has(run.log, "did not load")) << run.log;  // every model of the home is there
     ASSERT_EQ(run.picture.width, 568);
     ASSERT_EQ(run.picture.height, 320);
     // The floor's pink below the middle and the walls' violet above it, no dialog left.
@@ -105,6 +112,32 @@ TEST(HouseRun, TheNewGameEntersTheFurnishedHouseAndTheEndSavesTheSlot) {
                           picture::Match{28, 2});
     // Declining the tutorial was saved by the end of the scene.
     EXPECT_TRUE(has(run.slot0, "tutorial done: true")) << run.slot0;
+  }
+}
+
+// A new game whose slot cannot be written: the first save fails, the game goes on into
+// the house, and the "Save Failed" alert with its one button is drawn over the loading
+// screen (once, however many saves fail).
+TEST(HouseRun, AFailingSaveShowsTheSaveFailedAlertOverTheGame) {
+  // The alert's box, its button's blue and the loading screen's grey around it.
+  constexpr uint32_t kAlertBox = 0xF6F6F6, kButtonBlue = 0x1A7FE8, kLoadingGrey = 0x999999;
+  for (int gles : {2, 1}) {
+    SCOPED_TRACE(gles);
+    const HouseRun run = runHouse(gles, "save_failed", true, 2000);
+    ASSERT_EQ(run.status, 0) << run.log;
+    EXPECT_TRUE(has(run.log, "saving vroxdat0 failed; the previous file is kept")) << run.log;
+    EXPECT_TRUE(has(run.log, "alert: \"Save Failed\" - \"No Space\"")) << run.log;
+    EXPECT_TRUE(has(run.log, "SceneGame::started")) << run.log;
+    ASSERT_EQ(run.picture.width, 568);
+    ASSERT_EQ(run.picture.height, 320);
+    // The box in the middle, its "Ok" in blue, nothing of either outside the box.
+    const int box = countNear(run.picture, 150, 98, 418, 222, kAlertBox, 6);
+    const int blue = countNear(run.picture, 260, 185, 310, 215, kButtonBlue, 40);
+    std::cerr << "save-failed picture: box " << box << ", button " << blue << "\n";
+    EXPECT_GT(box, 25000);
+    EXPECT_GT(blue, 60);
+    EXPECT_EQ(countNear(run.picture, 0, 0, 568, 90, kAlertBox, 6), 0);
+    EXPECT_GT(countNear(run.picture, 0, 0, 568, 90, kLoadingGrey, 8), 40000);
   }
 }
 

@@ -567,6 +567,48 @@ TEST_F(SceneGameTest, DialogStatesTakeTheirKeys) {
   EXPECT_EQ(game->getCameraSequenceStep(), 4);
 }
 
+// Taking an offered career completes the goals of what changed: a new career GETAJOB, a
+// higher level of the same career GETPROMOTED, the career's last level CAREER. Goals are
+// seen through the scene's "goalComplete" notices, which only goals of the lifetime wish
+// raise: each row runs under wish 0 (promotion, career) and wish 3 (a job).
+TEST_F(SceneGameTest, TakingACareerCompletesTheGoalsOfWhatChanged) {
+  loadIntoPlay();
+  using namespace life;
+  const int32_t last = state->getCareerLevelCount(0) - 1;
+  ASSERT_GE(last, 2);
+  struct Row {
+    int32_t fromCareer, fromLevel, career, level;
+    std::set<int32_t> goals;
+  } rows[] = {
+      {-1, 0, 0, 0, {GOAL_GETAJOB}},
+      {1, 1, 0, 0, {GOAL_GETAJOB}},
+      {0, 0, 0, 1, {GOAL_GETPROMOTED}},
+      {0, 1, 0, 1, {}},
+      {0, 1, 0, 0, {}},
+      {0, 1, 0, last, {GOAL_GETPROMOTED, GOAL_CAREER}},
+      {-1, 0, 0, last, {GOAL_GETAJOB, GOAL_CAREER}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.fromCareer << "/" << r.fromLevel << " -> " << r.career << "/" << r.level);
+    std::set<int32_t> seen;
+    for (int32_t wish : {0, 3}) {
+      state->resetWishes();
+      state->setLifetimeWish(wish);
+      state->setCareer(r.fromCareer, r.fromLevel);
+      game->clearRequests();
+      game->offerCareer(r.career, r.level, false);
+      ASSERT_EQ(game->getState(), SceneGame::STATE_CAREER_OFFER);
+      game->handleEvent(Scene::EVENT_KEY, keys(32));
+      EXPECT_EQ(game->getState(), SceneGame::STATE_PLAY);
+      EXPECT_EQ(state->getCareer(0), r.career);
+      EXPECT_EQ(state->getCareerLevel(0), r.level);
+      for (const SceneGame::Request& q : game->getRequests())
+        if (q.what == "goalComplete") seen.insert(q.a);
+    }
+    EXPECT_EQ(seen, r.goals);
+  }
+}
+
 // Shift pay: a possible promotion comes first; otherwise 85 in 100 ends back in play and
 // the rest in a story event whose steps run to their end.
 TEST_F(SceneGameTest, ShiftPayLeadsToPromotionPlayOrAStoryEvent) {

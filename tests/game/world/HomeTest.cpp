@@ -99,8 +99,10 @@ TEST_F(SampleWorldTest, UpgradeMovesDisplacedObjectsAndKeepsPlantsAndPatterns) {
   EXPECT_EQ(world.getSlotType(n1), oldBed);
   EXPECT_EQ(world.getSlotX(n1), sampleWorld().houses[0].furniture[3].x);
   EXPECT_EQ(world.getSlotFacing(n1), sampleWorld().houses[0].furniture[3].facing);
-  std::vector<std::pair<int32_t, int32_t>> moves{{3, n0}};
-  for (int s = n0; s < n1; ++s) moves.emplace_back(s, s + 1);
+  // The first free slot is the old house's TOWN marker's, which the upgrade drops.
+  ASSERT_EQ(sampleWorld().houses[0].furniture.back().type, type("TOWN"));
+  std::vector<std::pair<int32_t, int32_t>> moves{{3, n0 - 1}};
+  for (int s = n0 - 1; s < n1; ++s) moves.emplace_back(s, s + 1);
   EXPECT_EQ(services.movedData, moves);
   EXPECT_EQ(world.getSlotType(13), type("GARDEN_TOMATO"));
   EXPECT_EQ(world.getSlotX(13), h1.furniture[13].x);
@@ -116,6 +118,31 @@ TEST_F(SampleWorldTest, UpgradeMovesDisplacedObjectsAndKeepsPlantsAndPatterns) {
   EXPECT_TRUE(world.isHomeMaxLevel());
   EXPECT_EQ(world.getHouseUpgradeCost(), -1);
   EXPECT_FALSE(world.upgradeHome());
+}
+
+// Each level's house lists its TOWN marker; an upgrade leaves exactly the new house's,
+// whichever slots the player's purchases took.
+TEST_F(SampleWorldTest, UpgradesKeepOneTownMarkerWhereTheNewHouseHasIt) {
+  auto towns = [&] {
+    std::vector<int> slots;
+    for (int i = 0; i < ZibWorld::HOME_SLOT_COUNT; ++i)
+      if (world.getSlotType(i) == type("TOWN")) slots.push_back(i);
+    return slots;
+  };
+  for (int bought : {0, 9}) {
+    SCOPED_TRACE(bought);
+    world.resetForNewGame();
+    for (int k = 0; k < bought; ++k) ASSERT_GE(world.buyObject(type("PLANT_POTTED_POSIES_CHEAP"), 0, 0, 0), 0);
+    for (int level = 1; level <= 2; ++level) {
+      ASSERT_TRUE(world.upgradeHome());
+      const contentc::House& h = sampleWorld().houses[static_cast<size_t>(level)];
+      const int expected = static_cast<int>(h.furniture.size()) - 1;
+      ASSERT_EQ(h.furniture.back().type, type("TOWN"));
+      EXPECT_EQ(towns(), std::vector<int>{expected}) << "level " << level;
+      EXPECT_EQ(world.getSlotX(expected), h.furniture.back().x);
+      EXPECT_EQ(world.getSlotY(expected), h.furniture.back().y);
+    }
+  }
 }
 
 TEST_F(SampleWorldTest, FurnitureSetNeedsEveryFlaggedType) {

@@ -1,0 +1,258 @@
+// One game frame in the sample home as a new game loads it (the furnished rooms, the player
+// and the residents): SceneGame::update (16 ms: the simulation tick, the map objects, the
+// camera) plus its paint (the world, the HUD) on a headless GL ES 1.1 or 2.0
+// context, portrait framebuffer 320 x 568. Beside it a bare GL program draws the triangles
+// of the meshes the frame shows (untransformed positions, one colour, no texture) on the same
+// context; "ratio" is the game's frame over the bare frame. "allocs" counts heap
+// allocations per warm frame. Both frames end with glFinish.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "game/assets/ModelManager.h"
+#include "game/life/ZibState.h"
+#include "game/scenegame/SceneGame.h"
+#include "game/world/ZibWorld.h"
+#include "host/foundation/Directories.h"
+#include "host/gl/Context.h"
+#include "m3g/Group.h"
+#include "m3g/IndexBuffer.h"
+#include "m3g/Mesh.h"
+#include "m3g/VertexBuffer.h"
+#include "platform/engine/AppEngine.h"
+#include "render/GLES.h"
+#include "render/GLES1Device.h"
+#include "render/GLES2Device.h"
+#include "render/GraphicsGL.h"
+#include "render/ImageIPhone.h"
+#include "runtime/ByteArrayInputStream.h"
+#include "runtime/DataInputStream.h"
+#include "runtime/Display.h"
+#include "runtime/ReferenceCountedPointer.h"
+#include "runtime/ScreenAdapter.h"
+
+extern std::atomic<long> gLifeAllocations;
+
+namespace scenegame_bench {
+
+using midp::ReferenceCountedPointer;
+
+constexpr int kFbW = 320, kFbH = 568;
+
+class SceneBenchDisplay : public midp::Display {
+ public:
+  SceneBenchDisplay() : Display(kFbW, kFbH) {}
+  void serviceRepaints() override {}
+  void repaint(int32_t, int32_t, int32_t, int32_t) override {}
+};
+
+// The triangles of every shown mesh under a node, as float positions and index lists.
+struct BareMesh {
+  std::vector<float> positions;
+  std::vector<std::vector<uint16_t>> lists;
+};
+
+void collectMeshes(midp::Node* node, std::vector<BareMesh>& out, int64_t& triangles) {
+  if (!node || !node->isRenderingEnabled()) return;
+  if (midp::Mesh* mesh = midp::Mesh::cast(node)) {
+    midp::VertexArray* p = mesh->getVertexBuffer() ? mesh->getVertexBuffer()->getPositionsRaw(nullptr) : nullptr;
+    if (p && p->getComponentCount() == 3) {
+      BareMesh m;
+      m.positions.resize(static_cast<size_t>(p->getVertexCount()) * 3);
+      p->getFloats(0, p->getVertexCount(), m.positions.data());
+      for (int32_t s = 0; s < mesh->getSubmeshCount(); ++s) {
+        midp::IndexBuffer* ib = mesh->getIndexBuffer(s);
+        if (!ib) continue;
+        // Index buffers hold triangle lists (strips are converted when made).
+        const auto& indices = ib->getIndexArray();
+        m.lists.emplace_back(indices.getData(), indices.getData() + indices.length);
+        triangles += indices.length / 3;
+      }
+      out.push_back(std::move(m));
+    }
+  }
+  if (midp::Group* group = midp::Group::cast(node))
+    for (int32_t i = 0; i < group->getChildCount(); ++i) collectMeshes(group->getChild(i), out, triangles);
+}
+
+struct BareGL {
+  GLuint program = 0;
+  GLint matrix = -1;
+
+  void build(int version) {
+    if (version != 2) return;
+    const auto& gl = host::gl::api();
+    const char* vs =
+        "uniform highp mat4 m;\nattribute highp vec3 p;\nvoid main() { gl_Position = m * vec4(p, 1.0); }\n";
+    const char* fs = "precision mediump float;\nvoid main() { gl_FragColor = vec4(0.8, 0.5, 0.2, 1.0); }\n";
+    const GLuint v = gl.glCreateShader(GL_VERTEX_SHADER), f = gl.glCreateShader(GL_FRAGMENT_SHADER);
+    gl.glShaderSource(v, 1, &vs, nullptr);
+    gl.glShaderSource(f, 1, &fs, nullptr);
+    gl.glCompileShader(v);
+    gl.glCompileShader(f);
+    program = gl.glCreateProgram();
+    gl.glAttachShader(program, v);
+    gl.glAttachShader(program, f);
+    gl.glBindAttribLocation(program, 0, "p");
+    gl.glLinkProgram(program);
+    gl.glDeleteShader(v);
+    gl.glDeleteShader(f);
+    matrix = gl.glGetUniformLocation(program, "m");
+  }
+
+  void draw(int version, GLES* device, const std::vector<BareMesh>& meshes) {
+    const auto& gl = host::gl::api();
+    // Model units are about tile sized: a scale that keeps most of them in clip space.
+    const float m[16] = {0.01f, 0, 0, 0, 0, 0.01f, 0, 0, 0, 0, 0.001f, 0, 0, 0, 0, 1};
+    gl.glClearColor(0, 0, 0, 1);
+    gl.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (version == 2) {
+      auto* gles2 = static_cast<GLES2*>(device);
+      gles2->useProgram(program);
+      gles2->uniformMatrix4fv(matrix, 1, GL_FALSE, m);
+      gles2->enableVertexAttribArray(0);
+    } else {
+      auto* gles1 = static_cast<GLES1*>(device);
+      gles1->matrixMode(GL_PROJECTION);
+      gl.glLoadIdentity();
+      gles1->matrixMode(GL_MODELVIEW);
+      gl.glLoadMatrixf(m);
+      device->disable(GL_TEXTURE_2D);
+      device->disableClientState(GL_COLOR_ARRAY);
+      device->disableClientState(GL_NORMAL_ARRAY);
+      device->disableClientState(GL_TEXTURE_COORD_ARRAY);
+      device->enableClientState(GL_VERTEX_ARRAY);
+      gl.glColor4f(0.8f, 0.5f, 0.2f, 1.0f);
+    }
+    for (const BareMesh& mesh : meshes) {
+      if (version == 2)
+        gl.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 0, mesh.positions.data());
+      else
+        gl.glVertexPointer(3, GL_FLOAT, 0, mesh.positions.data());
+      for (const auto& list : mesh.lists)
+        gl.glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(list.size()), GL_UNSIGNED_SHORT, list.data());
+    }
+    gl.glFinish();
+  }
+};
+
+std::vector<uint8_t> fileBytes(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void sceneGameFrame(benchmark::State& st, int version) {
+  std::vector<uint8_t> data = fileBytes(ZIBS_SCENEGAME_GAMEDATA_FILE);
+  if (data.empty()) {
+    st.SkipWithError("the sample bundle is not built");
+    return;
+  }
+  auto context = host::gl::Context::create(version);
+  if (!context) {
+    st.SkipWithError("no headless GL context");
+    return;
+  }
+  context->setLayer({kFbW, kFbH, host::gl::ColorFormat::RGBA8});
+  if (!context->makeCurrent() || !context->makeLayerFramebuffer(true)) {
+    st.SkipWithError("no headless GL context");
+    return;
+  }
+  const std::filesystem::path home =
+      std::filesystem::temp_directory_path() / ("zibs-bench-scenegame-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(home);
+  const host::DirectoryRoots previousRoots = host::directoryRoots();
+  host::setDirectoryRoots({ZIBS_SCENEGAME_BUNDLE, home.string()});
+  midp::ScreenAdapter::setViewportCache(0, 0, 0, 0);
+  std::unique_ptr<GLES> device(version == 1 ? static_cast<GLES*>(GLES1Device::create())
+                                            : static_cast<GLES*>(GLES2Device::create()));
+  midp::registerTextureDeleteDevice(device.get());
+  midp::ScreenAdapter::setMainScreen(1.0f, 0);
+  midp::ScreenAdapter::create(kFbW, kFbH);
+  {
+    ReferenceCountedPointer<SceneBenchDisplay> display(new SceneBenchDisplay());
+    ReferenceCountedPointer<midp::GraphicsGL> graphics(midp::GraphicsGL::create(display.get(), device.get(), version));
+    AppEngine app;
+    app.setRandomSeed(7);
+    ZibWorld world(&app);
+    ReferenceCountedPointer<midp::DataInputStream> in(new midp::DataInputStream(
+        new midp::ByteArrayInputStream(data.data(), static_cast<int32_t>(data.size()))));
+    ZibState sim(&app, &world, in.get());
+    midp::ModelManager::getInstance()->setGameSources(&sim, &world);
+    world.resetForNewGame();
+    app.setTutorialDone(true);
+    SceneGame* game = sim.isLoaded() && app.performSceneChange(2, -1) ? app.getSceneGame() : nullptr;
+    if (game) {
+      game->setSimulation(&sim);
+      for (int32_t i = 0; i < 3000 && !game->isLoaded(); ++i) {
+        game->update(16);
+        app.advanceFade(16);
+        game->paint(graphics.get());
+      }
+    }
+    if (!game || !game->isLoaded()) {
+      st.SkipWithError("the game scene did not load");
+    } else {
+      // The scene's own paint: the engine's adds the fade only while its loop runs.
+      auto frame = [&] {
+        game->update(16);
+        app.advanceFade(16);
+        game->paint(graphics.get());
+        host::gl::api().glFinish();
+      };
+      for (int32_t i = 0; i < 300; ++i) frame();  // warm: the fade over, the persons about
+      std::vector<BareMesh> meshes;
+      int64_t triangles = 0;
+      collectMeshes(world.getWorld(), meshes, triangles);
+      BareGL bare;
+      bare.build(version);
+      bare.draw(version, device.get(), meshes);
+      frame();
+      double gameSeconds = 0, bareSeconds = 0;
+      const long allocsBefore = gLifeAllocations.load();
+      for (auto _ : st) {
+        const auto start = std::chrono::steady_clock::now();
+        frame();
+        gameSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        st.PauseTiming();
+        const long allocsAfter = gLifeAllocations.load();
+        const auto bareStart = std::chrono::steady_clock::now();
+        bare.draw(version, device.get(), meshes);
+        bareSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - bareStart).count();
+        gLifeAllocations.store(allocsAfter);
+        st.ResumeTiming();
+      }
+      const double iterations = st.iterations() > 0 ? static_cast<double>(st.iterations()) : 1.0;
+      st.counters["objects"] = game->getMapObjects()->size();
+      st.counters["triangles"] = static_cast<double>(triangles);
+      st.counters["allocs"] = static_cast<double>(gLifeAllocations.load() - allocsBefore) / iterations;
+      st.counters["bare_us"] = bareSeconds / iterations * 1e6;
+      st.counters["ratio"] = bareSeconds > 0 ? gameSeconds / bareSeconds : 0;
+      if (bare.program) host::gl::api().glDeleteProgram(bare.program);
+      app.performSceneChange(1, -1);
+    }
+    midp::ModelManager::getInstance()->releaseResources();
+    midp::ModelManager::getInstance()->setGameSources(nullptr, nullptr);
+    graphics = nullptr;
+  }
+  midp::FlushTextureDeletes();
+  midp::registerTextureDeleteDevice(nullptr);
+  device.reset();
+  host::gl::Context::clearCurrent();
+  host::setDirectoryRoots(previousRoots);
+  std::filesystem::remove_all(home);
+}
+
+void BM_SceneGameFrameES1(benchmark::State& st) { sceneGameFrame(st, 1); }
+void BM_SceneGameFrameES2(benchmark::State& st) { sceneGameFrame(st, 2); }
+BENCHMARK(BM_SceneGameFrameES1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SceneGameFrameES2)->Unit(benchmark::kMillisecond);
+
+}  // namespace scenegame_bench
