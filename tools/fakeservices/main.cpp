@@ -6,7 +6,8 @@
 // store's replies from
 // DIR/services.json ("@SERVER@" becomes this server's base URL) and the descriptor packs
 // DIR/packs/<sell id>.zip under /packs/ (with their addresses from getDownloadItemUrl), and the social services of SocialRoutes.h under
-// /graph and /contacts, and the more-games gallery of GalleryRoutes.h. Other paths answer 404.
+// /graph and /contacts, the friend list, avatars and avatar galleries of FriendRoutes.h, and
+// the more-games gallery of GalleryRoutes.h. Other paths answer 404.
 //
 // --port-file FILE  writes "http://127.0.0.1:PORT" to FILE once the server listens
 // --log FILE        on exit, appends the path of every request (answered or not), one a
@@ -31,6 +32,7 @@
 #include <set>
 #include <string>
 
+#include "fakeservices/FriendRoutes.h"
 #include "fakeservices/OverlayRoutes.h"
 #include "fakeservices/SocialRoutes.h"
 #include "fakeservices/CoreReplyRoutes.h"
@@ -193,6 +195,7 @@ int main(int argc, char** argv) {
   });
   fakeservices::addSocialRoutes(server);
   fakeservices::addOverlayRoutes(server);
+  fakeservices::addFriendRoutes(server);
   fakeservices::addGalleryRoutes(server);
 
   if (!portFile.empty() && !host::writeFileReplacing(portFile, base)) {
