@@ -56,6 +56,7 @@ void PhotoPickerImpl::hide() {
 void PhotoPickerImpl::imagePickerDidFinishPicking(host::uikit::ImagePickerController&,
                                                   std::shared_ptr<host::cg::Image> original) {
   if (original) {
+    ZLOG_INFO("photo picker: picked a %d x %d picture", original->width(), original->height());
     midp::ReferenceCountedPointer<midp::Image> copy(new midp::ImageIPhone(*original));
     m_manager->setPickedImage(copy.get());
   } else {

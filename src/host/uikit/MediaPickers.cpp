@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <numbers>
 
 #include "host/foundation/Directories.h"
 #include "host/foundation/Log.h"
 #include "host/graphics2d/ImageFiles.h"
+#include "host/uikit/Application.h"
 #include "host/uikit/Button.h"
 #include "host/uikit/Label.h"
 
@@ -66,6 +68,16 @@ void MediaPickerBase::viewWillAppear(bool) {
   // Laid out for the frame the presentation gave.
   const std::shared_ptr<View>& panel = view();
   for (const auto& v : std::vector<std::shared_ptr<View>>(panel->subviews())) v->removeFromSuperview();
+  // Upright in the interface's orientation: turned with it over the portrait window.
+  if (const View* window = panel->superview()) {
+    const Rect w = window->bounds();
+    Application* app = Application::shared();
+    const int orientation = app ? app->statusBarOrientation() : 1;
+    const int turns = orientation == 3 ? 1 : orientation == 2 ? 2 : orientation == 4 ? 3 : 0;
+    panel->setFrame({0, 0, turns % 2 ? w.height : w.width, turns % 2 ? w.width : w.height});
+    panel->setCenter({w.x + w.width / 2, w.y + w.height / 2});
+    panel->setRotation(turns * std::numbers::pi / 2);
+  }
   const Rect b = panel->bounds();
   auto bar = std::make_shared<View>(Rect{0, 0, b.width, kBarHeight});
   bar->setBackgroundColor(0xFFF2F2F4);
