@@ -158,7 +158,22 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "fakeservices: services.json is not an object\n");
     return 1;
   }
-  for (const auto& [path, body] : services.items()) serve(path, jsonReply(body));
+  // The catalogue's item sizes follow the packs served: a pack replaced by a content pack
+  // of another size is announced with its own.
+  nlohmann::json served = services;
+  const std::filesystem::path packFolder = std::filesystem::path(catalogue) / "packs";
+  if (served.contains("/product/api/core/getAvailableItems")) {
+    auto& items = served["/product/api/core/getAvailableItems"];
+    if (items.is_object() && items.contains("productData") && items["productData"].is_array())
+      for (auto& item : items["productData"]) {
+        if (!item.is_object() || !item.contains("sellId") || !item["sellId"].is_number_integer()) continue;
+        std::error_code sizeError;
+        const auto size =
+            std::filesystem::file_size(packFolder / (std::to_string(item["sellId"].get<long long>()) + ".zip"), sizeError);
+        if (!sizeError) item["size"] = size;
+      }
+  }
+  for (const auto& [path, body] : served.items()) serve(path, jsonReply(body));
   std::error_code ec;
   for (const auto& entry :
        std::filesystem::directory_iterator(std::filesystem::path(catalogue) / "packs", ec)) {
