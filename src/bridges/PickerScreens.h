@@ -16,7 +16,8 @@ class PhotoPickerImpl : public host::uikit::ImagePickerController, public host::
   // Presents the picker (status bar portrait, hidden) / takes it down (landscape right).
   void show();
   void hide();
-  void imagePickerDidFinishPicking(host::uikit::ImagePickerController&, std::shared_ptr<host::cg::Image> original) override;
+  void imagePickerDidFinishPicking(host::uikit::ImagePickerController&,
+                                   std::shared_ptr<host::cg::Image> original) override;
   void imagePickerDidCancel(host::uikit::ImagePickerController&) override;
   int shows = 0, hides = 0;
 
@@ -30,7 +31,8 @@ class MediaPickerImpl : public host::uikit::MusicPickerDelegate {
   // A fresh music picker over the key window; the system player becomes the player.
   void show();
   void hide();
-  void mediaPickerDidPickItems(host::uikit::MusicPickerController&, const std::vector<host::uikit::MediaItem>& items) override;
+  void mediaPickerDidPickItems(host::uikit::MusicPickerController&,
+                               const std::vector<host::uikit::MediaItem>& items) override;
   void mediaPickerDidCancel(host::uikit::MusicPickerController&) override;
   const std::shared_ptr<host::uikit::MusicPickerController>& opPicker() const { return picker_; }
   host::uikit::MusicPlayer* opPlayer() const { return player_; }

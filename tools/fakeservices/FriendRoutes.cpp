@@ -72,12 +72,14 @@ void addFriendRoutes(testsupport::FakeServer& server, const FriendFixture& fixtu
   server.reply("/avatar/user/" + fixture.accountId + "/avatars",
                IdentityXml("<response><users>" + AvatarXml(fixture.accountId, 70) + "</users></response>"));
   server.reply("/avatar/galleries/frontend",
-               IdentityXml("<response><gallerys><gallery><galleryId>31</galleryId><galleryName>gallery.name.korvamobile</galleryName>"
+               IdentityXml("<response><gallerys><gallery><galleryId>31</"
+                           "galleryId><galleryName>gallery.name.korvamobile</galleryName>"
                            "</gallery></gallerys></response>"));
-  server.reply("/avatar/gallery/31/avatars",
-               IdentityXml("<response><avatars><avatar><avatarId>72</avatarId><link>http://127.0.0.1/72.png</link>"
-                           "</avatar><avatar><avatarId>73</avatarId><link>http://127.0.0.1/73.png</link></avatar>"
-                           "</avatars></response>"));
+  server.reply(
+      "/avatar/gallery/31/avatars",
+      IdentityXml("<response><avatars><avatar><avatarId>72</avatarId><link>http://127.0.0.1/72.png</link>"
+                  "</avatar><avatar><avatarId>73</avatarId><link>http://127.0.0.1/73.png</link></avatar>"
+                  "</avatars></response>"));
 }
 
 }  // namespace fakeservices

@@ -51,7 +51,8 @@ void MusicPlayer::setQueue(std::vector<MediaItem> items) {
 
 void MusicPlayer::play() {
   playing_ = !queue_.empty();
-  if (playing_) ZLOG_INFO("music player: playing \"%s\" (%zu in the queue)", queue_[0].title.c_str(), queue_.size());
+  if (playing_)
+    ZLOG_INFO("music player: playing \"%s\" (%zu in the queue)", queue_[0].title.c_str(), queue_.size());
 }
 
 void MusicPlayer::stop() { playing_ = false; }

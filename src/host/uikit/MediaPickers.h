@@ -63,7 +63,8 @@ class ImagePickerDelegate {
  public:
   virtual ~ImagePickerDelegate() = default;
   // The original picture, or null when the pick held none.
-  virtual void imagePickerDidFinishPicking(ImagePickerController& picker, std::shared_ptr<cg::Image> original) = 0;
+  virtual void imagePickerDidFinishPicking(ImagePickerController& picker,
+                                           std::shared_ptr<cg::Image> original) = 0;
   virtual void imagePickerDidCancel(ImagePickerController& picker) = 0;
 };
 
@@ -93,13 +94,14 @@ class MusicPickerController;
 class MusicPickerDelegate {
  public:
   virtual ~MusicPickerDelegate() = default;
-  virtual void mediaPickerDidPickItems(MusicPickerController& picker, const std::vector<MediaItem>& items) = 0;
+  virtual void mediaPickerDidPickItems(MusicPickerController& picker,
+                                       const std::vector<MediaItem>& items) = 0;
   virtual void mediaPickerDidCancel(MusicPickerController& picker) = 0;
 };
 
 class MusicPickerController : public MediaPickerBase {
  public:
-  MusicPickerController();  // lists "<home>/Music"
+  MusicPickerController();                                                   // lists "<home>/Music"
   void setDelegate(MusicPickerDelegate* delegate) { delegate_ = delegate; }  // not owned
   const std::vector<MediaItem>& songs() const { return songs_; }
   bool pick(size_t index) override;
