@@ -21,7 +21,10 @@ set(ZIBS_STORE_CATALOGUE_DIR ${ZIBS_STORE_CATALOGUE_DIR} PARENT_SCOPE)
 add_custom_command(
   OUTPUT ${ZIBS_STORE_CATALOGUE_DIR}/services.json ${ZIBS_STORE_CATALOGUE_DIR}/state.json
   COMMAND storec --catalogue ${CMAKE_CURRENT_SOURCE_DIR}/store/catalogue.json ${ZIBS_STORE_CATALOGUE_DIR}
-  DEPENDS storec ${CMAKE_CURRENT_SOURCE_DIR}/store/catalogue.json
+  # The garden lamp (2003) is served as a real content pack, so a purchase ends installed.
+  COMMAND packc --pack ${CMAKE_CURRENT_SOURCE_DIR}/packs/lamp --out ${ZIBS_STORE_CATALOGUE_DIR}/packs/2003.zip
+  DEPENDS storec packc ${CMAKE_CURRENT_SOURCE_DIR}/store/catalogue.json ${CMAKE_CURRENT_SOURCE_DIR}/packs/lamp/pack.json
+    ${CMAKE_CURRENT_SOURCE_DIR}/models/quad.json
   COMMENT "Sample store catalogue"
   VERBATIM)
 list(APPEND ZIBS_BUNDLE_OUTPUTS ${ZIBS_STORE_CATALOGUE_DIR}/services.json ${ZIBS_STORE_CATALOGUE_DIR}/state.json)

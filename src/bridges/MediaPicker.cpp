@@ -1,5 +1,7 @@
 #include "bridges/MediaPicker.h"
 
+#include "bridges/PickerScreens.h"
+#include "host/device/Device.h"
 #include "host/foundation/RunLoop.h"
 #include "platform/RuntimeIPhone.h"
 #include "runtime/Display.h"
@@ -12,6 +14,14 @@ MediaPicker::MediaPicker() {
 MediaPicker::~MediaPicker() {
   delete companion;
   companion = nullptr;
+}
+
+bool MediaPicker::isSupported() { return host::deviceConfig().musicPlayer; }
+
+void MediaPicker::setSupportedForTesting(bool on) {
+  host::DeviceConfig config = host::deviceConfig();
+  config.musicPlayer = on;
+  host::setDeviceConfig(config);
 }
 
 midp::Class* MediaPicker::getClass() { return new midp::NamedClass("MediaPicker"); }

@@ -12,22 +12,7 @@ namespace midp {
 class Display;
 }
 
-class MediaPicker;
-
-// The main-thread side; the host's picker screen is brought up and down here.
-class MediaPickerImpl {
- public:
-  explicit MediaPickerImpl(MediaPicker* manager) : m_manager(manager) {}
-  void show() { ++shows; }
-  void hide() { ++hides; }
-  int shows = 0, hides = 0;
-
- private:
-  MediaPicker* m_manager;
-
- public:
-  MediaPicker* manager() const { return m_manager; }
-};
+class MediaPickerImpl;  // bridges/PickerScreens.h
 
 class MediaPicker : public midp::Displayable {
  public:
@@ -37,9 +22,11 @@ class MediaPicker : public midp::Displayable {
   MediaPicker& operator=(const MediaPicker&) = delete;
   midp::Class* getClass() override;
 
-  // Whether the platform has a music player (a device setting; absent by default).
-  static bool isSupported() { return supported; }
-  static void setSupportedForTesting(bool on) { supported = on; }
+  // Whether the platform has a music player: the device setting "musicPlayer", absent by
+  // default.
+  static bool isSupported();
+  // Sets that device setting.
+  static void setSupportedForTesting(bool on);
 
   // Keeps the Display's current screen and becomes current (null display: shown alone).
   void show(midp::Display* display = nullptr);
@@ -49,12 +36,11 @@ class MediaPicker : public midp::Displayable {
   bool isPlaying() const { return shown; }
   void showNotify() override;
   void hideNotify() override;
-  const MediaPickerImpl& companionForTesting() const { return *companion; }
+  MediaPickerImpl& companionForTesting() const { return *companion; }
 
  private:
   MediaPickerImpl* companion = nullptr;
   midp::Display* display = nullptr;
   midp::ReferenceCountedPointer<midp::Displayable> previous;
   bool shown = false;
-  static inline bool supported = false;
 };

@@ -3,15 +3,20 @@
 // the core's reply files and a default avatar gallery.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <memory>
+#include <thread>
 
 #include "App/CoreController.h"
 #include "App/CoreEvents.h"
 #include "App/ServiceFunctions.h"
 #include "DataManagerOnServerFixture.h"
 #include "KORVAUI/KORVA_DataManager.h"
+#include "KORVAUI/KORVA_NewsFeed.h"
 #include "OnlineTestSupport.h"
 #include "fakeservices/CoreReplyRoutes.h"
+#include "fakeservices/FriendRoutes.h"
 #include "fakeservices/OverlayRoutes.h"
 #include "host/foundation/NotificationCenter.h"
 #include "online/social/IdentityModule.h"
@@ -26,6 +31,7 @@ class DataManagerBatchesOnServer : public korvatest::DataManagerOnServerFixture 
     DataManagerOnServerFixture::SetUp();
     fakeservices::addOverlayRoutes(server, "1001");
     ASSERT_TRUE(fakeservices::AddCoreReplyRoutes(server, ZIBS_APP_REPLIES_DIR));
+    fakeservices::addFriendRoutes(server);
     server.reply("/avatar/galleries/frontend", SignInServices::defaultGalleryList());
     server.reply(
         "/avatar/gallery/31/avatars",
@@ -33,7 +39,23 @@ class DataManagerBatchesOnServer : public korvatest::DataManagerOnServerFixture 
                                     "<link>http://127.0.0.1/72.png</link></avatar></avatars></response>"));
     server.reply("/friends/user/1001/visibility/friend/1009",
                  SignInServices::identityXml("<visibility><result>true</result></visibility>"));
-    startSignedIn({"user", "friends", "avatars", "drm", "m2u", "product"});
+    startSignedIn({"user", "friends", "avatars", "drm", "m2u", "product", "torrik"});
+  }
+  // Runs the loop in short virtual steps paced by real time, so the server's answers are
+  // taken as they come rather than after a jump of the virtual clock.
+  bool awaitPaced(const std::function<bool()>& done, int realMs) {
+    for (int waited = 0; waited < realMs; waited += 5) {
+      loop().runFor(std::chrono::milliseconds(5));
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+  }
+  int requestFor(int errorEvent) const {
+    int newest = -1;
+    for (const auto& [id, event] : KORVA_DataManager::getSharedInstance().requestIdCallbacks)
+      if (event == std::to_string(errorEvent)) newest = std::max(newest, std::stoi(id));
+    return newest;
   }
   std::vector<int> registered() const {
     std::vector<int> ids;
@@ -77,6 +99,66 @@ TEST_F(DataManagerBatchesOnServer, TheProfileBatchAsksSevenThingsOfTheUserAndTwo
   // The server's gallery reached the data manager with the signed-in user's batch.
   EXPECT_GE(server.requestCount("/avatar/gallery/31/avatars"), 1u);
   EXPECT_EQ(server.requestCount("/user/api/core/getUserProfile"), 2u);
+}
+
+// One friend list from the server answers both batches waiting for it, each posting its
+// own notification with the friends split by the app-user check.
+TEST_F(DataManagerBatchesOnServer, TheFirstFriendListAnswersTheInvitesBatchAndMyFriends) {
+  dm().fetchNewsInvitesBatch(false);
+  dm().fetchMyFriends();
+  ASSERT_TRUE(await([&] {
+    return count("DM_NEWS_INVITES_DATA_RETRIEVED") > 0 && count("DM_MY_FRIENDS_DATA_RETRIEVED") > 0;
+  }));
+  advanceMs(1000);
+  EXPECT_EQ(count("DM_NEWS_INVITES_DATA_RETRIEVED"), 1u);
+  EXPECT_EQ(count("DM_MY_FRIENDS_DATA_RETRIEVED"), 1u);
+  for (const auto& n : posted) {
+    SCOPED_TRACE(n.name);
+    const auto* lists = n.objectFor<KORVA_DataDictionary>("fetchMyFriends");
+    ASSERT_TRUE(lists);
+    const auto& has = std::any_cast<const std::vector<SocialUser>&>(lists->at("resultHas"));
+    const auto& dont = std::any_cast<const std::vector<SocialUser>&>(lists->at("resultDontHave"));
+    ASSERT_EQ(has.size(), 1u);
+    EXPECT_EQ(has[0].username, "ada");
+    ASSERT_EQ(dont.size(), 1u);
+    EXPECT_EQ(dont[0].username, "bo");
+  }
+  EXPECT_TRUE(posted[0].hasObject("fetchReceivedInvites"));
+  EXPECT_GE(server.requestCount("/friends/user/1001/globalgroup/friendIds"), 1u);
+  EXPECT_GE(server.requestCount("/drm/api/core/isAppUser"), 1u);
+  ASSERT_TRUE(await([&] { return dm().mCalls.empty(); }));
+}
+
+// The news batch posts once, when the feed page and the owned games are both in. The core
+// sends one request at a time, so the batch's own games request (asked before the feed
+// page's friend list) is answered first; the reverse order is the unit test's.
+TEST_F(DataManagerBatchesOnServer, TheNewsBatchWaitsForTheFeedPageAfterTheOwnedGamesAndPostsOnce) {
+  dm().fetchNewsUpdatesBatch();
+  auto callDone = [&](const std::string& name) {
+    for (const auto& call : dm().mCalls)
+      if (call->mFunctionName == name) return call->mIsComplete;
+    return false;
+  };
+  ASSERT_TRUE(awaitPaced(
+      [&] { return callDone("fetchOwnedGames") || count("DM_NEWS_UPDATES_DATA_RETRIEVED") > 0; }, 5000));
+  EXPECT_FALSE(callDone("fetchNewsUpdates"));
+  EXPECT_EQ(count("DM_NEWS_UPDATES_DATA_RETRIEVED"), 0u);
+  ASSERT_TRUE(awaitPaced([&] { return count("DM_NEWS_UPDATES_DATA_RETRIEVED") > 0; }, 5000));
+  advanceMs(1000);
+  EXPECT_EQ(count("DM_NEWS_UPDATES_DATA_RETRIEVED"), 1u);
+  for (const auto& n : posted)
+    if (n.name == "DM_NEWS_UPDATES_DATA_RETRIEVED") {
+      EXPECT_TRUE(n.hasObject("fetchOwnedGames"));
+      const auto* feed = n.objectFor<KORVA_NewsFeedList>("fetchNewsUpdates");
+      ASSERT_TRUE(feed);
+      EXPECT_FALSE(feed->empty());
+    }
+  // The feed page was asked for the friends the server's friend list named.
+  bool ownersAsked = false;
+  for (const auto& r : server.requests())
+    ownersAsked = ownersAsked || (r.path == "/m2u/api/core/getUserFeedsForAllGames" &&
+                                  r.target.find("owners=101,303") != std::string::npos);
+  EXPECT_TRUE(ownersAsked);
 }
 
 // Cancelling spares the outstanding logout: its request still runs to its end on the

@@ -8,7 +8,9 @@
 #include "App/LogServer.h"
 #include "BridgesTestSupport.h"
 #include "bridges/SpywareEventTracker.h"
+#include "game/assets/LocalizationManager.h"
 #include "game/life/ZibState.h"
+#include "game/scenegame/SceneGame.h"
 #include "platform/engine/AppEngine.h"
 #include "runtime/String.h"
 
@@ -184,4 +186,67 @@ TEST_F(TrackerTest, CareerPlayTimeAndSessionEvents) {
                                                       "256:CRIMINAL", "256:NONE", "229:Ann,0", "231:Ann",
                                                       "230:65", "255:Ann,repair", "230:65", "442:Ann,0"}));
   EXPECT_EQ(records[7].key1, QZSpywareManager::KEY_SECONDS);
+}
+
+namespace {
+// A game scene that stays idle: only its map kind matters to the tracker.
+class IdleGameScene : public SceneGame {
+ public:
+  using SceneGame::SceneGame;
+  void start(int32_t) override {}
+  void end(int32_t, int32_t) override {}
+};
+}  // namespace
+
+TEST_F(TrackerTest, LocationsAreSentOnEnteringAndLeavingByMapKind) {
+  startEngine();
+  engine->setSceneFactory([](AppEngine* app, int32_t) -> Scene* { return new IdleGameScene(app); });
+  ASSERT_TRUE(engine->performSceneChange(2, 0));
+  SceneGame* scene = engine->getSceneGame();
+  ASSERT_NE(scene, nullptr);
+  const std::string house = SpywareEventTracker::tableName(Table::Houses, 1);
+  const struct {
+    const char* name;
+    int32_t mapKind, outdoor, house;
+    std::vector<std::string> expected;  // entered, then left
+  } cases[] = {
+      {"town", SceneGame::MAP_TOWN, -1, 0, {"253:TOWNMAP", "254:TOWNMAP"}},
+      {"lakeside", SceneGame::MAP_ZOOM, 4, 0, {"253:LAKESIDE", "254:LAKESIDE"}},
+      {"streetside", SceneGame::MAP_ZOOM, 183, 0, {"253:STREETSIDE", "254:STREETSIDE"}},
+      {"another outdoor place", SceneGame::MAP_ZOOM, 7, 0, {}},
+      {"house 1", SceneGame::MAP_HOUSE, -1, 1, {"253:" + house, "254:" + house}},
+      {"a house outside the table", SceneGame::MAP_HOUSE, -1, 999, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetLoggedServerEventsForTesting();
+    scene->setMapKind(c.mapKind);
+    engine->setCurrentHouse(c.house);
+    if (c.outdoor >= 0) engine->setOutdoorLocation(c.outdoor);
+    tracker()->trackLocationEntered();
+    tracker()->trackLocationLeft();
+    tracker()->trackLocationLeft();  // nothing entered any more
+    EXPECT_EQ(lines(sent({253, 254})), c.expected);
+    EXPECT_EQ(tracker()->getLocationKind(), -1);
+  }
+}
+
+TEST_F(TrackerTest, TheLanguageIsSentAsItsShortCode) {
+  for (const char* folder : {"en.lproj", "fr_FR.lproj", "es_ES.lproj", "zh_CN.lproj", "de.lproj"})
+    std::filesystem::create_directories(bundle / folder);
+  midp::LocalizationManager::resetInstance();
+  const struct {
+    const char* language;
+    const char* sent;
+  } cases[] = {{"fr_FR", "fr"}, {"es_ES", "es"}, {"zh_CN", "zh"}, {"de", "de"}, {"en", "en"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    ResetLoggedServerEventsForTesting();
+    ReferenceCountedPointer<midp::String> code(midp::String::fromUtf8(c.language));
+    midp::LocalizationManager::getInstance()->setCurrentLanguage(code.get());
+    tracker()->trackLanguageChanged();
+    EXPECT_EQ(lines(sent({SpywareEventTracker::EVENT_LANGUAGE})), std::vector<std::string>{std::string("225:") + c.sent});
+  }
+  EXPECT_EQ(tracker()->getLanguageChangeCount(), 5);
+  midp::LocalizationManager::resetInstance();
 }

@@ -6,7 +6,8 @@
 // store's replies from
 // DIR/services.json ("@SERVER@" becomes this server's base URL) and the descriptor packs
 // DIR/packs/<sell id>.zip under /packs/ (with their addresses from getDownloadItemUrl), and the social services of SocialRoutes.h under
-// /graph and /contacts, and the more-games gallery of GalleryRoutes.h. Other paths answer 404.
+// /graph and /contacts, the friend list, avatars and avatar galleries of FriendRoutes.h, and
+// the more-games gallery of GalleryRoutes.h. Other paths answer 404.
 //
 // --port-file FILE  writes "http://127.0.0.1:PORT" to FILE once the server listens
 // --log FILE        on exit, appends the path of every request (answered or not), one a
@@ -31,6 +32,7 @@
 #include <set>
 #include <string>
 
+#include "fakeservices/FriendRoutes.h"
 #include "fakeservices/OverlayRoutes.h"
 #include "fakeservices/SocialRoutes.h"
 #include "fakeservices/CoreReplyRoutes.h"
@@ -156,7 +158,22 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "fakeservices: services.json is not an object\n");
     return 1;
   }
-  for (const auto& [path, body] : services.items()) serve(path, jsonReply(body));
+  // The catalogue's item sizes follow the packs served: a pack replaced by a content pack
+  // of another size is announced with its own.
+  nlohmann::json served = services;
+  const std::filesystem::path packFolder = std::filesystem::path(catalogue) / "packs";
+  if (served.contains("/product/api/core/getAvailableItems")) {
+    auto& items = served["/product/api/core/getAvailableItems"];
+    if (items.is_object() && items.contains("productData") && items["productData"].is_array())
+      for (auto& item : items["productData"]) {
+        if (!item.is_object() || !item.contains("sellId") || !item["sellId"].is_number_integer()) continue;
+        std::error_code sizeError;
+        const auto size =
+            std::filesystem::file_size(packFolder / (std::to_string(item["sellId"].get<long long>()) + ".zip"), sizeError);
+        if (!sizeError) item["size"] = size;
+      }
+  }
+  for (const auto& [path, body] : served.items()) serve(path, jsonReply(body));
   std::error_code ec;
   for (const auto& entry :
        std::filesystem::directory_iterator(std::filesystem::path(catalogue) / "packs", ec)) {
@@ -193,6 +210,7 @@ int main(int argc, char** argv) {
   });
   fakeservices::addSocialRoutes(server);
   fakeservices::addOverlayRoutes(server);
+  fakeservices::addFriendRoutes(server);
   fakeservices::addGalleryRoutes(server);
 
   if (!portFile.empty() && !host::writeFileReplacing(portFile, base)) {

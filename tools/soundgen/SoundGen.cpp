@@ -2,7 +2,10 @@
 
 #include <sndfile.h>
 
+#include "texgen/TexGen.h"
+
 #include <cmath>
+#include <filesystem>
 
 namespace soundgen {
 
@@ -102,6 +105,48 @@ std::vector<NamedTone> standardSet() {
 bool writeStandardSet(const std::string& folder, std::string* error) {
   for (const NamedTone& t : standardSet())
     if (!writeTone(folder + "/" + t.name, t.tone, error)) return false;
+  return true;
+}
+
+bool writeHomeMedia(const std::string& home, std::string* error) {
+  auto fail = [error](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
+  std::error_code ec;
+  const std::filesystem::path music = std::filesystem::path(home) / "Music";
+  const std::filesystem::path pictures = std::filesystem::path(home) / "Pictures";
+  std::filesystem::create_directories(music, ec);
+  std::filesystem::create_directories(pictures, ec);
+  if (ec) return fail("cannot make " + music.string() + " or " + pictures.string());
+  auto place = [&](const std::filesystem::path& tmp, const std::filesystem::path& to) {
+    std::filesystem::rename(tmp, to, ec);
+    if (ec) std::filesystem::remove(tmp, ec);
+    return !ec;
+  };
+  const struct {
+    const char* name;
+    double frequency;
+  } songs[] = {{"Garden Party", 523.25}, {"Morning Walk", 392.0}, {"Night Drive", 220.0}};
+  for (const auto& song : songs) {
+    Tone tone;
+    tone.frames = 22050;  // a second
+    tone.frequency = song.frequency;
+    const std::filesystem::path to = music / (std::string(song.name) + ".wav");
+    const std::filesystem::path tmp = to.string() + ".tmp";
+    if (!writeTone(tmp.string(), tone, error)) return false;
+    if (!place(tmp, to)) return fail("cannot write " + to.string());
+  }
+  const struct {
+    const char* name;
+    const char* sample;
+  } photos[] = {{"beach", "gradient"}, {"garden", "radial"}, {"tiles", "checkerboard"}};
+  for (const auto& photo : photos) {
+    const std::filesystem::path to = pictures / (std::string(photo.name) + ".png");
+    const std::filesystem::path tmp = to.string() + ".tmp";
+    if (!texgen::writePng(texgen::sample(photo.sample, 128), tmp.string()) || !place(tmp, to))
+      return fail("cannot write " + to.string());
+  }
   return true;
 }
 

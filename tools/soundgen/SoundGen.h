@@ -33,4 +33,9 @@ std::vector<NamedTone> standardSet();
 // Writes the standard set into the folder (which must exist).
 bool writeStandardSet(const std::string& folder, std::string* error = nullptr);
 
+// A test home's media library: "Music" with three short tunes ("Garden Party.wav",
+// "Morning Walk.wav", "Night Drive.wav") and "Pictures" with three 128 x 128 photos
+// ("beach.png", "garden.png", "tiles.png"), each file written by temp file and rename.
+bool writeHomeMedia(const std::string& home, std::string* error = nullptr);
+
 }  // namespace soundgen

@@ -1,5 +1,7 @@
 // soundgen: writes test and bundle sounds.
 //   soundgen --set DIR                       the standard set of fixtures into DIR
+//   soundgen --home-media HOME               a test home's songs (HOME/Music, three WAV
+//                                            tunes) and photos (HOME/Pictures, three PNGs)
 //   soundgen OUT [--sample u8|s16|s24|s32|float|vorbis] [--channels N] [--rate HZ]
 //                [--frames N] [--freq HZ]    one tone; the container follows OUT's extension
 //                                            (.wav .caf .ogg .flac)
@@ -17,6 +19,7 @@ int usage() {
   std::fprintf(
       stderr,
       "usage: soundgen --set DIR\n"
+      "       soundgen --home-media HOME\n"
       "       soundgen OUT.{wav,caf,ogg,flac} [--sample u8|s16|s24|s32|float|vorbis] [--channels N]\n"
       "                [--rate HZ] [--frames N] [--freq HZ]\n");
   return 2;
@@ -40,6 +43,14 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::create_directories(argv[2], ec);
     if (!soundgen::writeStandardSet(argv[2], &error)) {
+      std::fprintf(stderr, "soundgen: %s\n", error.c_str());
+      return 1;
+    }
+    return 0;
+  }
+  if (std::strcmp(argv[1], "--home-media") == 0) {
+    if (argc != 3) return usage();
+    if (!soundgen::writeHomeMedia(argv[2], &error)) {
       std::fprintf(stderr, "soundgen: %s\n", error.c_str());
       return 1;
     }

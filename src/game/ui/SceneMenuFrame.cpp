@@ -552,7 +552,7 @@ void SceneMenu::updateMainMenu() {
 
 void SceneMenu::openMusicPicker() {
   if (midp::RuntimeIPhone* runtime = midp::RuntimeIPhone::getInstance()) runtime->onMediaEvent(3);
-  if (MediaPicker* picker = app ? app->getMediaPicker() : nullptr) picker->show();
+  if (MediaPicker* picker = app ? app->getMediaPicker() : nullptr) picker->show(midletDisplay(app));
 }
 
 void SceneMenu::updateMusicPicker() {

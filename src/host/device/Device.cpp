@@ -233,6 +233,10 @@ bool applyDeviceOverride(DeviceConfig& config, const std::string& key, const std
     const std::string v = devTrim(value);
     if (v != "W" && v != "G" && v != "N" && v != "unreadable") return fail("expected W, G, N or unreadable");
     c.networkType = v;
+  } else if (key == "musicPlayer") {
+    const std::string v = devTrim(value);
+    if (v != "true" && v != "false") return fail("expected true or false");
+    c.musicPlayer = v == "true";
   } else if (key == "physicalMemory") {
     if (!devParseUnsigned(value, c.physicalMemory)) return fail("not a byte count");
   } else if (key == "userMemory") {
@@ -255,6 +259,8 @@ bool applyDeviceOverrides(DeviceConfig& config, const nlohmann::json& overrides,
     std::string text;
     if (v.is_string()) {
       text = v.get<std::string>();
+    } else if (v.is_boolean()) {
+      text = v.get<bool>() ? "true" : "false";
     } else if (v.is_number_integer() || v.is_number_unsigned() || v.is_number_float()) {
       text = v.dump();
     } else if (v.is_array() && it.key() == "preferredLanguages") {

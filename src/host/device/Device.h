@@ -69,6 +69,8 @@ struct DeviceConfig {
   uint64_t physicalMemory = 0;
   uint64_t userMemory = 0;
   std::string networkType;  // "" : this machine's
+  // Whether the system music player exists (the music picker's presence); absent unless set.
+  bool musicPlayer = false;
 };
 
 // Defaults plus what this machine says (step 1 above), with the given environment.

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+class PhotoPicker;
+
 namespace appbridges {
 
 // The analytics bridge's event without parameters (sent only while the store is configured).
@@ -13,6 +15,12 @@ void logTelemetryEvent(int eventId);
 void routeUrlPath(const std::string& path);
 // The store bridge registers the stored remote-notification token with the online layer.
 void registerPushToken();
+
+// Shows the photo picker ("photo": the one the scripted runs keep) or the application's
+// music picker ("music") over the current MIDlet's screen; false (logged) when it cannot.
+bool showPicker(const std::string& which);
+// The photo picker of the scripted runs (made on first use).
+::PhotoPicker* scriptPhotoPicker();
 
 // What reached the bridges, newest last (diagnostics and tests).
 struct Record {

@@ -14,10 +14,12 @@
 #include "host/storekit/SimulatedStore.h"
 #include "host/uikit/AlertView.h"
 #include "host/uikit/Application.h"
+#include "host/uikit/MediaPickers.h"
 #include "host/uikit/ScreenLayer.h"
 #include "host/uikit/ScriptedTouches.h"
 #include "host/uikit/TextField.h"
 #include "platform/AccelerometerIPhone.h"
+#include "platform/app/AppBridges.h"
 #include "platform/app/RuntimeAppDelegate.h"
 #include "platform/view/EAGLView.h"
 
@@ -185,6 +187,19 @@ ParsedScript parseInputScript(const std::string& text) {
       } else {
         return fail("store takes next, approve, decline or products-delay");
       }
+    } else if (cmd == "picker") {
+      e.kind = Kind::Picker;
+      e.text = args >= 1 ? arg(0) : std::string();
+      if (e.text == "show") {
+        if (args != 2 || (arg(1) != "photo" && arg(1) != "music")) return fail("picker show takes photo or music");
+        e.storeArgument = arg(1);
+      } else if (e.text == "pick") {
+        if (args != 2 || !parseInteger(arg(1), e.row, 0, INT32_MAX)) return fail("picker pick takes an index from 0");
+      } else if (e.text == "cancel") {
+        if (args != 1) return fail("picker cancel takes no arguments");
+      } else {
+        return fail("picker takes show, pick or cancel");
+      }
     } else {
       return fail("unknown event \"" + cmd + "\"");
     }
@@ -316,6 +331,16 @@ void InputScriptPlayer::deliver(const ScriptEvent& e, host::uikit::Application& 
       if (!done) ZLOG_WARN("script line %d: skipped", e.line);
       break;
     }
+    case Kind::Picker:
+      if (e.text == "show") {
+        if (!appbridges::showPicker(e.storeArgument)) ZLOG_WARN("script line %d: the picker was not shown", e.line);
+      } else if (e.text == "pick") {
+        if (!host::uikit::pickPresented(static_cast<size_t>(e.row)))
+          ZLOG_WARN("script line %d: no picker item %lld to pick", e.line, static_cast<long long>(e.row));
+      } else if (!host::uikit::cancelPresented()) {
+        ZLOG_WARN("script line %d: no picker to cancel", e.line);
+      }
+      break;
     case Kind::Store: {
       host::storekit::SimulatedStore& store = host::storekit::SimulatedStore::shared();
       if (e.text == "next") {

@@ -64,7 +64,8 @@ struct ScriptEvent {
     WebLink,
     Scroll,
     Store,
-    WaitLoaded
+    WaitLoaded,
+    Picker  // text: "show" (storeArgument photo or music), "pick" (row: the index) or "cancel"
   };
   int64_t frame = 0;
   int line = 0;

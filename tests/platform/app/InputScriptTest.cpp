@@ -80,7 +80,13 @@ TEST(InputScriptTest, ErrorsNameTheLine) {
                         Case{"1 store approve now", "takes no arguments"},
                         Case{"1 store products-delay -1", "seconds or never"},
                         Case{"1 store products-delay soon", "seconds or never"},
-                        Case{"1 store refund", "store takes next"}}) {
+                        Case{"1 store refund", "store takes next"},
+                        Case{"1 picker", "picker takes show"},
+                        Case{"1 picker show", "photo or music"},
+                        Case{"1 picker show video", "photo or music"},
+                        Case{"1 picker pick", "index from 0"},
+                        Case{"1 picker pick -1", "index from 0"},
+                        Case{"1 picker cancel 2", "takes no arguments"}}) {
     ParsedScript s = parseInputScript(c.script);
     EXPECT_FALSE(s.ok()) << c.script;
     EXPECT_NE(s.error.find(c.error), std::string::npos) << c.script << " -> " << s.error;
