@@ -156,6 +156,8 @@ class SceneGame : public Scene {
   void offerWorkplaceJob(MapObject* workplace) { record("jobSearch", workplace ? workplace->getType() : -1, 0, 0); }
   // Opens the building's shop in state 17 (SceneGameShop.cpp).
   void openShop(MapObject* building);
+  // The shop of a building type (what openShop does with the building's type).
+  void openShopOfType(int32_t type);
   void switchView() { record("switchView", 0, 0, 0); }
   // One award of skill points and its message (SceneGameMiniGame.cpp).
   void raiseMiniGameSkill(int32_t skill);

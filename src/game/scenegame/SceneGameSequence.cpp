@@ -8,6 +8,7 @@
 #include "game/scenegame/SceneGame.h"
 #include "game/ui/UiRenderer.h"
 #include "game/world/ZibWorld.h"
+#include "host/foundation/Log.h"
 #include "platform/engine/AppEngine.h"
 #include "runtime/ScreenAdapter.h"
 
@@ -23,6 +24,7 @@ void SceneGame::endCameraSequence() {
   AppEngine* app = getApp();
   if (app) app->unloadResourceGroup(isMacroMap() ? kSequenceGroupsKeepTown : kSequenceGroupsAll, -1);
   const int32_t kind = sequenceKind;
+  ZLOG_INFO("SceneGame: camera sequence %d ended", kind);
   sequenceKind = -1;
   sequenceStep = 0;
   ZibState* sim = getSimulation();

@@ -22,8 +22,10 @@ constexpr int32_t kEventObjectBought = 247;
 
 void SceneGame::openShop(MapObject* building) {
   record("shop", building ? building->getType() : -1, 0, 0);
-  if (!building) return;
-  const int32_t type = building->getType();
+  if (building) openShopOfType(building->getType());
+}
+
+void SceneGame::openShopOfType(int32_t type) {
   AppEngine* a = getApp();
   if (type == kTypePawnshop && a && !a->isAllDreamsRewardGiven()) {
     showMessage(2900, 2899);
