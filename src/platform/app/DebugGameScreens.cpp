@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "game/life/MapObjectZib.h"
 #include "game/scenegame/SceneGame.h"
 #include "host/foundation/Log.h"
 #include "platform/engine/AppEngine.h"
@@ -21,10 +22,11 @@ bool numberAfter(const std::string& path, const std::string& prefix, int32_t& ou
 }  // namespace
 
 bool openDebugGameScreen(const std::string& path) {
-  int32_t sequence = -1, shop = -1;
+  int32_t sequence = -1, shop = -1, miniGame = -1;
   const bool isSequence = numberAfter(path, "/debug/sequence/", sequence);
   const bool isShop = !isSequence && numberAfter(path, "/debug/shop/", shop);
-  if (!isSequence && !isShop) return false;
+  const bool isMiniGame = !isSequence && !isShop && numberAfter(path, "/debug/minigame/", miniGame);
+  if (!isSequence && !isShop && !isMiniGame) return false;
   AppEngine* app = AppEngine::getInstance();
   SceneGame* game = app ? app->getSceneGame() : nullptr;
   if (!game || !game->isLoaded() || game->getState() != SceneGame::STATE_PLAY) {
@@ -34,9 +36,17 @@ bool openDebugGameScreen(const std::string& path) {
   if (isSequence) {
     ZLOG_INFO("debug screen: camera sequence %d", sequence);
     game->startCameraSequence(sequence);
-  } else {
+  } else if (isShop) {
     ZLOG_INFO("debug screen: shop of building type %d", shop);
     game->openShopOfType(shop);
+  } else {
+    // Played at the first object of the map that is not the player.
+    MapObject* target = nullptr;
+    midp::VectorSE<MapObject>* objects = game->getMapObjects();
+    for (int32_t i = 0; objects && i < objects->size() && !target; ++i)
+      if (objects->elementAt(i) != game->getPlayerZib()) target = objects->elementAt(i);
+    ZLOG_INFO("debug screen: mini-game %d", miniGame);
+    game->startMiniGame(miniGame, target);
   }
   return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Debug builds: addresses that open a screen of the game scene directly, so scripted runs
-// can show it without walking there (see RuntimeAppDelegate::handleOpenURL).
+// can show it without walking there: /debug/sequence/KIND, /debug/shop/BUILDING_TYPE,
+// /debug/minigame/KIND (see RuntimeAppDelegate::handleOpenURL).
 #include <string>
 
 namespace platformapp {

@@ -1,5 +1,5 @@
 // The game scene's own screens in headless zibs runs on both GL versions: a camera
-// sequence's picture and caption, the shop and its receipt. Each run keeps its last frame
+// sequence's picture and caption, the shop and its receipt, the mini-game frame. Each run keeps its last frame
 // as shots/<script>.png and shots/<script>-gles1.png; the checks count the colours of the
 // screens' sprites (content/ui/atlas.json) where they are drawn.
 #include "PlayRunSupport.h"
@@ -38,6 +38,25 @@ TEST(ScreenRun, TheGroceryTakesPlusAndMinusAndItsBuyButtonShowsTheReceipt) {
     ASSERT_EQ(run.picture.width, 568);
     ASSERT_EQ(run.picture.height, 320);
     EXPECT_GT(countNear(run.picture, 134, 40, 434, 280, kReceiptFace, 12), 20000);
+  }
+}
+
+// The mini-game frame: black bars, the title panel's face, the menu button's orange ring.
+constexpr uint32_t kBlack = 0x000000, kTitleFace = 0x2A3A55, kMenuRing = 0xE07A2F;
+
+TEST(ScreenRun, FishingShowsTheMiniGameFrameOverTheWorld) {
+  for (int gles : {2, 1}) {
+    SCOPED_TRACE(gles);
+    const ScriptRun run = runScript("fishing", gles, nullptr);
+    ASSERT_EQ(run.status, 0) << run.log;
+    EXPECT_TRUE(has(run.log, "debug screen: mini-game 1")) << run.log;
+    ASSERT_EQ(run.picture.width, 568);
+    ASSERT_EQ(run.picture.height, 320);
+    // The top bar right of the title, the bottom bar right of the menu button.
+    EXPECT_GT(countNear(run.picture, 260, 0, 568, 46, kBlack, 8), 12000);
+    EXPECT_GT(countNear(run.picture, 80, 285, 568, 320, kBlack, 8), 15000);
+    EXPECT_GT(countNear(run.picture, 60, 5, 200, 45, kTitleFace, 16), 1500);
+    EXPECT_GT(countNear(run.picture, 0, 250, 70, 320, kMenuRing, 24), 150);
   }
 }
 
