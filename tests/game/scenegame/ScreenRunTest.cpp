@@ -52,9 +52,17 @@ TEST(ScreenRun, FishingShowsTheMiniGameFrameOverTheWorld) {
     EXPECT_TRUE(has(run.log, "debug screen: mini-game 1")) << run.log;
     ASSERT_EQ(run.picture.width, 568);
     ASSERT_EQ(run.picture.height, 320);
-    // The top bar right of the title, the bottom bar right of the menu button.
+    // The top bar right of the title, the bottom bar between the menu button and the hint
+    // bar, which stands bright on the bottom right.
     EXPECT_GT(countNear(run.picture, 260, 0, 568, 46, kBlack, 8), 12000);
-    EXPECT_GT(countNear(run.picture, 80, 285, 568, 320, kBlack, 8), 15000);
+    EXPECT_GT(countNear(run.picture, 80, 285, 280, 320, kBlack, 8), 5000);
+    int bright = 0;
+    for (int y = 286; y < 318; ++y)
+      for (int x = 300; x < 560; ++x) {
+        const uint32_t c = run.picture.pixel(x, y);
+        bright += (c >> 24 & 0xFF) > 180 && (c >> 16 & 0xFF) > 180 && (c >> 8 & 0xFF) > 160;
+      }
+    EXPECT_GT(bright, 4000);
     EXPECT_GT(countNear(run.picture, 60, 5, 200, 45, kTitleFace, 16), 1500);
     EXPECT_GT(countNear(run.picture, 0, 250, 70, 320, kMenuRing, 24), 150);
   }
