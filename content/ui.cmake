@@ -17,7 +17,11 @@ set(ZIBS_ATLAS_SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/ui/atlas.json)
 set(ZIBS_ATLAS_FILES anim2d.bin anim2d.m3g texture_quad_hud_group08_loadscreen.m3g texture_quad_hud_group07_mkz_and_fe.m3g
   texture_quad_logo_local_west.m3g texture_quad_logo_local_east.m3g texture_quad_ui_zibs_logo_small.m3g
   texture_quad_hud_group01.m3g texture_quad_hud_group02_mkz_and_fe.m3g texture_quad_hud_group03_zibs_info.m3g
-  texture_quad_hud_npc_portraits.m3g texture_quad_icons_inventory.m3g)
+  texture_quad_hud_npc_portraits.m3g texture_quad_icons_inventory.m3g
+  # the camera sequences' pictures
+  texture_quad_event_death.m3g texture_quad_event_hired.m3g texture_quad_event_houseupgrade.m3g
+  texture_quad_event_kiss.m3g texture_quad_event_marriage.m3g texture_quad_event_persona.m3g
+  texture_quad_event_promotion.m3g texture_quad_event_skillmax.m3g texture_quad_event_woohoo.m3g)
 list(TRANSFORM ZIBS_ATLAS_FILES PREPEND ${ZIBS_BUNDLE_DIR}/res/)
 add_custom_command(
   OUTPUT ${ZIBS_ATLAS_FILES}

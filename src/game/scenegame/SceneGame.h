@@ -13,6 +13,7 @@
 #include "game/assets/AnimPlayer3D.h"
 #include "game/assets/Model.h"
 #include "game/life/MapObject.h"
+#include "game/ui/ModelPreview.h"
 #include "game/ui/Scene.h"
 #include "game/ui/Tween.h"
 #include "game/ui/WheelMenu.h"
@@ -155,6 +156,8 @@ class SceneGame : public Scene {
   void offerWorkplaceJob(MapObject* workplace) { record("jobSearch", workplace ? workplace->getType() : -1, 0, 0); }
   // Opens the building's shop in state 17 (SceneGameShop.cpp).
   void openShop(MapObject* building);
+  // The shop of a building type (what openShop does with the building's type).
+  void openShopOfType(int32_t type);
   void switchView() { record("switchView", 0, 0, 0); }
   // One award of skill points and its message (SceneGameMiniGame.cpp).
   void raiseMiniGameSkill(int32_t skill);
@@ -369,6 +372,10 @@ class SceneGame : public Scene {
   int32_t getCameraSequenceKind() const { return sequenceKind; }
   int32_t getCameraSequenceStep() const { return sequenceStep; }
   int32_t getCameraSequenceTimeMs() const { return sequenceTimeMs; }
+  // The picture sprite shown for a sequence kind (-1 for none) and its drawing with the
+  // caption (SceneGameSequence.cpp).
+  static int32_t getSequencePicture(int32_t kind);
+  void paintSequencePicture(midp::Graphics* g, int32_t sprite);
 
   // Touches: the HUD's zones (false: the tap goes on to the map); the action menu on the
   // focus; the player's orders.
@@ -949,6 +956,8 @@ class SceneGame : public Scene {
   float getPullAlpha() const { return pullAlpha; }
   bool hasFishModel() const { return fishModel.get() != nullptr && fishModel->getParent() != nullptr; }
   bool hasTackleModel() const { return tackleModel.get() != nullptr && tackleModel->getParent() != nullptr; }
+  // The pull indicator over the water while the meter is full (SceneGameMiniGamePaint.cpp).
+  void paintFishing(midp::Graphics* g);
 
   // ---- town shop (game state 17; pages: -1 closed, 0 items, 1 no money, 2 exclusive, 3 receipt)
   static constexpr int32_t SHOP_CLOSED = -1, SHOP_ITEMS = 0, SHOP_NO_MONEY = 1, SHOP_EXCLUSIVE = 2, SHOP_RECEIPT = 3;
@@ -1068,4 +1077,6 @@ class SceneGame : public Scene {
   midp::ReferenceCountedPointer<midp::AnimPlayer3D> repairAnimator;
   std::vector<midp::ReferenceCountedPointer<midp::Node>> repairPanelModels;
   std::vector<midp::ReferenceCountedPointer<midp::AnimPlayer3D>> repairPanelAnimators;
+  // The repairing frame's bin preview, made on its first paint (SceneGameMiniGamePaint.cpp).
+  midp::ReferenceCountedPointer<ModelPreview> repairBinPreview;
 };

@@ -227,11 +227,6 @@ void SceneGame::selectPan(int32_t index) {
   }
 }
 
-void SceneGame::paintCooking(midp::Graphics* g) {
-  (void)g;
-  // The smoke sprites over pans past half-done come with the frame's sprites.
-}
-
 void SceneGame::cleanupCooking() {
   for (int32_t i = 0; i < kMaxPans; ++i) {
     if (panModels[i] && panPlaces[i]) panPlaces[i]->removeChild(panModels[i].get());

@@ -131,13 +131,3 @@ void SceneGame::onPatternConfirmInput(int32_t type, const midp::array<int32_t>& 
 }
 void SceneGame::enterMenuPageContent(int32_t page, int32_t oldPage) { record("menuPage", page, oldPage, 0); }
 
-// ---- mini-games
-void SceneGame::paintMiniGameFrame(midp::Graphics* /*g*/) {}
-void SceneGame::paintMiniGameKind(midp::Graphics* g) {
-  if (miniGameKind == MINI_GAME_COOKING) paintCooking(g);
-}
-// ---- shop
-void SceneGame::paintShop(midp::Graphics* g) { paintPlayView(g); }
-void SceneGame::paintShopReceipt(midp::Graphics* /*g*/) {}
-// ---- camera sequences
-void SceneGame::paintCameraSequence(midp::Graphics* g) { paintPlayView(g); }

@@ -3,8 +3,10 @@
 // receipt page that applies the changes. The list widget reads the lines through the
 // scene's shop and trade getters.
 #include "bridges/QZSpywareManager.h"
+#include "bridges/SpywareEventTracker.h"
 #include "game/life/ZibState.h"
 #include "game/scenegame/SceneGame.h"
+#include "game/ui/ListWidget.h"
 #include "game/ui/Widget.h"
 #include "game/world/ZibWorld.h"
 #include "platform/engine/AppEngine.h"
@@ -20,8 +22,10 @@ constexpr int32_t kEventObjectBought = 247;
 
 void SceneGame::openShop(MapObject* building) {
   record("shop", building ? building->getType() : -1, 0, 0);
-  if (!building) return;
-  const int32_t type = building->getType();
+  if (building) openShopOfType(building->getType());
+}
+
+void SceneGame::openShopOfType(int32_t type) {
   AppEngine* a = getApp();
   if (type == kTypePawnshop && a && !a->isAllDreamsRewardGiven()) {
     showMessage(2900, 2899);
@@ -38,11 +42,18 @@ void SceneGame::setShopPage(int32_t page) {
   shopPage = page;
   switch (page) {
     case SHOP_CLOSED:
-      if (from == SHOP_ITEMS) trackNamedEvent("screen-left:shop");
+      if (from == SHOP_ITEMS) {
+        trackNamedEvent("screen-left:shop");
+        SpywareEventTracker::getInstance()->trackScreenWithText();
+      }
       setState(STATE_PLAY);
       break;
     case SHOP_ITEMS:
       if (from == SHOP_CLOSED) {
+        // The screen is reported by the building's type name.
+        ZibWorld* world = mapWorld();
+        midp::ReferenceCountedPointer<midp::String> name(world ? world->getObjectTypeName(shopBuilding) : nullptr);
+        SpywareEventTracker::getInstance()->trackScreen(name.get());
         fillShopList();
         record("screen", shopBuilding, 0, 0);
       }
@@ -87,6 +98,7 @@ void SceneGame::fillShopList() {
   shopSelected = 0;
   shopNetCost = 0;
   shopMinusMs = shopPlusMs = 1000;
+  if (ListWidget* list = getList(7)) list->fill(0);
 }
 
 void SceneGame::updateShopTotal() {
@@ -140,6 +152,11 @@ void SceneGame::handleShopEvent(int32_t type, const midp::array<int32_t>& data) 
 
 void SceneGame::handleShopInput(int32_t type, const midp::array<int32_t>& data) {
   if (type == EVENT_KEY && data.length > 0) {
+    // A row chosen in the item list becomes the row the controls change.
+    if (data[0] == KEY_LIST_SELECTION) {
+      if (data.length > 2 && data[2] >= 0 && data[2] < getShopItemCount()) shopSelected = data[2];
+      return;
+    }
     if (data[0] & BUTTON_CANCEL) {
       setShopPage(SHOP_CLOSED);
       return;
@@ -230,6 +247,8 @@ void SceneGame::handleShopReceiptInput(int32_t type, const midp::array<int32_t>&
     }
     playSound(kSoundBought);
     setShopPage(SHOP_CLOSED);
+    // A bought car shows on the player's figure on the town map.
+    if (isMacroMap()) refreshPlayerVehicle();
   } else if (data[0] & BUTTON_SHOP_BACK) {
     setShopPage(SHOP_ITEMS);
   }

@@ -19,6 +19,7 @@
 #include "platform/PlayerIPhoneOpenAL.h"
 #include "platform/RuntimeIPhone.h"
 #include "platform/app/AppBridges.h"
+#include "platform/app/DebugGameScreens.h"
 #include "platform/engine/GameMIDlet.h"
 #include "platform/view/DisplayIPhone.h"
 #include "platform/view/EAGLView.h"
@@ -315,6 +316,9 @@ bool RuntimeAppDelegate::handleOpenURL(Application&, const std::string& url) {
     host::uikit::presentViewsTestScreen();
     return true;
   }
+  // Scripted runs reach the game scene's screens without the walk there: a camera
+  // sequence's picture (/debug/sequence/KIND) or a building type's shop (/debug/shop/TYPE).
+  if (platformapp::openDebugGameScreen(path)) return true;
 #endif
   appbridges::routeUrlPath(path);
   return true;

@@ -18,8 +18,17 @@ Scene* buildScene(AppEngine* engine, int32_t sceneId) {
   switch (sceneId) {
     case 1:
       return new SceneMenu(engine);
-    case 2:
-      return new SceneGame(engine);
+    case 2: {
+      SceneGame* game = new SceneGame(engine);
+      // The mini-games hang their pans and parts in the models the map objects carry.
+      game->setMapObjectModelSource([](MapObject* object) -> midp::Node* {
+        midp::Model* model = object ? object->getModel() : nullptr;
+        midp::Node* root = model ? model->getGroup() : nullptr;
+        if (root) root->addRef();
+        return root;
+      });
+      return game;
+    }
     default:
       return nullptr;
   }

@@ -916,4 +916,29 @@ TEST_F(ShopTest, ABuildingWithoutItemsIgnoresItsControls) {
   EXPECT_EQ(game->getState(), SceneGame::STATE_PLAY);
 }
 
+// The shop's screen is reported by its building's type name when it opens and again when it
+// is left; a row chosen in the item list is the one its controls change.
+TEST_F(ShopTest, TheScreenIsReportedByItsBuildingAndTheChosenRowIsTheOneChanged) {
+  midp::ReferenceCountedPointer<midp::String> name(world.getObjectTypeName(kGrocery));
+  ASSERT_TRUE(name);
+  const std::string screen = name->toUtf8();
+  game->openShop(building(kGrocery));
+  ASSERT_EQ(game->getState(), SceneGame::STATE_SHOP);
+  ASSERT_GE(game->getShopItemCount(), 3);
+  EXPECT_EQ(analytics(246, screen.c_str()), 1);
+  const int32_t before[3] = {game->getShopWantedCount(0), game->getShopWantedCount(1), game->getShopWantedCount(2)};
+  game->onListItemSelected(2);
+  EXPECT_EQ(game->getShopSelection(), 2);
+  game->onListItemSelected(game->getShopItemCount());  // no such row: the choice stays
+  EXPECT_EQ(game->getShopSelection(), 2);
+  press(1);
+  EXPECT_EQ(game->getShopWantedCount(2), before[2] + 1);
+  EXPECT_EQ(game->getShopWantedCount(0), before[0]);
+  EXPECT_EQ(game->getShopWantedCount(1), before[1]);
+  EXPECT_EQ(analytics(248, screen.c_str()), 0);
+  game->handleEvent(Scene::EVENT_KEY, keys(SceneGame::BUTTON_CANCEL));
+  EXPECT_EQ(game->getState(), SceneGame::STATE_PLAY);
+  EXPECT_EQ(analytics(248, screen.c_str()), 1);
+}
+
 }  // namespace minigametest

@@ -1,0 +1,92 @@
+#pragma once
+// zibs run headless on a script of tests/game/scenegame/scripts from a home written through
+// the game's own save code, on one GL version; the last frame is kept as
+// shots/<script>.png (ES 2.0) or shots/<script>-gles1.png, and read back for pixel checks.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "game/life/ZibState.h"
+#include "host/foundation/Directories.h"
+#include "host/gl/FrameSink.h"
+#include "platform/engine/AppEngine.h"
+#include "support/PictureCompare.h"
+
+namespace screenrun {
+
+struct ScriptRun {
+  int status = -1;
+  std::string log;
+  host::gl::FrameImage picture;
+};
+
+using Prepare = std::function<void(AppEngine&, ZibState&)>;
+
+// A saved game in slot 0 of a fresh home, prepared by `prepare` on the new game.
+inline void writeHome(const std::filesystem::path& home, const Prepare& prepare) {
+  const host::DirectoryRoots previous = host::directoryRoots();
+  host::setDirectoryRoots({ZIBS_SAMPLE_BUNDLE, home.string()});
+  std::filesystem::create_directories(host::documentsDirectory());
+  {
+    AppEngine app(nullptr);
+    app.selectSlot(0);
+    app.newGame();
+    ZibState* state = app.getZibState();
+    ASSERT_NE(state, nullptr);
+    ASSERT_TRUE(state->isLoaded()) << state->getLoadError();
+    if (prepare) prepare(app, *state);
+    app.setTutorialDone(true);
+    app.startGameInCurrentSlot();
+  }
+  host::setDirectoryRoots(previous);
+}
+
+inline ScriptRun runScript(const std::string& script, int gles, const Prepare& prepare) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() /
+      ("zibs-" + script + "-" + std::to_string(::getpid()) + "-" + std::to_string(gles));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir / "home");
+  writeHome(dir / "home", prepare);
+  // ZIBS_KEEP_RUN_HOME keeps the run's folder with a copy of the home as it was written,
+  // for trying a script by hand.
+  if (std::getenv("ZIBS_KEEP_RUN_HOME"))
+    std::filesystem::copy(dir / "home", dir / "home-written", std::filesystem::copy_options::recursive);
+  std::filesystem::create_directories("shots");
+  const std::string shot =
+      std::filesystem::absolute("shots/" + script + (gles == 2 ? ".png" : "-gles1.png")).string();
+  const std::string logPath = (dir / "log").string();
+  std::ostringstream cmd;
+  cmd << "'" << ZIBS_EXECUTABLE << "' --bundle '" << ZIBS_SAMPLE_BUNDLE << "' --home '" << (dir / "home").string()
+      << "' --headless --gles " << gles << " --seed 7 --device preferredLanguages=en --script '"
+      << ZIBS_SCENEGAME_SCRIPTS_DIR << "/" << script << ".txt' --screenshot '" << shot << "' >'" << logPath
+      << "' 2>&1";
+  ScriptRun run;
+  run.status = std::system(cmd.str().c_str());
+  std::ifstream in(logPath);
+  run.log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  host::gl::readPng(shot, run.picture);
+  if (!std::getenv("ZIBS_KEEP_RUN_HOME")) std::filesystem::remove_all(dir);
+  return run;
+}
+
+inline bool has(const std::string& text, const std::string& fragment) {
+  return text.find(fragment) != std::string::npos;
+}
+
+// Pixels within `tolerance` per channel of the colour (0xRRGGBB) inside the rectangle.
+inline int countNear(const host::gl::FrameImage& p, int x0, int y0, int x1, int y1, uint32_t rgb, int tolerance) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x)
+      if (picture::closeColour(p.pixel(x, y), rgb << 8 | 0xFF, tolerance)) ++n;
+  return n;
+}
+
+}  // namespace screenrun
