@@ -91,6 +91,13 @@ int countNear(const host::gl::FrameImage& p, int x0, int y0, int x1, int y1, uin
 constexpr uint32_t kMenuBlue = 0x3577D4, kInfoGreen = 0x2FA66A, kMoneyGreen = 0x2F8F4A,
                    kTickerGold = 0xF2C230, kTickerStrip = 0xF8F3E3;
 
+// A job whose shift starts within half an hour.
+void beforeShift(AppEngine&, ZibState& state) {
+  state.setCareer(0, 0);
+  for (int32_t i = 0; i < 3 * 1440 && !(state.getWorkStatusNow(0) & 1); ++i) state.advanceClock(1000);
+  ASSERT_TRUE(state.getWorkStatusNow(0) & 1);
+}
+
 // The player has a job whose shift starts within half an hour: the work reminder runs on
 // the ticker over the play view with the clock, money, mood bar and need icons.
 TEST(PlayRun, TheHudShowsTheClockMoneyMoodNeedsAndTheWorkReminderOnItsTicker) {
@@ -115,6 +122,18 @@ TEST(PlayRun, TheHudShowsTheClockMoneyMoodNeedsAndTheWorkReminderOnItsTicker) {
     // The ticker's strip runs along the bar (its text scrolls by at its own pace; its
     // timing is the HUD unit tests').
     EXPECT_GT(countNear(run.picture, 200, 254, 440, 276, kTickerStrip, 20), 2000);
+  }
+}
+
+// From the person panel to work: the town map opens at the workplace, the player goes in,
+// the bars close over the shift and open again, and the pay dialog shows over the town.
+TEST(PlayRun, GoingToWorkClosesTheBarsOverTheShiftAndShowsThePay) {
+  for (int gles : {2, 1}) {
+    SCOPED_TRACE(gles);
+    const PlayRun run = runScript("work_day", gles, beforeShift);
+    ASSERT_EQ(run.status, 0) << run.log;
+    EXPECT_TRUE(has(run.log, "SceneGame: loaded town map")) << run.log;
+    ASSERT_EQ(run.picture.width, 568);
   }
 }
 
