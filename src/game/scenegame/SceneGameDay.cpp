@@ -278,6 +278,7 @@ void SceneGame::paintTransitionBars(midp::Graphics* g) {
 
 void SceneGame::performTransitionAction() {
   ZibState* sim = getSimulation();
+  ZLOG_INFO("SceneGame: day transition at full darkness, action %d", transitionAction);
   switch (transitionAction) {
     case kActionSleep:
     case kActionLongSleep:
@@ -379,10 +380,12 @@ void SceneGame::sendToBed(MapObjectZib* person) {
 void SceneGame::endWorkDay() {
   AppEngine* a = getApp();
   if (!a || a->randomPercent() >= 5) {
+    ZLOG_INFO("SceneGame: work day ended, pay");
     playSound(83);
     setState(STATE_SHIFT_PAY);
     return;
   }
+  ZLOG_INFO("SceneGame: work day ended, notice");
   trackNamedEvent("career");
   ZibState* sim = getSimulation();
   showNotice(sim ? sim->getWorkDayTextId() : 2916);

@@ -298,7 +298,9 @@ TEST_F(DayTest, HouseholdMembersComeHomeUntilFourPersonsAreInTheHouse) {
             std::abs(at[0] - town->getX()) + std::abs(at[1] - town->getY()) + 1)
       << "arrives at the TOWN object";
   for (MapObjectZib* z : game->getZibs()) {
-    if (z != player && z->getSlot() != visitor) EXPECT_EQ(state->getZibHouse(z->getSlot()), house);
+    if (z != player && z->getSlot() != visitor) {
+      EXPECT_EQ(state->getZibHouse(z->getSlot()), house);
+    }
   }
 
   // A map without its TOWN object: nobody arrives, the tick goes on.

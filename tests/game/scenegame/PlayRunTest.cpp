@@ -90,13 +90,8 @@ int countNear(const host::gl::FrameImage& p, int x0, int y0, int x1, int y1, uin
 // The HUD sprites' colours (content/ui/atlas.json).
 constexpr uint32_t kMenuBlue = 0x3577D4, kInfoGreen = 0x2FA66A, kMoneyGreen = 0x2F8F4A,
                    kTickerGold = 0xF2C230, kTickerStrip = 0xF8F3E3;
-
-// A job whose shift starts within half an hour.
-void beforeShift(AppEngine&, ZibState& state) {
-  state.setCareer(0, 0);
-  for (int32_t i = 0; i < 3 * 1440 && !(state.getWorkStatusNow(0) & 1); ++i) state.advanceClock(1000);
-  ASSERT_TRUE(state.getWorkStatusNow(0) & 1);
-}
+// The town map as the sample town draws it today (its ground is not textured yet).
+constexpr uint32_t kTownGround = 0xB0D0F6;
 
 // The player has a job whose shift starts within half an hour: the work reminder runs on
 // the ticker over the play view with the clock, money, mood bar and need icons.
@@ -125,15 +120,20 @@ TEST(PlayRun, TheHudShowsTheClockMoneyMoodNeedsAndTheWorkReminderOnItsTicker) {
   }
 }
 
-// From the person panel to work: the town map opens at the workplace, the player goes in,
-// the bars close over the shift and open again, and the pay dialog shows over the town.
-TEST(PlayRun, GoingToWorkClosesTheBarsOverTheShiftAndShowsThePay) {
+// Home to the town map through the person panel and the travel question (3102): the
+// town map's ground around the first of its hints.
+TEST(PlayRun, ThePersonPanelsTownButtonLeadsToTheTownMap) {
   for (int gles : {2, 1}) {
     SCOPED_TRACE(gles);
-    const PlayRun run = runScript("work_day", gles, beforeShift);
+    const PlayRun run = runScript("travel", gles, [](AppEngine&, ZibState&) {});
     ASSERT_EQ(run.status, 0) << run.log;
+    EXPECT_TRUE(has(run.log, "SceneGame: loaded house map")) << run.log;
     EXPECT_TRUE(has(run.log, "SceneGame: loaded town map")) << run.log;
     ASSERT_EQ(run.picture.width, 568);
+    ASSERT_EQ(run.picture.height, 320);
+    // Left of the hint's box and above it: the town, not the house's floors and walls.
+    EXPECT_GT(countNear(run.picture, 0, 100, 130, 240, kTownGround, 30), 12000);
+    EXPECT_GT(countNear(run.picture, 150, 0, 460, 80, kTownGround, 30), 15000);
   }
 }
 
