@@ -54,6 +54,29 @@ SceneGame* ZibStateServices::scene() const {
   return game && game->getSimulation() == state_ ? game : nullptr;
 }
 
+MapObject* ZibStateServices::createAtUsePoint(int32_t type, MapObject* object, int32_t slot) {
+  if (SceneGame* game = scene()) return game->spawnZibAtObject(type, object, slot);
+  return inner_->createAtUsePoint(type, object, slot);
+}
+
+void ZibStateServices::startPlayerAction(int32_t action, MapObject* target) {
+  SceneGame* game = scene();
+  if (!game) {
+    inner_->startPlayerAction(action, target);
+    return;
+  }
+  if (MapObjectZib* player = game->getPlayerZib()) player->startAction(action, target, 0, 0);
+}
+
+void ZibStateServices::sendToSleep(int32_t person) {
+  SceneGame* game = scene();
+  if (!game) {
+    inner_->sendToSleep(person);
+    return;
+  }
+  game->sendToBed(game->findZibByIndex(person));
+}
+
 MapObject* ZibStateServices::createMapObjectOnTile(int32_t type, int32_t tileX, int32_t tileY, int32_t height,
                                                    int32_t facing, int32_t slot) {
   if (SceneGame* game = scene()) return game->createMapObjectOnTile(type, tileX, height, tileY, facing, slot);

@@ -70,11 +70,13 @@ class ZibStateServices : public WorldServices {
   midp::String* getPackVariantFile(int32_t sellId, int32_t category, int32_t option, int32_t variant) override { return inner_->getPackVariantFile(sellId, category, option, variant); }
   midp::String* getPackModelPath(int32_t sellId, bool male) override { return inner_->getPackModelPath(sellId, male); }
   midp::String* getResourceName(int32_t resourceId) override { return inner_->getResourceName(resourceId); }
-  MapObject* createAtUsePoint(int32_t type, MapObject* object, int32_t slot) override { return inner_->createAtUsePoint(type, object, slot); }
-  void startPlayerAction(int32_t action, MapObject* target) override { inner_->startPlayerAction(action, target); }
+  // The scene's map set-up (ZibStateServices.cpp): persons at use points, the player's
+  // first action, sleepers sent to bed.
+  MapObject* createAtUsePoint(int32_t type, MapObject* object, int32_t slot) override;
+  void startPlayerAction(int32_t action, MapObject* target) override;
   void setCameraFocus(MapObject* object) override { inner_->setCameraFocus(object); }
   void openActionMenu(MapObject* object) override { inner_->openActionMenu(object); }
-  void sendToSleep(int32_t person) override { inner_->sendToSleep(person); }
+  void sendToSleep(int32_t person) override;
   // Map objects' models: a building takes a node of the scene file; lighting and culling.
   void attachNode(MapObject* object, midp::Node* node) override;
   bool isRepairingMiniGame() override { return inner_->isRepairingMiniGame(); }

@@ -22,22 +22,6 @@ bool SceneGame::isActiveZibAtWork() const {
   return activeZib && activeZib->getCurrentAction() == life::ACTION_GOTOWORK;
 }
 
-void SceneGame::checkWorkAttendance(int32_t oldTime, int32_t newTime) {
-  ZibState* sim = getSimulation();
-  if (!sim || sim->getCareer(0) < 0 || isActiveZibAtWork()) return;
-  int32_t status = sim->getWorkStatus(0, oldTime);
-  for (int32_t t = oldTime; t < newTime; ++t) {
-    int32_t next = sim->getWorkStatus(0, t + 1);
-    if ((status & 2) && (next & 4)) {
-      sim->addWorkStrike();
-      bool fired = sim->getCareer(0) < 0;
-      showMessage(fired ? 2734 : 2732, fired ? 2733 : 2731);
-      return;
-    }
-    status = next;
-  }
-}
-
 int32_t SceneGame::drawIconTextRow(midp::Graphics* g, int32_t x, int32_t y, int32_t /*width*/,
                                    int32_t /*height*/) {
   // The row's text needs the simulation's value; until the scene's panels exist it shows

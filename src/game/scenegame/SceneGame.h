@@ -146,12 +146,12 @@ class SceneGame : public Scene {
   void trackNamedEvent(const char* name) { requests.push_back({std::string("event:") + name, 0, 0, 0}); }
   // Mini-games (SceneGameMiniGame.cpp): kind 0 cooking, 1 fishing, 2 repairing.
   void startMiniGame(int32_t kind, MapObject* object);
+  // The time skip is the day transition (SceneGameDay.cpp).
   void startTimeSkip() {
     record("timeSkip", 0, 0, 0);
-    timeSkipRunning = true;
+    startTransition();
   }
-  void endTimeSkip() { timeSkipRunning = false; }
-  bool isTimeSkipRunning() const { return timeSkipRunning; }
+  bool isTimeSkipRunning() const { return isTransitionRunning(); }
   void handlePhoneCall(int32_t action, int32_t person) { onPhoneCall(action, person); }
   void offerWorkplaceJob(MapObject* workplace) { record("jobSearch", workplace ? workplace->getType() : -1, 0, 0); }
   // Opens the building's shop in state 17 (SceneGameShop.cpp).
@@ -217,12 +217,24 @@ class SceneGame : public Scene {
     record("hint", hint, 0, 0);
     queueHintOnce(hint);
   }
-  void showNotice(int32_t text) { record("notice", text, 0, 0); }
+  // A notice: a message box titled 2916 whose acknowledgement plays camera sequence 0.
+  void showNotice(int32_t text) {
+    record("notice", text, 0, 0);
+    openMessageBox(text, 2916, 7);
+  }
+  // The simulation's names for the career dialogs (SceneGameDay.cpp).
   void offerJobLevel(int32_t career, int32_t level, bool force) {
     record("jobOffer", career, level, force ? 1 : 0);
+    offerCareer(career, level, force);
   }
-  void showBossMessage(int32_t career, int32_t level) { record("bossMessage", career, level, 0); }
-  void confirmQuitJob() { record("confirmQuitJob", 0, 0, 0); }
+  void showBossMessage(int32_t career, int32_t level) {
+    record("bossMessage", career, level, 0);
+    showPromotionRequirements(career, level);
+  }
+  void confirmQuitJob() {
+    record("confirmQuitJob", 0, 0, 0);
+    confirmQuitCareer();
+  }
   // Dreams and goals: a new dream is pending (goal, -1 when none was found); the offer
   // popup (body 2634 or 2635, title 2629); a lapsed offer; a completed goal with the HUD
   // button to highlight (-1 none); the all-dreams reward.
@@ -246,8 +258,14 @@ class SceneGame : public Scene {
   }
   void giveAllDreamsReward() { record("allDreamsReward", 0, 0, 0); }
   // Quests: the quest dialog for (quest, giver) and a pending hand-in.
-  void openQuestDialog(int32_t quest, int32_t giver) { record("questDialog", quest, giver, 0); }
-  void setQuestHandIn(int32_t quest, int32_t giver) { record("questHandIn", quest, giver, 0); }
+  void openQuestDialog(int32_t quest, int32_t giver) {
+    record("questDialog", quest, giver, 0);
+    startQuestDialog(quest, giver);
+  }
+  void setQuestHandIn(int32_t quest, int32_t giver) {
+    record("questHandIn", quest, giver, 0);
+    queueQuestDialog(quest, giver);
+  }
   // Sounds the simulation starts are recorded too, then played.
   void playSound(int32_t sound) override {
     record("sound", sound, 0, 0);
@@ -415,7 +433,6 @@ class SceneGame : public Scene {
   int32_t randomStart(int32_t count);
   std::vector<Request> requests;
   bool paused = false;
-  bool timeSkipRunning = false;
   int32_t pickMask = MapObject::DEF_PLAIN | MapObject::DEF_PERSON;
   midp::ReferenceCountedPointer<MapObject> cameraFocus;
   int32_t msSinceCommand = 0;
@@ -592,7 +609,7 @@ class SceneGame : public Scene {
   // ---- the screens' entry points (least forms in SceneGameScreenForms.cpp; the HUD,
   // build, day, mini-game, shop and sequence files replace them).
   void offerDream(int32_t goal);
-  void offerCareer(int32_t career, int32_t level, bool checkRequirements);
+  void offerCareer(int32_t career, int32_t level, bool skipRequirements);
   void showPromotionRequirements(int32_t career, int32_t level);
   void confirmQuitCareer();
   void refreshPlayerVehicle();
@@ -874,6 +891,55 @@ class SceneGame : public Scene {
  public:
   // The work reminders: 2729 before a shift, 2730 in its first hour, none at work.
   void updateWorkTickers();
+  // The play frame stops here while the media menu or a popup shows, or outside play.
+  bool isPlayPaused() const;
+  // The frame's life after the camera: the simulation (pending minutes at once, else the
+  // frame's time, x16 in fast-forward), the map mode's tick and the ambient sounds.
+  void updateDay(int32_t dt);
+  void updateSimulation(int32_t dt);
+  void updateAmbientSound(int32_t dt, int32_t interval, const std::vector<int32_t>& sounds);
+  void updateHouseMap(int32_t dt);
+  void updateZoomMap(int32_t dt);
+  void updateTownMap(int32_t dt);
+  int32_t getMapTimer() const { return mapTimer; }
+  int32_t getPlayerIdleMs() const { return playerIdleMs; }
+  // Day transitions: phase 0 none, 1 bars closing (0-1000 ms), 2 holding (1000-1500 ms,
+  // the jump happens at its start), 3 bars opening (1000-0 ms).
+  static constexpr int32_t kTransitionCloseMs = 1000, kTransitionHoldMs = 1500;
+  void setTransitionPhase(int32_t phase);
+  void startTransition();
+  void continueTransition();
+  void updateTransition(int32_t dt);
+  bool isTransitionRunning() const { return transitionPhase != 0; }
+  int32_t getTransitionPhase() const { return transitionPhase; }
+  int32_t getTransitionTimer() const { return transitionTimer; }
+  int32_t getTransitionAction() const { return transitionAction; }
+  void setTransitionAction(int32_t action) { transitionAction = action; }
+  // The height of each of the two black bars (0 without a transition).
+  int32_t getTransitionBarHeight() const;
+  void paintTransitionBars(midp::Graphics* g);
+  void performTransitionAction();
+  void finishTransitionAction();
+  // The player collapses where it stands; on the town map the bars close at once.
+  void passOut();
+  // A bed the person can occupy, else the last free sofa-bed kind; the player without
+  // either stands about unhappily.
+  void sendToBed(MapObjectZib* person);
+  void endWorkDay();
+  void returnToPlay() { setState(STATE_PLAY); }
+  void queueQuestDialog(int32_t quest, int32_t person);
+  int32_t getStoryPerson() const { return storyPerson; }
+  bool isQuestDialogPending() const { return questDialogPending; }
+
+ private:
+  void bringVisitor(MapObjectZib*& created, int32_t person, int32_t type, MapObject* at);
+  int32_t transitionPhase = 0;
+  int32_t transitionAction = -1;
+  int32_t transitionTimer = 0;
+  int32_t mapTimer = 0;
+  int32_t ambientTimer = 0;
+
+ public:
   // ==== mini-games: framework, cooking and repairing ====================================
   // (SceneGameMiniGame.cpp, SceneGameCooking.cpp, SceneGameRepairing.cpp)
  public:

@@ -13,6 +13,8 @@
 #include "platform/engine/AppEngine.h"
 
 namespace {
+constexpr int32_t kEventBargeIn = 27;
+constexpr int32_t kWitnessHouseholdOnly = 0x40000, kWitnessFirstOnly = 0x800000;
 constexpr int32_t kListen = 2;
 constexpr int32_t kPlant = 116, kMakeMeal = 132, kCallChat = 147, kCallInvite = 148, kEditZib = 172;
 constexpr int32_t kTurnOn = 142, kTurnOff = 143, kTurnAuto = 144, kStereoSwitch = 138;
@@ -361,5 +363,23 @@ void SceneGame::onPhoneCall(int32_t action, int32_t person) {
       if (!town) ZLOG_WARN("SceneGame: no TOWN object on the map, the invited person cannot arrive");
       showMessage(2879, 2395);
     }
+  }
+}
+
+// ---- witnesses
+
+void SceneGame::offerActionToWitnesses(int32_t event, MapObject* actor, MapObject* object) {
+  record("witness", event, actor ? actor->getSlot() : -1, object ? object->getType() : -1);
+  ZibState* sim = getSimulation();
+  AppEngine* a = getApp();
+  const int32_t house = a ? a->getCurrentHouse() : 0;
+  const int32_t flags = sim && event >= 0 && event < sim->getActionCount() ? sim->getActionFlags(event) : 0;
+  if (event == kEventBargeIn && sim) sim->setSocialFlag(0, 1);
+  const std::vector<MapObjectZib*> witnesses = getZibs();  // a copy: reactions may change the map
+  for (MapObjectZib* w : witnesses) {
+    if (w->getSlot() == 0 || w == actor || w == object || !w->isOnMap()) continue;
+    // Some actions concern only the household; some draw a single reaction.
+    if ((flags & kWitnessHouseholdOnly) && (!sim || sim->getZibHouse(w->getSlot()) != house)) continue;
+    if (w->romance(event, actor, object) && (flags & kWitnessFirstOnly)) break;
   }
 }

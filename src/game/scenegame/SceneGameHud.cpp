@@ -68,6 +68,7 @@ void SceneGame::paintHud(midp::Graphics* g) {
     if (w > 0) setZoomSliderRect(x, y, w, h, y + 5, std::max(1, h - 10));
   }
   paintHudTopRow(g, r);
+  paintTransitionBars(g);
   const bool actionMenu = isActionMenuOpen() && !uiBlocked;
   paintHudBottomBar(g, r);
   if (actionMenu && !mediaMenuOpen) {

@@ -306,10 +306,15 @@ void SceneGame::buildMap() {
   } else {
     built = world->prepareWorldHouse(a ? a->getCurrentHouse() : 0);
     if (entryState == 96) {
-      // Waking at home after a day transition: the hold and the simulated night.
+      // Waking at home after passing out elsewhere: in bed, the hold and the simulated
+      // night, the bars going on from their hold.
       entryState = STATE_PLAY;
+      if (!activeZib) activeZib = playerZib;
+      sendToBed(playerZib);
       pendingMinutes = 120;
       if (ZibState* sim = getSimulation()) sim->startUpdateHold();
+      continueTransition();
+      setTransitionAction(MapObjectZib::ACTION_PASSOUT);
     }
   }
   if (!built) ZLOG_ERROR("SceneGame: the map could not be built");

@@ -303,13 +303,6 @@ MapObject* SceneGame::pickDestination() {
   return nullptr;
 }
 
-void SceneGame::offerActionToWitnesses(int32_t event, MapObject* actor, MapObject* object) {
-  record("witness", event, actor ? actor->getSlot() : -1, object ? object->getType() : -1);
-  const std::vector<MapObjectZib*> witnesses = getZibs();  // a copy: reactions may change the map
-  for (MapObjectZib* z : witnesses)
-    if (z != actor && z != object && z->isOnMap()) z->reactToEvent(event, actor, object);
-}
-
 bool SceneGame::isAwaitingPlayer(MapObjectZib* zib) const {
   if (!zib) return false;
   for (int32_t p : awaitingPlayer)

@@ -274,25 +274,27 @@ void SceneGame::updateMenuPage(int32_t ms) {
 
 void SceneGame::updatePlay(int32_t ms) {
   ZibState* sim = getSimulation();
+  if (isPlayPaused()) return;
+  if (isTransitionRunning()) updateTransition(ms);
   if (!popupShowing && !(sim && sim->isHolding()) && showNextPopup()) return;
   if (isHouseMap() && houseHintTimer >= 1 && gameState != STATE_TUTORIAL) houseHintTimer -= ms;
   frameTimeMs = ms;
   updateTicker(ms);
   updateHud(ms);
   updateMapObjects(sim && sim->isFastForward() ? ms * 4 : ms);
-  updateActionQueue();
   msSinceCommand += ms;
   updateCameraMode(ms);
   AppEngine* a = getApp();
-  if (a && a->isFading()) return;
-  // The pending minutes of a return or a night are the day transition's (still to come).
-  if (sim && sim->isLoaded()) sim->update(ms);
-  updateWorkTickers();
+  if (isTransitionRunning() || (a && a->isFading())) return;
+  updateDay(ms);  // the simulation, the map's life and its sounds (SceneGameDay.cpp)
+  updateActionQueue();
 }
 
 void SceneGame::handleEvent(int32_t type, const midp::array<int32_t>& data) {
   Scene::handleEvent(type, data);
   if (gameState == STATE_LOADING) return;
+  // The bars closing or opening take no input; the hold and the media menu do.
+  if ((transitionPhase == 1 || transitionPhase == 3) && !mediaMenuOpen) return;
   AppEngine* a = getApp();
   if (a && a->isFadeFinished() && stateAfterFade != 0) {
     const int32_t next = stateAfterFade;

@@ -90,6 +90,8 @@ int countNear(const host::gl::FrameImage& p, int x0, int y0, int x1, int y1, uin
 // The HUD sprites' colours (content/ui/atlas.json).
 constexpr uint32_t kMenuBlue = 0x3577D4, kInfoGreen = 0x2FA66A, kMoneyGreen = 0x2F8F4A,
                    kTickerGold = 0xF2C230, kTickerStrip = 0xF8F3E3;
+// The town map as the sample town draws it today (its ground is not textured yet).
+constexpr uint32_t kTownGround = 0xB0D0F6;
 
 // The player has a job whose shift starts within half an hour: the work reminder runs on
 // the ticker over the play view with the clock, money, mood bar and need icons.
@@ -115,6 +117,23 @@ TEST(PlayRun, TheHudShowsTheClockMoneyMoodNeedsAndTheWorkReminderOnItsTicker) {
     // The ticker's strip runs along the bar (its text scrolls by at its own pace; its
     // timing is the HUD unit tests').
     EXPECT_GT(countNear(run.picture, 200, 254, 440, 276, kTickerStrip, 20), 2000);
+  }
+}
+
+// Home to the town map through the person panel and the travel question (3102): the
+// town map's ground around the first of its hints.
+TEST(PlayRun, ThePersonPanelsTownButtonLeadsToTheTownMap) {
+  for (int gles : {2, 1}) {
+    SCOPED_TRACE(gles);
+    const PlayRun run = runScript("travel", gles, [](AppEngine&, ZibState&) {});
+    ASSERT_EQ(run.status, 0) << run.log;
+    EXPECT_TRUE(has(run.log, "SceneGame: loaded house map")) << run.log;
+    EXPECT_TRUE(has(run.log, "SceneGame: loaded town map")) << run.log;
+    ASSERT_EQ(run.picture.width, 568);
+    ASSERT_EQ(run.picture.height, 320);
+    // Left of the hint's box and above it: the town, not the house's floors and walls.
+    EXPECT_GT(countNear(run.picture, 0, 100, 130, 240, kTownGround, 30), 12000);
+    EXPECT_GT(countNear(run.picture, 150, 0, 460, 80, kTownGround, 30), 15000);
   }
 }
 

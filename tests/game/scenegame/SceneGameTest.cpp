@@ -528,7 +528,7 @@ TEST_F(SceneGameTest, DialogStatesTakeTheirKeys) {
 
   // Taking a career: the offered career and level become the player's.
   const int32_t career = 0, last = state->getCareerLevelCount(career) - 1;
-  game->offerCareer(career, last, false);
+  game->offerCareer(career, last, true);
   ASSERT_EQ(game->getState(), SceneGame::STATE_CAREER_OFFER);
   game->handleEvent(Scene::EVENT_KEY, keys(32));
   EXPECT_EQ(game->getState(), SceneGame::STATE_PLAY);
