@@ -118,4 +118,21 @@ TEST(PlayRun, TheHudShowsTheClockMoneyMoodNeedsAndTheWorkReminderOnItsTicker) {
   }
 }
 
+// The build button, the in-game menu's buy button and the first category lead to the
+// catalogue over the dimmed house, with the money badge.
+TEST(PlayRun, TheBuildButtonLeadsThroughTheMenuAndCategoriesToTheCatalogue) {
+  auto withMoney = [](AppEngine&, ZibState& state) {
+    state.setCareer(0, 0);
+    for (int32_t i = 0; i < 3 * 1440 && !(state.getWorkStatusNow(0) & 1); ++i) state.advanceClock(1000);
+    state.addMoney(2000);
+  };
+  for (int gles : {2, 1}) {
+    SCOPED_TRACE(gles);
+    const PlayRun run = runScript("build_buy", gles, withMoney);
+    ASSERT_EQ(run.status, 0) << run.log;
+    ASSERT_EQ(run.picture.width, 568);
+    ASSERT_EQ(run.picture.height, 320);
+  }
+}
+
 }  // namespace playrun
