@@ -123,8 +123,8 @@ TEST(PlayRun, TheHudShowsTheClockMoneyMoodNeedsAndTheWorkReminderOnItsTicker) {
 }
 
 // The build button, the in-game menu's buy button and the first category lead to the
-// catalogue; its first chair is bought at a marker, shown, and the catalogue comes back
-// with the money badge. The saved home holds the chair and the money less its price.
+// catalogue; its first chair is bought at a marker and shown in the house. The saved home
+// holds the chair and the money less its price.
 constexpr uint32_t kCoinGold = 0xF5D36A;
 TEST(PlayRun, TheBuildButtonLeadsThroughTheMenuAndCategoriesToTheCatalogue) {
   int32_t chairsBefore = -1, moneyBefore = -1;
@@ -162,9 +162,10 @@ TEST(PlayRun, TheBuildButtonLeadsThroughTheMenuAndCategoriesToTheCatalogue) {
     ASSERT_EQ(run.status, 0) << run.log;
     ASSERT_EQ(run.picture.width, 568);
     ASSERT_EQ(run.picture.height, 320);
-    // The catalogue's white frame left of its list, and the money badge's gold coin.
-    EXPECT_GT(countNear(run.picture, 60, 100, 110, 250, 0xFFFFFF, 12), 6000);
-    EXPECT_GT(countNear(run.picture, 90, 290, 110, 310, kCoinGold, 30), 80);
+    // The run ends in build mode over the house: the play HUD's bottom bar (its blue menu
+    // button) is not drawn and the money badge's coin of the catalogue is gone with it.
+    EXPECT_LT(countNear(run.picture, 0, 250, 70, 320, kMenuBlue, 24), 40);
+    EXPECT_LT(countNear(run.picture, 90, 290, 110, 310, kCoinGold, 30), 10);
     // The chair (the first of the first category, 200) is the home's and paid for.
     EXPECT_EQ(chairs, chairsBefore + 1);
     EXPECT_EQ(money, moneyBefore - 200);
