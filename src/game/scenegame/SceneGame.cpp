@@ -22,24 +22,6 @@ bool SceneGame::isActiveZibAtWork() const {
   return activeZib && activeZib->getCurrentAction() == life::ACTION_GOTOWORK;
 }
 
-int32_t SceneGame::drawIconTextRow(midp::Graphics* g, int32_t x, int32_t y, int32_t /*width*/,
-                                   int32_t /*height*/) {
-  // The row's text needs the simulation's value; until the scene's panels exist it shows
-  // the icon alone.
-  if (g)
-    if (UiRenderer* r = getUiRenderer()) {
-      r->drawSprite(40, static_cast<float>(x + 10), static_cast<float>(y + 14), 1.0f, 1.0f, 1.0f, 0.0f);
-      r->render(g);
-    }
-  return 31;
-}
-
-int32_t SceneGame::drawItemCountRow(midp::Graphics* /*g*/, int32_t /*x*/, int32_t /*y*/, int32_t /*width*/,
-                                    int32_t /*height*/) {
-  // The selected item comes with the scene's item screens.
-  return 40;
-}
-
 bool SceneGame::isCompactScreen() {
   midp::ScreenAdapter* screen = midp::ScreenAdapter::getInstance();
   if (!screen) return false;

@@ -25,6 +25,8 @@
 
 class InfoPanel;
 class MapObjectZib;
+class MediaPicker;
+class MenuPanel;
 class ZibState;
 class ZibWorld;
 namespace midp {
@@ -799,8 +801,8 @@ class SceneGame : public Scene {
   // Enters state 8 with the person panel on a page (the recorded request stands for the
   // panel until it is shown here).
   void openInfoPanel(int32_t page);
-  void setInGameMenuPage(int32_t page) { inGameMenuPage = page; }
-  int32_t getInGameMenuPage() const { return inGameMenuPage; }
+  void setInGameMenuPage(int32_t page) { menuPage = page; }
+  int32_t getInGameMenuPage() const { return menuPage; }
 
  private:
   void paintHudTopRow(midp::Graphics* g, UiRenderer* r);
@@ -826,7 +828,6 @@ class SceneGame : public Scene {
   bool hint21Armed = true;
   bool goalProgressMarked = false;
   int32_t itemPopup[4] = {-1, 0, -1, -1};
-  int32_t inGameMenuPage = 0;
 
   // ==== action menus and the player's queue (SceneGameActions.cpp) ====================
  public:
@@ -886,6 +887,61 @@ class SceneGame : public Scene {
   bool confirmHomeUpgrade();
   // "Save and quit": leaves for the menu only when the game was saved.
   bool saveAndQuit();
+  // The catalogue's row in the shown category chosen (page 2): locked, too expensive or
+  // without a free place leads to a message page, else to the placement markers (page 4).
+  void chooseCatalogueObject(int32_t row);
+  // A marker (or one of its footprint dummies) chosen on page 4 (buy) or 12 (move).
+  void chooseMarker(MapObject* picked);
+  // Page 12 left without a new place: the object stands where it stood.
+  void cancelMove();
+  // Selling the chosen object (page 9 confirmed).
+  void sellChosenObject();
+  // The decoration tap (page 15) in logical points: the room under the finger (floor,
+  // page 16) or the nearest wall's room (page 17); false when neither is found.
+  bool chooseDecorationRoom(int32_t x, int32_t y);
+  // A pattern of the list previewed on the room (not stored); OK and the confirm pages.
+  void previewPattern(int32_t index);
+  void confirmPattern();
+  void restoreRoomPattern();
+  // At full darkness of the upgrade's transition: the queue emptied, every object removed
+  // and the new home built in place.
+  void rebuildUpgradedHome();
+  // The object sold or moved, the decoration room and its pattern before the page, the
+  // pattern shown, the category cell chosen and its blink.
+  MapObject* getChosenObject() const { return chosenObject.get(); }
+  int32_t getDecorationRoom() const { return decorationRoom; }
+  int32_t getDecorationRoomPattern() const { return decorationPattern; }
+  int32_t getPreviewPattern() const { return previewedPattern; }
+  int32_t getCategoryBlinkMs() const { return categoryBlinkMs; }
+  // The main page's panel width of the last paint (390 with an upgrade offered, else 320)
+  // and the category grid (x, y, cell width, cell height) of the last paint.
+  int32_t getMainPageWidth() const { return mainPageWidth; }
+  const int32_t* getCategoryGrid() const { return categoryGrid; }
+  // The HUD's top row in the in-game menu: the page's back button and its label.
+  void paintMenuBackButton(midp::Graphics* g, UiRenderer* r);
+
+  // ---- the media menu (SceneGameMediaMenu.cpp)
+  // The panel's list (3237 only with a music picker, 2086, 2087, 2095, 2097).
+  const midp::array<int32_t>& getMediaMenuList() const { return mediaMenuList; }
+  // The music picker's order sets it: the media menu closes with the picker.
+  void setCloseMediaMenuWithPicker(bool on) { closeMediaWithPicker = on; }
+  // Kinds 1 and 2 confirmed: settings and game saved; kind 2 leaves only when saved.
+  void confirmMediaSave();
+  // Kind 3: once the picker is no longer the display's screen the panel comes back.
+  void updateMusicPicker();
+
+ private:
+  void fillBuildMenu(MapObject* target);
+  void enterPatternPage(int32_t page);
+  midp::ReferenceCountedPointer<MapObject> chosenObject;
+  int32_t decorationRoom = -1, decorationPattern = -1, previewedPattern = -1;
+  int32_t decorationTap[2] = {0, 0};
+  int32_t mainPageWidth = 0;
+  int32_t categoryGrid[4] = {0, 0, 0, 0};
+  midp::array<int32_t> mediaMenuList;
+  midp::ReferenceCountedPointer<MenuPanel> mediaPanel;
+  midp::ReferenceCountedPointer<MediaPicker> musicPicker;
+  bool closeMediaWithPicker = false;
 
   // ==== day, work and travel (SceneGameDay.cpp) ==========================================
  public:

@@ -17,13 +17,20 @@ constexpr int32_t kEventBargeIn = 27;
 constexpr int32_t kWitnessHouseholdOnly = 0x40000, kWitnessFirstOnly = 0x800000;
 constexpr int32_t kListen = 2;
 constexpr int32_t kPlant = 116, kMakeMeal = 132, kCallChat = 147, kCallInvite = 148, kEditZib = 172;
-constexpr int32_t kTurnOn = 142, kTurnOff = 143, kTurnAuto = 144, kStereoSwitch = 138;
+constexpr int32_t kTurnOn = 142, kTurnOff = 143, kTurnAuto = 144, kStereoSwitch = 138, kStereoMediaPicker = 139;
 constexpr int32_t kNoQueueFlag = 0x80000;
 constexpr int32_t kStopAfterFirstWitness = 0x800000;
 constexpr int32_t kCodeCategory = -2, kCodeCancelQueued = -3, kCodeClose = -4;
 constexpr int32_t kMaxVisitors = 4;
 constexpr int32_t kListHeader = 5;
 }  // namespace
+
+// The action the player's Zib is about to do: its first queued one, else the current one.
+int32_t SceneGame::firstQueuedPlayerAction() const {
+  if (!playerZib) return 0;
+  const int32_t queued = playerZib->getQueuedAction();
+  return queued != 0 ? queued : playerZib->getCurrentAction();
+}
 
 // ---- the wheel -------------------------------------------------------------------------
 
@@ -50,6 +57,10 @@ void SceneGame::openActionMenu(MapObject* target) {
   actionParent = -1;
   AppEngine::resetSelectionList(actionLabels, 0, -1);
   AppEngine::resetSelectionList(actionCodes, 0, -1);
+  if (gameState == STATE_MENU_PAGE) {
+    fillBuildMenu(target);  // build mode: the object's edit commands
+    return;
+  }
   const int32_t queued = findQueuedEntryOn(target);
   if (queued >= 0 && queueActions[queued] != kListen) {
     // One item: cancel what is queued on it.
@@ -82,6 +93,10 @@ void SceneGame::onActionMenuSelect() {
   if (!target || selected < 0 || selected >= actionLabels[0]) return;
   const int32_t i = selected + kListHeader;
   const int32_t code = actionCodes[i], label = actionLabels[i];
+  if (gameState == STATE_MENU_PAGE) {
+    onMenuCommand(label);  // build mode: the label is the command
+    return;
+  }
   ZibState* sim = getSimulation();
   if (code == kCodeClose) {
     closeActionMenu();
@@ -208,6 +223,12 @@ void SceneGame::performAction(int32_t action, MapObject* target, int32_t p1, int
       return;
     case kStereoSwitch:
       record("musicCycle", 0, 0, 0);
+      return;
+    case kStereoMediaPicker:
+      // The music picker over the media menu, which closes with it.
+      showMediaMenu();
+      setCloseMediaMenuWithPicker(true);
+      openMediaMenu(3);
       return;
     default:
       break;

@@ -290,13 +290,8 @@ void SceneGame::performTransitionAction() {
       }
       break;
     case kActionUpgradeHouse:
-      if (ZibWorld* world = mapWorld()) {
-        clearActionQueue();
-        while (mapObjects->size() > 0) removeMapObject(mapObjects->elementAt(mapObjects->size() - 1));
-        world->unload();
-        world->prepareWorldHouse(0);
-        if (!activeZib) activeZib = playerZib;
-      }
+      rebuildUpgradedHome();
+      if (!activeZib) activeZib = playerZib;
       break;
     case life::ACTION_GOTOWORK:
       if (!playerZib || !playerZib->isAtWork()) {

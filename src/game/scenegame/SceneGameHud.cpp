@@ -75,16 +75,23 @@ void SceneGame::paintHud(midp::Graphics* g) {
     if (wheel) wheel->paint(g);
     return;
   }
-  if (mediaMenuOpen) return;  // the media menu draws itself over the bar
+  if (mediaMenuOpen) {
+    paintMediaMenu(g);
+    return;
+  }
   if (popupShowing) {
     if (AppEngine* a = getApp()) a->drawDimOverlay(g);
     return;
   }
-  if (!(gameState == STATE_INGAME_MENU && inGameMenuPage >= 16 && inGameMenuPage <= 22))
+  if (!(gameState == STATE_INGAME_MENU && menuPage >= 16 && menuPage <= 22))
     paintZoomSlider(g, r);
 }
 
 void SceneGame::paintHudTopRow(midp::Graphics* g, UiRenderer* r) {
+  if (gameState == STATE_INGAME_MENU) {
+    paintMenuBackButton(g, r);
+    return;
+  }
   HudSpace s;
   const int32_t W = getCanvasWidth();
   midp::TextManager* tm = getTextManager();
@@ -530,7 +537,7 @@ bool SceneGame::handleHudTouch(int32_t x, int32_t y) {
     playSound(kButtonSound);
     startTapEffect(menuX, menuY);
     record("mediaMenu", 0, 0, 0);
-    setMediaMenuOpen(true);
+    showMediaMenu();
     return true;
   }
   if (play && hudMask & HUD_BUILD && isOwnHomeShown()) {
@@ -538,8 +545,8 @@ bool SceneGame::handleHudTouch(int32_t x, int32_t y) {
     if (within(px, py, bx, byy, s.scale(24))) {
       playSound(kButtonSound);
       startTapEffect(bx, byy);
-      inGameMenuPage = 13;
       setState(STATE_INGAME_MENU);
+      setMenuPage(13);
       queueHint(25);
       return true;
     }

@@ -945,7 +945,6 @@ void SceneGame::handleMediaMenuEvent(int32_t type, const midp::array<int32_t>& d
     handleSharedMenuEvent(type, data);
     return;
   }
-  AppEngine* a = getApp();
   switch (mediaMenuKind) {
     case 0:
       if (isKeyEvent(type, data, 2))
@@ -956,16 +955,7 @@ void SceneGame::handleMediaMenuEvent(int32_t type, const midp::array<int32_t>& d
     case 1:
     case 2:
       if (isKeyEvent(type, data, kKeyYes)) {
-        if (a) {
-          a->saveSettings();
-          a->saveGame();
-        }
-        if (mediaMenuKind == 2) {
-          trackNamedEvent("session");
-          leaveTo(1, -1);
-        } else {
-          closeMediaMenu();
-        }
+        confirmMediaSave();  // kind 2 leaves only once the game is saved
       } else if (isKeyEvent(type, data, 66)) {
         openMediaMenu(0);
       }
@@ -977,5 +967,6 @@ void SceneGame::handleMediaMenuEvent(int32_t type, const midp::array<int32_t>& d
 
 void SceneGame::updateMediaMenu(int32_t ms) {
   if (getSharedMenuPage() >= 0) updateSharedMenu(ms);
+  updateMusicPicker();
 }
 

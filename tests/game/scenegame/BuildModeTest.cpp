@@ -1,12 +1,18 @@
-// Build mode's money-moving commands on the bundle's data: a purchase into a full home and
-// a save that fails take nothing and leave nothing half done.
+// Build mode on the bundle's data: a purchase into a full home and a save that fails take
+// nothing and leave nothing half done; the in-game menu's pages in the home (catalogue
+// choices, selling, moving, turning, repainting, the upgrade) and the media menu.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bridges/MediaPicker.h"
 #include "game/life/LifeTestSupport.h"
+#include "game/ui/ListWidget.h"
+#include "game/ui/UiRenderer.h"
+#include "game/world/Room.h"
+#include "runtime/ScreenAdapter.h"
 #include "host/foundation/Directories.h"
 #include "platform/Files.h"
 #include "support/FileSizeLimit.h"
@@ -87,6 +93,405 @@ TEST_F(BuildModeTest, SaveAndQuitStaysInTheGameWhenTheSaveFails) {
   EXPECT_EQ(game->getNextScene(), 1);
   EXPECT_TRUE(std::filesystem::exists(host::documentsDirectory() + std::string("/vroxdat0")));
   midp::SetSaveFailedAlertPresenter(nullptr);
+  host::setDirectoryRoots(previous);
+}
+
+// The in-game menu over the home's map, driven by its key events and taps.
+class BuildPagesTest : public BuildModeTest {
+ protected:
+  void SetUp() override {
+    BuildModeTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(world.prepareWorldHouse(0));
+    world.setViewport(0, 0, 480, 320);
+    aim(world.getLimitCentreX(), world.getLimitCentreY(), 400);
+    game->setState(SceneGame::STATE_MENU_PAGE);
+    game->setMenuPage(13);
+  }
+  void aim(float x, float z, float distance) {
+    world.setCameraTargetX(x);
+    world.setCameraTargetY(0);
+    world.setCameraTargetZ(z);
+    world.setCameraPitch(60);
+    world.setCameraYaw(0);
+    world.setCameraDistance(distance);
+    world.updateCameraTransform();
+  }
+  void key(int32_t bits) {
+    midp::array<int32_t> a(3);
+    a[0] = bits, a[1] = 0, a[2] = -1;
+    game->handleEvent(Scene::EVENT_KEY, a);
+  }
+  void select(int32_t item) {
+    midp::array<int32_t> a(3);
+    a[0] = Scene::KEY_LIST_SELECTION, a[1] = 0, a[2] = item;
+    game->handleEvent(Scene::EVENT_KEY, a);
+  }
+  int32_t countOfType(int32_t type) const {
+    int32_t n = 0;
+    for (int32_t i = 0; i < game->getMapObjects()->size(); ++i) n += game->getMapObjects()->elementAt(i)->getType() == type;
+    return n;
+  }
+  // The first piece of the home's furniture (what page 1 lets the player pick) for which
+  // the build wheel offers a command, other than the one given.
+  MapObject* homeObjectWith(int32_t command, MapObject* besides = nullptr) {
+    for (int32_t i = 0; i < game->getMapObjects()->size(); ++i) {
+      MapObject* o = game->getMapObjects()->elementAt(i);
+      if (o == besides || o->getSlot() < 0 || !o->hasDefFlag(4) || world.getSlotType(o->getSlot()) != o->getType())
+        continue;
+      midp::array<int32_t> list(10);
+      o->buildEditMenu(list);
+      for (int32_t k = 0; k < list[0]; ++k)
+        if (list[5 + k] == command) return o;
+    }
+    return nullptr;
+  }
+  // A catalogue row of the kind asked for: locked, unlocked but dearer than the money, or
+  // affordable; the category is chosen with it.
+  enum Kind { LOCKED, EXPENSIVE, AFFORDABLE };
+  int32_t catalogueRow(Kind kind) {
+    for (int32_t c = 0; c < world.getCatalogueTabCount(); ++c)
+      for (int32_t n = 0; n < world.countCatalogueObjects(c); ++n) {
+        const int32_t t = world.getCatalogueObjectAt(n, c);
+        const bool unlocked = world.isObjectUnlocked(t), dear = world.getObjectPrice(t) > state->getMoney();
+        if ((kind == LOCKED && !unlocked) || (kind == EXPENSIVE && unlocked && dear) ||
+            (kind == AFFORDABLE && unlocked && !dear)) {
+          game->setBuyCategory(c);
+          return n;
+        }
+      }
+    return -1;
+  }
+};
+
+TEST_F(BuildPagesTest, LockedDearOrPlacelessObjectsShowTheirMessageAndComeBackToTheSameListPlace) {
+  ListWidget* list = game->getList(ListWidget::BUY_CATALOGUE);
+  ASSERT_NE(list, nullptr);
+  struct Case {
+    Kind kind;
+    bool blockEveryTile;
+    int32_t page;
+  };
+  for (Case c : {Case{LOCKED, false, 8}, Case{EXPENSIVE, false, 7}, Case{AFFORDABLE, true, 3}}) {
+    SCOPED_TRACE(c.page);
+    const int32_t row = catalogueRow(c.kind);
+    ASSERT_GE(row, 0) << "the catalogue offers no such object";
+    key(0x20000);
+    ASSERT_EQ(game->getMenuPage(), 14);
+    game->setMenuPage(2);
+    list->open(0, 0, 300, 200, true);
+    list->setSelection(row);
+    if (c.blockEveryTile) world.setTileFlags(-64, -64, 128, 128, 0xFFFF, ZibWorld::TILE_BLOCKED);
+    const int32_t money = state->getMoney();
+    game->chooseCatalogueObject(row);
+    EXPECT_EQ(game->getMenuPage(), c.page);
+    EXPECT_EQ(countOfType(MapObject::TYPE_MARKER), 0);
+    key(4);
+    EXPECT_EQ(game->getMenuPage(), 2);
+    EXPECT_EQ(list->getSelectedIndex(), row);
+    EXPECT_EQ(state->getMoney(), money);
+    key(2);
+    EXPECT_EQ(game->getMenuPage(), 14);
+    key(2);
+    EXPECT_EQ(game->getMenuPage(), 13);
+  }
+}
+
+TEST_F(BuildPagesTest, ABoughtObjectStandsAtItsMarkerAndThePageReturnsToTheCatalogue) {
+  const int32_t row = catalogueRow(AFFORDABLE);
+  ASSERT_GE(row, 0);
+  game->setMenuPage(2);
+  game->chooseCatalogueObject(row);
+  ASSERT_EQ(game->getMenuPage(), 4);
+  const int32_t type = game->getBuildSelection();
+  MapObject* marker = nullptr;
+  for (int32_t i = 0; i < game->getMapObjects()->size() && !marker; ++i)
+    if (game->getMapObjects()->elementAt(i)->getType() == MapObject::TYPE_MARKER) marker = game->getMapObjects()->elementAt(i);
+  ASSERT_NE(marker, nullptr);
+  const int32_t x = marker->getX(), y = marker->getY(), facing = marker->getFacing();
+  game->chooseMarker(marker);
+  ASSERT_EQ(game->getMenuPage(), 5);
+  key(64);  // no: back to the markers
+  EXPECT_EQ(game->getMenuPage(), 4);
+  game->chooseMarker(marker);
+  const int32_t money = state->getMoney();
+  key(32);
+  EXPECT_EQ(game->getMenuPage(), 6);
+  EXPECT_EQ(state->getMoney(), money - world.getObjectPrice(type));
+  EXPECT_EQ(countOfType(MapObject::TYPE_MARKER), 0);
+  MapObject* bought = game->getCameraFocus();
+  ASSERT_NE(bought, nullptr);
+  EXPECT_EQ(bought->getType(), type);
+  EXPECT_EQ(bought->getX(), x);
+  EXPECT_EQ(bought->getY(), y);
+  EXPECT_EQ(world.getSlotType(bought->getSlot()), type);
+  EXPECT_EQ(world.getSlotFacing(bought->getSlot()), facing);
+  EXPECT_EQ(countOfType(MapObject::TYPE_EFFECT_MONEY), 1);
+  game->update(1501);
+  EXPECT_EQ(game->getMenuPage(), 2);
+}
+
+TEST_F(BuildPagesTest, SellingPaysAndTakesEveryQueuedActionOnTheObject) {
+  MapObject* sold = homeObjectWith(2410);
+  ASSERT_NE(sold, nullptr);
+  midp::ReferenceCountedPointer<MapObject> held(sold);
+  const int32_t slot = sold->getSlot(), value = world.getObjectSellValue(sold->getType());
+  MapObject* other = homeObjectWith(2412, sold);
+  ASSERT_NE(other, nullptr);
+  game->queueAction(40, other, 0, 0);
+  game->queueAction(41, sold, 0, 0);
+  game->queueAction(42, sold, 0, 0);
+  game->setMenuPage(1);
+  game->setCameraFocus(sold);
+  game->openActionMenu(sold);
+  ASSERT_TRUE(game->isActionMenuOpen());
+  game->onMenuCommand(2410);
+  EXPECT_FALSE(game->isActionMenuOpen());
+  ASSERT_EQ(game->getMenuPage(), 9);
+  const int32_t money = state->getMoney();
+  key(32);
+  EXPECT_EQ(game->getMenuPage(), 1);
+  EXPECT_EQ(state->getMoney(), money + value);
+  EXPECT_EQ(world.getSlotType(slot), -1);
+  EXPECT_FALSE(game->isQueuedTarget(sold));
+  EXPECT_EQ(game->getQueueCount(), 1);
+  EXPECT_EQ(game->getQueuedTarget(0), other);
+  EXPECT_EQ(game->getMapObjects()->indexOf(sold, 0), -1);
+  EXPECT_EQ(countOfType(MapObject::TYPE_EFFECT_MONEY), 1);
+}
+
+TEST_F(BuildPagesTest, AMoveKeepsTheSlotAndBackingOutPutsTheObjectBack) {
+  MapObject* moved = homeObjectWith(2411);
+  ASSERT_NE(moved, nullptr);
+  const int32_t slot = moved->getSlot(), x = moved->getX(), y = moved->getY(), facing = moved->getFacing();
+  game->setMenuPage(1);
+  game->setCameraFocus(moved);
+  game->onMenuCommand(2411);
+  ASSERT_EQ(game->getMenuPage(), 12);
+  EXPECT_TRUE(moved->isHidden());
+  EXPECT_FALSE(moved->isOnMap());
+  EXPECT_GT(countOfType(MapObject::TYPE_MARKER), 0);
+  key(0x80000);  // back: it stands where it stood
+  EXPECT_EQ(game->getMenuPage(), 1);
+  EXPECT_FALSE(moved->isHidden());
+  EXPECT_TRUE(moved->isOnMap());
+  EXPECT_EQ(countOfType(MapObject::TYPE_MARKER), 0);
+  EXPECT_EQ(moved->getX(), x);
+  EXPECT_EQ(moved->getY(), y);
+  EXPECT_EQ(moved->getFacing(), facing);
+  EXPECT_EQ(world.getSlotX(slot), ZibWorld::toTileX(x));
+
+  game->setCameraFocus(moved);
+  game->onMenuCommand(2411);
+  MapObject* target = nullptr;
+  for (int32_t i = 0; i < game->getMapObjects()->size() && !target; ++i) {
+    MapObject* o = game->getMapObjects()->elementAt(i);
+    if (o->getType() == MapObject::TYPE_MARKER && (o->getX() != x || o->getY() != y)) target = o;
+  }
+  ASSERT_NE(target, nullptr);
+  const int32_t tx = target->getX(), ty = target->getY();
+  game->chooseMarker(target);
+  EXPECT_EQ(game->getMenuPage(), 1);
+  EXPECT_EQ(moved->getSlot(), slot);
+  EXPECT_EQ(moved->getX(), tx);
+  EXPECT_EQ(moved->getY(), ty);
+  EXPECT_EQ(world.getSlotX(slot), ZibWorld::toTileX(tx));
+  EXPECT_EQ(world.getSlotY(slot), ZibWorld::toTileY(ty));
+  EXPECT_EQ(world.getSlotType(slot), moved->getType());
+  EXPECT_EQ(countOfType(MapObject::TYPE_MARKER), 0);
+
+  // Turning stores the new facing in the same slot.
+  MapObject* turned = homeObjectWith(2412);
+  ASSERT_NE(turned, nullptr);
+  const int32_t before = turned->getFacing();
+  game->setCameraFocus(turned);
+  game->onMenuCommand(2412);
+  EXPECT_NE(turned->getFacing(), before);
+  EXPECT_EQ(world.getSlotFacing(turned->getSlot()), turned->getFacing());
+}
+
+TEST_F(BuildPagesTest, TheRoomUnderTheFingerIsChosenAtEveryScale) {
+  // The camera looks at another room, so that the tapped room lies away from the screen's
+  // centre, where logical points and device pixels differ at scale 2.
+  Room* room = world.getRoom(0);
+  Room* other = world.getRoom(1);
+  ASSERT_NE(room, nullptr);
+  ASSERT_NE(other, nullptr);
+  const int32_t tileX = room->getX() + room->getWidth() / 2, tileY = room->getY() + room->getHeight() / 2;
+  aim(static_cast<float>(ZibWorld::tileCenterX(other->getX() + other->getWidth() / 2)) / 65536.0f,
+      static_cast<float>(ZibWorld::tileCenterY(other->getY() + other->getHeight() / 2)) / 65536.0f, 700);
+  // At screen scale 4 the adapter's own scale is 0.75: logical points and device pixels
+  // part everywhere but at the centre.
+  for (float scale : {1.0f, 2.0f, 4.0f}) {
+    SCOPED_TRACE(scale);
+    const int32_t fw = static_cast<int32_t>(480 * scale), fh = static_cast<int32_t>(320 * scale);
+    midp::ScreenAdapter::setMainScreen(scale, 0);
+    midp::ScreenAdapter* screen = midp::ScreenAdapter::create(fh, fw);
+    app.sizeChanged(480, 320);
+    world.setViewport(0, 0, fw, fh);
+    world.updateCameraTransform();
+    // The floor tile's centre as the finger sees it: device pixels, then logical points.
+    midp::array<int32_t> at(3);
+    world.worldToScreen(at, ZibWorld::tileCenterX(tileX), 0, ZibWorld::tileCenterY(tileY));
+    ASSERT_TRUE(at[0] > 0 && at[0] < fw && at[1] > 0 && at[1] < fh) << at[0] << "," << at[1];
+    int32_t x = at[0], y = at[1];
+    screen->deviceToLogical(x, y);
+    game->setMenuPage(15);
+    midp::array<int32_t> tap(3);
+    tap[0] = 0, tap[1] = x, tap[2] = y;
+    game->onMenuMapInput(Scene::EVENT_TAP, tap);
+    EXPECT_EQ(game->getMenuPage(), 16);
+    EXPECT_EQ(game->getDecorationRoom(), 0);
+    EXPECT_EQ(game->getDecorationRoomPattern(), room->getFloor());
+  }
+}
+
+TEST_F(BuildPagesTest, AFloorPreviewIsUndoneOnNoAndOnlyANewPatternCosts) {
+  ASSERT_GE(world.getOwnedFloorCount(), 2);
+  Room* room = world.getRoom(0);
+  ASSERT_NE(room, nullptr);
+  const int32_t old = room->getFloor(), oldIndex = world.findOwnedFloor(old);
+  const int32_t otherIndex = oldIndex == 0 ? 1 : 0, other = world.getOwnedFloorAt(otherIndex);
+  // The room chosen as the decoration tap would choose it.
+  game->setMenuPage(15);
+  int32_t device[2];
+  {
+    midp::array<int32_t> at(3);
+    world.worldToScreen(at, ZibWorld::tileCenterX(room->getX() + room->getWidth() / 2), 0,
+                        ZibWorld::tileCenterY(room->getY() + room->getHeight() / 2));
+    device[0] = at[0], device[1] = at[1];
+  }
+  ASSERT_TRUE(game->chooseDecorationRoom(device[0], device[1]));
+  ASSERT_EQ(game->getMenuPage(), 16);
+  ASSERT_EQ(game->getDecorationRoom(), 0);
+  EXPECT_EQ(game->getBuildSelection(), old);  // the list marks the room's pattern in use
+  const int32_t money = state->getMoney();
+
+  select(otherIndex);
+  EXPECT_EQ(room->getFloor(), other);
+  EXPECT_EQ(world.getHomeRoomFloor(0), old);  // previewed, not stored
+  key(32);
+  ASSERT_EQ(game->getMenuPage(), 19);
+  key(64);
+  EXPECT_EQ(game->getMenuPage(), 15);
+  EXPECT_EQ(room->getFloor(), old);
+  EXPECT_EQ(state->getMoney(), money);
+
+  // The earlier pattern chosen again costs nothing and asks nothing.
+  game->setMenuPage(16);
+  select(otherIndex);
+  select(oldIndex);
+  key(32);
+  EXPECT_EQ(game->getMenuPage(), 15);
+  EXPECT_EQ(state->getMoney(), money);
+
+  // Under 50 money the confirm is a message and nothing is stored.
+  state->addMoney(-(money - 10));
+  game->setMenuPage(16);
+  select(otherIndex);
+  key(32);
+  EXPECT_EQ(game->getMenuPage(), 21);
+  key(4);
+  EXPECT_EQ(game->getMenuPage(), 15);
+  EXPECT_EQ(room->getFloor(), old);
+  EXPECT_EQ(world.getHomeRoomFloor(0), old);
+  EXPECT_EQ(state->getMoney(), 10);
+
+  // With the money, yes stores it and takes 50.
+  state->addMoney(90);
+  game->setMenuPage(16);
+  select(otherIndex);
+  key(32);
+  key(32);
+  EXPECT_EQ(game->getMenuPage(), 15);
+  EXPECT_EQ(world.getHomeRoomFloor(0), other);
+  EXPECT_EQ(room->getFloor(), other);
+  EXPECT_EQ(state->getMoney(), 50);
+  EXPECT_EQ(countOfType(MapObject::TYPE_EFFECT_MONEY), 1);
+}
+
+// What the main page draws, by sprite: the frame's first sprite and the upgrade button's face.
+struct SpriteLog : UiRenderer::Recorder {
+  std::vector<std::pair<int32_t, float>> sprites;
+  void sprite(int32_t id, float x, float, float, float, float) override { sprites.push_back({id, x}); }
+  void rendered() override {}
+  bool has(int32_t id) const {
+    for (const auto& s : sprites)
+      if (s.first == id) return true;
+    return false;
+  }
+};
+
+TEST_F(BuildPagesTest, TheMainPageShowsTheUpgradeOnlyWhenOfferedAndTheUpgradeRebuildsTheHome) {
+  SpriteLog log;
+  app.getUiRenderer()->setRecorder(&log);
+  game->paint(nullptr);
+  EXPECT_EQ(world.getHouseUpgradeCost(), 0);
+  EXPECT_EQ(game->getMainPageWidth(), 320);
+  EXPECT_TRUE(log.has(87));
+  EXPECT_TRUE(log.has(317));
+  EXPECT_FALSE(log.has(319));  // no upgrade button
+  key(0x40000);                // and the request says it is not offered yet
+  ASSERT_FALSE(game->getRequests().empty());
+  EXPECT_EQ(game->getRequests().back().what, "message");
+  EXPECT_EQ(game->getRequests().back().a, 2889);
+  EXPECT_EQ(game->getRequests().back().b, 2396);
+
+  state->setMilestone(16);
+  state->addMoney(5000);
+  game->setState(SceneGame::STATE_MENU_PAGE);
+  game->setMenuPage(13);
+  log.sprites.clear();
+  game->paint(nullptr);
+  app.getUiRenderer()->setRecorder(nullptr);
+  EXPECT_EQ(game->getMainPageWidth(), 390);
+  EXPECT_TRUE(log.has(319));
+  const int32_t money = state->getMoney();
+  key(0x40000);
+  ASSERT_EQ(game->getMenuPage(), 10);
+  game->clearRequests();
+  key(32);
+  EXPECT_EQ(state->getMoney(), money - 1000);
+  EXPECT_EQ(world.getHomeLevel(), 1);
+  EXPECT_EQ(game->getGameState(), SceneGame::STATE_PLAY);
+  EXPECT_EQ(requestCount("transition"), 1);
+  // The new home stands with its player.
+  EXPECT_NE(game->getPlayerZib(), nullptr);
+  EXPECT_GT(game->getMapObjects()->size(), 5);
+}
+
+TEST_F(BuildPagesTest, TheMediaMenuListsThePickerOnlyWhereThereIsOneAndSaveAndQuitLeavesSaved) {
+  for (bool picker : {false, true}) {
+    SCOPED_TRACE(picker);
+    MediaPicker::setSupportedForTesting(picker);
+    game->showMediaMenu();
+    const midp::array<int32_t>& list = game->getMediaMenuList();
+    std::vector<int32_t> items;
+    for (int32_t i = 0; i < list[0]; ++i) items.push_back(list[5 + i]);
+    std::vector<int32_t> expected{2086, 2087, 2095, 2097};
+    if (picker) expected.insert(expected.begin(), 3237);
+    EXPECT_EQ(items, expected);
+    key(2);
+    EXPECT_FALSE(game->isMediaMenuOpen());
+  }
+  MediaPicker::setSupportedForTesting(false);
+
+  testsupport::TempDir home;
+  const host::DirectoryRoots previous = host::directoryRoots();
+  host::setDirectoryRoots({ZIBS_SAMPLE_BUNDLE, home.path().string()});
+  std::filesystem::create_directories(host::documentsDirectory());
+  app.selectSlot(0);
+  game->setState(SceneGame::STATE_PLAY);
+  game->showMediaMenu();
+  select(2097);
+  EXPECT_EQ(game->getMediaMenuKind(), 2);
+  key(64);  // no: the panel again
+  EXPECT_EQ(game->getMediaMenuKind(), 0);
+  select(2097);
+  key(32);
+  EXPECT_EQ(game->getNextScene(), 1);
+  EXPECT_EQ(game->getNextSceneParam(), -1);
+  EXPECT_TRUE(std::filesystem::exists(host::documentsDirectory() + std::string("/vroxdat0")));
   host::setDirectoryRoots(previous);
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "game/life/ZibState.h"
+#include "game/world/ZibWorld.h"
 #include "host/foundation/Directories.h"
 #include "host/gl/FrameSink.h"
 #include "platform/engine/AppEngine.h"
@@ -48,8 +49,10 @@ void writeHome(const std::filesystem::path& home, const std::function<void(AppEn
   host::setDirectoryRoots(previous);
 }
 
+// `after`, when given, sees the home the run left behind (its saves) before it goes.
 PlayRun runScript(const std::string& script, int gles,
-                  const std::function<void(AppEngine&, ZibState&)>& prepare) {
+                  const std::function<void(AppEngine&, ZibState&)>& prepare,
+                  const std::function<void(const std::filesystem::path& home)>& after = nullptr) {
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() /
       ("zibs-" + script + "-" + std::to_string(::getpid()) + "-" + std::to_string(gles));
@@ -70,6 +73,7 @@ PlayRun runScript(const std::string& script, int gles,
   std::ifstream in(logPath);
   run.log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   host::gl::readPng(shot, run.picture);
+  if (after) after(dir / "home");
   std::filesystem::remove_all(dir);
   return run;
 }
@@ -134,6 +138,56 @@ TEST(PlayRun, ThePersonPanelsTownButtonLeadsToTheTownMap) {
     // Left of the hint's box and above it: the town, not the house's floors and walls.
     EXPECT_GT(countNear(run.picture, 0, 100, 130, 240, kTownGround, 30), 12000);
     EXPECT_GT(countNear(run.picture, 150, 0, 460, 80, kTownGround, 30), 15000);
+  }
+}
+
+// The build button, the in-game menu's buy button and the first category lead to the
+// catalogue; its first chair is bought at a marker and shown in the house. The saved home
+// holds the chair and the money less its price.
+constexpr uint32_t kCoinGold = 0xF5D36A;
+TEST(PlayRun, TheBuildButtonLeadsThroughTheMenuAndCategoriesToTheCatalogue) {
+  int32_t chairsBefore = -1, moneyBefore = -1;
+  auto withMoney = [&](AppEngine& app, ZibState& state) {
+    state.setCareer(0, 0);
+    for (int32_t i = 0; i < 3 * 1440 && !(state.getWorkStatusNow(0) & 1); ++i) state.advanceClock(1000);
+    state.addMoney(2000);
+    moneyBefore = state.getMoney();
+    ZibWorld* world = app.getZibWorld();
+    chairsBefore = 0;
+    for (int32_t s = 0; s < ZibWorld::HOME_SLOT_COUNT; ++s)
+      chairsBefore += world->getSlotType(s) == world->getCatalogueObjectAt(0, 0);
+  };
+  // The chairs of the saved home, and the money, as the run left them.
+  auto savedHome = [](const std::filesystem::path& home, int32_t& chairs, int32_t& money) {
+    const host::DirectoryRoots previous = host::directoryRoots();
+    host::setDirectoryRoots({ZIBS_SAMPLE_BUNDLE, home.string()});
+    {
+      AppEngine app(nullptr);
+      app.selectSlot(0);
+      ASSERT_TRUE(app.loadGame());
+      ZibWorld* world = app.getZibWorld();
+      chairs = 0;
+      for (int32_t s = 0; s < ZibWorld::HOME_SLOT_COUNT; ++s)
+        chairs += world->getSlotType(s) == world->getCatalogueObjectAt(0, 0);
+      money = app.getZibState()->getMoney();
+    }
+    host::setDirectoryRoots(previous);
+  };
+  for (int gles : {2, 1}) {
+    SCOPED_TRACE(gles);
+    int32_t chairs = -1, money = -1;
+    const PlayRun run = runScript("build_buy", gles, withMoney,
+                                  [&](const std::filesystem::path& home) { savedHome(home, chairs, money); });
+    ASSERT_EQ(run.status, 0) << run.log;
+    ASSERT_EQ(run.picture.width, 568);
+    ASSERT_EQ(run.picture.height, 320);
+    // The run ends in build mode over the house: the play HUD's bottom bar (its blue menu
+    // button) is not drawn and the money badge's coin of the catalogue is gone with it.
+    EXPECT_LT(countNear(run.picture, 0, 250, 70, 320, kMenuBlue, 24), 40);
+    EXPECT_LT(countNear(run.picture, 90, 290, 110, 310, kCoinGold, 30), 10);
+    // The chair (the first of the first category, 200) is the home's and paid for.
+    EXPECT_EQ(chairs, chairsBefore + 1);
+    EXPECT_EQ(money, moneyBefore - 200);
   }
 }
 
