@@ -596,7 +596,7 @@ TEST_F(SceneGameTest, TakingACareerCompletesTheGoalsOfWhatChanged) {
       state->setLifetimeWish(wish);
       state->setCareer(r.fromCareer, r.fromLevel);
       game->clearRequests();
-      game->offerCareer(r.career, r.level, false);
+      game->offerCareer(r.career, r.level, true);
       ASSERT_EQ(game->getState(), SceneGame::STATE_CAREER_OFFER);
       game->handleEvent(Scene::EVENT_KEY, keys(32));
       EXPECT_EQ(game->getState(), SceneGame::STATE_PLAY);
