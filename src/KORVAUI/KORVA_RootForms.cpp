@@ -8,10 +8,14 @@
 using host::uikit::Rect;
 
 namespace {
+// The top 22 points stay clear: the root lays screens 22 points under the bar's foot.
 std::shared_ptr<host::uikit::View> screenView(const char* name) {
   auto v = std::make_shared<host::uikit::View>(Rect{0, 0, 320, 367});
   v->setName(name);
-  v->setBackgroundColor(0xFFF4F4F4);
+  auto content = std::make_shared<host::uikit::View>(Rect{0, 22, 320, 2000});
+  content->setBackgroundColor(0xFFF4F4F4);
+  v->addSubview(content);
+  v->setClipsToBounds(true);
   return v;
 }
 }  // namespace
@@ -32,8 +36,8 @@ void KORVA_RootPopup::loadView() {
   panel->setBackgroundColor(0xF0202830);
   panel->setCornerRadius(10);
   panel->setBorder(2, 0xFFE0E0E0);
-  mTitleLbl = std::make_shared<host::uikit::Label>(Rect{16, 12, 230, 24});
-  mTitleLbl->setFontNamed("Helvetica-Bold", 16);
+  mTitleLbl = std::make_shared<host::uikit::Label>(Rect{16, 12, 232, 24});
+  mTitleLbl->setFontNamed("Helvetica-Bold", 14);
   mTitleLbl->setTextColor(0xFFFFFFFF);
   mMessageLbl = std::make_shared<host::uikit::Label>(Rect{16, 42, 248, 70});
   mMessageLbl->setFontNamed("Arial", 13);

@@ -27,8 +27,10 @@
 #include "KORVAUI/KORVA_UniversalUtilities.h"
 #include "KORVAUI/RegistrationController.h"
 #include "KorvaTestSupport.h"
+#include "OverlayPictureSupport.h"
 #include "host/device/Device.h"
 #include "host/foundation/Log.h"
+#include "host/uikit/Application.h"
 #include "host/uikit/Composers.h"
 #include "online/social/QZMTX_KORVAData.h"
 
@@ -63,6 +65,8 @@ class OverlayRoot : public korvatest::DataLayerTest {
     uu::setOrientation(1);
     ResetLoggedServerEventsForTesting();
     savedComposers = host::uikit::composerSettings();
+    KORVAUIMainViewController::setStatusBarOrientation(1);
+    host::uikit::setDeviceOrientation(1);
   }
   void TearDown() override {
     root.reset();
@@ -975,6 +979,167 @@ TEST_F(OverlayRoot, MailAndMessageComposersOverTheOverlay) {
   EXPECT_FALSE(r.composingMailorSMS);
   EXPECT_EQ(r.mECurrentScreen, 3);
   advanceMs(1000);  // the composer slides away
+}
+
+// ---- Pictures -----------------------------------------------------------------------
+
+// The game window as a screenshot shows it: a game frame drawn by GL (sky over grass) and
+// the window's views composited over it, on that GL version.
+host::gl::FrameImage overGameFrame(int version, const std::shared_ptr<host::uikit::View>& window) {
+  const Rect f = window->frame();
+  const int w = int(f.width), h = int(f.height);
+  auto context = host::gl::Context::create(version);
+  if (!context || !context->makeCurrent()) return {};
+  context->setLayer({w, h, host::gl::ColorFormat::RGBA8});
+  if (!context->makeLayerFramebuffer(false)) return {};
+  context->frameSink().setCapture(true);
+  const host::gl::Api& gl = host::gl::api();
+  gl.glViewport(0, 0, w, h);
+  gl.glClearColor(0.35f, 0.62f, 0.88f, 1);
+  gl.glClear(GL_COLOR_BUFFER_BIT);
+  gl.glEnable(GL_SCISSOR_TEST);
+  gl.glScissor(0, 0, w, h / 3);
+  gl.glClearColor(0.30f, 0.62f, 0.25f, 1);
+  gl.glClear(GL_COLOR_BUFFER_BIT);
+  gl.glDisable(GL_SCISSOR_TEST);
+  host::uikit::ScreenLayer layer({0, 0, f.width, f.height}, w, h);
+  layer.setRoot(window);
+  layer.attach(*context);
+  if (!context->presentRenderbuffer()) return {};
+  host::gl::FrameImage picture = context->frameSink().lastFrame();
+  host::gl::Context::clearCurrent();
+  return picture;
+}
+
+host::gl::FrameImage gameFrameAndCompare(const std::string& name, const std::shared_ptr<host::uikit::View>& window) {
+  host::gl::FrameImage second;
+  for (int version : {1, 2}) {
+    SCOPED_TRACE(name + " on GL ES " + std::to_string(version));
+    host::gl::FrameImage picture = overGameFrame(version, window);
+    EXPECT_FALSE(picture.empty());
+    if (picture.empty()) continue;
+    EXPECT_TRUE(screentest::matchesGolden(name, picture));
+    if (version == 2) {
+      EXPECT_TRUE(host::gl::writePng(picture, std::string(ZIBS_KORVA_OUTPUT) + "/" + name + ".png"));
+      second = std::move(picture);
+    }
+  }
+  return second;
+}
+
+uint32_t pixelAt(const host::gl::FrameImage& p, int x, int y) {
+  const size_t i = (size_t(y) * size_t(p.width) + size_t(x)) * 4;
+  return uint32_t(p.rgba[i]) << 24 | uint32_t(p.rgba[i + 1]) << 16 | uint32_t(p.rgba[i + 2]) << 8 | p.rgba[i + 3];
+}
+
+TEST_F(OverlayRoot, TheRootInEachLayoutMode) {
+  signInWithFriends();
+  {
+    KORVAUIMainViewController& r = make(0);
+    makeGame();
+    r.showKORVAUI();
+    const auto picture = overlaypicture::drawAndCompare("overlay-root-mode0", r.view());
+    ASSERT_FALSE(picture.empty());
+    // The navigation bar's dark band at the top, the category bar at the bottom, the
+    // news column between them.
+    const Rect nav = r.mNavBar->view()->frame(), cat = r.mCatBar->view()->frame();
+    EXPECT_LT(overlaypicture::red(pixelAt(picture, 160, int(nav.height / 2))), 120);
+    EXPECT_TRUE(overlaypicture::near(pixelAt(picture, 200, int(nav.height) + 40), 0xF4F4F4, 8));
+    EXPECT_FALSE(overlaypicture::near(pixelAt(picture, 20, int(cat.y + cat.height / 2)), 0xF4F4F4, 8));
+    root.reset();
+  }
+  {
+    KORVAUIMainViewController& r = make(1);
+    makeGame(480, 320);
+    r.showKORVAUI();
+    r.view()->setFrame({0, 0, 480, 320});
+    const auto picture = overlaypicture::drawAndCompare("overlay-root-mode1", r.view());
+    ASSERT_FALSE(picture.empty());
+    const Rect cat = r.mCatBar->view()->frame();
+    EXPECT_GT(cat.height, cat.width) << "a vertical bar";
+    EXPECT_TRUE(overlaypicture::near(pixelAt(picture, 240, 160), 0xF4F4F4, 8)) << "the 320-point column";
+    EXPECT_FALSE(overlaypicture::near(pixelAt(picture, 80 - 10 + int(cat.width) / 2 - 70, 160), 0xF4F4F4, 8));
+    root.reset();
+  }
+  {
+    host::DeviceConfig config = host::deviceConfig();
+    config.idiom = host::DeviceIdiom::Tablet;
+    config.screenWidth = 768;
+    config.screenHeight = 1024;
+    host::ScopedDeviceConfig tablet(config);
+    uu::resetForTesting();
+    KORVAUIMainViewController& r = make(2);
+    makeGame(768, 1024);
+    r.showKORVAUI();
+    const auto picture = overlaypicture::drawAndCompare("overlay-root-mode2", r.view());
+    ASSERT_FALSE(picture.empty());
+    const int column = int(r.getContentXOffset());
+    EXPECT_TRUE(overlaypicture::near(pixelAt(picture, column + 160, 400), 0xF4F4F4, 8)) << "the tablet column";
+    EXPECT_LT(overlaypicture::red(pixelAt(picture, column + 400, 400)), 60) << "the dark tablet background";
+    root.reset();
+  }
+}
+
+TEST_F(OverlayRoot, TheSignInRequiredPopUpOverTheOverlay) {
+  signInWithFriends();
+  KORVAUIMainViewController& r = make(0);
+  makeGame();
+  r.showKORVAUI();
+  r.showPopupRequiredSignIn();
+  const Rect popup = r.mPopupRequiredSignViewController->view()->frame();
+  EXPECT_EQ(popup.x, 20);
+  EXPECT_EQ(popup.y, (480 - popup.height) / 2);
+  EXPECT_EQ(r.mPopupRequiredSignViewController->mTitleLbl->text(),
+            KORVA_Text(KorvaText::KORVA_ERROR_SIGN_IN_TO_CONTINUE_STR));
+  const auto picture = overlaypicture::drawAndCompare("overlay-root-signin-required", r.view());
+  ASSERT_FALSE(picture.empty());
+  EXPECT_LT(overlaypicture::red(pixelAt(picture, int(popup.x + 8), int(popup.y + popup.height / 2))), 80)
+      << "the dark panel";
+}
+
+TEST_F(OverlayRoot, TheLogoWithItsBadgeOverTheGameInEachCorner) {
+  signIn();
+  QZMTX_KORVAData::getInstance().setInvitesBadgeCounter(3);
+  const char* names[] = {"top-left", "top-right", "bottom-right", "bottom-left"};
+  for (int corner = 0; corner < 4; ++corner) {
+    SCOPED_TRACE(names[corner]);
+    KORVAUIMainViewController& r = make(0);
+    makeGame();
+    r.showLogoButton(corner);
+    r.setLogoPosition(corner);
+    ASSERT_TRUE(r.mKORVALogoCounter);
+    EXPECT_FALSE(r.mKORVALogoCounter->isHidden()) << "three invitations on the badge";
+    const auto picture = gameFrameAndCompare(std::string("overlay-logo-button-") + names[corner], gameWindow);
+    ASSERT_FALSE(picture.empty());
+    const Rect f = r.mKORVALogoIcon->frame();
+    const uint32_t centre = pixelAt(picture, int(f.x + f.width / 2), int(f.y + 26));  // under the badge
+    EXPECT_LT(overlaypicture::red(centre), 80) << "the dark logo disc over the game";
+    EXPECT_TRUE(overlaypicture::near(pixelAt(picture, 160, 200), 0x599EE0, 24)) << "the game frame shows";
+    root.reset();
+  }
+}
+
+TEST_F(OverlayRoot, TheWelcomeBackBubbleAtTheLogo) {
+  signIn();
+  auto own = std::make_shared<SocialUser>();
+  own->qzmobileUserId = "555";
+  own->velmarId = "1001";
+  own->username = "Ann Lee";
+  QZMTX_KORVAData::getInstance().updateBasicUserInfoWithSocialUsers({own});
+  KORVAUIMainViewController& r = make(0);
+  makeGame();
+  r.showLogoButton(0);
+  r.setLogoPosition(0);
+  r.showLogoMessageWelcomeBack(nullptr);
+  ASSERT_TRUE(r.isLogoMessageShowing());
+  EXPECT_EQ(r.mLogoMessageViewController->view()->window(), gameWindow.get()) << "in the game window";
+  const auto picture = gameFrameAndCompare("overlay-logo-message-welcome", gameWindow);
+  ASSERT_FALSE(picture.empty());
+  const Rect bubble = r.mLogoMessageViewController->view()->frameInSuperview();
+  EXPECT_GT(bubble.y, r.mKORVALogoIcon->frame().y) << "below the logo";
+  EXPECT_FALSE(overlaypicture::near(pixelAt(picture, int(bubble.x + bubble.width / 2), int(bubble.y + bubble.height / 2)),
+                                    0x599EE0, 24))
+      << "the bubble covers the game there";
 }
 
 }  // namespace
