@@ -463,6 +463,39 @@ TEST_F(OverlayRoot, RotationMasksPerModeAndTheComposersLimit) {
   EXPECT_EQ(r.korvaOrientation, 4);
 }
 
+TEST_F(OverlayRoot, TheContainerAsksTheOverlayOnlyWhenTheGameTurnsAndAnswersTheGames) {
+  struct Game : host::uikit::ViewController {
+    bool accept = false;
+    bool shouldAutorotateToInterfaceOrientation(long) override { return accept; }
+  };
+  struct Overlay : host::uikit::ViewController {
+    std::vector<long> asked;
+    bool shouldAutorotateToInterfaceOrientation(long o) override {
+      asked.push_back(o);
+      return false;
+    }
+  };
+  auto game = std::make_shared<Game>();
+  auto overlay = std::make_shared<Overlay>();
+  KORVAUIContainerViewController container;
+  container.setViewControllersWithGame(game, overlay);
+  EXPECT_FALSE(container.shouldAutorotateToInterfaceOrientation(3));
+  EXPECT_TRUE(overlay->asked.empty()) << "the game refused: the overlay keeps its layout";
+  game->accept = true;
+  EXPECT_TRUE(container.shouldAutorotateToInterfaceOrientation(3)) << "the game's answer";
+  EXPECT_EQ(overlay->asked, std::vector<long>{3});
+
+  container.viewWillAppear(false);
+  EXPECT_EQ(container.view()->subviews().back(), overlay->view()) << "the overlay in front";
+  container.resetViewControllers();
+  EXPECT_EQ(game->view()->superview(), nullptr);
+  EXPECT_EQ(overlay->view()->superview(), nullptr);
+  EXPECT_FALSE(container.mGameViewController());
+  EXPECT_FALSE(container.mKorvaViewController());
+  container.resetViewControllers();
+  EXPECT_TRUE(container.view()->subviews().empty());
+}
+
 // ---- Account hand-over, pop-ups, server errors --------------------------------------
 
 TEST_F(OverlayRoot, TheAccountScreensOpenOnceAndHandOverToTheScreens) {
