@@ -134,7 +134,7 @@ void OnAppDidEnterBackground() {
   VXGEnterBackground();
   QZMTX_KORVAData::getInstance().save();
   if (KORVAUIMainViewController* overlay = GetKorvaUIMainViewController();
-      overlay && overlay->isOverlayShowing())
+      overlay && overlay->isKORVAUIShowing())
     overlay->pause();
   ResetLoginInProgressCount();
   if (AdTracking::hasInstance()) AdTracking::sharedInstance().saveAdEvents();
@@ -161,7 +161,7 @@ void OnAppResume() {
     AutoLogin();
   }
   if (KORVAUIMainViewController* overlay = GetKorvaUIMainViewController();
-      overlay && overlay->isOverlayShowing())
+      overlay && overlay->isKORVAUIShowing())
     overlay->resume();
   if (info && info->m_EventsCounter.is_object() && info->m_TrackingData.is_object()) {
     // The session end recorded when going to the background: the session goes on.

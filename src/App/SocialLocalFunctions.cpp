@@ -117,7 +117,7 @@ void CancelPictureImageFetch(const void* delegate) {
 bool HideHalvexUI() {
   if (KORVAUIMainViewController* overlay = GetKorvaUIMainViewController()) {
     overlay->exitAndGoToGamePlay();
-    overlay->hideLogoButton();
+    overlay->hideKorvaLogo();
   }
   return true;
 }
@@ -155,7 +155,7 @@ void RefreshOwnedGamesAfterLogin() {
     IgnoreResponse(CallForListener(5, GetGamesOwned, SocialIdList(ids)), 180, 181);
   }
   KORVAUIMainViewController* overlay = GetKorvaUIMainViewController();
-  if (overlay && (overlay->isLogoButtonShowing() || overlay->isOverlayShowing())) overlay->fetchInvites();
+  if (overlay && (overlay->isLogoButtonShowing() || overlay->isKORVAUIShowing())) overlay->fetchInvites();
 }
 
 int GetLogoMessagesWithGameTokens(const nlohmann::json& tokenReplacements) {

@@ -199,7 +199,7 @@ std::shared_ptr<host::uikit::TableViewCell> KORVA_FriendsNetworkSelectionTableVi
         table.dequeueReusableCellWithIdentifier("CellFriendsNetworkNoResults"));
     if (!cell) cell = KORVA_TableViewCell::createCell<KORVA_FriendsNetworkNoResultsCell>();
     cell->initialize();
-    cell->mNoResultsTextLabelView->setTextColor(customTextColor);
+    cell->mNoResultsTextLabelView->setTextColor(customTextColor.value_or(0xFF333333));
     cell->mDelegate = this;
     cell->mIndexPath = path;
     return cell;

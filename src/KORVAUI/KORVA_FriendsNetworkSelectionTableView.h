@@ -117,7 +117,8 @@ class KORVA_FriendsNetworkSelectionTableView : public KORVAUIViewController,
   void networkSearchHalvexError() override;
 
   KORVA_FriendsNetworkSelectionViewDelegate* mDelegate = nullptr;  // not owned
-  uint32_t customTextColor = 0xFF333333;
+  // The game's own text colour for the no-results row; the default grey without one.
+  std::optional<uint32_t> customTextColor;
   std::shared_ptr<KORVA_FriendsNetworkHalvexCell> mHalvexSearchCell;
 
  private:

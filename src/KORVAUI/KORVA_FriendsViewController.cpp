@@ -19,6 +19,7 @@
 #include "KORVAUI/KORVA_UniversalUtilities.h"
 #include "host/foundation/DateFormat.h"
 #include "host/graphics2d/Png.h"
+#include "host/uikit/Composers.h"
 
 using host::uikit::IndexPath;
 using host::uikit::Rect;
@@ -765,7 +766,7 @@ void KORVA_FriendsViewController::handleFacebookInviteDone(const host::Notificat
 
 void KORVA_FriendsViewController::inviteByEmailTo(
     const std::shared_ptr<KORVA_SocialUserSearchResult>& result) {
-  if (!mRootControllerDelegate || !mRootControllerDelegate->canSendMail()) {
+  if (!host::uikit::MailComposeViewController::canSendMail()) {
     showError(KorvaText::KORVA_FRIENDS_EMAIL_ACCOUNT_NOT_SETUP_ON_DEVICE_STR,
               KorvaText::KORVA_NEWS_DISMISS_STR);
     return;
@@ -780,7 +781,7 @@ void KORVA_FriendsViewController::inviteByEmailTo(
 }
 
 void KORVA_FriendsViewController::inviteBySMSTo(const std::shared_ptr<KORVA_SocialUserSearchResult>& result) {
-  if (!mRootControllerDelegate || !mRootControllerDelegate->canSendText()) {
+  if (!host::uikit::MessageComposeViewController::canSendText()) {
     showError(KorvaText::KORVA_FRIENDS_DEVICE_DOESNT_SUPPORT_TEXT_MSG_STR, KorvaText::KORVA_NEWS_DISMISS_STR);
     return;
   }
@@ -860,10 +861,10 @@ void KORVA_FriendsViewController::errorPopupClickedButtonAtIndex(int index) {
       friendsPopups().closePopupErrorMessage();
       if (network == 3) connectToNetwork(3);
     } else if (mRootControllerDelegate) {
-      mRootControllerDelegate->openSMSClient("", "");
+      mRootControllerDelegate->openSMSClient("", std::nullopt);
     }
   } else if (index == 1) {
-    if (mRootControllerDelegate) mRootControllerDelegate->openEmailClient("", "");
+    if (mRootControllerDelegate) mRootControllerDelegate->openEmailClient("", std::nullopt);
   } else {
     friendsPopups().closePopupErrorMessage();
   }

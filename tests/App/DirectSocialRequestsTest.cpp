@@ -16,7 +16,7 @@
 #include "App/ServiceFunctions.h"
 #include "App/SocialLocalFunctions.h"
 #include "App/SocialServiceWrappers.h"
-#include "KORVAUI/KORVAUIMainViewController.h"
+#include "RecordingOverlayRoot.h"
 #include "OnlineTestSupport.h"
 #include "StoreUI/VXGController.h"
 #include "fakeservices/CoreReplyRoutes.h"
@@ -481,7 +481,7 @@ TEST_F(DirectRequests, TheLinkHandlerSendsOwnLinksToTheGameAndOverlayLinksToTheO
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    KORVAUIMainViewController overlay;
+    RecordingOverlayRoot overlay;
     SetKorvaUIMainViewController(row.overlay ? &overlay : nullptr);
     seen.clear();
     opened.clear();

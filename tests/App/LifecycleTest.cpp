@@ -14,7 +14,7 @@
 #include "App/OnlineLifecycle.h"
 #include "App/ReplyHandler.h"
 #include "App/StoreCatalogue.h"
-#include "KORVAUI/KORVAUIMainViewController.h"
+#include "RecordingOverlayRoot.h"
 #include "OnlineTestSupport.h"
 #include "StoreUI/AdTracking.h"
 #include "StoreUI/MTXStoreController.h"
@@ -150,7 +150,7 @@ TEST_F(Lifecycle, TheOpenGalleryAndTheShowingOverlayFollowTheApplication) {
   CoreController& c = startCore();
   c.mFreeSpace = 1u << 30;
   userInfo().m_iHWID = 5;
-  KORVAUIMainViewController overlay;
+  RecordingOverlayRoot overlay;
   SetKorvaUIMainViewController(&overlay);
   auto names = [] {
     std::vector<std::string> out;
@@ -194,7 +194,7 @@ TEST_F(Lifecycle, ShutdownDropsTheShownListsBadgesAndReleasesWhatTheLayerHeld) {
   GetItemsInCategory(std::string("3"), false);
   ASSERT_EQ(GetItemListFilter(), "3");
   ASSERT_TRUE(GetCategoryItemLists().count("3"));
-  KORVAUIMainViewController overlay;
+  RecordingOverlayRoot overlay;
   SetKorvaUIMainViewController(&overlay);
   ResetVXGForTesting();
   StartTrackingSession();

@@ -8,7 +8,7 @@
 #include "App/HandleLaunchURL.h"
 #include "App/ReplyHandler.h"
 #include "App/SocialLocalFunctions.h"
-#include "KORVAUI/KORVAUIMainViewController.h"
+#include "RecordingOverlayRoot.h"
 #include "KORVAUI/KORVA_DataManager.h"
 #include "KORVAUI/KORVA_StringManager.h"
 #include "OnlineTestSupport.h"
@@ -136,10 +136,10 @@ TEST_F(SocialLocalFunctions, TheOwnedGameIsAnnouncedOncePerUserAndTheOverlayIsLe
   EXPECT_FALSE(IsNewestNewsFeed(std::string("501")));  // no feed cached
 
   EXPECT_TRUE(HideHalvexUI());
-  KORVAUIMainViewController overlay;
+  RecordingOverlayRoot overlay;
   SetKorvaUIMainViewController(&overlay);
   EXPECT_TRUE(HideHalvexUI());
-  EXPECT_EQ(overlay.calls(), (std::vector<std::string>{"exitAndGoToGamePlay", "hideLogoButton"}));
+  EXPECT_EQ(overlay.calls(), (std::vector<std::string>{"exitAndGoToGamePlay", "hideKorvaLogo"}));
   SetKorvaUIMainViewController(nullptr);
 }
 

@@ -12,10 +12,14 @@
 #include "KORVAUI/KORVA_FRAFeedCell.h"
 #include "KORVAUI/KORVA_FriendAddInviteCell.h"
 #include "KORVAUI/KORVA_FriendsViewController.h"
+#include "KORVAUI/KORVA_GmailLoginViewController.h"
 #include "KORVAUI/KORVA_PopupMessageManager.h"
+#include "KORVAUI/KORVA_ProfileScreens.h"
+#include "KORVAUI/KORVA_RootPopups.h"
 #include "KORVAUI/KORVA_SharedCells.h"
 #include "KorvaTestSupport.h"
 #include "host/foundation/DateFormat.h"
+#include "host/uikit/Composers.h"
 
 namespace {
 
@@ -45,6 +49,15 @@ class FriendsView : public korvatest::DataLayerTest {
   void SetUp() override {
     DataLayerTest::SetUp();
     signIn();
+    savedComposers = host::uikit::composerSettings();
+    // The overlay as the game shows it: the root's view and screens, and the container in
+    // a window, over which the root presents its composers.
+    root.loadViewIfNeeded();
+    root.createSubViewControllers();
+    root.mContainerViewController = std::make_shared<KORVAUIContainerViewController>();
+    window = std::make_shared<host::uikit::Window>(host::uikit::Rect{0, 0, 320, 480});
+    window->setRootViewController(root.mContainerViewController);
+    window->makeKeyAndVisible();
     screen = std::make_shared<KORVA_FriendsViewController>();
     screen->setRootControllerDelegate(&root);
     screen->getView();
@@ -52,6 +65,8 @@ class FriendsView : public korvatest::DataLayerTest {
   void TearDown() override {
     SetGameNameTable({});
     screen.reset();
+    window.reset();
+    host::uikit::composerSettings() = savedComposers;
     DataLayerTest::TearDown();
   }
   void friendsCome(const Users& has, const Users& dontHave) {
@@ -85,13 +100,19 @@ class FriendsView : public korvatest::DataLayerTest {
     const auto* p = KORVA_PopupMessageManager::getSharedInstance().shownErrorPopup();
     return p && p->message ? *p->message : std::string("(none)");
   }
-  size_t rootCalls(const std::string& prefix) const {
-    size_t n = 0;
-    for (const auto& c : root.calls()) n += c.rfind(prefix, 0) == 0;
-    return n;
+  // The friend whose profile the root shows, empty when it shows another screen.
+  std::string profileShown() const {
+    if (root.getCurrentScreen() != KORVAUIMainViewController::kFriendProfile) return "";
+    const auto& user = root.mProfileFriendViewController->mCurrentUser;
+    return user ? user->displayname().value_or("?") : "?";
+  }
+  std::shared_ptr<host::uikit::ViewController> composer() const {
+    return root.mContainerViewController->presentedViewController();
   }
 
   KORVAUIMainViewController root;
+  std::shared_ptr<host::uikit::Window> window;
+  host::uikit::ComposerSettings savedComposers;
   std::shared_ptr<KORVA_FriendsViewController> screen;
 };
 
@@ -206,10 +227,10 @@ TEST_F(FriendsView, TheActionRowMovesClosesAndActsOnlyOnAFriendStillListed) {
   }
   EXPECT_FALSE(popups().loadingMessage().has_value());
   EXPECT_TRUE(dm().mCalls.empty());
-  EXPECT_EQ(rootCalls("goToFriendProfile"), 0u);
+  EXPECT_EQ(profileShown(), "");
 
   screen->profilePressed({1, 1});
-  EXPECT_EQ(root.calls().back(), "goToFriendProfile:Bob");
+  EXPECT_EQ(profileShown(), "Bob");
   // Without a cached game record the challenge sends a recommendation.
   screen->challengePressed({1, 0});
   EXPECT_EQ(popups().loadingMessage(), KORVA_Text(KorvaText::KORVA_FRIENDS_SENDING_RECOMMENDATION_STR));
@@ -267,9 +288,15 @@ TEST_F(FriendsView, SearchesWithoutResultsAFailedGmailSignInAndACancelKeepTheSel
 
   // Gmail: the permission pop-up, its form, then a sign-in the server refuses.
   screen->connectToNetwork(3);
-  EXPECT_EQ(root.mContactsPermissionDelegate, screen.get());
-  screen->continueContactsPermission();
-  EXPECT_EQ(root.mGmailLoginDelegate.get(), screen.get());
+  ASSERT_TRUE(root.mPopupContactsPermissionViewController);
+  EXPECT_EQ(root.mPopupContactsPermissionViewController->mDelegate, screen.get());
+  // Its yes button answers the screen, which opens the Gmail form; the pop-up goes.
+  const auto yes = root.mPopupContactsPermissionViewController->mButton1;  // kept: the tap frees the pop-up
+  yes->touchBegan({1, 1});
+  yes->touchEnded({1, 1}, true);
+  EXPECT_FALSE(root.mPopupContactsPermissionViewController);
+  ASSERT_TRUE(root.mGmailLoginView);
+  EXPECT_EQ(root.mGmailLoginView->delegate.get(), static_cast<KORVA_GmailLoginDelegate*>(screen.get()));
   screen->gmailLoginDoneSelected("me@gmail.com", "secret");
   ASSERT_TRUE(screen->mPreviousSearchParameters);
   EXPECT_FALSE(screen->mPreviousSearchParameters->contains("password"));
@@ -279,17 +306,21 @@ TEST_F(FriendsView, SearchesWithoutResultsAFailedGmailSignInAndACancelKeepTheSel
   EXPECT_EQ(screen->mSearchState, 0);
   EXPECT_TRUE(selectionShown());
   // Its first button asks for the Gmail permission again.
-  const size_t permissions = rootCalls("showContactsPermissionView");
+  const auto earlierPermission = root.mPopupContactsPermissionViewController;
   popups().clickErrorPopupButton(0);
-  EXPECT_EQ(rootCalls("showContactsPermissionView"), permissions + 1);
+  ASSERT_TRUE(root.mPopupContactsPermissionViewController);
+  EXPECT_NE(root.mPopupContactsPermissionViewController, earlierPermission);
+  EXPECT_EQ(root.mPopupContactsPermissionViewController->mDelegate, screen.get());
 
   // A Gmail search with results is repeated through the form, the password being gone.
   screen->gmailLoginDoneSelected("me@gmail.com", "secret");
   searchAnswers({{"resultInKorva", KORVA_SearchResultList{found("Ann", "5")}}});
   ASSERT_EQ(screen->mSearchState, 1);
-  const size_t forms = rootCalls("showGmailLoginView");
+  const auto earlierForm = root.mGmailLoginView;
   screen->reloadTableViewDataSource(true);
-  EXPECT_EQ(rootCalls("showGmailLoginView"), forms + 1);
+  ASSERT_TRUE(root.mGmailLoginView);
+  EXPECT_NE(root.mGmailLoginView, earlierForm);
+  EXPECT_EQ(root.mGmailLoginView->delegate.get(), static_cast<KORVA_GmailLoginDelegate*>(screen.get()));
   EXPECT_FALSE(asked("fetchSearchFriendsResult:parameters:"));
 
   // A cancelled search returns to the selection and ignores the late answer.
@@ -323,29 +354,44 @@ TEST_F(FriendsView, InvitationsByMailOrTextNeedADeviceThatSends) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.email ? "mail" : "text") + (c.canSend ? " sends" : " cannot"));
     popups().resetForTesting();
-    root.mCanSendMail = root.mCanSendText = c.canSend;
-    const size_t opened = rootCalls(c.email ? "openEmailClient" : "openSMSClient");
+    host::uikit::composerSettings().canSendMail = host::uikit::composerSettings().canSendText = c.canSend;
     c.email ? screen->inviteByEmailTo(kim) : screen->inviteBySMSTo(kim);
     if (c.error) {
       EXPECT_EQ(shownError(), KORVA_Text(c.error));
       EXPECT_FALSE(asked("fetchTemplateMessage:parameters:"));
+      EXPECT_FALSE(composer());
       continue;
     }
     EXPECT_TRUE(asked("fetchTemplateMessage:parameters:"));
     dm().handleDataLayerCallCompleted("DL_GET_TEMPLATE_MESSAGE", std::string("Come and play"));
     EXPECT_FALSE(popups().loadingMessage().has_value());
-    ASSERT_EQ(rootCalls(c.email ? "openEmailClient" : "openSMSClient"), opened + 1);
-    EXPECT_EQ(root.calls().back(),
-              std::string(c.email ? "openEmailClient:kim@example.com" : "openSMSClient:555-0100") +
-                  ":Come and play");
+    if (c.email) {
+      auto mail = std::dynamic_pointer_cast<host::uikit::MailComposeViewController>(composer());
+      ASSERT_TRUE(mail);
+      EXPECT_EQ(mail->toRecipients(), std::vector<std::string>{"kim@example.com"});
+      EXPECT_EQ(mail->messageBody(), "Come and play");
+      mail->finish(host::uikit::kMailCancelled);
+    } else {
+      auto sms = std::dynamic_pointer_cast<host::uikit::MessageComposeViewController>(composer());
+      ASSERT_TRUE(sms);
+      EXPECT_EQ(sms->recipients(), std::vector<std::string>{"555-0100"});
+      EXPECT_EQ(sms->body(), "Come and play");
+      sms->finish(host::uikit::kMessageCancelled);
+    }
+    advanceMs(1000);  // the composer slides away
+    EXPECT_FALSE(composer());
   }
-  // The first button of an error pop-up during a Facebook search opens an empty text.
-  root.mCanSendText = true;
+  // The first button of an error pop-up during a Facebook search opens a text message
+  // with no recipient and the root's own invitation.
+  host::uikit::composerSettings().canSendText = true;
   screen->setSearchNetworkType(2);
   screen->networkSearchHalvexError();  // its own network is a name search
   screen->setSearchNetworkType(2);
   popups().clickErrorPopupButton(0);
-  EXPECT_EQ(root.calls().back(), "openSMSClient::");
+  auto sms = std::dynamic_pointer_cast<host::uikit::MessageComposeViewController>(composer());
+  ASSERT_TRUE(sms);
+  EXPECT_TRUE(sms->recipients().empty());
+  EXPECT_EQ(sms->body(), KORVAUIMainViewController::defaultInvitationBody());
 }
 
 }  // namespace

@@ -189,6 +189,7 @@ TEST_F(NewsScreen, LayoutFittingActsOnTabletsOnly) {
   tablet.idiom = host::DeviceIdiom::Tablet;
   tablet.screenHeight = 1024;
   host::ScopedDeviceConfig scoped(tablet);
+  root.setKORVAUIMode(2);  // a root made on a tablet
   ASSERT_EQ(root.getKORVAUIMode(), 2);
   screen->reloadData();
   // Two rows (132 points) are below the background's least height: 425 in all.

@@ -265,12 +265,50 @@ std::vector<OverlayPicture> OverlayPictures() {
   };
 }
 
+// The overlay root's pictures: the full backgrounds of each layout, the tablet's column
+// background and header bar, and the back-to-game logo pressed.
+void VerticalGradient(Canvas& c, uint32_t top, uint32_t bottom) {
+  const int h = c.height();
+  for (int y = 0; y < h; ++y) {
+    const double t = h > 1 ? double(y) / (h - 1) : 0;
+    uint32_t argb = 0xFF000000u;
+    for (int shift : {16, 8, 0}) {
+      const double a = (top >> shift) & 0xFF, b = (bottom >> shift) & 0xFF;
+      argb |= uint32_t(std::lround(a + (b - a) * t)) << shift;
+    }
+    c.fillRect({0, double(y), double(c.width()), 1}, colorFromARGB(argb));
+  }
+}
+
+std::vector<OverlayPicture> RootOverlayPictures() {
+  return {
+      {"global_bg.png", 16, 128, [](Canvas& c) { VerticalGradient(c, 0xFFE9EEF2, 0xFFC9D3DC); }},
+      {"land_global_bg.png", 128, 16, [](Canvas& c) { VerticalGradient(c, 0xFF27313C, 0xFF1B232C); }},
+      {"ipad_portrait_black_bg.png", 24, 32, [](Canvas& c) { VerticalGradient(c, 0xFF1A1F26, 0xFF0B0E12); }},
+      {"ipad_landscape_black_bg.png", 32, 24, [](Canvas& c) { VerticalGradient(c, 0xFF1A1F26, 0xFF0B0E12); }},
+      {"ipad_global_bg.png", 16, 128, [](Canvas& c) { VerticalGradient(c, 0xFFEEF2F5, 0xFFD3DBE2); }},
+      {"ipad_global_top_header_bar.png", 320, 44,
+       [](Canvas& c) {
+         VerticalGradient(c, 0xFF44525F, 0xFF2C3641);
+         c.fillRect({0, 42, 320, 2}, colorFromARGB(0xFFF28C1E));  // the bar's lower edge
+       }},
+      {"logo_back_to_game_pressed.png", 30, 30,
+       [](Canvas& c) {
+         Disc(c, 30, 0xFFF28C1E, 0xFFFFFFFF);
+         Wedge(c, 8, 15, 15, 15, 8, 22, 0xFFFFFFFF);
+         c.fillRect({15, 13, 8, 4}, colorFromARGB(0xFFFFFFFF));
+       }},
+  };
+}
+
 }  // namespace
 
 int writeOverlayImages(const std::string& outDir) {
   std::error_code ec;
   std::filesystem::create_directories(outDir, ec);
-  for (const auto& picture : OverlayPictures()) {
+  std::vector<OverlayPicture> pictures = OverlayPictures();
+  for (auto& picture : RootOverlayPictures()) pictures.push_back(std::move(picture));
+  for (const auto& picture : pictures) {
     auto canvas = Canvas::create(picture.width, picture.height, 1);
     if (!canvas) {
       std::fprintf(stderr, "storec: cannot draw %s\n", picture.name);

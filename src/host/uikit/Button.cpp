@@ -93,7 +93,10 @@ std::optional<Point> Button::pointForAccessibilityLabel(const std::string& text)
   return Point{b.x + b.width / 2, b.y + b.height / 2};
 }
 
-void Button::touchBegan(Point) { setHighlighted(enabled_); }
+void Button::touchBegan(Point) {
+  setHighlighted(enabled_);
+  sendTouchDown();
+}
 void Button::touchMoved(Point, bool inside) { setHighlighted(enabled_ && inside); }
 void Button::touchCancelled() { setHighlighted(false); }
 

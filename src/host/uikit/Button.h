@@ -50,6 +50,14 @@ class Button : public View {
 
   // Runs on a touch that began on the button and ended inside it (the target action).
   void setAction(std::function<void()> action) { action_ = std::move(action); }
+  // Runs as soon as a finger comes down on the enabled button (a touch-down target).
+  void setTouchDownAction(std::function<void()> action) { touchDownAction_ = std::move(action); }
+  // What a touch-down and a tap run, as a script or a sender-less call would.
+  void sendTouchDown() {
+    if (!enabled_ || !touchDownAction_) return;
+    std::function<void()> act = touchDownAction_;  // a copy: the action may replace itself
+    act();
+  }
 
   bool takesTouches() const override { return enabled_; }
   void touchBegan(Point p) override;
@@ -70,6 +78,7 @@ class Button : public View {
   bool highlighted_ = false;
   bool selected_ = false;
   std::function<void()> action_;
+  std::function<void()> touchDownAction_;
 };
 
 }  // namespace host::uikit

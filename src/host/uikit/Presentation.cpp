@@ -35,7 +35,7 @@ bool ViewController::presentViewController(std::shared_ptr<ViewController> contr
     ZLOG_WARN("ViewController: a controller whose view is in no window cannot present");
     return false;
   }
-  if (!controller->view()) controller->setView(std::make_shared<View>());
+  controller->loadViewIfNeeded();
   const Rect b = window->bounds();
   presented_ = controller;
   controller->presenting_ = this;

@@ -8,6 +8,8 @@
 #include "host/graphics2d/ImageFiles.h"
 #include "host/graphics2d/Png.h"
 #include "host/uikit/Application.h"
+#include "host/uikit/TextField.h"
+#include "host/uikit/TextView.h"
 
 namespace host::uikit {
 
@@ -60,6 +62,18 @@ AffineTransform AffineTransform::inverted() const {
 
 double AffineTransform::angle() const { return std::atan2(b, a); }
 
+Transform3D Transform3D::zero() {
+  Transform3D t;
+  for (double& v : t.m) v = 0;
+  return t;
+}
+
+Transform3D Transform3D::fromAffine(const AffineTransform& a) {
+  Transform3D t;
+  t.m[0] = a.a, t.m[1] = a.b, t.m[4] = a.c, t.m[5] = a.d, t.m[12] = a.tx, t.m[13] = a.ty;
+  return t;
+}
+
 struct View::Animation {
   View* view = nullptr;  // cleared when the view goes first
   Point from, to;
@@ -103,6 +117,7 @@ void View::setRotation(double radians) {
   setNeedsDisplay();
   rotation_ = radians;
   transform_ = AffineTransform::rotation(radians);
+  layerTransform_ = Transform3D::fromAffine(transform_);
   setNeedsDisplay();
 }
 
@@ -111,7 +126,37 @@ void View::setTransform(const AffineTransform& t) {
   setNeedsDisplay();
   transform_ = finite ? t : AffineTransform{};
   rotation_ = transform_.angle();
+  layerTransform_ = Transform3D::fromAffine(transform_);
   setNeedsDisplay();
+}
+
+void View::setLayerTransform(const Transform3D& t) {
+  for (double v : t.m)
+    if (!std::isfinite(v)) return;
+  setNeedsDisplay();
+  layerTransform_ = t;
+  transform_ = t.affine();
+  rotation_ = transform_.angle();
+  setNeedsDisplay();
+}
+
+void View::setFrameInSuperview(Rect box) {
+  if (transform_.isIdentity()) {
+    setFrame(box);
+    return;
+  }
+  // The turned box of a w x h rectangle is (|a| w + |c| h) x (|b| w + |d| h); solve for
+  // w and h. A turn where that cannot be solved (45 degrees) keeps the size.
+  const double a = std::abs(transform_.a), b = std::abs(transform_.b), c = std::abs(transform_.c),
+               d = std::abs(transform_.d);
+  const double det = a * d - b * c;
+  Size size{frame_.width, frame_.height};
+  if (std::abs(det) > 1e-9) {
+    size.width = (d * box.width - c * box.height) / det;
+    size.height = (a * box.height - b * box.width) / det;
+  }
+  const Point centre{box.x + box.width / 2, box.y + box.height / 2};
+  setFrame({centre.x - size.width / 2, centre.y - size.height / 2, size.width, size.height});
 }
 
 void View::setBoundsOrigin(Point origin) {
@@ -233,6 +278,16 @@ void View::addSubview(const std::shared_ptr<View>& view) {
   keep->removeFromSuperview();
   keep->superview_ = this;
   subviews_.push_back(keep);
+  keep->setNeedsDisplay();
+}
+
+void View::insertSubview(const std::shared_ptr<View>& view, int index) {
+  if (!view || view.get() == this) return;
+  std::shared_ptr<View> keep = view;
+  keep->removeFromSuperview();
+  keep->superview_ = this;
+  const size_t at = index < 0 ? 0 : std::min(size_t(index), subviews_.size());
+  subviews_.insert(subviews_.begin() + long(at), keep);
   keep->setNeedsDisplay();
 }
 
@@ -426,14 +481,47 @@ void ImageView::draw(cg::Canvas& canvas) {
 
 Window::Window(Rect frame) : View(frame) {}
 
+bool Window::rotateToInterfaceOrientation(long orientation, double duration) {
+  std::shared_ptr<ViewController> root = root_;
+  if (!root || orientation < 1 || orientation > 4) return false;
+  if (!root->shouldAutorotateToInterfaceOrientation(orientation)) return false;
+  const long from = root->interfaceOrientation();
+  root->willRotateToInterfaceOrientation(orientation, duration);
+  root->setInterfaceOrientation(orientation);
+  root->willAnimateRotationToInterfaceOrientation(orientation, duration);
+  root->didRotateFromInterfaceOrientation(from);
+  return true;
+}
+
+const std::shared_ptr<View>& ViewController::loadViewIfNeeded() {
+  if (!view_) {
+    loadView();
+    if (!view_) view_ = std::make_shared<View>();
+    viewDidLoad();
+  }
+  return view_;
+}
+
+void ViewController::loadView() { view_ = std::make_shared<View>(); }
+
+bool View::endEditing() {
+  TextInput* input = TextInput::current();
+  if (!input || !input->inputView().isDescendantOf(this)) return false;
+  if (auto* field = dynamic_cast<TextField*>(input)) return field->resignFirstResponder();
+  if (auto* text = dynamic_cast<TextView*>(input)) return text->resignFirstResponder();
+  return false;
+}
+
 void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
   // Setting the controller again after its view changed puts the new view in place.
   if (root_ && root_->view() && root_->view()->superview() == this &&
       (!controller || controller->view() != root_->view()))
     root_->view()->removeFromSuperview();
   root_ = std::move(controller);
-  if (root_ && root_->view() && root_->view()->superview() != this) {
+  if (root_ && root_->loadViewIfNeeded()->superview() != this) {
     root_->view()->setFrame(bounds());
+    // A controller that lays out its children as it appears (a container) is told so.
+    root_->viewWillAppear(false);
     addSubview(root_->view());
   }
 }

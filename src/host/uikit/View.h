@@ -58,6 +58,19 @@ struct AffineTransform {
   double angle() const;
 };
 
+// A layer's 3-D transform: 16 numbers, row-major as the platform writes them (m[12],
+// m[13], m[14] the translation). A view's affine transform is its layer's in the plane.
+struct Transform3D {
+  double m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  bool operator==(const Transform3D&) const = default;
+  static Transform3D identity() { return {}; }
+  static Transform3D zero();
+  static Transform3D fromAffine(const AffineTransform& t);
+  // The part acting in the plane (a, b, c, d, tx, ty).
+  AffineTransform affine() const { return {m[0], m[1], m[4], m[5], m[12], m[13]}; }
+  bool isIdentity() const { return *this == Transform3D{}; }
+};
+
 class Window;
 
 // The part of the screen (window points) that changed since the screen layer last drew.
@@ -96,6 +109,17 @@ class View : public std::enable_shared_from_this<View> {
   // The box in the superview's coordinates around the transformed bounds: the frame as
   // the platform answers it for a turned or scaled view (frame() without a transform).
   Rect frameInSuperview() const;
+  // Sets the frame as the platform does for a turned view: the centre goes to the box's
+  // centre and the bounds take the size whose turned box is the given one (a quarter turn
+  // swaps the sides). Without a transform, setFrame.
+  void setFrameInSuperview(Rect box);
+  // The layer's 3-D transform; setting it also sets the view's affine transform to its
+  // plane part, and setting the affine transform sets the layer's.
+  const Transform3D& layerTransform() const { return layerTransform_; }
+  void setLayerTransform(const Transform3D& t);
+  // Ends text editing in this view or any view under it (the keyboard goes down);
+  // answers whether an input under it held the keyboard.
+  bool endEditing();
   // The origin of the bounds: what the view's content is shifted by (a scroll view's
   // content offset). Subviews and draw() use the shifted coordinates.
   Point boundsOrigin() const { return boundsOrigin_; }
@@ -140,6 +164,8 @@ class View : public std::enable_shared_from_this<View> {
   View* superview() const { return superview_; }
   const std::vector<std::shared_ptr<View>>& subviews() const { return subviews_; }  // back to front
   void addSubview(const std::shared_ptr<View>& view);
+  // Puts the view at that place among the subviews (0 the back; past the end the front).
+  void insertSubview(const std::shared_ptr<View>& view, int index);
   void removeFromSuperview();
   void bringSubviewToFront(View* view);
   void sendSubviewToBack(View* view);
@@ -193,6 +219,7 @@ class View : public std::enable_shared_from_this<View> {
   Rect frame_;
   double rotation_ = 0;
   AffineTransform transform_;
+  Transform3D layerTransform_;
   Point boundsOrigin_;
   uint32_t background_ = 0;
   bool hidden_ = false;
@@ -282,14 +309,41 @@ enum class ModalPresentationStyle { FullScreen, FormSheet };
 class NavigationController;
 class TabBarController;
 
+// Interface orientations as the platform numbers them, and their mask bits (1 << o).
+enum InterfaceOrientation : long {
+  kOrientationPortrait = 1,
+  kOrientationPortraitUpsideDown = 2,
+  kOrientationLandscapeRight = 3,
+  kOrientationLandscapeLeft = 4,
+};
+
 class ViewController : public std::enable_shared_from_this<ViewController> {
  public:
   virtual ~ViewController();
+  // The view as it stands (null until loaded or set); loadViewIfNeeded makes it.
   const std::shared_ptr<View>& view() const { return view_; }
   void setView(std::shared_ptr<View> view) { view_ = std::move(view); }
+  // The view, made the first time it is asked for: loadView, then viewDidLoad.
+  const std::shared_ptr<View>& loadViewIfNeeded();
+  bool isViewLoaded() const { return view_ != nullptr; }
+  // Makes the view; by default a plain one.
+  virtual void loadView();
+  virtual void viewDidLoad() {}
+
   virtual bool shouldAutorotate() const { return true; }
   // Mask of the platform's orientation bits; 0 offers no orientation.
   virtual uint32_t supportedInterfaceOrientations() const { return 30; }
+  // The older rotation question and notices (orientation 1-4; durations in seconds). A
+  // window asks its root controller before turning; containers forward them.
+  virtual bool shouldAutorotateToInterfaceOrientation(long orientation) {
+    return orientation >= 1 && orientation <= 4 && ((supportedInterfaceOrientations() >> orientation) & 1u);
+  }
+  virtual void willRotateToInterfaceOrientation(long /*orientation*/, double /*duration*/) {}
+  virtual void willAnimateRotationToInterfaceOrientation(long /*orientation*/, double /*duration*/) {}
+  virtual void didRotateFromInterfaceOrientation(long /*from*/) {}
+  // The orientation the interface stands in (set by the window as it turns).
+  long interfaceOrientation() const { return interfaceOrientation_; }
+  void setInterfaceOrientation(long orientation) { interfaceOrientation_ = orientation; }
 
   // Appearance notices from containers and presentations.
   virtual void viewWillAppear(bool /*animated*/) {}
@@ -327,6 +381,7 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
   std::shared_ptr<ViewController> presented_;
   ViewController* presenting_ = nullptr;
   std::shared_ptr<View> presentationBackdrop_;
+  long interfaceOrientation_ = kOrientationPortrait;
 };
 
 class Window : public View {
@@ -338,6 +393,10 @@ class Window : public View {
   void makeKeyAndVisible();
   bool isKeyWindow() const { return key_; }
   bool isVisible() const { return visible_; }
+  // The device turned: the root controller is asked (shouldAutorotateToInterfaceOrientation)
+  // and, when it accepts, told willRotate, willAnimate and didRotate in that order with its
+  // interface orientation set between the first two. Answers whether it turned.
+  bool rotateToInterfaceOrientation(long orientation, double duration = 0.3);
 
  private:
   friend class Application;
@@ -345,5 +404,9 @@ class Window : public View {
   bool key_ = false;
   bool visible_ = false;
 };
+
+// The view and its subviews drawn into a new image of the view's size (points as
+// pixels), as the layer shows them; null for an empty view.
+std::shared_ptr<cg::Image> imageFromLayer(View& view);
 
 }  // namespace host::uikit
