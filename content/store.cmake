@@ -22,7 +22,9 @@ add_custom_command(
   OUTPUT ${ZIBS_STORE_CATALOGUE_DIR}/services.json ${ZIBS_STORE_CATALOGUE_DIR}/state.json
   COMMAND storec --catalogue ${CMAKE_CURRENT_SOURCE_DIR}/store/catalogue.json ${ZIBS_STORE_CATALOGUE_DIR}
   # The garden lamp (2003) is served as a real content pack, so a purchase ends installed.
+  # It carries the store's screenshot, as every pack the store shows does.
   COMMAND packc --pack ${CMAKE_CURRENT_SOURCE_DIR}/packs/lamp --out ${ZIBS_STORE_CATALOGUE_DIR}/packs/2003.zip
+    item_screenshot.png=${ZIBS_STORE_CATALOGUE_DIR}/images/item_2003.png
   DEPENDS storec packc ${CMAKE_CURRENT_SOURCE_DIR}/store/catalogue.json ${CMAKE_CURRENT_SOURCE_DIR}/packs/lamp/pack.json
     ${CMAKE_CURRENT_SOURCE_DIR}/models/quad.json
   COMMENT "Sample store catalogue"

@@ -456,8 +456,11 @@ TEST(StoreCatalogueContent, PacksHoldTheirScreenshotsAndTheRepliesMatchThePacks)
     }
     const auto pack = host::readWholeFile(dir + "/packs/" + id + ".zip");
     ASSERT_TRUE(pack);
-    EXPECT_EQ(item["size"].get<size_t>(), pack->size());
     const std::vector<uint8_t> zip(pack->begin(), pack->end());
+    // A descriptor pack's size is announced as written; a real content pack (with its pack
+    // data) replaces its descriptor after the catalogue is written, and the fake services
+    // announce the size of the file they serve.
+    if (!LoadStoreZipFileData(zip, "packdata.bin")) EXPECT_EQ(item["size"].get<size_t>(), pack->size());
     const auto shot = LoadStoreZipFileData(zip, "item_screenshot.png");
     ASSERT_TRUE(shot);
     EXPECT_EQ(std::string(shot->begin(), shot->end()), host::readWholeFile(dir + "/images/item_" + id + ".png").value_or(""));

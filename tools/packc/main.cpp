@@ -13,7 +13,9 @@ namespace {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: packc --pack DIR --out ARCHIVE.zip    build the archive of DIR/pack.json\n"
+               "usage: packc --pack DIR --out ARCHIVE.zip [NAME=FILE...]\n"
+               "                                             build the archive of DIR/pack.json, with\n"
+               "                                             extra entries (the store's screenshot)\n"
                "       packc --pack DIR --folder OUT         write the unpacked pack into OUT\n"
                "       packc --registry FILE ID...           write a registry (dlcdata.bin)\n"
                "       packc --raw OUT.zip NAME=FILE...      an archive of any entry names (test fixtures);\n"
@@ -73,7 +75,8 @@ int main(int argc, char** argv) {
     out << b;
     return out ? 0 : 1;
   }
-  if (args.size() == 4 && args[0] == "--pack" && (args[2] == "--out" || args[2] == "--folder")) {
+  if (args.size() >= 4 && args[0] == "--pack" && (args[2] == "--out" || args[2] == "--folder")) {
+    if (args.size() > 4 && args[2] != "--out") return usage();
     std::filesystem::path dir(args[1]);
     std::ifstream in(dir / "pack.json");
     if (!in) {
@@ -85,6 +88,19 @@ int main(int argc, char** argv) {
     if (pack.is_discarded()) {
       error = "pack.json is not JSON";
     } else if (packc::buildPackFiles(pack, dir, files, error)) {
+      for (size_t i = 4; i < args.size(); ++i) {
+        const size_t eq = args[i].find('=');
+        if (eq == std::string::npos || eq == 0) return usage();
+        std::ifstream extra(args[i].substr(eq + 1), std::ios::binary);
+        if (!extra) {
+          std::fprintf(stderr, "packc: cannot read %s\n", args[i].substr(eq + 1).c_str());
+          return 1;
+        }
+        packc::ArchiveEntry e;
+        e.name = args[i].substr(0, eq);
+        e.bytes.assign((std::istreambuf_iterator<char>(extra)), std::istreambuf_iterator<char>());
+        files.push_back(std::move(e));
+      }
       std::error_code ec;
       if (args[2] == "--out") {
         std::filesystem::create_directories(std::filesystem::path(args[3]).parent_path(), ec);

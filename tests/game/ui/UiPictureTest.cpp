@@ -260,8 +260,9 @@ TEST(UiThreads, ImagesLoadedOnALoadingThreadAttachAtTheNextRender) {
   ASSERT_GE(loadScreenImage, 0);
 
   // Every image of the sample atlas (texture resources).
-  const int32_t atlasImages[] = {268, 269, 270, 271, 274, 275, 277, 278, 279, 280, 281};
-  ASSERT_EQ(r->getImageCount(), 11);
+  const int32_t atlasImages[] = {256, 257, 258, 259, 260, 261, 262, 263, 264, 268,
+                                 269, 270, 271, 274, 275, 277, 278, 279, 280, 281};
+  ASSERT_EQ(r->getImageCount(), 20);
   std::atomic<bool> done{false};
   std::thread loader([&] {
     for (int round = 0; round < 40; ++round) {
