@@ -47,7 +47,9 @@ inline void writeHome(const std::filesystem::path& home, const Prepare& prepare)
   host::setDirectoryRoots(previous);
 }
 
-inline ScriptRun runScript(const std::string& script, int gles, const Prepare& prepare) {
+// `after`, when given, sees the home the run left behind (its saves) before it goes.
+inline ScriptRun runScript(const std::string& script, int gles, const Prepare& prepare,
+                           const std::function<void(const std::filesystem::path& home)>& after = nullptr) {
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() /
       ("zibs-" + script + "-" + std::to_string(::getpid()) + "-" + std::to_string(gles));
@@ -72,6 +74,7 @@ inline ScriptRun runScript(const std::string& script, int gles, const Prepare& p
   std::ifstream in(logPath);
   run.log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   host::gl::readPng(shot, run.picture);
+  if (after) after(dir / "home");
   if (!std::getenv("ZIBS_KEEP_RUN_HOME")) std::filesystem::remove_all(dir);
   return run;
 }

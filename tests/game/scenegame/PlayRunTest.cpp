@@ -20,76 +20,14 @@
 #include "host/gl/FrameSink.h"
 #include "platform/engine/AppEngine.h"
 #include "support/PictureCompare.h"
+#include "PlayRunSupport.h"
 
 namespace playrun {
 
-struct PlayRun {
-  int status = -1;
-  std::string log;
-  host::gl::FrameImage picture;
-};
-
-// A saved game in slot 0 of a fresh home, prepared by `prepare` on the new game.
-void writeHome(const std::filesystem::path& home, const std::function<void(AppEngine&, ZibState&)>& prepare) {
-  const host::DirectoryRoots previous = host::directoryRoots();
-  host::setDirectoryRoots({ZIBS_SAMPLE_BUNDLE, home.string()});
-  std::filesystem::create_directories(host::documentsDirectory());
-  {
-    // The engine as the application makes it: game data, settings and texts from the bundle.
-    AppEngine app(nullptr);
-    app.selectSlot(0);
-    app.newGame();
-    ZibState* state = app.getZibState();
-    ASSERT_NE(state, nullptr);
-    ASSERT_TRUE(state->isLoaded()) << state->getLoadError();
-    prepare(app, *state);
-    app.setTutorialDone(true);
-    app.startGameInCurrentSlot();
-  }
-  host::setDirectoryRoots(previous);
-}
-
-// `after`, when given, sees the home the run left behind (its saves) before it goes.
-PlayRun runScript(const std::string& script, int gles,
-                  const std::function<void(AppEngine&, ZibState&)>& prepare,
-                  const std::function<void(const std::filesystem::path& home)>& after = nullptr) {
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() /
-      ("zibs-" + script + "-" + std::to_string(::getpid()) + "-" + std::to_string(gles));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir / "home");
-  writeHome(dir / "home", prepare);
-  std::filesystem::create_directories("shots");
-  const std::string shot =
-      std::filesystem::absolute("shots/" + script + (gles == 2 ? ".png" : "-gles1.png")).string();
-  const std::string logPath = (dir / "log").string();
-  std::ostringstream cmd;
-  cmd << "'" << ZIBS_EXECUTABLE << "' --bundle '" << ZIBS_SAMPLE_BUNDLE << "' --home '"
-      << (dir / "home").string() << "' --headless --gles " << gles
-      << " --seed 7 --device preferredLanguages=en --script '" << ZIBS_SCENEGAME_SCRIPTS_DIR << "/" << script
-      << ".txt' --screenshot '" << shot << "' >'" << logPath << "' 2>&1";
-  PlayRun run;
-  run.status = std::system(cmd.str().c_str());
-  std::ifstream in(logPath);
-  run.log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  host::gl::readPng(shot, run.picture);
-  if (after) after(dir / "home");
-  std::filesystem::remove_all(dir);
-  return run;
-}
-
-bool has(const std::string& text, const std::string& fragment) {
-  return text.find(fragment) != std::string::npos;
-}
-
-// Pixels within `tolerance` per channel of the colour (0xRRGGBB) inside the rectangle.
-int countNear(const host::gl::FrameImage& p, int x0, int y0, int x1, int y1, uint32_t rgb, int tolerance) {
-  int n = 0;
-  for (int y = y0; y < y1; ++y)
-    for (int x = x0; x < x1; ++x)
-      if (picture::closeColour(p.pixel(x, y), rgb << 8 | 0xFF, tolerance)) ++n;
-  return n;
-}
+using PlayRun = screenrun::ScriptRun;
+using screenrun::countNear;
+using screenrun::has;
+using screenrun::runScript;
 
 // The HUD sprites' colours (content/ui/atlas.json).
 constexpr uint32_t kMenuBlue = 0x3577D4, kInfoGreen = 0x2FA66A, kMoneyGreen = 0x2F8F4A,
