@@ -40,19 +40,23 @@ fi
 "$zibs" --bundle "$bundle" --home "$work/home" "$@" --device preferredLanguages=en >"$work/log" 2>&1 &
 zpid=$!
 
+# A sanitizer build on a busy machine can take minutes to open its window: wait on the
+# clock, not on a count of tries (each search itself slows down under load).
 window=""
-for i in $(seq 1 600); do
+deadline=$(( $(date +%s) + 200 ))
+while [ "$(date +%s)" -lt "$deadline" ]; do
   window=$(xdotool search --name '^zibs$' 2>/dev/null | head -n1)
   [ -n "$window" ] && break
   kill -0 "$zpid" 2>/dev/null || fail "zibs ended before its window opened"
-  sleep 0.1
+  sleep 0.2
 done
-[ -n "$window" ] || fail "no zibs window"
+[ -n "$window" ] || fail "no zibs window after 200 s (windows on the display: $(xdotool search --name '.' getwindowname %@ 2>/dev/null | tr '\n' ' '))"
 
 # Frames reach the window a little after it maps, and a script plays on the real clock:
 # look until the picture is there.
 seen=""
-for i in $(seq 1 150); do
+deadline=$(( $(date +%s) + 150 ))
+while [ "$(date +%s)" -lt "$deadline" ]; do
   if xwd -id "$window" -silent >"$work/capture.xwd" 2>/dev/null &&
      seen=$(python3 "$here/pictures.py" "$what" "$work/capture.xwd" 2>"$work/why"); then
     break
