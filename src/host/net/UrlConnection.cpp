@@ -17,8 +17,9 @@
 namespace host::net {
 namespace {
 
-// Real time a virtual-clock loop waits for a quiet peer before it lets virtual time run.
-constexpr auto kQuietWindow = std::chrono::milliseconds(1500);
+// Real time a virtual-clock loop waits for a quiet peer before it lets virtual time run
+// (long enough for a peer starved of the CPU on a busy machine to answer).
+constexpr auto kQuietWindow = std::chrono::milliseconds(4000);
 // Poll period of the system-clock loop while transfers run.
 constexpr auto kRealPollPeriod = std::chrono::milliseconds(2);
 
