@@ -1,5 +1,8 @@
 #include "bridges/WebView.h"
 
+#include "bridges/WebViewImpl.h"
+#include "runtime/Displayable.h"
+
 #include "platform/RuntimeIPhone.h"
 #include "runtime/ReferenceCountedPointer.h"
 #include "runtime/String.h"
@@ -10,6 +13,12 @@ std::vector<std::string>& openedLinks() {
   return urls;
 }
 }  // namespace
+
+WebView::WebView(midp::String* link) : impl(std::make_shared<WebViewImpl>(this)), url(link) {}
+
+WebView::~WebView() {
+  if (impl) impl->hide();
+}
 
 void WebView::openExternalURL(midp::String* address) {
   midp::ReferenceCountedPointer<midp::String> held(address);

@@ -6,6 +6,8 @@
 #include "bridges/MediaPicker.h"
 #include "bridges/PhotoPicker.h"
 #include "bridges/PickerScreens.h"
+#include "bridges/WebView.h"
+#include "bridges/WebViewImpl.h"
 #include "host/device/Device.h"
 #include "host/foundation/Directories.h"
 #include "host/uikit/Application.h"
@@ -13,6 +15,8 @@
 #include "soundgen/SoundGen.h"
 #include "platform/RuntimeIPhone.h"
 #include "runtime/Display.h"
+#include "platform/app/RuntimeAppDelegate.h"
+#include "support/FakeServer.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -165,6 +169,46 @@ TEST_F(PickerScreens, PickedSongsPlayOnTheSystemPlayerAfterThePickerCloses) {
   advanceMs(1000);
   EXPECT_EQ(display->getCurrent(), game.get());
   EXPECT_TRUE(player.isPlaying());
+}
+
+// The web view bridge's page: upright in the screen's portrait frame over the key window,
+// the bridge's link loaded from the local server, every navigation allowed, gone on hide.
+TEST_F(PickerScreens, TheWebViewPageShowsTheLinkOverTheKeyWindowUntilHidden) {
+  testsupport::FakeServer server;
+  testsupport::FakeServer::Reply page;
+  page.contentType = "text/html";
+  page.body = "<p>News of the town</p>";
+  server.reply("/news.html", page);
+  midp::ReferenceCountedPointer<midp::String> link(midp::String::fromUtf8(server.baseUrl() + "/news.html"));
+  WebView bridge(link.get());
+  EXPECT_EQ(bridge.getURL(), link.get());
+  WebViewImpl& impl = bridge.companion();
+  ASSERT_TRUE(impl.showURL());
+  auto view = impl.view();
+  ASSERT_TRUE(view);
+  EXPECT_EQ(view->superview(), window.get());
+  const host::uikit::Rect frame = view->frame();
+  EXPECT_EQ(frame.x, 0);
+  EXPECT_EQ(frame.y, 0);
+  EXPECT_EQ(frame.width, ScreenShortSide);
+  EXPECT_EQ(frame.height, ScreenLongSide);
+  EXPECT_TRUE(impl.scalesPageToFit());
+  ASSERT_TRUE(loop().runUntil([&] { return !view->isLoading() && !view->pageText().empty(); },
+                              std::chrono::seconds(10)));
+  EXPECT_EQ(view->pageText(), "News of the town\n");
+  EXPECT_TRUE(impl.shouldStartLoadWithRequest(*view, "mailto:a@b", host::uikit::WebViewNavigationType::LinkClicked));
+  for (long orientation : {1L, 2L, 3L, 4L})
+    EXPECT_EQ(WebViewImpl::shouldAutorotateToInterfaceOrientation(orientation), orientation == 3) << orientation;
+  impl.hide();
+  EXPECT_FALSE(impl.view());
+  EXPECT_EQ(view->superview(), nullptr);
+  impl.hide();  // a second hide does nothing
+}
+
+TEST(WebViewBridge, WithoutAKeyWindowNoPageIsShown) {
+  WebView bridge(nullptr);
+  EXPECT_FALSE(bridge.companion().showURL());
+  EXPECT_FALSE(bridge.companion().view());
 }
 
 TEST(MusicPlayerSetting, IsSupportedFollowsTheDeviceSetting) {
