@@ -49,6 +49,18 @@ const nlohmann::json* settingsSaveFailure(const host::Notification& n) {
   return &list->front();
 }
 
+// The other profile's values as the screen holds them. The record's own name, gender and
+// mobile fields are kept: copying alone would take them from the user-profile record it
+// shares, which a save does not change.
+KORVA_MyProfile settingsCopy(const KORVA_MyProfile& other) {
+  KORVA_MyProfile copy = KORVA_MyProfile::initFromOtherProfile(other);
+  copy.first_name = other.first_name;
+  copy.last_name = other.last_name;
+  copy.gender = other.gender;
+  copy.mobileNumber = other.mobileNumber;
+  return copy;
+}
+
 }  // namespace
 
 KORVA_ProfileSettingsViewController::~KORVA_ProfileSettingsViewController() {
@@ -183,7 +195,7 @@ void KORVA_ProfileSettingsViewController::resetFrames() {
 
 void KORVA_ProfileSettingsViewController::setMMyProfile(std::shared_ptr<KORVA_MyProfile> profile) {
   mMyProfile = std::move(profile);
-  mTempModificationProfile = mMyProfile ? KORVA_MyProfile::initFromOtherProfile(*mMyProfile) : KORVA_MyProfile();
+  mTempModificationProfile = mMyProfile ? settingsCopy(*mMyProfile) : KORVA_MyProfile();
   mTempModificationProfile.clearPassword();
 }
 
@@ -341,7 +353,7 @@ void KORVA_ProfileSettingsViewController::saveCell(IndexPath) {
       return;
   }
   if (mMyProfile) {
-    mProfileBeforeSave = KORVA_MyProfile::initFromOtherProfile(*mMyProfile);
+    mProfileBeforeSave = settingsCopy(*mMyProfile);
     mProfileBeforeSave->clearPassword();
   }
   auto& center = host::NotificationCenter::defaultCenter();
@@ -374,16 +386,17 @@ void KORVA_ProfileSettingsViewController::handleSaveProfileRetrieved(const host:
   }
   if (mMyProfile) {
     if (!failure)
-      *mMyProfile = KORVA_MyProfile::initFromOtherProfile(mTempModificationProfile);
+      *mMyProfile = settingsCopy(mTempModificationProfile);
     else if (mProfileBeforeSave)
-      *mMyProfile = KORVA_MyProfile::initFromOtherProfile(*mProfileBeforeSave);
+      *mMyProfile = settingsCopy(*mProfileBeforeSave);
     mMyProfile->clearPassword();
   }
   mProfileBeforeSave.reset();
-  // The rows show the working copy: after a refusal it holds the saved values again.
-  setMMyProfile(mMyProfile);
   settingsPopups().closePopupMessage();
   if (auto cell = editingCell()) cell->hideKeyboard(nullptr);
+  // The rows show the working copy: after a refusal it holds the saved values again (the
+  // editor has just reported its text once more).
+  setMMyProfile(mMyProfile);
   mCurrentEditingRow.reset();
   reloadData();
   removeDataManagerObservers();

@@ -87,8 +87,10 @@ TEST_F(ProfileSettingsPictures, ThePasswordEditorShowsBothMarksAndMasksBothField
   // The password's mark is the green tick, the confirmation's the red cross.
   const host::uikit::Rect good = editor->mPasswordValidImgView->frame();
   const host::uikit::Rect bad = editor->mConfirmationPasswordValidImgView->frame();
-  EXPECT_TRUE(near(picture.pixel(int(good.x + 3), int(top + good.y + 11)), 0x2E9E4F, 30));
-  EXPECT_TRUE(near(picture.pixel(int(bad.x + 3), int(top + bad.y + 11)), 0xD23B2F, 30));
+  const uint32_t goodPixel = picture.pixel(int(good.x + 16), int(top + good.y + 15));
+  const uint32_t badPixel = picture.pixel(int(bad.x + 11), int(top + bad.y + 4));
+  EXPECT_TRUE(near(goodPixel, 0x2E9E4F, 30)) << std::hex << goodPixel << " at " << std::dec << good.x << "," << top + good.y;
+  EXPECT_TRUE(near(badPixel, 0xD23B2F, 30)) << std::hex << badPixel;
   // Neither field shows its text: the fields draw as many bullets as characters.
   for (const auto& field : {editor->mPasswordTxtFieldView, editor->mConfirmPasswordTxtFieldView}) {
     EXPECT_EQ(field->displayedText().find("secret"), std::string::npos);

@@ -18,12 +18,15 @@ using nlohmann::json;
 using Screen = KORVA_ProfileSettingsViewController;
 
 std::shared_ptr<KORVA_MyProfile> settingsSampleProfile() {
+  // As the service gave it: names, gender and number from the user-profile record.
+  auto record = std::make_shared<IdentityUserProfile>();
+  record->first_name = "Ann";
+  record->last_name = "Lee";
+  record->mobileNumber = "(555) 123-4567";
+  record->gender = 1;
   auto p = std::make_shared<KORVA_MyProfile>();
-  p->first_name = "Ann";
-  p->last_name = "Lee";
+  p->setProfile(record);
   p->email = "ann@example.com";
-  p->mobileNumber = "(555) 123-4567";
-  p->gender = 1;
   p->setPrivacy(0);
   p->emailDiscoverable = true;
   p->facebookDiscoverable = 2;

@@ -31,9 +31,11 @@ class ProfileSettingsOnServer : public korvatest::DataManagerOnServerFixture {
     KORVA_StringManager::resetLanguage();
     KORVA_PopupMessageManager::getSharedInstance().resetForTesting();
     dm().setUser(GetCurrentSocialUserForUI());
-    dm().mMyProfile->first_name = "Ann";
-    dm().mMyProfile->last_name = "Lee";
-    dm().mMyProfile->mobileNumber = "(555) 123-4567";
+    auto record = std::make_shared<IdentityUserProfile>();
+    record->first_name = "Ann";
+    record->last_name = "Lee";
+    record->mobileNumber = "(555) 123-4567";
+    dm().mMyProfile->setProfile(record);
     screen = std::make_shared<Screen>();
     screen->setMMyProfile(dm().mMyProfile);
     screen->getView();
