@@ -3,8 +3,6 @@
 // masked, and the avatar gallery of the fake server's six avatars with one chosen.
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 #include "KORVAUI/KORVA_DataManager.h"
 #include "KORVAUI/KORVA_ProfileSettingsViewController.h"
 #include "OverlayBundleTest.h"
@@ -55,18 +53,6 @@ class ProfileSettingsPictures : public korvatest::OverlayBundleTest {
     screen->mMainTableView->layoutIfNeeded();
   }
   double rowTop(int row) { return 50 + screen->mMainTableView->rectForRowAtIndexPath({0, row}).y; }
-  bool picturesArrive(const std::vector<std::string>& urls) {
-    auto ready = [&] {
-      for (const auto& url : urls) {
-        const ImageCacheEntry* e = PictureImageCache::sharedPictureImageCache().entry(url);
-        if (!e || !e->isImageReady()) return false;
-      }
-      return true;
-    };
-    const bool all = loop().runUntil(ready, std::chrono::seconds(30));
-    advanceMs(100);  // the answers, queued on the main loop
-    return all;
-  }
 
   testsupport::FakeServer server;
   std::shared_ptr<KORVA_MyProfile> profile;

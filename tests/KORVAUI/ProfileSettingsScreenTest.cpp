@@ -285,6 +285,37 @@ TEST_F(ProfileSettingsScreen, OnlyASuccessfulSaveChangesTheSavedProfileAndUnknow
   }
 }
 
+TEST_F(ProfileSettingsScreen, TheThreeKnownFailuresShowTheirOwnMessageOnlyOnTheirRow) {
+  struct Case {
+    int row;
+    json result;
+    int message;  // -1: the generic error
+    bool screenHearsIt;
+  } cases[] = {
+      {Screen::kFacebook, json::array({"-20020"}), KorvaText::KORVA_ERROR_FACEBOOK_ACCOUNT_ALREADY_MAPPED_STR, false},
+      {Screen::kPassword, json::array({"passwordFailure"}), KorvaText::KORVA_ERROR_PASSWORD_INVALID_STR, true},
+      {Screen::kRealName, json::array({"-20086"}), KorvaText::KORVA_ERROR_REAL_NAME_TOO_LONG, true},
+      {Screen::kRealName, json::array({"-20020"}), -1, false},
+      {Screen::kPrivacy, json::array({"passwordFailure"}), -1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    popups().resetForTesting();
+    screen->editSetting({0, c.row});
+    table().layoutIfNeeded();
+    host::Notification n;
+    n.name = "DM_SAVE_SETTINGS_RETRIEVED";
+    n.objects["saveProfileSettings:values:"] = c.result;
+    screen->handleSaveProfileRetrieved(n);
+    const auto* shown = popups().shownErrorPopup();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->priority, 1);
+    EXPECT_EQ(*shown->message, KORVA_Text(c.message == -1 ? KorvaText::KORVA_ERROR_UNEXPECTED_ERROR_STR : c.message));
+    EXPECT_EQ(shown->delegate != nullptr, c.screenHearsIt);
+    EXPECT_FALSE(screen->mCurrentEditingRow);
+  }
+}
+
 TEST_F(ProfileSettingsScreen, ThePasswordLeavesEveryProfileOnceItsRequestStartedAndBothFieldsMaskIt) {
   auto editor = edit<KORVA_ProfileSettingsEditingPasswordCell>(Screen::kPassword);
   ASSERT_TRUE(editor);

@@ -21,9 +21,7 @@ class ProfileSettingsOnServer : public korvatest::DataManagerOnServerFixture {
  protected:
   void SetUp() override {
     DataManagerOnServerFixture::SetUp();
-    for (const char* table : {"English Text.plist", "French Text.plist"})
-      std::filesystem::copy_file(std::filesystem::path(ZIBS_KORVA_BUNDLE) / "res" / table,
-                                 bundle / "res" / table, std::filesystem::copy_options::overwrite_existing);
+    copyOverlayTextTables();
     fakeservices::addOverlayRoutes(server, "1001");
     fakeservices::addSettingsRoutes(server);
     startSignedIn({"user", "friends", "avatars"});
