@@ -41,6 +41,17 @@ std::shared_ptr<host::uikit::Label> settingsChoiceLabel(const std::shared_ptr<ho
   return l;
 }
 
+// A choice: its round button left of its label, the button calling the cell's action.
+template <class Cell, class Owner>
+void settingsChoice(const std::shared_ptr<Owner>& cell, Rect labelFrame, void (Cell::*action)(),
+                    std::shared_ptr<host::uikit::Button>& button, std::shared_ptr<host::uikit::Label>& text,
+                    const char* off = "radio_off.png", const char* on = "radio_on.png") {
+  auto content = cell->contentView();
+  button = settingsRadio(content, labelFrame.x - 28, labelFrame.y, off, on);
+  text = settingsChoiceLabel(content, labelFrame);
+  settingsOnTap<Cell>(button, cell, action);
+}
+
 // The plain row's title, value and edit button.
 template <class Cell>
 std::shared_ptr<Cell> settingsPlainRow(const char* reuse, double height) {
@@ -85,27 +96,20 @@ std::shared_ptr<host::uikit::TextField> settingsField(const std::shared_ptr<host
 NibViews settingsPrivacyNib(ViewController*) {
   auto cell = settingsEditor<KORVA_ProfileSettingsEditingPrivacyCell>("CellEditPrivacy", 106);
   auto content = cell->contentView();
-  cell->mPublicBtn = settingsRadio(content, 10, 40);
-  cell->mPublicLabel = settingsChoiceLabel(content, {38, 40, 110, 22});
-  cell->mPrivateBtn = settingsRadio(content, 160, 40);
-  cell->mPrivateLabel = settingsChoiceLabel(content, {188, 40, 120, 22});
+  using C = KORVA_ProfileSettingsEditingPrivacyCell;
+  settingsChoice(cell, {38, 40, 110, 22}, &C::publicBtnPressed, cell->mPublicBtn, cell->mPublicLabel);
+  settingsChoice(cell, {188, 40, 120, 22}, &C::privateBtnPressed, cell->mPrivateBtn, cell->mPrivateLabel);
   cell->mPrivacyDescription = add(content, label({10, 68, 300, 32}, "Arial", 10, settingsKValueColour));
   cell->mPrivacyDescription->setNumberOfLines(0);
   cell->mPrivacyDescription->setLineBreakMode(host::cg::LineBreakMode::WordWrap);
-  settingsOnTap<KORVA_ProfileSettingsEditingPrivacyCell>(cell->mPublicBtn, cell, &KORVA_ProfileSettingsEditingPrivacyCell::publicBtnPressed);
-  settingsOnTap<KORVA_ProfileSettingsEditingPrivacyCell>(cell->mPrivateBtn, cell, &KORVA_ProfileSettingsEditingPrivacyCell::privateBtnPressed);
   return {cell};
 }
 
 NibViews settingsEmailNib(ViewController*) {
   auto cell = settingsEditor<KORVA_ProfileSettingsEditingEmailCell>("CellEditEmail", 111);
-  auto content = cell->contentView();
-  cell->mPublicBtn = settingsRadio(content, 10, 38);
-  cell->mPublicLabel = settingsChoiceLabel(content, {38, 38, 270, 32});
-  cell->mPrivateBtn = settingsRadio(content, 10, 74);
-  cell->mPrivateLabel = settingsChoiceLabel(content, {38, 74, 270, 32});
-  settingsOnTap<KORVA_ProfileSettingsEditingPrivacyCell>(cell->mPublicBtn, cell, &KORVA_ProfileSettingsEditingPrivacyCell::publicBtnPressed);
-  settingsOnTap<KORVA_ProfileSettingsEditingPrivacyCell>(cell->mPrivateBtn, cell, &KORVA_ProfileSettingsEditingPrivacyCell::privateBtnPressed);
+  using C = KORVA_ProfileSettingsEditingPrivacyCell;
+  settingsChoice(cell, {38, 38, 270, 32}, &C::publicBtnPressed, cell->mPublicBtn, cell->mPublicLabel);
+  settingsChoice(cell, {38, 74, 270, 32}, &C::privateBtnPressed, cell->mPrivateBtn, cell->mPrivateLabel);
   return {cell};
 }
 
@@ -126,13 +130,9 @@ NibViews settingsTextNib(ViewController*) {
 
 NibViews settingsGenderNib(ViewController*) {
   auto cell = settingsEditor<KORVA_ProfileSettingsEditingGenderCell>("CellEditGender", 83);
-  auto content = cell->contentView();
-  cell->mMaleBtnView = settingsRadio(content, 10, 44);
-  cell->mMaleLblView = settingsChoiceLabel(content, {38, 44, 110, 22});
-  cell->mFemaleBtnView = settingsRadio(content, 160, 44);
-  cell->mFemaleLblView = settingsChoiceLabel(content, {188, 44, 120, 22});
-  settingsOnTap<KORVA_ProfileSettingsEditingGenderCell>(cell->mMaleBtnView, cell, &KORVA_ProfileSettingsEditingGenderCell::maleBtnPressed);
-  settingsOnTap<KORVA_ProfileSettingsEditingGenderCell>(cell->mFemaleBtnView, cell, &KORVA_ProfileSettingsEditingGenderCell::femaleBtnPressed);
+  using C = KORVA_ProfileSettingsEditingGenderCell;
+  settingsChoice(cell, {38, 44, 110, 22}, &C::maleBtnPressed, cell->mMaleBtnView, cell->mMaleLblView);
+  settingsChoice(cell, {188, 44, 120, 22}, &C::femaleBtnPressed, cell->mFemaleBtnView, cell->mFemaleLblView);
   return {cell};
 }
 
@@ -159,35 +159,27 @@ NibViews settingsPasswordNib(ViewController*) {
 NibViews settingsFacebookNib(ViewController*) {
   auto cell = settingsEditor<KORVA_ProfileSettingsEditingFacebookCell>("CellEditFacebook", 136);
   auto content = cell->contentView();
-  cell->mSearchYes = settingsRadio(content, 10, 38);
-  cell->mSearchYesLabel = settingsChoiceLabel(content, {38, 38, 270, 30});
-  cell->mSearchNo = settingsRadio(content, 10, 72);
-  cell->mSearchNoLabel = settingsChoiceLabel(content, {38, 72, 270, 30});
+  using C = KORVA_ProfileSettingsEditingFacebookCell;
+  settingsChoice(cell, {38, 38, 270, 30}, &C::searchYesBtnPressed, cell->mSearchYes, cell->mSearchYesLabel);
+  settingsChoice(cell, {38, 72, 270, 30}, &C::searchNoBtnPressed, cell->mSearchNo, cell->mSearchNoLabel);
   cell->mLogin = add(content, label<UnderlinedLabel>({10, 108, 300, 20}, "Arial", 12, 0xFF2A6EBB, TextAlignment::Center));
   auto link = add(content, std::make_shared<host::uikit::Button>(Rect{10, 104, 300, 28}));
-  settingsOnTap<KORVA_ProfileSettingsEditingFacebookCell>(link, cell, &KORVA_ProfileSettingsEditingFacebookCell::loginBtnPressed);
-  settingsOnTap<KORVA_ProfileSettingsEditingFacebookCell>(cell->mSearchYes, cell, &KORVA_ProfileSettingsEditingFacebookCell::searchYesBtnPressed);
-  settingsOnTap<KORVA_ProfileSettingsEditingFacebookCell>(cell->mSearchNo, cell, &KORVA_ProfileSettingsEditingFacebookCell::searchNoBtnPressed);
+  settingsOnTap<C>(link, cell, &C::loginBtnPressed);
   return {cell};
 }
 
 NibViews settingsAutoPostNib(ViewController*) {
   auto cell = settingsEditor<KORVA_ProfileSettingsEditingAutoPostingCell>("CellEditAutoPost", 136);
-  auto content = cell->contentView();
   const char* off = "settings_check_off.png";
   const char* on = "settings_check_on.png";
-  cell->mButScores = settingsRadio(content, 10, 36, off, on);
-  cell->mLblScores = settingsChoiceLabel(content, {38, 36, 270, 22});
-  cell->mButAchievements = settingsRadio(content, 10, 62, off, on);
-  cell->mLblAchievements = settingsChoiceLabel(content, {38, 62, 270, 22});
-  cell->mButGamesPlayed = settingsRadio(content, 10, 88, off, on);
-  cell->mLblGamesPlayed = settingsChoiceLabel(content, {38, 88, 270, 22});
-  cell->mLblDescription = add(content, label({10, 114, 300, 18}, "Arial", 10, settingsKValueColour));
-  cell->mLblDescription->setNumberOfLines(0);
   using C = KORVA_ProfileSettingsEditingAutoPostingCell;
-  settingsOnTap<C>(cell->mButScores, cell, &C::scoresBtnPressed);
-  settingsOnTap<C>(cell->mButAchievements, cell, &C::achievementsBtnPressed);
-  settingsOnTap<C>(cell->mButGamesPlayed, cell, &C::gamesPlayedBtnPressed);
+  settingsChoice(cell, {38, 36, 270, 22}, &C::scoresBtnPressed, cell->mButScores, cell->mLblScores, off, on);
+  settingsChoice(cell, {38, 62, 270, 22}, &C::achievementsBtnPressed, cell->mButAchievements, cell->mLblAchievements, off,
+                 on);
+  settingsChoice(cell, {38, 88, 270, 22}, &C::gamesPlayedBtnPressed, cell->mButGamesPlayed, cell->mLblGamesPlayed, off,
+                 on);
+  cell->mLblDescription = add(cell->contentView(), label({10, 114, 300, 18}, "Arial", 10, settingsKValueColour));
+  cell->mLblDescription->setNumberOfLines(0);
   return {cell};
 }
 
