@@ -22,10 +22,4 @@ class KORVA_ProfileFriendViewController : public KORVAUIViewController {
   std::optional<SocialUser> mCurrentUser;
 };
 
-class KORVA_ProfileSettingsViewController : public KORVAUIViewController {
- public:
-  void loadView() override;
-  std::string getNavTitle() override;
-  void setMMyProfile(std::shared_ptr<KORVA_MyProfile> profile) { mMyProfile = std::move(profile); }
-  std::shared_ptr<KORVA_MyProfile> mMyProfile;
-};
+#include "KORVAUI/KORVA_ProfileSettingsViewController.h"

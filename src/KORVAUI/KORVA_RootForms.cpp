@@ -24,10 +24,6 @@ void KORVA_ProfileViewController::loadView() { setView(screenView("ProfileScreen
 std::string KORVA_ProfileViewController::getNavTitle() { return KORVA_Text(KorvaText::KORVA_CAT_PROFILE_STR); }
 void KORVA_ProfileFriendViewController::loadView() { setView(screenView("FriendProfileScreen")); }
 std::string KORVA_ProfileFriendViewController::getNavTitle() { return KORVA_Text(KorvaText::KORVA_CAT_FRIENDS_STR); }
-void KORVA_ProfileSettingsViewController::loadView() { setView(screenView("ProfileSettingsScreen")); }
-std::string KORVA_ProfileSettingsViewController::getNavTitle() {
-  return KORVA_Text(KorvaText::KORVA_CAT_PROFILE_STR);
-}
 
 void KORVA_RootPopup::loadView() {
   // A 280 x 170 panel: title, message, one button, a close cross at the top right.

@@ -4,6 +4,7 @@
 // notifications as they were posted, and the request ids it keeps.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -33,6 +34,12 @@ class DataManagerOnServerFixture : public onlinetest::FakeServerCoreTest {
                                                                         if (n.name.rfind("DM_", 0) == 0)
                                                                           posted.push_back(n);
                                                                       });
+  }
+  // The overlay's text tables of the sample bundle, in the test's bundle.
+  void copyOverlayTextTables() {
+    for (const char* table : {"English Text.plist", "French Text.plist"})
+      std::filesystem::copy_file(std::filesystem::path(ZIBS_KORVA_BUNDLE) / "res" / table, bundle / "res" / table,
+                                 std::filesystem::copy_options::overwrite_existing);
   }
   void TearDown() override {
     host::NotificationCenter::defaultCenter().removeObserver(this, "");

@@ -22,9 +22,7 @@ class DataManagerOnServer : public korvatest::DataManagerOnServerFixture {
  protected:
   void SetUp() override {
     DataManagerOnServerFixture::SetUp();
-    for (const char* table : {"English Text.plist", "French Text.plist"})
-      std::filesystem::copy_file(std::filesystem::path(ZIBS_KORVA_BUNDLE) / "res" / table,
-                                 bundle / "res" / table, std::filesystem::copy_options::overwrite_existing);
+    copyOverlayTextTables();
     fakeservices::addOverlayRoutes(server, "1001");
     startSignedIn({"user", "friends", "avatars"});
   }

@@ -34,20 +34,6 @@ class FriendsNewsPictures : public korvatest::OverlayBundleTest {
     OverlayBundleTest::TearDown();
   }
   std::string avatar(const std::string& name) const { return server.baseUrl() + "/avatars/" + name + ".png"; }
-  // Runs the loop (real time passing for the downloads) until every address is in the
-  // cache and its answers are delivered.
-  bool picturesArrive(const std::vector<std::string>& urls) {
-    auto ready = [&] {
-      for (const auto& url : urls) {
-        const ImageCacheEntry* e = PictureImageCache::sharedPictureImageCache().entry(url);
-        if (!e || !e->isImageReady()) return false;
-      }
-      return true;
-    };
-    const bool all = loop().runUntil(ready, std::chrono::seconds(30));
-    advanceMs(100);  // the answers, queued on the main loop
-    return all;
-  }
   // Makes the screen's table tall enough for every row and lays it out.
   static void fitTable(KORVA_TabsAndTableViewController& screen, double tableHeight) {
     screen.view()->setFrame({0, 0, 320, 53 + tableHeight});

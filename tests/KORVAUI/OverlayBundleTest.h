@@ -3,8 +3,13 @@
 // images, view factories) in English; the directory roots come back afterwards.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string>
+#include <vector>
+
 #include "KORVAUI/KORVA_StringManager.h"
 #include "host/foundation/Directories.h"
+#include "online/social/PictureImageCache.h"
 #include "support/TestSupport.h"
 
 namespace korvatest {
@@ -20,6 +25,20 @@ class OverlayBundleTest : public testsupport::VirtualLoopTest {
   void TearDown() override {
     host::setDirectoryRoots(previous);
     VirtualLoopTest::TearDown();
+  }
+  // Runs the loop (real time passing for the downloads) until every address is in the
+  // picture cache and its answers are delivered.
+  bool picturesArrive(const std::vector<std::string>& urls) {
+    auto ready = [&] {
+      for (const auto& url : urls) {
+        const ImageCacheEntry* e = PictureImageCache::sharedPictureImageCache().entry(url);
+        if (!e || !e->isImageReady()) return false;
+      }
+      return true;
+    };
+    const bool all = loop().runUntil(ready, std::chrono::seconds(30));
+    advanceMs(100);  // the answers, queued on the main loop
+    return all;
   }
   host::DirectoryRoots previous;
 };

@@ -34,6 +34,7 @@
 
 #include "fakeservices/FriendRoutes.h"
 #include "fakeservices/OverlayRoutes.h"
+#include "fakeservices/SettingsRoutes.h"
 #include "fakeservices/SocialRoutes.h"
 #include "fakeservices/CoreReplyRoutes.h"
 #include "fakeservices/GalleryRoutes.h"
@@ -211,6 +212,7 @@ int main(int argc, char** argv) {
   fakeservices::addSocialRoutes(server);
   fakeservices::addOverlayRoutes(server);
   fakeservices::addFriendRoutes(server);
+  fakeservices::addSettingsRoutes(server);
   fakeservices::addGalleryRoutes(server);
 
   if (!portFile.empty() && !host::writeFileReplacing(portFile, base)) {

@@ -301,6 +301,38 @@ std::vector<OverlayPicture> RootOverlayPictures() {
   };
 }
 
+// The settings editors' marks (a green tick for valid, a red cross for not valid) and the
+// news-posting check boxes.
+std::vector<OverlayPicture> SettingsOverlayPictures() {
+  auto box = [](Canvas& c, uint32_t edge, uint32_t fill) {
+    c.fillRoundedRect({1, 1, 20, 20}, 4, colorFromARGB(edge));
+    c.fillRoundedRect({3, 3, 16, 16}, 3, colorFromARGB(fill));
+  };
+  auto tick = [](Canvas& c, uint32_t colour) {
+    c.strokeLine(5, 11.5, 9.5, 16, 3, colorFromARGB(colour));
+    c.strokeLine(9.5, 16, 17, 6, 3, colorFromARGB(colour));
+  };
+  return {
+      {"settings_mark_valid.png", 22, 22,
+       [=](Canvas& c) {
+         Disc(c, 22, 0xFF2E9E4F);
+         tick(c, 0xFFFFFFFF);
+       }},
+      {"settings_mark_invalid.png", 22, 22,
+       [](Canvas& c) {
+         Disc(c, 22, 0xFFD23B2F);
+         c.strokeLine(7, 7, 15, 15, 3, colorFromARGB(0xFFFFFFFF));
+         c.strokeLine(15, 7, 7, 15, 3, colorFromARGB(0xFFFFFFFF));
+       }},
+      {"settings_check_off.png", 22, 22, [=](Canvas& c) { box(c, 0xFF9AA5B1, 0xFFFFFFFF); }},
+      {"settings_check_on.png", 22, 22,
+       [=](Canvas& c) {
+         box(c, 0xFFF28C1E, 0xFFF28C1E);
+         tick(c, 0xFFFFFFFF);
+       }},
+  };
+}
+
 }  // namespace
 
 int writeOverlayImages(const std::string& outDir) {
@@ -308,6 +340,7 @@ int writeOverlayImages(const std::string& outDir) {
   std::filesystem::create_directories(outDir, ec);
   std::vector<OverlayPicture> pictures = OverlayPictures();
   for (auto& picture : RootOverlayPictures()) pictures.push_back(std::move(picture));
+  for (auto& picture : SettingsOverlayPictures()) pictures.push_back(std::move(picture));
   for (const auto& picture : pictures) {
     auto canvas = Canvas::create(picture.width, picture.height, 1);
     if (!canvas) {
