@@ -281,12 +281,14 @@ void KORVA_RegisterTabsNibs() {
   using host::uikit::NibViews;
   using host::uikit::ViewController;
   host::uikit::registerNib("KORVA_TabsAndTableViewController", [](ViewController* owner) -> NibViews {
+    // The margin the navigation bar covers stays clear: where the root puts the screen
+    // over the bar (overlay mode 2) the bar's title shows through.
+    constexpr double margin = KORVA_TabsAndTableViewController::kTabBarTopMargin;
     auto view = std::make_shared<host::uikit::View>(Rect{0, 0, 320, 416});
-    view->setBackgroundColor(0xFFF2F4F7);
-    auto bar = add(view, image({0, 0, 320, 53}));
+    auto bar = add(view, image({0, margin, 320, 53 - margin}));
     bar->setBackgroundColor(0xFF2E3A46);
     // The tabs sit below the margin the navigation bar covers.
-    constexpr double top = KORVA_TabsAndTableViewController::kTabBarTopMargin + 3, height = 28;
+    constexpr double top = margin + 3, height = 28;
     auto left = add(view, button({8, top, 110, height}, "Helvetica-Bold", 13, 0xFF333333, "btn_grey_small.png"));
     auto right =
         add(view, button({122, top, 110, height}, "Helvetica-Bold", 13, 0xFF333333, "btn_grey_small.png"));
@@ -304,6 +306,7 @@ void KORVA_RegisterTabsNibs() {
       view->addSubview(counter);
     }
     auto content = add(view, std::make_shared<host::uikit::View>(Rect{0, 53, 320, 363}));
+    content->setBackgroundColor(0xFFF2F4F7);
     auto table = add(content, std::make_shared<host::uikit::TableView>(Rect{0, 0, 320, 353}));
     table->setBackgroundColor(0xFFFFFFFF);
     table->separatorStyle = host::uikit::TableViewCellSeparatorStyle::None;
