@@ -37,8 +37,9 @@ template <class Cell>
 void twoButtons(const std::shared_ptr<Cell>& cell) {
   auto content = cell->contentView();
   cell->mIconImgView = add(content, image({10, 10, 40, 40}, "default_avatar_40x40.png"));
-  cell->mNameLblView = add(content, label({60, 6, 250, 18}, "Helvetica-Bold", 14, kNameColour));
-  cell->mMessageLblView = add(content, label({60, 24, 250, 16}, "Arial", 11, kGrey));
+  // The message follows the name on its line (setUserName keeps the gap).
+  cell->mNameLblView = add(content, label({60, 6, 120, 18}, "Helvetica-Bold", 14, kNameColour));
+  cell->mMessageLblView = add(content, label({186, 8, 124, 16}, "Arial", 11, kGrey));
   cell->mFirstBtnView = add(content, button({60, 44, 90, 24}, "Arial", 12, 0xFFFFFFFF, "btn_orange_small.png"));
   cell->mSecondBtnView = add(content, button({160, 44, 90, 24}, "Arial", 12, 0xFF333333, "btn_grey_small.png"));
   std::weak_ptr<Cell> weak = cell;

@@ -1,5 +1,7 @@
 #include "KORVAUI/KORVA_SharedCells.h"
 
+#include "App/HandleLaunchURL.h"
+#include "KORVAUI/KORVAUIMainViewController.h"
 #include "KORVAUI/KORVA_NibKit.h"
 #include "KORVAUI/KORVA_StringManager.h"
 
@@ -49,6 +51,17 @@ void KORVA_FriendsBlankCell::hideGoButton() {
   }
 }
 
+void KORVA_TableLoadingCell::initialize() {
+  const Rect f = frame();
+  setFrame({0, -f.height, f.width, f.height});
+  if (mStatusLblView) {
+    if (KORVAUIMainViewController* root = GetKorvaUIMainViewController())
+      if (auto colour = root->getCustomTextColor()) mStatusLblView->setTextColor(*colour);
+    mStatusLblView->setText(KORVA_Text(KorvaText::KORVA_PROFILE_SETTINGS_LOADING_STR));
+  }
+  if (mActivityView) mActivityView->startAnimating();
+}
+
 void KORVA_RegisterSharedCellNibs() {
   using host::uikit::NibViews;
   using host::uikit::ViewController;
@@ -59,8 +72,9 @@ void KORVA_RegisterSharedCellNibs() {
     auto content = cell->contentView();
     content->setBackgroundColor(0xFFF4F6F8);
     cell->mIconImgView = add(content, image({10, 10, 40, 40}, "default_avatar_40x40.png"));
-    cell->mNameLblView = add(content, label({60, 5, 250, 18}, "Helvetica-Bold", 14, kNameColour));
-    cell->mMessageLblView = add(content, label({60, 22, 250, 16}, "Arial", 11, kGrey));
+    // The message follows the name on its line (setUserName keeps the gap).
+    cell->mNameLblView = add(content, label({60, 8, 120, 18}, "Helvetica-Bold", 14, kNameColour));
+    cell->mMessageLblView = add(content, label({186, 10, 124, 16}, "Arial", 11, kGrey));
     cell->mFirstBtnView =
         add(content, button({60, 40, 76, 22}, "Arial", 12, 0xFFFFFFFF, "btn_orange_small.png"));
     cell->mSecondBtnView =
@@ -95,6 +109,15 @@ void KORVA_RegisterSharedCellNibs() {
     cell->mGoBtnView->setAction([weak] {
       if (auto c = weak.lock()) c->goPressed();
     });
+    return {cell};
+  });
+  host::uikit::registerNib("KORVA_TableLoadingCell", [=](ViewController*) -> NibViews {
+    auto cell = std::make_shared<KORVA_TableLoadingCell>();
+    cell->setFrame({0, 0, 320, 66});
+    auto content = cell->contentView();
+    cell->mStatusLblView = add(content, label({60, 24, 240, 18}, "Helvetica-Bold", 13, kGrey));
+    cell->mActivityView =
+        add(content, std::make_shared<host::uikit::ActivityIndicator>(host::uikit::Point{36, 33}));
     return {cell};
   });
 }

@@ -1,10 +1,13 @@
 #pragma once
 // The small rows the friends and news screens share: the expanded friend request with
-// accept, decline and profile, and the blank row shown for an empty list.
+// accept, decline and profile, the blank row shown for an empty list and the row that
+// says a list is loading.
 #include <memory>
 #include <string>
 
+#include "KORVAUI/KORVA_CommonUserCell.h"
 #include "KORVAUI/KORVA_PopupMessageManager.h"
+#include "host/uikit/ActivityIndicator.h"
 #include "KORVAUI/KORVA_TwoBtnUserDescriptionCell.h"
 
 class KORVA_FriendReqAcceptCell : public KORVA_TwoBtnUserDescriptionCell,
@@ -38,4 +41,16 @@ class KORVA_FriendsBlankCell : public KORVA_TableViewCell {
   std::shared_ptr<host::uikit::Button> mGoBtnView;
   std::shared_ptr<host::uikit::Label> mNameLblView, mNameLongLblView, mDescriptionLblView;
   std::shared_ptr<host::uikit::ImageView> mImageView;
+};
+
+class KORVA_TableLoadingCell : public KORVA_CommonUserCell {
+ public:
+  explicit KORVA_TableLoadingCell(std::string reuse = "CellTableLoading") : KORVA_CommonUserCell(std::move(reuse)) {}
+  static std::string getNibName() { return "KORVA_TableLoadingCell"; }
+  // Above the row it stands for (y = minus its height), "loading" in the root's text
+  // colour, the spinner turning; not the user row's set-up.
+  void initialize() override;
+
+  std::shared_ptr<host::uikit::Label> mStatusLblView;
+  std::shared_ptr<host::uikit::ActivityIndicator> mActivityView;
 };

@@ -19,8 +19,14 @@ class KORVA_SocialUserSearchResultPictureDelegate {
   virtual void userDidChangePicture(KORVA_SocialUserSearchResult& result) = 0;
 };
 
-class KORVA_SocialUserSearchResult {
+class KORVA_SocialUserSearchResult : public std::enable_shared_from_this<KORVA_SocialUserSearchResult> {
  public:
+  KORVA_SocialUserSearchResult() = default;
+  KORVA_SocialUserSearchResult(const KORVA_SocialUserSearchResult& other);
+  KORVA_SocialUserSearchResult& operator=(const KORVA_SocialUserSearchResult& other);
+  // A picture still downloading is no longer wanted.
+  ~KORVA_SocialUserSearchResult();
+
   using Text = std::optional<std::string>;
   enum FriendStatus : int { kCanAdd = 0, kCanInvite = 1, kRequestPending = 2, kFriend = 3, kCurrentUser = 4 };
 
@@ -31,6 +37,7 @@ class KORVA_SocialUserSearchResult {
   Text mMobileNo;
   Text mFacebookId;
   Text mGmailId;
+  Text mTwitterId;
   Text mQZMobileId;
   Text mVelmarId;
   // Not owned: a cell that shows the result points here and clears it when it goes.
@@ -42,11 +49,18 @@ class KORVA_SocialUserSearchResult {
   const std::shared_ptr<host::cg::Image>& ownPicture() const { return picture_; }
   // Sets the picture; with one, the picture delegate hears of it.
   void setMPicture(std::shared_ptr<host::cg::Image> picture);
+  // A loaded picture is told to the delegate again. Otherwise, with a picture address,
+  // the picture cache's thumbnail for it ("<address>_thumb"): the cached file at once, or
+  // none until the download ends (imageLoadingDone); without an address the default
+  // avatar.
+  void loadSocialUserPicture();
+  void imageLoadingDone(const std::shared_ptr<host::cg::Image>& image) { setMPicture(image); }
   // Picture bytes as the address book gives them (decoded when shown).
   std::string mPictureData;
 
  private:
   std::shared_ptr<host::cg::Image> picture_;
+  bool pictureRequested_ = false;
 };
 
 using KORVA_SearchResultList = std::vector<std::shared_ptr<KORVA_SocialUserSearchResult>>;

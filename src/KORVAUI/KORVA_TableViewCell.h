@@ -57,6 +57,10 @@ class KORVA_CellDelegate {
   virtual void acceptFriend(host::uikit::IndexPath) {}
   virtual void rejectFriend(host::uikit::IndexPath) {}
   virtual void profileFriendPressed(host::uikit::IndexPath) {}
+  // The two-button user rows: closed, and the block and report pop-ups' answers.
+  virtual void twoBtnCellClosed(host::uikit::IndexPath) {}
+  virtual void blockUserAtIndex(host::uikit::IndexPath) {}
+  virtual void reportUserAtIndex(host::uikit::IndexPath, const std::string& /*message*/) {}
 };
 
 class KORVA_TableViewCell : public host::uikit::TableViewCell {

@@ -1,135 +1,159 @@
 #include "KORVAUI/KORVA_TabsAndTableViewController.h"
 
-#include <ctime>
+#include <cmath>
 
-#include "App/SocialServiceWrappers.h"
+#include "App/HandleLaunchURL.h"
+#include "KORVAUI/KORVAUIMainViewController.h"
 #include "KORVAUI/KORVA_NibKit.h"
 #include "KORVAUI/KORVA_StringManager.h"
 #include "KORVAUI/KORVA_TableViewCell.h"
-#include "host/foundation/Clock.h"
+#include "host/device/Device.h"
+#include "host/foundation/DateFormat.h"
 
 using namespace korvanib;
+using host::uikit::EdgeInsets;
 using host::uikit::Rect;
 
 namespace {
 
 constexpr uint32_t kStatusColour = 0xFF4A5560;
-
-std::string timeText(int64_t wallMs) {
-  const time_t seconds = time_t(wallMs / 1000);
-  std::tm tm{};
-  gmtime_r(&seconds, &tm);
-  char buffer[32];
-  std::strftime(buffer, sizeof buffer, "%m/%d/%y %H:%M", &tm);
-  return buffer;
-}
+constexpr int kHeaderTexts[3] = {KorvaText::KORVA_NEWS_RELEASE_TO_UPDATE_STR,
+                                 KorvaText::KORVA_NEWS_PULLDOWN_TO_UPDATE_STR,
+                                 KorvaText::KORVA_PROFILE_SETTINGS_LOADING_STR};
+constexpr int kLoadMoreTexts[3] = {KorvaText::KORVA_NEWS_RELEASE_TO_LOAD_MORE_STR,
+                                   KorvaText::KORVA_NEWS_PULLUP_TO_LOAD_MORE_STR,
+                                   KorvaText::KORVA_NEWS_LOADING_MORE_STR};
+constexpr double kShowHeaderSeconds = 0.2, kHideHeaderSeconds = 0.3, kScrollSettleSeconds = 0.3;
 
 }  // namespace
 
 // --- header and load-more row ---
 
+void KORVA_LoadingStatusLine::setStatus(int status) {
+  mCurrentStatus = status;
+  if (status >= 0 && status <= 2 && mStatusLblView) mStatusLblView->setText(KORVA_Text(texts_[status]));
+}
+
+void KORVA_LoadingStatusLine::toggleActivityView(bool on) {
+  if (mActivityView) {
+    if (on)
+      mActivityView->startAnimating();
+    else
+      mActivityView->stopAnimating();
+  }
+  if (on) setStatus(2);
+}
+
+void KORVA_LoadingStatusLine::takeRootTextColour(host::uikit::Label* label) const {
+  KORVAUIMainViewController* root = GetKorvaUIMainViewController();
+  if (!label || !root) return;
+  if (auto colour = root->getCustomTextColor()) label->setTextColor(*colour);
+}
+
+KORVA_UpdateTableHeaderView::KORVA_UpdateTableHeaderView(Rect frame)
+    : View(frame), KORVA_LoadingStatusLine(kHeaderTexts) {}
+
 void KORVA_UpdateTableHeaderView::initialize() {
-  Rect f = frame();
+  const Rect f = frame();
   setFrame({0, -f.height, f.width, f.height});
   setStatus(1);
-}
-
-void KORVA_UpdateTableHeaderView::setStatus(int status) {
-  mCurrentStatus = status;
-  static const int keys[] = {KorvaText::KORVA_NEWS_RELEASE_TO_UPDATE_STR,
-                             KorvaText::KORVA_NEWS_PULLDOWN_TO_UPDATE_STR,
-                             KorvaText::KORVA_PROFILE_SETTINGS_LOADING_STR};
-  if (status >= 0 && status <= 2 && mStatusLblView) mStatusLblView->setText(KORVA_Text(keys[status]));
-}
-
-void KORVA_UpdateTableHeaderView::toggleActivityView(bool on) {
-  if (!mActivityView) return;
-  if (on) {
-    mActivityView->startAnimating();
-    setStatus(2);
-  } else {
-    mActivityView->stopAnimating();
-  }
+  takeRootTextColour(mStatusLblView.get());
+  takeRootTextColour(mLastUpdateTimeLblView.get());
 }
 
 void KORVA_UpdateTableHeaderView::setMLastUpdateDate(std::optional<int64_t> wallMs) {
   mLastUpdateDate = wallMs;
   if (mLastUpdateTimeLblView) {
-    mLastUpdateTimeLblView->setText(
-        wallMs
-            ? KORVA_StringManager::getSharedInstance()
-                  .getStringWithKeyAndData(KorvaText::KORVA_NEWS_LAST_UPDATE_STR, "%TIME%", timeText(*wallMs))
-                  .value_or("")
-            : KORVA_Text(KorvaText::KORVA_NEWS_LASTUPDATE_NEVER_STR));
+    std::string text;
+    if (wallMs) {
+      const std::string when =
+          host::formatDateStyle(*wallMs, host::DateStyle::Short, host::DateStyle::Short, host::localeIdentifier());
+      text = KORVA_StringManager::getSharedInstance()
+                 .getStringWithKeyAndData(KorvaText::KORVA_NEWS_LAST_UPDATE_STR, "%TIME%", when)
+                 .value_or("");
+    } else {
+      text = KORVA_Text(KorvaText::KORVA_NEWS_LASTUPDATE_NEVER_STR);
+    }
+    mLastUpdateTimeLblView->setText(std::move(text));
   }
   setStatus(mCurrentStatus);
 }
 
+KORVA_LoadMoreView::KORVA_LoadMoreView(std::string reuseIdentifier)
+    : TableViewCell(host::uikit::TableViewCellStyle::Default, std::move(reuseIdentifier)),
+      KORVA_LoadingStatusLine(kLoadMoreTexts) {}
+
 void KORVA_LoadMoreView::initialize() {
-  setFrame({0, 0, frame().width, 36});
+  setFrame({0, 0, frame().width, kHeight});
   setStatus(1);
+  takeRootTextColour(mStatusLblView.get());
 }
 
-void KORVA_LoadMoreView::setStatus(int status) {
-  mCurrentStatus = status;
-  static const int keys[] = {KorvaText::KORVA_NEWS_RELEASE_TO_LOAD_MORE_STR,
-                             KorvaText::KORVA_NEWS_PULLUP_TO_LOAD_MORE_STR,
-                             KorvaText::KORVA_NEWS_LOADING_MORE_STR};
-  if (status >= 0 && status <= 2 && mStatusLblView) mStatusLblView->setText(KORVA_Text(keys[status]));
-}
-
-void KORVA_LoadMoreView::toggleActivityView(bool on) {
-  if (!mActivityView) return;
-  if (on) {
-    mActivityView->startAnimating();
-    setStatus(2);
-  } else {
-    mActivityView->stopAnimating();
-  }
-}
+void KORVA_LoadMoreView::setY(double y) { setFrame({0, y, frame().width, kHeight}); }
 
 // --- the tabs ---
 
 KORVA_TabsAndTableViewController::~KORVA_TabsAndTableViewController() {
-  if (mUpdateHeaderView && mUpdateHeaderView->mActivityView)
-    mUpdateHeaderView->mActivityView->stopAnimating();
+  host::uikit::cancelPreviousPerformRequests(this);
+  if (mUpdateHeaderView && mUpdateHeaderView->mActivityView) mUpdateHeaderView->mActivityView->stopAnimating();
+}
+
+void KORVA_TabsAndTableViewController::setTabTitles() {
+  if (mLeftTabBtnView) mLeftTabBtnView->setTitle(getLeftTabName());
+  if (mRightTabBtnView) mRightTabBtnView->setTitle(getRightTabName());
 }
 
 void KORVA_TabsAndTableViewController::viewDidLoad() {
-  if (mLeftTabBtnView) mLeftTabBtnView->setTitle(getLeftTabName());
-  if (mRightTabBtnView) mRightTabBtnView->setTitle(getRightTabName());
+  KORVAUIViewController::viewDidLoad();
+  setTabTitles();
   if (mMainTableView) {
     auto self = shared_from_this();
     mMainTableView->setDataSource(std::shared_ptr<host::uikit::TableViewDataSource>(self, this));
     mMainTableView->setDelegate(std::shared_ptr<host::uikit::TableViewDelegate>(self, this));
+    // A short list can be pulled down too.
+    mMainTableView->alwaysBounceVertical = true;
   }
-  for (const auto& v : KORVA_LoadNib("KORVA_UpdateTableHeaderView", this))
-    if (auto header = std::dynamic_pointer_cast<KORVA_UpdateTableHeaderView>(v)) {
-      mUpdateHeaderView = header;
-      header->initialize();
-      if (mMainTableView) mMainTableView->addSubview(header);
-      break;
-    }
+  mUpdateHeaderView =
+      host::uikit::firstNibObject<KORVA_UpdateTableHeaderView>(KORVA_LoadNib("KORVA_UpdateTableHeaderView", this));
+  if (mUpdateHeaderView) {
+    mUpdateHeaderView->initialize();
+    if (mMainTableView) mMainTableView->addSubview(mUpdateHeaderView);
+  }
 }
 
 void KORVA_TabsAndTableViewController::viewWillAppear(bool) {
-  if (mLeftTabBtnView) mLeftTabBtnView->setTitle(getLeftTabName());
-  if (mRightTabBtnView) mRightTabBtnView->setTitle(getRightTabName());
+  setTabTitles();
+  if (mRightTabBtnView)
+    mRightTabBtnView->setContentEdgeInsets(rightTabNameWiderThan(0.9) ? EdgeInsets{2, 1, -2, 0}
+                                                                      : EdgeInsets{2, 0, -2, 0});
   if (!mMainTableView) return;
   for (const auto& cell : mMainTableView->visibleCells())
     if (auto* own = dynamic_cast<KORVA_TableViewCell*>(cell.get())) own->viewWillAppear(false);
 }
 
+bool KORVA_TabsAndTableViewController::rightTabNameWiderThan(double shareOfLineHeight) {
+  if (!mRightTabBtnView) return false;
+  // The title label: one line of the title's font high per allowed line, as wide as the
+  // button.
+  const host::cg::TextStyle& style = mRightTabBtnView->titleStyle();
+  const double lineHeight = host::uikit::measureText("X", style, {}).height;
+  const int lines = std::max(1, style.numberOfLines);
+  const double width =
+      host::uikit::measureText(getRightTabName(), style, {mRightTabBtnView->frame().width, lineHeight * lines})
+          .width;
+  return width > shareOfLineHeight * lineHeight;
+}
+
 void KORVA_TabsAndTableViewController::leftTabPressed() {
   hideUpdateHeaderView();
-  if (mLeftTabBtnView) mLeftTabBtnView->setSelected(true);
-  if (mRightTabBtnView) mRightTabBtnView->setSelected(false);
+  showTab(mLeftTabBtnView, true);
+  showTab(mRightTabBtnView, false);
 }
 
 void KORVA_TabsAndTableViewController::rightTabPressed() {
   hideUpdateHeaderView();
-  if (mRightTabBtnView) mRightTabBtnView->setSelected(true);
-  if (mLeftTabBtnView) mLeftTabBtnView->setSelected(false);
+  showTab(mRightTabBtnView, true);
+  showTab(mLeftTabBtnView, false);
 }
 
 void KORVA_TabsAndTableViewController::setEditBackTabState(int state) {
@@ -141,6 +165,7 @@ void KORVA_TabsAndTableViewController::setEditBackTabState(int state) {
     mEditBackTabBtnView->setEnabled(true);
     mEditBackTabBtnView->setHidden(false);
   } else {
+    // The disabled tab is not drawn in this layout; its title stays for the next state.
     mEditBackTabBtnView->setEnabled(false);
     mEditBackTabBtnView->setHidden(true);
   }
@@ -148,30 +173,60 @@ void KORVA_TabsAndTableViewController::setEditBackTabState(int state) {
 
 void KORVA_TabsAndTableViewController::setRightTabNumber(int number) {
   if (mRightCounter) mRightCounter->setLblValue(number);
+  if (mRightTabBtnView)
+    mRightTabBtnView->setContentEdgeInsets(number >= 1 && rightTabNameWiderThan(0.8) ? EdgeInsets{2, 0, -2, 8}
+                                                                                     : EdgeInsets{2, 0, -2, 0});
 }
 
+// --- the refresh ---
+
 void KORVA_TabsAndTableViewController::synchingDone() {
-  if (mUpdateHeaderView) mUpdateHeaderView->setMLastUpdateDate(host::clock().wallMs());
+  if (mUpdateHeaderView) mUpdateHeaderView->setMLastUpdateDate(host::nowWallMs());
   dataSourceDidFinishLoadingNewData();
 }
 
-void KORVA_TabsAndTableViewController::dataSourceDidFinishLoadingNewDataUpdateFeeds(bool) {
-  mReloadingTable = false;
-  hideUpdateHeaderView();
+void KORVA_TabsAndTableViewController::synchingDoneIsUpdateFeeds(bool isUpdateFeeds) {
+  if (isUpdateFeeds && mUpdateHeaderView) mUpdateHeaderView->setMLastUpdateDate(host::nowWallMs());
+  dataSourceDidFinishLoadingNewDataUpdateFeeds(isUpdateFeeds);
 }
 
-void KORVA_TabsAndTableViewController::showReloadAnimation() {
+void KORVA_TabsAndTableViewController::dataSourceDidFinishLoadingNewDataUpdateFeeds(bool updateFeeds) {
+  mReloadingTable = false;
+  host::uikit::animateWithDuration(kHideHeaderSeconds, [this] { hideUpdateHeaderView(); });
+  if (updateFeeds && mScrollView) scrollTableToTop();
+}
+
+void KORVA_TabsAndTableViewController::showReloadAnimationAnimated(bool animated, bool) {
   mReloadingTable = true;
-  if (mUpdateHeaderView) {
-    mUpdateHeaderView->toggleActivityView(true);
-    mUpdateHeaderView->setHidden(false);
-  }
+  if (mUpdateHeaderView) mUpdateHeaderView->toggleActivityView(true);
+  auto keepHeaderInView = [this] {
+    if (!mMainTableView) return;
+    EdgeInsets inset = mMainTableView->contentInset();
+    inset.top = kRefreshingInset;
+    mMainTableView->setContentInset(inset);
+  };
+  if (animated)
+    host::uikit::animateWithDuration(kShowHeaderSeconds, keepHeaderInView);
+  else
+    keepHeaderInView();
 }
 
 void KORVA_TabsAndTableViewController::hideUpdateHeaderView() {
+  if (mMainTableView) {
+    EdgeInsets inset = mMainTableView->contentInset();
+    inset.top = kRestingInset;
+    mMainTableView->setContentInset(inset);
+  }
   if (!mUpdateHeaderView) return;
   mUpdateHeaderView->setStatus(1);
   mUpdateHeaderView->toggleActivityView(false);
+}
+
+// --- scrolling ---
+
+KORVA_TabsAndTableViewController* KORVA_TabsAndTableViewController::tableSource() const {
+  if (!mMainTableView) return nullptr;
+  return dynamic_cast<KORVA_TabsAndTableViewController*>(mMainTableView->dataSource().get());
 }
 
 void KORVA_TabsAndTableViewController::scrollViewWillBeginDragging(host::uikit::ScrollView&) {
@@ -179,21 +234,45 @@ void KORVA_TabsAndTableViewController::scrollViewWillBeginDragging(host::uikit::
 }
 
 void KORVA_TabsAndTableViewController::scrollViewDidScroll(host::uikit::ScrollView& scroll) {
-  if (mReloadingTable || !mCheckForRefresh || !mUpdateHeaderView) return;
+  if (mReloadingTable) return;
   const double y = scroll.contentOffset().y;
-  if (mUpdateHeaderView->getStatus() == 0 && y > -kPullToRefresh && y < 0)
-    mUpdateHeaderView->setStatus(1);
-  else if (mUpdateHeaderView->getStatus() != 0 && y < -kPullToRefresh)
-    mUpdateHeaderView->setStatus(0);
+  if (mCheckForRefresh && mUpdateHeaderView) {
+    const int status = mUpdateHeaderView->getStatus();
+    if (status == 0 && y > -kPullToRefresh && y < 0)
+      mUpdateHeaderView->setStatus(1);
+    else if (status != 0 && y < -kPullToRefresh)
+      mUpdateHeaderView->setStatus(0);
+  }
+  // The load-more test also runs when scrolling stops without an animation.
+  host::uikit::cancelPreviousPerformRequests(this);
+  std::weak_ptr<host::uikit::ViewController> self = weak_from_this();
+  std::weak_ptr<host::uikit::View> view = scroll.weak_from_this();
+  host::uikit::performAfterDelay(this, kScrollSettleSeconds, [self, view] {
+    auto controller = std::static_pointer_cast<KORVA_TabsAndTableViewController>(self.lock());
+    auto scrolled = std::static_pointer_cast<host::uikit::ScrollView>(view.lock());
+    if (controller && scrolled) controller->scrollViewDidEndScrollingAnimation(*scrolled);
+  });
 }
 
 void KORVA_TabsAndTableViewController::scrollViewDidEndDragging(host::uikit::ScrollView& scroll, bool) {
   if (mReloadingTable) return;
-  if (scroll.contentOffset().y <= -kPullToRefresh) {
-    showReloadAnimation();
+  mScrollView = nullptr;
+  if (scroll.contentOffset().y <= -kPullToRefresh && tableSource()) {
+    showReloadAnimationAnimated(true, true);
     reloadTableViewDataSource(false);
+    mScrollView = &scroll;
   }
   mCheckForRefresh = false;
+}
+
+void KORVA_TabsAndTableViewController::scrollViewDidEndScrollingAnimation(host::uikit::ScrollView& scroll) {
+  host::uikit::cancelPreviousPerformRequests(this);
+  // Only a screen that pages its list (and is the table's data source) loads more.
+  if (!tableSource() || !mustShowLoadMore()) return;
+  const double threshold = std::trunc(kFeedRowHeight * getFeedsCount() - kFeedRowHeight - scroll.frame().height + 8);
+  if (threshold < 1 || scroll.contentOffset().y < threshold) return;
+  mReloadingTable = true;
+  loadMore();
 }
 
 // --- view factories ---
@@ -202,26 +281,32 @@ void KORVA_RegisterTabsNibs() {
   using host::uikit::NibViews;
   using host::uikit::ViewController;
   host::uikit::registerNib("KORVA_TabsAndTableViewController", [](ViewController* owner) -> NibViews {
+    // The margin the navigation bar covers stays clear: where the root puts the screen
+    // over the bar (overlay mode 2) the bar's title shows through.
+    constexpr double margin = KORVA_TabsAndTableViewController::kTabBarTopMargin;
     auto view = std::make_shared<host::uikit::View>(Rect{0, 0, 320, 416});
-    view->setBackgroundColor(0xFFF2F4F7);
-    auto bar = add(view, image({0, 0, 320, 53}));
+    auto bar = add(view, image({0, margin, 320, 53 - margin}));
     bar->setBackgroundColor(0xFF2E3A46);
-    auto left = add(view, button({8, 10, 110, 34}, "Helvetica-Bold", 13, 0xFF333333, "btn_grey_small.png"));
+    // The tabs sit below the margin the navigation bar covers.
+    constexpr double top = margin + 3, height = 28;
+    auto left = add(view, button({8, top, 110, height}, "Helvetica-Bold", 13, 0xFF333333, "btn_grey_small.png"));
     auto right =
-        add(view, button({122, 10, 110, 34}, "Helvetica-Bold", 13, 0xFF333333, "btn_grey_small.png"));
+        add(view, button({122, top, 110, height}, "Helvetica-Bold", 13, 0xFF333333, "btn_grey_small.png"));
     for (const auto& b : {left, right}) {
       b->setBackgroundImage(host::cg::loadNamedImage("btn_orange_small.png"),
                             host::uikit::ControlState::Selected);
       b->setTitleColor(0xFFFFFFFF, host::uikit::ControlState::Selected);
     }
-    auto back = add(view, button({240, 10, 72, 34}, "Helvetica-Bold", 12, 0xFFFFFFFF, "btn_grey_small.png"));
+    auto back =
+        add(view, button({240, top, 72, height}, "Helvetica-Bold", 12, 0xFFFFFFFF, "btn_grey_small.png"));
     back->setHidden(true);
     auto counter = KORVA_CounterView::counterViewFromNib();
     if (counter) {
-      counter->setFrame({214, 2, 24, 24});
+      counter->setFrame({212, top - 4, 24, 24});
       view->addSubview(counter);
     }
     auto content = add(view, std::make_shared<host::uikit::View>(Rect{0, 53, 320, 363}));
+    content->setBackgroundColor(0xFFF2F4F7);
     auto table = add(content, std::make_shared<host::uikit::TableView>(Rect{0, 0, 320, 353}));
     table->setBackgroundColor(0xFFFFFFFF);
     table->separatorStyle = host::uikit::TableViewCellSeparatorStyle::None;
@@ -237,6 +322,9 @@ void KORVA_RegisterTabsNibs() {
       left->setAction(ownerAction(c, [](KORVA_TabsAndTableViewController& t) { t.leftTabPressed(); }));
       right->setAction(ownerAction(c, [](KORVA_TabsAndTableViewController& t) { t.rightTabPressed(); }));
       back->setAction(ownerAction(c, [](KORVA_TabsAndTableViewController& t) { t.editBackTabPressed(); }));
+      left->setTouchDownAction(ownerAction(c, [](KORVA_TabsAndTableViewController& t) { t.leftTabTouchDown(); }));
+      right->setTouchDownAction(
+          ownerAction(c, [](KORVA_TabsAndTableViewController& t) { t.rightTabTouchDown(); }));
     }
     return {view};
   });
@@ -250,7 +338,7 @@ void KORVA_RegisterTabsNibs() {
   });
   host::uikit::registerNib("KORVA_LoadMoreView", [](ViewController*) -> NibViews {
     auto cell = std::make_shared<KORVA_LoadMoreView>();
-    cell->setFrame({0, 0, 320, 66});
+    cell->setFrame({0, 0, 320, KORVA_LoadMoreView::kHeight});
     auto content = cell->contentView();
     cell->mStatusLblView = add(content, label({60, 9, 240, 18}, "Helvetica-Bold", 13, kStatusColour));
     cell->mActivityView =

@@ -9,16 +9,23 @@
 class KORVA_TwoBtnUserDescriptionCell : public KORVA_TableViewCell {
  public:
   using KORVA_TableViewCell::KORVA_TableViewCell;
+  // The name label takes the text's width; the message and decoration labels after it
+  // keep their gap to it (the message narrowing by what it moves).
   void setUserName(const std::string& name);
   void setMessage(const std::string& message);
   void setFirstBtnTitle(const std::string& title);
   void setSecondBtnTitle(const std::string& title);
   virtual void firstBtnPressed() {}
   virtual void secondBtnPressed() {}
+  // The close button, and the answers of the block-user and report-user pop-ups: each
+  // tells the delegate with the cell's row.
+  void closeBtnPressed();
+  void blockUser();
+  void reportUserWithMessage(const std::string& message);
 
   std::shared_ptr<host::uikit::ImageView> mIconImgView;
-  std::shared_ptr<host::uikit::Label> mNameLblView, mMessageLblView;
-  std::shared_ptr<host::uikit::Button> mFirstBtnView, mSecondBtnView;
+  std::shared_ptr<host::uikit::Label> mNameLblView, mMessageLblView, mDecorationLblView;
+  std::shared_ptr<host::uikit::Button> mFirstBtnView, mSecondBtnView, mCloseBtnView;
 };
 
 class KORVA_FriendChallengeAcceptCell : public KORVA_TwoBtnUserDescriptionCell {

@@ -110,11 +110,13 @@ TEST_F(FriendsNewsPictures, SearchResultsWithAddPendingAndInvite) {
   ASSERT_TRUE(picturesArrive({avatar("ann"), avatar("bob"), avatar("kim")}));
   const auto picture = overlaypicture::drawAndCompare("overlay-friends-results", screen->view());
   ASSERT_FALSE(picture.empty());
-  EXPECT_TRUE(near(picture.pixel(20, 53 + 30 + 14), fakeservices::overlayAvatarColour("ann")));
-  EXPECT_TRUE(near(picture.pixel(20, 53 + 30 + 2 * 65 + 30 + 14), fakeservices::overlayAvatarColour("kim")));
+  // A short list rests at the table's top inset.
+  const int top = int(53 - screen->mMainTableView->contentOffset().y);
+  EXPECT_TRUE(near(picture.pixel(20, top + 30 + 14), fakeservices::overlayAvatarColour("ann")));
+  EXPECT_TRUE(near(picture.pixel(20, top + 30 + 2 * 65 + 30 + 14), fakeservices::overlayAvatarColour("kim")));
   // Add is orange, pending grey.
-  EXPECT_TRUE(near(picture.pixel(240, 53 + 30 + 22), 0xF28C1E));
-  EXPECT_FALSE(near(picture.pixel(240, 53 + 30 + 65 + 22), 0xF28C1E));
+  EXPECT_TRUE(near(picture.pixel(240, top + 30 + 22), 0xF28C1E));
+  EXPECT_FALSE(near(picture.pixel(240, top + 30 + 65 + 22), 0xF28C1E));
 }
 
 std::shared_ptr<KORVA_NewsFeed> record(int kind, const std::string& title, const std::string& message) {
@@ -148,8 +150,10 @@ TEST_F(FriendsNewsPictures, NewsUpdatesARowOfEachKind) {
   ASSERT_TRUE(picturesArrive({avatar("ivy"), avatar("kim")}));
   const auto picture = overlaypicture::drawAndCompare("overlay-news-updates", screen->view());
   ASSERT_FALSE(picture.empty());
-  EXPECT_TRUE(near(picture.pixel(20, 53 + 14), fakeservices::overlayAvatarColour("ivy")));
-  EXPECT_TRUE(near(picture.pixel(20, 53 + 2 * 66 + 14), fakeservices::overlayAvatarColour("kim")));
+  // A short list rests at the table's top inset.
+  const int top = int(53 - screen->mMainTableView->contentOffset().y);
+  EXPECT_TRUE(near(picture.pixel(20, top + 14), fakeservices::overlayAvatarColour("ivy")));
+  EXPECT_TRUE(near(picture.pixel(20, top + 2 * 66 + 14), fakeservices::overlayAvatarColour("kim")));
 }
 
 TEST_F(FriendsNewsPictures, NewsInvitesChallengesAndFriendRequests) {
@@ -169,7 +173,9 @@ TEST_F(FriendsNewsPictures, NewsInvitesChallengesAndFriendRequests) {
       screen->mMainTableView->cellForRowAtIndexPath({0, 1})));
   const auto picture = overlaypicture::drawAndCompare("overlay-news-invites", screen->view());
   ASSERT_FALSE(picture.empty());
-  EXPECT_TRUE(near(picture.pixel(20, 53 + 2 * 66 + 14), fakeservices::overlayAvatarColour("bob")));
+  // A short list rests at the table's top inset.
+  const int top = int(53 - screen->mMainTableView->contentOffset().y);
+  EXPECT_TRUE(near(picture.pixel(20, top + 2 * 66 + 14), fakeservices::overlayAvatarColour("bob")));
 }
 
 }  // namespace

@@ -196,8 +196,11 @@ TEST_F(FriendsView, InvitationsStartCollapsedAndOpeningThemScrollsWhenTheyOverfl
     screen->didSelectRowAtIndexPath(table(), {4, 0});
     EXPECT_EQ(rows(5), 1);
     advanceMs(1000);
-    // 90 + 65 per friend against the table's height.
-    EXPECT_EQ(table().contentOffset().y, 90 + 65 * friends > table().frame().height ? 30 : 0);
+    // 90 + 65 per friend against the table's height; a short list rests at the table's
+    // top inset.
+    EXPECT_EQ(table().contentOffset().y, 90 + 65 * friends > table().frame().height
+                                             ? 30
+                                             : -KORVA_TabsAndTableViewController::kRestingInset);
     // The next load (a pull) collapses them again.
     screen->reloadTableViewDataSource(false);
     friendsCome(has, {});

@@ -1,5 +1,7 @@
 #include "host/uikit/Button.h"
 
+#include <cmath>
+
 #include "host/graphics2d/Canvas.h"
 #include "host/graphics2d/Image.h"
 #include "host/uikit/Label.h"
@@ -137,9 +139,18 @@ void Button::draw(cg::Canvas& canvas) {
   if (s == ControlState::Highlighted && (highlightFill_ >> 24))
     canvas.fillRoundedRect({0, 0, b.width, b.height}, cornerRadius(), cg::colorFromARGB(highlightFill_));
   const std::string& text = title(s);
-  const cg::TextSize need = cg::measureText(text, style_, b.width);
-  const double h = std::min(need.height, b.height);
-  canvas.drawText(text, style_, {0, (b.height - h) / 2, b.width, h}, cg::colorFromARGB(colors_[static_cast<int>(s)]));
+  const EdgeInsets& in = contentInsets_;
+  const double boxW = std::max(0.0, b.width - in.left - in.right), boxH = b.height - in.top - in.bottom;
+  const cg::TextSize need = cg::measureText(text, style_, boxW);
+  const double h = std::min(need.height, std::max(0.0, boxH));
+  canvas.drawText(text, style_, {in.left, in.top + (boxH - h) / 2, boxW, h},
+                  cg::colorFromARGB(colors_[static_cast<int>(s)]));
+}
+
+void Button::setContentEdgeInsets(EdgeInsets insets) {
+  if (!std::isfinite(insets.top + insets.left + insets.bottom + insets.right)) return;
+  contentInsets_ = insets;
+  setNeedsDisplay();
 }
 
 }  // namespace host::uikit

@@ -40,6 +40,10 @@ class Button : public View {
   // The title's font by the platform's font name ("Arial", "Helvetica-Bold") at a size.
   void setFontNamed(const std::string& name, double size);
   const cg::TextStyle& titleStyle() const { return style_; }
+  // Room kept free around the title (the platform's content edge insets): the title is
+  // laid out in the bounds shrunk by them (a negative inset grows the box).
+  EdgeInsets contentEdgeInsets() const { return contentInsets_; }
+  void setContentEdgeInsets(EdgeInsets insets);
 
   bool isEnabled() const { return enabled_; }
   void setEnabled(bool enabled);
@@ -74,6 +78,7 @@ class Button : public View {
   uint32_t colors_[4] = {0xFF007AFF, 0xFF7FBCFF, 0xFF9E9E9E, 0xFF007AFF};
   uint32_t highlightFill_ = 0x1F000000;
   cg::TextStyle style_;
+  EdgeInsets contentInsets_;
   bool enabled_ = true;
   bool highlighted_ = false;
   bool selected_ = false;

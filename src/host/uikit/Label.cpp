@@ -98,19 +98,36 @@ std::optional<Point> Label::pointForAccessibilityLabel(const std::string& text) 
   return Point{b.x + b.width / 2, b.y + b.height / 2};
 }
 
+double Label::fittedFontSize() const {
+  double size = style_.size;
+  if (!adjustsFontSizeToFitWidth || style_.numberOfLines != 1 || text_.empty()) return size;
+  const double width = frame().width;
+  const double floor = std::clamp(minimumFontSize, 1.0, size);
+  cg::TextStyle trial = style_;
+  trial.numberOfLines = 0;  // the width the whole text takes on one line
+  while (size > floor) {
+    trial.size = size;
+    if (cg::measureText(text_, trial, 0).width <= width) break;
+    size = std::max(floor, size - 0.5);
+  }
+  return size;
+}
+
 void Label::draw(cg::Canvas& canvas) {
   const Rect b = bounds();
+  cg::TextStyle style = style_;
+  style.size = fittedFontSize();
   // The text block is centred vertically, as the platform's labels place it.
-  const cg::TextSize need = cg::measureText(text_, style_, b.width);
+  const cg::TextSize need = cg::measureText(text_, style, b.width);
   const double h = std::min(need.height, b.height);
   const cg::Rect box{0, (b.height - h) / 2, b.width, h};
   if (shadowColor_ >> 24) {
     cg::Rect s = box;
     s.x += shadowOffset_.x;
     s.y += shadowOffset_.y;
-    canvas.drawText(text_, style_, s, cg::colorFromARGB(shadowColor_));
+    canvas.drawText(text_, style, s, cg::colorFromARGB(shadowColor_));
   }
-  canvas.drawText(text_, style_, box, cg::colorFromARGB(color_));
+  canvas.drawText(text_, style, box, cg::colorFromARGB(color_));
 }
 
 }  // namespace host::uikit

@@ -42,6 +42,13 @@ class Label : public View {
 
   // The size the text needs within a width (<= 0: unbounded).
   cg::TextSize sizeThatFits(double width) const;
+
+  // A one-line label whose text is wider than its bounds draws it smaller, in half-point
+  // steps down to minimumFontSize (then truncated as usual).
+  bool adjustsFontSizeToFitWidth = false;
+  double minimumFontSize = 0;
+  // The size the text is drawn at now (the font's size unless fitted down).
+  double fittedFontSize() const;
   void draw(cg::Canvas& canvas) override;
   std::optional<Point> pointForAccessibilityLabel(const std::string& text) const override;
 

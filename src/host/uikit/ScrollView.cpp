@@ -18,8 +18,8 @@ constexpr double kSpringPerStep = 0.2;
 double svEase(double t) { return t < 0.5 ? 4 * t * t * t : 1 - std::pow(-2 * t + 2, 3) / 2; }
 
 // Where a dragged offset shows past an edge: half the finger's way, as a rubber band.
-double svRubber(double o, double max, bool bounces) {
-  if (o < 0) return bounces ? o / 2 : 0;
+double svRubber(double o, double min, double max, bool bounces) {
+  if (o < min) return bounces ? min + (o - min) / 2 : min;
   if (o > max) return bounces ? max + (o - max) / 2 : max;
   return o;
 }
@@ -39,17 +39,28 @@ void ScrollView::setContentSize(Size size) {
 }
 
 Point ScrollView::maxContentOffset() const {
-  return {std::max(0.0, contentSize_.width - frame().width),
-          std::max(0.0, contentSize_.height - frame().height)};
+  const Point lo = minContentOffset();
+  return {std::max(lo.x, contentSize_.width - frame().width + contentInset_.right),
+          std::max(lo.y, contentSize_.height - frame().height + contentInset_.bottom)};
+}
+
+void ScrollView::setContentInset(EdgeInsets inset) {
+  if (!std::isfinite(inset.top + inset.left + inset.bottom + inset.right)) return;
+  contentInset_ = inset;
+  setNeedsDisplay();
 }
 
 Point ScrollView::clampedOffset(Point o) const {
-  const Point m = maxContentOffset();
-  return {std::clamp(o.x, 0.0, m.x), std::clamp(o.y, 0.0, m.y)};
+  const Point lo = minContentOffset(), hi = maxContentOffset();
+  return {std::clamp(o.x, lo.x, hi.x), std::clamp(o.y, lo.y, hi.y)};
 }
 
-bool ScrollView::canScrollX() const { return contentSize_.width > frame().width; }
-bool ScrollView::canScrollY() const { return contentSize_.height > frame().height; }
+bool ScrollView::canScrollX() const {
+  return alwaysBounceHorizontal || contentSize_.width + contentInset_.left + contentInset_.right > frame().width;
+}
+bool ScrollView::canScrollY() const {
+  return alwaysBounceVertical || contentSize_.height + contentInset_.top + contentInset_.bottom > frame().height;
+}
 
 void ScrollView::setScrollEnabled(bool on) {
   scrollEnabled_ = on;
@@ -121,14 +132,14 @@ void ScrollView::step() {
     return;
   }
   if (!decelerating_) return;
-  const Point max = maxContentOffset();
+  const Point max = maxContentOffset(), min = minContentOffset();
   Point o = contentOffset();
   const double keepSpeed = std::pow(kDecelerationRate, kStepMs);
   bool moving = false;
-  auto axis = [&](double& pos, double& v, double hi) {
-    if (pos < 0 || pos > hi) {
+  auto axis = [&](double& pos, double& v, double lo, double hi) {
+    if (pos < lo || pos > hi) {
       // Past an edge: the speed dies fast and the spring pulls the content back.
-      const double edge = pos < 0 ? 0 : hi;
+      const double edge = pos < lo ? lo : hi;
       v *= 0.6;
       pos += v * kStepMs;
       pos += (edge - pos) * kSpringPerStep;
@@ -136,13 +147,13 @@ void ScrollView::step() {
     } else {
       pos += v * kStepMs;
       v *= keepSpeed;
-      if (!bounces && (pos < 0 || pos > hi)) pos = std::clamp(pos, 0.0, hi), v = 0;
+      if (!bounces && (pos < lo || pos > hi)) pos = std::clamp(pos, lo, hi), v = 0;
       if (std::abs(v) < kStopSpeed) v = 0;
     }
-    if (v != 0 || pos < 0 || pos > hi) moving = true;
+    if (v != 0 || pos < lo || pos > hi) moving = true;
   };
-  axis(o.x, velocity_.x, max.x);
-  axis(o.y, velocity_.y, max.y);
+  axis(o.x, velocity_.x, min.x, max.x);
+  axis(o.y, velocity_.y, min.y, max.y);
   applyOffset(o);
   if (moving) return;
   stopMotion();
@@ -177,11 +188,11 @@ void ScrollView::touchMoved(Point p, bool) {
     if (auto d = delegate()) d->scrollViewWillBeginDragging(*this);
     if (!tracking_) return;
   }
-  const Point max = maxContentOffset();
+  const Point max = maxContentOffset(), min = minContentOffset();
   Point want = offsetStart_;
   // Content that fits does not scroll along that axis.
-  if (canScrollX()) want.x = svRubber(offsetStart_.x - (f.x - touchStart_.x), max.x, bounces);
-  if (canScrollY()) want.y = svRubber(offsetStart_.y - (f.y - touchStart_.y), max.y, bounces);
+  if (canScrollX()) want.x = svRubber(offsetStart_.x - (f.x - touchStart_.x), min.x, max.x, bounces);
+  if (canScrollY()) want.y = svRubber(offsetStart_.y - (f.y - touchStart_.y), min.y, max.y, bounces);
   if (sampleCount_ == 4) std::move(samples_ + 1, samples_ + 4, samples_), --sampleCount_;
   samples_[sampleCount_++] = {clock().nowNs(), f};
   applyOffset(want);
@@ -227,16 +238,16 @@ void ScrollView::endDrag() {
   if (pagingEnabled) {
     // The page the finger left most of, or the next one in the flick's direction.
     const Rect f = frame();
-    auto page = [](double pos, double v, double size, double max) {
+    auto page = [](double pos, double v, double size, double min, double max) {
       if (size <= 0) return 0.0;
       double n = std::round(pos / size);
       if (v > 0.3 && n * size < pos + 1) n = std::floor(pos / size) + 1;
       if (v < -0.3 && n * size > pos - 1) n = std::ceil(pos / size) - 1;
-      return std::clamp(n * size, 0.0, max);
+      return std::clamp(n * size, min, max);
     };
-    const Point max = maxContentOffset();
+    const Point max = maxContentOffset(), min = minContentOffset();
     animFrom_ = o;
-    animTo_ = {page(o.x, velocity_.x, f.width, max.x), page(o.y, velocity_.y, f.height, max.y)};
+    animTo_ = {page(o.x, velocity_.x, f.width, min.x, max.x), page(o.y, velocity_.y, f.height, min.y, max.y)};
     animStep_ = 0;
     animSteps_ = std::max(1, static_cast<int>(std::lround(kAnimationSeconds * 1000 / kStepMs)));
     animating_ = true;
@@ -257,6 +268,20 @@ void ScrollView::endDrag() {
   decelerating_ = true;
   if (auto d = delegate()) d->scrollViewWillBeginDecelerating(*this);
   if (decelerating_) startTimer();
+}
+
+void ScrollView::testDrag(const std::vector<Point>& offsets) {
+  std::shared_ptr<View> keep = weak_from_this().lock();
+  if (tracking_) touchCancelled();
+  stopMotion();
+  dragging_ = true;
+  sampleCount_ = 0;  // no finger samples: it lets go without speed
+  if (auto d = delegate()) d->scrollViewWillBeginDragging(*this);
+  for (const Point& o : offsets) {
+    if (!dragging_) return;
+    applyOffset(o);
+  }
+  if (dragging_) endDrag();
 }
 
 void ScrollView::drawOver(cg::Canvas& canvas) {

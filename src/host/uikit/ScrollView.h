@@ -5,6 +5,7 @@
 // paging stops it on whole pages. Moves run on the main run loop in 16 ms steps, so a
 // virtual clock replays them exactly. Indicators show while it moves.
 #include <memory>
+#include <vector>
 
 #include "host/foundation/RunLoop.h"
 #include "host/uikit/View.h"
@@ -35,8 +36,25 @@ class ScrollView : public View {
   // Animated: slides there in 0.3 s and tells the delegate it ended; either way any glide
   // under way stops.
   void setContentOffset(Point offset, bool animated = false);
-  // The offsets the content rests between (0 to content size minus bounds, never < 0).
+  // The offsets the content rests between: from minus the top and left insets to the
+  // content size minus the bounds plus the bottom and right insets (never below the
+  // lowest; with no inset 0 to content size minus bounds).
+  Point minContentOffset() const { return {-contentInset_.left, -contentInset_.top}; }
   Point maxContentOffset() const;
+  // Room around the content: a top inset lets the content rest that far down (a refresh
+  // header above the rows stays in view). Setting it leaves the offset where it is.
+  EdgeInsets contentInset() const { return contentInset_; }
+  void setContentInset(EdgeInsets inset);
+  // Content that fits still follows a drag along that axis (and springs back).
+  bool alwaysBounceVertical = false;
+  bool alwaysBounceHorizontal = false;
+
+  // A test's finger that holds the content at exactly these offsets, one after the other
+  // (no rubber band), then lets go without speed: the delegate hears will-begin-dragging,
+  // did-scroll for each offset that changes it and did-end-dragging; content let go
+  // outside its resting range springs back on the run loop and ends with
+  // did-end-decelerating, as after a real drag.
+  void testDrag(const std::vector<Point>& offsets);
 
   bool pagingEnabled = false;
   bool bounces = true;
@@ -90,6 +108,7 @@ class ScrollView : public View {
   bool canScrollY() const;
 
   Size contentSize_;
+  EdgeInsets contentInset_;
   bool scrollEnabled_ = true;
   std::weak_ptr<ScrollViewDelegate> delegate_;
   bool tracking_ = false, dragging_ = false, decelerating_ = false, animating_ = false;

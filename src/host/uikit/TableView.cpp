@@ -722,7 +722,7 @@ void TableView::scrollToRowAtIndexPath(IndexPath path, TableViewScrollPosition p
         y = r.y + r.height - h;
       break;
   }
-  y = std::clamp(y, 0.0, maxContentOffset().y);
+  y = std::clamp(y, minContentOffset().y, maxContentOffset().y);
   setContentOffset({contentOffset().x, y}, animated);
 }
 

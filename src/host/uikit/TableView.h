@@ -123,6 +123,9 @@ class TableView : public ScrollView {
   TableViewStyle style() const { return style_; }
   void setDataSource(std::weak_ptr<TableViewDataSource> source);
   void setDelegate(std::weak_ptr<TableViewDelegate> delegate);
+  // The data source and delegate, while they live.
+  std::shared_ptr<TableViewDataSource> dataSource() const { return source_.lock(); }
+  std::shared_ptr<TableViewDelegate> tableViewDelegate() const { return delegate_.lock(); }
 
   double rowHeight = 44;
   TableViewCellSeparatorStyle separatorStyle = TableViewCellSeparatorStyle::SingleLine;

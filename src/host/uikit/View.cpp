@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "host/foundation/NotificationCenter.h"
 #include "host/graphics2d/Canvas.h"
@@ -43,6 +44,66 @@ bool takeScreenDamage(Rect& damage) {
 bool screenHasDamage() { return gHasDamage; }
 
 int runningViewAnimations() { return gRunningAnimations; }
+
+std::vector<double>& recordedAnimationDurations() {
+  static std::vector<double> durations;
+  return durations;
+}
+
+void animateWithDuration(double seconds, const std::function<void()>& changes,
+                         std::function<void(bool finished)> completion) {
+  recordedAnimationDurations().push_back(seconds);
+  if (changes) changes();
+  invalidateWholeScreen();
+  if (!completion) return;
+  const double delay = std::isfinite(seconds) && seconds > 0 ? seconds : 0;
+  RunLoop::main().performAfterDelay(Duration(static_cast<int64_t>(delay * 1e9)),
+                                    [done = std::move(completion)] { done(true); });
+}
+
+namespace {
+// The pending delayed calls by target; each call's flag is cleared when it is cancelled,
+// so a cancelled call that comes due does nothing (whichever run loop holds it).
+struct DelayedCall {
+  uint64_t serial;
+  std::shared_ptr<bool> live;
+};
+std::multimap<const void*, DelayedCall>& delayedCalls() {
+  static std::multimap<const void*, DelayedCall> calls;
+  return calls;
+}
+uint64_t gDelayedSerial = 0;
+}  // namespace
+
+void performAfterDelay(const void* target, double seconds, std::function<void()> fn) {
+  auto live = std::make_shared<bool>(true);
+  const uint64_t serial = ++gDelayedSerial;
+  delayedCalls().insert({target, {serial, live}});
+  const double delay = std::isfinite(seconds) && seconds > 0 ? seconds : 0;
+  RunLoop::main().performAfterDelay(Duration(static_cast<int64_t>(delay * 1e9)),
+                                    [target, serial, live, fn = std::move(fn)] {
+                                      if (!*live) return;
+                                      *live = false;
+                                      auto& calls = delayedCalls();
+                                      for (auto [it, end] = calls.equal_range(target); it != end; ++it)
+                                        if (it->second.serial == serial) {
+                                          calls.erase(it);
+                                          break;
+                                        }
+                                      fn();
+                                    });
+}
+
+int cancelPreviousPerformRequests(const void* target) {
+  auto& calls = delayedCalls();
+  auto [it, end] = calls.equal_range(target);
+  int n = 0;
+  for (auto i = it; i != end; ++i, ++n) *i->second.live = false;
+  calls.erase(it, end);
+  return n;
+}
+
+int pendingPerformRequests(const void* target) { return static_cast<int>(delayedCalls().count(target)); }
 
 AffineTransform AffineTransform::rotation(double radians) {
   const double cs = std::cos(radians), sn = std::sin(radians);
@@ -408,6 +469,64 @@ ImageView::ImageView(std::shared_ptr<cg::Image> image, Rect frame) : View(frame)
 
 ImageView::~ImageView() {
   NotificationCenter::defaultCenter().removeObserver(this, kImageCachedNotification);
+  if (animationTimer_) animationTimer_->invalidate();
+}
+
+void ImageView::setAnimationImages(std::vector<std::shared_ptr<cg::Image>> images) {
+  animationImages_ = std::move(images);
+  if (animationImages_.empty()) stopAnimating();
+  setNeedsDisplay();
+}
+
+double ImageView::secondsPerAnimationImage() const {
+  const size_t n = animationImages_.size();
+  if (n == 0) return 0;
+  return std::isfinite(animationDuration) && animationDuration > 0 ? animationDuration / double(n) : 1.0 / 30;
+}
+
+void ImageView::startAnimating() {
+  if (animationImages_.empty()) return;
+  if (animationTimer_) animationTimer_->invalidate();
+  animationStartNs_ = clock().nowNs();
+  // The timer only marks the view for drawing at each change of image; which image shows
+  // is worked out from the clock, so a virtual clock shows exactly the image due.
+  std::weak_ptr<View> self = weak_from_this();
+  const auto step = Duration(std::max<int64_t>(1'000'000, static_cast<int64_t>(secondsPerAnimationImage() * 1e9)));
+  animationTimer_ = RunLoop::main().scheduleTimer(step, true, [self](Timer& t) {
+    auto view = std::static_pointer_cast<ImageView>(self.lock());
+    if (!view) {
+      t.invalidate();
+      return;
+    }
+    view->setNeedsDisplay();
+    if (!view->isAnimatingImages()) t.invalidate();
+  });
+  setNeedsDisplay();
+}
+
+void ImageView::stopAnimating() {
+  if (!animationTimer_) return;
+  animationTimer_->invalidate();
+  animationTimer_.reset();
+  setNeedsDisplay();
+}
+
+bool ImageView::isAnimatingImages() const {
+  if (!animationTimer_ || animationImages_.empty()) return false;
+  if (animationRepeatCount <= 0) return true;
+  const double elapsed = double(clock().nowNs() - animationStartNs_) / 1e9;
+  return elapsed < secondsPerAnimationImage() * double(animationImages_.size()) * animationRepeatCount;
+}
+
+std::shared_ptr<cg::Image> ImageView::displayedImage() const {
+  if (isAnimatingImages()) {
+    const double each = secondsPerAnimationImage();
+    const double elapsed = std::max(0.0, double(clock().nowNs() - animationStartNs_) / 1e9);
+    // A hair of slack so that exactly due times show the new image despite rounding.
+    const auto index = static_cast<size_t>(std::floor(elapsed / each + 1e-9)) % animationImages_.size();
+    return animationImages_[index];
+  }
+  return highlighted_ && highlightedImage_ ? highlightedImage_ : image_ ? image_ : placeholder_;
 }
 
 std::shared_ptr<ImageView> ImageView::named(const std::string& name, Rect frame) {
@@ -468,8 +587,7 @@ void ImageView::setHighlighted(bool highlighted) {
 }
 
 void ImageView::draw(cg::Canvas& canvas) {
-  const std::shared_ptr<cg::Image>& shown =
-      highlighted_ && highlightedImage_ ? highlightedImage_ : image_ ? image_ : placeholder_;
+  const std::shared_ptr<cg::Image> shown = displayedImage();
   if (!shown) return;
   const cg::ImageFit fit = mode_ == ContentMode::ScaleAspectFit    ? cg::ImageFit::AspectFit
                            : mode_ == ContentMode::ScaleAspectFill ? cg::ImageFit::AspectFill

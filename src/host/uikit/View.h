@@ -39,6 +39,12 @@ struct Rect {
   bool contains(Point p) const { return p.x >= x && p.y >= y && p.x < x + width && p.y < y + height; }
 };
 
+// Distances in from each edge (a scroll view's content inset, a button's content insets).
+struct EdgeInsets {
+  double top = 0, left = 0, bottom = 0, right = 0;
+  bool operator==(const EdgeInsets&) const = default;
+};
+
 // An affine transform of points, as the platform writes it: x' = a x + c y + tx,
 // y' = b x + d y + ty. A view's transform turns and scales its bounds about its centre.
 struct AffineTransform {
@@ -82,6 +88,22 @@ bool takeScreenDamage(Rect& damage);
 bool screenHasDamage();
 // How many views are sliding now (the layer redraws while any does).
 int runningViewAnimations();
+
+// The platform's block animations, applied at once: `changes` sets the final values now,
+// the duration is recorded (recordedAnimationDurations) and `completion` runs on the main
+// run loop once the duration has passed, with finished = true.
+void animateWithDuration(double seconds, const std::function<void()>& changes,
+                         std::function<void(bool finished)> completion = {});
+// The durations of the block animations begun so far, oldest first; tests clear it.
+std::vector<double>& recordedAnimationDurations();
+
+// Delayed calls by target, as the platform's perform-after-delay: `fn` runs once on the
+// main run loop after the delay unless the target's calls are cancelled first. A target
+// cancels its calls before it goes (the calls do not keep it alive).
+void performAfterDelay(const void* target, double seconds, std::function<void()> fn);
+// Cancels every pending delayed call of the target; answers how many there were.
+int cancelPreviousPerformRequests(const void* target);
+int pendingPerformRequests(const void* target);
 
 class View : public std::enable_shared_from_this<View> {
  public:
@@ -272,8 +294,27 @@ class ImageView : public View {
   void setContentMode(ContentMode mode);
   void draw(cg::Canvas& canvas) override;
 
+  // Animation images (the loading dots): while animating, the view shows them in turn,
+  // each for duration / count seconds of the run loop's clock, from the image the start
+  // found; a duration of 0 shows each for a thirtieth of a second. A repeat count of 0
+  // cycles until stopped; after that many rounds the view shows its image again.
+  const std::vector<std::shared_ptr<cg::Image>>& animationImages() const { return animationImages_; }
+  void setAnimationImages(std::vector<std::shared_ptr<cg::Image>> images);
+  double animationDuration = 0;
+  int animationRepeatCount = 0;
+  void startAnimating();
+  void stopAnimating();
+  bool isAnimatingImages() const;
+  // What the view draws now (the animation's image, the highlighted image, the image or
+  // the placeholder).
+  std::shared_ptr<cg::Image> displayedImage() const;
+
  private:
   bool loadCached();
+  double secondsPerAnimationImage() const;
+  std::vector<std::shared_ptr<cg::Image>> animationImages_;
+  int64_t animationStartNs_ = 0;
+  TimerRef animationTimer_;
   std::shared_ptr<cg::Image> image_, placeholder_, highlightedImage_;
   bool highlighted_ = false;
   ContentMode mode_ = ContentMode::ScaleToFill;
