@@ -156,6 +156,23 @@ std::shared_ptr<View> titledPanel(host::uikit::ViewController* owner, const char
   return v;
 }
 
+// Registration success and sign-in required: one button, centred, and the close cross.
+template <class P>
+void registerOneButtonPopup(const char* nib, const char* name) {
+  host::uikit::registerNib(nib, [name](host::uikit::ViewController* owner) {
+    std::shared_ptr<Button> close;
+    auto v = titledPanel(owner, name, {0, 0, 280, 170}, {16, 44, 248, 70}, &close);
+    auto first = flatButton(v, {70, 124, 140, 34}, kGo);
+    if (auto* c = dynamic_cast<P*>(owner)) {
+      c->mButton1View = first;
+      c->mCloseView = close;
+      first->setAction(ownerAction(c, [](P& p) { p.button1Pressed(); }));
+      close->setAction(ownerAction(c, [](P& p) { p.dismissPopup(); }));
+    }
+    return host::uikit::NibViews{v};
+  });
+}
+
 void registerSmallPopups() {
   host::uikit::registerNib("KORVA_PopupMessageViewController", [](host::uikit::ViewController* owner) {
     std::shared_ptr<Button> close;
@@ -169,33 +186,9 @@ void registerSmallPopups() {
     }
     return host::uikit::NibViews{v};
   });
-  // Registration success and sign-in required: one button, centred.
-  host::uikit::registerNib("KORVA_PopupRegSuccessViewController", [](host::uikit::ViewController* owner) {
-    std::shared_ptr<Button> close;
-    auto v = titledPanel(owner, "PopupRegSuccess", {0, 0, 280, 170}, {16, 44, 248, 70}, &close);
-    auto first = flatButton(v, {70, 124, 140, 34}, kGo);
-    if (auto* c = dynamic_cast<KORVA_PopupRegSuccessViewController*>(owner)) {
-      c->mButton1View = first;
-      c->mCloseView = close;
-      using P = KORVA_PopupRegSuccessViewController;
-      first->setAction(ownerAction(c, [](P& p) { p.button1Pressed(); }));
-      close->setAction(ownerAction(c, [](P& p) { p.dismissPopup(); }));
-    }
-    return host::uikit::NibViews{v};
-  });
-  host::uikit::registerNib("KORVA_PopupRequiredSignInViewController", [](host::uikit::ViewController* owner) {
-    std::shared_ptr<Button> close;
-    auto v = titledPanel(owner, "PopupRequiredSignIn", {0, 0, 280, 170}, {16, 44, 248, 70}, &close);
-    auto first = flatButton(v, {70, 124, 140, 34}, kGo);
-    if (auto* c = dynamic_cast<KORVA_PopupRequiredSignInViewController*>(owner)) {
-      c->mButton1View = first;
-      c->mCloseView = close;
-      using P = KORVA_PopupRequiredSignInViewController;
-      first->setAction(ownerAction(c, [](P& p) { p.button1Pressed(); }));
-      close->setAction(ownerAction(c, [](P& p) { p.dismissPopup(); }));
-    }
-    return host::uikit::NibViews{v};
-  });
+  registerOneButtonPopup<KORVA_PopupRegSuccessViewController>("KORVA_PopupRegSuccessViewController", "PopupRegSuccess");
+  registerOneButtonPopup<KORVA_PopupRequiredSignInViewController>("KORVA_PopupRequiredSignInViewController",
+                                                                  "PopupRequiredSignIn");
   host::uikit::registerNib("KORVA_PopupReportUserViewController", [](host::uikit::ViewController* owner) {
     std::shared_ptr<Button> close;
     auto v = titledPanel(owner, "PopupReportUser", {0, 0, 280, 230}, {16, 42, 248, 36}, &close);

@@ -81,11 +81,7 @@ class OverlayPopups : public korvatest::DataLayerTest {
  protected:
   void SetUp() override {
     DataLayerTest::SetUp();
-    host::DeviceConfig config = host::deviceConfig();
-    config.idiom = host::DeviceIdiom::Phone;
-    config.screenWidth = 320;
-    config.screenHeight = 480;
-    phone.emplace(config);
+    phone.emplace(korvatest::phoneConfig());
     copyOverlayBundle(bundle.path());
     uu::resetForTesting();
     uu::setOrientation(1);
@@ -594,13 +590,7 @@ class DisabledDialogOnServer : public korvatest::DataManagerOnServerFixture {
 };
 
 TEST_F(DisabledDialogOnServer, TheDisabledDialogShowsTheServersPage) {
-  host::ScopedDeviceConfig phone([] {
-    host::DeviceConfig c = host::deviceConfig();
-    c.idiom = host::DeviceIdiom::Phone;
-    c.screenWidth = 320;
-    c.screenHeight = 480;
-    return c;
-  }());
+  host::ScopedDeviceConfig phone(korvatest::phoneConfig());
   root = std::make_shared<KORVAUIMainViewController>();
   root->setKORVAUIMode(0);
   auto window = gameWindowFor(*root);

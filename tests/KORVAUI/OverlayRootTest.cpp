@@ -52,11 +52,7 @@ class OverlayRoot : public korvatest::DataLayerTest {
   void SetUp() override {
     DataLayerTest::SetUp();
     // A 320 x 480 phone unless a test says otherwise.
-    host::DeviceConfig config = host::deviceConfig();
-    config.idiom = host::DeviceIdiom::Phone;
-    config.screenWidth = 320;
-    config.screenHeight = 480;
-    phone.emplace(config);
+    phone.emplace(korvatest::phoneConfig());
     namespace fs = std::filesystem;
     for (const auto& e : fs::directory_iterator(fs::path(ZIBS_KORVA_BUNDLE) / "res"))
       if (e.path().extension() == ".png")
