@@ -554,7 +554,7 @@ void KORVAUIMainViewController::dismissKeyboard() {
 void KORVAUIMainViewController::showDisabledDialog() {
   if (mDisabledDialog) return;
   enableCatBar(false);
-  mDisabledDialog = KORVA_HalvexDisabledDialog::initFromNib([this] { backToGamePressed(); });
+  mDisabledDialog = KORVA_HalvexDisabledDialog::initFromNib(this);
   gotoScreen(kDisabled, nullptr, true);
 }
 

@@ -20,6 +20,7 @@
 #include "KORVAUI/KORVA_LogoMessageViewController.h"
 #include "KORVAUI/KORVA_NavBarViewController.h"
 #include "KORVAUI/KORVA_PopupMessageManager.h"
+#include "KORVAUI/KORVA_RootPopups.h"
 #include "host/foundation/NotificationCenter.h"
 #include "host/foundation/RunLoop.h"
 #include "host/uikit/Button.h"
@@ -55,6 +56,9 @@ class KORVAUIMainViewController : public host::uikit::ViewController,
                                   public KORVA_LogoMessageViewControllerDelegate,
                                   public KORVA_PopupErrorMessageViewControllerDelegate,
                                   public KORVA_PopupResultsLoadingDelegate,
+                                  public KORVA_PopupRequiredSignInViewControllerDelegate,
+                                  public KORVA_PopupRegSuccessViewControllerDelegate,
+                                  public KORVA_HalvexDisabledDialogDelegate,
                                   public host::uikit::MailComposeDelegate,
                                   public host::uikit::MessageComposeDelegate {
  public:
@@ -113,7 +117,7 @@ class KORVAUIMainViewController : public host::uikit::ViewController,
   void dismissKeyboard();
   void showDisabledDialog();
   void hideDisabledDialog();
-  void backToGamePressed() { hideDisabledDialog(); }
+  void backToGamePressed() override { hideDisabledDialog(); }
   void fetchPermissionTemplates();
   void hideCellFriendsBlank();
   void setCustomTextColor(std::optional<uint32_t> argb) { mCustomTextColor = argb; }
@@ -126,8 +130,8 @@ class KORVAUIMainViewController : public host::uikit::ViewController,
   void closeRegistrationUI();
   bool isRegUIShowing() const;
   void authenticationDone(bool newAccount);
-  void signInButtonPressed();
-  void popupDismissed() { closePopupRequiredSignIn(); }
+  void signInButtonPressed() override;
+  void popupDismissed() override { closePopupRequiredSignIn(); }
   void exitFromHalvex();
   float resizeView(float) { return 0; }
   KORVAUIMainViewController* getDelegate() { return this; }
@@ -137,7 +141,7 @@ class KORVAUIMainViewController : public host::uikit::ViewController,
   void closePopupRequiredSignIn();
   void showPopupRegSuccess();
   void closePopupRegSuccess();
-  void regSuccessPopupDismissed() { closePopupRegSuccess(); }
+  void regSuccessPopupDismissed() override { closePopupRegSuccess(); }
   void showContactsPermissionView(KORVA_PopupContactsPermissionViewControllerDelegate* delegate);
   void setContactsPermissionViewTitle(const std::string& title);
   void setContactsPermissionViewMessage(const std::string& message);
@@ -153,6 +157,9 @@ class KORVAUIMainViewController : public host::uikit::ViewController,
   void handleAutoLoginDone(const host::Notification& notification);
   void handleServerError(const host::Notification& notification);
   void handleCustomServerErrorMessage(const host::Notification& notification);
+  // The screen's name in telemetry: "Newsfeed", "Friends", "Profile" (3 and 5), "Friend
+  // Profile", else empty.
+  static std::string screenName(int screen);
 
   // ---- Opening, closing, pause and rotation -----------------------------------------
   void setGameWindow(std::shared_ptr<host::uikit::Window> window) { mGameWindow = std::move(window); }

@@ -19,8 +19,7 @@
 
 using host::uikit::Rect;
 
-namespace {
-std::string screenName(int screen) {
+std::string KORVAUIMainViewController::screenName(int screen) {
   switch (screen) {
     case 1:
       return "Newsfeed";
@@ -36,11 +35,13 @@ std::string screenName(int screen) {
   }
 }
 
+namespace {
 template <typename Popup>
 void closePopup(std::shared_ptr<Popup>& popup) {
   if (!popup) return;
-  if (popup->view()) popup->view()->removeFromSuperview();
-  popup.reset();
+  auto closing = std::move(popup);
+  closing->viewWillDisappear(false);
+  if (closing->view()) closing->view()->removeFromSuperview();
 }
 }  // namespace
 
@@ -120,9 +121,8 @@ void KORVAUIMainViewController::showPopupRequiredSignIn() {
   loadViewIfNeeded()->addSubview(popup->getView());
   popup->setTitle(KORVA_Text(KorvaText::KORVA_ERROR_SIGN_IN_TO_CONTINUE_STR));
   popup->setMessage(KORVA_Text(KorvaText::KORVA_ERROR_SIGN_IN_REQUIRED_MESSAGE_STR));
-  popup->setFirstButtonTitle(KORVA_Text(KorvaText::KORVA_ERROR_SIGN_IN_STR));
-  popup->onFirstButton = [this] { signInButtonPressed(); };
-  popup->onDismiss = [this] { popupDismissed(); };
+  popup->setButton1Title(KORVA_Text(KorvaText::KORVA_ERROR_SIGN_IN_STR));
+  popup->delegate = this;
   popup->view()->setFrame(getLoadingPopupRect(popup->view()->frame()));
   mPopupRequiredSignViewController = popup;
   disableButtonsWhileLoading();
@@ -139,9 +139,8 @@ void KORVAUIMainViewController::showPopupRegSuccess() {
   loadViewIfNeeded()->addSubview(popup->getView());
   popup->setTitle(KORVA_Text(KorvaText::KORVA_LOGIN_CONGRATULATIONS_STR));
   popup->setMessage(KORVA_Text(KorvaText::KORVA_LOGIN_ACCOUNT_SUCCESFULLY_CREATED_STR));
-  popup->setFirstButtonTitle(KORVA_Text(KorvaText::KORVA_STRING_START_NOW_STR));
-  popup->onFirstButton = [this] { regSuccessPopupDismissed(); };
-  popup->onDismiss = [this] { regSuccessPopupDismissed(); };
+  popup->setButton1Title(KORVA_Text(KorvaText::KORVA_STRING_START_NOW_STR));
+  popup->delegate = this;
   popup->view()->setFrame(getLoadingPopupRect(popup->view()->frame()));
   mPopupRegSuccessViewController = popup;
   disableButtonsWhileLoading();
@@ -157,19 +156,13 @@ void KORVAUIMainViewController::showContactsPermissionView(KORVA_PopupContactsPe
   auto popup = std::make_shared<KORVA_PopupContactsPermissionViewController>();
   loadViewIfNeeded()->addSubview(popup->getView());
   popup->mDelegate = delegate;
-  // The answer goes to the screen that asked, then the pop-up closes itself; the screen
-  // decides the buttons (a Gmail form keeps them off, a cancel turns them on).
-  auto answer = [this, raw = popup.get()](bool yes) {
-    if (raw->mDelegate) {
-      if (yes)
-        raw->mDelegate->continueContactsPermission();
-      else
-        raw->mDelegate->cancelContactsPermission();
-    }
-    if (mPopupContactsPermissionViewController.get() == raw) closePopup(mPopupContactsPermissionViewController);
+  popup->viewWillAppear(false);
+  // The answer goes to the screen that asked, then the pop-up closes itself and the root
+  // lets it go; the screen decides the buttons (a Gmail form keeps them off, a cancel
+  // turns them on).
+  popup->onClosed = [this, raw = popup.get()] {
+    if (mPopupContactsPermissionViewController.get() == raw) mPopupContactsPermissionViewController.reset();
   };
-  popup->onFirstButton = [answer] { answer(true); };
-  popup->onDismiss = [answer] { answer(false); };
   popup->view()->setFrame(getLoadingPopupRect(popup->view()->frame(), true));
   mPopupContactsPermissionViewController = popup;
   disableButtonsWhileLoading();
@@ -233,13 +226,19 @@ void KORVAUIMainViewController::errorPopupClickedButtonAtIndex(int) {
 
 void KORVAUIMainViewController::addSubview(const std::shared_ptr<host::uikit::View>& v) {
   const auto& root = loadViewIfNeeded();
-  // Below the pop-up on display (the front-most pop-up of the root), else on top.
+  // Below the pop-up manager's pop-up on display; else below the front-most pop-up of the
+  // root's own; else on top.
   std::shared_ptr<host::uikit::View> popup;
-  for (const auto& p : {mPopupContactsPermissionViewController ? mPopupContactsPermissionViewController->view() : nullptr,
-                        mGmailLoginView ? mGmailLoginView->view() : nullptr,
-                        mPopupRegSuccessViewController ? mPopupRegSuccessViewController->view() : nullptr,
-                        mPopupRequiredSignViewController ? mPopupRequiredSignViewController->view() : nullptr})
-    if (p && p->superview() == root.get() && (!popup || p->indexInSuperview() > popup->indexInSuperview())) popup = p;
+  if (KORVA_PopupErrorMessageViewController* error = KORVA_PopupMessageManager::getSharedInstance().current())
+    if (error->view() && error->view()->superview() == root.get()) popup = error->view();
+  if (!popup)
+    for (const auto& p :
+         {mPopupContactsPermissionViewController ? mPopupContactsPermissionViewController->view() : nullptr,
+          mGmailLoginView ? mGmailLoginView->view() : nullptr,
+          mPopupRegSuccessViewController ? mPopupRegSuccessViewController->view() : nullptr,
+          mPopupRequiredSignViewController ? mPopupRequiredSignViewController->view() : nullptr})
+      if (p && p->superview() == root.get() && (!popup || p->indexInSuperview() > popup->indexInSuperview()))
+        popup = p;
   if (popup)
     root->insertSubview(v, popup->indexInSuperview());
   else
@@ -319,16 +318,7 @@ void KORVAUIMainViewController::handleServerError(const host::Notification&) {
 }
 
 void KORVAUIMainViewController::handleCustomServerErrorMessage(const host::Notification& notification) {
-  // The pop-up manager's queue takes the server's own text (priority 0).
-  std::string message;
-  const nlohmann::json& info = notification.userInfo;
-  if (info.is_object() && info.contains("notifyCustomServerErrorMessage") &&
-      info["notifyCustomServerErrorMessage"].is_object() &&
-      info["notifyCustomServerErrorMessage"].value("userMessage", nlohmann::json()).is_string())
-    message = info["notifyCustomServerErrorMessage"]["userMessage"].get<std::string>();
-  KORVA_PopupMessageManager::getSharedInstance().showPopupErrorMessage(
-      KORVA_Text(KorvaText::KORVA_ERROR_ERROR_TITLE_STR), message, this, KORVA_Text(KorvaText::KORVA_NEWS_DISMISS_STR),
-      std::nullopt, 0);
+  KORVA_PopupMessageManager::getSharedInstance().queueError(notification);
 }
 
 void KORVAUIMainViewController::showGenericErrorPopup() {

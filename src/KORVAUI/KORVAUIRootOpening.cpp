@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "App/CoreEvents.h"
+#include "App/HandleLaunchURL.h"
 #include "App/LogServer.h"
 #include "App/ServerSwitches.h"
 #include "App/ServiceFunctions.h"
@@ -30,27 +31,13 @@ constexpr int Event_HalvexUIWillDisappear = 126;
 constexpr int Event_HalvexUIExit = 128;
 constexpr int Event_HalvexGameAboutLinkPressed = 130;
 
-std::string currentScreenName(int screen) {
-  switch (screen) {
-    case 1:
-      return "Newsfeed";
-    case 2:
-      return "Friends";
-    case 3:
-    case 5:
-      return "Profile";
-    case 4:
-      return "Friend Profile";
-    default:
-      return "";
-  }
-}
-
 bool isLandscapeOrientation(long o) { return o == 3 || o == 4; }
 bool isPortraitOrientation(long o) { return o == 1 || o == 2; }
 }  // namespace
 
 KORVAUIMainViewController::~KORVAUIMainViewController() {
+  // The pop-ups reach the root through the online layer's getter: not this one any more.
+  if (GetKorvaUIMainViewController() == this) SetKorvaUIMainViewController(nullptr);
   host::NotificationCenter::defaultCenter().removeObserver(this, "");
   // The game hears the root go once; nothing of it fires afterwards.
   SendEventToGameListener(Event_HalvexUIExit, -1, CoreEventData());
@@ -212,7 +199,7 @@ void KORVAUIMainViewController::logoPressed() {
   KORVA_PopupMessageManager& popups = KORVA_PopupMessageManager::getSharedInstance();
   const bool popupShown = popups.loadingMessage().has_value() || popups.shownErrorPopup() != nullptr;
   if (isKORVAUIShowing() && popupShown) {
-    LogServer(80055, 15, "User Exit UI", 15, currentScreenName(mECurrentScreen), host::nowWallMs());
+    LogServer(80055, 15, "User Exit UI", 15, screenName(mECurrentScreen), host::nowWallMs());
   } else if (isRegUIShowing() && mRegViewController->isLoading()) {
     LogServer(80055, 15, "User Exit UI", 15, mRegViewController->getCurrentScreen() == 2 ? "Registration" : "SignIn",
               host::nowWallMs());
@@ -377,15 +364,26 @@ bool KORVAUIMainViewController::autoRotateToOrientation(long o) {
   }
 }
 
-void KORVAUIMainViewController::placeRootPopups(bool) {
+void KORVAUIMainViewController::placeRootPopups(bool modeTwo) {
+  KORVA_PopupMessageManager& popups = KORVA_PopupMessageManager::getSharedInstance();
+  const auto& loading = popups.mPopupMessageViewController();
   for (const auto& p : {mGmailLoginView ? mGmailLoginView->view() : nullptr,
                         mPopupRegSuccessViewController ? mPopupRegSuccessViewController->view() : nullptr,
-                        mPopupRequiredSignViewController ? mPopupRequiredSignViewController->view() : nullptr})
+                        mPopupRequiredSignViewController ? mPopupRequiredSignViewController->view() : nullptr,
+                        loading ? loading->view() : nullptr})
     if (p) p->setFrame(getLoadingPopupRect(p->frame()));
+  // A Gmail form raised over the keyboard stays raised.
+  if (!modeTwo && mGmailLoginView && mGmailLoginView->isRaised()) mGmailLoginView->moveUp(true);
   if (mPopupContactsPermissionViewController && mPopupContactsPermissionViewController->view()) {
     const auto& v = mPopupContactsPermissionViewController->view();
     v->setFrame(getLoadingPopupRect(v->frame(), true));
-    if (v->superview()) v->superview()->bringSubviewToFront(v.get());
+    if (!modeTwo && v->superview()) v->superview()->bringSubviewToFront(v.get());
+  }
+  // The error pop-up shown: in mode 3 from its factory frame, and in front.
+  if (KORVA_PopupErrorMessageViewController* error = popups.current(); error && error->view()) {
+    const auto& v = error->view();
+    error->setFrame(getLoadingPopupRect(modeTwo ? v->frame() : error->originalFrameRect, true));
+    if (!modeTwo && v->superview()) v->superview()->bringSubviewToFront(v.get());
   }
 }
 

@@ -294,7 +294,7 @@ TEST_F(FriendsView, SearchesWithoutResultsAFailedGmailSignInAndACancelKeepTheSel
   ASSERT_TRUE(root.mPopupContactsPermissionViewController);
   EXPECT_EQ(root.mPopupContactsPermissionViewController->mDelegate, screen.get());
   // Its yes button answers the screen, which opens the Gmail form; the pop-up goes.
-  const auto yes = root.mPopupContactsPermissionViewController->mButton1;  // kept: the tap frees the pop-up
+  const auto yes = root.mPopupContactsPermissionViewController->mYesView;  // kept: the tap frees the pop-up
   yes->touchBegan({1, 1});
   yes->touchEnded({1, 1}, true);
   EXPECT_FALSE(root.mPopupContactsPermissionViewController);

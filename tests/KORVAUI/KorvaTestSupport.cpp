@@ -9,6 +9,14 @@
 
 namespace korvatest {
 
+host::DeviceConfig phoneConfig(double width, double height) {
+  host::DeviceConfig config = host::deviceConfig();
+  config.idiom = host::DeviceIdiom::Phone;
+  config.screenWidth = width;
+  config.screenHeight = height;
+  return config;
+}
+
 void DataLayerTest::SetUp() {
   OnlineCoreTest::SetUp();
   for (const char* table : {"English Text.plist", "French Text.plist"})

@@ -7,9 +7,13 @@
 
 #include "KORVAUI/KORVA_DataManager.h"
 #include "OnlineTestSupport.h"
+#include "host/device/Device.h"
 #include "host/foundation/NotificationCenter.h"
 
 namespace korvatest {
+
+// The device settings of a phone with a screen of that size in points.
+host::DeviceConfig phoneConfig(double width = 320, double height = 480);
 
 class DataLayerTest : public onlinetest::OnlineCoreTest {
  protected:

@@ -4,6 +4,7 @@
 // with the golden next to the sources.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -14,8 +15,12 @@
 
 namespace overlaypicture {
 
+// Brings a layer to the state drawn (a keyboard slid up, say) before the picture is taken.
+using Settle = std::function<void(host::uikit::ScreenLayer&)>;
+
 // The root composited over white on that GL version; empty when no context can be made.
-inline host::gl::FrameImage onGL(int version, const std::shared_ptr<host::uikit::View>& root) {
+inline host::gl::FrameImage onGL(int version, const std::shared_ptr<host::uikit::View>& root,
+                                 const Settle& settle = {}) {
   const host::uikit::Rect f = root->frame();
   const int w = int(f.width), h = int(f.height);
   auto context = host::gl::Context::create(version);
@@ -29,6 +34,7 @@ inline host::gl::FrameImage onGL(int version, const std::shared_ptr<host::uikit:
   gl.glClear(GL_COLOR_BUFFER_BIT);
   host::uikit::ScreenLayer layer({0, 0, f.width, f.height}, w, h);
   layer.setRoot(root);
+  if (settle) settle(layer);
   layer.attach(*context);
   if (!context->presentRenderbuffer()) return {};
   host::gl::FrameImage picture = context->frameSink().lastFrame();
@@ -38,11 +44,13 @@ inline host::gl::FrameImage onGL(int version, const std::shared_ptr<host::uikit:
 
 // Draws the root on both versions: the GL ES 2.0 picture is written as <name>.png in the
 // test's folder, and each version's picture must match the golden. Answers the 2.0 one.
-inline host::gl::FrameImage drawAndCompare(const std::string& name, const std::shared_ptr<host::uikit::View>& root) {
+inline host::gl::FrameImage drawAndCompare(const std::string& name,
+                                           const std::shared_ptr<host::uikit::View>& root,
+                                           const Settle& settle = {}) {
   host::gl::FrameImage second;
   for (int version : {1, 2}) {
     SCOPED_TRACE(name + " on GL ES " + std::to_string(version));
-    host::gl::FrameImage picture = onGL(version, root);
+    host::gl::FrameImage picture = onGL(version, root, settle);
     EXPECT_FALSE(picture.empty());
     if (picture.empty()) continue;
     EXPECT_TRUE(screentest::matchesGolden(name, picture));

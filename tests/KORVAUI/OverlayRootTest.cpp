@@ -10,7 +10,9 @@
 #include <optional>
 
 #include "App/CoreEvents.h"
+#include "App/HandleLaunchURL.h"
 #include "App/CoreIdentity.h"
+#include "App/ServiceFunctions.h"
 #include "App/SocialLocalFunctions.h"
 #include "online/social/IdentityModule.h"
 #include "App/LogServer.h"
@@ -24,6 +26,7 @@
 #include "KORVAUI/KORVA_PopupMessageManager.h"
 #include "KORVAUI/KORVA_ProfileScreens.h"
 #include "KORVAUI/KORVA_RootPopups.h"
+#include "KORVAUI/KORVA_StringManager.h"
 #include "KORVAUI/KORVA_UniversalUtilities.h"
 #include "KORVAUI/RegistrationController.h"
 #include "KorvaTestSupport.h"
@@ -49,11 +52,7 @@ class OverlayRoot : public korvatest::DataLayerTest {
   void SetUp() override {
     DataLayerTest::SetUp();
     // A 320 x 480 phone unless a test says otherwise.
-    host::DeviceConfig config = host::deviceConfig();
-    config.idiom = host::DeviceIdiom::Phone;
-    config.screenWidth = 320;
-    config.screenHeight = 480;
-    phone.emplace(config);
+    phone.emplace(korvatest::phoneConfig());
     namespace fs = std::filesystem;
     for (const auto& e : fs::directory_iterator(fs::path(ZIBS_KORVA_BUNDLE) / "res"))
       if (e.path().extension() == ".png")
@@ -1122,7 +1121,7 @@ TEST_F(OverlayRoot, TheSignInRequiredPopUpOverTheOverlay) {
   const Rect popup = r.mPopupRequiredSignViewController->view()->frame();
   EXPECT_EQ(popup.x, 20);
   EXPECT_EQ(popup.y, (480 - popup.height) / 2);
-  EXPECT_EQ(r.mPopupRequiredSignViewController->mTitleLbl->text(),
+  EXPECT_EQ(r.mPopupRequiredSignViewController->mTitleLblView->text(),
             KORVA_Text(KorvaText::KORVA_ERROR_SIGN_IN_TO_CONTINUE_STR));
   const auto picture = overlaypicture::drawAndCompare("overlay-root-signin-required", r.view());
   ASSERT_FALSE(picture.empty());
@@ -1173,6 +1172,128 @@ TEST_F(OverlayRoot, TheWelcomeBackBubbleAtTheLogo) {
   EXPECT_FALSE(overlaypicture::near(pixelAt(picture, int(bubble.x + bubble.width / 2), int(bubble.y + bubble.height / 2)),
                                     0x599EE0, 24))
       << "the bubble covers the game there";
+}
+
+// ---- Loose ends: old systems, the about link, server texts, cancelling, the bubble -----
+
+TEST_F(OverlayRoot, OnASystemOlderThanFiveTheOpeningTurnsTheRootOnceRoundAndPauseHidesTheGame) {
+  signInWithFriends();
+  struct Case {
+    const char* version;
+    int mode;
+    bool old;
+  } cases[] = {{"4.3", 0, true}, {"4.3.1", 3, true}, {"5.0", 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.version) + " mode " + std::to_string(c.mode));
+    host::DeviceConfig config = host::deviceConfig();
+    config.systemVersion = c.version;
+    host::ScopedDeviceConfig system(config);
+    KORVAUIMainViewController& r = make(c.mode);
+    makeGame();
+    EXPECT_EQ(r.mFirmware4OrEarlierVersion, c.old);
+    r.windowOrientation = 1;
+    r.setInterfaceOrientation(3);  // the root turned away from the window's portrait
+    r.showKORVAUI();
+    EXPECT_NEAR(r.view()->rotation(), c.old ? 2 * std::numbers::pi : 0, 1e-9);
+    EXPECT_FALSE(r.presentedViewController()) << "the blank controller went at once";
+    r.pause();
+    EXPECT_EQ(gameWindow->isHidden(), c.old);
+    r.resume();
+    EXPECT_FALSE(gameWindow->isHidden());
+    root.reset();
+  }
+}
+
+TEST_F(OverlayRoot, TheGameAboutLinkTellsTheGameAndLeavesTheOverlay) {
+  signInWithFriends();
+  KORVAUIMainViewController& r = make(0);
+  makeGame();
+  r.gameAboutLinkPressed();
+  EXPECT_EQ(gameEvents(), std::vector<int>{130}) << "closed already: only the game hears it";
+  r.showKORVAUI();
+  game.clear();
+  r.gameAboutLinkPressed();
+  EXPECT_EQ(gameEvents(), (std::vector<int>{130, 126}));
+  EXPECT_FALSE(r.isKORVAUIShowing());
+}
+
+TEST_F(OverlayRoot, TheServersOwnTextReachesItsPopUpThroughTheDataLayer) {
+  KORVAUIMainViewController& r = make(0);
+  makeGame();
+  SetKorvaUIMainViewController(&r);  // the pop-ups' root
+  r.showKORVAUI();  // observes the data manager's server errors and asks it to notify
+  KORVA_PopupMessageManager& popups = KORVA_PopupMessageManager::getSharedInstance();
+  popups.resetForTesting();
+  ErrorMessageLog::getInstance().logMessage(std::string("Come back after the update"), 4711);
+  DataLayerEventCallback(0, 4711, nullptr);
+  ASSERT_TRUE(popups.shownErrorPopup());
+  EXPECT_EQ(popups.shownErrorPopup()->message, "Come back after the update");
+  EXPECT_EQ(popups.shownErrorPopup()->priority, 0);
+  EXPECT_EQ(popups.shownErrorPopup()->title, KORVA_Text(KorvaText::KORVA_ERROR_ERROR_TITLE_STR));
+  EXPECT_EQ(popups.shownErrorPopup()->delegate, static_cast<KORVA_PopupErrorMessageViewControllerDelegate*>(&r));
+  SetKorvaUIMainViewController(nullptr);
+}
+
+TEST_F(OverlayRoot, CancellingTheLoadingPopUpDuringAnAutomaticSignInLeavesTheOverlayOnce) {
+  signIn();
+  struct Case {
+    const char* name;
+    bool running;      // a sign-in under way as the overlay opens
+    bool registered;   // the pop-ups find the root through the online layer
+    bool exits;
+  } cases[] = {{"sign-in under way, root found", true, true, true},
+               {"sign-in under way, root not found", true, false, true},
+               {"nothing under way", false, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KORVAUIMainViewController& r = make(0);
+    makeGame();
+    if (c.registered) SetKorvaUIMainViewController(&r);
+    if (c.running) {
+      UpdateLoginInProgressCount(true);
+      SetAutoLoginRequestId(9001);
+    }
+    r.showKORVAUI();
+    KORVA_PopupMessageManager& popups = KORVA_PopupMessageManager::getSharedInstance();
+    if (!c.running) popups.showPopupLoadingMessage("Loading", &r);
+    ASSERT_EQ(popups.loadingMessage().has_value(), true);
+    EXPECT_EQ(r.mAutoLoggingIn, c.running);
+    game.clear();
+    popups.cancelLoadingPopup();
+    EXPECT_FALSE(popups.loadingMessage());
+    EXPECT_EQ(r.isKORVAUIShowing(), !c.exits);
+    EXPECT_EQ(gameEvents(), c.exits ? std::vector<int>{126} : std::vector<int>{}) << "left once at most";
+    EXPECT_FALSE(r.mAutoLoggingCancelled);
+    SetKorvaUIMainViewController(nullptr);
+    SetAutoLoginRequestId(-1);
+    ResetLoginInProgressCount();
+    root.reset();
+  }
+}
+
+TEST_F(OverlayRoot, PressingTheLogoUnderAnOpenBubbleIsPressingTheBubblesButton) {
+  signInWithFriends();
+  KORVAUIMainViewController& r = make(0);
+  makeGame();
+  r.showLogoButton(0);
+  ::LogoMessage m;
+  m.m_messageId = 21;
+  m.m_messageType = std::string("promo");
+  m.m_title = std::string("New friends");
+  m.m_buttonTitle = std::string("Look");
+  m.m_actionLink = std::string("qzhalvex://profile/myprofile");
+  r.currLogoMessage = m;
+  r.showLogoMessage();
+  ASSERT_TRUE(r.isLogoMessageShowing());
+  ASSERT_FALSE(r.mLogoMessageViewController->mButtonView->isHidden());
+  ResetLoggedServerEventsForTesting();
+  r.mKORVALogoIcon->touchBegan({1, 1});  // the logo acts on touch down
+  r.mKORVALogoIcon->touchEnded({1, 1}, true);
+  ASSERT_EQ(tracked(80051).size(), 1u) << "the bubble's button was pressed";
+  EXPECT_EQ(tracked(80051)[0].value1, "21");
+  EXPECT_TRUE(r.isKORVAUIShowing());
+  EXPECT_EQ(r.mECurrentScreen, 3) << "landed on the bubble's link";
+  EXPECT_EQ(r.getKorvaSource(), "Logo Message");
 }
 
 }  // namespace

@@ -32,6 +32,7 @@
 #include <set>
 #include <string>
 
+#include "fakeservices/PopupRoutes.h"
 #include "fakeservices/FriendRoutes.h"
 #include "fakeservices/OverlayRoutes.h"
 #include "fakeservices/SettingsRoutes.h"
@@ -144,6 +145,7 @@ int main(int argc, char** argv) {
   for (const char* path : {"/tracking/api/core/getSellIdStatus", "/tracking/api/core/logEvent",
                            "/s2s/api/core/getEventPostingRules", "/s2s/api/core/postEvents"})
     serve(path, jsonReply({{"resultCode", 0}}));
+  fakeservices::addPopupRoutes(server);  // the reply files, when given, answer instead
 
   if (!repliesDir.empty()) {
     std::string error;

@@ -1,5 +1,7 @@
 #include "storec/OverlayImages.h"
 
+#include "storec/PopupImages.h"
+
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -364,7 +366,7 @@ int writeOverlayImages(const std::string& outDir) {
       return 1;
     }
   }
-  return 0;
+  return writePopupImages(outDir);
 }
 
 }  // namespace storec
