@@ -33,6 +33,7 @@
 #include <string>
 
 #include "fakeservices/FriendRoutes.h"
+#include "fakeservices/NewsRoutes.h"
 #include "fakeservices/OverlayRoutes.h"
 #include "fakeservices/SocialRoutes.h"
 #include "fakeservices/CoreReplyRoutes.h"
@@ -211,6 +212,7 @@ int main(int argc, char** argv) {
   fakeservices::addSocialRoutes(server);
   fakeservices::addOverlayRoutes(server);
   fakeservices::addFriendRoutes(server);
+  fakeservices::addNewsRoutes(server);
   fakeservices::addGalleryRoutes(server);
 
   if (!portFile.empty() && !host::writeFileReplacing(portFile, base)) {
