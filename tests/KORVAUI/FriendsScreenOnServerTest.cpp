@@ -16,18 +16,8 @@ namespace {
 
 using host::uikit::IndexPath;
 
-class FriendsOnServer : public korvatest::OverlayScreenOnServerFixture {
+class FriendsOnServer : public korvatest::ScreenOnServerFixture<KORVA_FriendsViewController> {
  protected:
-  void SetUp() override {
-    OverlayScreenOnServerFixture::SetUp();
-    screen = std::make_shared<KORVA_FriendsViewController>();
-    screen->setRootControllerDelegate(&root);
-    screen->getView();
-  }
-  void TearDown() override {
-    screen.reset();
-    OverlayScreenOnServerFixture::TearDown();
-  }
   static std::vector<std::string> names(const KORVA_FriendsViewController::UserList& list) {
     std::vector<std::string> out;
     if (list)
@@ -39,8 +29,6 @@ class FriendsOnServer : public korvatest::OverlayScreenOnServerFixture {
     ASSERT_TRUE(awaitPaced([&] { return screen->mMyFriends[0] && !popups().loadingMessage(); }));
     ASSERT_TRUE(allAnswered());
   }
-
-  std::shared_ptr<KORVA_FriendsViewController> screen;
 };
 
 TEST_F(FriendsOnServer, TheFriendListComesSplitByTheGameWithThePendingInvitations) {

@@ -17,18 +17,8 @@ namespace {
 using fakeservices::NewsFixture;
 using host::uikit::IndexPath;
 
-class NewsOnServer : public korvatest::OverlayScreenOnServerFixture {
+class NewsOnServer : public korvatest::ScreenOnServerFixture<KORVA_NewsViewController> {
  protected:
-  void SetUp() override {
-    OverlayScreenOnServerFixture::SetUp();
-    screen = std::make_shared<KORVA_NewsViewController>();
-    screen->setRootControllerDelegate(&root);
-    screen->getView();
-  }
-  void TearDown() override {
-    screen.reset();
-    OverlayScreenOnServerFixture::TearDown();
-  }
   // Opens a tab and waits for its list (the loading pop-up closes with it).
   void openTab(int tab) {
     if (tab == 0)
@@ -68,8 +58,6 @@ class NewsOnServer : public korvatest::OverlayScreenOnServerFixture {
       if ((*screen->mUpdatesList)[i]->mFeedType == kind) return int(i);
     return -1;
   }
-
-  std::shared_ptr<KORVA_NewsViewController> screen;
 };
 
 TEST_F(NewsOnServer, AFullFirstPageShowsTheLoadMoreRowAndTheNextPageEndsIt) {

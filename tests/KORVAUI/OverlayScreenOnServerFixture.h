@@ -78,4 +78,21 @@ class OverlayScreenOnServerFixture : public DataManagerOnServerFixture {
   std::set<std::string> installed;
 };
 
+// The fixture with one screen of the overlay made over its root.
+template <class Screen>
+class ScreenOnServerFixture : public OverlayScreenOnServerFixture {
+ protected:
+  void SetUp() override {
+    OverlayScreenOnServerFixture::SetUp();
+    screen = std::make_shared<Screen>();
+    screen->setRootControllerDelegate(&root);
+    screen->getView();
+  }
+  void TearDown() override {
+    screen.reset();
+    OverlayScreenOnServerFixture::TearDown();
+  }
+  std::shared_ptr<Screen> screen;
+};
+
 }  // namespace korvatest
