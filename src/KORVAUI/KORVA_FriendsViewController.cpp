@@ -143,6 +143,7 @@ void KORVA_FriendsViewController::viewDidLoad() {
 void KORVA_FriendsViewController::viewWillAppear(bool animated) {
   KORVA_TabsAndTableViewController::viewWillAppear(animated);
   if (mNetworkView) mNetworkView->viewWillAppear(animated);
+  resetFrames();
   dataSourceDidFinishLoadingNewData();
 }
 
@@ -153,6 +154,24 @@ void KORVA_FriendsViewController::resumingView() {
 
 void KORVA_FriendsViewController::orientationChanged() {
   KORVA_TabsAndTableViewController::orientationChanged();
+  resetFrames();
+}
+
+void KORVA_FriendsViewController::resetFrames() {
+  const int mode = mRootControllerDelegate ? mRootControllerDelegate->getKORVAUIMode() : 0;
+  const bool tall = KORVA_UniversalUtilities::isTallDisplay();
+  const bool landscape = KORVA_UniversalUtilities::isLandscape();
+  if (!(mode == 3 || (mode == 0 && tall))) return;
+  const double d = tall && !(mode == 3 && landscape) ? KORVA_UniversalUtilities::getTallDisplayHeightDelta() : 0;
+  Rect content{0, 53, 320, 354 + d}, table{0, 0, 320, 339 + d}, network{0, 0, 320, 339 + d};
+  if (mode == 3 && landscape) {
+    content = {0, 53, 320, 296};
+    table = {0, 0, 320, 291};
+    network = {0, 0, 320, 281};
+  }
+  if (mContentView) mContentView->setFrame(content);
+  if (mMainTableView) mMainTableView->setFrame(table);
+  if (mNetworkView && mNetworkView->view()) mNetworkView->view()->setFrame(network);
 }
 
 void KORVA_FriendsViewController::closingView() {

@@ -45,6 +45,8 @@ class KORVA_FriendsViewController : public KORVA_TabsAndTableViewController,
   void resumingView() override;
   void closingView() override;
   void orientationChanged() override;
+  // The frames of overlay mode 3 (by orientation) and of a tall phone's display.
+  void resetFrames();
   void reloadData() override;
   void resetInfoForPrivacy();
   void hideCellFriendsBlank() { mEmptyFriendsList = false; }

@@ -1,5 +1,6 @@
 #include "KORVAUI/KORVA_NewsFeed.h"
 
+#include <charconv>
 #include <cstdio>
 #include <functional>
 
@@ -37,4 +38,10 @@ int NewsFeedTypeForCategory(const std::optional<std::string>& categoryLabel) {
   for (const auto& [label, kind] : kinds)
     if (*categoryLabel == label) return kind;
   return kNewsFeedOther;
+}
+
+int KORVA_NewsFeed::number(const Text& text) {
+  int value = 0;
+  if (text) std::from_chars(text->data(), text->data() + text->size(), value);
+  return value;
 }

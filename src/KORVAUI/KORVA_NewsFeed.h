@@ -33,6 +33,9 @@ class KORVA_NewsFeed {
   size_t hash() const;
   // The fields joined by single blanks; absent texts print as "(null)".
   std::string description() const;
+  // A number field's value (sell and product ids, result flags); 0 when absent or not a
+  // number.
+  static int number(const Text& text);
 };
 
 using KORVA_NewsFeedList = std::vector<std::shared_ptr<KORVA_NewsFeed>>;

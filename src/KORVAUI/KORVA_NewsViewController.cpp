@@ -1,7 +1,5 @@
 #include "KORVAUI/KORVA_NewsViewController.h"
 
-#include <charconv>
-
 #include "App/CoreEvents.h"
 #include "App/DirectSocialRequests.h"
 #include "App/ServiceFunctions.h"
@@ -25,11 +23,7 @@ namespace {
 
 KORVA_DataManager& newsData() { return KORVA_DataManager::getSharedInstance(); }
 
-int number(const std::optional<std::string>& text) {
-  int value = 0;
-  if (text) std::from_chars(text->data(), text->data() + text->size(), value);
-  return value;
-}
+int number(const std::optional<std::string>& text) { return KORVA_NewsFeed::number(text); }
 
 // The game button's state from the data manager's action for the record's game.
 int gameButtonState(const KORVA_NewsFeed& feed) {
@@ -79,6 +73,9 @@ std::shared_ptr<Cell> dequeueOrMake(host::uikit::TableView& table, const std::st
 KORVA_NewsViewController::~KORVA_NewsViewController() {
   stopAvatarTimer();
   host::NotificationCenter::defaultCenter().removeObserver(this, "");
+  if (mUpdateHeaderView) mUpdateHeaderView->removeFromSuperview();
+  // The banner's view lives in the root's view: it must not call back into a screen gone.
+  closeFeedBanner();
 }
 
 std::string KORVA_NewsViewController::getNavTitle() { return KORVA_Text(KorvaText::KORVA_CAT_NEWS_STR); }
@@ -224,13 +221,29 @@ void KORVA_NewsViewController::resetViews() {
 void KORVA_NewsViewController::leftTabPressed() {
   KORVA_TabsAndTableViewController::leftTabPressed();
   mFeedTab = 0;
+  checkResetInvitesBadgeCount();
+  setRightTabNumber(newsData().fetchNewsInvitesBadgeCount());
+  if (mRightCounter) mRightCounter->hilightNumberCounter(false);
+  mUpdatesList.reset();
+  newsData().resetNewsfeedsCurrentPage();
+  mMustShowLoadMoreButton = false;
   reloadData();
+  reloadTableViewDataSource(true);
+  if (mUpdateHeaderView) mUpdateHeaderView->setMLastUpdateDate(host::clock().wallMs());
 }
 
 void KORVA_NewsViewController::rightTabPressed() {
   KORVA_TabsAndTableViewController::rightTabPressed();
+  if (mFeedTab == 0 && mFeedBanner) setTableHeight(mainTableViewHeight);
   mFeedTab = 1;
+  mMustResetInvitesBadgeCount = true;
+  closeFeedBanner();
+  if (mRightCounter) mRightCounter->hilightNumberCounter(true);
+  mInvitesList.reset();
+  mMustShowLoadMoreButton = false;
   reloadData();
+  reloadTableViewDataSource(true);
+  if (mUpdateHeaderView) mUpdateHeaderView->setMLastUpdateDate(host::clock().wallMs());
 }
 
 // --- table ---
@@ -434,35 +447,4 @@ void KORVA_NewsViewController::scheduleAvatarReload() {
       std::chrono::seconds(kReloadAvatarsSeconds), false, [weak](host::Timer&) {
         if (auto screen = weak.lock()) static_cast<KORVA_NewsViewController&>(*screen).updateAvatars();
       });
-}
-
-// --- the other part's least forms ---
-
-void KORVA_NewsViewController::setFeedBannerFrame() {
-  if (!mFeedBanner || !mFeedBanner->view() || !view()) return;
-  Rect banner = mFeedBanner->view()->frame();
-  banner.x = 0;
-  banner.y = view()->frame().height - banner.height;
-  mFeedBanner->view()->setFrame(banner);
-}
-
-void KORVA_NewsViewController::checkResetInvitesBadgeCount() {
-  if (!mMustResetInvitesBadgeCount) return;
-  mMustResetInvitesBadgeCount = false;
-  newsData().resetNewsInvitesBadgeCount();
-}
-
-void KORVA_NewsViewController::updateAvatars() {
-  stopAvatarTimer();
-  if (mFeedTab == 1) reloadData();
-}
-
-void KORVA_NewsViewController::reloadTableViewDataSource(bool showLoading) {
-  if (showLoading)
-    KORVA_PopupMessageManager::getSharedInstance().showPopupLoadingMessage(
-        KORVA_Text(KorvaText::KORVA_PROFILE_SETTINGS_LOADING_STR));
-  if (mFeedTab == 0)
-    newsData().fetchNewsUpdatesBatch();
-  else
-    newsData().fetchNewsInvitesBatch(false);
 }

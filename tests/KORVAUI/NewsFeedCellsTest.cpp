@@ -63,6 +63,8 @@ TEST_F(NewsFeedCells, TheGameButtonFollowsTheStateAndTheProfileButtonTakesItsPla
       {"score", 4, KORVA_Text(KorvaText::KORVA_NEWS_GET_IT_STR), "buy 3", false},
       {"gameplay", 1, challenge, "gameplay challenge 3", false},
       {"gameplay", 2, launch, "gameplay launch 3", false},
+      {"gameplay", 4, KORVA_Text(KorvaText::KORVA_NEWS_GET_IT_STR), "buy 3", false},
+      {"gameplay", 0, "", nullptr, false},
       {"gameplay", 7, "", nullptr, false},
   };
   for (const Row& r : rows) {

@@ -9,6 +9,7 @@
 #include "KORVAUI/KORVA_NewsFeedCells.h"
 #include "KORVAUI/KORVA_NewsViewController.h"
 #include "KORVAUI/KORVA_SharedCells.h"
+#include "KORVAUI/KORVA_StringManager.h"
 #include "KORVAUI/KORVA_TwoBtnUserDescriptionCell.h"
 #include "KorvaTestSupport.h"
 #include "host/device/Device.h"

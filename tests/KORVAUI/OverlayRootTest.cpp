@@ -18,6 +18,7 @@
 #include "App/LogServer.h"
 #include "App/ReplyHandler.h"
 #include "App/ServerSwitches.h"
+#include "App/ServiceFunctions.h"
 #include "KORVAUI/KORVAUIMainViewController.h"
 #include "KORVAUI/KORVA_FriendsViewController.h"
 #include "KORVAUI/KORVA_MyProfile.h"

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "fakeservices/QueryValue.h"
+
 namespace fakeservices {
 namespace {
 
@@ -18,6 +20,14 @@ testsupport::FakeServer::Reply IdentityXml(const std::string& document) {
   return Json({{"resultCode", "0"}, {"data", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + document}});
 }
 
+json UserInfo(const FriendFixture::Friend& f) {
+  return {{"uid", f.userId},
+          {"velmarId", f.velmarId},
+          {"username", f.name},
+          {"personaId", "P" + f.userId},
+          {"lastLogin", "2026-12-01T10:00Z"}};
+}
+
 std::string AvatarXml(const std::string& velmarId, int avatarId) {
   return "<user><userId>" + velmarId + "</userId><avatar><avatarId>" + std::to_string(avatarId) +
          "</avatarId><link>http://127.0.0.1/" + std::to_string(avatarId) + ".png</link></avatar></user>";
@@ -28,6 +38,7 @@ std::string AvatarXml(const std::string& velmarId, int avatarId) {
 FriendFixture FriendFixture::sample() {
   FriendFixture fixture;
   fixture.friends = {{"2001", "101", "ada", true}, {"2002", "303", "bo", false}};
+  fixture.others = {{"3003", "505", "adele", true}};
   return fixture;
 }
 
@@ -39,11 +50,7 @@ void addFriendRoutes(testsupport::FakeServer& server, const FriendFixture& fixtu
   for (const auto& f : fixture.friends) {
     ids += "<user><userId>" + f.velmarId + "</userId></user>";
     named += "<user><userId>" + f.velmarId + "</userId><name>" + f.name + "</name></user>";
-    infos.push_back({{"uid", f.userId},
-                     {"velmarId", f.velmarId},
-                     {"username", f.name},
-                     {"personaId", "P" + f.userId},
-                     {"lastLogin", "2026-12-01T10:00Z"}});
+    infos.push_back(UserInfo(f));
     pairs.push_back({{"velmarId", f.velmarId}, {"zentariId", f.userId}});
     if (f.appUser) appUsers.push_back(std::stoll(f.userId));
     torrik += "<User><torrikUserId>T" + f.userId + "</torrikUserId><applicationUserId>" + f.userId +
@@ -71,6 +78,14 @@ void addFriendRoutes(testsupport::FakeServer& server, const FriendFixture& fixtu
                  IdentityXml("<response><users>" + avatars + "</users></response>"));
   server.reply("/avatar/user/" + fixture.accountId + "/avatars",
                IdentityXml("<response><users>" + AvatarXml(fixture.accountId, 70) + "</users></response>"));
+  server.route("/user/api/core/searchUserByEmailOrUsername", [fixture](const testsupport::FakeServer::Request& r) {
+    const std::string text = QueryValue(r.target, "searchString");
+    json found = json::array();
+    for (const auto* list : {&fixture.friends, &fixture.others})
+      for (const auto& f : *list)
+        if (!text.empty() && f.name.find(text) != std::string::npos) found.push_back(UserInfo(f));
+    return Json({{"resultCode", 0}, {"userInfo", found}});
+  });
   server.reply("/avatar/galleries/frontend",
                IdentityXml("<response><gallerys><gallery><galleryId>31</"
                            "galleryId><galleryName>gallery.name.korvamobile</galleryName>"

@@ -3,7 +3,8 @@
 // next, in the forms the identity module and the core parse: the friend ids (XML), the
 // friends' names (XML), user infos (JSON), the account-to-user id pairs, the leaderboard
 // ids (XML), the friends' avatars (XML, one path per id set the list asks for), the app-user
-// check, and the avatar galleries (the list holding gallery 31 and its avatars).
+// check, the avatar galleries (the list holding gallery 31 and its avatars), and the name
+// search (users whose name holds the searched text, as user infos).
 #include <string>
 #include <vector>
 
@@ -20,7 +21,10 @@ struct FriendFixture {
   };
   std::string accountId = "1001";
   std::vector<Friend> friends;
-  // Account 1001 with two friends, "ada" (an app user) and "bo".
+  // Users of the service who are not friends; the name search finds them and the friends.
+  std::vector<Friend> others;
+  // Account 1001 with two friends, "ada" (an app user) and "bo", and one other user,
+  // "adele" (account 3003, whom the overlay's pending friends list names).
   static FriendFixture sample();
 };
 

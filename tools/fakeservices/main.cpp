@@ -34,6 +34,7 @@
 
 #include "fakeservices/PopupRoutes.h"
 #include "fakeservices/FriendRoutes.h"
+#include "fakeservices/NewsRoutes.h"
 #include "fakeservices/OverlayRoutes.h"
 #include "fakeservices/SettingsRoutes.h"
 #include "fakeservices/SocialRoutes.h"
@@ -215,6 +216,7 @@ int main(int argc, char** argv) {
   fakeservices::addOverlayRoutes(server);
   fakeservices::addFriendRoutes(server);
   fakeservices::addSettingsRoutes(server);
+  fakeservices::addNewsRoutes(server);
   fakeservices::addGalleryRoutes(server);
 
   if (!portFile.empty() && !host::writeFileReplacing(portFile, base)) {
