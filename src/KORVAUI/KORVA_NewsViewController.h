@@ -73,10 +73,10 @@ class KORVA_NewsViewController : public KORVA_TabsAndTableViewController,
   // Shows the loading pop-up when asked and fetches the current tab's list.
   void reloadTableViewDataSource(bool showLoading) override;
   // The next page of updates.
-  void loadMore();
-  int getFeedsCount() const;
-  bool mustShowLoadMore() const { return mMustShowLoadMoreButton; }
-  void scrollTableToTop();
+  void loadMore() override;
+  int getFeedsCount() override;
+  bool mustShowLoadMore() const override { return mMustShowLoadMoreButton; }
+  void scrollTableToTop() override;
   void checkResetInvitesBadgeCount();
   // The avatar reload timer's target: the timer goes, the invites reload when shown.
   void updateAvatars();
@@ -105,15 +105,15 @@ class KORVA_NewsViewController : public KORVA_TabsAndTableViewController,
   // --- the rows' actions; a row no longer in the current list does nothing ---
   void feedClosed(host::uikit::IndexPath path) override;
   void newsFeedSuperClose(host::uikit::IndexPath path) override { feedClosed(path); }
-  void twoBtnCellClosed(host::uikit::IndexPath path) { feedClosed(path); }
+  void twoBtnCellClosed(host::uikit::IndexPath path) override { feedClosed(path); }
   void profilePressed(host::uikit::IndexPath path) override;
   void profileFriendPressed(host::uikit::IndexPath path) override;
   void launchFriendChallenge(host::uikit::IndexPath path) override;
   void ignoreFriendChallenge(host::uikit::IndexPath path) override;
   void acceptFriend(host::uikit::IndexPath path) override;
   void rejectFriend(host::uikit::IndexPath path) override;
-  void blockUserAtIndex(host::uikit::IndexPath path);
-  void reportUserAtIndex(host::uikit::IndexPath path, const std::string& message);
+  void blockUserAtIndex(host::uikit::IndexPath path) override;
+  void reportUserAtIndex(host::uikit::IndexPath path, const std::string& message) override;
   void newsFeedAchievementChallenge(host::uikit::IndexPath path) override;
   void newsFeedAchievementLaunch(host::uikit::IndexPath path) override;
   void newsFeedAchievementProfile(host::uikit::IndexPath path) override;

@@ -110,7 +110,7 @@ void KORVA_NewsViewController::loadMore() {
   dataManager().loadMoreNewsUpdates();
 }
 
-int KORVA_NewsViewController::getFeedsCount() const {
+int KORVA_NewsViewController::getFeedsCount() {
   const auto& list = mFeedTab == 0 ? mUpdatesList : mInvitesList;
   return list ? int(list->size()) : 0;
 }
