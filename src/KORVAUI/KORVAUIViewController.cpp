@@ -12,6 +12,7 @@ void KORVA_RegisterFeedNibs();
 void KORVA_RegisterTabsNibs();
 void KORVA_RegisterSharedCellNibs();
 void KORVA_RegisterNewsFeedNibs();
+void KORVA_RegisterProfileNibs();
 
 void KORVA_RegisterNibs() {
   // One place calls every class's registration: self-registering statics in a static
@@ -28,6 +29,7 @@ void KORVA_RegisterNibs() {
     KORVA_RegisterTabsNibs();
     KORVA_RegisterSharedCellNibs();
     KORVA_RegisterNewsFeedNibs();
+    KORVA_RegisterProfileNibs();
   });
 }
 
