@@ -66,6 +66,7 @@ class ProfilePictures : public korvatest::DataLayerTest {
     profile->mobileNumber = user.mobileNumber;
     profile->lastLogin = user.lastLogin;
     profile->is_friend = user.is_friend;
+    profile->username = user.username;
     dm.handleDataLayerCallCompleted("DL_USER_PROFILE_RETRIEVED", profile);
     dm.handleDataLayerCallCompleted("DL_OWNED_GAMES_RETRIEVED", games);
     for (const char* name : {"DL_AVATAR_GALLERY_RETRIEVED", "DL_PROFILE_PRIVACY_RETRIEVED",
@@ -105,6 +106,7 @@ class ProfilePictures : public korvatest::DataLayerTest {
 };
 
 TEST_F(ProfilePictures, TheOwnProfile) {
+  self.username = "ann";
   self.gender = 0;
   self.email = "ann@example.test";
   self.mobileNumber = "555 0100";

@@ -34,6 +34,7 @@
 
 #include "fakeservices/FriendRoutes.h"
 #include "fakeservices/OverlayRoutes.h"
+#include "fakeservices/ProfileRoutes.h"
 #include "fakeservices/SocialRoutes.h"
 #include "fakeservices/CoreReplyRoutes.h"
 #include "fakeservices/GalleryRoutes.h"
@@ -144,6 +145,7 @@ int main(int argc, char** argv) {
                            "/s2s/api/core/getEventPostingRules", "/s2s/api/core/postEvents"})
     serve(path, jsonReply({{"resultCode", 0}}));
 
+  fakeservices::addProfileRoutes(server);  // recorded replies, when given, answer instead
   if (!repliesDir.empty()) {
     std::string error;
     if (!fakeservices::AddCoreReplyRoutes(server, repliesDir, &error)) {
