@@ -9,7 +9,7 @@
 #include "KORVAUI/KORVAUIMainViewController.h"
 #include "KORVAUI/KORVA_ProfileScreens.h"
 #include "KORVAUI/KORVA_StringManager.h"
-#include "KorvaTestSupport.h"
+#include "ProfileTestSupport.h"
 #include "OverlayPictureSupport.h"
 #include "fakeservices/OverlayRoutes.h"
 #include "host/foundation/DateFormat.h"
@@ -22,24 +22,14 @@ namespace {
 
 using overlaypicture::near;
 
-class ProfilePictures : public korvatest::DataLayerTest {
+class ProfilePictures : public korvatest::ProfileDataTest {
  protected:
   void SetUp() override {
-    DataLayerTest::SetUp();
-    previous = host::directoryRoots();
-    host::setDirectoryRoots({ZIBS_KORVA_BUNDLE, previous.home});
-    KORVA_StringManager::getSharedInstance().setLanguage(2);
-    self = signIn();
+    ProfileDataTest::SetUp();
     fakeservices::addOverlayAvatarRoutes(server, {"ann", "bob", "cy", "ivy", "kim"});
     SetExternalURLCanOpen([](const std::string& link) { return link == "qz12://"; });
     root.loadViewIfNeeded();
     root.createSubViewControllers();
-  }
-  void TearDown() override {
-    SetExternalURLCanOpen({});
-    PictureImageCache::destroyInstance();
-    host::setDirectoryRoots(previous);
-    DataLayerTest::TearDown();
   }
   std::string picture(const std::string& name) const { return server.baseUrl() + "/avatars/" + name + ".png"; }
   GameInfo game(int sellId, const std::string& image) {
@@ -59,25 +49,12 @@ class ProfilePictures : public korvatest::DataLayerTest {
   // The profile answered, every picture arrived, the table tall enough for every row.
   void show(KORVA_ProfileViewController& screen, const SocialUser& user, const std::vector<GameInfo>& games,
             const std::vector<std::string>& pictures) {
-    auto& dm = KORVA_DataManager::getSharedInstance();
-    auto profile = std::make_shared<KORVA_MyProfile>(user);
-    profile->gender = user.gender;
-    profile->email = user.email;
-    profile->mobileNumber = user.mobileNumber;
-    profile->lastLogin = user.lastLogin;
-    profile->is_friend = user.is_friend;
-    profile->username = user.username;
-    dm.handleDataLayerCallCompleted("DL_USER_PROFILE_RETRIEVED", profile);
-    dm.handleDataLayerCallCompleted("DL_OWNED_GAMES_RETRIEVED", games);
-    for (const char* name : {"DL_AVATAR_GALLERY_RETRIEVED", "DL_PROFILE_PRIVACY_RETRIEVED",
-                             "DL_EMAIL_DISCOVERABLE_RETRIEVED", "DL_FACEBOOK_DISCOVERABLE_RETRIEVED",
-                             "DL_NEWS_AUTOPOST_RETRIEVED"})
-      dm.handleDataLayerCallCompleted(name, std::any());
+    profileArrives(user, games);
     Banner banner;
     banner.m_iBannerId = 3;
     banner.m_URL = "http://127.0.0.1/store/product/30";
     banner.m_ImgData = fakeservices::overlayAvatarPng("ivy");
-    dm.handleDataLayerCallCompleted("DL_BANNER_RETRIEVED", nlohmann::json::array({banner.encode()}));
+    dm().handleDataLayerCallCompleted("DL_BANNER_RETRIEVED", nlohmann::json::array({banner.encode()}));
     auto ready = [&] {
       for (const auto& url : pictures) {
         const ImageCacheEntry* e = PictureImageCache::sharedPictureImageCache().entry(url);
@@ -99,8 +76,6 @@ class ProfilePictures : public korvatest::DataLayerTest {
     table.layoutIfNeeded();
   }
 
-  host::DirectoryRoots previous;
-  SocialUser self;
   testsupport::FakeServer server;
   KORVAUIMainViewController root;
 };

@@ -9,7 +9,7 @@
 #include "KORVAUI/KORVAUIMainViewController.h"
 #include "KORVAUI/KORVA_PopupMessageManager.h"
 #include "KORVAUI/KORVA_ProfileScreens.h"
-#include "KorvaTestSupport.h"
+#include "ProfileTestSupport.h"
 #include "host/foundation/DateFormat.h"
 #include "host/foundation/Directories.h"
 #include "host/uikit/SystemOpener.h"
@@ -28,15 +28,10 @@ GameInfo game(int sellId, int productId) {
   return g;
 }
 
-class ProfileScreens : public korvatest::DataLayerTest {
+class ProfileScreens : public korvatest::ProfileDataTest {
  protected:
   void SetUp() override {
-    DataLayerTest::SetUp();
-    previous = host::directoryRoots();
-    host::setDirectoryRoots({ZIBS_KORVA_BUNDLE, previous.home});
-    KORVA_StringManager::getSharedInstance().setLanguage(2);
-    ResetLoggedServerEventsForTesting();
-    self = signIn();
+    ProfileDataTest::SetUp();
     root.loadViewIfNeeded();
     root.createSubViewControllers();
     window = std::make_shared<host::uikit::Window>(host::uikit::Rect{0, 0, 320, 480});
@@ -51,36 +46,13 @@ class ProfileScreens : public korvatest::DataLayerTest {
     host::uikit::resetSystemOpenedURLs();
   }
   void TearDown() override {
-    SetExternalURLCanOpen({});
-    SetExternalURLOpener(nullptr);
     window.reset();
-    PictureImageCache::destroyInstance();
-    host::setDirectoryRoots(previous);
-    DataLayerTest::TearDown();
+    ProfileDataTest::TearDown();
   }
   KORVA_ProfileViewController& own() { return *root.mProfileViewController; }
   KORVA_ProfileFriendViewController& other() { return *root.mProfileFriendViewController; }
   KORVA_PopupMessageManager& popups() { return KORVA_PopupMessageManager::getSharedInstance(); }
 
-  // The profile batch's answers: the profile and owned games, the rest empty.
-  void profileArrives(const SocialUser& user, const std::vector<GameInfo>& games) {
-    dm().handleDataLayerCallCompleted("DL_USER_PROFILE_RETRIEVED", serverProfile(user));
-    dm().handleDataLayerCallCompleted("DL_OWNED_GAMES_RETRIEVED", games);
-    for (const char* name : {"DL_AVATAR_GALLERY_RETRIEVED", "DL_PROFILE_PRIVACY_RETRIEVED",
-                             "DL_EMAIL_DISCOVERABLE_RETRIEVED", "DL_FACEBOOK_DISCOVERABLE_RETRIEVED",
-                             "DL_NEWS_AUTOPOST_RETRIEVED"})
-      dm().handleDataLayerCallCompleted(name, std::any());
-  }
-  // The profile as the server gives it: the user with these fields set.
-  static std::shared_ptr<KORVA_MyProfile> serverProfile(const SocialUser& user) {
-    auto p = std::make_shared<KORVA_MyProfile>(user);
-    p->gender = user.gender;
-    p->email = user.email;
-    p->mobileNumber = user.mobileNumber;
-    p->lastLogin = user.lastLogin;
-    p->is_friend = user.is_friend;
-    return p;
-  }
   void bannerArrives(int id) {
     Banner b;
     b.m_iBannerId = id;
@@ -108,7 +80,7 @@ class ProfileScreens : public korvatest::DataLayerTest {
     profileArrives(user, games);
   }
   bool asked(const std::string& function) const {
-    for (const auto& call : dm().mCalls)
+    for (const auto& call : KORVA_DataManager::getSharedInstance().mCalls)
       if (call->mFunctionName == function) return true;
     return false;
   }
@@ -130,10 +102,6 @@ class ProfileScreens : public korvatest::DataLayerTest {
     const auto* p = KORVA_PopupMessageManager::getSharedInstance().shownErrorPopup();
     return p && p->message ? *p->message : std::string("(none)");
   }
-  KORVA_DataManager& dm() const { return KORVA_DataManager::getSharedInstance(); }
-
-  host::DirectoryRoots previous;
-  SocialUser self;
   KORVAUIMainViewController root;
   std::shared_ptr<host::uikit::Window> window;
   std::vector<std::string> opened;
