@@ -13,6 +13,7 @@ void KORVA_RegisterTabsNibs();
 void KORVA_RegisterSharedCellNibs();
 void KORVA_RegisterNewsFeedNibs();
 void KORVA_RegisterSettingsNibs();
+void KORVA_RegisterProfileNibs();
 
 void KORVA_RegisterNibs() {
   // One place calls every class's registration: self-registering statics in a static
@@ -30,6 +31,7 @@ void KORVA_RegisterNibs() {
     KORVA_RegisterSharedCellNibs();
     KORVA_RegisterNewsFeedNibs();
     KORVA_RegisterSettingsNibs();
+    KORVA_RegisterProfileNibs();
   });
 }
 

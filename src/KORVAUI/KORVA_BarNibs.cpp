@@ -34,10 +34,11 @@ NibViews navBarNib(ViewController* owner) {
 }
 
 NibViews gameNib(ViewController*) {
-  auto tile = std::make_shared<KORVA_GameView>(Rect{0, 0, 90, 108});
-  tile->mGameImg = add(tile, image({10, 4, 70, 70}));
+  // Four tiles and their 4-point gaps fit a profile's row from x 22.
+  auto tile = std::make_shared<KORVA_GameView>(Rect{0, 0, 66, 90});
+  tile->mGameImg = add(tile, image({8, 2, 50, 50}));
   tile->mGameImg->setContentMode(host::uikit::ContentMode::ScaleAspectFit);
-  tile->mGameBtn = add(tile, button({5, 80, 80, 24}, "Arial", 12, 0xFFFFFFFF, "btn_orange_small.png"));
+  tile->mGameBtn = add(tile, button({1, 58, 64, 26}, "Arial", 12, 0xFFFFFFFF, "btn_orange_small.png"));
   std::weak_ptr<KORVA_GameView> weak = tile;
   tile->mGameBtn->setAction([weak] {
     if (auto t = weak.lock()) t->gameBtnAction();

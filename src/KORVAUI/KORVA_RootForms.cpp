@@ -19,10 +19,6 @@ std::shared_ptr<host::uikit::View> screenView(const char* name) {
 }
 }  // namespace
 
-void KORVA_ProfileViewController::loadView() { setView(screenView("ProfileScreen")); }
-std::string KORVA_ProfileViewController::getNavTitle() { return KORVA_Text(KorvaText::KORVA_CAT_PROFILE_STR); }
-void KORVA_ProfileFriendViewController::loadView() { setView(screenView("FriendProfileScreen")); }
-std::string KORVA_ProfileFriendViewController::getNavTitle() { return KORVA_Text(KorvaText::KORVA_CAT_FRIENDS_STR); }
 
 void RegistrationController::loadView() {
   auto v = std::make_shared<host::uikit::View>(Rect{0, 0, 320, 367});

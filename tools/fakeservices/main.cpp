@@ -37,6 +37,7 @@
 #include "fakeservices/NewsRoutes.h"
 #include "fakeservices/OverlayRoutes.h"
 #include "fakeservices/SettingsRoutes.h"
+#include "fakeservices/ProfileRoutes.h"
 #include "fakeservices/SocialRoutes.h"
 #include "fakeservices/CoreReplyRoutes.h"
 #include "fakeservices/GalleryRoutes.h"
@@ -148,6 +149,7 @@ int main(int argc, char** argv) {
     serve(path, jsonReply({{"resultCode", 0}}));
   fakeservices::addPopupRoutes(server);  // the reply files, when given, answer instead
 
+  fakeservices::addProfileRoutes(server);  // recorded replies, when given, answer instead
   if (!repliesDir.empty()) {
     std::string error;
     if (!fakeservices::AddCoreReplyRoutes(server, repliesDir, &error)) {

@@ -264,6 +264,13 @@ std::vector<OverlayPicture> OverlayPictures() {
          c.fillEllipse({13, 7, 14, 14}, colorFromARGB(0xFF8A96A3));
          c.fillEllipse({6, 23, 28, 26}, colorFromARGB(0xFF8A96A3));
        }},
+      // The profile cards' picture until (or unless) the user's own arrives.
+      {"default_avatar.png", 60, 60,
+       [](Canvas& c) {
+         c.fillRect({0, 0, 60, 60}, colorFromARGB(0xFFD5DCE3));
+         c.fillEllipse({20, 10, 20, 21}, colorFromARGB(0xFF8A96A3));
+         c.fillEllipse({9, 35, 42, 39}, colorFromARGB(0xFF8A96A3));
+       }},
   };
 }
 

@@ -461,6 +461,10 @@ void WebView::navigate(const std::string& address, WebViewNavigationType type) {
   const std::string url = wvCanonical(address);
   std::shared_ptr<View> keep = weak_from_this().lock();
   if (auto d = webDelegate(); d && !d->shouldStartLoadWithRequest(*this, url, type)) return;
+  if (!loadsAddresses) {
+    recorded_.push_back(url);
+    return;
+  }
   const std::string scheme = wvScheme(url);
   // Script addresses, local files and unknown schemes are never followed unless allowed.
   if (scheme.empty() || !allowedSchemes.count(scheme)) {

@@ -48,6 +48,14 @@ class WebView : public ScrollView {
   void setDelegate(std::weak_ptr<WebViewDelegate> delegate) { webDelegate_ = std::move(delegate); }
   // Schemes (lower case) whose addresses are followed; others are refused after asking.
   std::set<std::string> allowedSchemes{"http", "https", "about"};
+  // Off: an address the delegate lets load (a load or a followed link, of any scheme) is
+  // only recorded, never fetched; the page shown stays (documents held in memory).
+  bool loadsAddresses = true;
+  // The addresses recorded while `loadsAddresses` is off, oldest first.
+  const std::vector<std::string>& recordedAddresses() const { return recorded_; }
+  // The scroll view of the page: the web view scrolls its page itself, so a caller that
+  // turns off scrolling or bouncing of the "inner" scroll view turns off the web view's.
+  ScrollView& scrollView() { return *this; }
   // Where <img src> pictures come from (the caller's picture cache or resources).
   void setImageLookup(std::function<std::shared_ptr<cg::Image>(const std::string& src)> lookup) {
     imageLookup_ = std::move(lookup);
@@ -116,7 +124,7 @@ class WebView : public ScrollView {
   std::weak_ptr<WebViewDelegate> webDelegate_;
   std::function<std::shared_ptr<cg::Image>(const std::string&)> imageLookup_;
   std::string html_, title_, url_, base_;
-  std::vector<std::string> imageSources_;
+  std::vector<std::string> imageSources_, recorded_;
   mutable std::vector<std::string> scripts_;
   std::vector<Block> blocks_;
   bool loading_ = false;
