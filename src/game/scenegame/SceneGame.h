@@ -570,7 +570,7 @@ class SceneGame : public Scene {
   void updateMenuPage(int32_t ms);
   // The pause menu over any state: kind 0 the list, 1 save, 2 save and quit, 3 music.
   void showMediaMenu();
-  void closeMediaMenu() { mediaMenuOpen = false; }
+  void closeMediaMenu();
   bool isMediaMenuOpen() const { return mediaMenuOpen; }
   int32_t getMediaMenuKind() const { return mediaMenuKind; }
   void handleMediaMenuEvent(int32_t type, const midp::array<int32_t>& data);

@@ -80,3 +80,9 @@ void SceneGame::paintMediaMenu(midp::Graphics* g) {
     paintDialog(g);
   }
 }
+
+void SceneGame::closeMediaMenu() {
+  mediaMenuOpen = false;
+  // The panel's soft keys go with it: a later soft-key press means nothing in play.
+  if (AppEngine* a = getApp()) a->setSoftKeyPair(0, 0);
+}

@@ -293,8 +293,10 @@ void SceneGame::updatePlay(int32_t ms) {
 void SceneGame::handleEvent(int32_t type, const midp::array<int32_t>& data) {
   Scene::handleEvent(type, data);
   if (gameState == STATE_LOADING) return;
-  // The bars closing or opening take no input; the hold and the media menu do.
-  if ((transitionPhase == 1 || transitionPhase == 3) && !mediaMenuOpen) return;
+  // The bars closing or opening take no input; the hold and the media menu do. A popup box
+  // takes its OK: it holds the play update, and with it the bars, until it is acknowledged
+  // (a hint queued as the town map loads with the player already at work).
+  if ((transitionPhase == 1 || transitionPhase == 3) && !mediaMenuOpen && !popupShowing) return;
   AppEngine* a = getApp();
   if (a && a->isFadeFinished() && stateAfterFade != 0) {
     const int32_t next = stateAfterFade;

@@ -475,6 +475,18 @@ TEST_F(BuildPagesTest, TheMediaMenuListsThePickerOnlyWhereThereIsOneAndSaveAndQu
     EXPECT_FALSE(game->isMediaMenuOpen());
   }
   MediaPicker::setSupportedForTesting(false);
+  // The closed menu leaves no soft-key command behind: a press of either soft key gives none.
+  app.setSoftKeyPair(2, 2);
+  game->showMediaMenu();
+  key(2);
+  ASSERT_FALSE(game->isMediaMenuOpen());
+  for (int32_t code : {-6, -7}) {
+    app.keyPressed(code);
+    app.processKeys();
+    EXPECT_EQ(app.getSoftKeyCommands(), 0) << code;
+    app.keyReleased(code);
+    app.processKeys();
+  }
 
   testsupport::TempDir home;
   const host::DirectoryRoots previous = host::directoryRoots();

@@ -252,6 +252,22 @@ TEST_F(DayTest, GoingToWorkSkipsTheShiftClearsTheRemindersAndEndsTheDay) {
   EXPECT_EQ(state->getTime(), t);
 }
 
+// The town map loaded with the player already at work: the bars start closing as the
+// town's hint shows. The hint holds the play update, bars included, so its OK is taken
+// while they close (dropping it too left both waiting on each other).
+TEST_F(DayTest, AHintOverClosingBarsTakesItsOkAndTheBarsGoOn) {
+  game->startTransition();
+  game->queueHint(1);
+  ASSERT_TRUE(game->showNextPopup());
+  game->update(100);
+  EXPECT_EQ(game->getTransitionPhase(), 1);
+  EXPECT_EQ(game->getTransitionTimer(), 0) << "the popup holds the bars";
+  game->handleEvent(Scene::EVENT_KEY, dayKey(4));
+  EXPECT_FALSE(game->isPopupShowing());
+  game->update(100);
+  EXPECT_EQ(game->getTransitionTimer(), 100);
+}
+
 TEST_F(DayTest, AClockJumpOverSeveralShiftsCountsOneMissedShift) {
   state->setCareer(0, 0);
   game->showTicker(2729, -1);

@@ -31,18 +31,20 @@ using screenrun::runScript;
 
 // The HUD sprites' colours (content/ui/atlas.json).
 constexpr uint32_t kMenuBlue = 0x3577D4, kInfoGreen = 0x2FA66A, kMoneyGreen = 0x2F8F4A,
-                   kTickerGold = 0xF2C230, kTickerStrip = 0xF8F3E3;
+                   kTickerGold = 0xF2C230, kTickerStrip = 0xF8F3E3, kDialogCream = 0xF8F3E3;
 // The town map as the sample town draws it today (its ground is not textured yet).
 constexpr uint32_t kTownGround = 0xB0D0F6;
 
-// The player has a job whose shift starts within half an hour: the work reminder runs on
-// the ticker over the play view with the clock, money, mood bar and need icons.
+// The player has a job whose shift starts within half an hour.
+void beforeShift(AppEngine&, ZibState& state) {
+  state.setCareer(0, 0);
+  for (int32_t i = 0; i < 3 * 1440 && !(state.getWorkStatusNow(0) & 1); ++i) state.advanceClock(1000);
+  ASSERT_TRUE(state.getWorkStatusNow(0) & 1);
+}
+
+// Before the shift the work reminder runs on the ticker over the play view with the clock,
+// money, mood bar and need icons.
 TEST(PlayRun, TheHudShowsTheClockMoneyMoodNeedsAndTheWorkReminderOnItsTicker) {
-  auto beforeShift = [](AppEngine&, ZibState& state) {
-    state.setCareer(0, 0);
-    for (int32_t i = 0; i < 3 * 1440 && !(state.getWorkStatusNow(0) & 1); ++i) state.advanceClock(1000);
-    ASSERT_TRUE(state.getWorkStatusNow(0) & 1);
-  };
   for (int gles : {2, 1}) {
     SCOPED_TRACE(gles);
     const PlayRun run = runScript("hud", gles, beforeShift);
@@ -79,6 +81,28 @@ TEST(PlayRun, ThePersonPanelsTownButtonLeadsToTheTownMap) {
   }
 }
 
+// The person panel's work button before the shift: the town map with the player already
+// at its workplace; its hint acknowledged, the bars close over the shift and open on the
+// pay dialog, over the town.
+TEST(PlayRun, TheWorkButtonTakesThePlayerThroughTheShiftToThePayDialog) {
+  for (int gles : {2, 1}) {
+    SCOPED_TRACE(gles);
+    const PlayRun run = runScript("work_day", gles, beforeShift);
+    ASSERT_EQ(run.status, 0) << run.log;
+    EXPECT_TRUE(has(run.log, "SceneGame: loaded town map")) << run.log;
+    EXPECT_TRUE(has(run.log, "SceneGame: day transition at full darkness, action 170")) << run.log;
+    EXPECT_TRUE(has(run.log, "SceneGame: work day ended, pay")) << run.log;
+    ASSERT_EQ(run.picture.width, 568);
+    ASSERT_EQ(run.picture.height, 320);
+    // The dialog's box in the middle, the town around it, and no bar left at the top or
+    // the bottom.
+    EXPECT_GT(countNear(run.picture, 150, 95, 430, 225, kDialogCream, 20), 25000);
+    EXPECT_GT(countNear(run.picture, 0, 100, 130, 240, kTownGround, 30), 12000);
+    EXPECT_EQ(countNear(run.picture, 0, 0, 568, 8, 0x000000, 10), 0);
+    EXPECT_EQ(countNear(run.picture, 0, 312, 568, 320, 0x000000, 10), 0);
+  }
+}
+
 // The build button, the in-game menu's buy button and the first category lead to the
 // catalogue; its first chair is bought at a marker and shown in the house. The saved home
 // holds the chair and the money less its price.
@@ -86,8 +110,7 @@ constexpr uint32_t kCoinGold = 0xF5D36A;
 TEST(PlayRun, TheBuildButtonLeadsThroughTheMenuAndCategoriesToTheCatalogue) {
   int32_t chairsBefore = -1, moneyBefore = -1;
   auto withMoney = [&](AppEngine& app, ZibState& state) {
-    state.setCareer(0, 0);
-    for (int32_t i = 0; i < 3 * 1440 && !(state.getWorkStatusNow(0) & 1); ++i) state.advanceClock(1000);
+    beforeShift(app, state);
     state.addMoney(2000);
     moneyBefore = state.getMoney();
     ZibWorld* world = app.getZibWorld();
