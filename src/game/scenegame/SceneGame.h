@@ -1069,6 +1069,7 @@ class SceneGame : public Scene {
   bool isFishCaught() const { return catchMeter == 1.0f; }
   void cleanupFishing();
   int32_t getFishKind() const { return fishKind; }
+  void setFishKind(int32_t item) { fishKind = item; }
   float getFishPosition() const { return fishPosition; }
   void setFishPosition(float p) { fishPosition = fishMoveStart = fishMoveTarget = p; }
   float getFishMoveTarget() const { return fishMoveTarget; }

@@ -151,6 +151,7 @@ void SceneGame::setCameraMode(int32_t mode) {
     case CAMERA_MINI_GAME:
       cameraSettled = false;
       saveCameraView();
+      cameraFollow = miniGameTarget.get();  // the framing is the played object's
       computeMiniGameFraming();
       if (miniGameKind == MINI_GAME_REPAIRING && w) {
         w->setCameraTargetX(desiredCamera[CAM_X]);

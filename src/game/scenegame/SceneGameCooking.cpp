@@ -3,6 +3,7 @@
 // pans hang on the stove model's pan places, looked up by user id; a missing place leaves
 // its pan out, logged.
 #include <cmath>
+#include <string>
 
 #include "game/assets/BGMusic.h"
 #include "game/assets/ModelManager.h"
@@ -201,13 +202,17 @@ void SceneGame::handleCookingInput(int32_t type, const midp::array<int32_t>& dat
   const midp::ScreenAdapter* s = midp::ScreenAdapter::getInstance();
   if (s) s->logicalToDevice(x, y);
   const int32_t radius = s ? s->scale(20) : 20;
+  std::string missed;
   for (int32_t i = 0; i < panCount; ++i) {
     int32_t p[2];
-    if (getPanScreenPos(i, p) && Widget::hitCircle(x, y, p[0], p[1], radius)) {
+    if (!getPanScreenPos(i, p)) continue;
+    if (Widget::hitCircle(x, y, p[0], p[1], radius)) {
       selectPan(i);
       return;
     }
+    missed += " (" + std::to_string(p[0]) + ", " + std::to_string(p[1]) + ")";
   }
+  ZLOG_INFO("SceneGame: a tap at (%d, %d) lifts no pan; the pans stand at%s", x, y, missed.c_str());
 }
 
 void SceneGame::selectPan(int32_t index) {

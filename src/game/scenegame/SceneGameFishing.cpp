@@ -86,6 +86,7 @@ void SceneGame::setupFishing() {
   pullRate = 3;
   rodTilt = 0;
   pickFishTarget();
+  ZLOG_INFO("SceneGame: fish %d starts at %.3f, swimming to %.3f", fishKind, fishPosition, fishMoveTarget);
   const int32_t light = world ? world->getLightColour() : 0xFFFFFF;
   fishModel = ownFishNode(takeObjectModel(row.model));
   if (!fishAnimator) fishAnimator = new midp::AnimPlayer3D(a ? a->get3DData() : nullptr);

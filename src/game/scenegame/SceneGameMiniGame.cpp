@@ -95,6 +95,9 @@ void SceneGame::startMiniGame(int32_t kind, MapObject* object) {
 void SceneGame::setMiniGameState(int32_t state) {
   miniGameState = state;
   if (state >= 13) return;
+  if (state >= MG_SUCCESS && state <= MG_CANCELLED)
+    ZLOG_INFO("SceneGame: the %s game ends: %s", miniGameName.c_str(),
+              state == MG_SUCCESS ? "success" : state == MG_FAILURE ? "failure" : "cancelled");
   enterMiniGameState(state);
 }
 
@@ -151,7 +154,9 @@ void SceneGame::enterMiniGameState(int32_t state) {
           sim->addItems(fishKind, 1);
           ZibWorld* w = mapWorld();
           const int32_t max = w ? w->getItemMaxCount(fishKind) : -1;
-          record("itemPopup", fishKind, 1, sim->getItemCount(fishKind) == max ? 2818 : 2817);
+          const int32_t body = sim->getItemCount(fishKind) == max ? 2818 : 2817;
+          record("itemPopup", fishKind, 1, body);
+          setItemPopup(fishKind, 1, kindTitle(MINI_GAME_FISHING), body);  // shown once play resumes
         }
       }
       showPlayerAgain();

@@ -2,6 +2,8 @@
 // their slots; the player drags each screw to the bin, then new parts from three trays
 // into the emptied slots of their kind. Every node is looked up by user id and may be
 // missing from a pack's model: a missing one leaves its part out, logged.
+#include <string>
+
 #include "game/assets/ModelManager.h"
 #include "game/life/MapObjectZib.h"
 #include "game/life/ZibState.h"
@@ -198,6 +200,11 @@ bool SceneGame::buildRepairPuzzle(int32_t board) {
     ZLOG_WARN("SceneGame: repair board %d has no slot to play", board);
     return false;
   }
+  std::string where;
+  for (int32_t i = 0; i < repairPartCount; ++i)
+    where += " " + std::to_string(repairParts[i].kind) + (repairParts[i].state == kStateTray ? "t" : "s") + "(" +
+             std::to_string(repairParts[i].screen[0]) + ", " + std::to_string(repairParts[i].screen[1]) + ")";
+  ZLOG_INFO("SceneGame: repair board %d, parts by kind at%s", board, where.c_str());
   return true;
 }
 

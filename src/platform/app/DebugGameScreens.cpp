@@ -40,11 +40,21 @@ bool openDebugGameScreen(const std::string& path) {
     ZLOG_INFO("debug screen: shop of building type %d", shop);
     game->openShopOfType(shop);
   } else {
-    // Played at the first object of the map that is not the player.
+    // Played at the first object of the game's own kind (cooking: a stove, fishing: a
+    // fishing spot), else at the first object of the map that is not the player.
+    const int32_t kind = miniGame == SceneGame::MINI_GAME_COOKING   ? 27
+                         : miniGame == SceneGame::MINI_GAME_FISHING ? 7
+                                                                    : -1;
     MapObject* target = nullptr;
+    MapObject* other = nullptr;
     midp::VectorSE<MapObject>* objects = game->getMapObjects();
-    for (int32_t i = 0; objects && i < objects->size() && !target; ++i)
-      if (objects->elementAt(i) != game->getPlayerZib()) target = objects->elementAt(i);
+    for (int32_t i = 0; objects && i < objects->size() && !target; ++i) {
+      MapObject* o = objects->elementAt(i);
+      if (o == game->getPlayerZib()) continue;
+      if (!other) other = o;
+      if (o->getKind() == kind) target = o;
+    }
+    if (!target) target = other;
     ZLOG_INFO("debug screen: mini-game %d", miniGame);
     game->startMiniGame(miniGame, target);
   }

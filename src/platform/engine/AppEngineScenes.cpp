@@ -20,12 +20,11 @@ Scene* buildScene(AppEngine* engine, int32_t sceneId) {
       return new SceneMenu(engine);
     case 2: {
       SceneGame* game = new SceneGame(engine);
-      // The mini-games hang their pans and parts in the models the map objects carry.
+      // The mini-games hang their pans and parts in the models the map objects carry; the
+      // object keeps its model, so the root is lent, not handed over.
       game->setMapObjectModelSource([](MapObject* object) -> midp::Node* {
         midp::Model* model = object ? object->getModel() : nullptr;
-        midp::Node* root = model ? model->getGroup() : nullptr;
-        if (root) root->addRef();
-        return root;
+        return model ? model->getGroup() : nullptr;
       });
       return game;
     }

@@ -716,6 +716,48 @@ TEST_F(FishingTest, AJerkLandsTheFishOnlyFromAFullMeter) {
   }
 }
 
+TEST_F(FishingTest, ALandedFishCompletesItsKindsGoalAndIsShownAsReceived) {
+  ZibWorld* w = &world;
+  struct Row {
+    int32_t fish, goal;  // -1: no goal of its own
+    bool fillsToMax;     // the catch brings the count to the item's maximum
+  } rows[] = {
+      {29, life::GOAL_CATCHACATFISH, false}, {30, -1, false},  {31, life::GOAL_CATCHATROUT, false},
+      {32, life::GOAL_CATCHASALMON, false},  {33, -1, false},  {31, life::GOAL_CATCHATROUT, true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << "fish " << r.fish << (r.fillsToMax ? " to max" : ""));
+    startFishing();
+    game->setFishKind(r.fish);
+    state->setItemCount(r.fish, r.fillsToMax ? w->getItemMaxCount(r.fish) - 1 : 0);
+    game->clearRequests();
+    acc->setFilterFactor(0);
+    acc->onAcceleration(2.0f, 0.5f, 0.5f);
+    frame(1.0f, 1.0f, 16);
+    acc->setFilterFactor(1.0f);
+    acc->onAcceleration(0, 0, 1.0f);
+    ASSERT_TRUE(runUntil(SceneGame::MG_SUCCESS));
+    EXPECT_EQ(state->getItemCount(r.fish), r.fillsToMax ? w->getItemMaxCount(r.fish) : 1);
+    for (int32_t goal : {life::GOAL_CATCHACATFISH, life::GOAL_CATCHATROUT, life::GOAL_CATCHASALMON})
+      EXPECT_EQ(hasGoal(goal), goal == r.goal) << goal;
+    EXPECT_TRUE(hasGoal(life::GOAL_CATCHAFISH));
+    // The received-item popup waits for play: the fish, one, the fishing title, 2818 at the maximum.
+    EXPECT_EQ(game->getPopupItem(), r.fish);
+    EXPECT_EQ(game->getItemPopup(1), 1);
+    EXPECT_EQ(game->getItemPopup(2), 2590);
+    EXPECT_EQ(game->getItemPopup(3), r.fillsToMax ? 2818 : 2817);
+    while (game->getState() != SceneGame::STATE_PLAY && game->getState() != SceneGame::STATE_ITEM_RECEIVED) {
+      ASSERT_EQ(game->getState(), SceneGame::STATE_MESSAGE);
+      game->handleEvent(Scene::EVENT_KEY, keys(4));
+      game->update(16);
+    }
+    for (int32_t i = 0; i < 5 && game->getState() == SceneGame::STATE_PLAY; ++i) game->update(16);
+    EXPECT_EQ(game->getState(), SceneGame::STATE_ITEM_RECEIVED);
+    game->handleEvent(Scene::EVENT_KEY, keys(4));
+    game->update(16);
+  }
+}
+
 TEST_F(FishingTest, StepsAreWholeUnitsAndACancelDuringTheCastLeavesNothingBehind) {
   startFishing();
   std::set<float> targets;

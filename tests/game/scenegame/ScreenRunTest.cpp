@@ -1,5 +1,5 @@
 // The game scene's own screens in headless zibs runs on both GL versions: a camera
-// sequence's picture and caption, the shop and its receipt, the mini-game frame. Each run keeps its last frame
+// sequence's picture and caption, the shop and its receipt, the three mini-games played. Each run keeps its last frame
 // as shots/<script>.png and shots/<script>-gles1.png; the checks count the colours of the
 // screens' sprites (content/ui/atlas.json) where they are drawn.
 #include "PlayRunSupport.h"
@@ -44,27 +44,72 @@ TEST(ScreenRun, TheGroceryTakesPlusAndMinusAndItsBuyButtonShowsTheReceipt) {
 // The mini-game frame: black bars, the title panel's face, the menu button's orange ring.
 constexpr uint32_t kBlack = 0x000000, kTitleFace = 0x2A3A55, kMenuRing = 0xE07A2F;
 
-TEST(ScreenRun, FishingShowsTheMiniGameFrameOverTheWorld) {
+// Pixels of the rectangle whose colour (0xAARRGGBB as read) passes the test.
+int countWhere(const host::gl::FrameImage& p, int x0, int y0, int x1, int y1, bool (*test)(int r, int g, int b)) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const uint32_t c = p.pixel(x, y);
+      n += test(static_cast<int>(c >> 24 & 0xFF), static_cast<int>(c >> 16 & 0xFF), static_cast<int>(c >> 8 & 0xFF));
+    }
+  return n;
+}
+
+// The frame every mini-game shares: the top bar right of the title, the bottom bar between
+// the menu button and the hint bar, the title panel's face and the menu button's ring.
+void expectMiniGameFrame(const host::gl::FrameImage& p) {
+  EXPECT_GT(countNear(p, 260, 0, 460, 46, kBlack, 8), 8000);
+  EXPECT_GT(countNear(p, 80, 285, 220, 320, kBlack, 8), 3500);
+  EXPECT_GT(countNear(p, 60, 5, 200, 45, kTitleFace, 16), 1500);
+  EXPECT_GT(countNear(p, 0, 250, 70, 320, kMenuRing, 24), 150);
+}
+
+TEST(ScreenRun, FishingLandsTheFishWithTheRodKeptOverItAndAJerk) {
   for (int gles : {2, 1}) {
     SCOPED_TRACE(gles);
     const ScriptRun run = runScript("fishing", gles, nullptr);
     ASSERT_EQ(run.status, 0) << run.log;
     EXPECT_TRUE(has(run.log, "debug screen: mini-game 1")) << run.log;
+    EXPECT_TRUE(has(run.log, "SceneGame: the fishing game ends: success")) << run.log;
     ASSERT_EQ(run.picture.width, 568);
     ASSERT_EQ(run.picture.height, 320);
-    // The top bar right of the title, the bottom bar between the menu button and the hint
-    // bar, which stands bright on the bottom right.
-    EXPECT_GT(countNear(run.picture, 260, 0, 568, 46, kBlack, 8), 12000);
-    EXPECT_GT(countNear(run.picture, 80, 285, 280, 320, kBlack, 8), 5000);
-    int bright = 0;
-    for (int y = 286; y < 318; ++y)
-      for (int x = 300; x < 560; ++x) {
-        const uint32_t c = run.picture.pixel(x, y);
-        bright += (c >> 24 & 0xFF) > 180 && (c >> 16 & 0xFF) > 180 && (c >> 8 & 0xFF) > 160;
-      }
-    EXPECT_GT(bright, 4000);
-    EXPECT_GT(countNear(run.picture, 60, 5, 200, 45, kTitleFace, 16), 1500);
-    EXPECT_GT(countNear(run.picture, 0, 250, 70, 320, kMenuRing, 24), 150);
+    // The received fish's card over play, cream in the middle of the screen.
+    EXPECT_GT(countWhere(run.picture, 140, 90, 430, 230,
+                         [](int r, int g, int b) { return r > 230 && g > 225 && b > 200 && b < 240; }),
+              15000);
+  }
+}
+
+TEST(ScreenRun, CookingKeepsThePansFromBurningUntilTheTimeIsUp) {
+  for (int gles : {2, 1}) {
+    SCOPED_TRACE(gles);
+    const ScriptRun run = runScript("cooking", gles, nullptr);
+    ASSERT_EQ(run.status, 0) << run.log;
+    EXPECT_TRUE(has(run.log, "SceneGame: the cooking game ends: success")) << run.log;
+    ASSERT_EQ(run.picture.width, 568);
+    ASSERT_EQ(run.picture.height, 320);
+    expectMiniGameFrame(run.picture);
+    // The timer dial's light face at the top right.
+    EXPECT_GT(countWhere(run.picture, 500, 8, 556, 62, [](int r, int g, int b) { return r > 200 && g > 200 && b > 200; }),
+              600);
+  }
+}
+
+TEST(ScreenRun, RepairingSendsTheOldScrewsToTheBinAndFitsNewParts) {
+  for (int gles : {2, 1}) {
+    SCOPED_TRACE(gles);
+    const ScriptRun run = runScript("repairing", gles, nullptr);
+    ASSERT_EQ(run.status, 0) << run.log;
+    EXPECT_TRUE(has(run.log, "SceneGame: the repairing game ends: success")) << run.log;
+    ASSERT_EQ(run.picture.width, 568);
+    ASSERT_EQ(run.picture.height, 320);
+    expectMiniGameFrame(run.picture);
+    // The green circuit board fills the view; the bin's preview stands grey-blue at the right.
+    EXPECT_GT(countWhere(run.picture, 60, 60, 460, 270, [](int r, int g, int b) { return g > r + 15 && g > b + 15; }),
+              40000);
+    EXPECT_GT(countWhere(run.picture, 486, 120, 552, 198,
+                         [](int r, int g, int b) { return b > r + 25 && b > g + 10 && b > 120; }),
+              1500);
   }
 }
 
