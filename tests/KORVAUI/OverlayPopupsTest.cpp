@@ -555,6 +555,8 @@ TEST_F(OverlayPopups, TheReportPopUpWithTheKeyboardUp) {
   popup->viewWillAppear(false);
   ASSERT_TRUE(popup->mReportText->becomeFirstResponder());
   host::uikit::keyboard::typeText("Sends the same message every minute");
+  // The opening's loading pop-up goes first: its dots would show how far their timer had run.
+  popups().closePopupMessage();
   const auto picture =
       overlaypicture::drawAndCompare("overlay-popup-report", window, [this](host::uikit::ScreenLayer& layer) {
         layer.update();
