@@ -2,9 +2,13 @@
 // pass, the persons' autonomy, actions and walking with their re-planning, in the sample
 // home with (persons, objects) = (2, 20), (8, 60), (16, 150). "allocs" counts heap
 // allocations per frame, "plans" the paths planned per frame (path planning allocates
-// its path; nothing else may).
+// its path; nothing else may), "rejoined" the persons who left the house during the run
+// and were put back (outside the timing) so every frame carries the same number of them.
+// The bench holds a reference on each person: a visitor going home leaves the scene, which
+// lets its object go at the end of the pass.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <iterator>
@@ -68,39 +72,62 @@ void BM_MapZibsFrame(benchmark::State& st) {
       int32_t type = kMapZibsTypes[n++ % std::size(kMapZibsTypes)];
       if (game->createMapObjectOnTile(type, tx, 0, ty, n & 3, -1)) ++placed;
     }
-  std::vector<MapObjectZib*> zibs;
-  for (int32_t i = 0; i < persons; ++i) {
+  std::vector<midp::ReferenceCountedPointer<MapObjectZib>> zibs;
+  auto enter = [&](int32_t i) {
     int32_t person = i == 0 ? 0 : 1 + (i - 1) % (sim.getZibCount() - 1);
-    auto* z = new MapObjectZib(&app);
+    midp::ReferenceCountedPointer<MapObjectZib> z(new MapObjectZib(&app));
     z->init(person == 0 ? 0 : 1, ZibWorld::tileCenterX(-3 + i % 5), 0, ZibWorld::tileCenterY(-1 + (i / 5) % 3), 0,
             person);
-    game->addMapObject(z);
-    zibs.push_back(z);
-  }
+    game->addMapObject(z.get());
+    return z;
+  };
+  for (int32_t i = 0; i < persons; ++i) zibs.push_back(enter(i));
+  int64_t retiredPlans = 0, rejoined = 0;
+  // Persons who left the house come back in at their start tile.
+  auto rejoin = [&] {
+    for (size_t i = 0; i < zibs.size(); ++i) {
+      if (zibs[i]->isOnMap()) continue;
+      retiredPlans += zibs[i]->getPathPlanCount();
+      zibs[i] = enter(static_cast<int32_t>(i));
+      ++rejoined;
+    }
+  };
   auto frame = [&] {
-    for (MapObjectZib* z : zibs)
+    for (auto& z : zibs)
       if (z->getWants() == 0) z->addWants(0xBC | MapObjectZib::WANT_COMPANY);
     for (int32_t need = 0; need < sim.getNeedCount(); ++need) sim.setNeed(need, 60 << 16);
     sim.update(16);
     game->updateMapObjects(16);
   };
-  for (int32_t i = 0; i < 1200; ++i) frame();  // warm: everybody busy with something
+  for (int32_t i = 0; i < 1200; ++i) {  // warm: everybody busy with something
+    frame();
+    rejoin();
+  }
+  rejoined = 0;
   auto plans = [&] {
-    int64_t p = 0;
-    for (MapObjectZib* z : zibs) p += z->getPathPlanCount();
+    int64_t p = retiredPlans;
+    for (auto& z : zibs) p += z->getPathPlanCount();
     return p;
   };
-  long allocsBefore = gLifeAllocations.load();
+  long allocsBefore = gLifeAllocations.load(), allocsPaused = 0;
   int64_t plansBefore = plans(), frames = 0;
   for (auto _ : st) {
     frame();
     ++frames;
+    if (std::any_of(zibs.begin(), zibs.end(), [](auto& z) { return !z->isOnMap(); })) {
+      st.PauseTiming();
+      const long before = gLifeAllocations.load();
+      rejoin();
+      allocsPaused += gLifeAllocations.load() - before;
+      st.ResumeTiming();
+    }
   }
   double f = static_cast<double>(frames ? frames : 1);
   st.counters["persons"] = persons;
   st.counters["objects"] = placed;
-  st.counters["allocs"] = static_cast<double>(gLifeAllocations.load() - allocsBefore) / f;
+  st.counters["allocs"] = static_cast<double>(gLifeAllocations.load() - allocsBefore - allocsPaused) / f;
   st.counters["plans"] = static_cast<double>(plans() - plansBefore) / f;
+  st.counters["rejoined"] = static_cast<double>(rejoined);
   st.counters["us_per_person"] = benchmark::Counter(static_cast<double>(persons),
                                                     benchmark::Counter::kIsIterationInvariantRate |
                                                         benchmark::Counter::kInvert);

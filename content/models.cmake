@@ -5,8 +5,9 @@ set(ZIBS_MODELS_STAMP ${ZIBS_BUNDLE_DIR}/res/.zibgen.stamp)
 add_custom_command(
   OUTPUT ${ZIBS_MODELS_STAMP}
   COMMAND zibgen ${CMAKE_CURRENT_SOURCE_DIR}/models/zibgen.json ${ZIBS_BUNDLE_DIR}/res
+          ${CMAKE_CURRENT_SOURCE_DIR}/assets/anim3d.json
   COMMAND ${CMAKE_COMMAND} -E touch ${ZIBS_MODELS_STAMP}
-  DEPENDS zibgen ${CMAKE_CURRENT_SOURCE_DIR}/models/zibgen.json
+  DEPENDS zibgen ${CMAKE_CURRENT_SOURCE_DIR}/models/zibgen.json ${CMAKE_CURRENT_SOURCE_DIR}/assets/anim3d.json
   COMMENT "Sample bundle: person models, object models and textures"
   VERBATIM)
 list(APPEND ZIBS_BUNDLE_OUTPUTS ${ZIBS_MODELS_STAMP})

@@ -165,6 +165,9 @@ constexpr float kHeadY = 46;
 struct Pose {
   int keyframe;
   float legSwing, armSwing, waveArm, armsOut, headTurn;
+  // The body's stance: hips lowered and moved back (units), the whole body pitched about
+  // the hips (degrees, negative lies back), both legs and both arms raised forward.
+  float hipsDrop = 0, hipsBack = 0, bodyPitch = 0, legsForward = 0, armsForward = 0;
 };
 constexpr Pose kPoses[] = {{0, 0, 0, 0, 0, 0},      {25, 0, 0, 0, 0, 0},     {26, 25, 20, 0, 0, 0},
                            {32, -25, -20, 0, 0, 0}, {38, 25, 20, 0, 0, 0},   {44, -25, -20, 0, 0, 0},
@@ -177,6 +180,150 @@ constexpr Pose kPoses[] = {{0, 0, 0, 0, 0, 0},      {25, 0, 0, 0, 0, 0},     {26
                            {2250, 8, 0, 0, 20, 12}, {2290, 8, 0, 0, 20, 12}, {2300, 0, 0, 0, 0, 0}};
 constexpr int kTimelineKeyframes = 2400;
 
+// The stances the posture animations move between (3D animations "pose_NNN", NNN the
+// posture animation index of the game's posture table).
+enum Stance { kStand, kSit, kRead, kRecline, kLie, kSleep, kSofaLie, kFloor, kBath, kShower, kReach, kCrouch };
+
+Pose stancePose(Stance s) {
+  Pose p{0, 0, 0, 0, 0, 0};
+  switch (s) {
+    case kStand:
+      break;
+    case kSit:
+      p.hipsDrop = 12, p.legsForward = 90;
+      break;
+    case kRead:
+      p.hipsDrop = 12, p.legsForward = 90, p.armsForward = 60, p.headTurn = -8;
+      break;
+    case kRecline:
+      p.hipsDrop = 13, p.hipsBack = 3, p.bodyPitch = -25, p.legsForward = 75;
+      break;
+    case kLie:
+      p.hipsDrop = 6, p.hipsBack = 20, p.bodyPitch = -90;
+      break;
+    case kSleep:
+      p.hipsDrop = 7, p.hipsBack = 20, p.bodyPitch = -90, p.headTurn = 35, p.armsForward = 20;
+      break;
+    case kSofaLie:
+      p.hipsDrop = 10, p.hipsBack = 8, p.bodyPitch = -90;
+      break;
+    case kFloor:
+      p.hipsDrop = 24, p.hipsBack = 14, p.bodyPitch = -90, p.armsOut = 50;
+      break;
+    case kBath:
+      p.hipsDrop = 20, p.legsForward = 90, p.armsOut = 25;
+      break;
+    case kShower:
+      p.waveArm = 150, p.headTurn = 15;
+      break;
+    case kReach:
+      p.armsForward = 85;
+      break;
+    case kCrouch:
+      p.hipsDrop = 8, p.legsForward = 35, p.armsForward = 60;
+      break;
+  }
+  return p;
+}
+
+// What posture animation `index` plays: a stance held (from == to) or a transition from
+// one stance to another; walking (0) is the stepping cycle.
+struct PostureMotion {
+  int index;
+  Stance from, to;
+};
+constexpr PostureMotion kPostureMotions[] = {
+    {21, kStand, kLie},     {22, kLie, kLie},         {23, kLie, kSleep},       {24, kLie, kSleep},
+    {25, kSleep, kSleep},   {26, kSleep, kSleep},     {27, kSleep, kLie},       {28, kSleep, kLie},
+    {29, kLie, kStand},     {30, kStand, kSit},       {31, kSit, kSit},         {32, kSit, kSit},
+    {33, kSit, kSit},       {35, kSit, kStand},       {36, kSit, kRead},        {37, kRead, kRead},
+    {38, kRead, kSit},      {39, kSit, kRecline},     {40, kRecline, kRecline}, {41, kRecline, kSit},
+    {42, kStand, kReach},   {43, kReach, kReach},     {44, kReach, kStand},     {46, kStand, kReach},
+    {47, kReach, kStand},   {48, kReach, kReach},     {51, kStand, kCrouch},    {52, kCrouch, kCrouch},
+    {53, kCrouch, kStand},  {57, kSit, kSit},         {69, kStand, kBath},      {70, kBath, kBath},
+    {71, kBath, kStand},    {80, kRecline, kSofaLie}, {81, kSofaLie, kSofaLie}, {82, kSofaLie, kRecline},
+    {85, kStand, kSit},     {86, kStand, kSit},       {87, kSit, kStand},       {88, kSit, kStand},
+    {90, kStand, kFloor},   {91, kFloor, kFloor},     {92, kFloor, kStand},     {94, kStand, kShower},
+    {97, kShower, kShower},
+};
+
+// Keyframes of posture animation `index` over [start, end]: a held stance gets a small
+// turn of the head in its middle, other standing gestures a wave, a look or open arms.
+void postureKeys(int index, int start, int end, std::vector<Pose>& out) {
+  auto at = [&](int keyframe, Pose p) {
+    p.keyframe = keyframe;
+    out.push_back(p);
+  };
+  const int mid = (start + end) / 2;
+  if (index == 0) {  // walking: two steps
+    for (int k = 0; k <= 4; ++k) {
+      Pose p = stancePose(kStand);
+      const float swing = k == 1 ? 25.0f : k == 3 ? -25.0f : 0.0f;
+      p.legSwing = swing, p.armSwing = swing * 0.8f;
+      at(start + (end - start) * k / 4, p);
+    }
+    return;
+  }
+  for (const PostureMotion& m : kPostureMotions) {
+    if (m.index != index) continue;
+    at(start, stancePose(m.from));
+    if (m.from == m.to) {
+      Pose p = stancePose(m.to);
+      p.headTurn += 10;
+      at(mid, p);
+    }
+    at(end, stancePose(m.to));
+    return;
+  }
+  Pose gesture = stancePose(kStand);
+  switch (index % 4) {
+    case 0:
+      gesture.waveArm = 130;
+      break;
+    case 1:
+      gesture.headTurn = 25;
+      break;
+    case 2:
+      gesture.armsOut = 35;
+      break;
+    default:
+      gesture.armsForward = 45;
+      break;
+  }
+  at(start, stancePose(kStand));
+  at(mid, gesture);
+  at(end, stancePose(kStand));
+}
+
+// The person models' whole key list: the menu's poses, then every posture animation of the
+// 3D animation table ("pose_NNN") that does not overlap them, in time order.
+std::vector<Pose> timelineKeys(const json* animations, int& lastKeyframe) {
+  std::vector<Pose> keys(std::begin(kPoses), std::end(kPoses));
+  lastKeyframe = kTimelineKeyframes - 1;
+  if (!animations) return keys;
+  // The previews' stance (keyframes 2240-2300) stays as it is; animations over it keep it.
+  const int previewFirst = 2240, previewLast = kPoses[std::size(kPoses) - 1].keyframe;
+  for (const json& a : animations->at("animations")) {
+    const std::string name = a.value("name", "");
+    if (name.rfind("pose_", 0) != 0 || name.size() != 8) continue;
+    const int start = a.at("start").get<int>(), end = a.at("end").get<int>();
+    if (end <= start || (end >= previewFirst && start <= previewLast)) continue;
+    postureKeys(std::stoi(name.substr(5)), start, end, keys);
+    lastKeyframe = std::max(lastKeyframe, end + 1);
+  }
+  std::stable_sort(keys.begin(), keys.end(), [](const Pose& a, const Pose& b) { return a.keyframe < b.keyframe; });
+  // Back-to-back animations share an end and a start keyframe only when their stances
+  // agree; keep the later one's start (a transition begins there).
+  std::vector<Pose> unique;
+  for (const Pose& k : keys) {
+    if (!unique.empty() && unique.back().keyframe == k.keyframe)
+      unique.back() = k;
+    else
+      unique.push_back(k);
+  }
+  return unique;
+}
+
 std::array<float, 4> quat(float degrees, float x, float y, float z) {
   const float a = degrees * 3.14159265f / 360.0f;
   return {x * std::sin(a), y * std::sin(a), z * std::sin(a), std::cos(a)};
@@ -184,7 +331,8 @@ std::array<float, 4> quat(float degrees, float x, float y, float z) {
 
 class PersonBuilder {
  public:
-  explicit PersonBuilder(const json& g) : g_(g) {
+  PersonBuilder(const json& g, const json* animations) : g_(g) {
+    keys_ = timelineKeys(animations, lastKeyframe_);
     w_ = g.value("scale", 1.0f);
     if (!(w_ > 0.5f && w_ < 1.5f)) throw std::runtime_error("\"scale\" is outside 0.5..1.5");
     controller_ = doc_.add(m3gw::AnimationControllerData{});
@@ -294,41 +442,58 @@ class PersonBuilder {
   }
 
   std::vector<Ref> tracksFor(uint32_t bone) {
+    // Arms and legs: a forward raise (about x, negative brings the limb's end forward)
+    // unless a sideways pose (about z) takes the limb.
     auto orientationAt = [&](const Pose& p) -> std::array<float, 4> {
       switch (bone) {
         case kLegLeft:
-          return quat(p.legSwing, 1, 0, 0);
+          return quat(p.legSwing - p.legsForward, 1, 0, 0);
         case kLegRight:
-          return quat(-p.legSwing, 1, 0, 0);
+          return quat(-p.legSwing - p.legsForward, 1, 0, 0);
         case kArmLeft:
-          return p.armsOut != 0 ? quat(-p.armsOut, 0, 0, 1) : quat(-p.armSwing, 1, 0, 0);
+          return p.armsOut != 0 ? quat(-p.armsOut, 0, 0, 1) : quat(-p.armSwing - p.armsForward, 1, 0, 0);
         case kArmRight:
           return p.waveArm != 0   ? quat(p.waveArm, 0, 0, 1)
                  : p.armsOut != 0 ? quat(p.armsOut, 0, 0, 1)
-                                  : quat(p.armSwing, 1, 0, 0);
+                                  : quat(p.armSwing - p.armsForward, 1, 0, 0);
         case kHeadAnchorId:
           return quat(p.headTurn, 0, 1, 0);
+        case kHips:
+          return quat(p.bodyPitch, 1, 0, 0);
         default:
           return {0, 0, 0, 1};
       }
     };
-    if (bone == kHips || bone == kChest) return {};
-    m3gw::KeyframeSequenceData keys;
-    keys.interpolation = 177;  // SLERP
-    keys.repeatMode = 192;     // CONSTANT: the time line is absolute
-    keys.duration = kTimelineKeyframes * 40;
-    keys.componentCount = 4;
-    for (const Pose& p : kPoses) {
-      keys.times.push_back(static_cast<uint32_t>(p.keyframe * 40));
-      const auto q = orientationAt(p);
-      keys.values.insert(keys.values.end(), q.begin(), q.end());
-    }
-    const Ref rKeys = doc_.add(keys);
-    m3gw::AnimationTrackData track;
-    track.keyframeSequence = rKeys;
-    track.controller = controller_;
-    track.propertyId = 268;  // ORIENTATION
-    return {doc_.add(track)};
+    if (bone == kChest) return {};
+    auto sequence = [&](int components, auto valueOf) {
+      m3gw::KeyframeSequenceData keys;
+      keys.interpolation = components == 4 ? 177 : 176;  // SLERP, LINEAR
+      keys.repeatMode = 192;                              // CONSTANT: the time line is absolute
+      keys.duration = static_cast<uint32_t>(lastKeyframe_ + 1) * 40;
+      keys.componentCount = static_cast<uint8_t>(components);
+      for (const Pose& p : keys_) {
+        keys.times.push_back(static_cast<uint32_t>(p.keyframe * 40));
+        const auto v = valueOf(p);
+        keys.values.insert(keys.values.end(), v.begin(), v.end());
+      }
+      return doc_.add(keys);
+    };
+    std::vector<Ref> tracks;
+    auto track = [&](Ref keys, uint32_t property) {
+      m3gw::AnimationTrackData t;
+      t.keyframeSequence = keys;
+      t.controller = controller_;
+      t.propertyId = property;
+      tracks.push_back(doc_.add(t));
+    };
+    track(sequence(4, orientationAt), 268);  // ORIENTATION
+    if (bone == kHips)  // the hips carry the body down onto a seat, a bed or the floor
+      track(sequence(3,
+                     [](const Pose& p) {
+                       return std::array<float, 3>{0, 28 - p.hipsDrop, -p.hipsBack};
+                     }),
+            275);  // TRANSLATION
+    return tracks;
   }
 
   Geometry hairGeometry(const json& hair) {
@@ -418,6 +583,8 @@ class PersonBuilder {
   }
 
   const json& g_;
+  std::vector<Pose> keys_;
+  int lastKeyframe_ = kTimelineKeyframes - 1;
   float w_ = 1;
   Document doc_;
   std::map<uint32_t, Ref> looks_;
@@ -444,7 +611,9 @@ uint32_t scaled(uint32_t rgb, double k, int alpha = 255) {
 
 }  // namespace
 
-Document personDocument(const json& gender) { return PersonBuilder(gender).build(); }
+Document personDocument(const json& gender, const json* animations) {
+  return PersonBuilder(gender, animations).build();
+}
 
 Document objectDocument(const json& object) {
   Document doc;
@@ -525,6 +694,70 @@ Document textureDocument(const texgen::Picture& picture) {
   return doc;
 }
 
+// A small deterministic grain, 0..1, so flat surfaces do not read as plain colour.
+double grain(int x, int y) {
+  uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u;
+  h = (h ^ (h >> 13)) * 1274126177u;
+  return static_cast<double>((h ^ (h >> 16)) & 0xFF) / 255.0;
+}
+
+// The town atlas: a 4 x 4 grid of surfaces (row by row: grass, asphalt with a dashed
+// centre line running down the cell, pavement slabs, sand; red, blue, green and grey roof
+// tiles; cream, brick, white and shop walls; water, leaves, wood, metal). tu, tv run 0..1
+// inside the cell; px, py are the picture's pixel for the grain.
+uint32_t townSurface(int cell, double tu, double tv, int px, int py) {
+  const double g = grain(px, py);
+  switch (cell) {
+    case 0:  // grass
+      return scaled(0x5E9A3C, 0.85 + 0.25 * g);
+    case 1: {  // asphalt, the centre line dashed along v
+      const bool line = std::fabs(tu - 0.5) < 0.03 && std::fmod(tv * 2, 1.0) < 0.55;
+      return line ? scaled(0xE8E4D0, 0.95 + 0.05 * g) : scaled(0x4A4C52, 0.9 + 0.15 * g);
+    }
+    case 2: {  // pavement slabs
+      const bool joint = std::fmod(tu * 4, 1.0) < 0.06 || std::fmod(tv * 4, 1.0) < 0.06;
+      return scaled(0xB8B4AC, joint ? 0.75 : 0.95 + 0.08 * g);
+    }
+    case 3:  // sand
+      return scaled(0xD8C48C, 0.9 + 0.12 * g);
+    case 4:
+    case 5:
+    case 6:
+    case 7: {  // roof tiles in rows
+      static constexpr uint32_t kRoofs[4] = {0xB0402E, 0x3C5A8C, 0x4C7A40, 0x707478};
+      const bool row = std::fmod(tv * 8, 1.0) < 0.15;
+      return scaled(kRoofs[cell - 4], row ? 0.7 : 0.9 + 0.12 * g);
+    }
+    case 8:
+      return scaled(0xE8DCB8, 0.92 + 0.08 * g);  // cream plaster
+    case 9: {  // brick courses
+      const int course = static_cast<int>(tv * 12);
+      const double off = (course & 1) ? 0.125 : 0.0;
+      const bool mortar = std::fmod(tv * 12, 1.0) < 0.18 || std::fmod(tu * 4 + off, 1.0) < 0.06;
+      return mortar ? scaled(0xC8C0B0, 0.95) : scaled(0xA4553A, 0.88 + 0.15 * g);
+    }
+    case 10: {  // white siding
+      const bool seam = std::fmod(tv * 10, 1.0) < 0.12;
+      return scaled(0xF2F2EE, seam ? 0.82 : 0.96 + 0.04 * g);
+    }
+    case 11: {  // shop wall: teal with a light band at the top
+      return tv < 0.2 ? scaled(0xF0E8D0, 0.95) : scaled(0x3E8C88, 0.9 + 0.1 * g);
+    }
+    case 12: {  // water
+      const double w = 0.5 + 0.5 * std::sin(tu * 25 + std::sin(tv * 9) * 2);
+      return scaled(0x3C78B4, 0.85 + 0.2 * w);
+    }
+    case 13:  // leaves
+      return scaled(0x2E6E2A, 0.75 + 0.4 * g);
+    case 14: {  // wood planks
+      const bool gap = std::fmod(tu * 5, 1.0) < 0.08;
+      return scaled(0x8A5A34, gap ? 0.6 : 0.9 + 0.1 * std::sin(tv * 40 + tu * 7));
+    }
+    default:  // metal
+      return scaled(0x5C6066, 0.9 + 0.1 * tv);
+  }
+}
+
 texgen::Picture drawArt(const json& entry) {
   const std::string art = entry.at("art").get<std::string>();
   const int side = entry.value("side", 64);
@@ -558,6 +791,14 @@ texgen::Picture drawArt(const json& entry) {
         if (pattern == "stripes") k = (y * 8 / side) % 2 ? 0.85 : 1.0;
         if (pattern == "waves") k = 0.85 + 0.15 * std::sin((u + v) * 12.566);
         px = scaled(rgb, k);
+      } else if (art == "townmap") {
+        const int cell = (y * 4 / side) * 4 + x * 4 / side;
+        px = townSurface(cell, std::fmod(u * 4, 1.0), std::fmod(v * 4, 1.0), x, y);
+      } else if (art == "windows") {
+        // A window: a dark frame, a cross of glazing bars and warm panes, lighter above.
+        const bool frame = u < 0.1 || u > 0.9 || v < 0.1 || v > 0.9;
+        const bool bar = std::fabs(u - 0.5) < 0.04 || std::fabs(v - 0.5) < 0.04;
+        px = frame || bar ? argb(255, 70, 56, 44) : scaled(rgb, 1.0 - 0.25 * v);
       } else if (art == "atlas") {
         // A 4 x 4 grid of tiles, one colour each, with a soft edge so tiles read apart.
         const json& colors = entry.at("colors");
@@ -575,7 +816,7 @@ texgen::Picture drawArt(const json& entry) {
 }
 
 bool writeAll(const json& description, const std::string& folder, std::vector<std::string>& written,
-              std::string& error) {
+              std::string& error, const json* animations) {
   try {
     std::filesystem::create_directories(folder);
     auto writeDoc = [&](const Document& doc, const std::string& file) {
@@ -583,7 +824,7 @@ bool writeAll(const json& description, const std::string& folder, std::vector<st
       if (!m3gw::writeDocumentFile(doc, folder + "/" + file, &e)) throw std::runtime_error(file + ": " + e);
       written.push_back(file);
     };
-    for (const json& person : description.at("persons")) writeDoc(personDocument(person), person.at("file"));
+    for (const json& person : description.at("persons")) writeDoc(personDocument(person, animations), person.at("file"));
     for (const json& object : description.at("objects")) writeDoc(objectDocument(object), object.at("file"));
     for (const json& texture : description.at("textures")) {
       const std::string file = texture.at("file").get<std::string>();

@@ -21,8 +21,11 @@ inline constexpr uint32_t kEyesId = 700;
 
 // One gender's description: "meshId", "scale" (width factor), "head", "torso", "legs",
 // "feet", "naked" (torso, legs, feet node ids), "hair" and "accessory" (node ids with a
-// "style" each). Throws std::runtime_error on a malformed description.
-m3gw::Document personDocument(const nlohmann::json& gender);
+// "style" each). With the 3D animation table (content/assets/anim3d.json), its posture
+// animations ("pose_NNN") get their stances on the shared time line: seated, lying,
+// sleeping, bathing and the moves between them. Throws std::runtime_error on a malformed
+// description.
+m3gw::Document personDocument(const nlohmann::json& gender, const nlohmann::json* animations = nullptr);
 
 // An object: "boxes" of {"at", "size", "tile", "look", "parent"} under groups named by
 // "groups" ({"id", "at", "parent"}); "look" is the placeholder appearance's user id.
@@ -32,12 +35,12 @@ m3gw::Document objectDocument(const nlohmann::json& object);
 m3gw::Document textureDocument(const texgen::Picture& picture);
 
 // The picture a texture entry describes ({"art": "skin"|"layer"|"hair"|"eye"|"flat"|
-// "atlas", ...}, side 16..256).
+// "atlas"|"townmap"|"windows", ...}, side 16..256).
 texgen::Picture drawArt(const nlohmann::json& entry);
 
 // Writes every file of the description into folder (models, texture files, PNGs); false
 // with a message on the first failure. The names of the written files go to written.
 bool writeAll(const nlohmann::json& description, const std::string& folder, std::vector<std::string>& written,
-              std::string& error);
+              std::string& error, const nlohmann::json* animations = nullptr);
 
 }  // namespace zibgen

@@ -1,6 +1,8 @@
 // zibgen: the sample bundle's person models, object models and textures.
 //
-//   zibgen DESCRIPTION.json FOLDER     every file of the description into FOLDER
+//   zibgen DESCRIPTION.json FOLDER [ANIM3D.json]
+//                                      every file of the description into FOLDER (with the
+//                                      3D animation table, the persons' posture stances)
 //   zibgen --texture IN.png OUT.m3g    a texture file (one Image2D) from a square PNG
 #include <cstdio>
 #include <cstring>
@@ -16,7 +18,7 @@ namespace {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: zibgen DESCRIPTION.json FOLDER\n"
+               "usage: zibgen DESCRIPTION.json FOLDER [ANIM3D.json]\n"
                "       zibgen --texture IN.png OUT.m3g\n");
   return 2;
 }
@@ -48,7 +50,16 @@ int texture(const char* in, const char* out) {
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--texture") == 0) return texture(argv[2], argv[3]);
-  if (argc != 3 || argv[1][0] == '-') return usage();
+  if ((argc != 3 && argc != 4) || argv[1][0] == '-') return usage();
+  nlohmann::json animations;
+  if (argc == 4) {
+    std::ifstream a(argv[3]);
+    animations = nlohmann::json::parse(a, nullptr, false);
+    if (!a || animations.is_discarded() || !animations.contains("animations")) {
+      std::fprintf(stderr, "zibgen: cannot read %s as a 3D animation table\n", argv[3]);
+      return 1;
+    }
+  }
   std::ifstream in(argv[1]);
   nlohmann::json description = nlohmann::json::parse(in, nullptr, false);
   if (!in || description.is_discarded()) {
@@ -57,7 +68,7 @@ int main(int argc, char** argv) {
   }
   std::vector<std::string> written;
   std::string error;
-  if (!zibgen::writeAll(description, argv[2], written, error)) {
+  if (!zibgen::writeAll(description, argv[2], written, error, argc == 4 ? &animations : nullptr)) {
     std::fprintf(stderr, "zibgen: %s: %s\n", argv[1], error.c_str());
     return 1;
   }

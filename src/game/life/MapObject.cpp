@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "game/assets/Model.h"
 #include "game/assets/TextManager.h"
 #include "game/life/MapObjectZib.h"
 #include "game/life/ZibState.h"
@@ -276,6 +277,13 @@ void MapObject::setOnMap(bool place) {
       world->setTileFlags(tx, ty, w, d, 0xFFFF, bits);
     else
       world->setTileFlags(tx, ty, w, d, ~bits & 0xFFFF, 0);
+  }
+  // Pieces that meet a neighbour show their joining parts on that side.
+  if (place && models[0]) {
+    bool joined[4];
+    world->getJoinedSides(getTileX(), getTileY(), w, d, facing, joined);
+    static constexpr int32_t kJoinNodes[4] = {2001, 2003, 2002, 2004};
+    for (int32_t i = 0; i < 4; ++i) models[0]->setNodeVisible(kJoinNodes[i], joined[i]);
   }
   // A wall lamp without a wall behind it goes out.
   if (place && hasDefFlag(DEF_WALL_MOUNTED) && (kind == 20 || kind == 21) && !hasWallSupport() &&

@@ -198,7 +198,13 @@ class MapObject : public midp::Object {
   }
   int32_t getBodyAnim() const { return bodyAnim; }
   int32_t getBodyAnimElapsed() const { return bodyAnimTime; }
-  void setBodyAnimElapsed(int32_t ms) { bodyAnimTime = ms; }
+  void setBodyAnimElapsed(int32_t ms) {
+    bodyAnimTime = ms;
+    showBodyAnim();
+  }
+  // Poses model 0 at the body animation's clock (its player restarted on the animation
+  // when the model was rebuilt or the animation changed); nothing without a model.
+  void showBodyAnim();
   static int32_t getAnimLength(AppEngine* app, int32_t id);
 
   // ---- models ---------------------------------------------------------------------------

@@ -206,6 +206,7 @@ void MapObject::updateAnimation(int32_t dt) {
   int32_t step = hasStateFlag(STATE_SLOW) ? dt * 3 / 4 : hasStateFlag(STATE_FAST) ? dt * 5 / 4 : dt;
   bodyAnimTime += step;
   if (bodyAnimTime >= bodyAnimLength) bodyAnimTime = bodyAnimLoop ? bodyAnimTime % bodyAnimLength : bodyAnimLength;
+  showBodyAnim();
 }
 
 void MapObject::playBodyAnim(int32_t id, bool loop) {
@@ -213,6 +214,7 @@ void MapObject::playBodyAnim(int32_t id, bool loop) {
   bodyAnimTime = 0;
   bodyAnimLoop = loop;
   bodyAnimLength = getAnimLength(app, id);
+  showBodyAnim();
 }
 
 int32_t MapObject::getAnimLength(AppEngine* a, int32_t id) {

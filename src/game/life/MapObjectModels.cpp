@@ -1,11 +1,14 @@
 // The 3D models of a map object: made when the object is placed, hung into the world's
 // object group, placed and shown every frame while the object is in view, tinted with the
 // light of their room, and let go when the object leaves the map.
+#include "game/assets/AnimPlayer3D.h"
+#include "game/assets/AnimTable3D.h"
 #include "game/assets/Model.h"
 #include "game/assets/ModelManager.h"
 #include "game/life/MapObject.h"
 #include "game/world/Room.h"
 #include "game/world/ZibWorld.h"
+#include "platform/engine/AppEngine.h"
 #include "m3g/Group.h"
 
 MapObject::~MapObject() { releaseModels(); }
@@ -51,6 +54,18 @@ void MapObject::assembleObjectModel() {
   if (midp::Model* m = getOrCreateModel(0)) m->assembleModel(id);
 }
 
+void MapObject::showBodyAnim() {
+  midp::Model* m = models[0].get();
+  midp::AnimPlayer3D* player = m ? m->getBodyAnimPlayer() : nullptr;
+  const midp::AnimTable3D* table = app ? app->get3DData() : nullptr;
+  if (!player || !player->getTarget() || !table || bodyAnim < 0 || bodyAnim >= table->getCount() ||
+      bodyAnimLength <= 0)
+    return;
+  // The clock is the object's own (slowed or hurried by buffs, looped by it); the model is
+  // posed at that point of the animation's stretch of the time line.
+  player->setTime(table->getStartFrame(bodyAnim) * midp::AnimPlayer3D::kKeyframeMs + bodyAnimTime);
+}
+
 void MapObject::updateModelTransforms() {
   const bool shown = inView && !isHidden();
   const float px = static_cast<float>(x + modelOffsetX) / 65536.0f;
@@ -58,8 +73,13 @@ void MapObject::updateModelTransforms() {
   const float pz = static_cast<float>(y + modelOffsetY) / 65536.0f;
   // Persons face their angle; furniture turns its front (+z in the model files) to the
   // side of the footprint its use points lie on.
+  // Doors and windows turn by their wall's axis only: their inner faces (2006, 2009) look
+  // into the tile's own room and the outer ones back along the axis whichever way they
+  // face, as their light is chosen (updateLight).
+  const int32_t facingAngle =
+      (kind == 15 || kind == 32) && facing >= 0 && facing < 4 ? facingToAngle(facing & 1) : getFacingAngle();
   const float angle =
-      static_cast<float>(getFacingAngle()) / 65536.0f + (hasDefFlag(DEF_PERSON) ? 0.0f : getModelFrontTurn());
+      static_cast<float>(facingAngle) / 65536.0f + (hasDefFlag(DEF_PERSON) ? 0.0f : getModelFrontTurn());
   ZibWorld* world = models[1] ? getWorld() : nullptr;
   for (int32_t i = 0; i < MODEL_SLOTS; ++i) {
     midp::Group* root = models[i] ? models[i]->getGroup() : nullptr;

@@ -284,9 +284,10 @@ class ZibWorld {
   bool hasWallAlong(int32_t tileX, int32_t tileY, int32_t w, int32_t d, int32_t facing) const;
   bool hasWallOnSide(int32_t tileX, int32_t tileY, int32_t w, int32_t d, int32_t side) const;
   void getWallSides(int32_t tileX, int32_t tileY, int32_t w, int32_t d, int32_t facing, bool* out4) const;
-  void getJoinedSides(int32_t tileX, int32_t tileY, int32_t w, int32_t d, int32_t facing, bool* out4) const {
-    getWallSides(tileX, tileY, w, d, facing, out4);
-  }
+  // For i = 0..3, whether the footprint (far corner tileX, tileY) meets another object in
+  // direction (facing + i) mod 4: a blocked tile right beyond that side with no wall
+  // between (sides as hasWallOnSide: 0 -x, 1 -y, 2 +x, 3 +y).
+  void getJoinedSides(int32_t tileX, int32_t tileY, int32_t w, int32_t d, int32_t facing, bool* out4) const;
   static int32_t firstFacingOf(int32_t mask);
   bool isSurfaceItemAt(int32_t tileX, int32_t tileY) const;
   // The surface-item test under its older name (flag 0x100000).

@@ -273,6 +273,24 @@ void ZibWorld::getWallSides(int32_t x, int32_t y, int32_t w, int32_t d, int32_t 
   for (int32_t k = 0; k < 4; ++k) out4[k] = hasWallOnSide(x, y, w, d, (facing + k) & 3);
 }
 
+void ZibWorld::getJoinedSides(int32_t x, int32_t y, int32_t w, int32_t d, int32_t facing, bool* out4) const {
+  auto blocked = [&](int32_t tx, int32_t ty) { return (getTileAttributes(tx, ty) & TILE_BLOCKED) != 0; };
+  for (int32_t k = 0; k < 4; ++k) {
+    const int32_t side = (facing + k) & 3;
+    bool joined = false;
+    if (!hasWallOnSide(x, y, w, d, side)) {
+      if (side == 0 || side == 2) {
+        const int32_t bx = side == 0 ? x - w : x + 1;
+        for (int32_t ty = y - d + 1; ty <= y && !joined; ++ty) joined = blocked(bx, ty);
+      } else {
+        const int32_t by = side == 1 ? y - d : y + 1;
+        for (int32_t tx = x - w + 1; tx <= x && !joined; ++tx) joined = blocked(tx, by);
+      }
+    }
+    out4[k] = joined;
+  }
+}
+
 int32_t ZibWorld::firstFacingOf(int32_t mask) {
   for (int32_t f = 0; f < 4; ++f)
     if (mask & (1 << f)) return f;

@@ -3,13 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
+#include <vector>
 
 #include "LifeTestSupport.h"
 #include "game/assets/Model.h"
 #include "game/assets/ModelManager.h"
 #include "host/foundation/Directories.h"
+#include "game/assets/AnimTable3D.h"
 #include "m3g/Group.h"
 #include "m3g/SkinnedMesh.h"
+#include "m3g/Transform.h"
+#include "runtime/VectorSE.h"
 
 using namespace lifetest;
 
@@ -189,6 +195,127 @@ TEST_F(HomeObjectsTest, FurnitureAndPersonsCarryModelsPlacedWhereTheyStand) {
   EXPECT_EQ(sofa->getModel(), nullptr);
   EXPECT_EQ(held->getParent(), nullptr);
   game->updateMapObjects(16);
+}
+
+// A point given in a node's own frame, in map units of the scene the model hangs in.
+std::array<float, 3> scenePoint(midp::Node* node, midp::Node* scene, float x, float y, float z) {
+  midp::ReferenceCountedPointer<midp::Transform> t(new midp::Transform());
+  EXPECT_TRUE(node->getTransformTo(scene, t.get()));
+  float v[4] = {x, y, z, 1};
+  t->transformRaw(v, 4);
+  return {v[0] / v[3], v[1] / v[3], v[2] / v[3]};
+}
+
+// The person models' posture animations pose the skeleton the scene draws: the hips come
+// down onto a seat, into a bath or over a bed (lying, the body pitched a quarter turn),
+// the legs swing while walking and come forward when seated; a transition runs between
+// its two stances.
+TEST_F(HomeObjectsTest, PostureAnimationsPoseThePersonsSkeleton) {
+  std::ifstream in(ZIBS_ANIM3D_FILE, std::ios::binary);
+  ASSERT_TRUE(in) << ZIBS_ANIM3D_FILE;
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  midp::ReferenceCountedPointer<midp::DataInputStream> stream(streamOver(bytes));
+  ASSERT_TRUE(app.get3DData()->read(stream.get()));
+
+  midp::Model* body = player->getModel();
+  ASSERT_NE(body, nullptr);
+  auto* mesh = midp::SkinnedMesh::cast(body->getGroup()->getChild(0));
+  ASSERT_NE(mesh, nullptr);
+  midp::Node* hips = midp::Node::cast(mesh->getSkeleton()->find(800));
+  midp::Node* leg = midp::Node::cast(mesh->getSkeleton()->find(806));
+  ASSERT_TRUE(hips && leg);
+  // The angle (degrees) a bone is turned by, and the height of the hips.
+  auto turn = [](midp::Node* n) {
+    midp::array<float> q(4);
+    n->getOrientationQuat(q);
+    return 2.0f * std::acos(std::min(1.0f, std::fabs(q[3]))) * 180.0f / 3.14159265f;
+  };
+  auto hipsHeight = [&] {
+    float t[3] = {};
+    hips->getTranslationRaw(t);
+    return t[1];
+  };
+  struct Case {
+    int32_t index, ms;  // posture animation and time into it
+    float hipsLow, hipsHigh, hipsTurn, legLow, legHigh;
+  };
+  const Case cases[] = {
+      {1, 400, 27.5f, 28.5f, 0, 0, 2},      // standing
+      {0, 250, 27.5f, 28.5f, 0, 15, 30},    // walking: a step a quarter into the cycle
+      {31, 400, 15.5f, 16.5f, 0, 85, 95},   // seated
+      {30, 600, 18, 26, 0, 30, 70},         // sitting down, halfway
+      {70, 400, 7.5f, 8.5f, 0, 85, 95},     // in the bath
+      {22, 400, 21.5f, 22.5f, 90, 0, 2},    // lying on a bed
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    player->playPostureAnim(104);  // each case starts its animation afresh
+    player->playPostureAnim(c.index);
+    ASSERT_TRUE(player->isBodyAnimPlaying()) << "no 3D animation for the index";
+    player->updateAnimation(c.ms);
+    EXPECT_GE(hipsHeight(), c.hipsLow);
+    EXPECT_LE(hipsHeight(), c.hipsHigh);
+    EXPECT_NEAR(turn(hips), c.hipsTurn, 2.0f);
+    EXPECT_GE(turn(leg), c.legLow);
+    EXPECT_LE(turn(leg), c.legHigh);
+  }
+}
+
+// A door or window shows its inner faces (2006) to the room of its own tile and its outer
+// faces (2007) to the tile behind it along its axis, as its light is chosen, at every
+// facing; before, facings 2 and 3 showed them the other way round.
+TEST_F(HomeObjectsTest, DoorFacesLookIntoTheRoomsTheirLightComesFrom) {
+  constexpr int32_t kDoorCheap = 70, kTx = 12, kTy = 12;
+  for (int32_t f = 0; f < 4; ++f) {
+    SCOPED_TRACE(f);
+    MapObject* door = game->createMapObjectOnTile(kDoorCheap, kTx, 0, kTy + 3 * f, f, -1);
+    ASSERT_NE(door, nullptr);
+    ASSERT_NE(door->getModel(), nullptr);
+    door->setInView(true);
+    door->updateModelTransforms();
+    midp::Node* scene = door->getModel()->getGroup()->getParent();
+    midp::Node* inner = door->getModel()->getNode(2006);
+    midp::Node* outer = door->getModel()->getNode(2007);
+    ASSERT_TRUE(scene && inner && outer);
+    // The panels lie a unit either side of the door's plane (x 0 .. 1.5 inside, -1.5 .. 0 out).
+    const auto in = scenePoint(inner, scene, 0.75f, 20, 0), out = scenePoint(outer, scene, -0.75f, 20, 0);
+    auto tile = [](float v) { return static_cast<int32_t>(std::floor(v / 32.0f)); };
+    const int32_t ty = kTy + 3 * f;
+    EXPECT_EQ(tile(in[0]), kTx);
+    EXPECT_EQ(tile(in[2]), ty);
+    EXPECT_EQ(tile(out[0]), (f & 1) == 0 ? kTx - 1 : kTx);
+    EXPECT_EQ(tile(out[2]), (f & 1) == 0 ? ty : ty - 1);
+  }
+}
+
+// Pieces placed against another object show their joining part on that side: nodes 2001,
+// 2003, 2002 and 2004 for the sides facing + 0, 1, 2, 3; a wall between does not join.
+TEST_F(HomeObjectsTest, PiecesShowTheirJoinsTowardsNeighbours) {
+  constexpr int32_t kBenchtop = 47, kTx = 20, kTy = -28;
+  struct Case {
+    int32_t facing, dx, dy;  // the neighbour's tile from the piece's
+    int32_t shown;           // the one join node shown
+  };
+  const Case cases[] = {{0, -1, 0, 2001}, {0, 1, 0, 2002}, {0, 0, -1, 2003}, {1, -1, 0, 2004}, {2, -1, 0, 2002},
+                        {3, 0, 1, 2001}};
+  int32_t row = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(row);
+    const int32_t tx = kTx, ty = kTy + 4 * row++;
+    ASSERT_NE(game->createMapObjectOnTile(kBenchtop, tx + c.dx, 0, ty + c.dy, 0, -1), nullptr);
+    midp::ReferenceCountedPointer<MapObject> piece(new MapObject(&app));
+    piece->init(kBenchtop, ZibWorld::tileCenterX(tx), 0, ZibWorld::tileCenterY(ty), c.facing, -1);
+    midp::ReferenceCountedPointer<midp::Group> parts(new midp::Group());
+    for (int32_t id : {2001, 2002, 2003, 2004}) {
+      midp::ReferenceCountedPointer<midp::Group> part(new midp::Group());
+      part->setUserID(id);
+      parts->addChild(part.get());
+    }
+    piece->attachNode(parts.get());
+    game->addMapObject(piece.get());
+    for (int32_t id : {2001, 2002, 2003, 2004})
+      EXPECT_EQ(piece->getModel()->getNode(id)->isRenderingEnabled(), id == c.shown) << id;
+  }
 }
 
 }  // namespace

@@ -32,8 +32,21 @@ using screenrun::runScript;
 // The HUD sprites' colours (content/ui/atlas.json).
 constexpr uint32_t kMenuBlue = 0x3577D4, kInfoGreen = 0x2FA66A, kMoneyGreen = 0x2F8F4A,
                    kTickerGold = 0xF2C230, kTickerStrip = 0xF8F3E3, kDialogCream = 0xF8F3E3;
-// The town map as the sample town draws it today (its ground is not textured yet).
-constexpr uint32_t kTownGround = 0xB0D0F6;
+// The town map's grass (green) and asphalt (dark grey) of the town atlas
+// (texture_townmap.m3g), by their hues: the fog lightens them with the distance.
+bool isTownGround(uint32_t rgba) {
+  const int r = rgba >> 24, g = rgba >> 16 & 0xFF, b = rgba >> 8 & 0xFF;
+  const bool grass = g > r + 20 && g > b + 30;
+  const bool asphalt = std::abs(r - g) < 14 && std::abs(g - b) < 20 && r < 150;
+  return grass || asphalt;
+}
+template <class Picture>
+int townGround(const Picture& picture, int x0, int y0, int x1, int y1) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) n += isTownGround(picture.pixel(x, y));
+  return n;
+}
 
 // The player has a job whose shift starts within half an hour.
 void beforeShift(AppEngine&, ZibState& state) {
@@ -75,9 +88,10 @@ TEST(PlayRun, ThePersonPanelsTownButtonLeadsToTheTownMap) {
     EXPECT_TRUE(has(run.log, "SceneGame: loaded town map")) << run.log;
     ASSERT_EQ(run.picture.width, 568);
     ASSERT_EQ(run.picture.height, 320);
-    // Left of the hint's box and above it: the town, not the house's floors and walls.
-    EXPECT_GT(countNear(run.picture, 0, 100, 130, 240, kTownGround, 30), 12000);
-    EXPECT_GT(countNear(run.picture, 150, 0, 460, 80, kTownGround, 30), 15000);
+    // Left of the hint's box and above it: the town's grass and roads, not the house's
+    // floors and walls.
+    EXPECT_GT(townGround(run.picture, 0, 100, 130, 240), 9000);
+    EXPECT_GT(townGround(run.picture, 150, 0, 460, 80), 12000);
   }
 }
 
@@ -97,7 +111,7 @@ TEST(PlayRun, TheWorkButtonTakesThePlayerThroughTheShiftToThePayDialog) {
     // The dialog's box in the middle, the town around it, and no bar left at the top or
     // the bottom.
     EXPECT_GT(countNear(run.picture, 150, 95, 430, 225, kDialogCream, 20), 25000);
-    EXPECT_GT(countNear(run.picture, 0, 100, 130, 240, kTownGround, 30), 12000);
+    EXPECT_GT(townGround(run.picture, 0, 100, 130, 240), 9000);
     EXPECT_EQ(countNear(run.picture, 0, 0, 568, 8, 0x000000, 10), 0);
     EXPECT_EQ(countNear(run.picture, 0, 312, 568, 320, 0x000000, 10), 0);
   }

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <string>
 
@@ -138,6 +139,81 @@ TEST_F(HousePicture, TheHomeIsDrawnAlikeOnBothVersionsByDayByNightAndCutAway) {
     // Coplanar wall caps and bands meet along the wall tops, where the two versions'
     // depth tests settle a few pixels differently: up to 1% of the picture.
     EXPECT_LE(bad, kFbW * kFbH / 100) << s.name << ": ES 1.1 and ES 2.0 disagree in " << bad << " pixels";
+    picture::expectGolden(es2, ZIBS_RENDER_GOLDEN_DIR, std::string(s.name) + "-es2", kMatch);
+    picture::expectGolden(es1, ZIBS_RENDER_GOLDEN_DIR, std::string(s.name) + "-es1", kMatch);
+  }
+}
+
+// The town map from the sample bundle's scene file with the town textures, by day and by
+// night (the street lamps' glow is the night part), on both versions. The buildings stay
+// in the town model here (no scene takes them over as map objects), where they stand.
+TEST_F(HousePicture, TheTownIsDrawnWithItsTexturesByDayAndByNight) {
+  // The atlas's grass and asphalt, the cream plaster and red roof of the player's home, the
+  // lamps' warm glow (added to the night picture).
+  constexpr uint32_t kGrass = 0x5E9A3C, kAsphalt = 0x4A4C52, kRoofRed = 0xB0402E;
+  struct TownShot {
+    const char* name;
+    int minute;
+  };
+  for (const TownShot& s : {TownShot{"town-day", 600}, TownShot{"town-night", 1300}}) {
+    FrameImage pictures[2];
+    for (int version : {2, 1}) {
+      Target target(version);
+      ASSERT_TRUE(target.ok());
+      models = std::make_unique<midp::ModelManager>();
+      models->setGameSources(nullptr, &world);
+      models->createAppearances(0);
+      models->loadWorldTextures(midp::ModelManager::SET_TOWN_MAP);
+      services.setModelManager(models.get());
+      services.minute = s.minute;
+      world.setViewport(0, 0, kFbH, kFbW);
+      ASSERT_TRUE(world.prepareWorldMacro(false, 0));
+      world.setCameraTargetX(256);
+      world.setCameraTargetY(0);
+      world.setCameraTargetZ(-40);
+      world.setCameraPitch(45);
+      world.setCameraDistance(520);
+      world.setCameraYaw(20);
+      world.updateCameraTransform();
+      world.update(100);
+      world.cullAndRender(target.graphics.get());
+      EXPECT_EQ(target.device->getError(), GLenum(GL_NO_ERROR)) << s.name << " on ES " << version;
+      pictures[version - 1] = target.present();
+      world.unload();
+      models.reset();
+    }
+    const FrameImage& es1 = pictures[0];
+    const FrameImage& es2 = pictures[1];
+    ASSERT_EQ(es2.width, kFbW) << s.name;
+    ASSERT_EQ(es1.width, kFbW) << s.name;
+    picture::writeBeside(es2, std::string(s.name) + "-gles2.png");
+    picture::writeBeside(es1, std::string(s.name) + "-gles1.png");
+    FrameImage diff;
+    const int bad = picture::disagreements(es1, es2, &diff, kMatch);
+    if (bad) picture::writeBeside(diff, std::string(s.name) + "-es1-es2-diff.png");
+    EXPECT_LE(bad, kFbW * kFbH / 100) << s.name << ": ES 1.1 and ES 2.0 disagree in " << bad << " pixels";
+    for (const FrameImage* p : {&es1, &es2}) {
+      int grass = 0, asphalt = 0, roof = 0;
+      for (int y = 0; y < p->height; ++y)
+        for (int x = 0; x < p->width; ++x) {
+          const uint32_t c = p->pixel(x, y);
+          // By night the light is 0x4F4F7F: every surface a third as bright, bluer.
+          auto near = [&](uint32_t rgb) {
+            const uint32_t want = s.minute == 600 ? rgb
+                                                  : (((rgb >> 16 & 0xFF) * 0x4F / 255) << 16) |
+                                                        (((rgb >> 8 & 0xFF) * 0x4F / 255) << 8) |
+                                                        ((rgb & 0xFF) * 0x7F / 255);
+            return picture::closeColour(c, want << 8 | 0xFF, s.minute == 600 ? 36 : 16);
+          };
+          grass += near(kGrass);
+          asphalt += near(kAsphalt);
+          roof += near(kRoofRed);
+        }
+      std::cerr << s.name << ": grass " << grass << ", asphalt " << asphalt << ", roof " << roof << "\n";
+      EXPECT_GT(grass, kFbW * kFbH / 5) << s.name;
+      EXPECT_GT(asphalt, 400) << s.name;
+      EXPECT_GT(roof, 200) << s.name;
+    }
     picture::expectGolden(es2, ZIBS_RENDER_GOLDEN_DIR, std::string(s.name) + "-es2", kMatch);
     picture::expectGolden(es1, ZIBS_RENDER_GOLDEN_DIR, std::string(s.name) + "-es1", kMatch);
   }
