@@ -18,6 +18,7 @@
 #include "KORVAUI/KORVA_UniversalUtilities.h"
 #include "KORVAUI/RegistrationController.h"
 #include "host/foundation/Clock.h"
+#include "host/foundation/DateFormat.h"
 #include "host/foundation/Log.h"
 #include "host/device/Device.h"
 #include "host/uikit/Application.h"

@@ -16,6 +16,7 @@
 #include "KORVAUI/KORVA_StringManager.h"
 #include "KORVAUI/RegistrationController.h"
 #include "host/foundation/Clock.h"
+#include "host/foundation/DateFormat.h"
 
 using host::uikit::Rect;
 

@@ -350,6 +350,7 @@ int writeOverlayImages(const std::string& outDir) {
   std::vector<OverlayPicture> pictures = OverlayPictures();
   for (auto& picture : RootOverlayPictures()) pictures.push_back(std::move(picture));
   for (auto& picture : SettingsOverlayPictures()) pictures.push_back(std::move(picture));
+  for (auto& picture : PopupPictures()) pictures.push_back({picture.name, picture.size, picture.size, picture.draw});
   for (const auto& picture : pictures) {
     auto canvas = Canvas::create(picture.width, picture.height, 1);
     if (!canvas) {
@@ -373,7 +374,7 @@ int writeOverlayImages(const std::string& outDir) {
       return 1;
     }
   }
-  return writePopupImages(outDir);
+  return 0;
 }
 
 }  // namespace storec

@@ -1,10 +1,16 @@
 #pragma once
 // The overlay pop-ups' bundle pictures: the error pop-up's sign and the loading pop-up's
-// blue and grey dots.
-#include <string>
+// blue and grey dots. The overlay's image writer draws and writes them with its own.
+#include <functional>
+#include <vector>
+
+#include "host/graphics2d/Canvas.h"
 
 namespace storec {
-// Writes them into OUT_DIR (the bundle's res folder), each through a temporary file and a
-// rename; 0, or 1 with a message.
-int writePopupImages(const std::string& outDir);
+struct PopupPicture {
+  const char* name;
+  int size;  // square
+  std::function<void(host::cg::Canvas&)> draw;
+};
+std::vector<PopupPicture> PopupPictures();
 }  // namespace storec
