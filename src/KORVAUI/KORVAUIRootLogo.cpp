@@ -14,6 +14,7 @@
 #include "KORVAUI/KORVA_StringManager.h"
 #include "KORVAUI/KORVA_UniversalUtilities.h"
 #include "host/foundation/Clock.h"
+#include "host/foundation/DateFormat.h"
 #include "host/foundation/Log.h"
 #include "host/graphics2d/Image.h"
 #include "host/uikit/Application.h"

@@ -19,6 +19,7 @@
 #include "KORVAUI/KORVA_UniversalUtilities.h"
 #include "KORVAUI/RegistrationController.h"
 #include "host/foundation/Clock.h"
+#include "host/foundation/DateFormat.h"
 #include "host/uikit/Application.h"
 
 using host::uikit::Rect;

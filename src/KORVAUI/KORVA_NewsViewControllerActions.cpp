@@ -7,6 +7,7 @@
 #include "App/CoreEvents.h"
 #include "App/HandleLaunchURL.h"
 #include "App/LogServer.h"
+#include "App/ServiceFunctions.h"
 #include "App/ServiceRecords.h"
 #include "App/SocialLocalFunctions.h"
 #include "App/SocialServiceWrappers.h"

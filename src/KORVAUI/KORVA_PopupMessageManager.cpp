@@ -15,6 +15,7 @@
 #include "KORVAUI/KORVA_StringManager.h"
 #include "KORVAUI/RegistrationController.h"
 #include "host/foundation/Clock.h"
+#include "host/foundation/DateFormat.h"
 #include "host/graphics2d/Png.h"
 
 using host::uikit::Rect;

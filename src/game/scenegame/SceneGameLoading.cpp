@@ -8,6 +8,7 @@
 // main thread when it finishes the loading, so the sound pools never see the loader.
 #include <memory>
 
+#include "bridges/MediaPicker.h"
 #include "bridges/SpywareEventTracker.h"
 #include "game/assets/BGMusic.h"
 #include "game/assets/ModelManager.h"
@@ -17,6 +18,7 @@
 #include "game/life/ZibState.h"
 #include "game/scenegame/SceneGame.h"
 #include "game/ui/InfoPanel.h"
+#include "game/ui/MenuPanel.h"
 #include "game/world/ZibWorld.h"
 #include "host/foundation/Log.h"
 #include "platform/engine/AppEngine.h"
