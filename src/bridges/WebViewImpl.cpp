@@ -3,11 +3,8 @@
 #include "bridges/WebView.h"
 #include "host/foundation/Log.h"
 #include "host/uikit/Application.h"
+#include "platform/RuntimeIPhone.h"
 #include "runtime/String.h"
-
-// The screen's sides in points, kept by the application delegate at start-up.
-extern int32_t ScreenLongSide;
-extern int32_t ScreenShortSide;
 
 bool WebViewImpl::showURL() {
   host::uikit::Application* app = host::uikit::Application::shared();

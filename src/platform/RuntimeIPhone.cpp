@@ -10,6 +10,9 @@
 #include "runtime/SharedText.h"
 #include "runtime/String.h"
 
+int32_t ScreenLongSide = 480;
+int32_t ScreenShortSide = 320;
+
 namespace midp {
 
 RuntimeIPhone* RuntimeIPhone::getInstance() {

@@ -7,6 +7,11 @@
 
 #include "runtime/Runtime.h"
 
+// Longer and shorter side of the screen in points: 480 and 320 until the application
+// delegate's start-up sets them from the screen.
+extern int32_t ScreenLongSide;
+extern int32_t ScreenShortSide;
+
 namespace midp {
 
 class EAGLView;

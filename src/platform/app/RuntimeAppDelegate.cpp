@@ -27,8 +27,6 @@
 
 using host::uikit::Application;
 
-int32_t ScreenLongSide = 480;
-int32_t ScreenShortSide = 320;
 bool InterfaceOrientationLocked = false;
 
 namespace {

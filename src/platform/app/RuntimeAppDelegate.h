@@ -11,6 +11,7 @@
 #include "host/uikit/AlertView.h"
 #include "host/uikit/Application.h"
 #include "host/uikit/View.h"
+#include "platform/RuntimeIPhone.h"  // the screen's sides, written during start-up
 #include "runtime/TimerTask.h"
 
 class EAGLView;
@@ -20,9 +21,6 @@ class Runtime;
 class Timer;
 }  // namespace midp
 
-// Longer and shorter side of the screen in points, written during start-up.
-extern int32_t ScreenLongSide;
-extern int32_t ScreenShortSide;
 // While set, the root view controller offers no orientation.
 extern bool InterfaceOrientationLocked;
 void LockInterfaceOrientation();
