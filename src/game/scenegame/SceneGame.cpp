@@ -1,9 +1,11 @@
 #include "game/scenegame/SceneGame.h"
 
+#include "bridges/MediaPicker.h"
 #include "game/life/LifeRules.h"
 #include "game/life/MapObjectZib.h"
 #include "game/life/ZibState.h"
 #include "game/ui/InfoPanel.h"
+#include "game/ui/MenuPanel.h"
 #include "game/ui/UiRenderer.h"
 #include "host/foundation/Log.h"
 #include "platform/engine/AppEngine.h"
