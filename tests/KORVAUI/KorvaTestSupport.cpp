@@ -9,12 +9,22 @@
 
 namespace korvatest {
 
-host::DeviceConfig phoneConfig(double width, double height) {
+namespace {
+host::DeviceConfig screenConfig(host::DeviceIdiom idiom, double width, double height) {
   host::DeviceConfig config = host::deviceConfig();
-  config.idiom = host::DeviceIdiom::Phone;
+  config.idiom = idiom;
   config.screenWidth = width;
   config.screenHeight = height;
   return config;
+}
+}  // namespace
+
+host::DeviceConfig phoneConfig(double width, double height) {
+  return screenConfig(host::DeviceIdiom::Phone, width, height);
+}
+
+host::DeviceConfig tabletConfig(double width, double height) {
+  return screenConfig(host::DeviceIdiom::Tablet, width, height);
 }
 
 void DataLayerTest::SetUp() {

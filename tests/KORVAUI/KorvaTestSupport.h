@@ -14,6 +14,8 @@ namespace korvatest {
 
 // The device settings of a phone with a screen of that size in points.
 host::DeviceConfig phoneConfig(double width = 320, double height = 480);
+// The same for a tablet.
+host::DeviceConfig tabletConfig(double width = 768, double height = 1024);
 
 class DataLayerTest : public onlinetest::OnlineCoreTest {
  protected:

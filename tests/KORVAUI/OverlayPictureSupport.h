@@ -17,10 +17,13 @@ namespace overlaypicture {
 
 // Brings a layer to the state drawn (a keyboard slid up, say) before the picture is taken.
 using Settle = std::function<void(host::uikit::ScreenLayer&)>;
+// Draws with GL what lies under the views (a game's frame) on a w x h framebuffer.
+using Background = std::function<void(const host::gl::Api&, int w, int h)>;
 
-// The root composited over white on that GL version; empty when no context can be made.
+// The root composited over white, or over the background drawn, on that GL version; empty
+// when no context can be made.
 inline host::gl::FrameImage onGL(int version, const std::shared_ptr<host::uikit::View>& root,
-                                 const Settle& settle = {}) {
+                                 const Settle& settle = {}, const Background& background = {}) {
   const host::uikit::Rect f = root->frame();
   const int w = int(f.width), h = int(f.height);
   auto context = host::gl::Context::create(version);
@@ -32,6 +35,7 @@ inline host::gl::FrameImage onGL(int version, const std::shared_ptr<host::uikit:
   gl.glViewport(0, 0, w, h);
   gl.glClearColor(1, 1, 1, 1);
   gl.glClear(GL_COLOR_BUFFER_BIT);
+  if (background) background(gl, w, h);
   host::uikit::ScreenLayer layer({0, 0, f.width, f.height}, w, h);
   layer.setRoot(root);
   if (settle) settle(layer);
@@ -46,11 +50,11 @@ inline host::gl::FrameImage onGL(int version, const std::shared_ptr<host::uikit:
 // test's folder, and each version's picture must match the golden. Answers the 2.0 one.
 inline host::gl::FrameImage drawAndCompare(const std::string& name,
                                            const std::shared_ptr<host::uikit::View>& root,
-                                           const Settle& settle = {}) {
+                                           const Settle& settle = {}, const Background& background = {}) {
   host::gl::FrameImage second;
   for (int version : {1, 2}) {
     SCOPED_TRACE(name + " on GL ES " + std::to_string(version));
-    host::gl::FrameImage picture = onGL(version, root, settle);
+    host::gl::FrameImage picture = onGL(version, root, settle, background);
     EXPECT_FALSE(picture.empty());
     if (picture.empty()) continue;
     EXPECT_TRUE(screentest::matchesGolden(name, picture));

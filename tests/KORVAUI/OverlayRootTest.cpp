@@ -521,11 +521,7 @@ TEST_F(OverlayRoot, TheAccountScreensOpenOnceAndHandOverToTheScreens) {
   root.reset();
 
   // On a tablet the account screens are 320 x 367 and the column background 425 high.
-  host::DeviceConfig config = host::deviceConfig();
-  config.idiom = host::DeviceIdiom::Tablet;
-  config.screenWidth = 768;
-  config.screenHeight = 1024;
-  host::ScopedDeviceConfig device(config);
+  host::ScopedDeviceConfig device(korvatest::tabletConfig());
   uu::resetForTesting();
   SetHalvexUIDisabled(false, 3e12);
   KORVAUIMainViewController& tablet = make(2);
@@ -1016,18 +1012,9 @@ TEST_F(OverlayRoot, MailAndMessageComposersOverTheOverlay) {
 
 // ---- Pictures -----------------------------------------------------------------------
 
-// The game window as a screenshot shows it: a game frame drawn by GL (sky over grass) and
-// the window's views composited over it, on that GL version.
-host::gl::FrameImage overGameFrame(int version, const std::shared_ptr<host::uikit::View>& window) {
-  const Rect f = window->frame();
-  const int w = int(f.width), h = int(f.height);
-  auto context = host::gl::Context::create(version);
-  if (!context || !context->makeCurrent()) return {};
-  context->setLayer({w, h, host::gl::ColorFormat::RGBA8});
-  if (!context->makeLayerFramebuffer(false)) return {};
-  context->frameSink().setCapture(true);
-  const host::gl::Api& gl = host::gl::api();
-  gl.glViewport(0, 0, w, h);
+// The game window as a screenshot shows it: the window's views over a game frame drawn by
+// GL (sky over grass), on both GL versions against the golden.
+void skyOverGrass(const host::gl::Api& gl, int w, int h) {
   gl.glClearColor(0.35f, 0.62f, 0.88f, 1);
   gl.glClear(GL_COLOR_BUFFER_BIT);
   gl.glEnable(GL_SCISSOR_TEST);
@@ -1035,29 +1022,10 @@ host::gl::FrameImage overGameFrame(int version, const std::shared_ptr<host::uiki
   gl.glClearColor(0.30f, 0.62f, 0.25f, 1);
   gl.glClear(GL_COLOR_BUFFER_BIT);
   gl.glDisable(GL_SCISSOR_TEST);
-  host::uikit::ScreenLayer layer({0, 0, f.width, f.height}, w, h);
-  layer.setRoot(window);
-  layer.attach(*context);
-  if (!context->presentRenderbuffer()) return {};
-  host::gl::FrameImage picture = context->frameSink().lastFrame();
-  host::gl::Context::clearCurrent();
-  return picture;
 }
 
 host::gl::FrameImage gameFrameAndCompare(const std::string& name, const std::shared_ptr<host::uikit::View>& window) {
-  host::gl::FrameImage second;
-  for (int version : {1, 2}) {
-    SCOPED_TRACE(name + " on GL ES " + std::to_string(version));
-    host::gl::FrameImage picture = overGameFrame(version, window);
-    EXPECT_FALSE(picture.empty());
-    if (picture.empty()) continue;
-    EXPECT_TRUE(screentest::matchesGolden(name, picture));
-    if (version == 2) {
-      EXPECT_TRUE(host::gl::writePng(picture, std::string(ZIBS_KORVA_OUTPUT) + "/" + name + ".png"));
-      second = std::move(picture);
-    }
-  }
-  return second;
+  return overlaypicture::drawAndCompare(name, window, {}, skyOverGrass);
 }
 
 uint32_t pixelAt(const host::gl::FrameImage& p, int x, int y) {
@@ -1095,11 +1063,7 @@ TEST_F(OverlayRoot, TheRootInEachLayoutMode) {
     root.reset();
   }
   {
-    host::DeviceConfig config = host::deviceConfig();
-    config.idiom = host::DeviceIdiom::Tablet;
-    config.screenWidth = 768;
-    config.screenHeight = 1024;
-    host::ScopedDeviceConfig tablet(config);
+    host::ScopedDeviceConfig tablet(korvatest::tabletConfig());
     uu::resetForTesting();
     KORVAUIMainViewController& r = make(2);
     makeGame(768, 1024);
