@@ -41,6 +41,20 @@ constexpr int kFbW = 160, kFbH = 240;
 // this tolerance (and two pixels of slack at wall edges), while a missing wall or a wrong pattern (cells differ by far more) does not.
 constexpr picture::Match kMatch{28, 2};
 
+// Both versions' pictures written beside the test, and the two in agreement: coplanar wall
+// caps and bands meet along the wall tops, where the two versions' depth tests settle a few
+// pixels differently, up to 1% of the picture.
+void expectVersionsAgree(const FrameImage& es1, const FrameImage& es2, const std::string& name) {
+  ASSERT_EQ(es2.width, kFbW) << name;
+  ASSERT_EQ(es1.width, kFbW) << name;
+  picture::writeBeside(es2, name + "-gles2.png");
+  picture::writeBeside(es1, name + "-gles1.png");
+  FrameImage diff;
+  const int bad = picture::disagreements(es1, es2, &diff, kMatch);
+  if (bad) picture::writeBeside(diff, name + "-es1-es2-diff.png");
+  EXPECT_LE(bad, kFbW * kFbH / 100) << name << ": ES 1.1 and ES 2.0 disagree in " << bad << " pixels";
+}
+
 // The off-screen target of the scene harness, at this test's size.
 struct Target : m3g_scene::HeadlessTarget {
   explicit Target(int version) : HeadlessTarget(version, kFbW, kFbH) {}
@@ -129,16 +143,7 @@ TEST_F(HousePicture, TheHomeIsDrawnAlikeOnBothVersionsByDayByNightAndCutAway) {
   for (const Shot& s : shots) {
     const FrameImage es2 = draw(2, s);
     const FrameImage es1 = draw(1, s);
-    ASSERT_EQ(es2.width, kFbW) << s.name;
-    ASSERT_EQ(es1.width, kFbW) << s.name;
-    picture::writeBeside(es2, std::string(s.name) + "-gles2.png");
-    picture::writeBeside(es1, std::string(s.name) + "-gles1.png");
-    FrameImage diff;
-    const int bad = picture::disagreements(es1, es2, &diff, kMatch);
-    if (bad) picture::writeBeside(diff, std::string(s.name) + "-es1-es2-diff.png");
-    // Coplanar wall caps and bands meet along the wall tops, where the two versions'
-    // depth tests settle a few pixels differently: up to 1% of the picture.
-    EXPECT_LE(bad, kFbW * kFbH / 100) << s.name << ": ES 1.1 and ES 2.0 disagree in " << bad << " pixels";
+    ASSERT_NO_FATAL_FAILURE(expectVersionsAgree(es1, es2, s.name));
     picture::expectGolden(es2, ZIBS_RENDER_GOLDEN_DIR, std::string(s.name) + "-es2", kMatch);
     picture::expectGolden(es1, ZIBS_RENDER_GOLDEN_DIR, std::string(s.name) + "-es1", kMatch);
   }
@@ -184,14 +189,7 @@ TEST_F(HousePicture, TheTownIsDrawnWithItsTexturesByDayAndByNight) {
     }
     const FrameImage& es1 = pictures[0];
     const FrameImage& es2 = pictures[1];
-    ASSERT_EQ(es2.width, kFbW) << s.name;
-    ASSERT_EQ(es1.width, kFbW) << s.name;
-    picture::writeBeside(es2, std::string(s.name) + "-gles2.png");
-    picture::writeBeside(es1, std::string(s.name) + "-gles1.png");
-    FrameImage diff;
-    const int bad = picture::disagreements(es1, es2, &diff, kMatch);
-    if (bad) picture::writeBeside(diff, std::string(s.name) + "-es1-es2-diff.png");
-    EXPECT_LE(bad, kFbW * kFbH / 100) << s.name << ": ES 1.1 and ES 2.0 disagree in " << bad << " pixels";
+    ASSERT_NO_FATAL_FAILURE(expectVersionsAgree(es1, es2, s.name));
     for (const FrameImage* p : {&es1, &es2}) {
       int grass = 0, asphalt = 0, roof = 0;
       for (int y = 0; y < p->height; ++y)
