@@ -29,15 +29,21 @@ inline std::vector<LoggedServerEvent> tracked(int type) {
   return out;
 }
 
+// A flow controller as the overlay root starts it (source "Logo"), the root stood in for.
+inline std::shared_ptr<RegistrationController> startFlow(RecordingRoot& root) {
+  auto flow = std::make_shared<RegistrationController>();
+  flow->setDelegate(&root);
+  flow->getView()->setFrame({0, 0, 320, 367});
+  flow->start("Logo");
+  return flow;
+}
+
 class AccountFlowTest : public korvatest::DataLayerTest {
  protected:
   void SetUp() override {
     DataLayerTest::SetUp();
     ResetLoggedServerEventsForTesting();
-    flow = std::make_shared<RegistrationController>();
-    flow->setDelegate(&root);
-    flow->getView()->setFrame({0, 0, 320, 367});
-    flow->start("Logo");
+    flow = startFlow(root);
   }
   void TearDown() override {
     flow.reset();
