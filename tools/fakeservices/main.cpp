@@ -32,6 +32,7 @@
 #include <set>
 #include <string>
 
+#include "fakeservices/AccountSignInRoutes.h"
 #include "fakeservices/PopupRoutes.h"
 #include "fakeservices/FriendRoutes.h"
 #include "fakeservices/NewsRoutes.h"
@@ -150,6 +151,8 @@ int main(int argc, char** argv) {
   fakeservices::addPopupRoutes(server);  // the reply files, when given, answer instead
 
   fakeservices::addProfileRoutes(server);  // recorded replies, when given, answer instead
+  // The account screens' lookup, messages (13 as above) and sign-in.
+  fakeservices::addAccountSignInRoutes(server);
   if (!repliesDir.empty()) {
     std::string error;
     if (!fakeservices::AddCoreReplyRoutes(server, repliesDir, &error)) {
