@@ -1,12 +1,18 @@
 // One case per screen of the account flow.
 #include "online/account/AccountScreens.h"
 
+#include "online/account/EnterEmailViewController.h"
 #include "online/account/RegistrationController.h"
 #include "online/account/RecoverPasswordViewController.h"
 #include "online/account/SetupAccountViewController.h"
+#include "online/account/SignInViewController.h"
 
 std::shared_ptr<KORVAUIViewController> MakeAccountScreen(int screen) {
   switch (screen) {
+    case kRegistrationScreenEnterEmail:
+      return std::make_shared<EnterEmailViewController>();
+    case kRegistrationScreenSignIn:
+      return std::make_shared<SignInViewController>();
     case kRegistrationScreenRecoverPassword: return std::make_shared<RecoverPasswordViewController>();
     case kRegistrationScreenSetupAccount: return std::make_shared<SetupAccountViewController>();
     default:
