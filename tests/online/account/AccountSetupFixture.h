@@ -25,6 +25,9 @@ class AccountSetupScreens : public onlinetest::FakeServerCoreTest {
   void SetUp() override {
     FakeServerCoreTest::SetUp();
     fakeservices::addAccountSetupRoutes(server);
+    // The e-mail entry the flow opens with asks for its messages: none here.
+    server.reply("/m2u/api/core/getRegistrationMessages",
+                 onlinetest::JsonReply({{"resultCode", 0}, {"registrationMessages", nlohmann::json::array()}}));
     services = std::make_unique<onlinetest::SignInServices>(server);
     startKnownCore({"user", "torrik", "m2u", "drm", "product", "cipgl", "avatars", "friends"});
     userInfo().m_LangCode = "en";
@@ -44,6 +47,8 @@ class AccountSetupScreens : public onlinetest::FakeServerCoreTest {
     root->showRegistrationUI();
     flow = root->mRegViewController;
     ASSERT_TRUE(flow);
+    settle();
+    ASSERT_FALSE(flow->errorView()) << "the flow starts without an alert";
   }
   void TearDown() override {
     flow.reset();
