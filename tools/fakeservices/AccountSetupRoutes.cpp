@@ -33,7 +33,8 @@ std::string Query(const Request& request, const std::string& name) {
   for (size_t i = 0; i < raw.size(); ++i) {
     if (raw[i] == '+') {
       out += ' ';
-    } else if (raw[i] == '%' && i + 2 < raw.size() && HexDigit(raw[i + 1]) >= 0 && HexDigit(raw[i + 2]) >= 0) {
+    } else if (raw[i] == '%' && i + 2 < raw.size() && HexDigit(raw[i + 1]) >= 0 &&
+               HexDigit(raw[i + 2]) >= 0) {
       out += char(HexDigit(raw[i + 1]) * 16 + HexDigit(raw[i + 2]));
       i += 2;
     } else {
@@ -45,7 +46,9 @@ std::string Query(const Request& request, const std::string& name) {
 
 }  // namespace
 
-std::vector<std::string> accountSetupSuggestions(const std::string& name) { return {name + "77", name + "_qz"}; }
+std::vector<std::string> accountSetupSuggestions(const std::string& name) {
+  return {name + "77", name + "_qz"};
+}
 
 void addAccountSetupRoutes(testsupport::FakeServer& server, const AccountSetupFixture& fixture) {
   server.route("/user/api/core/getAvailableUsername", [fixture](const Request& request) {
@@ -60,7 +63,8 @@ void addAccountSetupRoutes(testsupport::FakeServer& server, const AccountSetupFi
     const std::string name = Query(request, "userName");
     if (!fixture.takenNames.count(name))
       return Json({{"resultCode", "0"}, {"available", true}, {"suggestedUsernames", json::array()}});
-    return Json({{"resultCode", "0"}, {"available", false}, {"suggestedUsernames", accountSetupSuggestions(name)}});
+    return Json(
+        {{"resultCode", "0"}, {"available", false}, {"suggestedUsernames", accountSetupSuggestions(name)}});
   });
   server.route("/user/api/core/getDocument", [fixture](const Request& request) {
     if (Query(request, "docType") != "license") return Refused(kAccountSetupUnknownDocument);
@@ -72,7 +76,8 @@ void addAccountSetupRoutes(testsupport::FakeServer& server, const AccountSetupFi
     if (body.is_object() && body.contains("emails") && body["emails"].is_array())
       for (const json& email : body["emails"])
         if (email.is_string())
-          if (auto it = fixture.accountsByEmail.find(email.get<std::string>()); it != fixture.accountsByEmail.end())
+          if (auto it = fixture.accountsByEmail.find(email.get<std::string>());
+              it != fixture.accountsByEmail.end())
             users.push_back({{"email", it->first}, {"velmarId", it->second}, {"username", "sam"}});
     return Json({{"resultCode", "0"}, {"registeredUsersData", users}});
   });

@@ -35,7 +35,7 @@ void RecoverPasswordViewController::viewDidLoad() { viewWillAppear(false); }
 
 std::string RecoverPasswordViewController::sentText() const {
   return RecoveryReplaceAll(KORVA_Text(KorvaText::KORVA_LOGIN_NEW_PASSWORD_SENT_STR), "%USERNAME%",
-                    m_txtEmail ? m_txtEmail->text() : std::string());
+                            m_txtEmail ? m_txtEmail->text() : std::string());
 }
 
 void RecoverPasswordViewController::viewWillAppear(bool) {
@@ -51,7 +51,8 @@ void RecoverPasswordViewController::viewWillAppear(bool) {
   set(m_lblEmail, KORVA_Text(KorvaText::KORVA_LOGIN_EMAIL_STR));
   set(m_labelAnEmailSent, sentText());
   set(m_labelWithInstructions, KORVA_Text(KorvaText::KORVA_LOGIN_NEW_PASSWORD_SENT_PART_2_STR));
-  for (const auto& l : {m_lblRecoverPassword, m_lblRecoverPasswordEmailSent, m_lblRecoverPasswordDoesNotExist})
+  for (const auto& l :
+       {m_lblRecoverPassword, m_lblRecoverPasswordEmailSent, m_lblRecoverPasswordDoesNotExist})
     set(l, KORVA_Text(KorvaText::KORVA_LOGIN_RECOVER_MY_PASSWORD_STR));
   title(m_btnCreateAccount, KORVA_Text(KorvaText::KORVA_LOGIN_CREATE_ACCOUNT_STR));
   title(m_btnReturnToGame, KORVA_Text(KorvaText::KORVA_RETURN_RETURN_TO_GAME_STR));
@@ -60,7 +61,8 @@ void RecoverPasswordViewController::viewWillAppear(bool) {
   if (m_btnCancel) m_btnCancel->setText(KORVA_Text(KorvaText::KORVA_GMAIL_CANCEL_STR));
 }
 
-void RecoverPasswordViewController::setRootControllerDelegate(RegistrationViewControllerProtocol* controller) {
+void RecoverPasswordViewController::setRootControllerDelegate(
+    RegistrationViewControllerProtocol* controller) {
   rootControllerDelegate = controller;
 }
 
@@ -125,6 +127,12 @@ void RecoverPasswordViewController::hideKeyBoard(host::uikit::View* view) {
   if (auto* field = dynamic_cast<host::uikit::TextField*>(view)) field->resignFirstResponder();
 }
 
+void RecoverPasswordViewController::failed(const std::string& what, const nlohmann::json& data) {
+  QRLNLog(what + ", resultCode(" + host::describeKey(data, "errorCode") + ")");
+  rootControllerDelegate->dismissLoadingAlert();
+  rootControllerDelegate->showGenericNetworkAlertWithErrorCode(RecoveryErrorCode(data));
+}
+
 void RecoverPasswordViewController::handleEventCallBackWithEvent(int event, int, const nlohmann::json& data) {
   if (!rootControllerDelegate) return;
   switch (event) {
@@ -135,8 +143,10 @@ void RecoverPasswordViewController::handleEventCallBackWithEvent(int event, int,
                          data["registeredUsersData"].is_array() && !data["registeredUsersData"].empty();
       if (found) {
         if (m_labelAnEmailSent) m_labelAnEmailSent->setText(sentText());
-        const int requestId = ForgotPasswordForListener(m_txtEmail ? m_txtEmail->text() : std::string(), kRegistrationListenerId);
-        rootControllerDelegate->showLoadingAlert(KORVA_Text(KorvaText::KORVA_LOGIN_CHECKING_EMAIL_STR), requestId);
+        const int requestId = ForgotPasswordForListener(m_txtEmail ? m_txtEmail->text() : std::string(),
+                                                        kRegistrationListenerId);
+        rootControllerDelegate->showLoadingAlert(KORVA_Text(KorvaText::KORVA_LOGIN_CHECKING_EMAIL_STR),
+                                                 requestId);
       } else {
         showView(m_ViewAccountDoesNotExists);
         rootControllerDelegate->logKORVATrackingFunnelEvent("NoAccount", 3, "3a");
@@ -144,9 +154,7 @@ void RecoverPasswordViewController::handleEventCallBackWithEvent(int event, int,
       return;
     }
     case kRecoveryEventUsersByEmailError:
-      QRLNLog("GetRegisteredUsersByEmailError, resultCode(" + host::describeKey(data, "errorCode") + ")");
-      rootControllerDelegate->dismissLoadingAlert();
-      rootControllerDelegate->showGenericNetworkAlertWithErrorCode(RecoveryErrorCode(data));
+      failed("GetRegisteredUsersByEmailError", data);
       return;
     case kRecoveryEventForgotPasswordDone:
       QRLNLog("ForgotPasswordDone, resultCode(" + host::describeKey(data, "resultCode") + ")");
@@ -155,9 +163,7 @@ void RecoverPasswordViewController::handleEventCallBackWithEvent(int event, int,
       rootControllerDelegate->logKORVATrackingFunnelEvent("RecoverPassword_Success", 4, "3");
       return;
     case kRecoveryEventForgotPasswordError:
-      QRLNLog("ForgotPasswordError, resultCode(" + host::describeKey(data, "errorCode") + ")");
-      rootControllerDelegate->dismissLoadingAlert();
-      rootControllerDelegate->showGenericNetworkAlertWithErrorCode(RecoveryErrorCode(data));
+      failed("ForgotPasswordError", data);
       return;
     default:
       return;

@@ -6,11 +6,11 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "KORVAUI/KORVAUIViewController.h"
 #include "KORVAUI/UnderlinedLabel.h"
 #include "host/uikit/Button.h"
 #include "host/uikit/Label.h"
 #include "host/uikit/TextField.h"
-#include "KORVAUI/KORVAUIViewController.h"
 #include "host/uikit/View.h"
 #include "online/account/RegistrationController.h"
 
@@ -53,6 +53,8 @@ class RecoverPasswordViewController : public KORVAUIViewController, public Regis
   // The screen's view becomes the given one, in the place of the one on show.
   void showView(const std::shared_ptr<host::uikit::View>& next);
   std::string sentText() const;
+  // A failed request: logged with its code, the wait ends and the network alert shows.
+  void failed(const std::string& what, const nlohmann::json& data);
 };
 
 // Builds the screen's three views and binds them to the owner (a RecoverPasswordViewController).

@@ -11,7 +11,8 @@ using host::uikit::View;
 
 namespace {
 
-constexpr uint32_t kRecoveryInk = 0xFF333333, kRecoverySoftInk = 0xFF6B6B6B, kRecoveryLinkInk = 0xFF1D5FA8, kRecoveryBackground = 0xFFF2F4F7;
+constexpr uint32_t kRecoveryInk = 0xFF333333, kRecoverySoftInk = 0xFF6B6B6B, kRecoveryLinkInk = 0xFF1D5FA8,
+                   kRecoveryBackground = 0xFFF2F4F7;
 
 std::shared_ptr<View> RecoveryPage(const char* name) {
   auto view = std::make_shared<View>(Rect{0, 0, 320, 416});
@@ -24,9 +25,10 @@ std::shared_ptr<host::uikit::Label> RecoveryTitle(const std::shared_ptr<View>& p
   return add(parent, label({16, 14, 288, 26}, "Helvetica-Bold", 19, kRecoveryInk, TextAlignment::Center));
 }
 
-std::shared_ptr<host::uikit::Label> RecoveryText(const std::shared_ptr<View>& parent, Rect frame, bool bold = false) {
-  auto l = add(parent, label(frame, bold ? "Helvetica-Bold" : "Arial", 14, bold ? kRecoveryInk : kRecoverySoftInk,
-                             TextAlignment::Center));
+std::shared_ptr<host::uikit::Label> RecoveryText(const std::shared_ptr<View>& parent, Rect frame,
+                                                 bool bold = false) {
+  auto l = add(parent, label(frame, bold ? "Helvetica-Bold" : "Arial", 14,
+                             bold ? kRecoveryInk : kRecoverySoftInk, TextAlignment::Center));
   l->setNumberOfLines(0);
   return l;
 }
@@ -52,7 +54,8 @@ host::uikit::NibViews recoverPasswordNib(host::uikit::ViewController* owner) {
   field->autocapitalization = false;
   field->fontSize = 16;
   auto next = RecoveryAction(enter, 172);
-  auto cancel = add(enter, label<UnderlinedLabel>({110, 228, 100, 22}, "Arial", 14, kRecoveryLinkInk, TextAlignment::Center));
+  auto cancel = add(enter, label<UnderlinedLabel>({110, 228, 100, 22}, "Arial", 14, kRecoveryLinkInk,
+                                                  TextAlignment::Center));
   auto cancelTarget = add(enter, std::make_shared<host::uikit::Button>(Rect{110, 224, 100, 30}));
   cancelTarget->setHighlightedBackgroundColor(0);
 

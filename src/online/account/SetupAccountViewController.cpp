@@ -28,7 +28,9 @@ const nlohmann::json& SetupSuggestions(const nlohmann::json& data) {
   return none;
 }
 
-bool SetupAvailable(const nlohmann::json& data) { return data.is_object() && host::boolValue(data.value("available", nlohmann::json())); }
+bool SetupAvailable(const nlohmann::json& data) {
+  return data.is_object() && host::boolValue(data.value("available", nlohmann::json()));
+}
 
 std::optional<std::string> SetupParameter(const nlohmann::json& parameters, const char* key) {
   if (!parameters.is_object() || !parameters.contains(key) || parameters[key].is_null()) return std::nullopt;
@@ -38,7 +40,8 @@ std::optional<std::string> SetupParameter(const nlohmann::json& parameters, cons
 }  // namespace
 
 const char* const SetupAccountViewController::kAgreementPage =
-    "<html><head><style>body{font: 45px \"Arial\", sans-serif;color: #666666;}</style></head><body>I agree to the "
+    "<html><head><style>body{font: 45px \"Arial\", sans-serif;color: #666666;}</style></head><body>I agree "
+    "to the "
     "<a href=\"http://eula\">QZ License</a></body></html>";
 
 SetupAccountViewController::~SetupAccountViewController() {
@@ -54,7 +57,8 @@ void SetupAccountViewController::loadView() {
 }
 
 void SetupAccountViewController::viewDidLoad() {
-  if (m_lblSetupAccountTitle) m_lblSetupAccountTitle->setText(KORVA_Text(KorvaText::KORVA_LOGIN_SETUP_ACCOUNT_STR));
+  if (m_lblSetupAccountTitle)
+    m_lblSetupAccountTitle->setText(KORVA_Text(KorvaText::KORVA_LOGIN_SETUP_ACCOUNT_STR));
   if (m_lblSetupAccountMessage)
     m_lblSetupAccountMessage->setText(KORVA_Text(KorvaText::KORVA_LOGIN_COMPLETE_CREATING_USERNAME_STR));
   if (m_lblQZID) m_lblQZID->setText(KORVA_Text(KorvaText::KORVA_LOGIN_USERNAME_STR));
@@ -106,7 +110,8 @@ void SetupAccountViewController::usernameIsAvailable() {
 }
 
 void SetupAccountViewController::usernameIsNotAvailable(const nlohmann::json&) {
-  if (m_txtUsername && m_txtUsername->text().empty()) m_txtUsername->setText(m_UsernameBeingChecked.value_or(""));
+  if (m_txtUsername && m_txtUsername->text().empty())
+    m_txtUsername->setText(m_UsernameBeingChecked.value_or(""));
   setMark("error.png");
 }
 
@@ -146,7 +151,8 @@ void SetupAccountViewController::actionSetupAccount() {
   }
   const std::string name = m_txtUsername ? m_txtUsername->text() : std::string();
   const int requestId = AuthenticateVelmarOnlyForListener(m_Email, m_Password, name, kRegistrationListenerId);
-  rootControllerDelegate->showLoadingAlert(KORVA_Text(KorvaText::KORVA_LOGIN_SETTING_UP_ACCOUNT_STR), requestId);
+  rootControllerDelegate->showLoadingAlert(KORVA_Text(KorvaText::KORVA_LOGIN_SETTING_UP_ACCOUNT_STR),
+                                           requestId);
 }
 
 void SetupAccountViewController::hideKeyboard() {
@@ -182,7 +188,8 @@ void SetupAccountViewController::fallBackToAddress() {
   callIsUsernameAvailable(local);
 }
 
-void SetupAccountViewController::handleEventCallBackWithEvent(int event, int requestId, const nlohmann::json& data) {
+void SetupAccountViewController::handleEventCallBackWithEvent(int event, int requestId,
+                                                              const nlohmann::json& data) {
   switch (event) {
     case kSetupEventProposalDone: {
       if (m_UsernameHasBeenEditedByUser) return;
@@ -215,7 +222,8 @@ void SetupAccountViewController::handleEventCallBackWithEvent(int event, int req
     }
     case kSetupEventUsernameAvailableError:
       QRLNLog("IsUsernameAvailableError, resultCode(" + host::describeKey(data, "errorCode") + ")");
-      if (rootControllerDelegate) rootControllerDelegate->showGenericNetworkAlertWithErrorCode(SetupErrorCode(data));
+      if (rootControllerDelegate)
+        rootControllerDelegate->showGenericNetworkAlertWithErrorCode(SetupErrorCode(data));
       return;
     case kSetupEventDocumentDone:
       m_LicenseText = host::stringForKey(data, "content");
@@ -238,10 +246,12 @@ void SetupAccountViewController::handleEventCallBackWithEvent(int event, int req
       return;
     case kSetupEventSignInError: {
       if (!rootControllerDelegate) return;
-      const bool notAllowed = data.is_object() && host::intValue(data.value("errorCode", nlohmann::json())) == kSetupUsernameNotAllowed;
+      const bool notAllowed = data.is_object() && host::intValue(data.value("errorCode", nlohmann::json())) ==
+                                                      kSetupUsernameNotAllowed;
       rootControllerDelegate->dismissLoadingAlert();
-      rootControllerDelegate->showAlert(KORVA_Text(notAllowed ? KorvaText::KORVA_ERROR_USERNAME_NOT_ALLOWED_STR
-                                                               : KorvaText::KORVA_ERROR_LOGIN_FAILED_STR));
+      rootControllerDelegate->showAlert(KORVA_Text(notAllowed
+                                                       ? KorvaText::KORVA_ERROR_USERNAME_NOT_ALLOWED_STR
+                                                       : KorvaText::KORVA_ERROR_LOGIN_FAILED_STR));
       return;
     }
     default:

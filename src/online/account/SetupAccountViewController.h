@@ -8,10 +8,10 @@
 #include <optional>
 #include <string>
 
+#include "KORVAUI/KORVAUIViewController.h"
 #include "host/uikit/Button.h"
 #include "host/uikit/Label.h"
 #include "host/uikit/TextField.h"
-#include "KORVAUI/KORVAUIViewController.h"
 #include "host/uikit/View.h"
 #include "host/uikit/WebView.h"
 #include "online/account/HTMLDocumentViewController.h"

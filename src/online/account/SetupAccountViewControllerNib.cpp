@@ -40,7 +40,8 @@ host::uikit::NibViews setupAccountNib(host::uikit::ViewController* owner) {
   agreement->pageScale = 0.32;
   auto allow = add(view, label({20, 206, 280, 34}, "Arial", 12, kSetupSoftInk));
   allow->setNumberOfLines(2);
-  auto complete = add(view, button({70, 252, 180, 40}, "Helvetica-Bold", 16, 0xFFFFFFFF, "btn_orange_small.png"));
+  auto complete =
+      add(view, button({70, 252, 180, 40}, "Helvetica-Bold", 16, 0xFFFFFFFF, "btn_orange_small.png"));
   auto bottom = add(view, label({20, 306, 280, 36}, "Arial", 11, kSetupSoftInk, TextAlignment::Center));
   bottom->setNumberOfLines(2);
   bottom->setText("You can change your user name later in your profile settings.");
@@ -68,4 +69,6 @@ host::uikit::NibViews setupAccountNib(host::uikit::ViewController* owner) {
 
 }  // namespace
 
-void RegisterSetupAccountNib() { host::uikit::registerNib(SetupAccountViewController::kNibName, setupAccountNib); }
+void RegisterSetupAccountNib() {
+  host::uikit::registerNib(SetupAccountViewController::kNibName, setupAccountNib);
+}

@@ -26,8 +26,9 @@ class AccountSetupScreens : public onlinetest::FakeServerCoreTest {
     FakeServerCoreTest::SetUp();
     fakeservices::addAccountSetupRoutes(server);
     // The e-mail entry the flow opens with asks for its messages: none here.
-    server.reply("/m2u/api/core/getRegistrationMessages",
-                 onlinetest::JsonReply({{"resultCode", 0}, {"registrationMessages", nlohmann::json::array()}}));
+    server.reply(
+        "/m2u/api/core/getRegistrationMessages",
+        onlinetest::JsonReply({{"resultCode", 0}, {"registrationMessages", nlohmann::json::array()}}));
     services = std::make_unique<onlinetest::SignInServices>(server);
     startKnownCore({"user", "torrik", "m2u", "drm", "product", "cipgl", "avatars", "friends"});
     userInfo().m_LangCode = "en";

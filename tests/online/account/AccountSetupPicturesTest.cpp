@@ -41,7 +41,8 @@ TEST_F(AccountSetupPictures, SetupWithTheAvailableMark) {
 }
 
 TEST_F(AccountSetupPictures, RecoverySentView) {
-  auto* screen = open<RecoverPasswordViewController>(kRegistrationScreenRecoverPassword, {{"email", "sam@example.com"}});
+  auto* screen =
+      open<RecoverPasswordViewController>(kRegistrationScreenRecoverPassword, {{"email", "sam@example.com"}});
   screen->actionRecoverPassword();
   ASSERT_TRUE(await([&] { return screen->view() == screen->m_ViewEmailSent; }));
   settle();

@@ -22,7 +22,8 @@ TEST_F(RecoverPassword, TheLookupDecidesBetweenTheSentAndNoAccountViews) {
     SCOPED_TRACE(c.email);
     ResetLoggedServerEventsForTesting();
     const size_t lookups = requests("getRegisteredUsersByEmail"), mails = requests("forgotPassword");
-    auto* screen = open<RecoverPasswordViewController>(kRegistrationScreenRecoverPassword, {{"email", c.email}});
+    auto* screen =
+        open<RecoverPasswordViewController>(kRegistrationScreenRecoverPassword, {{"email", c.email}});
     ASSERT_TRUE(screen);
     EXPECT_EQ(screen->m_txtEmail->text(), c.email);
     EXPECT_EQ(screen->view(), screen->m_ViewEnterEmail);
@@ -40,14 +41,17 @@ TEST_F(RecoverPassword, TheLookupDecidesBetweenTheSentAndNoAccountViews) {
     EXPECT_EQ(requests("forgotPassword"), mails + (c.known ? 1 : 0));
     EXPECT_EQ((c.known ? screen->m_labelSentEmailTo_01 : screen->m_labelSentEmailTo_02)->text(), c.email);
     const std::vector<std::string> expected =
-        c.known ? std::vector<std::string>{"1 - RecoverPassword_Screen", "2 - Email_Entered", "3 - RecoverPassword_Success"}
-                : std::vector<std::string>{"1 - RecoverPassword_Screen", "2 - Email_Entered", "3a - NoAccount"};
+        c.known
+            ? std::vector<std::string>{"1 - RecoverPassword_Screen", "2 - Email_Entered",
+                                       "3 - RecoverPassword_Success"}
+            : std::vector<std::string>{"1 - RecoverPassword_Screen", "2 - Email_Entered", "3a - NoAccount"};
     EXPECT_EQ(funnel(kFunnelRecoverPassword), expected);
   }
 }
 
 TEST_F(RecoverPassword, AnInvalidAddressIsRefusedAndAnotherCanBeEnteredAfterNoAccount) {
-  auto* screen = open<RecoverPasswordViewController>(kRegistrationScreenRecoverPassword, {{"email", "not an address"}});
+  auto* screen =
+      open<RecoverPasswordViewController>(kRegistrationScreenRecoverPassword, {{"email", "not an address"}});
   screen->actionRecoverPassword();
   EXPECT_EQ(alert(), KORVA_Text(KorvaText::KORVA_ERROR_ENTER_VALID_EMAIL_STR));
   EXPECT_FALSE(flow->isLoading());

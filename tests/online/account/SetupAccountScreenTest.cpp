@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "AccountSetupFixture.h"
-#include "support/TestSupport.h"
 #include "online/account/SetupAccountViewController.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -17,7 +17,8 @@ class SetupAccount : public AccountSetupScreens {
  protected:
   SetupAccountViewController* openSetup(const std::string& accountId, const std::string& email) {
     return open<SetupAccountViewController>(
-        kRegistrationScreenSetupAccount, {{"email", email}, {"password", kPassword}, {"velmarId", accountId}});
+        kRegistrationScreenSetupAccount,
+        {{"email", email}, {"password", kPassword}, {"velmarId", accountId}});
   }
   static constexpr const char* kPassword = "Pw-0f-the-player";
 };
@@ -30,10 +31,10 @@ TEST_F(SetupAccount, TheProposalOrTheAddressLocalPartFillsTheName) {
     size_t checks;  // availability requests sent
   };
   const Case cases[] = {
-      {"5150", "sam@example.com", "sam_5150", 0},         // proposed: shown as available at once
-      {"7000", "kim.lee@example.com", "kim.lee", 1},      // no proposal: the local part, checked
-      {"7000", "no-at-sign", "no-at-sign", 1},            // no "@": the whole address
-      {"6660", "taken@example.com", "taken77", 1},        // proposal failed; taken: its first suggestion
+      {"5150", "sam@example.com", "sam_5150", 0},     // proposed: shown as available at once
+      {"7000", "kim.lee@example.com", "kim.lee", 1},  // no proposal: the local part, checked
+      {"7000", "no-at-sign", "no-at-sign", 1},        // no "@": the whole address
+      {"6660", "taken@example.com", "taken77", 1},    // proposal failed; taken: its first suggestion
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.email);
@@ -169,7 +170,8 @@ TEST_F(SetupAccount, TheSecondSignInCarriesTheNameAndEndsTheFlowWithoutLoggingTh
   EXPECT_EQ(body.value("email", ""), "sam@example.com");
   EXPECT_EQ(services->count("tokenSignIn"), 1u);
   EXPECT_EQ(funnel(flow->getKORVATrackingFunnelType()),
-            (std::vector<std::string>{"1a - SetUsername_Screen", "2a - UsernameSet_Success", "2 - SignIn_Success"}));
+            (std::vector<std::string>{"1a - SetUsername_Screen", "2a - UsernameSet_Success",
+                                      "2 - SignIn_Success"}));
   EXPECT_FALSE(log.contains(kPassword)) << log.joined();
 }
 
