@@ -34,6 +34,7 @@
 
 #include "fakeservices/AccountSignInRoutes.h"
 #include "fakeservices/PopupRoutes.h"
+#include "fakeservices/AccountSetupRoutes.h"
 #include "fakeservices/FriendRoutes.h"
 #include "fakeservices/NewsRoutes.h"
 #include "fakeservices/OverlayRoutes.h"
@@ -217,6 +218,8 @@ int main(int argc, char** argv) {
                      .dump();
     return reply;
   });
+  // Before the overlay's routes: its document route, which also serves the licence, answers.
+  fakeservices::addAccountSetupRoutes(server);
   fakeservices::addSocialRoutes(server);
   fakeservices::addOverlayRoutes(server);
   fakeservices::addFriendRoutes(server);

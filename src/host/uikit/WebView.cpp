@@ -399,6 +399,8 @@ void WebView::showPage(const std::string& html) {
   WebPageBuilder builder{blocks_, title_, [this](const std::string& h) { return resolve(h); }, imageLookup_};
   wvParse(html_, builder);
   imageSources_ = std::move(builder.imageSources);
+  if (pageScale > 0 && pageScale != 1)
+    for (Block& b : blocks_) b.style.size *= pageScale;
   layoutBlocks();
   setContentOffset({0, 0});
   loading_ = false;

@@ -51,6 +51,9 @@ class WebView : public ScrollView {
   // Off: an address the delegate lets load (a load or a followed link, of any scheme) is
   // only recorded, never fetched; the page shown stays (documents held in memory).
   bool loadsAddresses = true;
+  // The page's text is drawn at this scale: a page written for a wide window (a 45px body
+  // font) shown scaled down to the view, as the platform fits a page to its view.
+  double pageScale = 1;
   // The addresses recorded while `loadsAddresses` is off, oldest first.
   const std::vector<std::string>& recordedAddresses() const { return recorded_; }
   // The scroll view of the page: the web view scrolls its page itself, so a caller that

@@ -3,6 +3,8 @@
 
 #include "online/account/EnterEmailViewController.h"
 #include "online/account/RegistrationController.h"
+#include "online/account/RecoverPasswordViewController.h"
+#include "online/account/SetupAccountViewController.h"
 #include "online/account/SignInViewController.h"
 
 std::shared_ptr<KORVAUIViewController> MakeAccountScreen(int screen) {
@@ -11,6 +13,8 @@ std::shared_ptr<KORVAUIViewController> MakeAccountScreen(int screen) {
       return std::make_shared<EnterEmailViewController>();
     case kRegistrationScreenSignIn:
       return std::make_shared<SignInViewController>();
+    case kRegistrationScreenRecoverPassword: return std::make_shared<RecoverPasswordViewController>();
+    case kRegistrationScreenSetupAccount: return std::make_shared<SetupAccountViewController>();
     default:
       return nullptr;
   }

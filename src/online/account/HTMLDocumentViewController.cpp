@@ -49,6 +49,20 @@ std::shared_ptr<HTMLDocumentViewController> HTMLDocumentViewController::fromNib(
   return viewer;
 }
 
+std::shared_ptr<HTMLDocumentViewController> HTMLDocumentViewController::replacing(
+    std::shared_ptr<HTMLDocumentViewController>& earlier) {
+  release(earlier);
+  earlier = fromNib();
+  return earlier;
+}
+
+void HTMLDocumentViewController::release(std::shared_ptr<HTMLDocumentViewController>& viewer) {
+  if (!viewer) return;
+  if (viewer->view()) viewer->view()->removeFromSuperview();
+  viewer->m_isVisible = false;
+  viewer.reset();
+}
+
 void HTMLDocumentViewController::loadView() {
   static std::once_flag once;
   std::call_once(once, [] { host::uikit::registerNib(kNibName, documentNib); });

@@ -16,6 +16,11 @@ class HTMLDocumentViewController : public host::uikit::ViewController, public ho
   static constexpr const char* kNibName = "HTMLDocumentViewController";
   // A viewer whose view comes from the nib "HTMLDocumentViewController".
   static std::shared_ptr<HTMLDocumentViewController> fromNib();
+  // A new viewer from the nib in the place of the earlier one, whose panel leaves the
+  // screen first: one panel at a time, and none outlives its viewer.
+  static std::shared_ptr<HTMLDocumentViewController> replacing(std::shared_ptr<HTMLDocumentViewController>& earlier);
+  // Takes the viewer's panel off screen and lets the viewer go (an owner that is freed).
+  static void release(std::shared_ptr<HTMLDocumentViewController>& viewer);
 
   void loadView() override;
   void viewDidLoad() override;

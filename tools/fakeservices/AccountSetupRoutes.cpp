@@ -1,0 +1,90 @@
+#include "fakeservices/AccountSetupRoutes.h"
+
+#include <nlohmann/json.hpp>
+
+#include "fakeservices/QueryValue.h"
+
+namespace fakeservices {
+namespace {
+
+using json = nlohmann::json;
+using Request = testsupport::FakeServer::Request;
+using Reply = testsupport::FakeServer::Reply;
+
+Reply Json(const json& body) {
+  Reply reply;
+  reply.body = body.dump();
+  return reply;
+}
+
+Reply Refused(int code) { return Json({{"resultCode", code}, {"errorCode", std::to_string(code)}}); }
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// A query value as sent: percent-encoded, "+" for a space.
+std::string Query(const Request& request, const std::string& name) {
+  const std::string raw = QueryValue(request.target, name);
+  std::string out;
+  for (size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] == '+') {
+      out += ' ';
+    } else if (raw[i] == '%' && i + 2 < raw.size() && HexDigit(raw[i + 1]) >= 0 &&
+               HexDigit(raw[i + 2]) >= 0) {
+      out += char(HexDigit(raw[i + 1]) * 16 + HexDigit(raw[i + 2]));
+      i += 2;
+    } else {
+      out += raw[i];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> accountSetupSuggestions(const std::string& name) {
+  return {name + "77", name + "_qz"};
+}
+
+void addAccountSetupRoutes(testsupport::FakeServer& server, const AccountSetupFixture& fixture) {
+  server.route("/user/api/core/getAvailableUsername", [fixture](const Request& request) {
+    const std::string account = Query(request, "velmarUid");
+    if (account == fixture.failingProposalAccount) return Refused(kAccountSetupUnknownAccount);
+    auto it = fixture.proposals.find(account);
+    if (it == fixture.proposals.end())
+      return Json({{"resultCode", "0"}, {"available", false}, {"suggestedUsernames", json::array()}});
+    return Json({{"resultCode", "0"}, {"available", true}, {"suggestedUsernames", {it->second}}});
+  });
+  server.route("/user/api/core/isUsernameAvailableWithProfanity", [fixture](const Request& request) {
+    const std::string name = Query(request, "userName");
+    if (!fixture.takenNames.count(name))
+      return Json({{"resultCode", "0"}, {"available", true}, {"suggestedUsernames", json::array()}});
+    return Json(
+        {{"resultCode", "0"}, {"available", false}, {"suggestedUsernames", accountSetupSuggestions(name)}});
+  });
+  server.route("/user/api/core/getDocument", [fixture](const Request& request) {
+    if (Query(request, "docType") != "license") return Refused(kAccountSetupUnknownDocument);
+    return Json({{"resultCode", "0"}, {"version", fixture.licenseVersion}, {"content", fixture.licenseText}});
+  });
+  server.route("/user/api/core/getRegisteredUsersByEmail", [fixture](const Request& request) {
+    const json body = json::parse(request.body, nullptr, false);
+    json users = json::array();
+    if (body.is_object() && body.contains("emails") && body["emails"].is_array())
+      for (const json& email : body["emails"])
+        if (email.is_string())
+          if (auto it = fixture.accountsByEmail.find(email.get<std::string>());
+              it != fixture.accountsByEmail.end())
+            users.push_back({{"email", it->first}, {"velmarId", it->second}, {"username", "sam"}});
+    return Json({{"resultCode", "0"}, {"registeredUsersData", users}});
+  });
+  server.route("/user/api/core/forgotPassword", [fixture](const Request& request) {
+    if (!fixture.accountsByEmail.count(Query(request, "email"))) return Refused(kAccountSetupUnknownAccount);
+    return Json({{"resultCode", "0"}});
+  });
+}
+
+}  // namespace fakeservices
