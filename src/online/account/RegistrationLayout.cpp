@@ -1,5 +1,6 @@
 // The registration form's re-stacking layout and its keeping the edited field above the
 // keyboard.
+#include <algorithm>
 #include <chrono>
 
 #include "KORVAUI/KORVAUIMainViewController.h"
@@ -233,7 +234,9 @@ void RegistrationViewController::scrollAboveKeyboard(Point base) {
   View* space = mCurrentEditingTextField->superview() ? mCurrentEditingTextField->superview() : m_ScrollView.get();
   const Point p = space->convertToWindow({field.x, field.y + field.height + 10});
   const Rect screen = host::uikit::mainScreenBounds();
-  const double k = keyboardOffsetSize();
+  // A keyboard taller than the layout's figure (as its notice tells) would still cover
+  // the field: the field is kept above the taller one.
+  const double k = std::max(keyboardOffsetSize(), mKeyboardSize.height);
   KORVAUIMainViewController* root = overlayRoot();
   const long orientation = root ? root->interfaceOrientation() : host::uikit::kOrientationPortrait;
   double overlap = 0;

@@ -5,6 +5,7 @@
 
 #include "RegistrationFormSupport.h"
 #include "host/graphics2d/Png.h"
+#include "host/uikit/KeyboardView.h"
 #include "host/uikit/TextField.h"
 #include "support/TestSupport.h"
 
@@ -189,17 +190,25 @@ TEST_F(RegistrationFormTest, TheEditedFieldScrollsAboveTheKeyboardButNeverAboveT
   advanceMs(500);
   EXPECT_DOUBLE_EQ(f.m_ScrollView->contentOffset().y, 0);
 
-  // The age field's bottom edge plus 10 lies under a keyboard of 165 on a 480 screen.
+  // The age field's bottom edge plus 10 lies under the keyboard. Its notice tells a panel
+  // of 216, taller than the 165 of the layout: the field goes above the panel shown.
+  const double keyboardTop = 480 - host::uikit::KeyboardView::heightForWidth(320);
+  ASSERT_LT(keyboardTop, 480 - 165);
   f.m_txfDateofBirth->becomeFirstResponder();
   const Rect age = f.m_txfDateofBirth->frame();
   const Point inWindow = f.m_txfDateofBirth->superview()->convertToWindow({age.x, age.y + age.height + 10});
-  const double overlap = inWindow.y - (480 - 165);
+  const double overlap = inWindow.y - keyboardTop;
   ASSERT_GT(overlap, 0);
   EXPECT_DOUBLE_EQ(f.mScrollTarget.y, overlap);
   advanceMs(1000);
   EXPECT_DOUBLE_EQ(f.m_ScrollView->contentOffset().y, overlap);
   const Rect shown = f.m_txfDateofBirth->rectInWindow();
-  EXPECT_LE(shown.y + shown.height + 10, 480 - 165 + 0.001);
+  EXPECT_LE(shown.y + shown.height + 10, keyboardTop + 0.001);
+
+  // The keyboard gone, the form scrolls back to where it was when the panel came up.
+  f.hideKeyboard();
+  advanceMs(1000);
+  EXPECT_DOUBLE_EQ(f.m_ScrollView->contentOffset().y, 0);
 }
 
 namespace {
