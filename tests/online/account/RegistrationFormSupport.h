@@ -95,12 +95,10 @@ class RegistrationFormTest : public onlinetest::FakeServerCoreTest {
   }
   // The sample bundle's own pictures, for tests that draw the form.
   void copyBundleImages() {
-    for (const char* image : {"checkbox.png", "checked.png", "confirm_verify.png", "error.png", "form_selected.png",
-                              "form_deselected.png", "btn_orange_small.png", "back_btn_left.png"}) {
-      const auto from = std::filesystem::path(ZIBS_KORVA_BUNDLE) / "res" / image;
-      if (std::filesystem::exists(from))
-        std::filesystem::copy_file(from, bundle / "res" / image, std::filesystem::copy_options::overwrite_existing);
-    }
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(ZIBS_KORVA_BUNDLE) / "res"))
+      if (entry.path().extension() == ".png")
+        std::filesystem::copy_file(entry.path(), bundle / "res" / entry.path().filename(),
+                                   std::filesystem::copy_options::overwrite_existing);
   }
   static host::DeviceConfig phoneConfig() {
     host::DeviceConfig config = host::deviceConfig();

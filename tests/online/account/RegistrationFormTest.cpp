@@ -378,3 +378,22 @@ TEST_F(RegistrationFormTest, AFailedCheckShowsTheNetworkAlertAndLeavesTheCheckOp
   EXPECT_EQ(f.m_UsernameBeingChecked, routes.failingName);
   EXPECT_EQ(f.mUsernameAvailable, 0);
 }
+
+TEST_F(RegistrationFormTest, NoLogLineHoldsATypedPassword) {
+  testsupport::LogCapture logs;
+  RegistrationViewController& f = open({{"email", "newbie@example.org"}});
+  ASSERT_TRUE(awaitChecks(1));
+  f.m_txfPassword->becomeFirstResponder();
+  host::uikit::keyboard::typeText("Zq7pw-sec");
+  f.m_txfPasswordVerify->becomeFirstResponder();
+  host::uikit::keyboard::typeText("Zq7pw-sec");
+  f.m_txfDateofBirth->becomeFirstResponder();
+  host::uikit::keyboard::typeText("25");
+  f.hideKeyboard();
+  f.tosClicked(f.m_BtnTOS.get());
+  f.actionSignIn();
+  advanceMs(3000);
+  EXPECT_EQ(f.m_lblPasswordInfo->text(), "");
+  EXPECT_FALSE(logs.lines().empty());
+  EXPECT_FALSE(logs.contains("Zq7pw-sec"));
+}
