@@ -14,29 +14,20 @@ namespace {
 constexpr uint32_t kUsernameErrorRed = 0xFFFF0000;
 constexpr size_t kMinUsernameLength = 4, kMaxUsernameLength = 12;
 
-// The platform's alphanumeric set: letters and digits of any script (ASCII and anything
-// beyond it, which the platform's tables count as letters), "-" and "_".
-bool isUsernameCharacter(char32_t c) {
-  if (c < 0x80) return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_';
-  return host::isAlphanumeric(c);
-}
+// The platform's alphanumeric set (letters, marks and digits of any script), "-" and "_".
+bool isUsernameCharacter(char32_t c) { return c == '-' || c == '_' || host::isAlphanumeric(c); }
 
-void appendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
+// The text's characters, each as its own UTF-8 bytes (a malformed byte stands alone).
+std::vector<std::string> utf8Characters(const std::string& text) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    size_t n = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (i + n > text.size()) n = 1;
+    out.push_back(text.substr(i, n));
+    i += n;
   }
+  return out;
 }
 
 }  // namespace
@@ -48,18 +39,20 @@ bool RegistrationViewController::isUsernameInSuggestions(const std::string& name
 std::string RegistrationViewController::filterStringToValidCharacters(const std::optional<std::string>& text) const {
   std::string kept;
   if (!text) return kept;
-  for (const char32_t c : host::codePoints(*text))
-    if (isUsernameCharacter(c)) appendUtf8(kept, c);
+  for (const std::string& character : utf8Characters(*text)) {
+    const std::vector<char32_t> code = host::codePoints(character);
+    if (code.size() == 1 && isUsernameCharacter(code.front())) kept += character;
+  }
   return kept;
 }
 
 std::string RegistrationViewController::makeLocalValidUsernameSuggestion(const std::string& name) const {
   if (isUsernameInSuggestions(name)) return name;
-  std::vector<char32_t> chars = host::codePoints(filterStringToValidCharacters(name));
-  if (chars.size() < kMinUsernameLength) chars.resize(kMinUsernameLength, U'0');
-  if (chars.size() > kMaxUsernameLength) chars.resize(kMaxUsernameLength);
+  std::vector<std::string> characters = utf8Characters(filterStringToValidCharacters(name));
+  if (characters.size() < kMinUsernameLength) characters.resize(kMinUsernameLength, "0");
+  if (characters.size() > kMaxUsernameLength) characters.resize(kMaxUsernameLength);
   std::string candidate;
-  for (const char32_t c : chars) appendUtf8(candidate, c);
+  for (const std::string& character : characters) candidate += character;
   return candidate;
 }
 
