@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "KORVAUI/KORVA_NibKit.h"
+#include "host/graphics2d/Png.h"
 #include "host/uikit/Nib.h"
 #include "online/account/RegistrationViewController.h"
 
@@ -98,9 +99,13 @@ host::uikit::NibViews registrationNib(host::uikit::ViewController* owner) {
   form->m_txfDateofBirth = formField(content, {110, 210, 50, 28});
   form->m_txfDateofBirth->keyboardType = host::uikit::KeyboardType::Default;
 
+  // Both boxes start empty; the terms line shows the form's background through it.
   form->m_BtnTOS = add(content, std::make_shared<host::uikit::Button>(Rect{12, 252, 25, 25}));
+  form->m_BtnTOS->setImage(host::cg::loadNamedImage("checkbox.png"));
   form->m_TOSWebView = add(content, std::make_shared<host::uikit::WebView>(Rect{42, 248, 268, 36}));
+  form->m_TOSWebView->setBackgroundColor(0x00000000);
   form->m_BtnOptIn = add(content, std::make_shared<host::uikit::Button>(Rect{12, 290, 25, 25}));
+  form->m_BtnOptIn->setImage(host::cg::loadNamedImage("checkbox.png"));
   form->m_lblQZUpdates = messageLine(content, {46, 288, 262, 30});
 
   form->m_BtnCancel = add(content, std::make_shared<host::uikit::Button>(Rect{14, 334, 110, 32}));

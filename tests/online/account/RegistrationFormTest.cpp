@@ -4,6 +4,7 @@
 #include <set>
 
 #include "RegistrationFormSupport.h"
+#include "KORVAUI/KORVA_Utilities.h"
 #include "host/graphics2d/Png.h"
 #include "host/uikit/KeyboardView.h"
 #include "host/uikit/TextField.h"
@@ -64,6 +65,17 @@ TEST_F(RegistrationFormTest, EachFieldAcceptsOnlyWhatItsLimitAllows) {
   EXPECT_TRUE(f.shouldChangeCharactersInRange(*phoneField, {21, 0}, "\n"));
   phoneField->setText(std::string(20, '5'));
   EXPECT_TRUE(f.shouldChangeCharactersInRange(*phoneField, {20, 0}, "5"));
+  // After editing: a US or Canadian number of 10 digits is shown formatted, any other trimmed.
+  for (const char* typed : {"4155550123", "  +44 20 7946 0958 "}) {
+    SCOPED_TRACE(typed);
+    phoneField->setText(typed);
+    f.textFieldDidEndEditing(*phoneField);
+    const std::string expected = KORVA_Utilities::isPhoneNumberNumericOnlyUSandCanada(typed)
+                                     ? KORVA_Utilities::formatPhoneNumber(typed).value_or(typed)
+                                     : KORVA_Utilities::trimPhoneNumber(typed);
+    EXPECT_EQ(phoneField->text(), expected);
+    EXPECT_NE(phoneField->text(), typed);
+  }
 }
 
 TEST_F(RegistrationFormTest, PasswordFieldsMaskWhatIsTyped) {
@@ -184,7 +196,9 @@ TEST_F(RegistrationFormTest, TheKeyboardHeightIsInTheContentAtMostOnce) {
 TEST_F(RegistrationFormTest, TheEditedFieldScrollsAboveTheKeyboardButNeverAboveTheTop) {
   RegistrationViewController& f = open(nullptr);
   // The user-name field sits high on the screen: nothing to move, the target stays at 0.
+  EXPECT_FALSE(f.m_btnHideKeyboard->isEnabled());
   f.m_txfUsername->becomeFirstResponder();
+  EXPECT_TRUE(f.m_btnHideKeyboard->isEnabled());
   EXPECT_EQ(f.mCurrentEditingTextField, f.m_txfUsername.get());
   EXPECT_DOUBLE_EQ(f.mScrollTarget.y, 0);
   advanceMs(500);
@@ -207,6 +221,8 @@ TEST_F(RegistrationFormTest, TheEditedFieldScrollsAboveTheKeyboardButNeverAboveT
 
   // The keyboard gone, the form scrolls back to where it was when the panel came up.
   f.hideKeyboard();
+  EXPECT_FALSE(f.m_btnHideKeyboard->isEnabled());
+  EXPECT_EQ(host::uikit::TextField::firstResponder(), nullptr);
   advanceMs(1000);
   EXPECT_DOUBLE_EQ(f.m_ScrollView->contentOffset().y, 0);
 }
