@@ -413,3 +413,19 @@ TEST_F(RegistrationFormTest, NoLogLineHoldsATypedPassword) {
   EXPECT_FALSE(logs.lines().empty());
   EXPECT_FALSE(logs.contains("Zq7pw-sec"));
 }
+
+TEST_F(RegistrationFormTest, OnlyTheFollowingLayoutReshapesTheFormWhenTheDeviceTurns) {
+  RegistrationViewController& f = open(nullptr, 3);
+  KORVA_UniversalUtilities::setOrientation(3);
+  f.orientationChanged();
+  EXPECT_EQ(f.m_ScrollView->frame(), (Rect{0, 32, 320, 288}));
+  KORVA_UniversalUtilities::setOrientation(1);
+  f.orientationChanged();
+  EXPECT_EQ(f.m_ScrollView->frame(), (Rect{0, 32, 320, 338}));
+
+  RegistrationViewController& fixed = open(nullptr, 1);
+  const Rect before = fixed.m_ScrollView->frame();
+  KORVA_UniversalUtilities::setOrientation(3);
+  fixed.orientationChanged();
+  EXPECT_EQ(fixed.m_ScrollView->frame(), before);
+}
