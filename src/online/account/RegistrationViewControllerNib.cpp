@@ -80,24 +80,19 @@ host::uikit::NibViews registrationNib(host::uikit::ViewController* owner) {
   form->m_lblEmail = caption(content, {4, 46, 100, 20});
   form->m_lblEmailId = add(content, label({110, 46, 200, 20}, "Arial", 13, kFormInk));
 
-  form->m_lblUsername = caption(content, {4, 72, 100, 28});
-  form->m_txfUsername = formField(content, {110, 72, 172, 28});
-  form->m_imvUsernameOk = add(content, image({288, 76, 20, 20}));
-  form->m_lblUsernameOk = messageLine(content, {110, 100, 200, 16});
-
-  form->m_lblPassword = caption(content, {4, 118, 100, 28});
-  form->m_txfPassword = formField(content, {110, 118, 172, 28});
-  form->m_imvPasswordOk = add(content, image({288, 122, 20, 20}));
-  form->m_lblPasswordInfo = messageLine(content, {110, 146, 200, 16});
-
-  form->m_lblConfirm = caption(content, {4, 164, 100, 28});
-  form->m_txfPasswordVerify = formField(content, {110, 164, 172, 28});
-  form->m_imvConfirmOk = add(content, image({288, 168, 20, 20}));
-  form->m_lblConfirmError = messageLine(content, {110, 192, 200, 16});
+  // The three checked rows: caption, field, result mark and message line, 46 apart.
+  auto row = [&](double y, auto& caption_, auto& field, auto& mark, auto& line) {
+    caption_ = caption(content, {4, y, 100, 28});
+    field = formField(content, {110, y, 172, 28});
+    mark = add(content, image({288, y + 4, 20, 20}));
+    line = messageLine(content, {110, y + 28, 200, 16});
+  };
+  row(72, form->m_lblUsername, form->m_txfUsername, form->m_imvUsernameOk, form->m_lblUsernameOk);
+  row(118, form->m_lblPassword, form->m_txfPassword, form->m_imvPasswordOk, form->m_lblPasswordInfo);
+  row(164, form->m_lblConfirm, form->m_txfPasswordVerify, form->m_imvConfirmOk, form->m_lblConfirmError);
 
   form->m_lblBirthDate = caption(content, {4, 210, 100, 28});
   form->m_txfDateofBirth = formField(content, {110, 210, 50, 28});
-  form->m_txfDateofBirth->keyboardType = host::uikit::KeyboardType::Default;
 
   // Both boxes start empty; the terms line shows the form's background through it.
   form->m_BtnTOS = add(content, std::make_shared<host::uikit::Button>(Rect{12, 252, 25, 25}));

@@ -16,12 +16,9 @@ TEST_F(RegistrationFormTest, PictureOfTheEditedFieldAboveTheKeyboard) {
   window->addSubview(bars);
   ASSERT_TRUE(awaitChecks(1));
 
-  f.m_txfPassword->becomeFirstResponder();
-  host::uikit::keyboard::typeText("secret1");
-  f.m_txfPasswordVerify->becomeFirstResponder();
-  host::uikit::keyboard::typeText("secret1");
-  f.m_txfDateofBirth->becomeFirstResponder();
-  host::uikit::keyboard::typeText("2");
+  typeInto(*f.m_txfPassword, "secret1");
+  typeInto(*f.m_txfPasswordVerify, "secret1");
+  typeInto(*f.m_txfDateofBirth, "2");
   host::uikit::keyboard::typeText("5");
   advanceMs(1000);
   ASSERT_EQ(f.m_txfDateofBirth->text(), "25");

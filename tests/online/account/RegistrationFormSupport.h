@@ -20,6 +20,7 @@
 #include "fakeservices/RegistrationRoutes.h"
 #include "host/device/Device.h"
 #include "host/gl/FrameSink.h"
+#include "host/uikit/TextField.h"
 #include "online/account/RegistrationController.h"
 #include "online/account/RegistrationViewController.h"
 #include "online/social/IdentityModule.h"
@@ -140,6 +141,11 @@ class RegistrationFormTest : public onlinetest::FakeServerCoreTest {
     for (const auto& r : server.requests())
       if (r.path == fakeservices::kUsernameAvailablePath) target = r.target;
     return target;
+  }
+  // The field takes the keyboard and the text is typed into it.
+  static void typeInto(host::uikit::TextField& field, const std::string& typed) {
+    field.becomeFirstResponder();
+    host::uikit::keyboard::typeText(typed);
   }
   static std::string text(int key) { return KORVA_Text(key); }
 

@@ -399,12 +399,9 @@ TEST_F(RegistrationFormTest, NoLogLineHoldsATypedPassword) {
   testsupport::LogCapture logs;
   RegistrationViewController& f = open({{"email", "newbie@example.org"}});
   ASSERT_TRUE(awaitChecks(1));
-  f.m_txfPassword->becomeFirstResponder();
-  host::uikit::keyboard::typeText("Zq7pw-sec");
-  f.m_txfPasswordVerify->becomeFirstResponder();
-  host::uikit::keyboard::typeText("Zq7pw-sec");
-  f.m_txfDateofBirth->becomeFirstResponder();
-  host::uikit::keyboard::typeText("25");
+  typeInto(*f.m_txfPassword, "Zq7pw-sec");
+  typeInto(*f.m_txfPasswordVerify, "Zq7pw-sec");
+  typeInto(*f.m_txfDateofBirth, "25");
   f.hideKeyboard();
   f.tosClicked(f.m_BtnTOS.get());
   f.actionSignIn();
