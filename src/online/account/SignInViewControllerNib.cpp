@@ -11,7 +11,8 @@ using korvanib::ownerAction;
 namespace {
 
 std::shared_ptr<UnderlinedLabel> linkLabel(const std::shared_ptr<host::uikit::View>& parent, Rect frame) {
-  return add(parent, korvanib::label<UnderlinedLabel>(frame, "Arial", 13, kLink));
+  // The underline is laid under centred text.
+  return add(parent, korvanib::label<UnderlinedLabel>(frame, "Arial", 13, kLink, host::cg::TextAlignment::Center));
 }
 
 // A transparent button over a link, running the action on a tap.
@@ -25,7 +26,10 @@ host::uikit::NibViews signInNib(host::uikit::ViewController* owner) {
   auto login = page("SignIn");
   auto hide = add(login, std::make_shared<host::uikit::Button>(Rect{0, 0, 320, 367}));
   hide->setEnabled(false);
-  auto pageTitle = title(login, {20, 14, 280, 24});
+  // Centred: the screen moves it left to clear the back button.
+  auto pageTitle = title(login, {10, 14, 300, 24});
+  pageTitle->setFontNamed("Helvetica-Bold", 15);
+  pageTitle->setTextAlignment(host::cg::TextAlignment::Center);
   auto back = add(login, std::make_shared<host::uikit::View>(Rect{246, 12, 62, 28}));
   auto backTarget = add(login, std::make_shared<host::uikit::Button>(Rect{246, 12, 62, 28}));
   auto greeting = caption(login, {20, 52, 280, 22}, 16, kInk);
@@ -43,10 +47,13 @@ host::uikit::NibViews signInNib(host::uikit::ViewController* owner) {
   auto wrong = caption(bad, {20, 52, 280, 40}, 15, 0xFFC0392B);
   auto emailBad = caption(bad, {20, 96, 280, 20}, 14, kInk);
   auto notCorrect = caption(bad, {20, 120, 280, 20}, 13);
+  // The same words as the line above: kept for the text, not shown.
   auto failedInfo = caption(bad, {20, 144, 280, 36}, 12);
-  auto tryAgain = goButton(bad, {20, 190, 280, 38});
-  auto trouble = caption(bad, {20, 244, 280, 20}, 13, kInk);
-  auto recover = linkLabel(bad, {20, 268, 280, 20});
+  failedInfo->setHidden(true);
+  auto tryAgain = goButton(bad, {20, 144, 280, 38});
+  auto trouble = caption(bad, {20, 198, 280, 20}, 13, kInk);
+  trouble->setTextAlignment(host::cg::TextAlignment::Center);
+  auto recover = linkLabel(bad, {20, 222, 280, 20});
 
   if (auto* c = dynamic_cast<SignInViewController*>(owner)) {
     c->setView(login);
