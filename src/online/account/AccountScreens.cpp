@@ -5,12 +5,15 @@
 #include "online/account/RegistrationController.h"
 #include "online/account/RecoverPasswordViewController.h"
 #include "online/account/SetupAccountViewController.h"
+#include "online/account/RegistrationViewController.h"
 #include "online/account/SignInViewController.h"
 
 std::shared_ptr<KORVAUIViewController> MakeAccountScreen(int screen) {
   switch (screen) {
     case kRegistrationScreenEnterEmail:
       return std::make_shared<EnterEmailViewController>();
+    case kRegistrationScreenRegister:
+      return std::make_shared<RegistrationViewController>();
     case kRegistrationScreenSignIn:
       return std::make_shared<SignInViewController>();
     case kRegistrationScreenRecoverPassword: return std::make_shared<RecoverPasswordViewController>();
