@@ -14,7 +14,7 @@
 #include "KORVAUI/KORVA_PopupMessageManager.h"
 #include "KORVAUI/KORVA_RootPopups.h"
 #include "KORVAUI/KORVA_StringManager.h"
-#include "KORVAUI/RegistrationController.h"
+#include "online/account/RegistrationController.h"
 #include "host/foundation/Clock.h"
 #include "host/foundation/DateFormat.h"
 
@@ -68,7 +68,7 @@ void KORVAUIMainViewController::showRegistrationUI() {
       const Rect r = getMainRect();
       v->setFrame({0, n, r.width, r.height - n - getCatBarHeight()});
     }
-    mRegViewController->mDelegate = this;
+    mRegViewController->setDelegate(this);
     root->addSubview(v);
     mRegViewController->start(mKORVASource);
     gotoScreen(kNone, nullptr);

@@ -17,7 +17,7 @@
 #include "KORVAUI/KORVA_RootPopups.h"
 #include "KORVAUI/KORVA_StringManager.h"
 #include "KORVAUI/KORVA_UniversalUtilities.h"
-#include "KORVAUI/RegistrationController.h"
+#include "online/account/RegistrationController.h"
 #include "host/foundation/Clock.h"
 #include "host/foundation/DateFormat.h"
 #include "host/uikit/Application.h"

@@ -13,7 +13,7 @@
 #include "KORVAUI/KORVA_NibKit.h"
 #include "KORVAUI/KORVA_RootPopups.h"
 #include "KORVAUI/KORVA_StringManager.h"
-#include "KORVAUI/RegistrationController.h"
+#include "online/account/RegistrationController.h"
 #include "host/foundation/Clock.h"
 #include "host/foundation/DateFormat.h"
 #include "host/graphics2d/Png.h"

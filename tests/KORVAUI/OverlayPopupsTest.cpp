@@ -17,7 +17,7 @@
 #include "KORVAUI/KORVA_RootPopups.h"
 #include "KORVAUI/KORVA_StringManager.h"
 #include "KORVAUI/KORVA_UniversalUtilities.h"
-#include "KORVAUI/RegistrationController.h"
+#include "online/account/RegistrationController.h"
 #include "KorvaTestSupport.h"
 #include "OverlayPictureSupport.h"
 #include "fakeservices/PopupRoutes.h"
@@ -338,7 +338,7 @@ TEST_F(OverlayPopups, CancellingTheLoadingPopUpNamesTheScreenItCameFrom) {
     if (c.accountScreen) {
       r.closeRegistrationUI();
       r.showRegistrationUI();
-      r.mRegViewController->mCurrentScreen = c.accountScreen;
+      r.mRegViewController->m_eCurrentScreen = c.accountScreen;
     }
     popups().showPopupLoadingMessage("Loading", &recorder);
     const auto popup = popups().mPopupMessageViewController();

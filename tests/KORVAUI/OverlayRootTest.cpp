@@ -29,7 +29,7 @@
 #include "KORVAUI/KORVA_RootPopups.h"
 #include "KORVAUI/KORVA_StringManager.h"
 #include "KORVAUI/KORVA_UniversalUtilities.h"
-#include "KORVAUI/RegistrationController.h"
+#include "online/account/RegistrationController.h"
 #include "KorvaTestSupport.h"
 #include "OverlayPictureSupport.h"
 #include "host/device/Device.h"
@@ -503,7 +503,7 @@ TEST_F(OverlayRoot, TheAccountScreensOpenOnceAndHandOverToTheScreens) {
   r.showRegistrationUI();
   r.showRegistrationUI();
   EXPECT_EQ(viewsNamed("AccountScreens"), 1);
-  EXPECT_TRUE(r.mRegViewController->mStarted);
+  EXPECT_EQ(GetRegistrationController(), r.mRegViewController.get());
   EXPECT_EQ(r.mNavBar->mTitleLblView->text(), KORVA_Text(KorvaText::KORVA_NAV_WELCOME_STR));
 
   signInWithFriends();
