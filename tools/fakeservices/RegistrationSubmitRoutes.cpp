@@ -120,6 +120,19 @@ RegistrationSubmitRoutes::RegistrationSubmitRoutes(testsupport::FakeServer& serv
                  Json({{"resultCode", 0}, {"encryptedToken", "ET-signed-in"}, {"user", user}}));
     server.reply("/user/api/core/getAuthToken",
                  Json({{"resultCode", 0}, {"authToken", "AT-" + options.accountId}, {"uid", options.userId}}));
+    // The leaderboard service's sign-in that follows: the user found (or made) and a session.
+    auto xml = [](const std::string& document) {
+      Reply reply;
+      reply.contentType = "text/xml";
+      reply.body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + document;
+      return reply;
+    };
+    server.route("/tk/users", [xml](const Request& request) {
+      return request.method == "POST" ? xml("<Created><Resources><URI>/users/900123</URI></Resources></Created>")
+                                      : xml("<Resources><URI>/users/900123</URI></Resources>");
+    });
+    server.reply("/tk/users/900123/token",
+                 xml("<Token><sessionKey>sk-1</sessionKey><expirationDate>0.1:00:00</expirationDate></Token>"));
   }
   server.route("/user/api/core/registerUser", [options, note](const Request& request) {
     note([&](RegistrationSubmitLog& log) { log.registrations.push_back(request.body); });

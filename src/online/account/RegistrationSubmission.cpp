@@ -42,7 +42,9 @@ std::string fieldText(const std::shared_ptr<host::uikit::TextField>& field) {
 }
 
 void logRegistrationFailure(RegistrationViewControllerProtocol* root, const std::string& label) {
-  const std::string source = root ? root->getKorvaSource().value_or("") : std::string();
+  // The overlay's source is the flow controller's; another root has none.
+  const auto* flow = dynamic_cast<const RegistrationController*>(root);
+  const std::string source = flow ? flow->getKorvaSource() : std::string();
   LogServer(kRegistrationFailureEvent, 15, label, 15, source, host::nowWallMs());
 }
 

@@ -106,8 +106,8 @@ void RegistrationViewController::displayHTMLModalView(const std::string& html) {
   if (!panel || !formView) return;
 
   int mode = 0;
-  if (rootControllerDelegate)
-    if (RegistrationControllerDelegate* root = rootControllerDelegate->getDelegate()) mode = root->getKORVAUIMode();
+  if (const auto* flow = dynamic_cast<const RegistrationController*>(rootControllerDelegate))
+    if (const RegistrationControllerDelegate* root = flow->getDelegate()) mode = root->getKORVAUIMode();
   host::uikit::View* superview = formView->superview();
   const bool besideForm = mode == 1 || mode == 2 || (mode == 3 && KORVA_UniversalUtilities::isLandscape());
   if (besideForm && superview) {
@@ -159,5 +159,5 @@ void RegistrationViewController::getDocumentError(int requestId, const nlohmann:
   if (requestId == m_TOSSilentGetRequestId) return;
   if (!rootControllerDelegate) return;
   rootControllerDelegate->dismissLoadingAlert();
-  rootControllerDelegate->showGenericNetworkAlertWithErrorCode(code);
+  rootControllerDelegate->showGenericNetworkAlertWithErrorCode(static_cast<int>(host::textToLongLong(code)));
 }
