@@ -38,6 +38,7 @@
 #include "fakeservices/NewsRoutes.h"
 #include "fakeservices/OverlayRoutes.h"
 #include "fakeservices/SettingsRoutes.h"
+#include "fakeservices/RegistrationRoutes.h"
 #include "fakeservices/ProfileRoutes.h"
 #include "fakeservices/SocialRoutes.h"
 #include "fakeservices/CoreReplyRoutes.h"
@@ -227,6 +228,7 @@ int main(int argc, char** argv) {
   fakeservices::addSettingsRoutes(server);
   fakeservices::addNewsRoutes(server);
   fakeservices::addGalleryRoutes(server);
+  fakeservices::addRegistrationRoutes(server);
 
   if (!portFile.empty() && !host::writeFileReplacing(portFile, base)) {
     std::fprintf(stderr, "fakeservices: cannot write %s\n", portFile.c_str());

@@ -1,6 +1,7 @@
 #include "storec/OverlayImages.h"
 
 #include "storec/PopupImages.h"
+#include "storec/AccountImages.h"
 
 #include <cmath>
 #include <cstdio>
@@ -351,6 +352,7 @@ int writeOverlayImages(const std::string& outDir) {
   for (auto& picture : RootOverlayPictures()) pictures.push_back(std::move(picture));
   for (auto& picture : SettingsOverlayPictures()) pictures.push_back(std::move(picture));
   for (auto& picture : PopupPictures()) pictures.push_back({picture.name, picture.size, picture.size, picture.draw});
+  for (auto& picture : AccountPictures()) pictures.push_back({picture.name, picture.width, picture.height, picture.draw});
   for (const auto& picture : pictures) {
     auto canvas = Canvas::create(picture.width, picture.height, 1);
     if (!canvas) {

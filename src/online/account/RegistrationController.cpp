@@ -157,7 +157,9 @@ void RegistrationEventCallback(int event, int requestId, const CoreEventData& da
     c->showGenericNetworkAlertWithErrorCode(event);
     return;
   }
-  if (auto* screen = dynamic_cast<RegistrationProtocol*>(c->m_CurrentViewController.get()))
+  // The screen stays alive until its handler returns, even when it switches screens.
+  const std::shared_ptr<KORVAUIViewController> shown = c->m_CurrentViewController;
+  if (auto* screen = dynamic_cast<RegistrationProtocol*>(shown.get()))
     screen->handleEventCallBackWithEvent(event, requestId, data);
   else
     c->handleEventCallBackWithEvent(event, requestId, data);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "App/ServiceRecords.h"
+#include "KORVAUI/KORVAUIViewController.h"
 #include "KORVAUI/KORVA_AutoSizeLabel.h"
 #include "KORVAUI/UnderlinedLabel.h"
 #include "host/foundation/NotificationCenter.h"
@@ -23,28 +24,30 @@
 #include "host/uikit/TextField.h"
 #include "host/uikit/View.h"
 #include "host/uikit/WebView.h"
+#include "online/account/RegistrationController.h"
 
 namespace host::cg {
 class Image;
 }
 class HTMLDocumentViewController;
-class RegistrationViewControllerProtocol;
+class KORVAUIMainViewController;
 
-// The birth date of someone `ageYears` old today: the clock's date (UTC) minus the age in
-// years and one day, in the Gregorian calendar, as "yyyy-MM-dd". Empty for a negative age
+// The birth date of someone `ageYears` old today: the clock's date (in the local time
+// zone) minus the age in years and one day, in the Gregorian calendar, as "yyyy-MM-dd". Empty for a negative age
 // or a date that cannot be written.
 std::string RegistrationBirthDateForAge(int ageYears, int64_t nowWallMs);
 // The same on the process clock.
 std::string RegistrationBirthDateForAge(int ageYears);
 
-class RegistrationViewController : public host::uikit::ViewController,
+class RegistrationViewController : public KORVAUIViewController,
+                                   public RegistrationProtocol,
                                    public host::uikit::TextFieldDelegate,
                                    public host::uikit::WebViewDelegate,
                                    public KORVA_AutoSizeLabelDelegate {
  public:
   static constexpr const char* kNibName = "RegistrationViewController";
   // The account screens' listener with the online core.
-  static constexpr int kListenerId = 4;
+  static constexpr int kListenerId = kRegistrationListenerId;
   // Service events the form handles.
   enum Event : int {
     kUsernameAvailableDone = 196,
@@ -71,17 +74,19 @@ class RegistrationViewController : public host::uikit::ViewController,
   ~RegistrationViewController() override;
 
   // --- Flow (called by the flow controller) ---
-  void setRootControllerDelegate(RegistrationViewControllerProtocol* delegate) { rootControllerDelegate = delegate; }
-  void setParameters(const nlohmann::json& parameters);
-  void handleEventCallBackWithEvent(int event, int requestId, const nlohmann::json& data);
-  void orientationChanged();
+  void setRootControllerDelegate(RegistrationViewControllerProtocol* delegate) override {
+    rootControllerDelegate = delegate;
+  }
+  void setParameters(const nlohmann::json& parameters) override;
+  void handleEventCallBackWithEvent(int event, int requestId, const CoreEventData& data) override;
+  void orientationChanged() override;
 
   // --- Life cycle ---
   void loadView() override;
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
-  void viewDidUnload();
-  void didReceiveMemoryWarning() {}
+  void viewDidUnload() override;
+  void didReceiveMemoryWarning() override {}
 
   // --- Nib actions ---
   void actionSignIn();
@@ -257,4 +262,24 @@ class RegistrationViewController : public host::uikit::ViewController,
   bool mAddedKeyboardScrollViewOffset = false;
   host::uikit::Point mScrollTarget;
   host::TimerRef mScrollDelayStartTimer;
+
+ private:
+  // The overlay root that opened the flow, or null.
+  KORVAUIMainViewController* overlayRoot() const;
+  // The overlay's layout mode and main rectangle, as the flow's delegate answers them
+  // (the overlay root's own without one).
+  int layoutMode() const;
+  host::uikit::Rect mainRect() const;
+  // The drawn back button in the back view, pressed or not.
+  void showBackButton(bool pressed);
+  // Re-stacks the rows: through the optional rows when there are some.
+  void restackForm();
+  // The taller scroll view of a phone with a tall display.
+  void layOutForTallDisplay();
+  // The offsets of the terms, opt-in, buttons and last line from the factory's positions.
+  void recordLowerBlockOffsets();
+  // Keyboard avoidance on a tablet (no current field is recorded).
+  void tabletTextFieldDidBeginEditing(host::uikit::TextField& field);
+  // A visible document viewer put back under the form for the orientation.
+  void reparentDocumentViewer(bool landscape);
 };
