@@ -1,10 +1,6 @@
 #include "online/account/RegistrationRules.h"
 
-#include <chrono>
-#include <cstdio>
-
 #include "KORVAUI/KorvaTextKeys.h"
-#include "host/foundation/DateFormat.h"
 
 std::string ConvertTermsMarkup(const std::string& text) {
   std::string out = text;
@@ -54,22 +50,6 @@ std::optional<LegalDocument> LegalDocumentOfLink(const std::string& address) {
   if (address.find("http://tos/") != std::string::npos) return LegalDocument::Terms;
   if (address.find("http://eula/") != std::string::npos) return LegalDocument::License;
   return std::nullopt;
-}
-
-std::optional<std::string> BirthDateForAge(int age, int64_t wallMs) {
-  using namespace std::chrono;
-  const int64_t localMs = wallMs + static_cast<int64_t>(host::timeZoneOffsetSeconds(wallMs)) * 1000;
-  const year_month_day today{floor<days>(sys_time<milliseconds>(milliseconds(localMs)))};
-  year_month_day born = today - years(age);
-  // The calendar keeps the day within the month: 29 February of a year that has none is the 28th.
-  if (!born.ok()) born = born.year() / born.month() / last;
-  const year_month_day date{sys_days(born) - days(1)};
-  const int y = static_cast<int>(date.year());
-  if (y < 1 || y > 9999) return std::nullopt;
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02u", y, static_cast<unsigned>(date.month()),
-                static_cast<unsigned>(date.day()));
-  return std::string(text);
 }
 
 RegistrationRefusal RegistrationRefusalOfCode(int errorCode) {

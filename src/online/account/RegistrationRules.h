@@ -2,7 +2,6 @@
 // The registration form's rules that need no screen: the terms line's "@" markup, the
 // legal documents' versions and link markers, the birth date derived from an age, the
 // funnel labels of failed registrations and the service's refusal codes.
-#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -28,10 +27,6 @@ const char* LegalDocumentRequestWord(LegalDocument document);
 // The document a link of the terms line opens: its address holds "http://privacy/",
 // "http://tos/" or "http://eula/" (searched in that order); none for any other address.
 std::optional<LegalDocument> LegalDocumentOfLink(const std::string& address);
-
-// The birth date of someone of this age in years today: the local date minus the age in
-// years and one day, Gregorian, "yyyy-MM-dd". None when the year would fall before 1.
-std::optional<std::string> BirthDateForAge(int age, int64_t wallMs);
 
 // The funnel labels of a failed registration.
 namespace RegistrationFunnelLabel {

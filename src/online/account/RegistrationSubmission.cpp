@@ -65,7 +65,7 @@ void RegistrationViewController::actionSignIn() {
     failures.add(KORVA_ERROR_ENTER_VALID_AGE_STR, kInvalidDOB);
   } else {
     const int years = std::atoi(age.c_str());
-    birthDate = BirthDateForAge(years, host::nowWallMs());
+    if (std::string date = RegistrationBirthDateForAge(years, host::nowWallMs()); !date.empty()) birthDate = date;
     if (years <= 12)
       failures.add(KORVA_ERROR_YOU_DO_NOT_MEET_AGE_REQ_STR, kInvalidDOB);
     else if (!birthDate)

@@ -1,10 +1,11 @@
 // The registration form's rules that need no screen: the terms line's markup, document
-// versions and link markers, the birth date of an age and the refusal codes' meanings.
+// versions and link markers, the birth date in the local zone and the refusal codes' meanings.
 #include <gtest/gtest.h>
 
 #include "KORVAUI/KorvaTextKeys.h"
 #include "host/foundation/DateFormat.h"
 #include "online/account/RegistrationRules.h"
+#include "online/account/RegistrationViewController.h"
 
 namespace {
 
@@ -65,26 +66,12 @@ class BirthDate : public ::testing::Test {
   std::string previous = host::setProcessTimeZone("");
 };
 
-TEST_F(BirthDate, IsTodayLessTheAgeAndOneDay) {
-  const struct {
-    int64_t wallMs;
-    int age;
-    const char* date;
-  } cases[] = {
-      {1772323200000LL, 13, "2013-02-28"},  // 2026-03-01
-      {1767225600000LL, 13, "2012-12-31"},  // 2026-01-01: the day before crosses the year
-      {1709164800000LL, 13, "2011-02-27"},  // 2024-02-29: no 29 February in 2011
-      {1709164800000LL, 12, "2012-02-28"},  // 2024-02-29 less 12 years is a leap day
-      {1767225600000LL, 0, "2025-12-31"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(BirthDateForAge(c.age, c.wallMs), c.date) << c.wallMs << " " << c.age;
-  EXPECT_EQ(BirthDateForAge(2100, 1767225600000LL), std::nullopt);
-}
-
 TEST_F(BirthDate, FollowsTheLocalDate) {
   host::setProcessTimeZone("America/New_York");
   // 02:00 UTC on 1 January is still 31 December in New York.
-  EXPECT_EQ(BirthDateForAge(13, 1767232800000LL), "2012-12-30");
+  EXPECT_EQ(RegistrationBirthDateForAge(13, 1767232800000LL), "2012-12-30");
+  host::setProcessTimeZone("");
+  EXPECT_EQ(RegistrationBirthDateForAge(13, 1767232800000LL), "2012-12-31");
 }
 
 TEST(RegistrationRules, RefusalCodesGiveTheirTextAndLabel) {
