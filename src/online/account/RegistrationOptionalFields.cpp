@@ -279,26 +279,29 @@ void RegistrationViewController::placeOptionalFields(const std::vector<OptionalR
   moveDownRemainingFields(m_txfUsername.get());
 }
 
-void RegistrationViewController::genderMaleClicked(host::uikit::Button*) {
-  if (genderFemale) {
-    genderFemale = false;
-    if (m_BtnGenderFemale) m_BtnGenderFemale->setImage(checkBox);
-    genderMale = true;
+namespace {
+
+// A gender box: choosing one clears the other; choosing the chosen one again clears it.
+void chooseGender(bool& chosen, bool& other, host::uikit::Button* box, host::uikit::Button* otherBox,
+                  const RegistrationViewController& form) {
+  if (other) {
+    other = false;
+    if (otherBox) otherBox->setImage(form.checkBox);
+    chosen = true;
   } else {
-    genderMale = !genderMale;
+    chosen = !chosen;
   }
-  if (m_BtnGenderMale) m_BtnGenderMale->setImage(genderMale ? checkedBox : checkBox);
+  if (box) box->setImage(chosen ? form.checkedBox : form.checkBox);
+}
+
+}  // namespace
+
+void RegistrationViewController::genderMaleClicked(host::uikit::Button*) {
+  chooseGender(genderMale, genderFemale, m_BtnGenderMale.get(), m_BtnGenderFemale.get(), *this);
 }
 
 void RegistrationViewController::genderFemaleClicked(host::uikit::Button*) {
-  if (genderMale) {
-    genderMale = false;
-    if (m_BtnGenderMale) m_BtnGenderMale->setImage(checkBox);
-    genderFemale = true;
-  } else {
-    genderFemale = !genderFemale;
-  }
-  if (m_BtnGenderFemale) m_BtnGenderFemale->setImage(genderFemale ? checkedBox : checkBox);
+  chooseGender(genderFemale, genderMale, m_BtnGenderFemale.get(), m_BtnGenderMale.get(), *this);
 }
 
 void RegistrationViewController::genderClicked(host::uikit::Button*) {
