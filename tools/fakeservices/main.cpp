@@ -35,6 +35,7 @@
 #include "fakeservices/AccountSignInRoutes.h"
 #include "fakeservices/PopupRoutes.h"
 #include "fakeservices/AccountSetupRoutes.h"
+#include "fakeservices/RegistrationSubmitRoutes.h"
 #include "fakeservices/FriendRoutes.h"
 #include "fakeservices/NewsRoutes.h"
 #include "fakeservices/OverlayRoutes.h"
@@ -150,6 +151,12 @@ int main(int argc, char** argv) {
   for (const char* path : {"/tracking/api/core/getSellIdStatus", "/tracking/api/core/logEvent",
                            "/s2s/api/core/getEventPostingRules", "/s2s/api/core/postEvents"})
     serve(path, jsonReply({{"resultCode", 0}}));
+  // The registration form's optional fields and registration; the identity, profile and
+  // document routes served below answer instead where they overlap.
+  fakeservices::RegistrationSubmitOptions registration;
+  registration.serveProfileUpdate = false;
+  registration.serveAccountIdentity = false;
+  fakeservices::addRegistrationSubmitRoutes(server, registration);
   fakeservices::addPopupRoutes(server);  // the reply files, when given, answer instead
 
   fakeservices::addProfileRoutes(server);  // recorded replies, when given, answer instead
