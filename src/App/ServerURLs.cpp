@@ -79,7 +79,7 @@ std::string ServerURLsLoopbackOnly(const std::string& text) {
 
 // The home's online.json may name a local director ({"directorURL": "http://127.0.0.1:PORT"}),
 // so a home set up for a local server keeps using it. Read once per home.
-std::string ServerURLsHomeDirector() {
+const std::string& ServerURLsHomeDirector() {
   static std::string readHome, url;
   const std::string home = host::homeDirectory();
   if (home == readHome) return url;
@@ -109,8 +109,7 @@ const char* ServerURLsLocalDirector() {
     return url;
   }();
   if (!fromEnvironment.empty()) return fromEnvironment.c_str();
-  static std::string fromHome;
-  fromHome = ServerURLsHomeDirector();
+  const std::string& fromHome = ServerURLsHomeDirector();
   return fromHome.empty() ? nullptr : fromHome.c_str();
 }
 

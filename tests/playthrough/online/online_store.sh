@@ -16,14 +16,19 @@ trap '[ -n "$fake_pid" ] && kill $fake_pid 2>/dev/null; wait 2>/dev/null; rm -rf
 fail() { echo "online_store ($outcome): $*"; exit 1; }
 
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-"$fake" --catalogue "$catalogue" --online "$online" --port "$port" --port-file "$dir/port" \
-  --log "$dir/requests" 2>"$dir/fake.log" &
-fake_pid=$!
-i=0
-while [ ! -s "$dir/port" ]; do
-  i=$((i + 1)); [ $i -gt 200 ] && { cat "$dir/fake.log"; fail "the local server did not start"; }
-  sleep 0.1
-done
+start_server() {  # the request log is written when the server stops
+  rm -f "$dir/port" "$dir/requests"
+  "$fake" --catalogue "$catalogue" --online "$online" --port "$port" --port-file "$dir/port" \
+    --log "$dir/requests" 2>"$dir/fake.log" &
+  fake_pid=$!
+  i=0
+  while [ ! -s "$dir/port" ]; do
+    i=$((i + 1)); [ $i -gt 200 ] && { cat "$dir/fake.log"; fail "the local server did not start"; }
+    sleep 0.1
+  done
+}
+stop_server() { kill $fake_pid; wait $fake_pid; fake_pid=; }
+start_server
 [ "$(cat "$dir/port")" = "http://127.0.0.1:$port" ] || fail "the server listens on $(cat "$dir/port"), not port $port"
 
 home="$dir/home"
@@ -38,6 +43,7 @@ run() {  # name script frames
 
 sed "s/OUTCOME/$outcome/" "$store_scripts/buy_lamp.txt" >"$dir/buy.txt"
 run bought "$dir/buy.txt" 1200
+stop_server
 # The home's setting took the layer to the local server, and the purchase reached the payment.
 grep -q '^/director/api/iphone/getDirectionByBundle$' "$dir/requests" || fail "the director was not asked"
 grep -q '^/product/api/core/getAvailableItems$' "$dir/requests" || fail "the store's items were not asked"
@@ -52,6 +58,7 @@ case "$outcome" in
     grep -q 'object 0: .* model "models/garden_bench.m3g"' "$dir/pack.txt" || { cat "$dir/pack.txt"; fail "the installed pack has no bench"; }
     # The next start loads the pack with the others: its objects are in the catalogue.
     : >"$dir/none.txt"
+    start_server
     run again "$dir/none.txt" 30
     grep -q 'content pack 2003 "Garden Lamp" loaded at position [0-9]* from Caches' "$dir/again.log" \
       || { grep -i "content pack" "$dir/again.log"; fail "the next start did not load the pack"; }
