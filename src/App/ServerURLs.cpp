@@ -1,11 +1,14 @@
 #include "App/ServerURLs.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 
 #include "App/CoreController.h"
 #include "App/CoreEvents.h"
 #include "App/CoreMain.h"
+#include "host/foundation/Directories.h"
+#include "host/foundation/FileIO.h"
 #include "host/foundation/InfoPlist.h"
 #include "host/foundation/Log.h"
 #include "host/foundation/Values.h"
@@ -62,24 +65,52 @@ const std::string& ModuleURLRef(const char* key) {
   return it == urls.end() ? empty : it->second;
 }
 
-// A run may point the director at local fake services (ZIBS_DIRECTOR_URL): only a plain
-// HTTP address on the loopback interface is taken, so no setting sends traffic outside.
+// A plain HTTP address on the loopback interface with a port, else "".
+std::string ServerURLsLoopbackOnly(const std::string& text) {
+  for (const char* prefix : {"http://127.0.0.1:", "http://localhost:", "http://[::1]:"}) {
+    const std::string p = prefix;
+    if (text.rfind(p, 0) != 0) continue;
+    const std::string port = text.substr(p.size());
+    if (!port.empty() && port.size() <= 5 && port.find_first_not_of("0123456789") == std::string::npos)
+      return text;
+  }
+  return std::string();
+}
+
+// The home's online.json may name a local director ({"directorURL": "http://127.0.0.1:PORT"}),
+// so a home set up for a local server keeps using it. Read once per home.
+const std::string& ServerURLsHomeDirector() {
+  static std::string readHome, url;
+  const std::string home = host::homeDirectory();
+  if (home == readHome) return url;
+  readHome = home;
+  url.clear();
+  const auto text = host::readWholeFile((std::filesystem::path(home) / "online.json").string());
+  if (!text) return url;
+  const nlohmann::json settings = nlohmann::json::parse(*text, nullptr, false);
+  if (!settings.is_object() || !settings.contains("directorURL") || !settings["directorURL"].is_string()) {
+    ZLOG_WARN("online.json of the home has no \"directorURL\" text; ignored");
+    return url;
+  }
+  url = ServerURLsLoopbackOnly(settings["directorURL"].get<std::string>());
+  if (url.empty()) ZLOG_WARN("online.json: directorURL is not http://127.0.0.1:PORT; ignored");
+  return url;
+}
+
+// A run may point the director at local fake services (ZIBS_DIRECTOR_URL, else the home's
+// online.json): only a plain HTTP address on the loopback interface is taken, so no
+// setting sends traffic outside.
 const char* ServerURLsLocalDirector() {
-  static const std::string url = [] {
+  static const std::string fromEnvironment = [] {
     const char* env = std::getenv("ZIBS_DIRECTOR_URL");
     if (!env) return std::string();
-    const std::string text = env;
-    for (const char* prefix : {"http://127.0.0.1:", "http://localhost:", "http://[::1]:"}) {
-      const std::string p = prefix;
-      if (text.rfind(p, 0) != 0) continue;
-      const std::string port = text.substr(p.size());
-      if (!port.empty() && port.size() <= 5 && port.find_first_not_of("0123456789") == std::string::npos)
-        return text;
-    }
-    ZLOG_WARN("ZIBS_DIRECTOR_URL is not http://127.0.0.1:PORT; ignored");
-    return std::string();
+    const std::string url = ServerURLsLoopbackOnly(env);
+    if (url.empty()) ZLOG_WARN("ZIBS_DIRECTOR_URL is not http://127.0.0.1:PORT; ignored");
+    return url;
   }();
-  return url.empty() ? nullptr : url.c_str();
+  if (!fromEnvironment.empty()) return fromEnvironment.c_str();
+  const std::string& fromHome = ServerURLsHomeDirector();
+  return fromHome.empty() ? nullptr : fromHome.c_str();
 }
 
 std::string ServerURLsBoxLine(const std::string& text) {

@@ -318,9 +318,10 @@ void MTXStoreManager::onBanner(const nlohmann::json& data) {
     std::unique_ptr<Banner> banner = DecodeBannerArchive(data);
     if (banner->m_ImgData && !banner->m_ImgData->empty()) {
       const std::string& bytes = *banner->m_ImgData;
-      midp::ByteArrayInputStream in(reinterpret_cast<const unsigned char*>(bytes.data()),
-                                    static_cast<int32_t>(bytes.size()));
-      bannerImage = midp::Image::createImage(&in);
+      // Counted like every runtime object: the image's reader takes and drops a reference.
+      ReferenceCountedPointer<midp::ByteArrayInputStream> in(new midp::ByteArrayInputStream(
+          reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int32_t>(bytes.size())));
+      bannerImage = midp::Image::createImage(in.get());
     }
     if (banner->m_URL) {
       bannerURL = newText(banner->m_URL);

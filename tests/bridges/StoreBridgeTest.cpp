@@ -16,6 +16,7 @@
 #include "StoreUI/MTXStoreMain.h"
 #include "game/assets/DLCHandler.h"
 #include "host/foundation/Directories.h"
+#include "runtime/InputStream.h"
 #include "runtime/String.h"
 #include "support/alloc/AllocationCounter.h"
 
@@ -126,6 +127,31 @@ TEST_F(BridgeTest, BadgePicturesExistForCountsOneToTenOnly) {
   MTXStoreManager::onSdkEvent(33, 1, nullptr);
   EXPECT_EQ(store().getBadgeCount(), nullptr);
   EXPECT_EQ(store().getBadgeRequestCount(), 1);
+}
+
+// A banner with a picture: the picture is read from the reply's bytes (a 2 x 1 PNG).
+TEST_F(BridgeTest, ABannersPictureIsReadFromItsBytes) {
+  Banner b;
+  b.m_iBannerId = 14;
+  b.m_URL = "qz1001://store/";
+  b.m_ImgData = std::string(
+      "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x02\x00\x00\x00\x01"
+      "\x08\x02\x00\x00\x00\x7b\x40\xe8\xdd\x00\x00\x00\x0d\x49\x44\x41\x54\x78\x9c\x63\xf8\xcf\x00\x04"
+      "\xff\x01\x07\x00\x01\xff\xe2\x23\x9e\x59\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
+      70);
+  // The decoder holds the stream while it reads, as the platform's does: a stream the
+  // caller does not count is freed under it.
+  midp::Image::Platform platform;
+  platform.createImageFromData = [](midp::InputStream* png) -> midp::Image* {
+    midp::ReferenceCountedPointer<midp::InputStream> held(png);
+    int bytes = 0;
+    while (held->read() >= 0) ++bytes;
+    return new NamedImage("png " + std::to_string(bytes));
+  };
+  midp::Image::installPlatform(platform);
+  MTXStoreManager::onSdkEvent(22, 1, b.encode());
+  EXPECT_EQ(store().getBannerId(), 14);
+  EXPECT_EQ(nameOf(store().getBannerImage()), "png 70");
 }
 
 TEST_F(BridgeTest, BannerAndTickerRepliesFailuresAndIndexes) {

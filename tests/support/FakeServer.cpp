@@ -117,7 +117,9 @@ std::string FakeServer::Request::header(const std::string& lowerName) const {
   return it == headers.end() ? std::string() : it->second;
 }
 
-FakeServer::FakeServer() : impl_(std::make_unique<Impl>()) {
+FakeServer::FakeServer() : FakeServer(0) {}
+
+FakeServer::FakeServer(int port) : impl_(std::make_unique<Impl>()) {
   auto handler = [this](const httplib::Request& req, httplib::Response& res) { impl_->handle(req, res); };
   impl_->server.Get(".*", handler);
   impl_->server.Post(".*", handler);
@@ -125,7 +127,10 @@ FakeServer::FakeServer() : impl_(std::make_unique<Impl>()) {
   impl_->server.Delete(".*", handler);
   impl_->server.Patch(".*", handler);
   impl_->server.set_keep_alive_max_count(1);
-  port_ = impl_->server.bind_to_any_port("127.0.0.1");
+  if (port > 0)
+    port_ = impl_->server.bind_to_port("127.0.0.1", port) ? port : -1;
+  else
+    port_ = impl_->server.bind_to_any_port("127.0.0.1");
   if (port_ <= 0) throw std::runtime_error("fake server: cannot bind 127.0.0.1");
   impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
   for (int i = 0; i < 5000 && !impl_->server.is_running(); ++i)

@@ -44,6 +44,8 @@ class FakeServer {
 
   // Starts listening and returns once the server runs.
   FakeServer();
+  // Listens on that port of 127.0.0.1 (0: an ephemeral one); throws when it is taken.
+  explicit FakeServer(int port);
   ~FakeServer();
   FakeServer(const FakeServer&) = delete;
   FakeServer& operator=(const FakeServer&) = delete;

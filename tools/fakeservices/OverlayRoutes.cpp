@@ -56,9 +56,13 @@ void addOverlayRoutes(testsupport::FakeServer& server, const std::string& accoun
   server.reply("/user/api/core/getFacebookOptinStatus",
                Json({{"resultCode", "0"}, {"facebookOptin", "EVERYONE"}}));
   server.reply("/user/api/core/changeFacebookOptinStatus", Json({{"resultCode", "0"}}));
-  // Documents by name: the terms, the privacy policy and a licence; any other is unknown.
+  // Documents by name: the terms, the privacy policy and a licence, also under the names the
+  // profile screen asks by ("tos", "privacy"), answered as the service's own document; any
+  // other is unknown.
   server.route("/user/api/core/getDocument", [](const testsupport::FakeServer::Request& request) {
-    const std::string name = QueryValue(request.target, "docType");
+    std::string name = QueryValue(request.target, "docType");
+    if (name == "tos") name = "webterms";
+    if (name == "privacy") name = "webprivacy";
     for (const char* known : {"webterms", "webprivacy", "license"})
       if (name == known)
         return Json(

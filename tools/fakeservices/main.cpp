@@ -1,5 +1,5 @@
 // fakeservices --catalogue DIR [--port-file FILE] [--log FILE] [--hold PATH]... [--sell-id N]
-//              [--replies DIR]
+//              [--replies DIR] [--online DIR] [--port N]
 //
 // Serves the online services on 127.0.0.1 (an ephemeral port) until SIGINT or SIGTERM:
 // the director's reply, which sends every module to this server, an anonymous identity, the
@@ -18,6 +18,10 @@
 // --stall PATH      answers PATH's first request whole; each later one sends half the body
 //                   and then holds the connection (a download that stays under way)
 // --sell-id N       the application's sell id in the director's reply (default 1234)
+// --online DIR     also answers with the local server's sample data of DIR (the build's
+//                   online/ folder, from content/online; OnlineContentRoutes.h): the director,
+//                   identity, sign-in of the sample account, its friends, news and tracking
+// --port N          listens on port N instead of an ephemeral one
 // --replies DIR    also answers the feed, social and leaderboard requests with the
 //                   reply files of DIR (tests/App/replies; the table is CoreReplyRoutes.cpp)
 //
@@ -45,6 +49,7 @@
 #include "fakeservices/SocialRoutes.h"
 #include "fakeservices/CoreReplyRoutes.h"
 #include "fakeservices/GalleryRoutes.h"
+#include "fakeservices/OnlineContentRoutes.h"
 #include "host/foundation/FileIO.h"
 #include "support/FakeServer.h"
 
@@ -54,7 +59,7 @@ int usage() {
   std::fprintf(
       stderr,
       "usage: fakeservices --catalogue DIR [--port-file FILE] [--log FILE] [--body-log FILE] [--hold PATH]... [--stall PATH]... [--sell-id N] "
-      "[--replies DIR]\n");
+      "[--replies DIR] [--online DIR] [--port N]\n");
   return 2;
 }
 
@@ -67,7 +72,8 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string catalogue, portFile, logFile, bodyLogFile, repliesDir;
+  std::string catalogue, portFile, logFile, bodyLogFile, repliesDir, onlineDir;
+  int port = 0;
   std::set<std::string> held, stalled;
   int sellId = 1234;
   for (int i = 1; i < argc; ++i) {
@@ -88,7 +94,12 @@ int main(int argc, char** argv) {
       stalled.insert(value);
     else if (flag == "--replies")
       repliesDir = value;
-    else if (flag == "--sell-id")
+    else if (flag == "--online")
+      onlineDir = value;
+    else if (flag == "--port") {
+      port = std::atoi(value.c_str());
+      if (port <= 0 || port > 65535 || value.find_first_not_of("0123456789") != std::string::npos) return usage();
+    } else if (flag == "--sell-id")
       sellId = std::atoi(value.c_str());
     else
       return usage();
@@ -108,7 +119,14 @@ int main(int argc, char** argv) {
   sigaddset(&signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
-  testsupport::FakeServer server;
+  std::unique_ptr<testsupport::FakeServer> listening;
+  try {
+    listening = std::make_unique<testsupport::FakeServer>(port);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "fakeservices: %s (port %d)\n", e.what(), port);
+    return 1;
+  }
+  testsupport::FakeServer& server = *listening;
   const std::string base = server.baseUrl();
   auto serve = [&](const std::string& path, testsupport::FakeServer::Reply reply) {
     // A held request is answered only when the server stops.
@@ -235,6 +253,13 @@ int main(int argc, char** argv) {
   fakeservices::addNewsRoutes(server);
   fakeservices::addGalleryRoutes(server);
   fakeservices::addRegistrationRoutes(server);
+  if (!onlineDir.empty()) {
+    std::string error;
+    if (!fakeservices::addOnlineContentRoutes(server, onlineDir, sellId, &error)) {
+      std::fprintf(stderr, "fakeservices: %s\n", error.c_str());
+      return 1;
+    }
+  }
 
   if (!portFile.empty() && !host::writeFileReplacing(portFile, base)) {
     std::fprintf(stderr, "fakeservices: cannot write %s\n", portFile.c_str());

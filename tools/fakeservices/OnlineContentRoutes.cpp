@@ -1,0 +1,146 @@
+#include "fakeservices/OnlineContentRoutes.h"
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "fakeservices/OverlayRoutes.h"
+#include "fakeservices/QueryValue.h"
+#include "host/foundation/FileIO.h"
+
+namespace fakeservices {
+namespace {
+
+using json = nlohmann::json;
+
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+bool ReadJson(const std::string& path, json* out, std::string* error) {
+  const auto text = host::readWholeFile(path);
+  if (!text) {
+    if (error) *error = "cannot read " + path;
+    return false;
+  }
+  *out = json::parse(*text, nullptr, false);
+  if (!out->is_object()) {
+    if (error) *error = path + " is not a JSON object";
+    return false;
+  }
+  return true;
+}
+
+std::string TextOf(const json& object, const char* key) {
+  return object.contains(key) && object[key].is_string() ? object[key].get<std::string>() : std::string();
+}
+
+std::string PercentDecoded(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '+') {
+      out += ' ';
+    } else if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+               std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+      out += char(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// A form value of the request, from its query or its body.
+std::string FormValue(const testsupport::FakeServer::Request& request, const std::string& name) {
+  std::string value = QueryValue(request.target, name);
+  if (value.empty()) value = QueryValue("?" + request.body, name);
+  return PercentDecoded(value);
+}
+
+testsupport::FakeServer::Reply JsonReply(const json& body) {
+  testsupport::FakeServer::Reply reply;
+  reply.body = body.dump();
+  return reply;
+}
+
+}  // namespace
+
+bool readOnlineAccount(const std::string& dir, OnlineAccount* account, std::string* error) {
+  json data;
+  if (!ReadJson((std::filesystem::path(dir) / "account.json").string(), &data, error)) return false;
+  OnlineAccount a;
+  a.email = TextOf(data, "email");
+  a.password = TextOf(data, "password");
+  a.accountId = TextOf(data, "accountId");
+  a.uid = TextOf(data, "uid");
+  a.username = TextOf(data, "username");
+  if (a.email.empty() || a.password.empty() || a.accountId.empty() || a.uid.empty()) {
+    if (error) *error = "account.json needs email, password, accountId and uid texts";
+    return false;
+  }
+  a.friends.accountId = a.accountId;
+  for (const auto& [key, list] : {std::pair{"friends", &a.friends.friends}, std::pair{"others", &a.friends.others}}) {
+    if (!data.contains(key)) continue;
+    if (!data[key].is_array()) {
+      if (error) *error = std::string("account.json: ") + key + " is not a list";
+      return false;
+    }
+    for (const auto& f : data[key]) {
+      if (!f.is_object()) continue;
+      list->push_back({TextOf(f, "accountId"), TextOf(f, "uid"), TextOf(f, "name"),
+                       f.contains("appUser") && f["appUser"].is_boolean() && f["appUser"].get<bool>()});
+    }
+  }
+  *account = a;
+  return true;
+}
+
+bool addOnlineContentRoutes(testsupport::FakeServer& server, const std::string& dir, int sellId,
+                            std::string* error) {
+  const auto servicesText = host::readWholeFile((std::filesystem::path(dir) / "services.json").string());
+  if (!servicesText) {
+    if (error) *error = "cannot read " + dir + "/services.json";
+    return false;
+  }
+  std::string text = ReplaceAll(*servicesText, "@SERVER@", server.baseUrl());
+  text = ReplaceAll(text, "\"@SELL_ID@\"", std::to_string(sellId));
+  text = ReplaceAll(text, "\"@PRODUCT_ID@\"", std::to_string(sellId + 1));
+  const json services = json::parse(text, nullptr, false);
+  if (!services.is_object()) {
+    if (error) *error = dir + "/services.json is not a JSON object";
+    return false;
+  }
+  OnlineAccount account;
+  if (!readOnlineAccount(dir, &account, error)) return false;
+
+  for (const auto& [path, body] : services.items()) {
+    testsupport::FakeServer::Reply reply;
+    if (body.is_string()) {
+      reply.contentType = "application/xml";
+      reply.body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + body.get<std::string>();
+    } else {
+      reply.body = body.dump();
+    }
+    server.reply(path, reply);
+  }
+
+  // Only the account's own credentials, or the token its sign-in handed out, sign in.
+  const json user = {{"uid", account.uid}, {"velmarId", account.accountId}, {"username", account.username}};
+  server.route("/user/api/iphone/authenticateUser", [account, user](const testsupport::FakeServer::Request& r) {
+    const std::string token = FormValue(r, "encryptedToken");
+    const bool signedIn = token.empty()
+                              ? FormValue(r, "email") == account.email && FormValue(r, "password") == account.password
+                              : token == account.encryptedToken();
+    if (!signedIn) return JsonReply({{"resultCode", -20017}, {"errorCode", "-20017"}});
+    return JsonReply({{"resultCode", 0}, {"encryptedToken", account.encryptedToken()}, {"user", user}});
+  });
+  server.reply("/user/api/core/getAuthToken",
+               JsonReply({{"resultCode", 0}, {"authToken", "local-auth-" + account.accountId}, {"uid", account.uid}}));
+  addOverlayRoutes(server, account.accountId);
+  addFriendRoutes(server, account.friends);
+  return true;
+}
+
+}  // namespace fakeservices
