@@ -116,10 +116,10 @@ TEST(HouseRun, TheNewGameEntersTheFurnishedHouseAndTheEndSavesTheSlot) {
 }
 
 // A tap on the sofa opens its action wheel; its middle bar ("Relax couch", action 130)
-// orders the player to it: no walk order follows, the wheel is gone and the running
-// action's icon (the player's portrait in its light frame) stands top left.
+// orders the player to it: no walk order follows, the wheel is gone, the player lies on the
+// sofa and the running action's icon (the portrait in its light frame) stands top left.
 TEST(HouseRun, ATapOnTheSofaOpensItsWheelAndThePlayerTakesTheChosenAction) {
-  constexpr uint32_t kActionFrame = 0xE8EFF8, kActionRim = 0x586273;
+  constexpr uint32_t kActionFrame = 0xE8EFF8, kActionRim = 0x0B1A33;
   const HouseRun run = runHouse(2, "action_menu");
   ASSERT_EQ(run.status, 0) << run.log;
   EXPECT_TRUE(has(run.log, "SceneGame: action menu on object type 108")) << run.log;
