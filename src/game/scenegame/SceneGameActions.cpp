@@ -206,6 +206,7 @@ bool SceneGame::handleActionMenuKey(int32_t type, const midp::array<int32_t>& da
 // ---- orders and the queue --------------------------------------------------------------
 
 void SceneGame::performAction(int32_t action, MapObject* target, int32_t p1, int32_t p2) {
+  ZLOG_INFO("SceneGame: player order %d on object type %d", action, target ? target->getType() : -1);
   noteCommand();
   resetPlayerIdle();
   switch (action) {

@@ -630,6 +630,7 @@ void SceneGame::paintPromotionNeeds(midp::Graphics* g) {
   ZibState* sim = getSimulation();
   midp::TextManager* tm = getTextManager();
   int32_t listKind = 0;
+  setStringSlot(1, kNoText);  // the requirement rows have no heading
   if (sim && offeredCareer >= 0) {
     const midp::array<int8_t>& needs = sim->getPromotionRequirements(offeredCareer, offeredCareerLevel);
     // Two (kind, needed) pairs; a kind of -1 asks nothing.

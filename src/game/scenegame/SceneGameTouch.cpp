@@ -6,6 +6,7 @@
 #include "game/life/ZibState.h"
 #include "game/scenegame/SceneGame.h"
 #include "game/world/ZibWorld.h"
+#include "host/foundation/Log.h"
 #include "platform/engine/AppEngine.h"
 #include "runtime/ScreenAdapter.h"
 
@@ -27,6 +28,7 @@ void SceneGame::openFocusActionMenu() {
   if (!focus) return;
   playSound(kTapOnObjectSound);
   record("actionMenu", focus->getType(), focus->getSlot(), 0);
+  ZLOG_INFO("SceneGame: action menu on object type %d", focus->getType());
   openActionMenu(focus);
 }
 

@@ -5,6 +5,7 @@
 #include "game/life/MapObjectZib.h"
 #include "game/life/ZibState.h"
 #include "game/scenegame/SceneGame.h"
+#include "host/foundation/Log.h"
 #include "platform/engine/AppEngine.h"
 
 namespace {
@@ -28,6 +29,7 @@ void SceneGame::showTutorialMessage(int32_t body, int32_t title) {
 
 void SceneGame::setTutorialStep(int32_t step) {
   ZibState* sim = getSimulation();
+  ZLOG_INFO("SceneGame: tutorial step %d", step);
   switch (step) {
     case 0:
       if (sim) sim->resetNeedsToHalf();

@@ -165,7 +165,10 @@ class Scene : public midp::Runnable, public ConstantsAggregate, public midp::Gam
   void showListDialog();
   void paintDialog(midp::Graphics* g);
   void paintDialogWithLayout(midp::Graphics* g, int32_t layoutId);
-  // The list dialog's paint under the in-game scene's name: a layout holding the list element.
+  // The dialogs of list kinds 2 to 5 show the UI data's layout 2 + kind in place of their
+  // text (listDialogLayout: that id, or -1 when the kind has none or the data lacks it).
+  static constexpr int32_t kFirstListDialogKind = 2, kLastListDialogKind = 5;
+  int32_t listDialogLayout(int32_t listKind) const;
   void paintDialogWithList(midp::Graphics* g, int32_t listKind);
   void paintDreamProgressDialog(midp::Graphics* g);
 

@@ -262,19 +262,23 @@ void Scene::paintDialogWithLayout(midp::Graphics* g, int32_t layoutId) {
   withMatrix(false);
 }
 
-// The list dialog's layout: the list element alone, filling the box.
+// The dialogs "with a list" of kind k (2 to 5: amounts, requirements, offers) show the UI
+// data's layout 2 + k in place of their text; the rows read the string slots the caller set.
+// Another kind, or a layout the data lacks, keeps the dialog's own text: no list widget of
+// that kind is drawn over it (list kind 2 is the trait list).
+int32_t Scene::listDialogLayout(int32_t listKind) const {
+  if (listKind < kFirstListDialogKind || listKind > kLastListDialogKind || !app) return -1;
+  const int32_t id = kFirstListDialogKind + listKind;
+  return app->getIntArrayRow(id).length > 0 ? id : -1;
+}
+
 void Scene::paintDialogWithList(midp::Graphics* g, int32_t listKind) {
-  withMatrix(true);
-  if (dialogPanel->getLayoutId() != -2 - listKind) {
-    // Not a layout of the UI data: the body is the list, at the panel's largest window.
-    dialogPanel->paintWithLayout(nullptr, -1);
+  const int32_t layout = listDialogLayout(listKind);
+  if (layout >= 0) {
+    paintDialogWithLayout(g, layout);
+    return;
   }
-  dialogPanel->paint(g);
-  UiRenderer* r = getUiRenderer();
-  if (r && dialogPanel->getState() == 1)
-    drawListElement(g, getHalfWidth() - dialogPanel->getTextWidth() / 2, dialogPanel->getY(),
-                    dialogPanel->getTextWidth(), dialogPanel->getHeight(), listKind);
-  withMatrix(false);
+  paintDialog(g);
 }
 
 void Scene::paintDreamProgressDialog(midp::Graphics* g) {

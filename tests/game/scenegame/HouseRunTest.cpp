@@ -115,6 +115,49 @@ TEST(HouseRun, TheNewGameEntersTheFurnishedHouseAndTheEndSavesTheSlot) {
   }
 }
 
+// A tap on the sofa opens its action wheel; its middle bar ("Relax couch", action 130)
+// orders the player to it: no walk order follows, the wheel is gone, the player lies on the
+// sofa and the running action's icon (the portrait in its light frame) stands top left.
+TEST(HouseRun, ATapOnTheSofaOpensItsWheelAndThePlayerTakesTheChosenAction) {
+  constexpr uint32_t kActionFrame = 0xE8EFF8, kActionRim = 0x0B1A33;
+  const HouseRun run = runHouse(2, "action_menu");
+  ASSERT_EQ(run.status, 0) << run.log;
+  EXPECT_TRUE(has(run.log, "SceneGame: action menu on object type 108")) << run.log;
+  const size_t order = run.log.find("SceneGame: player order 130 on object type 108");
+  ASSERT_NE(order, std::string::npos) << run.log;
+  EXPECT_EQ(run.log.find("SceneGame: player order 111", order), std::string::npos) << "no walk order after it";
+  ASSERT_EQ(run.picture.width, 568);
+  ASSERT_EQ(run.picture.height, 320);
+  EXPECT_GT(countNear(run.picture, 0, 0, 52, 52, kActionFrame, 14), 300);
+  EXPECT_GT(countNear(run.picture, 0, 0, 52, 52, kActionRim, 14), 150);
+  // No wheel bar (their pale blue fills some 15000 pixels there while the wheel is open)
+  // and no dialog left over the view.
+  EXPECT_LT(countNear(run.picture, 230, 50, 440, 230, 0xEFF3FA, 10), 500);
+  EXPECT_EQ(countNear(run.picture, 140, 70, 440, 250, kDialog, 12), 0);
+}
+
+// A new game offers the tutorial on arrival; accepted, its first steps run in order: the
+// welcome message with no HUD element, the camera's look round, two camera gestures, and
+// step 4 with only the zoom slider unlocked (no menu button, no money badge).
+TEST(HouseRun, ANewGameRunsTheTutorialsFirstStepsAndUnlocksTheHudStepByStep) {
+  constexpr uint32_t kMenuBlue = 0x3577D4, kMoneyGreen = 0x2F8F4A, kSliderSlate = 0x2B3D6B;
+  const HouseRun run = runHouse(2, "tutorial");
+  ASSERT_EQ(run.status, 0) << run.log;
+  EXPECT_TRUE(has(run.log, "SceneGame: loaded house map, state 20")) << run.log;
+  size_t at = 0;
+  for (int step = 0; step <= 4; ++step) {
+    at = run.log.find("SceneGame: tutorial step " + std::to_string(step), at);
+    ASSERT_NE(at, std::string::npos) << "step " << step << "\n" << run.log;
+  }
+  EXPECT_FALSE(has(run.log, "SceneGame: tutorial step 5")) << run.log;
+  ASSERT_EQ(run.picture.width, 568);
+  ASSERT_EQ(run.picture.height, 320);
+  EXPECT_LT(countNear(run.picture, 0, 250, 70, 320, kMenuBlue, 24), 40);
+  EXPECT_LT(countNear(run.picture, 70, 250, 180, 290, kMoneyGreen, 24), 100);
+  EXPECT_GT(countNear(run.picture, 540, 40, 568, 170, kSliderSlate, 24), 1000);
+  EXPECT_EQ(countNear(run.picture, 140, 70, 440, 250, kDialog, 12), 0);
+}
+
 // A new game whose slot cannot be written: the first save fails, the game goes on into
 // the house, and the "Save Failed" alert with its one button is drawn over the loading
 // screen (once, however many saves fail).

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "RepairBoardBytes.h"
+#include "game/assets/ResourceLoader.h"
 #include "game/life/LifeRules.h"
 #include "game/life/LifeTestSupport.h"
 #include "game/ui/DialogPanel.h"
@@ -606,6 +608,61 @@ TEST_F(SceneGameTest, TakingACareerCompletesTheGoalsOfWhatChanged) {
         if (q.what == "goalComplete") seen.insert(q.a);
     }
     EXPECT_EQ(seen, r.goals);
+  }
+}
+
+// The dialogs with a list kind show the UI data's layout for it in place of their text: the
+// pay dialog its heading, caption and amount (not the trait list, list kind 2), the item
+// dialog its body and the item's row. Kinds without a layout keep the dialog's text.
+TEST_F(SceneGameTest, ListDialogsShowTheirLayoutsInPlaceOfTheText) {
+  {
+    // The sample bundle's UI data.
+    const host::DirectoryRoots previous = host::directoryRoots();
+    host::setDirectoryRoots({ZIBS_SAMPLE_BUNDLE, previous.home});
+    app.loadResourceGroupTable();
+    host::setDirectoryRoots(previous);
+  }
+  ASSERT_EQ(game->listDialogLayout(2), 4);
+  loadIntoPlay();
+  state->setCareer(0, 0);
+  EXPECT_EQ(game->listDialogLayout(0), -1);
+  EXPECT_EQ(game->listDialogLayout(1), -1);
+  EXPECT_EQ(game->listDialogLayout(6), -1);
+  struct Row {
+    int32_t state, layout;
+  } rows[] = {{SceneGame::STATE_SHIFT_PAY, 4}, {SceneGame::STATE_ITEM_RECEIVED, 7}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.state);
+    if (r.state == SceneGame::STATE_ITEM_RECEIVED) game->setItemPopup(0, 1, 2804, 2805);
+    game->setState(r.state);
+    game->paint(nullptr);
+    const DialogPanel* panel = game->getDialogPanel();
+    EXPECT_EQ(panel->getLayoutId(), r.layout);
+    // The window is the layout's measured height, not the text's.
+    EXPECT_EQ(panel->getContentHeight(), game->measureLayoutHeight(r.layout, panel->getTextWidth(), 200));
+    EXPECT_GT(panel->getContentHeight(), 20);
+    game->handleEvent(Scene::EVENT_KEY, keys(4));
+  }
+  // The pay dialog's rows read the heading, the caption and the amount from the slots.
+  game->setState(SceneGame::STATE_SHIFT_PAY);
+  game->paint(nullptr);
+  EXPECT_EQ(game->getStringSlot(-14), 2804);
+  EXPECT_EQ(game->getStringSlot(-15), 2747);
+  EXPECT_EQ(game->getStringSlot(-16), -9);
+}
+
+// Every piece of furniture the three home levels set up has its model in the sample
+// bundle, so entering an upgraded home logs no model that did not load.
+TEST_F(SceneGameTest, TheHomesFurnitureHasItsModelsInTheBundle) {
+  for (int32_t house = 0; house < 3; ++house) {
+    ASSERT_GT(world.getHouseFurnitureCount(house), 0) << house;
+    for (int32_t i = 0; i < world.getHouseFurnitureCount(house); ++i) {
+      const int32_t type = world.getHouseFurnitureType(house, i);
+      const char* file = midp::ResourceLoader::getResourceName(world.getObjectModelId(type));
+      if (!file) continue;  // no model: a marker or an effect
+      EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(ZIBS_SAMPLE_BUNDLE) / "res" / file))
+          << "home " << house << ", type " << type << ": " << file;
+    }
   }
 }
 
