@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -40,6 +41,8 @@ constexpr int kTrials = 50;
 constexpr int kParallel = 4;
 // A run that ends by itself is never killed.
 constexpr int kNever = 1 << 30;
+// A run that takes longer than this is stopped and counted as failed.
+constexpr auto kRunLimit = std::chrono::minutes(5);
 
 std::string readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -58,6 +61,7 @@ std::string storedChecksum(const std::string& file) {
 
 struct ZibsRun {
   int status = -1;  // the exit status, or -1 when killed
+  bool hung = false;
   int saveEvents = 0;
   std::string log;
 };
@@ -106,6 +110,7 @@ ZibsRun runZibs(const fs::path& home, const std::vector<std::string>& extra, int
   }
   int status = 0;
   bool ended = false;
+  const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
   alignas(inotify_event) char buffer[8192];
   while (!ended) {
     pollfd p{watch, POLLIN, 0};
@@ -122,6 +127,10 @@ ZibsRun runZibs(const fs::path& home, const std::vector<std::string>& extra, int
       }
     }
     ended = ::waitpid(pid, &status, WNOHANG) == pid;
+    if (!ended && !run.hung && std::chrono::steady_clock::now() > deadline) {
+      run.hung = true;
+      ::kill(pid, SIGKILL);
+    }
   }
   ::close(watch);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -146,6 +155,8 @@ TEST(SaveKill, EveryKilledSaveLeavesTheNextStartAWholeSaveAndItSaysWhich) {
   const std::string previous = readFile(written / "Documents" / "vroxdat0");
   ASSERT_FALSE(previous.empty());
   const std::string script = std::string(ZIBS_SCENEGAME_SCRIPTS_DIR) + "/save_kill.txt";
+  const fs::path nextScript = root / "next.txt";
+  std::ofstream(nextScript) << "0 wait-loaded\n";
 
   // A whole run: how many changes the saves make, and the new save.
   const fs::path whole = root / "whole" / "home";
@@ -175,15 +186,18 @@ TEST(SaveKill, EveryKilledSaveLeavesTheNextStartAWholeSaveAndItSaysWhich) {
     fs::copy(written, home, fs::copy_options::recursive);
     const ZibsRun killed = runZibs(home, {"--script", script}, t.killAt, t.delayUs);
     t.killed = killed.status != 0;
-    // The next start: it loads every used slot and ends.
-    const ZibsRun next = runZibs(home, {}, kNever, 0);
+    // The next start: it loads every used slot, and ends once the menu has loaded (ending
+    // while the menu still loads on its thread is not what is tried here).
+    const ZibsRun next = runZibs(home, {"--script", nextScript.string()}, kNever, 0);
     t.log = next.log;
     const size_t line = next.log.find("game slot 0 loaded:");
     const size_t sum = next.log.find("checksum ", line);
     const std::string loaded = line == std::string::npos || sum == std::string::npos
                                    ? ""
                                    : next.log.substr(sum + 9, 8);
-    if (next.status != 0)
+    if (next.hung)
+      t.verdict = "the next start did not end";
+    else if (next.status != 0)
       t.verdict = "the next start failed";
     else if (loaded.empty())
       t.verdict = "no game loaded";
