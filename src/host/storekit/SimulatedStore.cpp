@@ -107,10 +107,13 @@ bool SimulatedStore::loadState(const std::string& path) {
     for (const auto& o : j["owned"])
       if (o.is_string()) owned.push_back(o.get<std::string>());
   std::vector<TransactionRef> transactions;
-  int highest = 0;
+  // Numbers beyond this in a hand-edited file stop the count here instead of overflowing it.
+  constexpr int64_t kLastTransaction = int64_t{1} << 52;
+  int64_t highest = 0;
   auto noteId = [&](const std::string& id) {
     // Identifiers the store made are "T<n>": new ones continue after the highest.
-    if (id.size() > 1 && id[0] == 'T') highest = std::max(highest, std::atoi(id.c_str() + 1));
+    if (id.size() > 1 && id[0] == 'T')
+      highest = std::max(highest, std::min<int64_t>(std::strtoll(id.c_str() + 1, nullptr, 10), kLastTransaction));
   };
   if (j.contains("transactions") && j["transactions"].is_array())
     for (const auto& t : j["transactions"]) {
@@ -160,9 +163,9 @@ bool SimulatedStore::loadState(const std::string& path) {
   restoreError_.reset();
   if (j.contains("restoreError") && j["restoreError"].is_number_integer()) restoreError_ = j["restoreError"].get<int>();
   interrupting_.clear();
-  int next = j.contains("nextTransaction") && j["nextTransaction"].is_number_integer()
-                 ? j["nextTransaction"].get<int>()
-                 : 1;
+  int64_t next = j.contains("nextTransaction") && j["nextTransaction"].is_number_integer()
+                     ? std::min<int64_t>(j["nextTransaction"].get<int64_t>(), kLastTransaction)
+                     : 1;
   nextTransaction_ = std::max(next, highest + 1);
   return true;
 }

@@ -16,6 +16,7 @@
 //    "script": ["purchased", "failed 3", "cancelled", "notallowed", "restored",
 //               "deferred", "interrupted"],
 //    "restoreError": code, "nextTransaction": n}
+#include <cstdint>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -120,7 +121,7 @@ class SimulatedStore {
   std::vector<PaymentOutcome> script_;
   std::optional<int> restoreError_;
   std::vector<std::string> interrupting_;  // transaction ids whose finish ends the run
-  int nextTransaction_ = 1;
+  int64_t nextTransaction_ = 1;
   uint64_t generation_ = 1;
   std::function<void()> interruptHandler_;
 };

@@ -257,6 +257,7 @@ class AppEngine : public midp::Canvas, public midp::GameInterface, public Consta
   void setSaveStreamOpener(SaveStreamOpener opener) { saveStreamOpener = std::move(opener); }
 
   void loadSettings();
+  void removeStaleSaveTemps();
   // Reads a settings payload; false when it is damaged or of an unknown version.
   bool readSettings(const midp::array<signed char>& payload);
   bool saveSettings();

@@ -4,6 +4,7 @@
 // operations report whether that happened.
 #include <algorithm>
 #include <bit>
+#include <filesystem>
 #include <string>
 
 #include "bridges/MTXStoreManager.h"
@@ -13,6 +14,7 @@
 #include "game/assets/TextManager.h"
 #include "game/life/ZibState.h"
 #include "game/world/ZibWorld.h"
+#include "host/foundation/Directories.h"
 #include "host/foundation/Log.h"
 #include "platform/File.h"
 #include "platform/Files.h"
@@ -110,10 +112,28 @@ bool AppEngine::writeSaveFile(midp::String* name, const midp::array<signed char>
   return written;
 }
 
+// A save killed before its rename leaves its temporary file beside the save; nothing
+// would ever take it up again, so each start clears those of the save files' names.
+void AppEngine::removeStaleSaveTemps() {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  for (fs::directory_iterator it(host::documentsDirectory(), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string file = it->path().filename().string();
+    const size_t mark = file.find(".tmp-");
+    if (mark == std::string::npos) continue;
+    const std::string base = file.substr(0, mark);
+    const bool slot = base.size() == 8 && base.compare(0, 7, "vroxdat") == 0 && base[7] >= '0' && base[7] <= '9';
+    if (base != kSettingsName && !slot) continue;
+    std::error_code removeError;
+    if (fs::remove(it->path(), removeError)) ZLOG_INFO("removed an unfinished save: %s", file.c_str());
+  }
+}
+
 // ---- settings ------------------------------------------------------------------------
 
 void AppEngine::loadSettings() {
   midp::GamestatePort::run();
+  removeStaleSaveTemps();
   ReferenceCountedPointer<midp::String> name(new midp::String(kSettingsName));
   midp::array<signed char> payload = readSaveFile(name);
   if (payload.length == 0 || !readSettings(payload)) {
@@ -366,6 +386,10 @@ bool AppEngine::loadGame() {
   midp::array<signed char> payload = readSaveFile(name);
   bool ok = payload.length > 0 && readGamePayload(payload);
   if (!ok) newGame();
+  // The checksum is the one stored at the file's end: it tells which save was taken.
+  if (ok)
+    ZLOG_INFO("game slot %d loaded: %d bytes, checksum %08x", currentSlot, payload.length,
+              static_cast<uint32_t>(checksum(payload, 4, payload.length - 4)));
   return ok;
 }
 
