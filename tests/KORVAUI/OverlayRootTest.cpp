@@ -219,6 +219,65 @@ TEST_F(OverlayRoot, GeometryFollowsTheLayoutMode) {
   EXPECT_EQ(KORVAUIMainViewController::getSystemMajorVersion("7"), -1);
 }
 
+// In the portrait layout the category bar is a strip across the foot of the screen: the
+// screens fill the height between the navigation bar and it, on opening and after a turn
+// back from landscape.
+TEST_F(OverlayRoot, ThePortraitCategoryBarSpansTheFootAndTheScreenEndsWhereItBegins) {
+  struct Case {
+    const char* name;
+    int mode;
+    double screenHeight;
+  } cases[] = {{"phone", 0, 480}, {"tall phone following the device", 3, 568}};
+  signInWithFriends();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host::DeviceConfig config = host::deviceConfig();
+    config.screenHeight = c.screenHeight;
+    host::ScopedDeviceConfig device(config);
+    uu::resetForTesting();
+    uu::setOrientation(1);
+    KORVAUIMainViewController& r = make(c.mode);
+    makeGame(320, c.screenHeight);
+    r.showKORVAUI();
+    r.goToNewsFeed();
+    auto expectStripAtTheFoot = [&](const std::string& when) {
+      const Rect bar = r.mCatBar->view()->frame();
+      EXPECT_EQ(r.mCatBar->nibName(), "KORVA_CatBarView") << when;
+      EXPECT_GT(bar.height, 40) << when;
+      EXPECT_LT(bar.height, 64) << when;
+      expectRect(bar, {0, c.screenHeight - bar.height, 320, bar.height}, when + ": the bar across the foot");
+      EXPECT_EQ(r.getCatBarHeight(), float(bar.height)) << when;
+      const Rect screen = r.mCurrentViewController->view()->frame();
+      expectRect(screen, {0, r.getNavBarHeight() - 22, 320, bar.y - (r.getNavBarHeight() - 22)},
+                 when + ": the screen from under the navigation bar to the category bar");
+      // Every part lies inside the strip; the logo at the left, the categories in their
+      // order, the close button at the right.
+      for (const auto& part : r.mCatBar->view()->subviews()) {
+        const Rect f = part->frame();
+        EXPECT_TRUE(f.x >= 0 && f.y >= 0 && f.x + f.width <= bar.width && f.y + f.height <= bar.height)
+            << when << ": a part at " << f.x << "," << f.y << " " << f.width << "x" << f.height;
+      }
+      const Rect logo = r.mCatBar->mLogoImgView->frame(), news = r.mCatBar->mNewsBtnView->frame(),
+                 friends = r.mCatBar->mFriendsBtnView->frame(), profile = r.mCatBar->mProfileBtnView->frame(),
+                 close = r.mCatBar->mCloseImgView->frame();
+      EXPECT_LE(logo.x + logo.width, news.x) << when;
+      EXPECT_LE(news.x + news.width, friends.x) << when;
+      EXPECT_LE(friends.x + friends.width, profile.x) << when;
+      EXPECT_LE(profile.x + profile.width, close.x) << when;
+    };
+    expectStripAtTheFoot("opened");
+    r.viewWillAppear(false);
+    const Rect logo = r.mCatBar->mLogoImgView->frame(), bar = r.mCatBar->view()->frame();
+    expectRect(r.mCatLogoFrame, {logo.x, bar.y + logo.y, logo.width, logo.height}, "the logo in the root");
+    if (c.mode == 3) {
+      ASSERT_TRUE(r.shouldAutorotateToInterfaceOrientation(3));
+      ASSERT_TRUE(r.shouldAutorotateToInterfaceOrientation(1));
+      expectStripAtTheFoot("turned back to portrait");
+    }
+    root.reset();
+  }
+}
+
 // ---- Switching screens --------------------------------------------------------------
 
 TEST_F(OverlayRoot, SwitchingClosesTheOldScreenAndWhileSwitchedOffShowsTheDisabledDialog) {

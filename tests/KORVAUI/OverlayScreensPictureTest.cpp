@@ -43,7 +43,7 @@ class OverlayPictures : public korvatest::OverlayBundleTest {
 };
 
 TEST_F(OverlayPictures, TheBarsMirrorAndTheCategoryBarShowsItsBadge) {
-  auto root = board(320, 420);
+  auto root = board(320, 454);
   auto mirrored = std::make_shared<KORVA_NavBarViewController>();
   mirrored->getView()->setFrame({0, 0, 320, 44});
   mirrored->setTitle("Friends");
@@ -52,18 +52,25 @@ TEST_F(OverlayPictures, TheBarsMirrorAndTheCategoryBarShowsItsBadge) {
   plain->getView()->setFrame({0, 48, 320, 44});
   plain->setTitle("News");
   plain->flipImage(false);
-  auto bar = std::make_shared<KORVA_CatBarViewController>();
-  bar->getView()->setFrame({0, 96, 64, 320});
+  // The landscape bars stand at the side; the portrait bar is a strip across the foot.
+  auto bar = std::make_shared<KORVA_CatBarViewController>("KORVA_LandscapeCatBar");
+  bar->getView()->setFrame({0, 96, 64, 300});
   bar->selectCat(1);
   bar->setNewsBadgeCounter(5);
-  auto right = std::make_shared<KORVA_CatBarViewController>();
-  right->getView()->setFrame({256, 96, 64, 320});
+  auto right = std::make_shared<KORVA_CatBarViewController>("KORVA_LandscapeCatBar");
+  right->getView()->setFrame({256, 96, 64, 300});
   right->selectCat(2);
   right->setNewsBadgeCounter(12);
   right->flipNavImage(true);
+  auto strip = std::make_shared<KORVA_CatBarViewController>();
+  const Rect stripFrame{0, 400, 320, strip->getView()->frame().height};
+  strip->getView()->setFrame(stripFrame);
+  strip->selectCat(2);
+  strip->setNewsBadgeCounter(7);
   for (auto* c :
        {static_cast<KORVAUIViewController*>(mirrored.get()), static_cast<KORVAUIViewController*>(plain.get()),
-        static_cast<KORVAUIViewController*>(bar.get()), static_cast<KORVAUIViewController*>(right.get())})
+        static_cast<KORVAUIViewController*>(bar.get()), static_cast<KORVAUIViewController*>(right.get()),
+        static_cast<KORVAUIViewController*>(strip.get())})
     root->addSubview(c->getView());
   const auto picture = overlaypicture::drawAndCompare("overlay-bars", root);
   ASSERT_FALSE(picture.empty());
@@ -77,6 +84,12 @@ TEST_F(OverlayPictures, TheBarsMirrorAndTheCategoryBarShowsItsBadge) {
   // The news badge is orange while news is selected (its ring white, its middle orange).
   const Rect badge = bar->mNewsBadgeCounter->frame();
   EXPECT_TRUE(near(picture.pixel(int(badge.x + 4), int(96 + badge.y + 12)), 0xF28C1E));
+  // The strip's orange edge runs along its top, towards the screens; its badge is red
+  // while another category is selected.
+  EXPECT_TRUE(near(picture.pixel(160, int(stripFrame.y) + 1), 0xF28C1E));
+  EXPECT_FALSE(near(picture.pixel(2, int(stripFrame.y) + 30), 0xF28C1E));
+  const Rect stripBadge = strip->mNewsBadgeCounter->frame();
+  EXPECT_TRUE(near(picture.pixel(int(stripBadge.x + 4), int(stripFrame.y + stripBadge.y + 12)), 0xD7263D));
 }
 
 TEST_F(OverlayPictures, TheCellsInTheirStates) {

@@ -210,6 +210,11 @@ std::vector<OverlayPicture> OverlayPictures() {
          c.fillRect({0, 0, 64, 320}, colorFromARGB(0xFF2B3440));
          c.fillRect({60, 0, 4, 320}, colorFromARGB(0xFFF28C1E));  // the edge towards the overlay
        }},
+      {"cat_bar_portrait_bg.png", 320, 54,
+       [](Canvas& c) {
+         c.fillRect({0, 0, 320, 54}, colorFromARGB(0xFF2B3440));
+         c.fillRect({0, 0, 320, 3}, colorFromARGB(0xFFF28C1E));  // the edge towards the screens above
+       }},
       {"cat_icon_news.png", 22, 20, [](Canvas& c) { CategoryIcon(c, 0, 0xFFB8C2CC); }},
       {"cat_icon_news_sel.png", 22, 20, [](Canvas& c) { CategoryIcon(c, 0, 0xFFFFB347); }},
       {"cat_icon_friends.png", 22, 20, [](Canvas& c) { CategoryIcon(c, 1, 0xFFB8C2CC); }},
