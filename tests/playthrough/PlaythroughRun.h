@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -35,17 +34,6 @@ struct ZibsRun {
 inline std::string readAll(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline std::string commandOutput(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    ::pclose(pipe);
-  }
-  return out;
 }
 
 // A fresh folder for one test's homes and logs under the system's temporary folder.
@@ -90,10 +78,14 @@ inline std::vector<std::string> missingResources(const std::string& log) {
   return lines;
 }
 
-// `savedump` of a file of the home's Documents (with the game data for a slot).
+// `savedump` of a file of the home's Documents (with the game data for a slot), through a
+// file beside the home.
 inline std::string savedump(const fs::path& home, const std::string& file) {
-  return commandOutput("'" ZIBS_SAVEDUMP "' --data '" ZIBS_SAMPLE_BUNDLE "/res/zibsdata.bin' '" +
-                       (home / "Documents" / file).string() + "'");
+  const fs::path out = home.parent_path() / (file + ".savedump");
+  std::system(("'" ZIBS_SAVEDUMP "' --data '" ZIBS_SAMPLE_BUNDLE "/res/zibsdata.bin' '" +
+               (home / "Documents" / file).string() + "' >'" + out.string() + "' 2>&1")
+                  .c_str());
+  return readAll(out);
 }
 
 // Slot 0 of a home as the game reads it back.
