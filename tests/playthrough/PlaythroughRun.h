@@ -16,6 +16,7 @@
 #include "game/world/ZibWorld.h"
 #include "host/foundation/Directories.h"
 #include "host/gl/FrameSink.h"
+#include "host/net/Digest.h"
 #include "platform/engine/AppEngine.h"
 
 namespace playthrough {
@@ -94,6 +95,7 @@ struct SavedGame {
   int32_t money = -1;
   int32_t time = -1;         // game minutes since the first day's midnight
   int32_t firstSeating = 0;  // objects of the catalogue's first seating type in the home
+  std::string digest;        // as --print-digest computes it, of the state as loaded
 };
 
 inline SavedGame readSlot0(const fs::path& home) {
@@ -107,6 +109,9 @@ inline SavedGame readSlot0(const fs::path& home) {
     if (saved.loaded) {
       saved.money = app.getZibState()->getMoney();
       saved.time = app.getZibState()->getTime();
+      const midp::array<signed char> payload = app.buildGamePayload();
+      saved.digest = host::net::sha256Hex(
+          std::string_view(reinterpret_cast<const char*>(payload.getData()), static_cast<size_t>(payload.length)));
       ZibWorld* world = app.getZibWorld();
       for (int32_t s = 0; s < ZibWorld::HOME_SLOT_COUNT; ++s)
         saved.firstSeating += world->getSlotType(s) == world->getCatalogueObjectAt(0, 0);

@@ -71,18 +71,23 @@ TEST(Playthrough, AFirstStartMakesAPersonFurnishesTheHouseAndSavesAndTheNextStar
   EXPECT_EQ(saved.money, baseline.money - 200);
   EXPECT_GT(saved.time, baseline.time);
 
-  // The next start: Play, the first slot, the house; the run ends as soon as it has loaded.
-  // The state it ends with is the saved one, byte for byte, and it saves it unchanged.
+  // The save holds exactly the state the run ended with.
+  EXPECT_EQ(saved.digest, first.digest());
+
+  // The next start: Play, the first slot, the house; the run ends soon after it has loaded.
+  // It goes on from the saved game (its clock runs on from the saved time of day) and
+  // saves the state it ends with.
   const ZibsRun next = runScript("continue", home, 2, "continue");
   ASSERT_EQ(next.status, 0) << next.log;
   EXPECT_TRUE(has(next.log, "SceneGame: loaded house map")) << next.log;
   EXPECT_FALSE(has(next.log, "menu: a new game started")) << next.log;
   expectNoMissingResource(next);
-  EXPECT_EQ(next.digest(), first.digest());
   const SavedGame again = readSlot0(home);
+  EXPECT_EQ(again.digest, next.digest());
   EXPECT_EQ(again.money, saved.money);
-  EXPECT_EQ(again.time, saved.time);
   EXPECT_EQ(again.firstSeating, saved.firstSeating);
+  EXPECT_GE(again.time, saved.time);
+  EXPECT_LT(again.time, saved.time + 30);
   EXPECT_TRUE(has(savedump(home, "vroxset"), "slot 0: \"Ann\", used"));
   ASSERT_EQ(next.picture.width, 568);
   EXPECT_GT(floorPixels(next.picture), 15000);
