@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -95,7 +96,7 @@ struct SavedGame {
   int32_t money = -1;
   int32_t time = -1;         // game minutes since the first day's midnight
   int32_t firstSeating = 0;  // objects of the catalogue's first seating type in the home
-  std::string digest;        // as --print-digest computes it, of the state as loaded
+  std::string digest;        // as --print-digest computes it, of the slot file's payload
 };
 
 inline SavedGame readSlot0(const fs::path& home) {
@@ -109,7 +110,10 @@ inline SavedGame readSlot0(const fs::path& home) {
     if (saved.loaded) {
       saved.money = app.getZibState()->getMoney();
       saved.time = app.getZibState()->getTime();
-      const midp::array<signed char> payload = app.buildGamePayload();
+      const std::string file = readAll(home / "Documents" / "vroxdat0");
+      midp::array<signed char> bytes(static_cast<int32_t>(file.size()));
+      std::copy(file.begin(), file.end(), bytes.getData());
+      const midp::array<signed char> payload = AppEngine::unpackSaveFile(bytes);
       saved.digest = host::net::sha256Hex(
           std::string_view(reinterpret_cast<const char*>(payload.getData()), static_cast<size_t>(payload.length)));
       ZibWorld* world = app.getZibWorld();

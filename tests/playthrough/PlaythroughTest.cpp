@@ -71,7 +71,7 @@ TEST(Playthrough, AFirstStartMakesAPersonFurnishesTheHouseAndSavesAndTheNextStar
   EXPECT_EQ(saved.money, baseline.money - 200);
   EXPECT_GT(saved.time, baseline.time);
 
-  // The save holds exactly the state the run ended with.
+  // The slot file holds exactly the state the run ended with.
   EXPECT_EQ(saved.digest, first.digest());
 
   // The next start: Play, the first slot, the house; the run ends soon after it has loaded.
