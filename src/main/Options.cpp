@@ -58,6 +58,9 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
     } else if (flag == "--raw-portrait") {
       if (!noValue()) return fail(flag + " takes no value");
       r.options.rawPortrait = true;
+    } else if (flag == "--print-digest") {
+      if (!noValue()) return fail(flag + " takes no value");
+      r.options.printDigest = true;
     } else if (flag == "--bundle" || flag == "--home" || flag == "--script" || flag == "--screenshot") {
       if (!takesValue(value) || value.empty()) return fail(flag + " needs a path");
       if (flag == "--bundle") r.options.bundle = value;
@@ -113,6 +116,7 @@ std::string usageText(const std::string& program) {
          "                       (default: upright as the phone is held, landscape for the game)\n"
          "  --gles 1|2           the OpenGL ES version (default: Info.plist EAGLRenderingAPI)\n"
          "  --seed N             seed the game's shared random numbers (repeatable runs)\n"
+         "  --print-digest       at the end, print the SHA-256 of the simulation state's save bytes\n"
          "  --device KEY=VALUE   pose as another device, e.g. --device systemVersion=9.3\n"
          "                       (keys: machine name model systemName systemVersion screenWidth\n"
          "                       screenHeight screenScale idiom preferredLanguages locale vendorId\n"

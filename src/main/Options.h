@@ -18,6 +18,7 @@ struct Options {
   int gles = 0;                              // --gles 1|2: the OpenGL ES version; 0: Info.plist's choice
   std::optional<int64_t> seed;               // --seed N: the seed of the game's shared random numbers
   std::vector<std::string> deviceOverrides;  // --device KEY=VALUE, in order
+  bool printDigest = false;                  // --print-digest: the end state's digest on stdout
   bool help = false;                         // --help
 };
 

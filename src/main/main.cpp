@@ -70,6 +70,7 @@ int main(int argc, char** argv) {
   run.window = windowed;
   run.seed = options.seed;
   run.rawPortrait = options.rawPortrait;
+  run.printDigest = options.printDigest;
   if (!options.script.empty()) {
     ParsedScript script = parseInputScript(host::readWholeFile(options.script).value_or(std::string()));
     if (!script.ok()) {

@@ -41,6 +41,15 @@ String* filesBundleLookup(const std::string& relative) {
   return found ? filesString(*found) : nullptr;
 }
 
+// A full path inside `dir` (no "..", no link out of it by name): content packs name their
+// files by their place in the home's Caches or the bundle's baked packs.
+bool filesInside(const std::string& path, const std::string& dir) {
+  if (dir.empty()) return false;
+  const fs::path normal = fs::path(path).lexically_normal();
+  const fs::path relative = normal.lexically_relative(fs::path(dir).lexically_normal());
+  return !relative.empty() && *relative.begin() != ".." && relative.is_relative();
+}
+
 }  // namespace
 
 String* GetDocumentsDirectory() { return filesString(host::documentsDirectory()); }
@@ -105,13 +114,21 @@ FileInputStreamIPhone* OpenResourceStream(String* name) {
   ReferenceCountedPointer<String> held(name);
   ReferenceCountedPointer<File> inDocuments(new File(GetDocumentsDirectory(), name));
   ReferenceCountedPointer<String> path;
-  if (inDocuments->exists()) {
+  const std::string full = name ? name->toUtf8() : std::string();
+  if (!full.empty() && full[0] == '/' &&
+      (filesInside(full, host::cachesDirectory()) || filesInside(full, host::bundleDirectory()))) {
+    path = new String(*name);
+  } else if (inDocuments->exists()) {
     path = inDocuments->getPath();
   } else {
     // Only the two resource folders: a bare name is never opened from the working directory.
     path = GetBundleResourcePath(name);
   }
-  return OpenFileStream(path);
+  FileInputStreamIPhone* stream = OpenFileStream(path);
+  // One prefix for every resource the game asks for and does not find, so a run's log
+  // can be searched for them.
+  if (!stream) ZLOG_WARN("missing resource: %s", name ? name->toUtf8().c_str() : "(no name)");
+  return stream;
 }
 
 FileInputStreamIPhone* OpenFileStream(String* path) {

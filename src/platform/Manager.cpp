@@ -7,6 +7,7 @@
 #include "host/audio/AudioFile.h"
 #include "host/audio/AudioSession.h"
 #include "host/foundation/Directories.h"
+#include "host/foundation/Log.h"
 #include "platform/PlayerIPhoneCoreAudio.h"
 #include "platform/PlayerIPhoneOpenAL.h"
 #include "platform/PlayerIPhoneVideo.h"
@@ -69,7 +70,10 @@ Player* Manager::createPlayer(String* name) {
   if (text.empty()) return nullptr;
   // The bundle lookup refuses names that climb out of "res" ("..").
   const std::optional<std::string> path = host::bundleResourcePath("res/" + text);
-  if (!path) return nullptr;
+  if (!path) {
+    ZLOG_WARN("missing resource: res/%s", text.c_str());
+    return nullptr;
+  }
 
   Player* player = nullptr;
   if (mediaEndsWith(*path, "m4v")) {

@@ -7,7 +7,7 @@ namespace {
 TEST(Options, ParsesEveryFlag) {
   zibs::ParseResult r = zibs::parseOptions({"--bundle", "/b", "--home=/h", "--headless", "--frames", "120",
                                             "--script", "in.txt", "--screenshot", "out.png", "--gles", "1",
-                                            "--seed", "42", "--device", "machine=iPhone1,2", "--device=systemVersion=3.1"});
+                                            "--seed", "42", "--device", "machine=iPhone1,2", "--device=systemVersion=3.1", "--print-digest"});
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(r.options.bundle, "/b");
   EXPECT_EQ(r.options.home, "/h");
@@ -18,6 +18,7 @@ TEST(Options, ParsesEveryFlag) {
   EXPECT_EQ(r.options.gles, 1);
   EXPECT_EQ(r.options.seed, 42);
   EXPECT_EQ(r.options.deviceOverrides, (std::vector<std::string>{"machine=iPhone1,2", "systemVersion=3.1"}));
+  EXPECT_TRUE(r.options.printDigest);
   EXPECT_FALSE(r.options.help);
 
   zibs::ParseResult none = zibs::parseOptions(std::vector<std::string>{});
@@ -25,6 +26,7 @@ TEST(Options, ParsesEveryFlag) {
   EXPECT_FALSE(none.options.frames.has_value());
   EXPECT_EQ(none.options.gles, 0);
   EXPECT_FALSE(none.options.seed.has_value());
+  EXPECT_FALSE(none.options.printDigest);
   EXPECT_TRUE(zibs::parseOptions({"--help"}).options.help);
   EXPECT_EQ(zibs::parseOptions({"--frames", "0"}).options.frames, 0);
 }
@@ -48,6 +50,7 @@ TEST(Options, RejectsBadCommandLines) {
       {"--device", "=v"},
       {"--headless=yes"},
       {"--home="},
+      {"--print-digest=1"},
   };
   for (const auto& args : bad) {
     zibs::ParseResult r = zibs::parseOptions(args);
@@ -60,7 +63,7 @@ TEST(Options, RejectsBadCommandLines) {
 TEST(Options, UsageNamesEveryFlag) {
   const std::string usage = zibs::usageText();
   for (const char* flag : {"--bundle", "--home", "--headless", "--frames", "--script", "--screenshot",
-                           "--gles", "--seed", "--device", "--help", "ZIBS_BUNDLE", "ZIBS_HOME", "ZIBS_LOG"})
+                           "--gles", "--seed", "--print-digest", "--device", "--help", "ZIBS_BUNDLE", "ZIBS_HOME", "ZIBS_LOG"})
     EXPECT_NE(usage.find(flag), std::string::npos) << flag;
 }
 

@@ -117,7 +117,10 @@ LocalizationManager::Texts LocalizationManager::readStringFile(String* fileName,
   ReferenceCountedPointer<InputStream> in(openStringFile(fileName, code));
   for (int32_t i = 0; !in && i < languages_.size(); ++i)
     in = openStringFile(fileName, languages_.elementAt(i));
-  if (!in) return Texts();
+  if (!in) {
+    ZLOG_WARN("missing resource: %s (in no language)", fileName->toUtf8().c_str());
+    return Texts();
+  }
   // Standard output carries only what a flag asks for: the pack goes to the log.
   ZLOG_DEBUG("string pack %s", fileName->toUtf8().c_str());
   const char* problem = nullptr;

@@ -52,7 +52,7 @@ Node* ModelManager::loadObjectModel(String* fileName, bool prepare, int32_t vari
   if (!fileName) return nullptr;
   Node* node = loader()->loadNodeNamed(fileName);
   if (!node) {
-    ZLOG_WARN("model %s did not load", fileName->toUtf8().c_str());
+    ZLOG_WARN("missing resource: model %s did not load", fileName->toUtf8().c_str());
     return nullptr;
   }
   bindAppearances(node, variant);
@@ -127,7 +127,7 @@ void ModelManager::preloadZibAssets() {
   };
   maleSkeleton_ = skeletonOf(maleModel_.get(), 200);
   femaleSkeleton_ = skeletonOf(femaleModel_.get(), 250);
-  if (!maleSkeleton_ || !femaleSkeleton_) ZLOG_WARN("person models: a gender model or its skinned mesh is missing");
+  if (!maleSkeleton_ || !femaleSkeleton_) ZLOG_WARN("missing resource: person models: a gender model or its skinned mesh is missing");
 }
 
 SkinnedMesh* ModelManager::findPart(Node* source, int32_t userId) const {
@@ -260,7 +260,7 @@ SkinnedMesh* ModelManager::getZibModel(int32_t person, bool /*editing*/, bool un
       if (path[j] && path[j]->equals(path[k].get())) source[k] = source[j];
     if (!source[k]) source[k] = mdAdopt(loader()->loadNodeNamed(path[k].get()));
     if (!source[k]) {
-      ZLOG_WARN("person %d: part file %s did not load; the default part is used", person, path[k]->toUtf8().c_str());
+      ZLOG_WARN("missing resource: person %d: part file %s did not load; the default part is used", person, path[k]->toUtf8().c_str());
       source[k] = genderModel;
       id[k] = world->getAppearanceOptionNameId(category[k], 0);
     }

@@ -33,7 +33,19 @@ void texTranslate(Appearance* a, float s, float t) {
 Texture2D* ModelManager::loadNamedTexture(String* name, bool standardFiltering) {
   ReferenceCountedPointer<String> hold(name);  // the loader releases what it is given
   if (!name) return nullptr;
-  Texture2D* t = loader()->loadTextureNamed(name);
+  Texture2D* t = nullptr;
+  ReferenceCountedPointer<String> png(new String(".png"));
+  if (name->endsWith(png.get())) {
+    // A content pack's textures are PNG pictures, not texture files.
+    ReferenceCountedPointer<Image> image(loader()->loadImageNamed(name));
+    if (image && image->getWidth() > 0) {
+      ReferenceCountedPointer<Image2D> image2d(new Image2D(Image2D::RGBA, image.get()));
+      t = new Texture2D(image2d.get());
+      addReference(t);
+    }
+  } else {
+    t = loader()->loadTextureNamed(name);
+  }
   if (t && standardFiltering) t->setFiltering(Texture2D::FILTER_NEAREST, Texture2D::FILTER_LINEAR);
   return t;
 }

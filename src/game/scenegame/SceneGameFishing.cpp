@@ -96,7 +96,7 @@ void SceneGame::setupFishing() {
     fishAnimator->setTarget(fishModel.get());
     fishAnimator->play(233, 20);
   } else {
-    ZLOG_WARN("SceneGame: fish model %d is missing; the fish is not shown", row.model);
+    ZLOG_WARN("missing resource: SceneGame: fish model %d is missing; the fish is not shown", row.model);
   }
   tackleModel = ownFishNode(takeObjectModel(kTackleModel));
   if (!tackleAnimator) tackleAnimator = new midp::AnimPlayer3D(a ? a->get3DData() : nullptr);
@@ -106,7 +106,7 @@ void SceneGame::setupFishing() {
     tackleAnimator->setTarget(tackleModel.get());
     tackleAnimator->play(228, 16);
   } else {
-    ZLOG_WARN("SceneGame: tackle model %d is missing; the tackle is not shown", kTackleModel);
+    ZLOG_WARN("missing resource: SceneGame: tackle model %d is missing; the tackle is not shown", kTackleModel);
   }
   miniGameHint = 3085;
   miniGameAmbient = 75;

@@ -65,7 +65,7 @@ void SceneGame::setupRepairing() {
   }
   midp::ReferenceCountedPointer<midp::Node> root = ownRepairNode(takeObjectModel(kRepairModel));
   if (!root) {
-    ZLOG_WARN("SceneGame: the repair model %d is missing", kRepairModel);
+    ZLOG_WARN("missing resource: SceneGame: the repair model %d is missing", kRepairModel);
     return;
   }
   repairModel = new midp::Model(a ? a->get3DData() : nullptr);

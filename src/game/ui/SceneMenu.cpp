@@ -253,7 +253,7 @@ void SceneMenu::buildBackdrop() {
     midp::ModelManager::prepareTree(title.get());
     world->addChild(title.get());
   } else {
-    ZLOG_WARN("menu: the title backdrop (resource %d) is missing; the menu shows without it", kBackdropModel);
+    ZLOG_WARN("missing resource: menu: the title backdrop (resource %d) is missing; the menu shows without it", kBackdropModel);
   }
   midp::ReferenceCountedPointer<midp::AnimPlayer3D> player(
       new midp::AnimPlayer3D(app ? app->get3DData() : nullptr));

@@ -133,7 +133,7 @@ void SceneMenu::buildMKZSet() {
     world->addChild(mkzRoom.get());
     midp::ModelManager::prepareTree(mkzRoom.get());
   } else {
-    ZLOG_ERROR("menu: the create-a-person room (resource %d) did not load; the Zib stands alone", kRoomModel);
+    ZLOG_ERROR("missing resource: menu: the create-a-person room (resource %d) did not load; the Zib stands alone", kRoomModel);
   }
   mkzWorld = world;
 

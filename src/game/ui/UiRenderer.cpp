@@ -103,13 +103,13 @@ void UiRenderer::loadData() {
   midp::InputStream* raw = midp::ResourceLoader::openResource(midp::ResourceLoader::RES_ANIM2D_BIN);
   ReferenceCountedPointer<midp::InputStream> stream(raw);
   if (!stream) {
-    ZLOG_WARN("UiRenderer: anim2d.bin is missing; UI sprites draw nothing");
+    ZLOG_WARN("missing resource: UiRenderer: anim2d.bin is missing; UI sprites draw nothing");
     return;
   }
   ReferenceCountedPointer<midp::DataInputStream> in(new midp::DataInputStream(stream.get()));
   midp::ResourceLoader loader;
   ReferenceCountedPointer<midp::Node> root = adoptRef(loader.loadNode(midp::ResourceLoader::RES_ANIM2D_M3G));
-  if (!root) ZLOG_WARN("UiRenderer: anim2d.m3g is missing or holds no node; UI sprites draw nothing");
+  if (!root) ZLOG_WARN("missing resource: UiRenderer: anim2d.m3g is missing or holds no node; UI sprites draw nothing");
   readAtlas(in.get(), root.get());
   stream->close();
   ZLOG_INFO("UiRenderer: %d sprites on %d atlas images", spriteCount, getImageCount());
@@ -176,7 +176,7 @@ void UiRenderer::readAtlas(midp::DataInputStream* in, midp::Node* root) {
     addBounds(node, spriteBounds[static_cast<size_t>(i)], scratch);
   }
   if (missing > 0)
-    ZLOG_WARN("anim2d.bin: %d sprite ids name no mesh in anim2d.m3g; they draw nothing", missing);
+    ZLOG_WARN("missing resource: anim2d.bin: %d sprite ids name no mesh in anim2d.m3g; they draw nothing", missing);
   spriteCount = n;
   queuedSprites.clear();
   queuedSprites.reserve(static_cast<size_t>(n));

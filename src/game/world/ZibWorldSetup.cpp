@@ -163,7 +163,7 @@ midp::Node* ZibWorld::loadMapScene(int32_t resourceId, midp::ReferenceCountedPoi
   root = services->loadSceneNode(resourceId);
   midp::Group* model = midp::Group::cast(findNode(root.get(), 5002));
   if (!model) {
-    ZLOG_ERROR("scene %d: %s", resourceId, root ? "no model root (node 5002)" : "not loaded");
+    ZLOG_ERROR("missing resource: scene %d: %s", resourceId, root ? "no model root (node 5002)" : "not loaded");
     return nullptr;
   }
   townModel = model;

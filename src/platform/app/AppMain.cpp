@@ -1,13 +1,16 @@
 #include "platform/app/AppMain.h"
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
+#include <string_view>
 
 #include "game/scenegame/SceneGame.h"
 #include "game/ui/SceneMenu.h"
 #include "host/foundation/Log.h"
 #include "host/foundation/RunLoop.h"
 #include "host/gl/Context.h"
+#include "host/net/Digest.h"
 #include "host/uikit/Application.h"
 #include "host/uikit/ScreenLayer.h"
 #include "host/uikit/ScreenWindow.h"
@@ -40,6 +43,7 @@ struct FrameDriver {
   int64_t frame = 0;
   bool seedPending = false;
   uint64_t framesAtLastTick = 0;
+  std::string digest;  // --print-digest: the state's digest as the engine last stopped or ended
 
   explicit FrameDriver(const AppRunOptions& o) : options(o), player(o.script), seedPending(o.seed.has_value()) {}
 
@@ -184,6 +188,12 @@ std::string LaunchDelegateClassName() {
   return host::uikit::systemVersionAtLeast("8.3") ? std::string() : std::string("RuntimeAppDelegate");
 }
 
+std::string SimulationStateDigest(AppEngine& engine) {
+  const midp::array<signed char> payload = engine.buildGamePayload();
+  return host::net::sha256Hex(
+      std::string_view(reinterpret_cast<const char*>(payload.getData()), static_cast<size_t>(payload.length)));
+}
+
 int RuntimeMain(const AppRunOptions& options) {
   InstallApplicationPlatform();
   // The runtime lives for the whole process; this reference stands for the program's own.
@@ -191,12 +201,18 @@ int RuntimeMain(const AppRunOptions& options) {
   midp::addReference(runtime);
 
   FrameDriver driver(options);
+  // A terminated run's engine is gone by the end of the run: its stop (the scene ended and
+  // saved) is the last state there is.
+  if (options.printDigest)
+    AppEngine::setStopObserver([&driver](AppEngine& engine) { driver.digest = SimulationStateDigest(engine); });
   host::RunLoop::main().performOnMain([&driver] { driver.begin(); });
   const nlohmann::json* launch = options.launchOptions.is_null() ? nullptr : &options.launchOptions;
   bool shot = true;
   int status =
       host::uikit::applicationMain(LaunchDelegateClassName(), launch, [&](host::uikit::Application&) {
         driver.end();
+        if (options.printDigest)
+          if (AppEngine* engine = AppEngine::getInstance()) driver.digest = SimulationStateDigest(*engine);
         shot = driver.writeScreenshot();  // while the GL view is still there
         // The window and the layer hold the GL view's frame sink and context: both go
         // before the delegate frees the view.
@@ -205,6 +221,16 @@ int RuntimeMain(const AppRunOptions& options) {
       });
   driver.end();
   if (!shot && status == 0) status = 1;
+  if (options.printDigest) {
+    AppEngine::setStopObserver(nullptr);
+    if (driver.digest.empty()) {
+      ZLOG_ERROR("zibs: the run ended before the engine existed; no digest");
+      if (status == 0) status = 1;
+    } else {
+      std::printf("%s\n", driver.digest.c_str());
+      std::fflush(stdout);
+    }
+  }
   midp::releaseReference(runtime);
   return status;
 }

@@ -20,6 +20,9 @@ struct AppRunOptions {
   // portrait frame; otherwise upright as the player holds the phone (landscape for the
   // game: the frames turned by the interface orientation, touches turned back).
   bool rawPortrait = false;
+  // Print on standard output the SHA-256 of the bytes a save of the simulation state
+  // would hold at the end of the run (hex, one line).
+  bool printDigest = false;
   nlohmann::json launchOptions;  // null: a plain launch
 };
 
@@ -30,6 +33,10 @@ void InstallApplicationPlatform();
 // The delegate class the launch names: "RuntimeAppDelegate" below system 8.3, none (the
 // main interface supplies it) from 8.3 on.
 std::string LaunchDelegateClassName();
+
+// The digest --print-digest prints: SHA-256 (hex) of the engine's save payload.
+class AppEngine;
+std::string SimulationStateDigest(AppEngine& engine);
 
 // Runs the application to its end; answers the exit status.
 int RuntimeMain(const AppRunOptions& options);

@@ -179,10 +179,20 @@ void AppEngine::detachMIDlet(GameMIDlet* owner) {
   }
 }
 
+namespace {
+AppEngine::StopObserver& engineStopObserver() {
+  static AppEngine::StopObserver observer;
+  return observer;
+}
+}  // namespace
+
+void AppEngine::setStopObserver(StopObserver observer) { engineStopObserver() = std::move(observer); }
+
 void AppEngine::stop() {
   loopRunning.store(false);
   awaitFrameThreadIdle();
   if (scene) scene->end(-1, -1);
+  if (engineStopObserver()) engineStopObserver()(*this);
   onLoopStopped();
 }
 

@@ -98,6 +98,10 @@ class AppEngine : public midp::Canvas, public midp::GameInterface, public Consta
   void start();
   void startGameLoop();
   void stop();
+  // Told once a stop has ended the scene (its save written), before the engine goes: a run
+  // that prints the simulation state's digest takes it there.
+  using StopObserver = std::function<void(AppEngine&)>;
+  static void setStopObserver(StopObserver observer);
   void pause();
   void resume();
   void requestStopLoop() { loopRunning.store(false); }

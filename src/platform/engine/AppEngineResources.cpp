@@ -40,7 +40,7 @@ void AppEngine::loadResourceGroupTable() {
   midp::ReferenceCountedPointer<midp::InputStream> stream(
       midp::ResourceLoader::openResource(kUiDataResource));
   if (!stream) {
-    ZLOG_WARN("zibsui.bin is missing: no UI layouts and no resource groups");
+    ZLOG_WARN("missing resource: zibsui.bin is missing: no UI layouts and no resource groups");
     return;
   }
   midp::ReferenceCountedPointer<midp::DataInputStream> in(new midp::DataInputStream(stream));

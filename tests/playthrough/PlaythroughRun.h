@@ -1,0 +1,128 @@
+#pragma once
+// zibs run as a program on the input scripts of tests/playthrough/scripts, headless on the
+// sample bundle, with the seed 7 and English: its status, log (stderr), standard output
+// (the state digest), the last frame (kept as shots/<shot>.png) and what it saved.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/life/ZibState.h"
+#include "game/world/ZibWorld.h"
+#include "host/foundation/Directories.h"
+#include "host/gl/FrameSink.h"
+#include "host/net/Digest.h"
+#include "platform/engine/AppEngine.h"
+
+namespace playthrough {
+
+namespace fs = std::filesystem;
+
+struct ZibsRun {
+  int status = -1;
+  std::string log;  // standard error
+  std::string out;  // standard output: the digest line
+  host::gl::FrameImage picture;
+
+  std::string digest() const { return out.substr(0, out.find('\n')); }
+};
+
+inline std::string readAll(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A fresh folder for one test's homes and logs under the system's temporary folder.
+inline fs::path freshFolder(const std::string& name) {
+  const fs::path dir = fs::temp_directory_path() / ("zibs-playthrough-" + name + "-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+// One run of scripts/<script>.txt on `home` with the digest printed at its end.
+inline ZibsRun runScript(const std::string& script, const fs::path& home, int gles, const std::string& shot,
+                     const std::string& extraFlags = "") {
+  fs::create_directories(home);
+  fs::create_directories("shots");
+  const std::string shotPath = fs::absolute("shots/" + shot + ".png").string();
+  const fs::path logPath = home.parent_path() / (shot + ".log"), outPath = home.parent_path() / (shot + ".out");
+  std::ostringstream cmd;
+  cmd << "'" << ZIBS_EXECUTABLE << "' --bundle '" << ZIBS_SAMPLE_BUNDLE << "' --home '" << home.string()
+      << "' --headless --gles " << gles << " --seed 7 --device preferredLanguages=en --print-digest --script '"
+      << ZIBS_PLAYTHROUGH_SCRIPTS_DIR << "/" << script << ".txt' --screenshot '" << shotPath << "' " << extraFlags
+      << " >'" << outPath.string() << "' 2>'" << logPath.string() << "'";
+  ZibsRun run;
+  fs::remove(shotPath);
+  run.status = std::system(cmd.str().c_str());
+  run.log = readAll(logPath);
+  run.out = readAll(outPath);
+  host::gl::readPng(shotPath, run.picture);
+  return run;
+}
+
+inline bool has(const std::string& text, const std::string& fragment) {
+  return text.find(fragment) != std::string::npos;
+}
+
+// The log lines of resources the game asked for and did not find (one prefix for all).
+inline std::vector<std::string> missingResources(const std::string& log) {
+  std::vector<std::string> lines;
+  std::istringstream in(log);
+  for (std::string line; std::getline(in, line);)
+    if (has(line, "missing resource")) lines.push_back(line);
+  return lines;
+}
+
+// `savedump` of a file of the home's Documents (with the game data for a slot), through a
+// file beside the home.
+inline std::string savedump(const fs::path& home, const std::string& file) {
+  const fs::path out = home.parent_path() / (file + ".savedump");
+  std::system(("'" ZIBS_SAVEDUMP "' --data '" ZIBS_SAMPLE_BUNDLE "/res/zibsdata.bin' '" +
+               (home / "Documents" / file).string() + "' >'" + out.string() + "' 2>&1")
+                  .c_str());
+  return readAll(out);
+}
+
+// Slot 0 of a home as the game reads it back.
+struct SavedGame {
+  bool loaded = false;
+  int32_t money = -1;
+  int32_t time = -1;         // game minutes since the first day's midnight
+  int32_t firstSeating = 0;  // objects of the catalogue's first seating type in the home
+  std::string digest;        // as --print-digest computes it, of the slot file's payload
+};
+
+inline SavedGame readSlot0(const fs::path& home) {
+  SavedGame saved;
+  const host::DirectoryRoots previous = host::directoryRoots();
+  host::setDirectoryRoots({ZIBS_SAMPLE_BUNDLE, home.string()});
+  {
+    AppEngine app(nullptr);
+    app.selectSlot(0);
+    saved.loaded = app.loadGame();
+    if (saved.loaded) {
+      saved.money = app.getZibState()->getMoney();
+      saved.time = app.getZibState()->getTime();
+      const std::string file = readAll(home / "Documents" / "vroxdat0");
+      midp::array<signed char> bytes(static_cast<int32_t>(file.size()));
+      std::copy(file.begin(), file.end(), bytes.getData());
+      const midp::array<signed char> payload = AppEngine::unpackSaveFile(bytes);
+      saved.digest = host::net::sha256Hex(
+          std::string_view(reinterpret_cast<const char*>(payload.getData()), static_cast<size_t>(payload.length)));
+      ZibWorld* world = app.getZibWorld();
+      for (int32_t s = 0; s < ZibWorld::HOME_SLOT_COUNT; ++s)
+        saved.firstSeating += world->getSlotType(s) == world->getCatalogueObjectAt(0, 0);
+    }
+  }
+  host::setDirectoryRoots(previous);
+  return saved;
+}
+
+}  // namespace playthrough
