@@ -23,11 +23,11 @@ function(zibs_library name)
   endif()
 endfunction()
 
-# zibs_test(<label> LIBS <targets>...)
+# zibs_test(<label> [TIMEOUT <seconds>] LIBS <targets>...)
 #   One GoogleTest binary per subsystem: every .cpp directly in the calling folder,
 #   registered with ctest under the label.
 function(zibs_test label)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(target test_${label})
   # A test folder whose first test file is still being written must not break configure:
@@ -42,6 +42,11 @@ function(zibs_test label)
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} zibs_testsupport GTest::gtest GTest::gtest_main)
     return()
   endif()
+  # Whole-program runs under the sanitizers may take longer than the runner's default limit.
+  set(timeout_property)
+  if(ARG_TIMEOUT)
+    set(timeout_property TIMEOUT ${ARG_TIMEOUT})
+  endif()
   add_executable(${target} ${sources})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} zibs_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
@@ -50,7 +55,7 @@ function(zibs_test label)
     # Listing the tests of a large binary takes seconds on a loaded machine.
     DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES LABELS ${label})
+    PROPERTIES LABELS ${label} ${timeout_property})
 endfunction()
 
 # zibs_fuzzer(<name> SOURCE <file> LIBS <targets>... CORPUS <dirs>...)
