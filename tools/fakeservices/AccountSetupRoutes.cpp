@@ -19,29 +19,9 @@ Reply Json(const json& body) {
 
 Reply Refused(int code) { return Json({{"resultCode", code}, {"errorCode", std::to_string(code)}}); }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // A query value as sent: percent-encoded, "+" for a space.
 std::string Query(const Request& request, const std::string& name) {
-  const std::string raw = QueryValue(request.target, name);
-  std::string out;
-  for (size_t i = 0; i < raw.size(); ++i) {
-    if (raw[i] == '+') {
-      out += ' ';
-    } else if (raw[i] == '%' && i + 2 < raw.size() && HexDigit(raw[i + 1]) >= 0 &&
-               HexDigit(raw[i + 2]) >= 0) {
-      out += char(HexDigit(raw[i + 1]) * 16 + HexDigit(raw[i + 2]));
-      i += 2;
-    } else {
-      out += raw[i];
-    }
-  }
-  return out;
+  return PercentDecoded(QueryValue(request.target, name));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fakeservices/PopupRoutes.h"
+#include "fakeservices/QueryValue.h"
 
 namespace fakeservices {
 namespace {
@@ -17,19 +18,6 @@ Reply jsonReply(const json& body) {
   return r;
 }
 
-std::string percentDecoded(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-      i += 2;
-    } else {
-      out += text[i] == '+' ? ' ' : text[i];
-    }
-  }
-  return out;
-}
-
 // A form value from the query or the body ("" when absent).
 std::string formValue(const Request& r, const std::string& name) {
   for (const std::string& form : {r.target.substr(r.target.find('?') == std::string::npos ? r.target.size()
@@ -39,7 +27,7 @@ std::string formValue(const Request& r, const std::string& name) {
     const size_t at = pairs.find("&" + name + "=");
     if (at == std::string::npos) continue;
     const size_t start = at + name.size() + 2;
-    return percentDecoded(pairs.substr(start, pairs.find('&', start) - start));
+    return PercentDecoded(pairs.substr(start, pairs.find('&', start) - start));
   }
   return {};
 }

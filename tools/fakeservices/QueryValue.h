@@ -1,5 +1,6 @@
 #pragma once
-// The value of a name in a request target's query ("" when the name is not there).
+// The value of a name in a request target's query ("" when the name is not there), and a
+// form value decoded as sent: "%XX" escapes and "+" for a blank.
 #include <string>
 
 namespace fakeservices {
@@ -12,6 +13,27 @@ inline std::string QueryValue(const std::string& target, const std::string& name
   if (at == std::string::npos) return std::string();
   const size_t start = at + name.size() + 2;
   return query.substr(start, query.find('&', start) - start);
+}
+
+inline int QueryHexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// A malformed escape stays as it stands.
+inline std::string PercentDecoded(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && QueryHexDigit(text[i + 1]) >= 0 && QueryHexDigit(text[i + 2]) >= 0) {
+      out += static_cast<char>(QueryHexDigit(text[i + 1]) * 16 + QueryHexDigit(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i] == '+' ? ' ' : text[i];
+    }
+  }
+  return out;
 }
 
 }  // namespace fakeservices
