@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 
+#include "host/net/UrlConnection.h"
 #include "App/ChainedRequests/CRGetFacebookFriends.h"
 #include "App/ChainedRequests/CRGetFriendAchievements.h"
 #include "App/ChainedRequests/CRGetGoogleContacts.h"
@@ -1081,8 +1082,13 @@ TEST_F(ReplyFailures, EveryFamilyEndsEachRequestOnceWhateverTheServerDoes) {
       for (int state : family.states) {
         SCOPED_TRACE(std::string(family.name) + ", state " + std::to_string(state) + ", " + FailureName(f));
         const bool silent = mayEndSilently(state, f);
+        // The row's one request goes to a server that never answers: no need to wait
+        // seconds of real time for it before the time-out.
+        const auto window = host::net::setQuietWindow(std::chrono::milliseconds(f == Failure::Timeout ? 250 : 4000));
         const int id = sendFailing(state, f);
-        ASSERT_TRUE(await([&] { return idFree(id) && (silent || !eventsOf(id).empty()); }, 400));
+        const bool ended = await([&] { return idFree(id) && (silent || !eventsOf(id).empty()); }, 400);
+        host::net::setQuietWindow(window);
+        ASSERT_TRUE(ended);
         advanceMs(400);
         if (stalling_) {
           stalling_->stop();

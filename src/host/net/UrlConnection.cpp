@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <map>
 #include <mutex>
@@ -19,7 +20,7 @@ namespace {
 
 // Real time a virtual-clock loop waits for a quiet peer before it lets virtual time run
 // (long enough for a peer starved of the CPU on a busy machine to answer).
-constexpr auto kQuietWindow = std::chrono::milliseconds(4000);
+std::atomic<int64_t> quietWindowMs{4000};
 // Poll period of the system-clock loop while transfers run.
 constexpr auto kRealPollPeriod = std::chrono::milliseconds(2);
 
@@ -159,6 +160,10 @@ void resetNetworkActivity() {
   activity() = NetworkActivity();
 }
 
+std::chrono::milliseconds setQuietWindow(std::chrono::milliseconds window) {
+  return std::chrono::milliseconds(quietWindowMs.exchange(window.count()));
+}
+
 // The one multi handle of the process, pumped by the main run loop.
 class CurlDriver {
  public:
@@ -230,7 +235,7 @@ class CurlDriver {
       pollTimer_.reset();
       loop.addIdleHook([this, token]() -> bool {
         pump(2);
-        return !active_.empty() && std::chrono::steady_clock::now() - lastActivity_ < kQuietWindow;
+        return !active_.empty() && std::chrono::steady_clock::now() - lastActivity_ < std::chrono::milliseconds(quietWindowMs.load());
       });
     }
     if (!clock().isVirtual()) {

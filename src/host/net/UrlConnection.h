@@ -60,6 +60,11 @@ struct NetworkActivity {
 NetworkActivity networkActivity();
 void resetNetworkActivity();
 
+// Real time a loop on a virtual clock waits for a quiet peer before it lets virtual time
+// run on (4 s: long enough for a peer starved of the CPU on a busy machine). A test whose
+// only peer stalls on purpose shortens it; the previous value is returned.
+std::chrono::milliseconds setQuietWindow(std::chrono::milliseconds window);
+
 class UrlConnection : public std::enable_shared_from_this<UrlConnection> {
  public:
   struct Handlers {
