@@ -1,6 +1,6 @@
 // The game end to end, as zibs is run by a player: headless runs of the input scripts in
 // scripts/ on the sample bundle. A first start goes from the menu through create-a-person
-// into the house, buys and places a chair and saves; the next start on the same home
+// into the house, buys and places a chair, sits on it and saves; the next start on the same home
 // continues from that save; the phone's lifecycle events in the middle of a game lose
 // nothing; and the same script with the same seed repeats its state digest and its last
 // picture, on both OpenGL ES versions. No run may ask for a resource the bundle lacks.
@@ -59,6 +59,12 @@ TEST(Playthrough, AFirstStartMakesAPersonFurnishesTheHouseAndSavesAndTheNextStar
   ASSERT_EQ(first.status, 0) << first.log;
   EXPECT_TRUE(has(first.log, "menu: a new game started in slot 0")) << first.log;
   EXPECT_TRUE(has(first.log, "SceneGame: loaded house map")) << first.log;
+  // A walk across the floor, then, out of build mode, the new chair's wheel and its sit
+  // order.
+  EXPECT_TRUE(has(first.log, "SceneGame: player order 111 on object type -1")) << first.log;
+  const size_t wheel = first.log.find("SceneGame: action menu on object type 55");
+  ASSERT_NE(wheel, std::string::npos) << first.log;
+  EXPECT_NE(first.log.find("SceneGame: player order 156 on object type 55", wheel), std::string::npos) << first.log;
   expectNoMissingResource(first);
   ASSERT_TRUE(isHexDigest(first.digest())) << first.out;
 
