@@ -13,8 +13,10 @@
 #include "KORVAUI/KORVA_PopupMessageManager.h"
 #include "KORVAUI/KORVA_StringManager.h"
 #include "OnlineTestSupport.h"
+#include "fakeservices/AccountSetupRoutes.h"
 #include "fakeservices/AccountSignInRoutes.h"
 #include "online/account/EnterEmailViewController.h"
+#include "online/account/SetupAccountViewController.h"
 #include "online/account/SignInViewController.h"
 #include "online/social/IdentityModule.h"
 
@@ -39,6 +41,9 @@ class SignInOnServer : public onlinetest::FakeServerCoreTest {
     userInfo().m_TorrikGameCode = "zibs";
     // The rest of the sign-in chain; the account routes answer the lookup and the sign-in.
     services = std::make_unique<onlinetest::SignInServices>(server);
+    // The set-up screen's proposal and checks answer (a failed one would show the network
+    // alert over the next row's screen); the sign-in routes' lookup answers addresses.
+    fakeservices::addAccountSetupRoutes(server);
     fakeservices::addAccountSignInRoutes(server);
     IdentityModuleInit();
     SetCachedAnonymousUid(nullptr);
@@ -112,10 +117,10 @@ TEST_F(SignInOnServer, TheWelcomeMessageShowsAndAKnownAddressIsSentOnlyAfterTheL
   EXPECT_TRUE(passwordSent);
 }
 
-// Disabled: since the account screens' branches were merged, the second address of the
-// table stays on the e-mail entry after its lookup answered (screen 1, not 3); the cause is
-// not found yet.
-TEST_F(SignInOnServer, DISABLED_EachRefusalOfTheServiceLeadsWhereItShould) {
+// Each row starts on a quiet flow: the set-up screen a row ends on has had its proposal and
+// check answered, so no answer of one row reaches the next row's screens (an answer that
+// failed would end the next lookup's wait with the network alert).
+TEST_F(SignInOnServer, EachRefusalOfTheServiceLeadsWhereItShould) {
   const struct {
     const char* email;
     const char* password;
@@ -143,9 +148,15 @@ TEST_F(SignInOnServer, DISABLED_EachRefusalOfTheServiceLeadsWhereItShould) {
     SetHalvexLoginDisabled(false, switchDate += 1);
     EXPECT_EQ(flow->getCurrentScreen(), c.screen);
     EXPECT_EQ(alertMessage(), c.alert ? KORVA_Text(c.alert) : std::string());
-    if (c.screen == 6)
+    if (c.screen == 6) {
       EXPECT_EQ(flow->screenParameters(),
                 (json{{"email", c.email}, {"password", c.password}, {"velmarId", "4646"}}));
+      auto* setup = dynamic_cast<SetupAccountViewController*>(flow->getSubState());
+      ASSERT_NE(setup, nullptr);
+      // No name proposed for the account: the address's local part, checked and free.
+      ASSERT_TRUE(await([&] { return setup->m_txtUsername->text() == "noid" && !setup->m_UsernameBeingChecked; }));
+      EXPECT_EQ(alertMessage(), "");
+    }
     if (c.badPasswordView) {
       ASSERT_NE(signInScreen(), nullptr);
       EXPECT_TRUE(signInScreen()->showsBadPasswordView());
