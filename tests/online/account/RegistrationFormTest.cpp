@@ -502,3 +502,37 @@ TEST_F(RegistrationFormTest, OnATabletTheKeyboardMakesRoomOnlyWhereItCoversTheFo
   }
   KORVAUIMainViewController::setStatusBarOrientation(1);
 }
+
+// In the layout that follows the device (mode 3) a document opened on its side stands
+// beside the form, as tall as the form's superview; an open one turns with the form (on
+// its side into the form's superview at 320 x 320, upright over the whole overlay at
+// 320 x 427); a closed one stays closed.
+TEST_F(RegistrationFormTest, AnOpenDocumentTurnsWithTheFollowingLayout) {
+  KORVA_UniversalUtilities::setOrientation(3);
+  RegistrationViewController& f = open(nullptr, 3);
+  auto overlay = std::make_shared<host::uikit::View>(Rect{0, 0, 320, 400});
+  window->addSubview(overlay);
+  Rect at = f.view()->frame();
+  at.x = 20;
+  f.view()->setFrame(at);
+  overlay->addSubview(f.view());
+  f.displayHTMLModalView("<p>Terms</p>");
+  ASSERT_TRUE(f.webViewController);
+  const auto panel = f.webViewController->view();
+  EXPECT_EQ(panel->superview(), overlay.get());
+  EXPECT_EQ(panel->frame(), (Rect{20, 0, 320, 400}));
+
+  KORVA_UniversalUtilities::setOrientation(1);
+  f.orientationChanged();
+  EXPECT_EQ(panel->superview(), window.get());
+  EXPECT_EQ(panel->frame(), (Rect{0, 0, 320, 427}));
+  KORVA_UniversalUtilities::setOrientation(3);
+  f.orientationChanged();
+  EXPECT_EQ(panel->superview(), overlay.get());
+  EXPECT_EQ(panel->frame(), (Rect{0, 0, 320, 320}));
+
+  f.webViewController->actionOk();
+  KORVA_UniversalUtilities::setOrientation(1);
+  f.orientationChanged();
+  EXPECT_EQ(panel->superview(), nullptr);
+}
