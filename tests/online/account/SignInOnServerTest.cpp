@@ -1,6 +1,7 @@
 // The e-mail entry and sign-in against the fake identity service on loopback: the lookup
-// sends the address to sign-in, the local checks send nothing, and each answer of the
-// service leads where it should.
+// sends the address to sign-in, the local checks send nothing, each answer of the service
+// leads where it should, and the right password ends the flow signed in (also for the
+// local online server's sample account).
 #include <gtest/gtest.h>
 
 #include <filesystem>
