@@ -102,6 +102,15 @@ void addAccountSignInRoutes(testsupport::FakeServer& server) {
     if (formValue(r, "password") != kAccountPassword) return jsonReply({{"resultCode", -20017}});
     return jsonReply({{"resultCode", 0}, {"encryptedToken", std::string("ET-") + a->velmarId}, {"user", userOf(*a)}});
   });
+  // The session token of a signed-in account: its user id is the one its user record
+  // carries, so the record the sign-in keeps is that account's, with its name.
+  server.route("/user/api/core/getAuthToken", [](const Request& r) {
+    const std::string token = formValue(r, "encryptedToken");
+    for (const Account& a : kAccounts)
+      if (token == std::string("ET-") + a.velmarId)
+        return jsonReply({{"resultCode", 0}, {"authToken", std::string("AT-") + a.velmarId}, {"uid", userOf(a)["uid"]}});
+    return jsonReply({{"resultCode", -20017}});
+  });
 }
 
 }  // namespace fakeservices

@@ -7,7 +7,8 @@
 //  - the e-mail and password sign-in: "locked@example.com" answers -20090,
 //    "noid@example.com" -20022, any known address with a
 //    password other than kAccountPassword -20017; the right password answers an encrypted
-//    token whose token sign-in gives the user with or without a user name. (Sign-in
+//    token whose token sign-in gives the user with or without a user name, and whose
+//    session token (getAuthToken) names the same user id as the user record. (Sign-in
 //    switched off, -1013, is the online core's own answer: it sends nothing.)
 #include <string>
 

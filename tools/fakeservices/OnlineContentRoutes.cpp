@@ -111,7 +111,23 @@ bool addOnlineContentRoutes(testsupport::FakeServer& server, const std::string& 
   }
 
   // Only the account's own credentials, or the token its sign-in handed out, sign in.
-  const json user = {{"uid", account.uid}, {"velmarId", account.accountId}, {"username", account.username}};
+  const json user = {
+      {"uid", account.uid}, {"velmarId", account.accountId}, {"username", account.username}, {"email", account.email}};
+  // The account screens' lookup finds the account by its address (and nobody else: another
+  // address goes on to registration), and its password can be recovered.
+  server.route("/user/api/core/getRegisteredUsersByEmail", [account](const testsupport::FakeServer::Request& r) {
+    const json asked = json::parse(r.body, nullptr, false);
+    json found = json::array();
+    if (asked.is_object() && asked.contains("emails") && asked["emails"].is_array())
+      for (const json& email : asked["emails"])
+        if (email == account.email)
+          found.push_back({{"velmarId", account.accountId}, {"email", account.email}, {"username", account.username}});
+    return JsonReply({{"resultCode", 0}, {"registeredUsersData", found}});
+  });
+  server.route("/user/api/core/forgotPassword", [account](const testsupport::FakeServer::Request& r) {
+    if (FormValue(r, "email") != account.email) return JsonReply({{"resultCode", -20003}, {"errorCode", "-20003"}});
+    return JsonReply({{"resultCode", 0}});
+  });
   server.route("/user/api/iphone/authenticateUser", [account, user](const testsupport::FakeServer::Request& r) {
     const std::string token = FormValue(r, "encryptedToken");
     const bool signedIn = token.empty()

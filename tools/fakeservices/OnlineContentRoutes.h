@@ -28,9 +28,12 @@ struct OnlineAccount {
 // Reads DIR/account.json; false with a reason when it is missing or malformed.
 bool readOnlineAccount(const std::string& dir, OnlineAccount* account, std::string* error);
 
-// Serves DIR's services and the sign-in of its account: authenticateUser answers the
-// account's user for its own e-mail and password (or the token it handed out), and -20017
-// for anything else; the account's friend list, avatars and overlay replies follow.
+// Serves DIR's services and the sign-in of its account: the registered-users lookup finds
+// the account by its e-mail (nobody else), authenticateUser answers the account's user
+// (user id, account id, user name and e-mail) for its own e-mail and password (or the
+// token it handed out), and -20017 for anything else; getAuthToken names the same user id;
+// forgotPassword accepts the account's e-mail only; the account's friend list, avatars and
+// overlay replies follow.
 bool addOnlineContentRoutes(testsupport::FakeServer& server, const std::string& dir, int sellId,
                             std::string* error);
 

@@ -105,9 +105,7 @@ void RegistrationViewController::displayHTMLModalView(const std::string& html) {
   const std::shared_ptr<host::uikit::View>& formView = view();
   if (!panel || !formView) return;
 
-  int mode = 0;
-  if (const auto* flow = dynamic_cast<const RegistrationController*>(rootControllerDelegate))
-    if (const RegistrationControllerDelegate* root = flow->getDelegate()) mode = root->getKORVAUIMode();
+  const int mode = layoutMode();
   host::uikit::View* superview = formView->superview();
   const bool besideForm = mode == 1 || mode == 2 || (mode == 3 && KORVA_UniversalUtilities::isLandscape());
   if (besideForm && superview) {

@@ -5,8 +5,10 @@
 #include "AccountFlowSupport.h"
 #include "App/CoreEvents.h"
 #include "KORVAUI/KORVA_StringManager.h"
+#include "KORVAUI/KORVA_UniversalUtilities.h"
 #include "host/device/DeviceNetwork.h"
 #include "online/account/EnterEmailViewController.h"
+#include "online/account/RegistrationViewController.h"
 #include "online/social/IdentityModule.h"
 
 using accounttest::AccountFlowTest;
@@ -248,4 +250,62 @@ TEST_F(AccountFlowTest, PauseAndResumeBracketTheScreensTouches) {
   flow->pausingView();
   flow->resumingView();
   EXPECT_FALSE(screen->isUserInteractionEnabled());
+}
+
+// On a tablet (mode 2) the account screens sit in a wider overlay: the loading pop-up is
+// centred on the screen shown, elsewhere on the whole controller.
+TEST_F(AccountFlowTest, OnATabletTheLoadingPopupIsCentredOnTheScreenShown) {
+  flow->getView()->setFrame({0, 0, 768, 900});
+  flow->getSubState()->view()->setFrame({0, 0, 320, 370});
+  const struct {
+    int mode;
+    double width, height;  // what it is centred in
+  } cases[] = {{0, 768, 900}, {2, 320, 370}, {3, 768, 900}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    root.mode = c.mode;
+    flow->showLoadingAlert("Loading", 5);
+    const host::uikit::Rect f = flow->loadingView()->view()->frame();
+    EXPECT_DOUBLE_EQ(f.x + f.width / 2, c.width / 2);
+    EXPECT_DOUBLE_EQ(f.y + f.height / 2, c.height / 2);
+  }
+}
+
+// When the device turns, only the phone layout that follows it (mode 3) puts the pop-ups
+// back: the loading pop-up centred again with its size, the error pop-up at the top as
+// high as the orientation allows (320 on its side, 369 upright), and the registration
+// form's keyboard away.
+TEST_F(AccountFlowTest, TurningTheDeviceReplacesThePopupsAndHidesTheFormsKeyboardOnlyInTheFollowingLayout) {
+  flow->gotoScreen(2, json{{"email", "a@b.co"}});
+  auto* form = dynamic_cast<RegistrationViewController*>(flow->getSubState());
+  ASSERT_NE(form, nullptr);
+  const struct {
+    int mode;
+    long orientation;
+    bool replaced;
+    double errorHeight;
+  } cases[] = {{0, 3, false, 0}, {1, 3, false, 0}, {3, 3, true, 320}, {3, 1, true, 369}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", orientation " << c.orientation);
+    root.mode = c.mode;
+    flow->showLoadingAlert("Loading", 5);
+    flow->showAlert(std::string("Something"));
+    const host::uikit::Rect loading = flow->loadingView()->view()->frame();
+    const host::uikit::Rect error = flow->errorView()->view()->frame();
+    form->m_txfUsername->becomeFirstResponder();
+    ASSERT_EQ(host::uikit::TextField::firstResponder(), form->m_txfUsername.get());
+
+    KORVA_UniversalUtilities::setOrientation(c.orientation);
+    flow->orientationChanged();
+    EXPECT_EQ(flow->loadingView()->view()->frame(), loading) << "centred in the same controller";
+    const host::uikit::Rect replaced{0, 0, 320, c.errorHeight};
+    EXPECT_EQ(flow->errorView()->view()->frame(), c.replaced ? replaced : error);
+    ASSERT_FALSE(flow->view()->subviews().empty());
+    EXPECT_EQ(flow->view()->subviews().back(), flow->errorView()->view()) << "the error pop-up on top";
+    EXPECT_EQ(host::uikit::TextField::firstResponder() == nullptr, c.replaced);
+    form->m_txfUsername->resignFirstResponder();
+    flow->closeErrorView();
+    flow->dismissLoadingAlert();
+  }
+  KORVA_UniversalUtilities::setOrientation(1);
 }

@@ -6,6 +6,7 @@
 #include "App/ServerSwitches.h"
 #include "App/ServiceRecords.h"
 #include "KORVAUI/KORVA_StringManager.h"
+#include "KORVAUI/KORVA_UniversalUtilities.h"
 #include "online/account/EnterEmailViewController.h"
 #include "online/account/SignInViewController.h"
 #include "support/TestSupport.h"
@@ -149,6 +150,43 @@ TEST_F(EmailEntry, ALookupAnswerAfterTheFieldWasEmptiedIsIgnoredAndEndsTheWait) 
   EXPECT_FALSE(flow->isLoading());
   EXPECT_EQ(flow->getCurrentScreen(), 1);
   EXPECT_TRUE(screen().view()->isUserInteractionEnabled());
+}
+
+// In the phone's landscape layouts the e-mail entry scrolls further by how far its right
+// edge, in the window, lies from the main rect's height; the layout that follows the device
+// sizes its content and frame again when the device turns.
+TEST_F(EmailEntry, TheLandscapeLayoutsLengthenTheScrollContent) {
+  root.main = {0, 0, 480, 320};
+  host::uikit::Rect at = screen().view()->frame();
+  at.x = 80;  // the screen's right edge at 400 in the window
+  screen().view()->setFrame(at);
+  const host::uikit::Size original = screen().mOriginalScrollViewContentSize;
+  const struct {
+    int mode;
+    long orientation;
+    double added;
+  } cases[] = {{0, 3, 0}, {1, 3, 400 - 320}, {3, 3, 400 - 320}, {3, 1, 0}, {2, 3, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", orientation " << c.orientation);
+    root.mode = c.mode;
+    KORVA_UniversalUtilities::setOrientation(c.orientation);
+    screen().viewWillAppear(false);
+    EXPECT_EQ(screen().m_ScrollView->contentSize(), (host::uikit::Size{original.width, original.height + c.added}));
+  }
+
+  // Turning: only the following layout (mode 3) resizes, by 363 less the main height on
+  // its side.
+  root.mode = 1;
+  const host::uikit::Rect frame = screen().m_ScrollView->frame();
+  screen().orientationChanged();
+  EXPECT_EQ(screen().m_ScrollView->frame(), frame);
+  root.mode = 3;
+  screen().orientationChanged();
+  EXPECT_EQ(screen().m_ScrollView->frame(), (host::uikit::Rect{0, 32, 320, 331}));
+  EXPECT_EQ(screen().m_ScrollView->contentSize(), (host::uikit::Size{original.width, original.height + 363 - 320}));
+  KORVA_UniversalUtilities::setOrientation(1);
+  screen().orientationChanged();
+  EXPECT_EQ(screen().m_ScrollView->contentSize(), original);
 }
 
 TEST_F(SignIn, ThePasswordIsCheckedLocallyBeforeAnythingIsSent) {

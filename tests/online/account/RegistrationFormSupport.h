@@ -108,6 +108,16 @@ class RegistrationFormTest : public onlinetest::FakeServerCoreTest {
     config.screenHeight = 480;
     return config;
   }
+  // From here on the device is a 768 x 1024 tablet.
+  void becomeTablet() {
+    host::DeviceConfig config = host::deviceConfig();
+    config.idiom = host::DeviceIdiom::Tablet;
+    config.screenWidth = 768;
+    config.screenHeight = 1024;
+    phone.reset();
+    phone.emplace(config);
+    KORVA_UniversalUtilities::resetForTesting();
+  }
   // The form as the flow shows it: in a window below the overlay's bars, in that layout
   // mode, with the parameters (none when null).
   RegistrationViewController& open(const nlohmann::json& parameters = {{"email", "newbie@example.org"}}, int mode = 0) {

@@ -426,3 +426,113 @@ TEST_F(RegistrationFormTest, OnlyTheFollowingLayoutReshapesTheFormWhenTheDeviceT
   fixed.orientationChanged();
   EXPECT_EQ(fixed.m_ScrollView->frame(), before);
 }
+
+// On a tablet (mode 2) the form is as tall as its content: the page holding the scroll view
+// grows with a message line, where a phone's scroll view keeps its frame (shortened by its
+// own y in the phone's landscape mode 1).
+TEST_F(RegistrationFormTest, OnATabletThePageGrowsWithTheFormAndAPhoneKeepsItsFrame) {
+  const std::string twoLines =
+      "A message long enough to wrap onto a second line and then onto a third one as well, in the message font";
+  {
+    RegistrationViewController& f = open(nullptr, 0);
+    EXPECT_EQ(f.m_ScrollView->frame(), (Rect{0, 32, 320, 338}));
+    f.m_lblUsernameOk->setText(twoLines);
+    EXPECT_EQ(f.m_ScrollView->frame(), (Rect{0, 32, 320, 338}));
+    EXPECT_EQ(open(nullptr, 1).m_ScrollView->frame(), (Rect{0, 32, 320, 338 - 32}));
+  }
+  becomeTablet();
+  ASSERT_TRUE(KORVA_UniversalUtilities::isDeviceIpad());
+
+  RegistrationViewController& f = open(nullptr, 2);
+  host::uikit::View* page = f.m_ScrollView->superview();
+  ASSERT_EQ(page, f.view().get());
+  const double content = f.m_ScrollView->contentSize().height;
+  EXPECT_DOUBLE_EQ(f.m_ScrollView->frame().width, 320);
+  EXPECT_DOUBLE_EQ(page->frame().height, 32 + content);
+  EXPECT_DOUBLE_EQ(f.m_ScrollView->frame().height, page->frame().height);
+
+  f.m_lblUsernameOk->setText(twoLines);
+  const double growth = f.m_lblUsernameOk->frame().height - f.mOriginalInfoSize.height;
+  ASSERT_GT(growth, 0);
+  EXPECT_DOUBLE_EQ(f.m_ScrollView->contentSize().height, content + growth);
+  EXPECT_DOUBLE_EQ(page->frame().height, 32 + content + growth);
+  EXPECT_DOUBLE_EQ(f.m_ScrollView->frame().height, page->frame().height);
+}
+
+// A tablet's keyboard: 352 high in portrait; in landscape only the part of it under the
+// form's page (the page's right edge past the main rect's width less 352). A field that
+// starts editing in landscape on the keyboard's side scrolls clear of it; in portrait
+// nothing moves; the keyboard gone, the form goes back to the top.
+TEST_F(RegistrationFormTest, OnATabletTheKeyboardMakesRoomOnlyWhereItCoversTheForm) {
+  becomeTablet();
+  struct Case {
+    long orientation;
+    double pageX;
+    double keyboard;  // the height added to the content
+    double scrollY;   // -1: no scroll asked
+  } cases[] = {
+      // The user-name field (28 high) stands 110 into the page; the main rect is 768 wide,
+      // so the keyboard's edge is at 416.
+      {1, 0, 0, -1},                           // portrait: nothing happens
+      {3, 0, 0, 28 + (352 - 110) + 10},        // the page ends left of 416: nothing to add
+      {3, 200, 520 - 416, 28 + (352 - 310) + 10},
+      {3, 300, 620 - 416, -1},                 // the field (x 410) right of 352
+      {4, 200, 520 - 416, -1},                 // the field (x 310) left of 416
+      {4, 400, 720 - 416, 28 + (510 - 416) + 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.orientation << " at " << c.pageX);
+    KORVAUIMainViewController::setStatusBarOrientation(c.orientation);
+    RegistrationViewController& f = open(nullptr, 2);
+    Rect page = f.view()->frame();
+    page.x = c.pageX;
+    f.view()->setFrame(page);
+    if (c.orientation == 1) EXPECT_DOUBLE_EQ(f.keyboardOffsetSize(), 352);
+    const double content = f.m_ScrollView->contentSize().height;
+    f.m_txfUsername->becomeFirstResponder();
+    EXPECT_EQ(f.mCurrentEditingTextField, nullptr) << "a tablet keeps no field to follow";
+    EXPECT_DOUBLE_EQ(f.m_ScrollView->contentSize().height, content + c.keyboard);
+    advanceMs(500);
+    EXPECT_DOUBLE_EQ(f.m_ScrollView->contentOffset().y, c.scrollY < 0 ? 0 : c.scrollY);
+    if (c.scrollY > 0) {
+      f.hideKeyboard();
+      advanceMs(1000);
+      EXPECT_DOUBLE_EQ(f.m_ScrollView->contentOffset().y, 0);
+    }
+  }
+  KORVAUIMainViewController::setStatusBarOrientation(1);
+}
+
+// In the layout that follows the device (mode 3) a document opened on its side stands
+// beside the form, as tall as the form's superview; an open one turns with the form (on
+// its side into the form's superview at 320 x 320, upright over the whole overlay at
+// 320 x 427); a closed one stays closed.
+TEST_F(RegistrationFormTest, AnOpenDocumentTurnsWithTheFollowingLayout) {
+  KORVA_UniversalUtilities::setOrientation(3);
+  RegistrationViewController& f = open(nullptr, 3);
+  auto overlay = std::make_shared<host::uikit::View>(Rect{0, 0, 320, 400});
+  window->addSubview(overlay);
+  Rect at = f.view()->frame();
+  at.x = 20;
+  f.view()->setFrame(at);
+  overlay->addSubview(f.view());
+  f.displayHTMLModalView("<p>Terms</p>");
+  ASSERT_TRUE(f.webViewController);
+  const auto panel = f.webViewController->view();
+  EXPECT_EQ(panel->superview(), overlay.get());
+  EXPECT_EQ(panel->frame(), (Rect{20, 0, 320, 400}));
+
+  KORVA_UniversalUtilities::setOrientation(1);
+  f.orientationChanged();
+  EXPECT_EQ(panel->superview(), window.get());
+  EXPECT_EQ(panel->frame(), (Rect{0, 0, 320, 427}));
+  KORVA_UniversalUtilities::setOrientation(3);
+  f.orientationChanged();
+  EXPECT_EQ(panel->superview(), overlay.get());
+  EXPECT_EQ(panel->frame(), (Rect{0, 0, 320, 320}));
+
+  f.webViewController->actionOk();
+  KORVA_UniversalUtilities::setOrientation(1);
+  f.orientationChanged();
+  EXPECT_EQ(panel->superview(), nullptr);
+}

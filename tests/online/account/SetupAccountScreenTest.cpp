@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "AccountSetupFixture.h"
+#include "KORVAUI/KORVA_UniversalUtilities.h"
+#include "online/account/HTMLDocumentViewController.h"
 #include "online/account/SetupAccountViewController.h"
 #include "support/TestSupport.h"
 
@@ -117,6 +119,47 @@ TEST_F(SetupAccount, TheLicenceIsFetchedOnceAndShowsInOnePanelAtATime) {
   // The panel goes with the screen that opened it.
   flow->gotoScreen(kRegistrationScreenNone, nullptr);
   EXPECT_EQ(viewsNamed("HTMLDocumentPanel"), 0);
+}
+
+// In the phone's landscape layouts (mode 1, and mode 3 while the device lies on its side)
+// the licence panel moves right by the screen's x and is as tall as the overlay's main
+// rect; in the portrait layouts it keeps its own frame.
+TEST_F(SetupAccount, InTheLandscapeLayoutsTheLicencePanelFollowsTheScreenAndTheMainHeight) {
+  SetupAccountViewController* screen = openSetup("5150", "sam@example.com");
+  ASSERT_TRUE(screen);
+  settle();
+  host::uikit::Rect own = screen->view()->frame();
+  own.x = 12;
+  screen->view()->setFrame(own);
+  const struct {
+    const char* name;
+    int mode;
+    long orientation;
+    bool landscapeLayout;
+  } cases[] = {
+      {"phone portrait", 0, 1, false},
+      {"phone landscape", 1, 3, true},
+      {"following, on its side", 3, 4, true},
+      {"following, upright", 3, 1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    KORVA_UniversalUtilities::setOrientation(c.orientation);
+    root->setKORVAUIMode(c.mode);
+    screen->displayHTMLModalView("<p>QZ License</p>");
+    ASSERT_TRUE(screen->webViewController);
+    const host::uikit::Rect panel = screen->webViewController->view()->frame();
+    const double mainHeight = root->getMainRect().height;
+    if (c.landscapeLayout) {
+      ASSERT_NE(mainHeight, 480);
+      EXPECT_EQ(panel, (host::uikit::Rect{12, 0, 320, mainHeight}));
+    } else {
+      EXPECT_EQ(panel, (host::uikit::Rect{0, 0, 320, 480})) << "the panel's own frame";
+    }
+    EXPECT_EQ(viewsNamed("HTMLDocumentPanel"), 1);
+  }
+  KORVA_UniversalUtilities::setOrientation(1);
+  root->setKORVAUIMode(0);
 }
 
 TEST_F(SetupAccount, CompletingTheAccountNeedsTheBoxAndReportsRefusals) {

@@ -1,6 +1,7 @@
 // The e-mail entry and sign-in against the fake identity service on loopback: the lookup
-// sends the address to sign-in, the local checks send nothing, and each answer of the
-// service leads where it should.
+// sends the address to sign-in, the local checks send nothing, each answer of the service
+// leads where it should, and the right password ends the flow signed in (also for the
+// local online server's sample account).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,8 +14,11 @@
 #include "KORVAUI/KORVA_PopupMessageManager.h"
 #include "KORVAUI/KORVA_StringManager.h"
 #include "OnlineTestSupport.h"
+#include "fakeservices/AccountSetupRoutes.h"
 #include "fakeservices/AccountSignInRoutes.h"
+#include "fakeservices/OnlineContentRoutes.h"
 #include "online/account/EnterEmailViewController.h"
+#include "online/account/SetupAccountViewController.h"
 #include "online/account/SignInViewController.h"
 #include "online/social/IdentityModule.h"
 
@@ -24,7 +28,9 @@ namespace {
 
 constexpr const char* kSignInPath = "/user/api/iphone/authenticateUser";
 
-class SignInOnServer : public onlinetest::FakeServerCoreTest {
+// The flow started on a core whose identity service is the fake server; the subclasses
+// choose the routes.
+class AccountFlowOnServer : public onlinetest::FakeServerCoreTest {
  protected:
   void SetUp() override {
     FakeServerCoreTest::SetUp();
@@ -33,13 +39,10 @@ class SignInOnServer : public onlinetest::FakeServerCoreTest {
     for (const char* table : {"English Text.plist", "French Text.plist"})
       fs::copy_file(fs::path(ZIBS_KORVA_BUNDLE) / "res" / table, bundle / "res" / table,
                     fs::copy_options::overwrite_existing);
-    startKnownCore({"user", "torrik", "m2u", "drm", "product", "tracking", "director"});
+    startCoreWithRoutes();
     controller().storeQZDeviceId(std::string("D123"));
     controller().mQZDeviceId = "D123";
     userInfo().m_TorrikGameCode = "zibs";
-    // The rest of the sign-in chain; the account routes answer the lookup and the sign-in.
-    services = std::make_unique<onlinetest::SignInServices>(server);
-    fakeservices::addAccountSignInRoutes(server);
     IdentityModuleInit();
     SetCachedAnonymousUid(nullptr);
     KORVA_DataManager::getSharedInstance().resetForTesting();
@@ -54,6 +57,8 @@ class SignInOnServer : public onlinetest::FakeServerCoreTest {
     KORVA_DataManager::getSharedInstance().resetForTesting();
     FakeServerCoreTest::TearDown();
   }
+  // Starts the core with the modules the routes serve, and adds the routes.
+  virtual void startCoreWithRoutes() = 0;
   std::string alertMessage() const {
     auto* e = flow->errorView();
     return e && e->mMessageLblView ? e->mMessageLblView->text() : std::string();
@@ -77,9 +82,38 @@ class SignInOnServer : public onlinetest::FakeServerCoreTest {
     ASSERT_TRUE(await([&] { return !flow->isLoading(); }, 60));
   }
 
-  std::unique_ptr<onlinetest::SignInServices> services;
   accounttest::RecordingRoot root;
   std::shared_ptr<RegistrationController> flow;
+};
+
+// The account routes' addresses over the rest of the sign-in chain's services.
+class SignInOnServer : public AccountFlowOnServer {
+ protected:
+  void startCoreWithRoutes() override {
+    startKnownCore({"user", "torrik", "m2u", "drm", "product", "tracking", "director"});
+    services = std::make_unique<onlinetest::SignInServices>(server);
+    // The set-up screen's proposal and checks answer (a failed one would show the network
+    // alert over the next row's screen); the sign-in routes' lookup answers addresses.
+    fakeservices::addAccountSetupRoutes(server);
+    fakeservices::addAccountSignInRoutes(server);
+  }
+  std::unique_ptr<onlinetest::SignInServices> services;
+};
+
+// The local online server's sample data over the account routes, in the order the
+// fakeservices program adds them with --online.
+class SignInOnLocalServer : public AccountFlowOnServer {
+ protected:
+  void startCoreWithRoutes() override {
+    startKnownCore({"user", "friends", "avatars", "drm", "m2u", "product", "torrik", "tracking", "cipgl", "s2s",
+                    "director", "akamai", "vxg"});
+    fakeservices::addAccountSignInRoutes(server);
+    fakeservices::addAccountSetupRoutes(server);
+    std::string error;
+    ASSERT_TRUE(fakeservices::addOnlineContentRoutes(server, ZIBS_ONLINE_DIR, 1234, &error)) << error;
+    ASSERT_TRUE(fakeservices::readOnlineAccount(ZIBS_ONLINE_DIR, &account, &error)) << error;
+  }
+  fakeservices::OnlineAccount account;
 };
 
 TEST_F(SignInOnServer, TheWelcomeMessageShowsAndAKnownAddressIsSentOnlyAfterTheLocalChecks) {
@@ -99,12 +133,14 @@ TEST_F(SignInOnServer, TheWelcomeMessageShowsAndAKnownAddressIsSentOnlyAfterTheL
   advanceMs(2000);
   EXPECT_EQ(server.requestCount(kSignInPath), 0u) << "the local checks send nothing";
 
-  // The right password is sent, and the sign-in ends without an alert. (Where it leads
-  // depends on the user record the whole sign-in chain assembles: see the screen's tests.)
+  // The right password is sent, and the account, which has its user id and name, ends
+  // the flow signed in: not a new account.
   flow->closeErrorView();
+  root.calls.clear();
   signInWith(fakeservices::kAccountPassword);
   EXPECT_EQ(alertMessage(), "");
-  EXPECT_NE(flow->getCurrentScreen(), 3);
+  EXPECT_EQ(root.calls, std::vector<std::string>{"done NO"});
+  EXPECT_TRUE(IdentityModuleIsLoggedIn());
   ASSERT_GE(server.requestCount(kSignInPath), 1u);
   bool passwordSent = false;
   for (const auto& r : server.requests())
@@ -112,10 +148,10 @@ TEST_F(SignInOnServer, TheWelcomeMessageShowsAndAKnownAddressIsSentOnlyAfterTheL
   EXPECT_TRUE(passwordSent);
 }
 
-// Disabled: since the account screens' branches were merged, the second address of the
-// table stays on the e-mail entry after its lookup answered (screen 1, not 3); the cause is
-// not found yet.
-TEST_F(SignInOnServer, DISABLED_EachRefusalOfTheServiceLeadsWhereItShould) {
+// Each row starts on a quiet flow: the set-up screen a row ends on has had its proposal and
+// check answered, so no answer of one row reaches the next row's screens (an answer that
+// failed would end the next lookup's wait with the network alert).
+TEST_F(SignInOnServer, EachRefusalOfTheServiceLeadsWhereItShould) {
   const struct {
     const char* email;
     const char* password;
@@ -143,9 +179,15 @@ TEST_F(SignInOnServer, DISABLED_EachRefusalOfTheServiceLeadsWhereItShould) {
     SetHalvexLoginDisabled(false, switchDate += 1);
     EXPECT_EQ(flow->getCurrentScreen(), c.screen);
     EXPECT_EQ(alertMessage(), c.alert ? KORVA_Text(c.alert) : std::string());
-    if (c.screen == 6)
+    if (c.screen == 6) {
       EXPECT_EQ(flow->screenParameters(),
                 (json{{"email", c.email}, {"password", c.password}, {"velmarId", "4646"}}));
+      auto* setup = dynamic_cast<SetupAccountViewController*>(flow->getSubState());
+      ASSERT_NE(setup, nullptr);
+      // No name proposed for the account: the address's local part, checked and free.
+      ASSERT_TRUE(await([&] { return setup->m_txtUsername->text() == "noid" && !setup->m_UsernameBeingChecked; }));
+      EXPECT_EQ(alertMessage(), "");
+    }
     if (c.badPasswordView) {
       ASSERT_NE(signInScreen(), nullptr);
       EXPECT_TRUE(signInScreen()->showsBadPasswordView());
@@ -163,6 +205,32 @@ TEST_F(SignInOnServer, AnUnknownAddressGoesToTheRegistrationFormWithTheFormsWord
   EXPECT_EQ(flow->getCurrentScreen(), 2);
   EXPECT_EQ(flow->screenParameters(),
             (json{{"email", "someone.new@example.org"}, {"regMessage", fakeservices::accountRegistrationWords()}}));
+}
+
+// The sample account of the local online server signs in through the account screens as a
+// player would, and the flow ends signed in as that account; a wrong password shows its
+// view and another address goes to the registration form.
+TEST_F(SignInOnLocalServer, TheSampleAccountSignsInThroughTheScreensAndEndsTheFlow) {
+  enterEmail(account.email);
+  ASSERT_EQ(flow->getCurrentScreen(), 3);
+  EXPECT_EQ(flow->screenParameters(), (json{{"email", account.email}, {"velmarId", account.accountId}}));
+  signInWith(account.password + "x");
+  ASSERT_NE(signInScreen(), nullptr);
+  EXPECT_TRUE(signInScreen()->showsBadPasswordView());
+  EXPECT_FALSE(IdentityModuleIsLoggedIn());
+
+  signInScreen()->actionReenterPassword();
+  root.calls.clear();
+  signInWith(account.password);
+  EXPECT_EQ(alertMessage(), "");
+  EXPECT_EQ(root.calls, std::vector<std::string>{"done NO"});
+  EXPECT_TRUE(IdentityModuleIsLoggedIn());
+  EXPECT_EQ(std::to_string(IdentityModuleGetSessionAccountId()), account.accountId);
+  EXPECT_EQ(userInfo().m_QZUID, account.uid);
+
+  flow->gotoScreen(1, nullptr);
+  enterEmail("someone.else@example.com");
+  EXPECT_EQ(flow->getCurrentScreen(), 2);
 }
 
 }  // namespace
