@@ -604,8 +604,8 @@ class SceneGame : public Scene {
   int32_t getTutorialTimer() const { return tutorialTimer; }
   // The action menu calls it when the player chooses an action (tutorial step 4 waits).
   void notePlayerActionChosen() { playerActionChosen = true; }
-  // The HUD's person-panel button in tutorial step 10: the panel on page 3 behind the
-  // step's message.
+  // The HUD's person-panel button in the tutorial: the panel on page 3; in step 10 with
+  // the step's message over it.
   void openTutorialPersonPanel();
 
   // ---- the screens' entry points (least forms in SceneGameScreenForms.cpp; the HUD,

@@ -25,11 +25,14 @@ constexpr int32_t kMaxVisitors = 4;
 constexpr int32_t kListHeader = 5;
 }  // namespace
 
-// The action the player's Zib is about to do: its first queued one, else the current one.
+// The first entry of the player's queue (its head mirrors the running action); before the
+// queue has caught up with a new order, what the Zib itself holds next, else what it does.
+// The Zib's own slot is empty at -1 (0 is no action either).
 int32_t SceneGame::firstQueuedPlayerAction() const {
+  if (queueCount > 0) return queueActions[0];
   if (!playerZib) return 0;
   const int32_t queued = playerZib->getQueuedAction();
-  return queued != 0 ? queued : playerZib->getCurrentAction();
+  return queued > 0 ? queued : playerZib->getCurrentAction();
 }
 
 // ---- the wheel -------------------------------------------------------------------------

@@ -180,8 +180,10 @@ void SceneGame::paintHudBottomBar(midp::Graphics* g, UiRenderer* r) {
     if (hudMask & HUD_BAR_RIGHT)
       r->drawSprite(37, f(s.alignX(W - static_cast<int32_t>(r->getSpriteWidth(37)) / 2)), f(by), 1, 1, 1, 0);
     const float infoX = f(s.alignX(W - 33)), infoY = f(s.alignY(H - 33));
+    // In the tutorial's step 10 the button pulses: it is the one to tap.
+    const float infoScale = gameState == STATE_TUTORIAL && tutorialStep == 10 ? tutorialPulseScale : 1.0f;
     if (hudMask & HUD_INFO)
-      r->drawSprite(374, infoX, infoY, 1, 1, 1, 0);
+      r->drawSprite(374, infoX, infoY, 1, infoScale, infoScale, 0);
     else if (hudMask & HUD_BAR_RIGHT)
       r->drawSprite(374, infoX, infoY, 0.5f, 1, 1, 0);
   }
@@ -557,8 +559,7 @@ bool SceneGame::handleHudTouch(int32_t x, int32_t y) {
     playSound(kButtonSound);
     startTapEffect(infoX, infoY);
     if (tutorial) {
-      record("infoPanel", 3, 3216, 3215);
-      setState(STATE_INFO_PANEL);
+      openTutorialPersonPanel();
     } else {
       openInfoPanel(getSocialPartner() > 0 ? 0 : 3);
     }

@@ -152,8 +152,9 @@ void SceneGame::updateTutorial(int32_t ms) {
 }
 
 void SceneGame::openTutorialPersonPanel() {
-  if (!isTutorialState() || tutorialStep != 10) return;
+  if (!isTutorialState()) return;
   openInfoPanel(kPersonPanelPage);
-  // The message is drawn over the panel (its title 3215 brings the panel behind it).
-  showTutorialMessage(3216, 3215);
+  // Step 10 waits for this tap: its message is drawn over the panel (the title 3215 brings
+  // the panel behind it), and acknowledging it ends the tutorial.
+  if (tutorialStep == 10) showTutorialMessage(3216, 3215);
 }

@@ -1,0 +1,330 @@
+// The game scene loaded into a new game's house on the bundle's data and driven as the
+// player drives it, on the virtual clock and with the simulation running: the tutorial's
+// later steps (an order on the sofa, the queue corner, the snack, the dream, the person
+// panel) with the HUD drawn at each step, and two orders given one after the other.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "game/life/LifeRules.h"
+#include "game/life/LifeTestSupport.h"
+#include "game/ui/DialogPanel.h"
+#include "game/ui/UiRenderer.h"
+
+namespace tutorialorders {
+
+using lifetest::GameSceneTest;
+
+constexpr int32_t kSofa = 108, kFridgeFirst = 82, kFridgeLast = 84;
+constexpr int32_t kRelaxCouch = 130;
+// Keys: OK, yes; the person panel's close.
+constexpr int32_t kOk = 4, kYes = 32, kPanelClose = 128;
+// HUD sprites: a queued order's cell, the bar's two ends, the info and menu buttons, the
+// zoom slider's track, the clock and the money badge.
+constexpr int32_t kQueueCell = 174, kBarLeft = 36, kBarRight = 37, kInfo = 374, kMenu = 381, kSlider = 379,
+                  kClock = 39, kMoney = 277;
+
+midp::array<int32_t> keyEvent(int32_t bits) {
+  midp::array<int32_t> d(3);
+  d[0] = bits;
+  return d;
+}
+
+// The HUD's sprites as the renderer is asked for them: per id how often, and the first
+// one's alpha and scale.
+struct HudSprites : UiRenderer::Recorder {
+  struct Seen {
+    int32_t count = 0;
+    float alpha = 0, scale = 0;
+  };
+  std::map<int32_t, Seen> seen;
+  void sprite(int32_t id, float, float, float alpha, float scaleX, float) override {
+    Seen& s = seen[id];
+    if (s.count++ == 0) s.alpha = alpha, s.scale = scaleX;
+  }
+  void rendered() override {}
+  int32_t count(int32_t id) const { return seen.count(id) ? seen.at(id).count : 0; }
+};
+
+class TutorialOrdersTest : public GameSceneTest {
+ protected:
+  void SetUp() override {
+    GameSceneTest::SetUp();
+    world.resetForNewGame();
+    app.sizeChanged(480, 320);
+    // The loading steps one per tick on this thread: no thread to wait for.
+    game->setLoaderThreadDisabledForTesting(true);
+  }
+  void frames(int32_t ms) {
+    for (int32_t t = 0; t < ms; t += 16) {
+      game->update(16);
+      app.advanceFade(16);
+      app.paint(nullptr);
+    }
+  }
+  // Frames until the scene's state is no longer `s` (false after the limit).
+  bool framesWhileIn(int32_t s, int32_t limitMs) {
+    for (int32_t t = 0; t < limitMs && game->getState() == s; t += 16) frames(16);
+    return game->getState() != s;
+  }
+  // Loaded into the house, the arrival's fade over.
+  void load() {
+    for (int32_t i = 0; i < 2000 && !game->isLoaded(); ++i) frames(16);
+    ASSERT_TRUE(game->isLoaded());
+    frames(1000);
+    player = game->getPlayerZib();
+    ASSERT_NE(player, nullptr);
+    sofa = game->findMapObjectOfType(kSofa);
+    for (int32_t i = 0; i < game->getMapObjects()->size(); ++i) {
+      MapObject* o = game->getMapObjects()->elementAt(i);
+      if (o->getType() >= kFridgeFirst && o->getType() <= kFridgeLast) fridge = o;
+    }
+    ASSERT_NE(sofa, nullptr);
+    ASSERT_NE(fridge, nullptr);
+    // The slider's place comes from its sprites' sizes, which a run without pictures lacks.
+    game->setZoomSliderRect(440, 45, 28, 120, 50, 110);
+  }
+  void key(int32_t bits) { game->handleEvent(Scene::EVENT_KEY, keyEvent(bits)); }
+  void tap(int32_t x, int32_t y) {
+    midp::array<int32_t> d(3);
+    d[1] = x, d[2] = y;
+    game->handleEvent(Scene::EVENT_TAP, d);
+  }
+  // A tap where the object's first pick point is on the screen, the camera aimed at it
+  // from above as a player would have it.
+  void tapOn(MapObject* o) {
+    int32_t p[3];
+    o->getAttachPoint(p, 0);
+    world.setViewport(0, 0, 480, 320);
+    world.setCameraTargetX(p[0] / 65536.0f);
+    world.setCameraTargetY(0);
+    world.setCameraTargetZ(p[2] / 65536.0f);
+    world.setCameraPitch(60);
+    world.setCameraYaw(0);
+    world.setCameraDistance(400);
+    world.updateCameraTransform();
+    o->setInView(true);
+    midp::array<int32_t> at(3);
+    world.worldToScreen(at, p[0], p[1], p[2]);
+    tap(at[0], at[1]);
+  }
+  // The wheel's item with the action code, chosen as the wheel's select key does.
+  void choose(int32_t action) {
+    ASSERT_TRUE(game->isActionMenuOpen());
+    const midp::array<int32_t>& codes = game->getActionCodes();
+    for (int32_t i = 0; i < codes[0]; ++i) {
+      if (codes[5 + i] != action) continue;
+      const_cast<midp::array<int32_t>&>(game->getActionLabels())[2] = i;
+      key(8);
+      return;
+    }
+    FAIL() << "no item for action " << action;
+  }
+  void order(MapObject* target, int32_t action) {
+    tapOn(target);
+    choose(action);
+  }
+  int32_t dialogText() const { return game->getDialogPanel() ? game->getDialogPanel()->getTextId() : -2; }
+  int32_t dialogTitle() const { return game->getDialogPanel() ? game->getDialogPanel()->getTitleId() : -2; }
+  HudSprites paintHud() {
+    HudSprites hud;
+    app.getUiRenderer()->setRecorder(&hud);
+    game->paintHud(nullptr);
+    app.getUiRenderer()->setRecorder(nullptr);
+    return hud;
+  }
+  std::vector<int32_t> queue() const {
+    std::vector<int32_t> q;
+    for (int32_t i = 0; i < game->getQueueCount(); ++i) q.push_back(game->getQueuedAction(i));
+    return q;
+  }
+  MapObjectZib* player = nullptr;
+  MapObject* sofa = nullptr;
+  MapObject* fridge = nullptr;
+};
+
+// From the offer to the end, every step entered by the player's own input; at each step the
+// HUD draws exactly the elements unlocked so far.
+TEST_F(TutorialOrdersTest, TheTutorialRunsToItsEndOnThePlayersInputAndUnlocksTheHudStepByStep) {
+  ASSERT_NO_FATAL_FAILURE(load());
+  ASSERT_EQ(game->getState(), SceneGame::STATE_TUTORIAL_OFFER);
+  // What the HUD draws in a step: the zoom slider, the bottom bar's two ends, the info
+  // button (alpha 1 from step 10, before that at half with the bar's right end), the menu
+  // button (alpha 1 at the end, before that at half with the bar's left end), the clock and
+  // the money badge (at the end only).
+  struct Shown {
+    bool slider, barLeft, barRight, info, end;
+  };
+  auto expectHud = [&](int32_t step, Shown want) {
+    SCOPED_TRACE("HUD in step " + std::to_string(step));
+    ASSERT_EQ(game->getTutorialStep(), step);
+    const HudSprites hud = paintHud();
+    EXPECT_EQ(hud.count(kSlider) > 0, want.slider);
+    EXPECT_EQ(hud.count(kBarLeft) > 0, want.barLeft);
+    EXPECT_EQ(hud.count(kBarRight) > 0, want.barRight);
+    EXPECT_EQ(hud.count(kClock) > 0, want.end);
+    EXPECT_EQ(hud.count(kMoney) > 0, want.end);
+    const bool infoShown = want.info || want.barRight;
+    ASSERT_EQ(hud.count(kInfo) > 0, infoShown);
+    if (infoShown) EXPECT_EQ(hud.seen.at(kInfo).alpha, want.info ? 1.0f : 0.5f);
+    const bool menuShown = want.end || want.barLeft;
+    ASSERT_EQ(hud.count(kMenu) > 0, menuShown);
+    if (menuShown) EXPECT_EQ(hud.seen.at(kMenu).alpha, want.end ? 1.0f : 0.5f);
+  };
+
+  key(kYes);
+  EXPECT_EQ(dialogText(), 2129);
+  EXPECT_TRUE(paintHud().seen.empty());
+  key(kOk);
+  ASSERT_TRUE(framesWhileIn(SceneGame::STATE_TUTORIAL, 20000));
+  ASSERT_EQ(dialogText(), 3195);
+  key(kOk);
+  // Two camera gestures: a pan, then a twist.
+  midp::array<int32_t> pan(10), twist(10);
+  const int32_t panPoints[] = {0, 200, 100, 0, 0, 260, 100, 0, 0, 16};
+  const int32_t twistPoints[] = {0, 100, 100, 200, 100, 100, 140, 200, 60, 16};
+  for (int32_t i = 0; i < 10; ++i) pan[i] = panPoints[i], twist[i] = twistPoints[i];
+  game->handleEvent(Scene::EVENT_DRAG_MOVE, pan);
+  game->handleEvent(Scene::EVENT_TWO_FINGER_DRAG_MOVE, twist);
+  frames(16);
+  ASSERT_EQ(dialogText(), 3197);
+  key(kOk);
+  frames(500);  // the camera's glide after the gestures
+
+  // Step 4: a tap on the sofa opens its wheel; relaxing on it is the chosen action.
+  expectHud(4, {true, false, false, false, false});
+  order(sofa, kRelaxCouch);
+  EXPECT_FALSE(game->isActionMenuOpen());
+  frames(16);
+  EXPECT_EQ(dialogText(), 3199);
+  EXPECT_EQ(dialogTitle(), 3198);
+  key(kOk);
+
+  // Step 5: the queue's cell shows the order. Relaxing lasts (the tutorial holds the
+  // needs), so the step waits until the queue corner stops it.
+  expectHud(5, {true, false, false, false, false});
+  frames(3000);
+  EXPECT_EQ(game->getState(), SceneGame::STATE_TUTORIAL);
+  EXPECT_EQ(player->getCurrentAction(), kRelaxCouch);
+  EXPECT_EQ(paintHud().count(kQueueCell), 1);
+  tap(5, 5);
+  frames(100);
+  EXPECT_TRUE(player->isIdle());
+  ASSERT_EQ(dialogText(), 3201);
+  key(kOk);
+
+  // Step 6: hungry (just under 35), the other needs high; the message after 3 s.
+  expectHud(6, {true, true, false, false, false});
+  EXPECT_EQ(state->getNeed(0), 0x22FFFF);
+  EXPECT_EQ(state->getNeed(1), 100 << 16);
+  EXPECT_EQ(state->getNeed(2), 75 << 16);
+  frames(2800);
+  EXPECT_EQ(game->getState(), SceneGame::STATE_TUTORIAL);
+  frames(300);
+  ASSERT_EQ(dialogText(), 2149);
+  key(kOk);
+
+  // Step 7: back on the sofa, then the snack ordered behind it. The snack is not the first
+  // order yet: nothing happens until the queue corner ends the relaxing; then the snack
+  // starts, and once eaten hunger is 65 and the step's message shows.
+  expectHud(7, {true, true, false, false, false});
+  order(sofa, kRelaxCouch);
+  frames(2000);
+  order(fridge, life::ACTION_SNACK);
+  EXPECT_EQ(queue(), (std::vector<int32_t>{kRelaxCouch, life::ACTION_SNACK}));
+  EXPECT_EQ(paintHud().count(kQueueCell), 2);
+  frames(3000);
+  EXPECT_EQ(game->getState(), SceneGame::STATE_TUTORIAL);
+  EXPECT_EQ(player->getCurrentAction(), kRelaxCouch);
+  tap(5, 5);
+  frames(100);
+  EXPECT_EQ(player->getCurrentAction(), life::ACTION_SNACK);
+  ASSERT_TRUE(framesWhileIn(SceneGame::STATE_TUTORIAL, 60000));
+  EXPECT_EQ(dialogText(), 3202);
+  EXPECT_EQ(dialogTitle(), 2105);
+  EXPECT_EQ(state->getNeed(0), 65 << 16);
+  key(kOk);
+
+  // Step 8: a message only.
+  EXPECT_EQ(game->getTutorialStep(), 8);
+  EXPECT_EQ(dialogText(), 3204);
+  key(kOk);
+
+  // Step 9: 5 s on, a new dream is offered; taken, the step's message follows.
+  expectHud(9, {true, true, true, false, false});
+  frames(4900);
+  EXPECT_EQ(game->getState(), SceneGame::STATE_TUTORIAL);
+  ASSERT_TRUE(framesWhileIn(SceneGame::STATE_TUTORIAL, 200));
+  ASSERT_EQ(game->getState(), SceneGame::STATE_DREAM_OFFER);
+  const int32_t dream = state->getOfferedWish();
+  ASSERT_NE(dream, -1);
+  key(kYes);
+  EXPECT_NE(state->findWishSlot(dream), -1);
+  frames(16);
+  ASSERT_EQ(dialogText(), 3206);
+  key(kOk);
+
+  // Step 10: the info button pulses between 0.9 and 1.1; only HUD taps count, so a tap on
+  // the sofa opens nothing; the info button opens the person panel under the message.
+  expectHud(10, {true, true, true, true, false});
+  float low = 2, high = 0;
+  for (int32_t t = 0; t < 1500; t += 16) {
+    frames(16);
+    const float scale = paintHud().seen.at(kInfo).scale;
+    low = std::min(low, scale), high = std::max(high, scale);
+  }
+  EXPECT_NEAR(low, 0.9f, 0.01f);
+  EXPECT_NEAR(high, 1.1f, 0.01f);
+  tapOn(sofa);
+  EXPECT_FALSE(game->isActionMenuOpen());
+  EXPECT_EQ(game->getState(), SceneGame::STATE_TUTORIAL);
+  tap(480 - 33, 320 - 33);
+  EXPECT_EQ(dialogText(), 3216);
+  EXPECT_EQ(dialogTitle(), 3215);
+  EXPECT_FALSE(app.isTutorialDone());
+
+  // Step 11: the panel on page 3, the whole HUD, the tutorial done; closing the panel plays.
+  key(kOk);
+  EXPECT_EQ(game->getTutorialStep(), 11);
+  EXPECT_EQ(game->getState(), SceneGame::STATE_INFO_PANEL);
+  EXPECT_EQ(game->getHudMask(), -1);
+  EXPECT_TRUE(app.isTutorialDone());
+  key(kPanelClose);
+  EXPECT_EQ(game->getState(), SceneGame::STATE_PLAY);
+  expectHud(11, {true, true, true, true, true});
+}
+
+// Play, the tutorial done: a snack is ordered, and while the player is at it a second order
+// (relaxing on the sofa) waits in the queue, its cell beside the first; when the snack is
+// eaten the player goes to the sofa and relaxes.
+TEST_F(TutorialOrdersTest, ASecondOrderWaitsBehindTheFirstAndIsCarriedOutAfterIt) {
+  app.setTutorialDone(true);
+  ASSERT_NO_FATAL_FAILURE(load());
+  ASSERT_TRUE(game->isPopupShowing());  // hint 35
+  key(kOk);
+  ASSERT_EQ(game->getState(), SceneGame::STATE_PLAY);
+  ASSERT_TRUE(player->isIdle());
+
+  order(fridge, life::ACTION_SNACK);
+  frames(500);
+  ASSERT_EQ(player->getCurrentAction(), life::ACTION_SNACK);
+  order(sofa, kRelaxCouch);
+  EXPECT_EQ(player->getCurrentAction(), life::ACTION_SNACK) << "the second order does not cut in";
+  EXPECT_EQ(queue(), (std::vector<int32_t>{life::ACTION_SNACK, kRelaxCouch}));
+  EXPECT_EQ(game->getQueuedTarget(1), sofa);
+  EXPECT_EQ(paintHud().count(kQueueCell), 2);
+
+  int32_t ms = 0;
+  for (; ms < 60000 && player->getCurrentAction() == life::ACTION_SNACK; ms += 16) frames(16);
+  ASSERT_LT(ms, 60000) << "the snack never ended";
+  frames(100);
+  EXPECT_EQ(player->getCurrentAction(), kRelaxCouch);
+  EXPECT_EQ(player->getActionTarget(), sofa);
+  EXPECT_EQ(queue(), (std::vector<int32_t>{kRelaxCouch}));
+  EXPECT_EQ(paintHud().count(kQueueCell), 1);
+}
+
+}  // namespace tutorialorders
