@@ -691,8 +691,8 @@ TEST_F(SceneGameTest, EveryCatalogueTypeHasItsModelInTheBundleAndItLoads) {
   for (int32_t house = 0; house < 3; ++house)
     for (int32_t i = 0; i < world.getHouseFurnitureCount(house); ++i) {
       const int32_t type = world.getHouseFurnitureType(house, i);
-      if (world.getObjectModelId(type) >= 0 && !(world.getObjectFlags(type) & MapObject::DEF_PERSON))
-        EXPECT_TRUE(checked.count(type)) << "home " << house << ", type " << type;
+      const bool modelled = world.getObjectModelId(type) >= 0 && !(world.getObjectFlags(type) & MapObject::DEF_PERSON);
+      EXPECT_TRUE(!modelled || checked.count(type)) << "home " << house << ", type " << type;
     }
   EXPECT_GE(checked.size(), 100u);
   midp::ModelManager::getInstance()->releaseResources();
