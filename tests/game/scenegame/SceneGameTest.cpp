@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "RepairBoardBytes.h"
+#include "game/assets/Model.h"
+#include "game/assets/ModelManager.h"
 #include "game/assets/ResourceLoader.h"
 #include "game/life/LifeRules.h"
 #include "game/life/LifeTestSupport.h"
@@ -22,6 +24,7 @@
 #include "game/ui/UiRenderer.h"
 #include "host/foundation/Directories.h"
 #include "host/gl/RecordingGL.h"
+#include "m3g/Group.h"
 #include "platform/Files.h"
 #include "repairboards/RepairBoards.h"
 #include "runtime/ByteArrayInputStream.h"
@@ -651,19 +654,50 @@ TEST_F(SceneGameTest, ListDialogsShowTheirLayoutsInPlaceOfTheText) {
   EXPECT_EQ(game->getStringSlot(-16), -9);
 }
 
-// Every piece of furniture the three home levels set up has its model in the sample
-// bundle, so entering an upgraded home logs no model that did not load.
-TEST_F(SceneGameTest, TheHomesFurnitureHasItsModelsInTheBundle) {
-  for (int32_t house = 0; house < 3; ++house) {
-    ASSERT_GT(world.getHouseFurnitureCount(house), 0) << house;
+// Every type of the catalogue whose objects carry a model (all but persons, start markers,
+// money, the town's buildings drawn by the town model, and types without a model id) has
+// its model file in the sample bundle, and the file loads: a placed object's model holds
+// the file's tree. The home levels' furniture are among these types.
+TEST_F(SceneGameTest, EveryCatalogueTypeHasItsModelInTheBundleAndItLoads) {
+  const host::DirectoryRoots previous = host::directoryRoots();
+  testsupport::TempDir home;
+  host::setDirectoryRoots({ZIBS_SAMPLE_BUNDLE, home.path().string()});
+  midp::ModelManager::getInstance()->setGameSources(state.get(), &world);
+  const std::filesystem::path res = std::filesystem::path(ZIBS_SAMPLE_BUNDLE) / "res";
+  auto fileOf = [](int32_t modelId) {
+    const char* name = midp::ResourceLoader::getResourceName(modelId);
+    return std::string(name ? name : "");
+  };
+  std::set<int32_t> checked;
+  for (int32_t type = 0; type < world.getObjectTypeCount(); ++type) {
+    SCOPED_TRACE(type);
+    const int32_t id = world.getObjectModelId(type);
+    const int32_t flags = world.getObjectFlags(type);
+    if (type == 2 || type == 3 || type == MapObject::TYPE_EFFECT_MONEY || id < 0 ||
+        (flags & (MapObject::DEF_PERSON | MapObject::DEF_NO_MODEL)))
+      continue;
+    // The path to the road takes the one with the car's place while the home is shown.
+    for (int32_t model : type == 32 ? std::vector<int32_t>{id, 23} : std::vector<int32_t>{id}) {
+      const std::string file = fileOf(model);
+      ASSERT_FALSE(file.empty()) << "model " << model << " has no resource name";
+      EXPECT_TRUE(std::filesystem::is_regular_file(res / file)) << file;
+    }
+    midp::ReferenceCountedPointer<MapObject> o(new MapObject(&app));
+    o->init(type, ZibWorld::tileCenterX(10), 0, ZibWorld::tileCenterY(10), 0, -1);
+    ASSERT_NE(o->getModel(), nullptr);
+    EXPECT_GE(o->getModel()->getGroup()->getChildCount(), 1) << fileOf(id) << " did not load";
+    checked.insert(type);
+  }
+  for (int32_t house = 0; house < 3; ++house)
     for (int32_t i = 0; i < world.getHouseFurnitureCount(house); ++i) {
       const int32_t type = world.getHouseFurnitureType(house, i);
-      const char* file = midp::ResourceLoader::getResourceName(world.getObjectModelId(type));
-      if (!file) continue;  // no model: a marker or an effect
-      EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(ZIBS_SAMPLE_BUNDLE) / "res" / file))
-          << "home " << house << ", type " << type << ": " << file;
+      const bool modelled = world.getObjectModelId(type) >= 0 && !(world.getObjectFlags(type) & MapObject::DEF_PERSON);
+      EXPECT_TRUE(!modelled || checked.count(type)) << "home " << house << ", type " << type;
     }
-  }
+  EXPECT_GE(checked.size(), 100u);
+  midp::ModelManager::getInstance()->releaseResources();
+  midp::ModelManager::getInstance()->setGameSources(nullptr, nullptr);
+  host::setDirectoryRoots(previous);
 }
 
 // Shift pay: a possible promotion comes first; otherwise 85 in 100 ends back in play and
