@@ -154,6 +154,12 @@ TEST_F(NewsOnServer, InvitationsKeepFriendsChallengesThatCanBePlayedAndFloorTheB
   EXPECT_EQ(after, 0);
   EXPECT_TRUE(screen->mMustResetInvitesBadgeCount);
   center.removeObserver(&before, "");
+  // Leaving the invitations clears their badge, once.
+  const int shownBadge = dm().fetchNewsInvitesBadgeCount();
+  screen->leftTabPressed();
+  EXPECT_FALSE(screen->mMustResetInvitesBadgeCount);
+  EXPECT_EQ(dm().fetchNewsInvitesBadgeCount(), 0) << "was " << shownBadge;
+  EXPECT_GT(shownBadge, 0);
 }
 
 TEST_F(NewsOnServer, OneAcceptAtATimeAndARefusalShowsTheGenericErrorAndReloads) {
@@ -386,6 +392,11 @@ TEST_F(NewsOnServer, TheBannerShowsUnderTheUpdatesButNotWhenItsAnswerComesOnTheI
   EXPECT_EQ(LoggedServerEvents()[0].value1, "7");
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0], "http://127.0.0.1/store/item?prodId=4600");
+  // While the root loads something the banner takes no touches.
+  screen->setButtonInteractionState(false);
+  EXPECT_FALSE(bannerView->isUserInteractionEnabled());
+  screen->setButtonInteractionState(true);
+  EXPECT_TRUE(bannerView->isUserInteractionEnabled());
 
   // The invitations tab closes it and gives the table its height back.
   screen->rightTabPressed();
