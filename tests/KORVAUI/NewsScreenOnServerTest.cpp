@@ -154,6 +154,12 @@ TEST_F(NewsOnServer, InvitationsKeepFriendsChallengesThatCanBePlayedAndFloorTheB
   EXPECT_EQ(after, 0);
   EXPECT_TRUE(screen->mMustResetInvitesBadgeCount);
   center.removeObserver(&before, "");
+  // Leaving the invitations clears their badge, once.
+  const int shownBadge = dm().fetchNewsInvitesBadgeCount();
+  screen->leftTabPressed();
+  EXPECT_FALSE(screen->mMustResetInvitesBadgeCount);
+  EXPECT_EQ(dm().fetchNewsInvitesBadgeCount(), 0) << "was " << shownBadge;
+  EXPECT_GT(shownBadge, 0);
 }
 
 TEST_F(NewsOnServer, OneAcceptAtATimeAndARefusalShowsTheGenericErrorAndReloads) {
@@ -386,6 +392,11 @@ TEST_F(NewsOnServer, TheBannerShowsUnderTheUpdatesButNotWhenItsAnswerComesOnTheI
   EXPECT_EQ(LoggedServerEvents()[0].value1, "7");
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0], "http://127.0.0.1/store/item?prodId=4600");
+  // While the root loads something the banner takes no touches.
+  screen->setButtonInteractionState(false);
+  EXPECT_FALSE(bannerView->isUserInteractionEnabled());
+  screen->setButtonInteractionState(true);
+  EXPECT_TRUE(bannerView->isUserInteractionEnabled());
 
   // The invitations tab closes it and gives the table its height back.
   screen->rightTabPressed();
@@ -408,6 +419,114 @@ TEST_F(NewsOnServer, TheBannerShowsUnderTheUpdatesButNotWhenItsAnswerComesOnTheI
   EXPECT_EQ(turned, 1);
   EXPECT_EQ(screen->mFeedTab, 1);
   EXPECT_FALSE(screen->mFeedBanner);
+}
+
+}  // namespace
+
+namespace {
+
+class NewsRequestsOnServer : public NewsOnServer {
+ protected:
+  static testsupport::FakeServer::Reply answer(bool refused) {
+    testsupport::FakeServer::Reply reply;
+    reply.body = refused ? R"({"resultCode":"-20001","errorCode":"-20001"})" : R"({"resultCode":"0"})";
+    return reply;
+  }
+  void answerRequests(bool refused) {
+    for (const char* path : {"/friends/rejectInvitation", "/m2u/api/core/deleteStory", "/friends/blockUser",
+                             "/user/api/core/reportUser"})
+      server.reply(path, answer(refused));
+  }
+  size_t invitationReads() const { return server.requestCount("/friends/retrieveInvitation"); }
+  // Requests to that path; for deletions only those of the ignored challenge (each reading of
+  // the invitations deletes the challenges it drops).
+  size_t sentFor(const std::string& path) const {
+    return path == "/m2u/api/core/deleteStory" ? deleteRequestsFor("2001") : server.requestCount(path);
+  }
+};
+
+// Rejecting, ignoring, blocking and reporting from the invitations: each request shows its
+// loading text, ends the one-at-a-time guard with its answer, and a refusal shows the
+// generic error; rejecting and ignoring read the invitations again, blocking and reporting
+// do not.
+TEST_F(NewsRequestsOnServer, RejectIgnoreBlockAndReportEndTheirRequestAndAFailureShowsTheGenericError) {
+  openTab(0);  // the updates bring the owned games
+  openTab(1);
+  ASSERT_EQ(screen->mInvitesList->size(), 3u);  // the friend request, then two challenges
+  // The country is known, so a report goes out without a location look-up first.
+  QZMTX_KORVAData::getInstance().updateCountryCache(std::string("US"));
+  const struct {
+    const char* name;
+    std::function<void(KORVA_NewsViewController&)> press;
+    int loadingText;
+    const char* path;
+    bool readsAgain;
+  } actions[] = {
+      {"reject", [](KORVA_NewsViewController& s) { s.rejectFriend({0, 0}); },
+       KorvaText::KORVA_FRIEND_DECLINING_REQUEST_STR, "/friends/rejectInvitation", true},
+      {"ignore", [](KORVA_NewsViewController& s) { s.ignoreFriendChallenge({0, 1}); },
+       KorvaText::KORVA_FRIEND_IGNORING_CHALLENGE_STR, "/m2u/api/core/deleteStory", true},
+      {"block", [](KORVA_NewsViewController& s) { s.blockUserAtIndex({0, 0}); },
+       KorvaText::KORVA_FRIEND_SENDING_BLOCK_STR, "/friends/blockUser", false},
+      {"report", [](KORVA_NewsViewController& s) { s.reportUserAtIndex({0, 0}, "rude words"); },
+       KorvaText::KORVA_FRIEND_SENDING_REPORT_STR, "/user/api/core/reportUser", false},
+  };
+  for (bool refused : {false, true}) {
+    answerRequests(refused);
+    for (const auto& a : actions) {
+      SCOPED_TRACE(std::string(a.name) + (refused ? " refused" : " taken"));
+      popups().resetForTesting();
+      const size_t sent = sentFor(a.path), reads = invitationReads();
+      a.press(*screen);
+      EXPECT_TRUE(screen->mNetworkOpInProgress);
+      EXPECT_EQ(popups().loadingMessage(), KORVA_Text(a.loadingText));
+      ASSERT_TRUE(awaitPaced([&] { return !screen->mNetworkOpInProgress; }));
+      if (a.readsAgain) ASSERT_TRUE(awaitPaced([&] { return invitationReads() > reads; }));
+      ASSERT_TRUE(awaitPaced([&] { return screen->mInvitesList.has_value() && dm().mCalls.empty(); }));
+      advanceMs(500);
+      EXPECT_EQ(sentFor(a.path), sent + 1);
+      EXPECT_EQ(genericErrorShown(), refused);
+      EXPECT_EQ(popups().errorPopupsShown(), refused ? 1 : 0);
+      EXPECT_EQ(invitationReads() > reads, a.readsAgain);
+      EXPECT_EQ(screen->mFeedTab, 1);
+      EXPECT_FALSE(popups().loadingMessage());
+      std::vector<std::string> kinds;
+      for (const auto& f : *screen->mInvitesList)
+        kinds.push_back(std::to_string(f->mFeedType) + ":" + f->mNewsFeedId.value_or(f->mVelmarId.value_or("?")));
+      EXPECT_EQ(kinds, (std::vector<std::string>{"6:3003", "5:2001", "5:2003"}));
+    }
+  }
+  const auto requests = server.requests();
+  const auto report = std::find_if(requests.begin(), requests.end(),
+                                   [](const auto& r) { return r.path == "/user/api/core/reportUser"; });
+  ASSERT_NE(report, requests.end());
+  EXPECT_NE(report->body.find("rude words"), std::string::npos) << report->body;
+}
+
+// Cancelling the loading pop-up of a request that has not been answered lets a new request
+// start at once, and the late answer of the cancelled one changes nothing.
+TEST_F(NewsRequestsOnServer, CancellingTheLoadingPopUpFreesTheGuardAndTheCancelledAnswerIsIgnored) {
+  openTab(1);
+  answerRequests(false);
+  testsupport::FakeServer::Reply slow = answer(true);
+  slow.delayMs = 600;
+  server.reply("/friends/blockUser", slow);
+  screen->blockUserAtIndex({0, 0});
+  ASSERT_TRUE(screen->mNetworkOpInProgress);
+  ASSERT_TRUE(awaitPaced([&] { return server.requestCount("/friends/blockUser") == 1; }));
+  popups().cancelLoadingPopup();
+  EXPECT_FALSE(screen->mNetworkOpInProgress);
+  EXPECT_FALSE(popups().loadingMessage());
+
+  const size_t rejects = server.requestCount("/friends/rejectInvitation");
+  screen->rejectFriend({0, 0});
+  EXPECT_EQ(popups().loadingMessage(), KORVA_Text(KorvaText::KORVA_FRIEND_DECLINING_REQUEST_STR));
+  ASSERT_TRUE(awaitPaced([&] { return !screen->mNetworkOpInProgress; }));
+  ASSERT_TRUE(awaitPaced([&] { return screen->mInvitesList.has_value() && dm().mCalls.empty(); }));
+  awaitPaced([] { return false; }, 1000);  // the refused block's answer comes and goes
+  EXPECT_EQ(server.requestCount("/friends/rejectInvitation"), rejects + 1);
+  EXPECT_EQ(popups().errorPopupsShown(), 0) << "the cancelled block's refusal reached nobody";
+  EXPECT_EQ(count("DM_USER_BLOCKED"), 0u);
 }
 
 }  // namespace

@@ -202,6 +202,44 @@ TEST_F(OverlayPopups, TheServersOwnErrorHidesTheGenericOneAndComesFirst) {
   EXPECT_EQ(popups().shownErrorPopup()->message, "");
 }
 
+// Errors of both priorities in turns: the queue keeps the server's errors first, each
+// group in arrival order, and only its head is ever visible, also after the generic
+// error's form was used.
+TEST_F(OverlayPopups, MixedPrioritiesQueueServerErrorsFirstInArrivalOrderWithOnlyTheHeadVisible) {
+  make(0);
+  const struct {
+    int priority;
+    bool generic;
+    const char* title;
+  } arrivals[] = {{1, false, "a1"}, {0, false, "b0"}, {1, true, "generic"}, {0, false, "d0"}, {1, false, "e1"}};
+  const std::vector<std::vector<std::string>> orders = {
+      {"a1"}, {"b0", "a1"}, {"b0", "a1", "generic"}, {"b0", "d0", "a1", "generic"},
+      {"b0", "d0", "a1", "generic", "e1"}};
+  const std::string genericTitle = KORVA_Text(KorvaText::KORVA_LOGIN_SOMETHING_WENT_WRONG_STR);
+  for (size_t i = 0; i < std::size(arrivals); ++i) {
+    const auto& a = arrivals[i];
+    SCOPED_TRACE(a.title);
+    if (a.generic)
+      popups().showPopupErrorMessage(a.priority);
+    else
+      popups().showPopupErrorMessage(a.title, std::string("m"), nullptr, "OK", std::nullopt, a.priority);
+    std::vector<std::string> titles;
+    std::vector<bool> visible;
+    for (const auto& q : popups().errorQueue()) {
+      titles.push_back(q.title == genericTitle ? "generic" : q.title);
+      visible.push_back(!q.popup->view()->isHidden());
+    }
+    EXPECT_EQ(titles, orders[i]);
+    std::vector<bool> onlyHead(titles.size(), false);
+    onlyHead[0] = true;
+    EXPECT_EQ(visible, onlyHead);
+    EXPECT_EQ(popups().current(), popups().errorQueue()[0].popup.get());
+  }
+  popups().clickErrorPopupButton(0);
+  EXPECT_FALSE(popups().hasErrors());
+  EXPECT_TRUE(barsEnabled()) << "the generic error's hold on the bars ends with the queue";
+}
+
 TEST_F(OverlayPopups, WithoutARootPopUpsAreQueuedButNothingShows) {
   popups().showPopupErrorMessage("Alone", std::string("m"), nullptr, "OK", std::nullopt, 1);
   popups().showPopupLoadingMessage("Loading");

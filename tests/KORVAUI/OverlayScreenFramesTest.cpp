@@ -1,11 +1,13 @@
-// The frames the friends and news screens set when they appear or turn: overlay mode 3
-// by orientation, a tall phone's display in modes 0 and 3, and every other case left
-// alone; the news screen's table shortened under its banner.
+// The frames the friends, news, profile and settings screens set when they appear or turn:
+// overlay mode 3 by orientation, a tall phone's display in modes 0 and 3, and every other
+// case left alone; the news screen's table shortened under its banner.
 #include <gtest/gtest.h>
 
 #include "KORVAUI/KORVAUIMainViewController.h"
 #include "KORVAUI/KORVA_FriendsViewController.h"
 #include "KORVAUI/KORVA_NewsViewController.h"
+#include "KORVAUI/KORVA_ProfileScreens.h"
+#include "KORVAUI/KORVA_ProfileSettingsViewController.h"
 #include "KORVAUI/KORVA_UniversalUtilities.h"
 #include "KorvaTestSupport.h"
 #include "host/device/Device.h"
@@ -102,6 +104,57 @@ TEST_F(ScreenFrames, TheNewsTableMakesRoomForTheBannerCentredAboveTheCategoryBar
   const Rect placed = news->mFeedBanner->view()->frame();
   EXPECT_EQ(placed.x, (main.width - banner.width) / 2);
   EXPECT_FLOAT_EQ(float(placed.y), float(main.height) - root.getCatBarHeight() - float(banner.height) - 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The profile and settings screens' tables by overlay mode, orientation and display; mode
+// 3 also ends a settings edit.
+TEST_F(ScreenFrames, TheProfileAndSettingsTablesFollowModeThreeAndTallDisplays) {
+  const struct {
+    const char* name;
+    int mode;
+    long orientation;
+    double screenHeight;
+    double profile, settings, settingsContent;  // table heights (0: left alone) and content height
+  } rows[] = {
+      {"mode 3, landscape", 3, 3, 568, 281, 281, 0},
+      {"mode 3, portrait", 3, 1, 480, 339, 339, 0},
+      {"mode 3, portrait, tall", 3, 1, 568, 427, 427, 442},
+      {"mode 0, tall", 0, 1, 568, 427, 427, 442},
+      {"mode 0", 0, 1, 480, 0, 0, 0},
+      {"mode 1, tall", 1, 3, 568, 0, 0, 0},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    host::DeviceConfig device = host::deviceConfig();
+    device.screenHeight = r.screenHeight;
+    host::ScopedDeviceConfig scoped(device);
+    KORVA_UniversalUtilities::resetForTesting();
+    KORVA_UniversalUtilities::setOrientation(r.orientation);
+    root.setKORVAUIMode(r.mode);
+    auto profile = std::make_shared<KORVA_ProfileViewController>();
+    auto settings = std::make_shared<KORVA_ProfileSettingsViewController>();
+    profile->setRootControllerDelegate(&root);
+    settings->setRootControllerDelegate(&root);
+    profile->getView();
+    settings->setMMyProfile(std::make_shared<KORVA_MyProfile>());
+    settings->getView();
+    settings->editSetting({0, KORVA_ProfileSettingsViewController::kGender});
+    const Rect profileBefore = profile->mMainTableView->frame();
+    const Rect settingsBefore = settings->mMainTableView->frame();
+    const Rect contentBefore = settings->mContentView->frame();
+    profile->resetFrames();
+    settings->resetFrames();
+    const Rect profileAfter = r.profile ? Rect{0, 51, 320, r.profile} : profileBefore;
+    const Rect settingsAfter = r.settings ? Rect{0, 0, 320, r.settings} : settingsBefore;
+    EXPECT_EQ(profile->mMainTableView->frame(), profileAfter);
+    EXPECT_EQ(settings->mMainTableView->frame(), settingsAfter);
+    EXPECT_EQ(settings->mContentView->frame().height, r.settingsContent ? r.settingsContent : contentBefore.height);
+    EXPECT_EQ(settings->mCurrentEditingRow.has_value(), r.mode != 3) << "mode 3 ends the edit";
+  }
 }
 
 }  // namespace

@@ -4,12 +4,15 @@
 // reporting, the game tiles' launch-error pop-up, the documents and the loading cancel.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "App/HandleLaunchURL.h"
 #include "App/LogServer.h"
 #include "KORVAUI/KORVAUIMainViewController.h"
 #include "KORVAUI/KORVA_PopupMessageManager.h"
 #include "KORVAUI/KORVA_ProfileScreens.h"
 #include "ProfileTestSupport.h"
+#include "host/device/Device.h"
 #include "host/foundation/DateFormat.h"
 #include "host/foundation/Directories.h"
 #include "host/uikit/SystemOpener.h"
@@ -434,6 +437,80 @@ TEST_F(ProfileScreens, TheDocumentViewerSendsWebLinksToTheSystemAndLoadsNothingI
   viewer->actionOk();
   EXPECT_EQ(viewer->view()->superview(), nullptr);
   EXPECT_FALSE(viewer->m_isVisible);
+}
+
+}  // namespace
+
+namespace {
+
+// The error paths of both profile screens: an empty document without a network, a removal
+// the service took, a block and a report it refused, and the friend screen's loading
+// cancelled before its profile came.
+TEST_F(ProfileScreens, AnEmptyDocumentOfflineAndTheFriendsRefusedRequestsSayWhatWentWrong) {
+  openOwn();
+  own().showAbout();
+  {
+    host::DeviceConfig offline = host::deviceConfig();
+    offline.networkType = "N";
+    host::ScopedDeviceConfig scoped(offline);
+    dm().handleDataLayerCallCompleted("DL_FETCH_HTML_DOCUMENT", std::string());
+  }
+  const auto* shown = popups().shownErrorPopup();
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->title, KORVA_Text(KorvaText::KORVA_ERROR_ERROR_TITLE_STR));
+  EXPECT_EQ(shown->message, KORVA_Text(KorvaText::KORVA_ERROR_Halvex_NET_NOT_REACHED_STR));
+  EXPECT_EQ(shown->cancelButton, KORVA_Text(KorvaText::KORVA_LOGIN_OK_STR));
+  EXPECT_EQ(shown->priority, 1);
+  EXPECT_EQ(shown->delegate, nullptr);
+  EXPECT_FALSE(own().webViewController);
+  EXPECT_TRUE(own().canCancelReload);
+  popups().clickErrorPopupButton(0);
+  EXPECT_EQ(root.getCurrentScreen(), KORVAUIMainViewController::kProfile);
+
+  // Refused block and report: the generic error; its OK navigates nowhere.
+  openFriend(friendUser(2));
+  const struct {
+    const char* name;
+    std::function<void()> send;
+    const char* answer;
+    int popupType;
+  } refusals[] = {
+      {"block", [&] { other().blockFriend(); }, "DL_USER_BLOCKED", KORVA_ProfileFriendViewController::kBlockResult},
+      {"report", [&] { other().reportFriendWithMessage("rude"); }, "DL_USER_RERPORTED",
+       KORVA_ProfileFriendViewController::kReportResult},
+  };
+  for (const auto& r : refusals) {
+    SCOPED_TRACE(r.name);
+    r.send();
+    dm().handleDataLayerCallCompleted(r.answer, std::string("0"));
+    EXPECT_EQ(other().mPopupType, r.popupType);
+    EXPECT_EQ(shownError(), genericError());
+    popups().clickErrorPopupButton(0);
+    EXPECT_FALSE(popups().hasErrors());
+    EXPECT_EQ(root.getCurrentScreen(), KORVAUIMainViewController::kFriendProfile);
+  }
+
+  // A removal the service took goes to the friend list.
+  other().removeFriend();
+  popups().clickErrorPopupButton(1);
+  ASSERT_TRUE(asked("deleteFriend:"));
+  dm().handleDataLayerCallCompleted("DL_DELETE_FRIEND_FETCHED", std::string("1"));
+  EXPECT_NE(popups().loadingMessage(), KORVA_Text(KorvaText::KORVA_FRIENDS_DELETING_FRIEND_STR));
+  EXPECT_FALSE(popups().hasErrors());
+  EXPECT_EQ(root.getCurrentScreen(), KORVAUIMainViewController::kFriends);
+
+  // Cancelling the friend's loading leaves the screen and drops the batch: its late answer
+  // changes nothing.
+  other().setMCurrentUser(friendUser(2));
+  root.gotoScreen(KORVAUIMainViewController::kFriendProfile, nullptr, true);
+  ASSERT_TRUE(popups().loadingMessage());
+  ASSERT_TRUE(asked("fetchUserProfile"));
+  popups().cancelLoadingPopup();
+  EXPECT_EQ(root.getCurrentScreen(), KORVAUIMainViewController::kFriends);
+  EXPECT_FALSE(asked("fetchUserProfile"));
+  other().mGames.reset();
+  profileArrives(friendUser(2), {game(11, 110)});
+  EXPECT_FALSE(other().mGames) << "the cancelled batch's answer reached nobody";
 }
 
 }  // namespace

@@ -484,3 +484,52 @@ TEST_F(ProfileSettingsScreen, BackCancelsAnEditAndOnlyThenLeavesTheScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+// A text field taking the keyboard on a phone in portrait scrolls the table up by the
+// field's distance from the content's top, at most 165 points, and freezes it; a tap on a
+// row then only ends the typing, which scrolls back. A mobile number loses its blanks while
+// typed; ten digits are written out as a North American number when the typing ends.
+TEST_F(ProfileSettingsScreen, AFieldTakingTheKeyboardScrollsItsRowUpAtMost165PointsAndBackAfter) {
+  struct Case {
+    int row;
+    const char* typed;
+    const char* whileTyping;
+    const char* after;
+  } cases[] = {{Screen::kRealName, "Ann Lee", "Ann Lee", "Ann Lee"},
+               {Screen::kMobile, "555 123 4567", "5551234567", "(555) 123-4567"},
+               {Screen::kMobile, "+44 20 7946", "+44207946", "+44207946"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    auto editor = edit<KORVA_ProfileSettingsEditingTextCell>(c.row);
+    ASSERT_TRUE(editor);
+    host::uikit::TextField& field = *editor->mTextFieldView;
+    field.setText(c.typed);
+    const double before = table().contentOffset().y;
+    // The field's row as far below the content's top as the table shows it.
+    const double below = table().frame().y + table().rectForRowAtIndexPath({0, c.row}).y - before;
+    field.becomeFirstResponder();
+    advanceMs(1000);
+    EXPECT_EQ(field.text(), c.whileTyping);
+    EXPECT_DOUBLE_EQ(table().contentOffset().y, before + std::min(165.0, below)) << below;
+    EXPECT_FALSE(table().isScrollEnabled());
+    // Starting to type in the same edit again does not scroll further.
+    screen->textFieldDidBeginEditing(field);
+    advanceMs(1000);
+    EXPECT_DOUBLE_EQ(table().contentOffset().y, before + std::min(165.0, below));
+
+    EXPECT_FALSE(screen->willSelectRowAtIndexPath(table(), {0, 0}));
+    advanceMs(1000);
+    EXPECT_FALSE(field.isFirstResponder());
+    EXPECT_TRUE(table().isScrollEnabled());
+    EXPECT_DOUBLE_EQ(table().contentOffset().y, before);
+    EXPECT_EQ(field.text(), c.after);
+    EXPECT_EQ(screen->willSelectRowAtIndexPath(table(), {0, 0}), std::optional<IndexPath>(IndexPath{0, 0}));
+  }
+  // One case of each: a capped and an uncapped scroll.
+  EXPECT_LT(table().rectForRowAtIndexPath({0, Screen::kRealName}).y, 165);
+  EXPECT_GT(table().rectForRowAtIndexPath({0, Screen::kMobile}).y, 165);
+}
+
+}  // namespace

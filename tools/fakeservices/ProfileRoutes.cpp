@@ -66,6 +66,13 @@ void addProfileRoutes(testsupport::FakeServer& server) {
     }
     return jsonReply(profile);
   });
+  // The core asks whether a profile may be seen before it asks for the profile, and keeps
+  // nothing of an unanswered look: the own profile and the friend's are visible to 1001.
+  for (const char* account : {"1001", "1009"})
+    server.reply(std::string("/friends/user/1001/visibility/friend/") + account,
+                 jsonReply({{"resultCode", "0"},
+                            {"data", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                                     "<visibility><result>true</result></visibility>"}}));
   // Every user asked for (by "uid", or "params" in a posted body) owns games 1001 to 1005,
   // except the friend's account 556 ("U9"), which owns only 1002.
   server.route("/drm/api/core/getOwnedGamesById", [](const testsupport::FakeServer::Request& request) {
