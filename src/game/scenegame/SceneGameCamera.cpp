@@ -208,7 +208,11 @@ void SceneGame::computeMiniGameFraming() {
   float* d = desiredCamera;
   switch (miniGameKind) {
     case MINI_GAME_COOKING:
-      d[CAM_HEIGHT] = 30, d[CAM_PITCH] = 47, d[CAM_DISTANCE] = 100, d[CAM_YAW] = g - 10;
+      // The framing looks at the stove's front; the catalogue's models turn their front a
+      // quarter away from the facing's direction (towards their use point), so the facing
+      // alone put the camera beside the stove, behind its neighbour.
+      d[CAM_HEIGHT] = 30, d[CAM_PITCH] = 47, d[CAM_DISTANCE] = 100,
+      d[CAM_YAW] = g + cameraFollow->getModelFrontTurn() - 10;
       break;
     case MINI_GAME_FISHING:
       if (miniGameState == 8) {

@@ -154,7 +154,10 @@ void SceneGame::updateCooking(int32_t dt) {
   }
   if (panPuttingDown >= 0 && !panAnimators[panPuttingDown]->isPlaying()) {
     panAnimators[panPuttingDown]->play(kAnimSizzle, kLoopRestart);
-    if (selectedPan >= 0) panAnimators[selectedPan]->play(kAnimLift, kRestart);
+    if (selectedPan >= 0) {
+      panAnimators[selectedPan]->play(kAnimLift, kRestart);
+      ZLOG_INFO("SceneGame: pan %d lifted", selectedPan);
+    }
     panPuttingDown = -1;
     heldPanPhase = 1;
   }
@@ -178,6 +181,7 @@ void SceneGame::updateCooking(int32_t dt) {
       if (std::sqrt(x * x + y * y + z * z) > kShakeG) {
         anim->play(kAnimToss, kRestart);
         heldPanPhase = 2;
+        ZLOG_INFO("SceneGame: pan %d tossed", selectedPan);
       }
     }
   }
@@ -228,6 +232,7 @@ void SceneGame::selectPan(int32_t index) {
     if (i >= 0) {
       panAnimators[i]->play(kAnimLift, kRestart);
       heldPanPhase = 1;
+      ZLOG_INFO("SceneGame: pan %d lifted", i);
     }
   }
 }

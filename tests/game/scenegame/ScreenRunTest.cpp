@@ -2,43 +2,45 @@
 // sequence's picture and caption, the shop and its receipt, the three mini-games played. Each run keeps its last frame
 // as shots/<script>.png and shots/<script>-gles1.png; the checks count the colours of the
 // screens' sprites (content/ui/atlas.json) where they are drawn.
+#include <algorithm>
+#include <array>
+
 #include "PlayRunSupport.h"
 
 namespace screenrun {
 namespace {
 
+// One test case per GL version: a whole-program run under the sanitizers takes minutes.
+class ScreenRun : public ::testing::TestWithParam<int> {};
+
 // The house-upgrade picture's roof, wall and lawn; the caption card's cream face.
 constexpr uint32_t kRoof = 0xB8402E, kWall = 0xE9D2B0, kLawn = 0x5DAA4A, kCaptionFace = 0xF6F1E4;
 
-TEST(ScreenRun, AHomeUpgradeEndsWithItsPictureAndCaptionAndATapReturnsToPlay) {
-  for (int gles : {2, 1}) {
-    SCOPED_TRACE(gles);
-    const ScriptRun run = runScript("sequence", gles, nullptr);
-    ASSERT_EQ(run.status, 0) << run.log;
-    // The first sequence ended on the tap; the second one holds its picture.
-    EXPECT_TRUE(has(run.log, "SceneGame: camera sequence 5 ended")) << run.log;
-    ASSERT_EQ(run.picture.width, 568);
-    ASSERT_EQ(run.picture.height, 320);
-    EXPECT_GT(countNear(run.picture, 164, 80, 404, 160, kRoof, 16), 1500);
-    EXPECT_GT(countNear(run.picture, 164, 130, 404, 200, kWall, 16), 2000);
-    EXPECT_GT(countNear(run.picture, 164, 190, 404, 240, kLawn, 16), 5000);
-    EXPECT_GT(countNear(run.picture, 0, 270, 284, 320, kCaptionFace, 16), 1000);
-  }
+TEST_P(ScreenRun, AHomeUpgradeEndsWithItsPictureAndCaptionAndATapReturnsToPlay) {
+  const int gles = GetParam();
+  const ScriptRun run = runScript("sequence", gles, nullptr);
+  ASSERT_EQ(run.status, 0) << run.log;
+  // The first sequence ended on the tap; the second one holds its picture.
+  EXPECT_TRUE(has(run.log, "SceneGame: camera sequence 5 ended")) << run.log;
+  ASSERT_EQ(run.picture.width, 568);
+  ASSERT_EQ(run.picture.height, 320);
+  EXPECT_GT(countNear(run.picture, 164, 80, 404, 160, kRoof, 16), 1500);
+  EXPECT_GT(countNear(run.picture, 164, 130, 404, 200, kWall, 16), 2000);
+  EXPECT_GT(countNear(run.picture, 164, 190, 404, 240, kLawn, 16), 5000);
+  EXPECT_GT(countNear(run.picture, 0, 270, 284, 320, kCaptionFace, 16), 1000);
 }
 
 // The receipt's cream face (sprites 96-98).
 constexpr uint32_t kReceiptFace = 0xF8F3E3;
 
-TEST(ScreenRun, TheGroceryTakesPlusAndMinusAndItsBuyButtonShowsTheReceipt) {
-  for (int gles : {2, 1}) {
-    SCOPED_TRACE(gles);
-    const ScriptRun run = runScript("shop", gles, nullptr);
-    ASSERT_EQ(run.status, 0) << run.log;
-    EXPECT_TRUE(has(run.log, "debug screen: shop of building type 153")) << run.log;
-    ASSERT_EQ(run.picture.width, 568);
-    ASSERT_EQ(run.picture.height, 320);
-    EXPECT_GT(countNear(run.picture, 134, 40, 434, 280, kReceiptFace, 12), 20000);
-  }
+TEST_P(ScreenRun, TheGroceryTakesPlusAndMinusAndItsBuyButtonShowsTheReceipt) {
+  const int gles = GetParam();
+  const ScriptRun run = runScript("shop", gles, nullptr);
+  ASSERT_EQ(run.status, 0) << run.log;
+  EXPECT_TRUE(has(run.log, "debug screen: shop of building type 153")) << run.log;
+  ASSERT_EQ(run.picture.width, 568);
+  ASSERT_EQ(run.picture.height, 320);
+  EXPECT_GT(countNear(run.picture, 134, 40, 434, 280, kReceiptFace, 12), 20000);
 }
 
 // The mini-game frame: black bars, the title panel's face, the menu button's orange ring.
@@ -64,54 +66,68 @@ void expectMiniGameFrame(const host::gl::FrameImage& p) {
   EXPECT_GT(countNear(p, 0, 250, 70, 320, kMenuRing, 24), 150);
 }
 
-TEST(ScreenRun, FishingLandsTheFishWithTheRodKeptOverItAndAJerk) {
-  for (int gles : {2, 1}) {
-    SCOPED_TRACE(gles);
-    const ScriptRun run = runScript("fishing", gles, nullptr);
-    ASSERT_EQ(run.status, 0) << run.log;
-    EXPECT_TRUE(has(run.log, "debug screen: mini-game 1")) << run.log;
-    EXPECT_TRUE(has(run.log, "SceneGame: the fishing game ends: success")) << run.log;
-    ASSERT_EQ(run.picture.width, 568);
-    ASSERT_EQ(run.picture.height, 320);
-    // The received fish's card over play, cream in the middle of the screen.
-    EXPECT_GT(countWhere(run.picture, 140, 90, 430, 230,
-                         [](int r, int g, int b) { return r > 230 && g > 225 && b > 200 && b < 240; }),
-              15000);
-  }
+TEST_P(ScreenRun, FishingLandsTheFishWithTheRodKeptOverItAndAJerk) {
+  const int gles = GetParam();
+  const ScriptRun run = runScript("fishing", gles, nullptr);
+  ASSERT_EQ(run.status, 0) << run.log;
+  EXPECT_TRUE(has(run.log, "debug screen: mini-game 1")) << run.log;
+  EXPECT_TRUE(has(run.log, "SceneGame: the fishing game ends: success")) << run.log;
+  ASSERT_EQ(run.picture.width, 568);
+  ASSERT_EQ(run.picture.height, 320);
+  // The received fish's card over play, cream in the middle of the screen.
+  EXPECT_GT(countWhere(run.picture, 140, 90, 430, 230,
+                       [](int r, int g, int b) { return r > 230 && g > 225 && b > 200 && b < 240; }),
+            15000);
 }
 
-TEST(ScreenRun, CookingKeepsThePansFromBurningUntilTheTimeIsUp) {
-  for (int gles : {2, 1}) {
-    SCOPED_TRACE(gles);
-    const ScriptRun run = runScript("cooking", gles, nullptr);
-    ASSERT_EQ(run.status, 0) << run.log;
-    EXPECT_TRUE(has(run.log, "SceneGame: the cooking game ends: success")) << run.log;
-    ASSERT_EQ(run.picture.width, 568);
-    ASSERT_EQ(run.picture.height, 320);
-    expectMiniGameFrame(run.picture);
-    // The timer dial's light face at the top right.
-    EXPECT_GT(countWhere(run.picture, 500, 8, 556, 62, [](int r, int g, int b) { return r > 200 && g > 200 && b > 200; }),
-              600);
+TEST_P(ScreenRun, CookingKeepsThePansFromBurningUntilTheTimeIsUp) {
+  const int gles = GetParam();
+  const ScriptRun run = runScript("cooking", gles, nullptr);
+  ASSERT_EQ(run.status, 0) << run.log;
+  EXPECT_TRUE(has(run.log, "SceneGame: the cooking game ends: success")) << run.log;
+  // Both pans were lifted by their taps and tossed by the shakes.
+  for (const char* line : {"SceneGame: pan 0 lifted", "SceneGame: pan 1 lifted", "SceneGame: pan 0 tossed",
+                           "SceneGame: pan 1 tossed"})
+    EXPECT_TRUE(has(run.log, line)) << line;
+  ASSERT_EQ(run.picture.width, 568);
+  ASSERT_EQ(run.picture.height, 320);
+  expectMiniGameFrame(run.picture);
+  // The two pans on the stove top, in view: each one's grey rim and its coloured food (the
+  // red wall behind them is not counted).
+  const auto panGrey = [](int r, int g, int b) {
+    return std::max({r, g, b}) - std::min({r, g, b}) < 20 && r >= 150 && r <= 215;
+  };
+  const auto food = [](int r, int g, int b) {
+    return std::max({r, g, b}) - std::min({r, g, b}) > 80 && !(r > 150 && g < 70 && b < 70);
+  };
+  for (const auto& [x0, y0, x1, y1] : {std::array<int, 4>{150, 55, 290, 170}, std::array<int, 4>{265, 45, 420, 160}}) {
+    SCOPED_TRACE(x0);
+    EXPECT_GT(countWhere(run.picture, x0, y0, x1, y1, panGrey), 2000);
+    EXPECT_GT(countWhere(run.picture, x0, y0, x1, y1, food), 2500);
   }
+  // The timer dial's light face at the top right.
+  EXPECT_GT(countWhere(run.picture, 500, 8, 556, 62, [](int r, int g, int b) { return r > 200 && g > 200 && b > 200; }),
+            600);
 }
 
-TEST(ScreenRun, RepairingSendsTheOldScrewsToTheBinAndFitsNewParts) {
-  for (int gles : {2, 1}) {
-    SCOPED_TRACE(gles);
-    const ScriptRun run = runScript("repairing", gles, nullptr);
-    ASSERT_EQ(run.status, 0) << run.log;
-    EXPECT_TRUE(has(run.log, "SceneGame: the repairing game ends: success")) << run.log;
-    ASSERT_EQ(run.picture.width, 568);
-    ASSERT_EQ(run.picture.height, 320);
-    expectMiniGameFrame(run.picture);
-    // The green circuit board fills the view; the bin's preview stands grey-blue at the right.
-    EXPECT_GT(countWhere(run.picture, 60, 60, 460, 270, [](int r, int g, int b) { return g > r + 15 && g > b + 15; }),
-              40000);
-    EXPECT_GT(countWhere(run.picture, 486, 120, 552, 198,
-                         [](int r, int g, int b) { return b > r + 25 && b > g + 10 && b > 120; }),
-              1500);
-  }
+TEST_P(ScreenRun, RepairingSendsTheOldScrewsToTheBinAndFitsNewParts) {
+  const int gles = GetParam();
+  const ScriptRun run = runScript("repairing", gles, nullptr);
+  ASSERT_EQ(run.status, 0) << run.log;
+  EXPECT_TRUE(has(run.log, "SceneGame: the repairing game ends: success")) << run.log;
+  ASSERT_EQ(run.picture.width, 568);
+  ASSERT_EQ(run.picture.height, 320);
+  expectMiniGameFrame(run.picture);
+  // The green circuit board fills the view; the bin's preview stands grey-blue at the right.
+  EXPECT_GT(countWhere(run.picture, 60, 60, 460, 270, [](int r, int g, int b) { return g > r + 15 && g > b + 15; }),
+            40000);
+  EXPECT_GT(countWhere(run.picture, 486, 120, 552, 198,
+                       [](int r, int g, int b) { return b > r + 25 && b > g + 10 && b > 120; }),
+            1500);
 }
+
+INSTANTIATE_TEST_SUITE_P(GL, ScreenRun, ::testing::Values(2, 1),
+                         [](const ::testing::TestParamInfo<int>& info) { return "gles" + std::to_string(info.param); });
 
 }  // namespace
 }  // namespace screenrun

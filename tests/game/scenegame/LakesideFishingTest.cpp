@@ -1,0 +1,167 @@
+// The lakeside park as the bundle compiles it (res/centralpark.m3g from
+// content/models/town/centralpark.json): its fishing spots come onto the zoomed map, and a
+// player with a fishing kit who picks "go fishing" on one from the action wheel walks there,
+// turns to the water and starts the fishing game at that spot; without a kit nothing starts.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/life/LifeTestSupport.h"
+#include "game/life/MapObjectZib.h"
+#include "host/foundation/Directories.h"
+#include "platform/engine/AppWorldServices.h"
+#include "support/TestSupport.h"
+
+namespace lakesidefishing {
+
+constexpr int32_t kLakeside = 4, kGoFishing = 164, kFishingKit = 1;
+constexpr int32_t kNoFishingKit = 2423;  // the message of a fishing step cancelled
+
+midp::array<int32_t> keys(int32_t bits) {
+  midp::array<int32_t> d(3);
+  d[0] = bits;
+  return d;
+}
+
+// The program's map services (the bundle's scene files through the resource loader) with the
+// application's place fixed at the lakeside: the fixture's engine is not the program's one.
+class LakesideServices : public AppWorldServices {
+ public:
+  int32_t getOutdoorLocation() override { return kLakeside; }
+};
+
+class LakesideFishingTest : public lifetest::GameSceneTest {
+ protected:
+  // The scene starts on the zoomed map of the lakeside (parameter 100) with the bundle's
+  // scene files, instead of the house the shared fixture loads.
+  void SetUp() override {
+    previousRoots = host::directoryRoots();
+    host::setDirectoryRoots({ZIBS_SAMPLE_BUNDLE, home.path().string()});
+    app.setRandomSeed(7);
+    world.setServices(&services);
+    midp::ReferenceCountedPointer<midp::DataInputStream> in(lifetest::streamOver(lifetest::bundleBytes()));
+    state = std::make_unique<ZibState>(&app, &world, in.get());
+    ASSERT_TRUE(state->isLoaded()) << state->getLoadError();
+    world.resetForNewGame();
+    app.setTutorialDone(true);
+    app.setOutdoorLocation(kLakeside);
+    ASSERT_TRUE(app.performSceneChange(2, 100));
+    game = app.getSceneGame();
+    ASSERT_NE(game, nullptr);
+    game->setSimulation(state.get());
+    for (int32_t i = 0; i < 2000 && !game->isLoaded(); ++i) {
+      game->update(16);
+      app.advanceFade(16);
+      app.paint(nullptr);
+    }
+    ASSERT_TRUE(game->isLoaded());
+    for (int32_t i = 0; i < 200 && app.isFading(); ++i) {
+      app.advanceFade(16);
+      app.paint(nullptr);
+    }
+    acknowledgePopups();
+    ASSERT_EQ(game->getState(), SceneGame::STATE_PLAY);
+    ASSERT_TRUE(game->isZoomMap());
+    ASSERT_NE(game->getPlayerZib(), nullptr);
+  }
+  void TearDown() override {
+    GameSceneTest::TearDown();
+    state.reset();
+    world.setServices(nullptr);
+    host::setDirectoryRoots(previousRoots);
+  }
+
+  void acknowledgePopups() {
+    for (int32_t i = 0; i < 10 && (game->isPopupShowing() || game->isHintPending()); ++i) {
+      game->update(16);
+      if (game->isPopupShowing()) game->handleEvent(Scene::EVENT_KEY, keys(4));
+    }
+  }
+  std::vector<MapObject*> spots() const {
+    std::vector<MapObject*> found;
+    for (int32_t i = 0; i < game->getMapObjects()->size(); ++i) {
+      MapObject* o = game->getMapObjects()->elementAt(i);
+      if (o->getType() >= 6 && o->getType() <= 9) found.push_back(o);
+    }
+    return found;
+  }
+  // The player's choice on the spot's wheel, as a tap on the spot and one on the item.
+  void chooseGoFishing(MapObject* spot) {
+    game->openActionMenu(spot);
+    ASSERT_TRUE(game->isActionMenuOpen());
+    const midp::array<int32_t>& labels = game->getActionLabels();
+    int32_t item = -1;
+    for (int32_t i = 0; i < labels[0]; ++i)
+      if (game->getActionCodes()[5 + i] == kGoFishing) item = i;
+    ASSERT_GE(item, 0) << "the wheel of a fishing spot offers going fishing";
+    const_cast<midp::array<int32_t>&>(labels)[2] = item;
+    game->handleEvent(Scene::EVENT_KEY, keys(8));
+    EXPECT_FALSE(game->isActionMenuOpen());
+  }
+  // Frames until the fishing game has started (false after the limit).
+  bool walkUntilFishing(int32_t limit = 3000) {
+    for (int32_t i = 0; i < limit && !game->isInMiniGame(); ++i) {
+      game->update(16);
+      // Hints and a dream offered on the way are waved off.
+      if (game->isPopupShowing() || game->getState() == SceneGame::STATE_DREAM_OFFER)
+        game->handleEvent(Scene::EVENT_KEY, keys(4));
+    }
+    return game->isInMiniGame();
+  }
+
+  testsupport::TempDir home;
+  host::DirectoryRoots previousRoots;
+  LakesideServices services;
+};
+
+TEST_F(LakesideFishingTest, TheParksFishingSpotsStartTheFishingGameForAPlayerWithAKit) {
+  const std::vector<MapObject*> found = spots();
+  ASSERT_EQ(found.size(), 4u);
+  int32_t southWest = 0, northWest = 0;
+  for (MapObject* s : found) {
+    southWest += s->getType() == 9;
+    northWest += s->getType() == 7;
+    EXPECT_FALSE(s->isHidden());
+  }
+  EXPECT_EQ(southWest, 2);
+  EXPECT_EQ(northWest, 2);
+
+  // The player starts on the start marker's tile, which must not hold the walk back.
+  MapObjectZib* player = game->getPlayerZib();
+  EXPECT_TRUE(world.isWalkableAt(player->getX(), player->getY()));
+
+  // Without a kit the walk reaches the water and the player is told what is missing.
+  ASSERT_EQ(state->getItemCount(kFishingKit), 0);
+  chooseGoFishing(found[0]);
+  EXPECT_FALSE(walkUntilFishing(1500));
+  EXPECT_FALSE(found[0]->isHidden());
+  ASSERT_EQ(game->getState(), SceneGame::STATE_MESSAGE);
+  bool told = false;
+  for (const SceneGame::Request& r : game->getRequests()) told |= r.what == "message" && r.a == kNoFishingKit;
+  EXPECT_TRUE(told);
+  game->handleEvent(Scene::EVENT_KEY, keys(4));
+  ASSERT_EQ(game->getState(), SceneGame::STATE_PLAY);
+
+  // With one, the player faces the water (type 9 → 1) and the game runs at that spot, which
+  // is hidden while the rod is out.
+  state->addItems(kFishingKit, 1);
+  {
+    MapObject* spot = found[1];
+    chooseGoFishing(spot);
+    ASSERT_TRUE(walkUntilFishing());
+    EXPECT_EQ(game->getMiniGameKind(), SceneGame::MINI_GAME_FISHING);
+    EXPECT_EQ(game->getMiniGameTarget(), spot);
+    EXPECT_EQ(player->getFacing(), 1);
+    EXPECT_TRUE(spot->isHidden());
+    // Past the camera, the cancel button gives the spot back and play resumes.
+    for (int32_t i = 0; i < 600 && game->getMiniGameState() == SceneGame::MG_INTRO; ++i) game->update(16);
+    game->handleEvent(Scene::EVENT_KEY, keys(SceneGame::BUTTON_CANCEL));
+    EXPECT_EQ(game->getMiniGameState(), SceneGame::MG_CANCELLED);
+    EXPECT_FALSE(spot->isHidden());
+    ASSERT_EQ(game->getState(), SceneGame::STATE_MESSAGE);
+    game->handleEvent(Scene::EVENT_KEY, keys(4));
+    ASSERT_EQ(game->getState(), SceneGame::STATE_PLAY);
+  }
+}
+
+}  // namespace lakesidefishing
