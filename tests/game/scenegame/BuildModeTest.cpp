@@ -127,6 +127,13 @@ class BuildPagesTest : public BuildModeTest {
     a[0] = Scene::KEY_LIST_SELECTION, a[1] = 0, a[2] = item;
     game->handleEvent(Scene::EVENT_KEY, a);
   }
+  // On a pattern page: a pattern chosen from the list, OK, and yes to its price.
+  void choosePattern(int32_t page, int32_t index) {
+    game->setMenuPage(page);
+    select(index);
+    key(32);
+    key(32);
+  }
   int32_t countOfType(int32_t type) const {
     int32_t n = 0;
     for (int32_t i = 0; i < game->getMapObjects()->size(); ++i) n += game->getMapObjects()->elementAt(i)->getType() == type;
@@ -403,10 +410,7 @@ TEST_F(BuildPagesTest, AFloorPreviewIsUndoneOnNoAndOnlyANewPatternCosts) {
 
   // With the money, yes stores it and takes 50.
   state->addMoney(90);
-  game->setMenuPage(16);
-  select(otherIndex);
-  key(32);
-  key(32);
+  choosePattern(16, otherIndex);
   EXPECT_EQ(game->getMenuPage(), 15);
   EXPECT_EQ(world.getHomeRoomFloor(0), other);
   EXPECT_EQ(room->getFloor(), other);
@@ -466,10 +470,7 @@ TEST_F(BuildPagesTest, AWallPreviewIsUndoneOnNoAndYesStoresItForFifty) {
   EXPECT_EQ(room->getWall(), old);
 
   // Yes: stored, paid, and the price shown where the wall was tapped.
-  game->setMenuPage(17);
-  select(otherIndex);
-  key(32);
-  key(32);
+  choosePattern(17, otherIndex);
   EXPECT_EQ(game->getMenuPage(), 15);
   EXPECT_EQ(world.getHomeRoomWall(0), other);
   EXPECT_EQ(room->getWall(), other);
