@@ -73,6 +73,8 @@ void SceneGame::chooseMarker(MapObject* picked) {
     moved->relocate(marker->getX(), marker->getElevation(), marker->getY(), facing);
     moved->setOnMap(true);
     if (ZibWorld* world = mapWorld()) world->moveObject(moved->getSlot(), marker->getX(), marker->getY(), facing);
+    ZLOG_INFO("SceneGame: moved slot %d to tile %d,%d facing %d", moved->getSlot(), ZibWorld::toTileX(marker->getX()),
+              ZibWorld::toTileY(marker->getY()), facing);
   }
   chosenObject = nullptr;
   removePlacementMarkers();
@@ -100,6 +102,8 @@ bool SceneGame::buyObjectAtMarker() {
   }
   playSound(kPlacedSound);
   const int32_t x = marker->getX(), elevation = marker->getElevation(), y = marker->getY();
+  ZLOG_INFO("SceneGame: bought type %d into slot %d at tile %d,%d facing %d", type, slot, ZibWorld::toTileX(x),
+            ZibWorld::toTileY(y), facing);
   MapObject* bought = createMapObject(type, x, elevation, y, facing, slot);
   removePlacementMarkers();
   if (bought) setCameraFocus(bought);
@@ -170,6 +174,7 @@ void SceneGame::onMenuCommand(int32_t command) {
       if (turned) {
         turned->rotateToNextFacing();
         if (world) world->rotateObject(turned->getSlot(), turned->getFacing());
+        ZLOG_INFO("SceneGame: turned slot %d to facing %d", turned->getSlot(), turned->getFacing());
       }
       break;
     }

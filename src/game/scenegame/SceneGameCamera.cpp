@@ -241,7 +241,8 @@ void SceneGame::updateCamera(int32_t dt) {
   static constexpr int32_t kOrder[6] = {CAM_X, CAM_HEIGHT, CAM_Z, CAM_DISTANCE, CAM_PITCH, CAM_YAW};
   float out[6];
   for (int32_t i = 0; i < 6; ++i) {
-    ValueFilter& f = cameraFilters[static_cast<size_t>(i)];
+    // Each value keeps its own filter (reset from the same value in resetCameraFilters).
+    ValueFilter& f = cameraFilters[static_cast<size_t>(kOrder[i])];
     f.setTarget(desiredCamera[kOrder[i]]);
     f.update(dt);
     out[kOrder[i]] = f.getValue();

@@ -127,6 +127,13 @@ class BuildPagesTest : public BuildModeTest {
     a[0] = Scene::KEY_LIST_SELECTION, a[1] = 0, a[2] = item;
     game->handleEvent(Scene::EVENT_KEY, a);
   }
+  // On a pattern page: a pattern chosen from the list, OK, and yes to its price.
+  void choosePattern(int32_t page, int32_t index) {
+    game->setMenuPage(page);
+    select(index);
+    key(32);
+    key(32);
+  }
   int32_t countOfType(int32_t type) const {
     int32_t n = 0;
     for (int32_t i = 0; i < game->getMapObjects()->size(); ++i) n += game->getMapObjects()->elementAt(i)->getType() == type;
@@ -137,14 +144,18 @@ class BuildPagesTest : public BuildModeTest {
   MapObject* homeObjectWith(int32_t command, MapObject* besides = nullptr) {
     for (int32_t i = 0; i < game->getMapObjects()->size(); ++i) {
       MapObject* o = game->getMapObjects()->elementAt(i);
-      if (o == besides || o->getSlot() < 0 || !o->hasDefFlag(4) || world.getSlotType(o->getSlot()) != o->getType())
-        continue;
-      midp::array<int32_t> list(10);
-      o->buildEditMenu(list);
-      for (int32_t k = 0; k < list[0]; ++k)
-        if (list[5 + k] == command) return o;
+      if (o != besides && offers(o, command)) return o;
     }
     return nullptr;
+  }
+  // Whether the build wheel of a piece of the home's furniture offers a command.
+  bool offers(MapObject* o, int32_t command) {
+    if (o->getSlot() < 0 || !o->hasDefFlag(4) || world.getSlotType(o->getSlot()) != o->getType()) return false;
+    midp::array<int32_t> list(10);
+    o->buildEditMenu(list);
+    for (int32_t k = 0; k < list[0]; ++k)
+      if (list[5 + k] == command) return true;
+    return false;
   }
   // A catalogue row of the kind asked for: locked, unlocked but dearer than the money, or
   // affordable; the category is chosen with it.
@@ -399,10 +410,7 @@ TEST_F(BuildPagesTest, AFloorPreviewIsUndoneOnNoAndOnlyANewPatternCosts) {
 
   // With the money, yes stores it and takes 50.
   state->addMoney(90);
-  game->setMenuPage(16);
-  select(otherIndex);
-  key(32);
-  key(32);
+  choosePattern(16, otherIndex);
   EXPECT_EQ(game->getMenuPage(), 15);
   EXPECT_EQ(world.getHomeRoomFloor(0), other);
   EXPECT_EQ(room->getFloor(), other);
@@ -421,6 +429,165 @@ struct SpriteLog : UiRenderer::Recorder {
     return false;
   }
 };
+
+// Walls as the floor: the preview is undone on no and on the money message, yes stores
+// it and takes 50. The room is chosen by a tap on one of its walls.
+TEST_F(BuildPagesTest, AWallPreviewIsUndoneOnNoAndYesStoresItForFifty) {
+  ASSERT_GE(world.getOwnedWallCount(), 2);
+  Room* room = world.getRoom(0);
+  ASSERT_NE(room, nullptr);
+  // A point on one of room 0's standing walls, in front of what lies behind it.
+  int32_t tapX = -1, tapY = -1;
+  midp::array<int32_t> ground(4);
+  for (int32_t y = 4; y < 320 && tapX < 0; y += 6)
+    for (int32_t x = 4; x < 480 && tapX < 0; x += 6) {
+      const int32_t wall = world.getNearestRoomDistance(x, y);
+      world.screenToGround(ground, x, y);
+      if (wall > 0 && ground[3] >= wall && world.getNearestRoom(x, y) == 0) tapX = x, tapY = y;
+    }
+  ASSERT_GE(tapX, 0) << "no wall of room 0 in view";
+  const int32_t old = room->getWall(), oldIndex = world.findOwnedWall(old);
+  const int32_t otherIndex = oldIndex == 0 ? 1 : 0, other = world.getOwnedWallAt(otherIndex);
+  game->setMenuPage(15);
+  midp::array<int32_t> tap(3);
+  tap[0] = 0, tap[1] = tapX, tap[2] = tapY;
+  game->onMenuMapInput(Scene::EVENT_TAP, tap);
+  ASSERT_EQ(game->getMenuPage(), 17);
+  ASSERT_EQ(game->getDecorationRoom(), 0);
+  EXPECT_EQ(game->getDecorationRoomPattern(), old);
+  ListWidget* list = game->getList(ListWidget::WALL_PATTERNS);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->getSelectedIndex(), oldIndex);
+
+  state->addMoney(60 - state->getMoney());
+  select(otherIndex);
+  EXPECT_EQ(room->getWall(), other);
+  EXPECT_EQ(world.getHomeRoomWall(0), old);
+  key(32);
+  ASSERT_EQ(game->getMenuPage(), 20);
+  key(64);
+  EXPECT_EQ(game->getMenuPage(), 15);
+  EXPECT_EQ(room->getWall(), old);
+
+  // Yes: stored, paid, and the price shown where the wall was tapped.
+  choosePattern(17, otherIndex);
+  EXPECT_EQ(game->getMenuPage(), 15);
+  EXPECT_EQ(world.getHomeRoomWall(0), other);
+  EXPECT_EQ(room->getWall(), other);
+  EXPECT_EQ(state->getMoney(), 10);
+  EXPECT_EQ(countOfType(MapObject::TYPE_EFFECT_MONEY), 1);
+
+  // Now under 50: the confirm is the money message, and OK puts the stored wall back.
+  game->setMenuPage(17);
+  EXPECT_EQ(game->getDecorationRoomPattern(), other);
+  select(oldIndex);
+  key(32);
+  EXPECT_EQ(game->getMenuPage(), 22);
+  key(4);
+  EXPECT_EQ(game->getMenuPage(), 15);
+  EXPECT_EQ(room->getWall(), other);
+  EXPECT_EQ(world.getHomeRoomWall(0), other);
+  EXPECT_EQ(state->getMoney(), 10);
+}
+
+// Page 1 as the player uses it: a tap on a piece of furniture opens its build wheel; the
+// wheel's turn stores the next facing, its move goes to a footprint marker and takes that
+// marker's facing.
+TEST_F(BuildPagesTest, ATapOpensTheBuildWheelWhoseTurnAndMoveChangeTheSlot) {
+  key(0x10000);
+  ASSERT_EQ(game->getMenuPage(), 1);
+  game->paint(nullptr);  // the view's culling marks what a tap can pick
+  // A piece that turns and moves and that a tap on its pick point picks.
+  midp::array<int32_t> tap(3);
+  auto aimAt = [&](MapObject* o) {
+    int32_t p[3];
+    o->getAttachPoint(p, 0);
+    midp::array<int32_t> at(3);
+    world.worldToScreen(at, p[0], p[1], p[2]);
+    tap[0] = 0, tap[1] = at[0], tap[2] = at[1];
+    return game->pickObjectAt(at[0], at[1], world.getNearestRoomDistance(at[0], at[1])) == o;
+  };
+  MapObject* piece = nullptr;
+  for (int32_t i = 0; i < game->getMapObjects()->size() && !piece; ++i) {
+    MapObject* o = game->getMapObjects()->elementAt(i);
+    if (offers(o, 2412) && offers(o, 2411) && aimAt(o)) piece = o;
+  }
+  ASSERT_NE(piece, nullptr) << "no turnable piece of furniture in view";
+  const int32_t slot = piece->getSlot(), facing = piece->getFacing();
+  // The wheel's item for a command, chosen as the wheel chooses it.
+  auto choose = [&](int32_t command) {
+    ASSERT_TRUE(aimAt(piece));
+    game->handleEvent(Scene::EVENT_TAP, tap);
+    ASSERT_TRUE(game->isActionMenuOpen());
+    ASSERT_EQ(game->getCameraFocus(), piece);
+    const midp::array<int32_t>& labels = game->getActionLabels();
+    int32_t item = -1;
+    for (int32_t k = 0; k < labels[0]; ++k)
+      if (labels[5 + k] == command) item = k;
+    ASSERT_GE(item, 0) << command;
+    const_cast<midp::array<int32_t>&>(labels)[2] = item;
+    key(8);
+    EXPECT_FALSE(game->isActionMenuOpen());
+  };
+
+  choose(2412);
+  EXPECT_EQ(game->getMenuPage(), 1);
+  EXPECT_NE(piece->getFacing(), facing);
+  EXPECT_EQ(world.getSlotFacing(slot), piece->getFacing());
+
+  choose(2411);
+  ASSERT_EQ(game->getMenuPage(), 12);
+  // A footprint marker of another tile whose facing is neither its marker's nor the piece's.
+  MapObject* dummy = nullptr;
+  for (int32_t i = 0; i < game->getMapObjects()->size() && !dummy; ++i) {
+    MapObject* o = game->getMapObjects()->elementAt(i);
+    if (o->getType() == MapObject::TYPE_MARKER_DUMMY && o->getParent() && o->getFacing() != piece->getFacing() &&
+        o->getFacing() != o->getParent()->getFacing() &&
+        (o->getParent()->getX() != piece->getX() || o->getParent()->getY() != piece->getY()))
+      dummy = o;
+  }
+  ASSERT_NE(dummy, nullptr);
+  MapObject* marker = dummy->getParent();
+  const int32_t x = marker->getX(), y = marker->getY(), newFacing = dummy->getFacing();
+  game->chooseMarker(dummy);
+  EXPECT_EQ(game->getMenuPage(), 1);
+  EXPECT_EQ(game->getChosenObject(), nullptr);
+  EXPECT_EQ(countOfType(MapObject::TYPE_MARKER_DUMMY), 0);
+  EXPECT_EQ(piece->getX(), x);
+  EXPECT_EQ(piece->getY(), y);
+  EXPECT_EQ(piece->getFacing(), newFacing);
+  EXPECT_TRUE(piece->isOnMap());
+  EXPECT_FALSE(piece->isHidden());
+  EXPECT_EQ(piece->getSlot(), slot);
+  EXPECT_EQ(world.getSlotX(slot), ZibWorld::toTileX(x));
+  EXPECT_EQ(world.getSlotY(slot), ZibWorld::toTileY(y));
+  EXPECT_EQ(world.getSlotFacing(slot), newFacing);
+}
+
+// The wheel draws the camera to its piece, nearer and beside it, from a free camera and
+// again from one still framing the last piece: the tilt and the turn stay as they were.
+TEST_F(BuildPagesTest, TheBuildWheelFramesItsPieceWithoutTiltingOrTurningTheCamera) {
+  game->setMenuPage(1);
+  MapObject* first = homeObjectWith(2411);
+  ASSERT_NE(first, nullptr);
+  MapObject* second = homeObjectWith(2411, first);
+  ASSERT_NE(second, nullptr);
+  for (MapObject* piece : {first, second}) {
+    SCOPED_TRACE(piece->getType());
+    game->setCameraFocus(piece);
+    game->openActionMenu(piece);
+    ASSERT_TRUE(game->isActionMenuOpen());
+    for (int32_t i = 0; i < 150; ++i) game->update(16);
+    int32_t p[3];
+    piece->getAttachPoint(p, 0);
+    EXPECT_FLOAT_EQ(world.getCameraPitch(), 60.0f);
+    EXPECT_FLOAT_EQ(world.getCameraYaw(), 0.0f);
+    EXPECT_NEAR(world.getCameraDistance(), 300.0f, 1.0f);
+    EXPECT_NEAR(world.getCameraTargetX(), static_cast<float>(p[0]) / 65536.0f + 33.0f, 1.0f);
+    EXPECT_NEAR(world.getCameraTargetZ(), static_cast<float>(p[2]) / 65536.0f, 1.0f);
+    game->onMenuCommand(2068);  // close: the camera goes back
+  }
+}
 
 TEST_F(BuildPagesTest, TheMainPageShowsTheUpgradeOnlyWhenOfferedAndTheUpgradeRebuildsTheHome) {
   SpriteLog log;

@@ -13,6 +13,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "game/life/ZibState.h"
 #include "game/world/ZibWorld.h"
@@ -118,9 +119,13 @@ TEST(PlayRun, TheWorkButtonTakesThePlayerThroughTheShiftToThePayDialog) {
 }
 
 // The build button, the in-game menu's buy button and the first category lead to the
-// catalogue; its first chair is bought at a marker and shown in the house. The saved home
-// holds the chair and the money less its price.
+// catalogue; its first chair is bought at a marker and shown in the house, then moved by
+// the door and turned from its build wheel. The saved home holds the chair where it was
+// moved, with its new facing, and the money less its price.
 constexpr uint32_t kCoinGold = 0xF5D36A;
+struct HomeSlot {
+  int32_t type = -1, x = 0, y = 0, facing = 0;
+};
 TEST(PlayRun, TheBuildButtonLeadsThroughTheMenuAndCategoriesToTheCatalogue) {
   int32_t chairsBefore = -1, moneyBefore = -1;
   auto withMoney = [&](AppEngine& app, ZibState& state) {
@@ -132,8 +137,9 @@ TEST(PlayRun, TheBuildButtonLeadsThroughTheMenuAndCategoriesToTheCatalogue) {
     for (int32_t s = 0; s < ZibWorld::HOME_SLOT_COUNT; ++s)
       chairsBefore += world->getSlotType(s) == world->getCatalogueObjectAt(0, 0);
   };
-  // The chairs of the saved home, and the money, as the run left them.
-  auto savedHome = [](const std::filesystem::path& home, int32_t& chairs, int32_t& money) {
+  // The chairs and the slots of the saved home, and the money, as the run left them.
+  auto savedHome = [](const std::filesystem::path& home, int32_t& chairs, int32_t& money,
+                      std::vector<HomeSlot>& slots) {
     const host::DirectoryRoots previous = host::directoryRoots();
     host::setDirectoryRoots({ZIBS_SAMPLE_BUNDLE, home.string()});
     {
@@ -142,8 +148,10 @@ TEST(PlayRun, TheBuildButtonLeadsThroughTheMenuAndCategoriesToTheCatalogue) {
       ASSERT_TRUE(app.loadGame());
       ZibWorld* world = app.getZibWorld();
       chairs = 0;
-      for (int32_t s = 0; s < ZibWorld::HOME_SLOT_COUNT; ++s)
+      for (int32_t s = 0; s < ZibWorld::HOME_SLOT_COUNT; ++s) {
         chairs += world->getSlotType(s) == world->getCatalogueObjectAt(0, 0);
+        slots.push_back({world->getSlotType(s), world->getSlotX(s), world->getSlotY(s), world->getSlotFacing(s)});
+      }
       money = app.getZibState()->getMoney();
     }
     host::setDirectoryRoots(previous);
@@ -151,8 +159,10 @@ TEST(PlayRun, TheBuildButtonLeadsThroughTheMenuAndCategoriesToTheCatalogue) {
   for (int gles : {2, 1}) {
     SCOPED_TRACE(gles);
     int32_t chairs = -1, money = -1;
-    const PlayRun run = runScript("build_buy", gles, withMoney,
-                                  [&](const std::filesystem::path& home) { savedHome(home, chairs, money); });
+    std::vector<HomeSlot> slots;
+    const PlayRun run = runScript("build_buy", gles, withMoney, [&](const std::filesystem::path& home) {
+      savedHome(home, chairs, money, slots);
+    });
     ASSERT_EQ(run.status, 0) << run.log;
     ASSERT_EQ(run.picture.width, 568);
     ASSERT_EQ(run.picture.height, 320);
@@ -163,6 +173,30 @@ TEST(PlayRun, TheBuildButtonLeadsThroughTheMenuAndCategoriesToTheCatalogue) {
     // The chair (the first of the first category, 200) is the home's and paid for.
     EXPECT_EQ(chairs, chairsBefore + 1);
     EXPECT_EQ(money, moneyBefore - 200);
+    // Bought, moved to another tile and turned, in that slot of the saved home.
+    int32_t slot = -1, x = 0, y = 0, facing = 0, movedSlot = -1, mx = 0, my = 0, mf = 0, turnedSlot = -1, tf = 0,
+            type = 0;
+    std::istringstream lines(run.log);
+    for (std::string line; std::getline(lines, line);) {
+      if (const size_t at = line.find("SceneGame: bought type "); at != std::string::npos)
+        std::sscanf(line.c_str() + at, "SceneGame: bought type %d into slot %d at tile %d,%d facing %d", &type, &slot,
+                    &x, &y, &facing);
+      if (const size_t at = line.find("SceneGame: moved slot "); at != std::string::npos)
+        std::sscanf(line.c_str() + at, "SceneGame: moved slot %d to tile %d,%d facing %d", &movedSlot, &mx, &my, &mf);
+      if (const size_t at = line.find("SceneGame: turned slot "); at != std::string::npos)
+        std::sscanf(line.c_str() + at, "SceneGame: turned slot %d to facing %d", &turnedSlot, &tf);
+    }
+    ASSERT_GE(slot, 0) << run.log;
+    EXPECT_EQ(movedSlot, slot) << run.log;
+    EXPECT_EQ(turnedSlot, slot) << run.log;
+    EXPECT_TRUE(mx != x || my != y);
+    EXPECT_NE(tf, mf);
+    ASSERT_EQ(slots.size(), static_cast<size_t>(ZibWorld::HOME_SLOT_COUNT));
+    const HomeSlot& saved = slots[static_cast<size_t>(slot)];
+    EXPECT_EQ(saved.type, type);
+    EXPECT_EQ(saved.x, mx);
+    EXPECT_EQ(saved.y, my);
+    EXPECT_EQ(saved.facing, tf);
   }
 }
 
