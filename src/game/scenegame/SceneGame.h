@@ -474,6 +474,7 @@ class SceneGame : public Scene {
   int32_t getLoadTarget() const { return loadTarget.load(); }
   int32_t getLoaderState() const { return loaderState.load(); }
   bool hasLoaderThread() const { return loaderThread.get() != nullptr; }
+  void stopLoaderForExit() override;
   // True once loading ended and the state machine runs.
   bool isLoaded() const { return loaded; }
   int32_t getEntryState() const { return entryState; }
