@@ -31,6 +31,7 @@ class ZibState;
 class ZibWorld;
 namespace midp {
 class DataInputStream;
+class StringBuffer;
 }
 
 class SceneGame : public Scene {
@@ -819,6 +820,11 @@ class SceneGame : public Scene {
   int32_t tickerScroll = 0;
   int32_t tickerLength = 0;
   int32_t displayedMoney = 0;
+  // The HUD's money text as last formatted, for that amount and language: made again only
+  // when either changes, not every frame.
+  midp::ReferenceCountedPointer<midp::StringBuffer> hudMoneyText;
+  int32_t hudMoneyAmount = 0;
+  int32_t hudMoneyLanguage = -1;
   int32_t displayedMood = 0;
   bool buffPanelOpen = false;
   float buffPanelOpening = 0.0f;
