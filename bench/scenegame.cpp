@@ -229,10 +229,12 @@ void sceneGameFrame(benchmark::State& st, int version) {
         gLifeAllocations.store(allocsAfter);
         st.ResumeTiming();
       }
+      // Counted before the counters below are stored: their map's nodes are not the frame's.
+      const long allocsAfterLoop = gLifeAllocations.load();
       const double iterations = st.iterations() > 0 ? static_cast<double>(st.iterations()) : 1.0;
       st.counters["objects"] = game->getMapObjects()->size();
       st.counters["triangles"] = static_cast<double>(triangles);
-      st.counters["allocs"] = static_cast<double>(gLifeAllocations.load() - allocsBefore) / iterations;
+      st.counters["allocs"] = static_cast<double>(allocsAfterLoop - allocsBefore) / iterations;
       st.counters["bare_us"] = bareSeconds / iterations * 1e6;
       st.counters["ratio"] = bareSeconds > 0 ? gameSeconds / bareSeconds : 0;
       if (bare.program) host::gl::api().glDeleteProgram(bare.program);

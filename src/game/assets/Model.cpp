@@ -8,6 +8,7 @@
 #include "m3g/Image2D.h"
 #include "m3g/Mesh.h"
 #include "m3g/SkinnedMesh.h"
+#include "m3g/M3GMath.h"
 #include "m3g/Transform.h"
 #include "platform/engine/AppEngine.h"
 #include "runtime/String.h"
@@ -222,12 +223,13 @@ void Model::selectVariant(int32_t userId) {
 void Model::getNodeWorldPosition(int32_t* out, Node* node, bool relativeToParent) {
   Node* reference = root_.get();
   if (relativeToParent && root_->getParent()) reference = root_->getParent();
-  ReferenceCountedPointer<Transform> t(new Transform());
-  if (node) node->getTransformTo(reference, t.get());
-  array<int32_t> v(4);
-  v[0] = v[1] = v[2] = 0;
-  v[3] = 65536;
-  t->transform(v);
+  // Called for every person every frame: the transform and the vector stay off the heap.
+  Transform t;
+  if (node) node->getTransformTo(reference, &t);
+  float m[16];
+  t.get(m);
+  int32_t v[4] = {0, 0, 0, 65536};
+  mat4::transformVectorsFixed(m, v, 4);
   out[0] = v[0];
   out[1] = v[1];
   out[2] = v[2];
@@ -266,10 +268,10 @@ void Model::updateTazlet(int32_t elapsedMs, bool scrollTexture, int32_t x, int32
   if (tazletTimer_ > 10000) tazletTimer_ -= 10000;
   if (Node* anchor = getNode(703)) anchor->setTranslation(x / 65536.0f, y / 65536.0f, z / 65536.0f);
   if (Node* face = getNode(705)) {
-    ReferenceCountedPointer<Transform> t(new Transform());
-    t->postRotate(viewYaw - facing, 0, 1, 0);
-    t->postRotate(-viewPitch, 1, 0, 0);
-    face->setTransform(t.get());
+    Transform t;  // copied by the node
+    t.postRotate(viewYaw - facing, 0, 1, 0);
+    t.postRotate(-viewPitch, 1, 0, 0);
+    face->setTransform(&t);
   }
   Mesh* gem = Mesh::cast(getNode(704));
   if (!gem) return;

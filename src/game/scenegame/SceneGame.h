@@ -31,6 +31,7 @@ class ZibState;
 class ZibWorld;
 namespace midp {
 class DataInputStream;
+class StringBuffer;
 }
 
 class SceneGame : public Scene {
@@ -474,6 +475,7 @@ class SceneGame : public Scene {
   int32_t getLoadTarget() const { return loadTarget.load(); }
   int32_t getLoaderState() const { return loaderState.load(); }
   bool hasLoaderThread() const { return loaderThread.get() != nullptr; }
+  void stopLoaderForExit() override;
   // True once loading ended and the state machine runs.
   bool isLoaded() const { return loaded; }
   int32_t getEntryState() const { return entryState; }
@@ -818,6 +820,11 @@ class SceneGame : public Scene {
   int32_t tickerScroll = 0;
   int32_t tickerLength = 0;
   int32_t displayedMoney = 0;
+  // The HUD's money text as last formatted, for that amount and language: made again only
+  // when either changes, not every frame.
+  midp::ReferenceCountedPointer<midp::StringBuffer> hudMoneyText;
+  int32_t hudMoneyAmount = 0;
+  int32_t hudMoneyLanguage = -1;
   int32_t displayedMood = 0;
   bool buffPanelOpen = false;
   float buffPanelOpening = 0.0f;

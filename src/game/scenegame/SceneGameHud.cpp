@@ -222,9 +222,16 @@ void SceneGame::paintHudBottomBar(midp::Graphics* g, UiRenderer* r) {
     g->setClip(cxp, cyp, cw, ch);
   }
   if (hudMask & HUD_MONEY) {
-    midp::StringBuffer* b = tm->nextBuffer();
-    tm->formatMoney(displayedMoney);
-    tm->drawStringBuffer(g, b, 3, moneyX, moneyY, 18);
+    if (!hudMoneyText || hudMoneyAmount != displayedMoney || hudMoneyLanguage != tm->getLanguageIndex()) {
+      midp::StringBuffer* b = tm->nextBuffer();
+      tm->formatMoney(displayedMoney);
+      if (!hudMoneyText) hudMoneyText = new midp::StringBuffer();
+      hudMoneyText->setLength(0);
+      for (char16_t unit : b->units()) hudMoneyText->append(unit);
+      hudMoneyAmount = displayedMoney;
+      hudMoneyLanguage = tm->getLanguageIndex();
+    }
+    tm->drawStringBuffer(g, hudMoneyText.get(), 3, moneyX, moneyY, 18);
   }
   for (int32_t i = 0; i < 2; ++i)
     if (barStates[i] >= 0 && sim)

@@ -58,6 +58,13 @@ SceneGame::~SceneGame() {
   if (loaderThread) loaderThread->join();
 }
 
+void SceneGame::stopLoaderForExit() {
+  if (!loaderThread || !loaderThread->isAlive()) return;
+  ZLOG_INFO("SceneGame: the run ends while loading (step %d): the loader stops", loadStep.load());
+  loaderState.store(LOADER_DONE);
+  loaderThread->join();
+}
+
 void SceneGame::start(int32_t param) {
   ZLOG_INFO("SceneGame::starting");
   startParam = param;

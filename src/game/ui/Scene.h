@@ -66,6 +66,9 @@ class Scene : public midp::Runnable, public ConstantsAggregate, public midp::Gam
 
   // The body of the scene's loading thread.
   void run() override {}
+  // The program ends without ending the scene: a loading thread still running is told to
+  // stop and joined (it finishes the step it is in), so nothing of it outlives main.
+  virtual void stopLoaderForExit() {}
   virtual int32_t getSceneId() = 0;
   // param -1 asks for the default.
   virtual void start(int32_t param) = 0;

@@ -139,6 +139,14 @@ void SceneMenu::end(int32_t nextScene, int32_t /*param*/) {
 
 // ---- loading
 
+void SceneMenu::stopLoaderForExit() {
+  if (!loaderThread || !loaderThread->isAlive()) return;
+  ZLOG_INFO("menu: the run ends while loading (step %d): the loader stops", loadingStep.load());
+  loaderState.store(LOADER_DONE);
+  // The pointer stays: no later frame starts another loader.
+  loaderThread->join();
+}
+
 void SceneMenu::updateLoading(int32_t elapsedMs) {
   updateLoadingScreen(elapsedMs, gameDataError ? 0 : loadingPercent.load());
   if (gameDataError) return;

@@ -109,6 +109,7 @@ class SceneMenu : public Scene {
   int32_t getLoadingProgress() const { return loadingProgress; }
   int32_t getLoaderState() const { return loaderState.load(); }
   bool hasLoaderThread() const { return loaderThread.get() != nullptr; }
+  void stopLoaderForExit() override;
   // Called on the loader thread before each step's work; tests hold the loader with it.
   void setLoaderStepHookForTesting(std::function<void(int32_t step)> hook) { loaderStepHook = std::move(hook); }
 

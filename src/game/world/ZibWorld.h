@@ -181,8 +181,9 @@ class ZibWorld {
   int32_t getItemBuyPrice(int32_t item) const { return getItemDef(item).buyPrice; }
   int32_t getItemSellPrice(int32_t item) const { return getItemDef(item).sellPrice; }
   int32_t getItemMaxCount(int32_t item) const { return getItemDef(item).maxCount; }
-  // The item's owned count (the simulation's item reset sets every one to 0).
-  int32_t getItemOwnedCount(int32_t item) const { return getItemDef(item).ownedCount; }
+  // The item's owned count (the simulation's item reset sets every one to 0). The counts of
+  // content packs' items are the game's, kept here: the packs' definitions are shared.
+  int32_t getItemOwnedCount(int32_t item) const;
   void setItemOwnedCount(int32_t item, int32_t count);
   void resetItemCounts();
   int32_t findItemByNameId(int32_t textId) const;
@@ -488,6 +489,7 @@ class ZibWorld {
   midp::array<int16_t> floorNameIds, floorSecondIds, wallNameIds, wallSecondIds;
   midp::array<midp::array<int32_t>> floorRects, wallRects;
   midp::array<ItemDef> itemDefs;
+  midp::array<int16_t> packItemOwned;  // by pack item (item - itemDefs.length)
   midp::array<int8_t> recipeResults, recipeCookTimes;
   midp::array<midp::array<int16_t>> recipeIngredients;
 

@@ -405,12 +405,30 @@ const ItemDef& ZibWorld::getItemDef(int32_t item) const {
 
 int32_t ZibWorld::getItemDefCount() const { return itemDefs.length + services->getPackItemCount(); }
 
+int32_t ZibWorld::getItemOwnedCount(int32_t item) const {
+  if (item >= 0 && item < itemDefs.length) return itemDefs[item].ownedCount;
+  const int32_t k = item - itemDefs.length;
+  return k >= 0 && k < packItemOwned.length && item < getItemDefCount() ? packItemOwned[k] : 0;
+}
+
 void ZibWorld::setItemOwnedCount(int32_t item, int32_t count) {
-  if (item >= 0 && item < itemDefs.length) itemDefs[item].ownedCount = static_cast<int16_t>(count);
+  if (item >= 0 && item < itemDefs.length) {
+    itemDefs[item].ownedCount = static_cast<int16_t>(count);
+    return;
+  }
+  const int32_t k = item - itemDefs.length;
+  if (k < 0 || item >= getItemDefCount()) return;
+  if (k >= packItemOwned.length) {
+    midp::array<int16_t> grown(services->getPackItemCount());
+    for (int32_t i = 0; i < packItemOwned.length; ++i) grown[i] = packItemOwned[i];
+    packItemOwned = grown;
+  }
+  packItemOwned[k] = static_cast<int16_t>(count);
 }
 
 void ZibWorld::resetItemCounts() {
   for (ItemDef& d : itemDefs) d.ownedCount = 0;
+  packItemOwned = midp::array<int16_t>();
 }
 
 int32_t ZibWorld::findItemByNameId(int32_t textId) const {

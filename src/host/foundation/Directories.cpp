@@ -23,12 +23,9 @@ struct DirectoryState {
   std::vector<std::string> languages{"en"};
 };
 
-// Never destroyed: a loader thread still running while the program exits (a run ended
-// during the menu's loading) may ask for the bundle's languages after static objects are
-// gone.
 DirectoryState& dirState() {
-  static DirectoryState* s = new DirectoryState;
-  return *s;
+  static DirectoryState s;
+  return s;
 }
 
 std::string dirAbsolute(const std::string& p) {

@@ -213,32 +213,41 @@ void Context::unbindLayerFramebuffer(GLint previous) {
 }
 
 FrameImage Context::readLayer() {
-  const Api& gl = host::gl::api();
   FrameImage image;
+  readLayerInto(image);
+  return image;
+}
+
+void Context::readLayerInto(FrameImage& image) {
+  const Api& gl = host::gl::api();
   const GLint previous = bindLayerFramebuffer();
-  if (previous < 0) return image;
+  if (previous < 0) {
+    image = FrameImage();
+    return;
+  }
   image.width = layer_.width;
   image.height = layer_.height;
   const size_t rowBytes = static_cast<size_t>(image.width) * 4;
-  std::vector<uint8_t> bottomUp(rowBytes * image.height);
+  readRows_.resize(rowBytes * image.height);
   gl.glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  gl.glReadPixels(0, 0, image.width, image.height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
-  image.rgba.resize(bottomUp.size());
+  gl.glReadPixels(0, 0, image.width, image.height, GL_RGBA, GL_UNSIGNED_BYTE, readRows_.data());
+  image.rgba.resize(readRows_.size());
   for (int y = 0; y < image.height; ++y)
-    std::memcpy(image.rgba.data() + rowBytes * y, bottomUp.data() + rowBytes * (image.height - 1 - y),
-                rowBytes);
+    std::memcpy(image.rgba.data() + rowBytes * y, readRows_.data() + rowBytes * (image.height - 1 - y), rowBytes);
   // The layer is opaque on screen: what the frame's alpha channel holds is not shown, so
   // the picture (window, screenshot) carries none either.
   for (size_t i = 3; i < image.rgba.size(); i += 4) image.rgba[i] = 0xFF;
   unbindLayerFramebuffer(previous);
-  return image;
 }
 
 bool Context::presentRenderbuffer() {
   if (layerRenderbuffer_ == 0) return false;
   if (presentHook_) presentHook_(*this);
   sink_.countFrame();
-  if (sink_.capturing()) sink_.deliver(readLayer());
+  if (sink_.capturing()) {
+    readLayerInto(sink_.readImage());
+    sink_.deliverRead();
+  }
   return true;
 }
 

@@ -88,6 +88,9 @@ class Context {
   void becomeCurrent();
   // Reads the layer's renderbuffer into an image (top row first).
   FrameImage readLayer();
+  // The same into `image`, whose storage (and the read's own) is kept from frame to frame:
+  // a run capturing every frame allocates nothing per frame for it.
+  void readLayerInto(FrameImage& image);
 
   int clientVersion_;
   Api api_;
@@ -95,6 +98,7 @@ class Context {
   GLuint layerRenderbuffer_ = 0;
   GLuint readFramebuffer_ = 0;
   FrameSink sink_;
+  std::vector<uint8_t> readRows_;  // the framebuffer's rows as read, bottom row first
   std::function<void(Context&)> presentHook_;
 };
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "host/foundation/Log.h"
 
@@ -20,11 +21,18 @@ uint32_t FrameImage::pixel(int x, int y) const {
 }
 
 FrameImage turnedImage(const FrameImage& image, int quarterTurns) {
-  const int turns = ((quarterTurns % 4) + 4) % 4;
-  if (turns == 0 || image.empty() || image.rgba.size() < static_cast<size_t>(image.width) * image.height * 4)
-    return image;
-  const int W = image.width, H = image.height;
   FrameImage out;
+  turnImageInto(image, quarterTurns, out);
+  return out;
+}
+
+void turnImageInto(const FrameImage& image, int quarterTurns, FrameImage& out) {
+  const int turns = ((quarterTurns % 4) + 4) % 4;
+  if (turns == 0 || image.empty() || image.rgba.size() < static_cast<size_t>(image.width) * image.height * 4) {
+    out = image;
+    return;
+  }
+  const int W = image.width, H = image.height;
   out.width = turns == 2 ? W : H;
   out.height = turns == 2 ? H : W;
   out.rgba.resize(static_cast<size_t>(W) * H * 4);
@@ -40,7 +48,6 @@ FrameImage turnedImage(const FrameImage& image, int quarterTurns) {
       std::memcpy(dst + (static_cast<size_t>(ty) * out.width + tx) * 4, src + (static_cast<size_t>(y) * W + x) * 4, 4);
     }
   }
-  return out;
 }
 
 void unturnPoint(int quarterTurns, double width, double height, double& x, double& y) {
@@ -136,6 +143,14 @@ bool readPng(const std::string& path, FrameImage& image) {
 }
 
 bool FrameSink::writeLastFramePng(const std::string& path) const { return writePng(last_, path); }
+
+void FrameSink::deliverRead() {
+  if (turns_)
+    turnImageInto(read_, turns_, last_);
+  else
+    std::swap(last_, read_);  // both keep their storage for the next frames
+  if (listener_) listener_(last_);
+}
 
 void FrameSink::deliver(FrameImage&& image) {
   last_ = turns_ ? turnedImage(image, turns_) : std::move(image);

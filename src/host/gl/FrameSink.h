@@ -22,6 +22,8 @@ struct FrameImage {
 // The picture as the player sees it: the portrait frame turned by quarterTurns clockwise
 // quarter turns (0-3; other values are taken modulo 4).
 FrameImage turnedImage(const FrameImage& image, int quarterTurns);
+// The same into `out` (not `image`), reusing out's storage.
+void turnImageInto(const FrameImage& image, int quarterTurns, FrameImage& out);
 // A point of the turned picture (continuous coordinates, top-left origin) carried back to
 // the unturned one, which is width x height.
 void unturnPoint(int quarterTurns, double width, double height, double& x, double& y);
@@ -54,6 +56,10 @@ class FrameSink {
   // The context's present.
   void countFrame() { ++frames_; }
   void deliver(FrameImage&& image);
+  // The context reads each frame into readImage, kept from frame to frame, and delivers it
+  // with deliverRead: a run capturing every frame allocates nothing per frame for it.
+  FrameImage& readImage() { return read_; }
+  void deliverRead();
 
  private:
   uint64_t frames_ = 0;
@@ -61,6 +67,7 @@ class FrameSink {
   int turns_ = 0;
   Listener listener_;
   FrameImage last_;
+  FrameImage read_;
 };
 
 }  // namespace host::gl

@@ -211,6 +211,8 @@ int RuntimeMain(const AppRunOptions& options) {
   int status =
       host::uikit::applicationMain(LaunchDelegateClassName(), launch, [&](host::uikit::Application&) {
         driver.end();
+        // Nothing the game started may run on into the program's exit.
+        if (AppEngine* engine = AppEngine::getInstance()) engine->haltForExit();
         if (options.printDigest)
           if (AppEngine* engine = AppEngine::getInstance()) driver.digest = SimulationStateDigest(*engine);
         shot = driver.writeScreenshot();  // while the GL view is still there

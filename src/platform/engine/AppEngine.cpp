@@ -196,6 +196,13 @@ void AppEngine::stop() {
   onLoopStopped();
 }
 
+void AppEngine::haltForExit() {
+  loopRunning.store(false);
+  if (frameThread) stopFrameThread();
+  for (Scene* s : {scene.get(), menuSceneSlot.get(), gameSceneSlot.get()})
+    if (s) s->stopLoaderForExit();
+}
+
 void AppEngine::pause() {
   // The frame thread is held first: the scene and the key state it works on are then
   // this thread's alone until the loop resumes.

@@ -102,6 +102,10 @@ class AppEngine : public midp::Canvas, public midp::GameInterface, public Consta
   // that prints the simulation state's digest takes it there.
   using StopObserver = std::function<void(AppEngine&)>;
   static void setStopObserver(StopObserver observer);
+  // The program ends without a stop (its frames or script ran out, the window closed): the
+  // loop stops, a frame thread ends and the scenes' loading threads are joined; the scenes
+  // and the saves are left as they are.
+  void haltForExit();
   void pause();
   void resume();
   void requestStopLoop() { loopRunning.store(false); }

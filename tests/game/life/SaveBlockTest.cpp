@@ -8,6 +8,7 @@
 
 #include "LifeTestSupport.h"
 #include "support/TestSupport.h"
+#include "game/assets/DLCHandler.h"
 #include "host/foundation/Directories.h"
 #include "host/foundation/FileIO.h"
 #include "runtime/ByteArrayOutputStream.h"
@@ -245,6 +246,50 @@ TEST_F(EngineSlotTest, APlayedDaySavedAndLoadedByAFreshEngineIsTheSameGame) {
   for (int32_t k = 0; k < 6; ++k) EXPECT_EQ(s->getBuffTimer(k), timers[static_cast<size_t>(k)]) << "slot " << k;
   EXPECT_TRUE(again->saveGame());
   EXPECT_EQ(slotFile(2), file) << "saving again gives the same bytes";
+}
+
+// The program loads its content packs before the slots: a played game owning an item of
+// a pack, with a bought chair, is loaded and saved again to the same bytes. (A reader
+// without the packs has a shorter catalogue: it drops the pack's items and its payload is
+// not the file's.)
+TEST(SaveBlock, AGameWithContentPacksLoadsAndSavesToTheSameBytes) {
+  testsupport::TempDir tmp;
+  const host::DirectoryRoots before = host::directoryRoots();
+  host::setDirectoryRoots({ZIBS_SAMPLE_BUNDLE, (tmp / "home").string()});
+  const std::string slotPath = (tmp / "home" / "Documents" / "vroxdat2").string();
+  auto slotFile = [&slotPath] { return host::readWholeFile(slotPath).value_or(""); };
+  std::string file;
+  int32_t packItem = -1;
+  {
+    ReferenceCountedPointer<AppEngine> withoutPacks(newEngine());
+    const int32_t baseItems = withoutPacks->getZibWorld()->getItemDefCount();
+    withoutPacks = nullptr;
+    ReferenceCountedPointer<AppEngine> engine(AppEngine::create(nullptr));
+    midp::DLCHandler::getInstance()->autoInstallPacks();
+    ZibState* s = engine->getZibState();
+    ZibWorld* w = engine->getZibWorld();
+    ASSERT_TRUE(s && s->isLoaded());
+    ScriptedRandom random;
+    playADay(*s, *w, random);
+    ASSERT_GT(w->getItemDefCount(), baseItems) << "the sample packs bring items";
+    packItem = w->getItemDefCount() - 1;
+    s->setItemCount(packItem, 2);
+    ASSERT_GE(w->buyObject(w->getCatalogueObjectAt(0, 0), 2, 2, 1), 0);
+    engine->selectSlot(2);
+    ASSERT_TRUE(engine->saveGame());
+    file = slotFile();
+    ASSERT_FALSE(file.empty());
+  }
+  {
+    ReferenceCountedPointer<AppEngine> again(AppEngine::create(nullptr));
+    midp::DLCHandler::getInstance()->autoInstallPacks();
+    again->selectSlot(2);
+    ASSERT_TRUE(again->loadGame());
+    EXPECT_EQ(again->getZibState()->getItemCount(packItem), 2);
+    ASSERT_TRUE(again->saveGame());
+    EXPECT_EQ(slotFile(), file) << "saving again gives the same bytes";
+  }
+  host::setDirectoryRoots(before);
 }
 
 TEST_F(EngineSlotTest, EachDamagedFieldMakesTheSlotUnreadableAndTheGameANewOne) {

@@ -191,6 +191,39 @@ TEST_F(SceneMenuTest, EndWhileLoadingWaitsForTheStepUnderWay) {
   menu = nullptr;
 }
 
+// A run that ends without ending its scene (its frames ran out) halts the engine: the
+// menu's loader finishes the step under way and starts no other, and the program's exit
+// then finds no thread of the game still running.
+TEST_F(SceneMenuTest, AnEngineHaltedForExitJoinsTheLoaderOfItsScene) {
+  LoaderGate gate;
+  engine->setSceneFactory([this, &gate](AppEngine* app, int32_t id) -> Scene* {
+    if (id != 1) return nullptr;
+    menu = new SceneMenu(app);
+    gate.hookInto(menu.get(), 2);
+    return menu.get();
+  });
+  engine->requestSceneChange(1, -1);
+  engine->updateScene(16);  // the menu becomes the scene and starts loading
+  ASSERT_NE(menu, nullptr);
+  ASSERT_EQ(engine->getCurrentScene(), menu.get());
+  for (int i = 0; i < 50 && !menu->hasLoaderThread(); ++i) engine->updateScene(16);
+  ASSERT_TRUE(gate.waitReached());
+  std::thread opener([&gate] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    gate.release();
+  });
+  engine->haltForExit();
+  opener.join();
+  ASSERT_TRUE(menu->hasLoaderThread());
+  EXPECT_EQ(menu->getLoaderState(), SceneMenu::LOADER_DONE);
+  EXPECT_EQ(menu->getLoadingStep(), 3) << "the backdrop step ran to its end, and no step after it";
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(menu->getLoadingStep(), 3);
+  EXPECT_FALSE(engine->isLoopRunning());
+  // Halting an engine whose scene is not loading has nothing to wait for.
+  engine->haltForExit();
+}
+
 TEST_F(SceneMenuTest, EndBeforeTheLoaderStartedHasNothingToJoin) {
   startMenu(-1);
   EXPECT_FALSE(menu->hasLoaderThread());
