@@ -184,19 +184,23 @@ constexpr int kTimelineKeyframes = 2400;
 // posture animation index of the game's posture table).
 enum Stance { kStand, kSit, kRead, kRecline, kLie, kSleep, kSofaLie, kFloor, kBath, kShower, kReach, kCrouch };
 
+// A seated person stands on its seat's use point with its back to the seat: the seat
+// stances carry the hips one tile (32 units) back onto it.
+constexpr float kSeatBack = 32;
+
 Pose stancePose(Stance s) {
   Pose p{0, 0, 0, 0, 0, 0};
   switch (s) {
     case kStand:
       break;
     case kSit:
-      p.hipsDrop = 12, p.legsForward = 90;
+      p.hipsDrop = 12, p.hipsBack = kSeatBack, p.legsForward = 90;
       break;
     case kRead:
-      p.hipsDrop = 12, p.legsForward = 90, p.armsForward = 60, p.headTurn = -8;
+      p.hipsDrop = 12, p.hipsBack = kSeatBack, p.legsForward = 90, p.armsForward = 60, p.headTurn = -8;
       break;
     case kRecline:
-      p.hipsDrop = 13, p.hipsBack = 3, p.bodyPitch = -25, p.legsForward = 75;
+      p.hipsDrop = 13, p.hipsBack = kSeatBack + 3, p.bodyPitch = -25, p.legsForward = 75;
       break;
     case kLie:
       p.hipsDrop = 6, p.hipsBack = 20, p.bodyPitch = -90;
@@ -205,7 +209,7 @@ Pose stancePose(Stance s) {
       p.hipsDrop = 7, p.hipsBack = 20, p.bodyPitch = -90, p.headTurn = 35, p.armsForward = 20;
       break;
     case kSofaLie:
-      p.hipsDrop = 10, p.hipsBack = 8, p.bodyPitch = -90;
+      p.hipsDrop = 10, p.hipsBack = kSeatBack - 8, p.bodyPitch = -90;
       break;
     case kFloor:
       p.hipsDrop = 24, p.hipsBack = 14, p.bodyPitch = -90, p.armsOut = 50;

@@ -223,6 +223,8 @@ class MapObject : public midp::Object {
   virtual void updateModelTransforms();
   // Degrees added to the facing angle so a furniture model's front meets its use points.
   float getModelFrontTurn() const;
+  // The facing (0 to 3) of the object's front, the side its first use point lies on.
+  int32_t getFrontFacing() const;
   // Tints the models with the light of their room (doors and windows inside and out).
   virtual void updateLight();
 

@@ -90,21 +90,34 @@ void MapObject::updateModelTransforms() {
   }
 }
 
-float MapObject::getModelFrontTurn() const {
-  // At facing 0 (angle 90) an unturned model's front points along +x; the catalogue puts
-  // most fronts on +y (the use point above the anchor, a quarter turn back) and the chairs'
-  // on +x. Doors and windows, used from both sides, keep the +y rule.
-  ZibWorld* world = getWorld();
-  if (!world || type < 0 || type >= world->getObjectTypeCount() || kind == 15 || kind == 32) return -90.0f;
+namespace {
+// Quarter turns from an object's facing to its front: the side of the footprint its first
+// use point lies on. The catalogue puts most fronts on +y (the use point above the anchor)
+// and the chairs' on +x; doors and windows, used from both sides, keep the +y rule.
+int32_t frontQuarterTurns(const MapObject& o, ZibWorld* world) {
+  const int32_t type = o.getType(), kind = o.getKind();
+  if (!world || type < 0 || type >= world->getObjectTypeCount() || kind == 15 || kind == 32) return 1;
   const ObjectDef& def = world->getObjectDef(type);
-  if (def.useX.length == 0 || def.useY.length == 0) return -90.0f;
+  if (def.useX.length == 0 || def.useY.length == 0) return 1;
   const int32_t w = def.width == 0xFF ? 1 : def.width, d = def.depth == 0xFF ? 1 : def.depth;
   const int32_t ux = def.useX[0], uy = def.useY[0];
-  if (uy > 0) return -90.0f;          // +y
-  if (ux > 0) return 0.0f;            // +x
-  if (ux < -(w - 1)) return 180.0f;   // -x
-  if (uy < -(d - 1)) return 90.0f;    // -y
-  return -90.0f;                      // used where it stands
+  if (uy > 0) return 1;         // +y
+  if (ux > 0) return 0;         // +x
+  if (ux < -(w - 1)) return 2;  // -x
+  if (uy < -(d - 1)) return 3;  // -y
+  return 1;                     // used where it stands
+}
+}  // namespace
+
+// At facing 0 (angle 90) an unturned model's front (+z in the model files) points along +x;
+// each quarter turn to the front is a quarter turn back in angle.
+float MapObject::getModelFrontTurn() const {
+  static constexpr float kTurn[] = {0.0f, -90.0f, 180.0f, 90.0f};
+  return kTurn[frontQuarterTurns(*this, getWorld())];
+}
+
+int32_t MapObject::getFrontFacing() const {
+  return ((facing & 3) + frontQuarterTurns(*this, getWorld())) & 3;
 }
 
 void MapObject::updateLight() {

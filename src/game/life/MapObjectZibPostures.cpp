@@ -88,30 +88,21 @@ void MapObjectZib::beginPosture(int32_t goal) {
   setMode(MODE_POSTURE);
 }
 
-// Sitting down from standing: on a sofa the person takes its facing; on other seats the
-// animation depends on how the person stands to the seat.
+// Sitting down from standing, at the seat's use point: the person ends facing the seat's
+// front, its back to the seat, and the seated body is drawn one tile back, on the seat. On a
+// sofa it takes that facing at once; on other seats the animation depends on how it stands
+// to the seat: with its back to it (30), turned about first (30), or turning a quarter
+// (85, 86).
 void MapObjectZib::takeSeatTransition(int32_t& anim) {
   if (!seat) {
     ZLOG_WARN("can't sit without a seat");
     anim = 30;
     return;
   }
-  if (seat->getKind() == 13) {
-    facing = seat->getFacing();
-    anim = 30;
-    return;
-  }
-  int32_t r = (seat->getFacing() + 4 - facing) & 3;
-  if (r == 0) {
-    anim = 30;
-  } else if (r == 1) {
-    anim = 86;
-  } else if (r == 2) {
-    facing = poseTurnAbout(facing);
-    anim = 30;
-  } else {
-    anim = 85;
-  }
+  const int32_t front = seat->getFrontFacing();
+  const int32_t r = (front + 4 - facing) & 3;
+  anim = seat->getKind() == 13 || r == 0 || r == 2 ? 30 : r == 1 ? 86 : 85;
+  facing = front;
 }
 
 // Standing up from a seat: forwards in place, else one tile to a side, else (no way out)
@@ -351,22 +342,9 @@ void MapObjectZib::updatePosture(int32_t dt) {
     rebuildModel();
   }
   if (posture == 1 && seat) {
-    int32_t r = (seat->getFacing() + 4 - facing) & 3;
-    int32_t ox = 0, oy = 0;
-    if (r == 1) {
-      ox = 1;
-      oy = -1;
-    } else if (r == 3) {
-      ox = 1;
-      oy = 1;
-    }
-    if (ox || oy) {
-      int32_t nx = x + rotateVecX(ox, oy, seat->getFacing()) * kPoseTile;
-      int32_t ny = y + rotateVecY(ox, oy, seat->getFacing()) * kPoseTile;
-      setPositionAndFacing(nx, elevation, ny, seat->getFacing());
-    } else {
-      facing = seat->getFacing();
-    }
+    // Seated: the person stays on the use point it sat down from (a quarter-turn sit
+    // moving it off that tile would put the body beside the seat), its back to the seat.
+    facing = seat->getFrontFacing();
     snapFacingAngle();
   }
   if (hasStateFlag(STATE_SHOWER_DOOR)) {

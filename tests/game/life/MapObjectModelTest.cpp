@@ -5,6 +5,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "LifeTestSupport.h"
@@ -49,6 +50,14 @@ class HomeObjectsTest : public GameSceneTest {
   }
   // The home's level the set-up builds.
   virtual int32_t level() const { return 0; }
+  // Reads the bundle's 3D animation table, so posture animations pose the persons.
+  void readAnimations() {
+    std::ifstream in(ZIBS_ANIM3D_FILE, std::ios::binary);
+    ASSERT_TRUE(in) << ZIBS_ANIM3D_FILE;
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    midp::ReferenceCountedPointer<midp::DataInputStream> stream(streamOver(bytes));
+    ASSERT_TRUE(app.get3DData()->read(stream.get()));
+  }
   MapObject* find(int32_t type) {
     for (int32_t i = 0; i < game->getMapObjects()->size(); ++i)
       if (game->getMapObjects()->elementAt(i)->getType() == type) return game->getMapObjects()->elementAt(i);
@@ -211,11 +220,8 @@ std::array<float, 3> scenePoint(midp::Node* node, midp::Node* scene, float x, fl
 // the legs swing while walking and come forward when seated; a transition runs between
 // its two stances.
 TEST_F(HomeObjectsTest, PostureAnimationsPoseThePersonsSkeleton) {
-  std::ifstream in(ZIBS_ANIM3D_FILE, std::ios::binary);
-  ASSERT_TRUE(in) << ZIBS_ANIM3D_FILE;
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  midp::ReferenceCountedPointer<midp::DataInputStream> stream(streamOver(bytes));
-  ASSERT_TRUE(app.get3DData()->read(stream.get()));
+  readAnimations();
+  if (HasFatalFailure()) return;
 
   midp::Model* body = player->getModel();
   ASSERT_NE(body, nullptr);
@@ -258,6 +264,81 @@ TEST_F(HomeObjectsTest, PostureAnimationsPoseThePersonsSkeleton) {
     EXPECT_NEAR(turn(hips), c.hipsTurn, 2.0f);
     EXPECT_GE(turn(leg), c.legLow);
     EXPECT_LE(turn(leg), c.legHigh);
+  }
+}
+
+// The dining chair's use point lies ahead of its facing, the sofa's to the side (its front):
+// from each of the four ways a person can stand there, it sits down facing the seat's
+// front on the tile it stood on, and its hips are drawn over the seat, not beside it.
+TEST_F(HomeObjectsTest, ASeatedPersonKeepsItsTileWithItsBackToTheSeatAndIsDrawnOnIt) {
+  constexpr int32_t kFrame = 16, kDiningChair = 55, kSofaRetro = 108, kSitChair = 156, kSitCouch = 155;
+  readAnimations();
+  if (HasFatalFailure()) return;
+  // The map tile under a person's hips as the scene draws them.
+  auto hipsTile = [](MapObjectZib* zib) {
+    zib->setInView(true);
+    zib->updateModelTransforms();
+    midp::Model* body = zib->getModel();
+    auto* mesh = body ? midp::SkinnedMesh::cast(body->getGroup()->getChild(0)) : nullptr;
+    midp::Node* hips = mesh ? midp::Node::cast(mesh->getSkeleton()->find(800)) : nullptr;
+    if (!hips) return std::make_pair(INT32_MIN, INT32_MIN);
+    const auto at = scenePoint(hips, body->getGroup()->getParent(), 0, 0, 0);
+    return std::make_pair(static_cast<int32_t>(std::floor(at[0] / 32.0f)),
+                          static_cast<int32_t>(std::floor(at[2] / 32.0f)));
+  };
+  auto covers = [](MapObject* o, int32_t tx, int32_t ty) {
+    return o->getTileX() - o->getFootprintWidth() < tx && tx <= o->getTileX() &&
+           o->getTileY() - o->getFootprintDepth() < ty && ty <= o->getTileY();
+  };
+  MapObject* chair = nullptr;
+  for (int32_t ty = -3; ty <= 1 && !chair; ++ty)
+    for (int32_t tx = -4; tx <= 1 && !chair; ++tx) {
+      MapObject* o = game->createMapObjectOnTile(kDiningChair, tx, 0, ty, 1, -1);
+      if (!o) continue;
+      int32_t p[2];
+      o->getUsePoint(p, 0);
+      if (world.canStep(p[0], p[1], o->getX(), o->getY()))
+        chair = o;
+      else
+        game->removeMapObject(o);
+    }
+  ASSERT_NE(chair, nullptr);
+  MapObject* sofa = find(kSofaRetro);
+  ASSERT_NE(sofa, nullptr);
+  EXPECT_EQ(chair->getFrontFacing(), chair->getFacing());
+  EXPECT_EQ(sofa->getFrontFacing(), (sofa->getFacing() + 1) & 3);
+
+  struct Seat {
+    MapObject* seat;
+    int32_t action;
+  } seats[] = {{chair, kSitChair}, {sofa, kSitCouch}};
+  for (const Seat& s : seats) {
+    const int32_t front = s.seat->getFrontFacing();
+    int32_t p[2];
+    s.seat->getUsePoint(p, 0);
+    for (int32_t turn = 0; turn < 4; ++turn) {
+      SCOPED_TRACE(testing::Message()
+                   << "seat type " << s.seat->getType() << ", standing turned " << turn << " from its front");
+      MapObjectZib* ruth = placeZib(RUTH, p[0] >> 21, p[1] >> 21);
+      ruth->setFacing((front + turn) & 3);
+      ruth->startAction(s.action, s.seat, 0, 0);
+      for (int32_t ms = 0;
+           ms < 6000 && !(ruth->getPosture() == 1 && ruth->getMode() == MapObjectZib::MODE_IDLE);
+           ms += kFrame)
+        game->updateMapObjects(kFrame);
+      ASSERT_EQ(ruth->getPosture(), 1);
+      EXPECT_EQ(ruth->getMode(), MapObjectZib::MODE_IDLE);
+      EXPECT_EQ(ruth->getTileX(), p[0] >> 21);
+      EXPECT_EQ(ruth->getTileY(), p[1] >> 21);
+      EXPECT_EQ(ruth->getFacing(), front);
+      const int32_t bx = ruth->getTileX() - MapObject::rotateVecX(1, 0, front);
+      const int32_t by = ruth->getTileY() - MapObject::rotateVecY(1, 0, front);
+      EXPECT_TRUE(covers(s.seat, bx, by)) << "the tile behind the seated person";
+      EXPECT_EQ(hipsTile(ruth), std::make_pair(bx, by));
+      ruth->occupy(nullptr);  // the next case stands on the same point
+      game->removeMapObject(ruth);
+      game->updateMapObjects(kFrame);
+    }
   }
 }
 

@@ -154,7 +154,8 @@ TEST_F(MapZibActionsTest, BathVisitRunsItsPosturesAndSwapsTheOutfitOneSecondIn) 
 }
 
 // Sitting down from the chair's use point: the animation follows how the person stands to
-// the chair (the same way 30, turned away 30 after turning about, a quarter turn 85 or 86).
+// the chair (the same way 30, turned away 30 after turning about, a quarter turn 85 or 86);
+// each turns the person to the chair's front.
 // A seat with no way out lets the person stand in place without an animation, and the
 // action goes on.
 TEST_F(MapZibActionsTest, TakingASeatAndStandingUpWithNoWayOut) {
@@ -165,7 +166,7 @@ TEST_F(MapZibActionsTest, TakingASeatAndStandingUpWithNoWayOut) {
   chair->getUsePoint(p, 0);
   struct Case {
     int32_t facing, anim, facingAfter;
-  } cases[] = {{F, 30, F}, {(F + 2) & 3, 30, F}, {(F + 1) & 3, 85, (F + 1) & 3}, {(F + 3) & 3, 86, (F + 3) & 3}};
+  } cases[] = {{F, 30, F}, {(F + 2) & 3, 30, F}, {(F + 1) & 3, 85, F}, {(F + 3) & 3, 86, F}};
   for (const Case& c : cases) {
     MapObjectZib* ruth = placeZib(RUTH, p[0] >> 21, p[1] >> 21);
     ruth->setFacing(c.facing);
