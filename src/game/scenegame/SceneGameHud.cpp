@@ -52,8 +52,8 @@ bool within(int32_t px, int32_t py, int32_t cx, int32_t cy, int32_t r) {
   return std::abs(px - cx) <= r && std::abs(py - cy) <= r;
 }
 
-// Town buildings whose definition carries this flag get a name bubble once used.
-constexpr int32_t kDefTownLabel = 0x80;
+// Types whose first use the simulation remembers: on the town map, a used one is named.
+constexpr int32_t kDefFirstUse = 0x80;
 constexpr int32_t kLabelSlot = 19, kLabelTextWidth = 100, kLabelWidth = 110;
 
 // A label's bubble: a 5 x 3 grid of sprites 137-151 by columns (left, stretched, centre
@@ -216,7 +216,7 @@ void SceneGame::paintBuildingLabels(midp::Graphics* g, UiRenderer* r) {
   midp::array<int32_t> screen(3);
   for (int32_t i = 0; i < mapObjects->size(); ++i) {
     MapObject* o = mapObjects->elementAt(i);
-    if (!o->hasDefFlag(kDefTownLabel) || !sim->hasUsedObjectType(o->getType())) continue;
+    if (!o->hasDefFlag(kDefFirstUse) || !sim->hasUsedObjectType(o->getType())) continue;
     int32_t p[3];
     o->getAttachPoint(p, 0);
     world->worldToScreen(screen, p[0], p[1], p[2]);

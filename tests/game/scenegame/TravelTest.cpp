@@ -6,13 +6,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <vector>
 
 #include "game/life/LifeRules.h"
 #include "game/life/LifeTestSupport.h"
 #include "game/life/MapObjectZib.h"
+#include "game/ui/UiRenderer.h"
 #include "host/foundation/Directories.h"
 #include "platform/engine/AppWorldServices.h"
+#include "runtime/ScreenAdapter.h"
 
 namespace traveltest {
 
@@ -41,6 +45,13 @@ class TestEngineServices : public AppWorldServices {
   AppEngine& engine;
 };
 
+// The sprite ids the HUD queues, with -1 for each render.
+struct SpriteLog : UiRenderer::Recorder {
+  std::vector<int32_t> ids;
+  void sprite(int32_t id, float, float, float, float, float) override { ids.push_back(id); }
+  void rendered() override { ids.push_back(-1); }
+};
+
 class TravelTest : public GameSceneTest {
  protected:
   // The maps' scene files come from the sample bundle; saves go to a home of the test's.
@@ -52,6 +63,7 @@ class TravelTest : public GameSceneTest {
     // The scene files load through the game's own services, under the simulation's.
     world.setServices(&services);
     GameSceneTest::SetUp();
+    app.getUiRenderer()->loadData();
     world.resetForNewGame();
     app.setTutorialDone(true);
   }
@@ -105,7 +117,7 @@ class TravelTest : public GameSceneTest {
   }
 };
 
-TEST_F(TravelTest, TheTownsLakeLeadsToTheLakesideAndItsPersonPanelBackHome) {
+TEST_F(TravelTest, TheTownLabelsUsedBuildingsAndItsLakeLeadsToTheLakesideAndFromThereHome) {
   load(98);
   ASSERT_TRUE(game->isMacroMap());
   // Entered without the work day, the player is not going to work.
@@ -113,6 +125,50 @@ TEST_F(TravelTest, TheTownsLakeLeadsToTheLakesideAndItsPersonPanelBackHome) {
   EXPECT_NE(game->getPlayerZib()->getCurrentAction(), life::ACTION_GOTOWORK);
   MapObject* lake = game->findMapObjectOfType(kLake);
   ASSERT_NE(lake, nullptr);
+
+  // A name bubble stands over a town building once the player has used it: its bottom at
+  // the building's first pick point and its left edge 60 device pixels before it (shifted
+  // with the zoom), at every scale. The bubbles are rendered before the top row.
+  SpriteLog log;
+  app.getUiRenderer()->setRecorder(&log);
+  auto lakeLabel = [&]() -> const SceneGame::BuildingLabel* {
+    for (const SceneGame::BuildingLabel& l : game->getBuildingLabels())
+      if (l.nameId == lake->getNameTextId()) return &l;
+    return nullptr;
+  };
+  game->paintHud(nullptr);
+  EXPECT_EQ(lakeLabel(), nullptr);
+  state->markObjectTypeUsed(kLake);
+  midp::array<int32_t> point(3);
+  int32_t p[3];
+  lake->getAttachPoint(p, 0);
+  const int32_t zoomStep = static_cast<int32_t>((world.getCameraDistance() - 800.0f) / 200.0f);
+  for (float screenScale : {1.0f, 4.0f}) {
+    SCOPED_TRACE(screenScale);
+    midp::ScreenAdapter::setMainScreen(screenScale, 0);
+    midp::ScreenAdapter* screen = midp::ScreenAdapter::create(static_cast<int32_t>(320 * screenScale),
+                                                              static_cast<int32_t>(480 * screenScale));
+    world.worldToScreen(point, p[0], p[1], p[2]);
+    log.ids.clear();
+    screen->pushMatrix();  // the HUD's transform, as the play view draws it
+    game->paintHud(nullptr);
+    screen->popMatrix();
+    ASSERT_NE(lakeLabel(), nullptr);
+    const SceneGame::BuildingLabel& label = *lakeLabel();
+    EXPECT_EQ(label.width, 110);
+    EXPECT_GE(label.height, app.getTextManager()->getFontHeight(3) + 10);
+    int32_t x = label.left, y = label.bottom;
+    screen->logicalToDevice(x, y);
+    EXPECT_NEAR(y, point[1], 1);
+    EXPECT_NEAR(x, point[0] - 60 + 8.0f * static_cast<float>(zoomStep) / screen->getScale(), 2);
+    // The fifteen pieces of the bubble, then a render, then the clock's layer.
+    const auto render = std::find(log.ids.begin(), log.ids.end(), -1);
+    for (int32_t id = 137; id <= 151; ++id) EXPECT_NE(std::find(log.ids.begin(), render, id), render) << id;
+    EXPECT_NE(std::find(render, log.ids.end(), 39), log.ids.end());
+  }
+  midp::ScreenAdapter::setMainScreen(1, 0);
+  midp::ScreenAdapter::create(320, 480);
+  app.getUiRenderer()->setRecorder(nullptr);
   // The lake's wheel offers the visit; its end asks whether to go (3104).
   game->setState(SceneGame::STATE_PLAY);
   game->openActionMenu(lake);
