@@ -836,6 +836,27 @@ class SceneGame : public Scene {
   bool goalProgressMarked = false;
   int32_t itemPopup[4] = {-1, 0, -1, -1};
 
+  // ---- town building labels and the player strip's portrait (SceneGameHud.cpp) ----------
+ public:
+  // A name bubble over a town building the player has used: its left and bottom edges and
+  // size in logical pixels, and the building's name id.
+  struct BuildingLabel {
+    int32_t left, bottom, width, height, nameId;
+  };
+  // The labels of the last paint, in map-object order.
+  const std::vector<BuildingLabel>& getBuildingLabels() const { return buildingLabels; }
+  // The player's portrait of the off-screen strip (made on its first paint) and the device
+  // rectangle it was last drawn in (x, y, width, height; width 0 before any).
+  ModelPreview* getPortraitPreview() const { return portraitPreview.get(); }
+  const int32_t* getPortraitRect() const { return portraitRect; }
+
+ private:
+  void paintBuildingLabels(midp::Graphics* g, UiRenderer* r);
+  void paintPortrait(midp::Graphics* g, int32_t innerRight, int32_t h287);
+  std::vector<BuildingLabel> buildingLabels;
+  midp::ReferenceCountedPointer<ModelPreview> portraitPreview;
+  int32_t portraitRect[4] = {0, 0, 0, 0};
+
   // ==== action menus and the player's queue (SceneGameActions.cpp) ====================
  public:
   static constexpr int32_t kActionMenuItems = 50;

@@ -15,6 +15,7 @@
 #include "game/life/ZibState.h"
 #include "game/scenegame/SceneGame.h"
 #include "game/ui/InfoPanel.h"
+#include "game/ui/ModelPreview.h"
 #include "game/ui/UiRenderer.h"
 #include "game/world/ZibWorld.h"
 #include "host/foundation/Log.h"
@@ -51,6 +52,37 @@ bool within(int32_t px, int32_t py, int32_t cx, int32_t cy, int32_t r) {
   return std::abs(px - cx) <= r && std::abs(py - cy) <= r;
 }
 
+// Types whose first use the simulation remembers: on the town map, a used one is named.
+constexpr int32_t kDefFirstUse = 0x80;
+constexpr int32_t kLabelSlot = 19, kLabelTextWidth = 100, kLabelWidth = 110;
+
+// A label's bubble: a 5 x 3 grid of sprites 137-151 by columns (left, stretched, centre
+// with the pointer below, stretched, right), the middle row stretched to the height.
+void paintLabelBubble(UiRenderer* r, int32_t left, int32_t bottom, int32_t width, int32_t height) {
+  auto w = [r](int32_t id) { return r->getSpriteWidth(id); };
+  auto h = [r](int32_t id) { return r->getSpriteHeight(id); };
+  const float stretch = std::max(0.0f, f(width) - w(137) - w(143) - w(149)) / 2.0f;
+  const float top = f(bottom - height);
+  const float middle = std::max(0.0f, f(height) - h(137) - h(139));
+  const float rows[3] = {top + h(137) / 2, top + h(137) + middle / 2, f(bottom) - h(139) / 2};
+  const float columns[5] = {f(left) + w(137) / 2, f(left) + w(137) + stretch / 2,
+                            f(left) + w(137) + stretch + w(143) / 2,
+                            f(left) + w(137) + stretch + w(143) + stretch / 2, f(left + width) - w(149) / 2};
+  for (int32_t c = 0; c < 5; ++c) {
+    const int32_t first = 137 + 3 * c;
+    const float sx = (c == 1 || c == 3) && w(first) > 0 ? stretch / w(first) : 1.0f;
+    for (int32_t row = 0; row < 3; ++row) {
+      const int32_t id = first + row;
+      if (id == 145) continue;
+      const float sy = row == 1 && h(id) > 0 ? middle / h(id) : 1.0f;
+      r->drawSprite(id, columns[c], rows[row], 1, sx, sy, 0);
+    }
+  }
+  // The pointer hangs below the bottom row, a little taller than its picture.
+  if (h(145) > 0)
+    r->drawSprite(145, columns[2], rows[2] + 1 + (h(145) - h(139)) / 2, 1, 1, (h(145) + 2) / h(145), 0);
+}
+
 }  // namespace
 
 // ---- paint -----------------------------------------------------------------------------
@@ -67,6 +99,8 @@ void SceneGame::paintHud(midp::Graphics* g) {
     const int32_t x = s.alignX(getCanvasWidth() - w), y = s.alignY(45);
     if (w > 0) setZoomSliderRect(x, y, w, h, y + 5, std::max(1, h - 10));
   }
+  buildingLabels.clear();
+  if (!popupShowing) paintBuildingLabels(g, r);
   paintHudTopRow(g, r);
   paintTransitionBars(g);
   const bool actionMenu = isActionMenuOpen() && !uiBlocked;
@@ -118,7 +152,7 @@ void SceneGame::paintHudTopRow(midp::Graphics* g, UiRenderer* r) {
   }
   const int32_t clockX = s.alignX(W - 48), clockY = s.alignY(16);
   if (hudMask & HUD_CLOCK) r->drawSprite(39, f(clockX), f(clockY), 1, 1, 1, 0);
-  int32_t stripText = -1, stripX = 0, stripY = 0;
+  int32_t stripText = -1, stripX = 0, stripY = 0, innerRight = 0;
   if (hudMask & HUD_PLAYER_STRIP && playerZib && !isPlayerInView() && !isActionMenuOpen() && tm) {
     const int32_t t = tm->getTextWidth(2127, 3);
     stripY = s.alignY(static_cast<int32_t>(r->getSpriteHeight(287)) / 2);
@@ -127,17 +161,82 @@ void SceneGame::paintHudTopRow(midp::Graphics* g, UiRenderer* r) {
     r->drawThreeSlice(290, 291, 292, f(left + inner / 2), f(stripY), f(inner), 1);
     stripText = 2127;
     stripX = left + inner / 2;
+    innerRight = left + inner;
   }
   r->render(g);
-  if (!g || !tm) return;
-  if (hudMask & HUD_CLOCK && sim) {
-    midp::StringBuffer* b = tm->nextBuffer();
-    tm->appendText(2752 + sim->getDayOfWeek());
-    tm->appendCString(".  ");
-    tm->appendTime(sim->getTime());
-    tm->drawStringBuffer(g, b, 3, clockX, clockY + 1, 18);
+  if (g && tm) {
+    if (hudMask & HUD_CLOCK && sim) {
+      midp::StringBuffer* b = tm->nextBuffer();
+      tm->appendText(2752 + sim->getDayOfWeek());
+      tm->appendCString(".  ");
+      tm->appendTime(sim->getTime());
+      tm->drawStringBuffer(g, b, 3, clockX, clockY + 1, 18);
+    }
+    if (stripText >= 0) tm->drawText(g, stripText, 3, stripX, stripY, 18);
   }
-  if (stripText >= 0) tm->drawText(g, stripText, 3, stripX, stripY, 18);
+  if (stripText >= 0) paintPortrait(g, innerRight, static_cast<int32_t>(r->getSpriteHeight(287)));
+}
+
+// The player's portrait at the strip's right end, in device pixels outside the UI
+// transform. The rectangle is the layout's bottom-up one (y = SH - scale(h/2 + 35)) turned
+// into the 3D view's top-down screen rows: centred on the strip's middle.
+void SceneGame::paintPortrait(midp::Graphics* g, int32_t innerRight, int32_t h287) {
+  HudSpace s;
+  if (!portraitPreview) {
+    portraitPreview = new ModelPreview();
+    portraitPreview->preparePortrait(0);
+  }
+  const int32_t w = s.scale(100), h = s.scale(70);
+  const int32_t x = s.screen ? s.screen->scaleX(innerRight - 39) : innerRight - 39;
+  const int32_t y = s.scale(h287 / 2 + 35) - h;
+  portraitRect[0] = x;
+  portraitRect[1] = y;
+  portraitRect[2] = w;
+  portraitRect[3] = h;
+  if (!g) return;
+  if (s.screen) s.screen->popMatrix();
+  portraitPreview->paint(g, x, y, w, h);
+  if (s.screen) s.screen->pushMatrix();
+}
+
+// Name bubbles over the town's buildings the player has been to: each projected from the
+// building's first pick point in device pixels and mapped about the screen's centre to
+// the logical pixels the HUD is drawn in. One render for the bubbles, then the names.
+void SceneGame::paintBuildingLabels(midp::Graphics* g, UiRenderer* r) {
+  ZibWorld* world = mapWorld();
+  ZibState* sim = getSimulation();
+  midp::TextManager* tm = getTextManager();
+  if (!isMacroMap() || !world || !world->hasMapRoot() || !sim || !tm) return;
+  HudSpace s;
+  const float sc = s.screen ? s.screen->getCurrentScale() : 1.0f;
+  const float cx = f(s.screen ? s.screen->getScreenWidth() / 2 : getCanvasWidth() / 2),
+              cy = f(s.screen ? s.screen->getScreenHeight() / 2 : getCanvasHeight() / 2);
+  const int32_t lineHeight = tm->getFontHeight(3);
+  const int32_t zoomStep = static_cast<int32_t>((world->getCameraDistance() - 800.0f) / 200.0f);
+  midp::array<int32_t> screen(3);
+  for (int32_t i = 0; i < mapObjects->size(); ++i) {
+    MapObject* o = mapObjects->elementAt(i);
+    if (!o->hasDefFlag(kDefFirstUse) || !sim->hasUsedObjectType(o->getType())) continue;
+    int32_t p[3];
+    o->getAttachPoint(p, 0);
+    world->worldToScreen(screen, p[0], p[1], p[2]);
+    const int32_t lines = tm->wrapSlot(kLabelSlot, o->getNameTextId(), 3, kLabelTextWidth);
+    const float left = f(screen[0]) - 60.0f + 8.0f * f(zoomStep) / sc;
+    BuildingLabel label;
+    label.left = static_cast<int32_t>(cx + (left - cx) / sc);
+    label.bottom = static_cast<int32_t>(cy + (f(screen[1]) - cy) / sc);
+    label.width = kLabelWidth;
+    label.height = lines * lineHeight + 10;
+    label.nameId = o->getNameTextId();
+    buildingLabels.push_back(label);
+    paintLabelBubble(r, label.left, label.bottom, label.width, label.height);
+  }
+  if (buildingLabels.empty()) return;
+  r->render(g);
+  if (!g) return;
+  for (const BuildingLabel& l : buildingLabels)
+    tm->drawTextWrapped(g, kLabelSlot, l.nameId, 3, kLabelTextWidth, l.left + l.width / 2,
+                        l.bottom - l.height / 2, 18);
 }
 
 void SceneGame::paintHudBottomBar(midp::Graphics* g, UiRenderer* r) {
@@ -417,6 +516,7 @@ void SceneGame::updateHud(int32_t dt) {
   buffPanelOpening =
       buffPanelOpen ? std::min(1.0f, buffPanelOpening + step) : std::max(0.0f, buffPanelOpening - step);
   if (buffPanelOpen && getBuffCount() == 0) buffPanelOpen = false;
+  if (portraitPreview) portraitPreview->update(dt);
   if (mediaMenuOpen) return;
   for (Tween& t : dreamTweens) t.advance(dt);
   for (Tween& t : needTweens) t.advance(dt);

@@ -23,7 +23,7 @@
 namespace {
 constexpr int32_t kLakesideLocation = 4;
 constexpr int32_t kStreetSideLocation = 183;
-constexpr int32_t kTypeLake = 84;     // MM_LAKE
+constexpr int32_t kTypeLake = 157;    // MM_LAKE
 constexpr int32_t kTypeTownZib = 1;   // NPC_ZIB
 constexpr int32_t kKeyOk = 4, kKeyYes = 32, kKeyNo = 64;
 constexpr int32_t kBlendAdd = 65, kBlendModulate = 66;  // compositing modes of the overlay quad

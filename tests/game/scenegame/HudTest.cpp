@@ -9,7 +9,10 @@
 
 #include "game/assets/TextManager.h"
 #include "game/life/LifeTestSupport.h"
+#include "game/life/MapObjectZib.h"
+#include "game/ui/ModelPreview.h"
 #include "game/ui/UiRenderer.h"
+#include "host/foundation/Directories.h"
 #include "runtime/ScreenAdapter.h"
 
 namespace {
@@ -262,6 +265,47 @@ TEST_F(HudTest, EachButtonIsHitWhereItIsDrawn) {
   }
   midp::ScreenAdapter::setMainScreen(1, 0);
   midp::ScreenAdapter::create(320, 480);
+}
+
+// With the player off screen the strip at the top centre shows, with the player's portrait
+// drawn at its right end in device pixels, centred on the strip, at the screen's scale.
+TEST_F(HudTest, ThePlayerStripShowsThePortraitAtItsRightEndWhenThePlayerIsOffScreen) {
+  // The atlas's sprite sizes from the sample bundle.
+  const host::DirectoryRoots previousRoots = host::directoryRoots();
+  host::setDirectoryRoots({ZIBS_SAMPLE_BUNDLE, previousRoots.home});
+  app.getUiRenderer()->loadData();
+  auto* player = static_cast<MapObjectZib*>(
+      game->createMapObject(MapObject::TYPE_PLAYER, ZibWorld::tileCenterX(2), 0, ZibWorld::tileCenterY(2), 0, 0));
+  ASSERT_NE(player, nullptr);
+  player->setInView(true);
+  paintHud();
+  EXPECT_EQ(rec.find(287), nullptr);
+  EXPECT_EQ(game->getPortraitPreview(), nullptr);
+
+  player->setInView(false);
+  const int32_t t = app.getTextManager()->getTextWidth(2127, 3);
+  const int32_t h287 = static_cast<int32_t>(app.getUiRenderer()->getSpriteHeight(287));
+  ASSERT_GT(h287, 0);
+  for (float screenScale : {1.0f, 4.0f}) {
+    SCOPED_TRACE(screenScale);
+    midp::ScreenAdapter::setMainScreen(screenScale, 0);
+    midp::ScreenAdapter* screen = midp::ScreenAdapter::create(static_cast<int32_t>(320 * screenScale),
+                                                              static_cast<int32_t>(480 * screenScale));
+    app.sizeChanged(480, 320);
+    paintHud();
+    ASSERT_NE(rec.find(287), nullptr);
+    ASSERT_NE(game->getPortraitPreview(), nullptr);
+    EXPECT_TRUE(game->getPortraitPreview()->isTazletAnimated());
+    const int32_t* r = game->getPortraitRect();
+    const int32_t innerRight = 240 - (t + 70) / 2 + t + 40;
+    EXPECT_EQ(r[0], screen->scaleX(innerRight - 39));
+    EXPECT_EQ(r[2], screen->scale(100));
+    EXPECT_EQ(r[3], screen->scale(70));
+    EXPECT_NEAR(r[1] + r[3] / 2, screen->scale(h287 / 2), 1);
+  }
+  midp::ScreenAdapter::setMainScreen(1, 0);
+  midp::ScreenAdapter::create(320, 480);
+  host::setDirectoryRoots(previousRoots);
 }
 
 }  // namespace

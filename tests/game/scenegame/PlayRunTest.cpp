@@ -79,7 +79,7 @@ TEST(PlayRun, TheHudShowsTheClockMoneyMoodNeedsAndTheWorkReminderOnItsTicker) {
 }
 
 // Home to the town map through the person panel and the travel question (3102): the
-// town map's ground around the first of its hints.
+// town map's ground and, its hints acknowledged, the name bubble of the player's home.
 TEST(PlayRun, ThePersonPanelsTownButtonLeadsToTheTownMap) {
   for (int gles : {2, 1}) {
     SCOPED_TRACE(gles);
@@ -93,6 +93,10 @@ TEST(PlayRun, ThePersonPanelsTownButtonLeadsToTheTownMap) {
     // floors and walls.
     EXPECT_GT(townGround(run.picture, 0, 100, 130, 240), 9000);
     EXPECT_GT(townGround(run.picture, 150, 0, 460, 80), 12000);
+    // The hints acknowledged, the home the player came from is named in a cream bubble
+    // over its roof.
+    EXPECT_GT(countNear(run.picture, 310, 143, 410, 158, kDialogCream, 20), 400);
+    EXPECT_LT(countNear(run.picture, 150, 200, 290, 230, kDialogCream, 20), 100) << "no hint box left";
   }
 }
 

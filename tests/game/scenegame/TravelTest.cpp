@@ -1,0 +1,222 @@
+// Travel between the maps on the bundle's data, each map loaded as the engine loads it:
+// the town's lake leads to the lakeside, the lakeside's person panel back home, and a start
+// for the work day puts the player at the workplace, already going to work.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <vector>
+
+#include "game/life/LifeRules.h"
+#include "game/life/LifeTestSupport.h"
+#include "game/life/MapObjectZib.h"
+#include "game/ui/UiRenderer.h"
+#include "host/foundation/Directories.h"
+#include "platform/engine/AppWorldServices.h"
+#include "runtime/ScreenAdapter.h"
+
+namespace traveltest {
+
+using lifetest::GameSceneTest;
+
+constexpr int32_t kLake = 157;  // MM_LAKE
+constexpr int32_t kLakeside = 4;
+constexpr int32_t kVisit = 166;
+constexpr int32_t kKeyOk = 4, kKeyYes = 32;
+
+midp::array<int32_t> key(int32_t bits) {
+  midp::array<int32_t> d(3);
+  d[0] = bits;
+  return d;
+}
+
+// The game's own services, asking the test's engine where the player goes (the engine
+// singleton they ask in the program is not the test's).
+class TestEngineServices : public AppWorldServices {
+ public:
+  explicit TestEngineServices(AppEngine& engine) : engine(engine) {}
+  int32_t getAppCurrentHouse() override { return engine.getCurrentHouse(); }
+  int32_t getOutdoorLocation() override { return engine.getOutdoorLocation(); }
+
+ private:
+  AppEngine& engine;
+};
+
+// The sprite ids the HUD queues, with -1 for each render.
+struct SpriteLog : UiRenderer::Recorder {
+  std::vector<int32_t> ids;
+  void sprite(int32_t id, float, float, float, float, float) override { ids.push_back(id); }
+  void rendered() override { ids.push_back(-1); }
+};
+
+class TravelTest : public GameSceneTest {
+ protected:
+  // The maps' scene files come from the sample bundle; saves go to a home of the test's.
+  void SetUp() override {
+    previousRoots = host::directoryRoots();
+    home = std::filesystem::temp_directory_path() / ("zibs-travel-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(home);
+    host::setDirectoryRoots({ZIBS_SAMPLE_BUNDLE, home.string()});
+    // The scene files load through the game's own services, under the simulation's.
+    world.setServices(&services);
+    GameSceneTest::SetUp();
+    app.getUiRenderer()->loadData();
+    world.resetForNewGame();
+    app.setTutorialDone(true);
+  }
+  void TearDown() override {
+    GameSceneTest::TearDown();
+    host::setDirectoryRoots(previousRoots);
+    std::filesystem::remove_all(home);
+  }
+  // A new game scene entered with the parameter, as the engine changes scenes, ticked
+  // until its map has loaded and the fade is over.
+  void load(int32_t param) {
+    ASSERT_TRUE(app.performSceneChange(2, param));
+    game = app.getSceneGame();
+    ASSERT_NE(game, nullptr);
+    game->setSimulation(state.get());
+    for (int32_t i = 0; i < 2000 && !game->isLoaded(); ++i) {
+      game->update(16);
+      app.advanceFade(16);
+      app.paint(nullptr);
+    }
+    for (int32_t i = 0; i < 200 && app.isFading(); ++i) {
+      app.advanceFade(16);
+      app.paint(nullptr);
+    }
+    ASSERT_TRUE(game->isLoaded());
+    ASSERT_TRUE(world.hasMapRoot());
+    // The map's hints, acknowledged.
+    for (int32_t i = 0; i < 5 && game->isPopupShowing(); ++i) game->handleEvent(Scene::EVENT_KEY, key(kKeyOk));
+    ASSERT_FALSE(game->isPopupShowing());
+  }
+  // Yes to the travel question: the fade to black, then the scene leaves.
+  void answerYes() {
+    ASSERT_EQ(game->getState(), SceneGame::STATE_CONFIRM_TRAVEL);
+    game->handleEvent(Scene::EVENT_KEY, key(kKeyYes));
+    for (int32_t i = 0; i < 200 && !app.isFadeFinished(); ++i) {
+      app.advanceFade(16);
+      app.paint(nullptr);
+    }
+    game->handleEvent(Scene::EVENT_KEY, key(0));
+    ASSERT_EQ(game->getState(), SceneGame::STATE_LEAVE);
+    EXPECT_EQ(app.getNextSceneId(), 2);
+  }
+  TestEngineServices services{app};
+  host::DirectoryRoots previousRoots;
+  std::filesystem::path home;
+  int32_t countOfType(int32_t type) {
+    int32_t n = 0;
+    midp::VectorSE<MapObject>* objects = game->getMapObjects();
+    for (int32_t i = 0; i < objects->size(); ++i) n += objects->elementAt(i)->getType() == type;
+    return n;
+  }
+};
+
+TEST_F(TravelTest, TheTownLabelsUsedBuildingsAndItsLakeLeadsToTheLakesideAndFromThereHome) {
+  load(98);
+  ASSERT_TRUE(game->isMacroMap());
+  // Entered without the work day, the player is not going to work.
+  ASSERT_NE(game->getPlayerZib(), nullptr);
+  EXPECT_NE(game->getPlayerZib()->getCurrentAction(), life::ACTION_GOTOWORK);
+  MapObject* lake = game->findMapObjectOfType(kLake);
+  ASSERT_NE(lake, nullptr);
+
+  // A name bubble stands over a town building once the player has used it: its bottom at
+  // the building's first pick point and its left edge 60 device pixels before it (shifted
+  // with the zoom), at every scale. The bubbles are rendered before the top row.
+  SpriteLog log;
+  app.getUiRenderer()->setRecorder(&log);
+  auto lakeLabel = [&]() -> const SceneGame::BuildingLabel* {
+    for (const SceneGame::BuildingLabel& l : game->getBuildingLabels())
+      if (l.nameId == lake->getNameTextId()) return &l;
+    return nullptr;
+  };
+  game->paintHud(nullptr);
+  EXPECT_EQ(lakeLabel(), nullptr);
+  state->markObjectTypeUsed(kLake);
+  midp::array<int32_t> point(3);
+  int32_t p[3];
+  lake->getAttachPoint(p, 0);
+  const int32_t zoomStep = static_cast<int32_t>((world.getCameraDistance() - 800.0f) / 200.0f);
+  for (float screenScale : {1.0f, 4.0f}) {
+    SCOPED_TRACE(screenScale);
+    midp::ScreenAdapter::setMainScreen(screenScale, 0);
+    midp::ScreenAdapter* screen = midp::ScreenAdapter::create(static_cast<int32_t>(320 * screenScale),
+                                                              static_cast<int32_t>(480 * screenScale));
+    world.worldToScreen(point, p[0], p[1], p[2]);
+    log.ids.clear();
+    screen->pushMatrix();  // the HUD's transform, as the play view draws it
+    game->paintHud(nullptr);
+    screen->popMatrix();
+    ASSERT_NE(lakeLabel(), nullptr);
+    const SceneGame::BuildingLabel& label = *lakeLabel();
+    EXPECT_EQ(label.width, 110);
+    EXPECT_GE(label.height, app.getTextManager()->getFontHeight(3) + 10);
+    int32_t x = label.left, y = label.bottom;
+    screen->logicalToDevice(x, y);
+    EXPECT_NEAR(y, point[1], 1);
+    EXPECT_NEAR(x, point[0] - 60 + 8.0f * static_cast<float>(zoomStep) / screen->getScale(), 2);
+    // The fifteen pieces of the bubble, then a render, then the clock's layer.
+    const auto render = std::find(log.ids.begin(), log.ids.end(), -1);
+    for (int32_t id = 137; id <= 151; ++id) EXPECT_NE(std::find(log.ids.begin(), render, id), render) << id;
+    EXPECT_NE(std::find(render, log.ids.end(), 39), log.ids.end());
+  }
+  midp::ScreenAdapter::setMainScreen(1, 0);
+  midp::ScreenAdapter::create(320, 480);
+  app.getUiRenderer()->setRecorder(nullptr);
+  // The lake's wheel offers the visit; its end asks whether to go (3104).
+  game->setState(SceneGame::STATE_PLAY);
+  game->openActionMenu(lake);
+  const midp::array<int32_t>& codes = game->getActionCodes();
+  EXPECT_NE(std::find(codes.begin(), codes.end(), kVisit), codes.end());
+  game->closeActionMenu();
+  game->travelTo(lake);
+  EXPECT_EQ(app.getOutdoorLocation(), kLakeside);
+  EXPECT_EQ(game->getTravelBody(), 3104);
+  answerYes();
+  EXPECT_EQ(game->getNextSceneParam(), 100);
+
+  // The lakeside: the player at its start marker, the ways back to the town, its hint and
+  // ambient sounds.
+  load(100);
+  ASSERT_TRUE(game->isZoomMap());
+  ASSERT_NE(game->getPlayerZib(), nullptr);
+  EXPECT_EQ(ZibWorld::toTileX(game->getPlayerZib()->getX()), ZibWorld::toTileX(896 << 16));
+  EXPECT_EQ(ZibWorld::toTileY(game->getPlayerZib()->getY()), ZibWorld::toTileY(384 << 16));
+  EXPECT_EQ(countOfType(MapObject::TYPE_TOWN), 4);
+  EXPECT_TRUE(app.isHintShown(2));
+  EXPECT_EQ(game->getAmbientSounds(), (std::vector<int32_t>{62, 63}));
+  EXPECT_EQ(game->getAmbientInterval(), 8000);
+  // The person panel's home button asks (3103) and goes home with 30 minutes passing.
+  game->setState(SceneGame::STATE_INFO_PANEL);
+  game->handleEvent(Scene::EVENT_KEY, key(1024));
+  EXPECT_EQ(game->getTravelBody(), 3103);
+  answerYes();
+  EXPECT_EQ(game->getNextSceneParam(), 97);
+  EXPECT_EQ(app.getCurrentHouse(), 0);
+}
+
+// Entered for the work day (99), the town map is built with the player at its workplace's
+// door, already doing GOTOWORK on it, and the scene plays.
+TEST_F(TravelTest, TheWorkDaysStartPutsThePlayerAtTheWorkplaceGoingToWork) {
+  state->setCareer(0, 0);
+  const int32_t workplace = state->getCareerWorkplace(state->getCareer(0));
+  ASSERT_GE(workplace, 0);
+  load(99);
+  ASSERT_TRUE(game->isMacroMap());
+  EXPECT_EQ(game->getState(), SceneGame::STATE_PLAY);
+  MapObjectZib* player = game->getPlayerZib();
+  ASSERT_NE(player, nullptr);
+  EXPECT_EQ(player->getCurrentAction(), life::ACTION_GOTOWORK);
+  MapObject* building = game->findMapObjectOfType(workplace);
+  ASSERT_NE(building, nullptr);
+  EXPECT_EQ(player->getActionTarget(), building);
+  EXPECT_TRUE(game->isActiveZibAtWork());
+}
+
+}  // namespace traveltest
