@@ -473,6 +473,9 @@ OBJECTS = [
     television("object_tv_modern.m3g", "modern", True),
     window("object_window_colonial_double.m3g", "colonial", 2),
     window("object_window_retro_double.m3g", "retro", 2),
+    # Build mode's placement markers: a blue plate on the floor of each tile a bought or
+    # moved piece may take.
+    model("object_marker.m3g", [box((-13, 0, -13), (26, 1, 26), 2)]),
 ]
 
 if __name__ == "__main__":

@@ -74,6 +74,13 @@ enum SampleAction : int32_t {
   VISIT = 166,
   SHOP = 167
 };
+// A key event's data for a scene: the pressed bits first of its three values.
+inline midp::array<int32_t> keyBits(int32_t bits) {
+  midp::array<int32_t> d(3);
+  d[0] = bits;
+  return d;
+}
+
 inline int32_t fx(double v) { return static_cast<int32_t>(v * 65536.0); }
 
 // Random numbers the test decides: each draw takes the next scripted value (the range's

@@ -14,12 +14,6 @@ namespace {
 
 using lifetest::GameSceneTest;
 
-midp::array<int32_t> key(int32_t bits) {
-  midp::array<int32_t> d(3);
-  d[0] = bits;
-  return d;
-}
-
 class ActionMenuTest : public GameSceneTest {
  protected:
   void SetUp() override {
@@ -45,7 +39,7 @@ class ActionMenuTest : public GameSceneTest {
   }
   void select(int32_t item) {
     const_cast<midp::array<int32_t>&>(game->getActionLabels())[2] = item;
-    game->handleEvent(Scene::EVENT_KEY, key(8));
+    game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(8));
   }
   MapObjectZib* player = nullptr;
 };
@@ -109,12 +103,12 @@ TEST_F(ActionMenuTest, AboveTheWheelsCapacityActionsGroupByCategoryAndBackReturn
   EXPECT_TRUE(game->isActionSubmenu());
   EXPECT_GE(labels[0], 2);
   for (int32_t i = 0; i < labels[0]; ++i) EXPECT_GE(codes[5 + i], 0);
-  game->handleEvent(Scene::EVENT_KEY, key(2));
+  game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(2));
   EXPECT_FALSE(game->isActionSubmenu());
   EXPECT_TRUE(game->isActionMenuOpen());
   EXPECT_EQ(labels[0], grouped);
   EXPECT_EQ(labels[2], category);
-  game->handleEvent(Scene::EVENT_KEY, key(2));
+  game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(2));
   EXPECT_FALSE(game->isActionMenuOpen());
 }
 

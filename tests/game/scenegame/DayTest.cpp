@@ -17,12 +17,6 @@ using lifetest::GameSceneTest;
 
 constexpr int32_t kBed = 39, kSofa = 108;
 
-midp::array<int32_t> dayKey(int32_t bits) {
-  midp::array<int32_t> d(3);
-  d[0] = bits;
-  return d;
-}
-
 class DayTest : public GameSceneTest {
  protected:
   void SetUp() override {
@@ -262,7 +256,7 @@ TEST_F(DayTest, AHintOverClosingBarsTakesItsOkAndTheBarsGoOn) {
   game->update(100);
   EXPECT_EQ(game->getTransitionPhase(), 1);
   EXPECT_EQ(game->getTransitionTimer(), 0) << "the popup holds the bars";
-  game->handleEvent(Scene::EVENT_KEY, dayKey(4));
+  game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(4));
   EXPECT_FALSE(game->isPopupShowing());
   game->update(100);
   EXPECT_EQ(game->getTransitionTimer(), 100);
@@ -396,10 +390,10 @@ TEST_F(DayTest, StoryStepsRunFromTheQuestionToTheOutcomeAndAQueuedQuestComesLate
   EXPECT_EQ(game->getStoryStep(), 0);
   EXPECT_EQ(dialogTitle(), 2932);
   EXPECT_EQ(dialogText(), state->getEventTextId(0));
-  game->handleEvent(Scene::EVENT_KEY, dayKey(32));
+  game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(32));
   EXPECT_EQ(game->getStoryStep(), 1);
   EXPECT_EQ(dialogText(), state->getEventOutcomeTextId(0, game->getStoryOutcome()));
-  game->handleEvent(Scene::EVENT_KEY, dayKey(6));
+  game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(6));
   EXPECT_EQ(game->getState(), SceneGame::STATE_PLAY);
 
   // A quest handed in waits for the popup queue, then shows its text (step 3).

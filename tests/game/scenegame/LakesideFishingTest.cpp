@@ -17,12 +17,6 @@ namespace lakesidefishing {
 constexpr int32_t kLakeside = 4, kGoFishing = 164, kFishingKit = 1;
 constexpr int32_t kNoFishingKit = 2423;  // the message of a fishing step cancelled
 
-midp::array<int32_t> keys(int32_t bits) {
-  midp::array<int32_t> d(3);
-  d[0] = bits;
-  return d;
-}
-
 // The program's map services (the bundle's scene files through the resource loader) with the
 // application's place fixed at the lakeside: the fixture's engine is not the program's one.
 class LakesideServices : public AppWorldServices {
@@ -74,7 +68,7 @@ class LakesideFishingTest : public lifetest::GameSceneTest {
   void acknowledgePopups() {
     for (int32_t i = 0; i < 10 && (game->isPopupShowing() || game->isHintPending()); ++i) {
       game->update(16);
-      if (game->isPopupShowing()) game->handleEvent(Scene::EVENT_KEY, keys(4));
+      if (game->isPopupShowing()) game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(4));
     }
   }
   std::vector<MapObject*> spots() const {
@@ -95,7 +89,7 @@ class LakesideFishingTest : public lifetest::GameSceneTest {
       if (game->getActionCodes()[5 + i] == kGoFishing) item = i;
     ASSERT_GE(item, 0) << "the wheel of a fishing spot offers going fishing";
     const_cast<midp::array<int32_t>&>(labels)[2] = item;
-    game->handleEvent(Scene::EVENT_KEY, keys(8));
+    game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(8));
     EXPECT_FALSE(game->isActionMenuOpen());
   }
   // Frames until the fishing game has started (false after the limit).
@@ -104,7 +98,7 @@ class LakesideFishingTest : public lifetest::GameSceneTest {
       game->update(16);
       // Hints and a dream offered on the way are waved off.
       if (game->isPopupShowing() || game->getState() == SceneGame::STATE_DREAM_OFFER)
-        game->handleEvent(Scene::EVENT_KEY, keys(4));
+        game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(4));
     }
     return game->isInMiniGame();
   }
@@ -139,7 +133,7 @@ TEST_F(LakesideFishingTest, TheParksFishingSpotsStartTheFishingGameForAPlayerWit
   bool told = false;
   for (const SceneGame::Request& r : game->getRequests()) told |= r.what == "message" && r.a == kNoFishingKit;
   EXPECT_TRUE(told);
-  game->handleEvent(Scene::EVENT_KEY, keys(4));
+  game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(4));
   ASSERT_EQ(game->getState(), SceneGame::STATE_PLAY);
 
   // With one, the player faces the water (type 9 → 1) and the game runs at that spot, which
@@ -155,11 +149,11 @@ TEST_F(LakesideFishingTest, TheParksFishingSpotsStartTheFishingGameForAPlayerWit
     EXPECT_TRUE(spot->isHidden());
     // Past the camera, the cancel button gives the spot back and play resumes.
     for (int32_t i = 0; i < 600 && game->getMiniGameState() == SceneGame::MG_INTRO; ++i) game->update(16);
-    game->handleEvent(Scene::EVENT_KEY, keys(SceneGame::BUTTON_CANCEL));
+    game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(SceneGame::BUTTON_CANCEL));
     EXPECT_EQ(game->getMiniGameState(), SceneGame::MG_CANCELLED);
     EXPECT_FALSE(spot->isHidden());
     ASSERT_EQ(game->getState(), SceneGame::STATE_MESSAGE);
-    game->handleEvent(Scene::EVENT_KEY, keys(4));
+    game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(4));
     ASSERT_EQ(game->getState(), SceneGame::STATE_PLAY);
   }
 }

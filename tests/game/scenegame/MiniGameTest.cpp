@@ -25,12 +25,6 @@ namespace minigametest {
 
 using lifetest::GameSceneTest;
 
-midp::array<int32_t> keys(int32_t bits) {
-  midp::array<int32_t> d(3);
-  d[0] = bits;
-  return d;
-}
-
 midp::array<int32_t> point(int32_t x, int32_t y) {
   midp::array<int32_t> d(3);
   d[0] = 0;
@@ -77,7 +71,7 @@ class MiniGameTest : public GameSceneTest {
       app.advanceFade(16);
       app.paint(nullptr);
     }
-    if (game->isPopupShowing()) game->handleEvent(Scene::EVENT_KEY, keys(4));
+    if (game->isPopupShowing()) game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(4));
     ASSERT_FALSE(game->isPopupShowing());
     ASSERT_EQ(game->getState(), SceneGame::STATE_PLAY);
     game->setObjectModelSourceForTesting([this](int32_t id) { return objectModel(id); });
@@ -152,7 +146,7 @@ class MiniGameTest : public GameSceneTest {
     ASSERT_TRUE(runUntil(SceneGame::MG_PLAYING));
     for (int32_t i = 0; i < 10; ++i) {
       game->update(1);
-      if (game->isPopupShowing()) game->handleEvent(Scene::EVENT_KEY, keys(4));
+      if (game->isPopupShowing()) game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(4));
     }
     ASSERT_EQ(game->getMiniGameState(), SceneGame::MG_PLAYING);
   }
@@ -171,7 +165,7 @@ class MiniGameTest : public GameSceneTest {
   // running out or a pan burning, the last repair slot fixed.
   void finish(int32_t kind, int32_t end) {
     if (end == SceneGame::MG_CANCELLED) {
-      game->handleEvent(Scene::EVENT_KEY, keys(SceneGame::BUTTON_CANCEL));
+      game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(SceneGame::BUTTON_CANCEL));
     } else if (kind == SceneGame::MINI_GAME_COOKING) {
       for (int32_t i = 0; i < game->getPanCount(); ++i) game->setPanRate(i, 0);
       if (end == SceneGame::MG_FAILURE) game->setPanDoneness(0, 99.9f);
@@ -229,7 +223,7 @@ TEST_F(MiniGameTest, EachKindStartsThroughTheCameraIntoPlayWithItsHintAndTitle) 
     EXPECT_TRUE(state.get()->isHolding()) << r.name;
     // The buttons are not drawn before the camera arrives: cancel does nothing yet.
     if (!game->isCameraSettled()) {
-      game->handleEvent(Scene::EVENT_KEY, keys(SceneGame::BUTTON_CANCEL));
+      game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(SceneGame::BUTTON_CANCEL));
       EXPECT_EQ(game->getMiniGameState(), SceneGame::MG_INTRO) << r.name;
     }
     ASSERT_TRUE(runUntil(SceneGame::MG_PLAYING)) << r.name;
@@ -238,10 +232,10 @@ TEST_F(MiniGameTest, EachKindStartsThroughTheCameraIntoPlayWithItsHintAndTitle) 
     EXPECT_TRUE(hinted) << r.name;
     EXPECT_EQ(SceneGame::getMiniGameTitle(r.kind), 2068);
     game->update(1);
-    if (game->isPopupShowing()) game->handleEvent(Scene::EVENT_KEY, keys(4));
-    game->handleEvent(Scene::EVENT_KEY, keys(SceneGame::BUTTON_CANCEL));
+    if (game->isPopupShowing()) game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(4));
+    game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(SceneGame::BUTTON_CANCEL));
     EXPECT_FALSE(game->isInMiniGame()) << r.name;
-    if (game->getState() == SceneGame::STATE_MESSAGE) game->handleEvent(Scene::EVENT_KEY, keys(4));
+    if (game->getState() == SceneGame::STATE_MESSAGE) game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(4));
   }
 }
 
@@ -289,7 +283,7 @@ TEST_F(MiniGameTest, SuccessFailureAndCancelKeepTheirBookkeeping) {
       EXPECT_EQ(music->isActive(), musicObjects == 1);
       EXPECT_FALSE(game->hasRepairModel());
       EXPECT_EQ(game->getPanCount() > 0 && game->hasPanModel(0), false);
-      if (game->getState() == SceneGame::STATE_MESSAGE) game->handleEvent(Scene::EVENT_KEY, keys(4));
+      if (game->getState() == SceneGame::STATE_MESSAGE) game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(4));
       EXPECT_EQ(game->getState(), SceneGame::STATE_PLAY);
       if (musicObjects) game->musicSourceOff();
     }
@@ -332,7 +326,7 @@ TEST_F(MiniGameTest, SkillMessagesByRankAndTheTopRankPatternThenSequenceFour) {
   game->setState(SceneGame::STATE_PLAY);
   game->raiseMiniGameSkill(0);
   ASSERT_EQ(game->getState(), SceneGame::STATE_MESSAGE);
-  game->handleEvent(Scene::EVENT_KEY, keys(4));
+  game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(4));
   EXPECT_EQ(game->getCameraSequenceKind(), 4);
 }
 
@@ -353,12 +347,12 @@ TEST_F(MiniGameTest, AFailedRepairSometimesEndsInTheAccidentAndTheMainMenu) {
       EXPECT_FALSE(hasMessage(2870, 2597));
       EXPECT_NE(game->getPlayerZib()->getCurrentAction(), 11);
       ASSERT_EQ(game->getState(), SceneGame::STATE_MESSAGE);
-      game->handleEvent(Scene::EVENT_KEY, keys(4));
+      game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(4));
       EXPECT_EQ(game->getCameraSequenceKind(), 0);
     } else {
       ++failures;
       EXPECT_TRUE(hasMessage(2870, 2597));
-      game->handleEvent(Scene::EVENT_KEY, keys(4));
+      game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(4));
     }
     EXPECT_FALSE(game->hasRepairModel());
   }
@@ -487,7 +481,7 @@ TEST_F(MiniGameTest, ARepairWithNothingToPlayEndsAsCancelledWithoutCharge) {
     EXPECT_EQ(game->getPendingMinutes(), 0);
     EXPECT_EQ(analytics(251, "repairing", "cancel"), 1);
     EXPECT_FALSE(game->hasRepairModel());
-    if (game->getState() == SceneGame::STATE_MESSAGE) game->handleEvent(Scene::EVENT_KEY, keys(4));
+    if (game->getState() == SceneGame::STATE_MESSAGE) game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(4));
   }
   // One slot node missing: that screw is left out, the other is played.
   ASSERT_TRUE(readBoards({kTwoSlots}));
@@ -514,16 +508,16 @@ TEST_F(MiniGameTest, CookingPansAndTimeByRank) {
       EXPECT_LE(game->getPanRate(i), 7.0f);
     }
     EXPECT_EQ(stove->find(3000)->getClass() != nullptr, true);
-    game->handleEvent(Scene::EVENT_KEY, keys(SceneGame::BUTTON_CANCEL));
+    game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(SceneGame::BUTTON_CANCEL));
     runUntil(SceneGame::MG_PLAYING);
-    game->handleEvent(Scene::EVENT_KEY, keys(SceneGame::BUTTON_CANCEL));
-    if (game->isPopupShowing()) game->handleEvent(Scene::EVENT_KEY, keys(4));
-    if (game->isInMiniGame()) game->handleEvent(Scene::EVENT_KEY, keys(SceneGame::BUTTON_CANCEL));
+    game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(SceneGame::BUTTON_CANCEL));
+    if (game->isPopupShowing()) game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(4));
+    if (game->isInMiniGame()) game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(SceneGame::BUTTON_CANCEL));
     EXPECT_FALSE(game->isInMiniGame()) << r.rank;
     // The clean-up takes the pans off the stove.
     for (int32_t p = 0; p < 4; ++p)
       EXPECT_EQ(midp::Group::cast(stove->find(3000 + p))->getChildCount(), 0) << r.rank;
-    if (game->getState() == SceneGame::STATE_MESSAGE) game->handleEvent(Scene::EVENT_KEY, keys(4));
+    if (game->getState() == SceneGame::STATE_MESSAGE) game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(4));
   }
 }
 
@@ -538,7 +532,7 @@ TEST_F(MiniGameTest, CookingSucceedsOnTheFirstFramePastTheLimitAndBurnsJustBelow
   game->update(16);
   EXPECT_EQ(game->getMiniGameState(), SceneGame::MG_SUCCESS);
   EXPECT_FALSE(game->hasPanModel(0));
-  if (game->getState() == SceneGame::STATE_MESSAGE) game->handleEvent(Scene::EVENT_KEY, keys(4));
+  if (game->getState() == SceneGame::STATE_MESSAGE) game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(4));
 
   // The tint truncates to 0 at about 99.61: 99.6 still cooks, 99.62 has burnt.
   startPlaying(SceneGame::MINI_GAME_COOKING);
@@ -646,7 +640,7 @@ class FishingTest : public MiniGameTest {
     ASSERT_TRUE(runUntil(SceneGame::MG_FISH_CAST));
     ASSERT_TRUE(runUntil(SceneGame::MG_PLAYING));
     game->update(1);
-    if (game->isPopupShowing()) game->handleEvent(Scene::EVENT_KEY, keys(4));
+    if (game->isPopupShowing()) game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(4));
   }
   // One frame of `ms` with the fish held at a position and the meter at a value.
   void frame(float fish, float meter, int32_t ms) {
@@ -712,7 +706,7 @@ TEST_F(FishingTest, AJerkLandsTheFishOnlyFromAFullMeter) {
     EXPECT_TRUE(hasGoal(life::GOAL_TRYFISHING));
     EXPECT_EQ(game->getPendingMinutes(), 20);
     EXPECT_FALSE(spot->isHidden());
-    if (game->getState() == SceneGame::STATE_MESSAGE) game->handleEvent(Scene::EVENT_KEY, keys(4));
+    if (game->getState() == SceneGame::STATE_MESSAGE) game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(4));
   }
 }
 
@@ -748,12 +742,12 @@ TEST_F(FishingTest, ALandedFishCompletesItsKindsGoalAndIsShownAsReceived) {
     EXPECT_EQ(game->getItemPopup(3), r.fillsToMax ? 2818 : 2817);
     while (game->getState() != SceneGame::STATE_PLAY && game->getState() != SceneGame::STATE_ITEM_RECEIVED) {
       ASSERT_EQ(game->getState(), SceneGame::STATE_MESSAGE);
-      game->handleEvent(Scene::EVENT_KEY, keys(4));
+      game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(4));
       game->update(16);
     }
     for (int32_t i = 0; i < 5 && game->getState() == SceneGame::STATE_PLAY; ++i) game->update(16);
     EXPECT_EQ(game->getState(), SceneGame::STATE_ITEM_RECEIVED);
-    game->handleEvent(Scene::EVENT_KEY, keys(4));
+    game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(4));
     game->update(16);
   }
 }
@@ -768,14 +762,14 @@ TEST_F(FishingTest, StepsAreWholeUnitsAndACancelDuringTheCastLeavesNothingBehind
   }
   // A step of 1 goes up from 0.4 (0.4 < 1); a step of 0 stays.
   EXPECT_EQ(targets, (std::set<float>{0.4f, 1.4f}));
-  game->handleEvent(Scene::EVENT_KEY, keys(SceneGame::BUTTON_CANCEL));
-  if (game->getState() == SceneGame::STATE_MESSAGE) game->handleEvent(Scene::EVENT_KEY, keys(4));
+  game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(SceneGame::BUTTON_CANCEL));
+  if (game->getState() == SceneGame::STATE_MESSAGE) game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(4));
 
   QZSpywareManager::getInstance()->clearSentRecords();
   game->startMiniGame(SceneGame::MINI_GAME_FISHING, spot);
   ASSERT_TRUE(runUntil(SceneGame::MG_FISH_CAST));
   EXPECT_TRUE(game->hasTackleModel());
-  game->handleEvent(Scene::EVENT_KEY, keys(SceneGame::BUTTON_CANCEL));
+  game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(SceneGame::BUTTON_CANCEL));
   EXPECT_FALSE(game->isInMiniGame());
   EXPECT_EQ(analytics(251, "fishing", "cancel"), 1);
   EXPECT_FALSE(game->hasTackleModel());
@@ -812,7 +806,7 @@ TEST_F(MiniGameTest, SequenceEndingsLeadToTheMenuTheWoohooLimitOrTheHomeGoal) {
     EXPECT_EQ(notice, i == 10);
     EXPECT_EQ(game->getState(), i == 10 ? SceneGame::STATE_MESSAGE : SceneGame::STATE_PLAY);
   }
-  game->handleEvent(Scene::EVENT_KEY, keys(4));
+  game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(4));
   EXPECT_EQ(game->getCameraSequenceKind(), 0);
   // Kind 0 leaves for the main menu.
   game->setCameraSequenceStep(5);
@@ -851,7 +845,7 @@ TEST_F(ShopTest, WantedCountsStartAtOwnedAndTheNetCostSellsBelowAndBuysAbove) {
   // The pawnshop waits for the all-dreams reward.
   EXPECT_EQ(game->getState(), SceneGame::STATE_MESSAGE);
   EXPECT_TRUE(hasMessage(2900, 2899));
-  game->handleEvent(Scene::EVENT_KEY, keys(4));
+  game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(4));
   app.setAllDreamsRewardGiven();
   game->openShop(building(kPawnshop));
   ASSERT_EQ(game->getState(), SceneGame::STATE_SHOP);
@@ -875,17 +869,17 @@ TEST_F(ShopTest, WantedCountsStartAtOwnedAndTheNetCostSellsBelowAndBuysAbove) {
   EXPECT_GT(sounds(20), 0);
   // Back to the owned count: buy does nothing.
   while (game->getShopWantedCount(row) > 2) press(0);
-  game->handleEvent(Scene::EVENT_KEY, keys(SceneGame::BUTTON_SHOP_CONFIRM));
+  game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(SceneGame::BUTTON_SHOP_CONFIRM));
   EXPECT_EQ(game->getShopPage(), SceneGame::SHOP_ITEMS);
   // Selling one goes to the receipt (never the money page) and confirm applies it.
   state->addMoney(-state->getMoney());
   press(0);
-  game->handleEvent(Scene::EVENT_KEY, keys(SceneGame::BUTTON_SHOP_CONFIRM));
+  game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(SceneGame::BUTTON_SHOP_CONFIRM));
   ASSERT_EQ(game->getShopPage(), SceneGame::SHOP_RECEIPT);
   ASSERT_EQ(game->getTradeLineCount(), 1);
   EXPECT_EQ(game->getTradeItem(0), kFishCatfish);
   EXPECT_EQ(game->getTradeCount(0), -1);
-  game->handleEvent(Scene::EVENT_KEY, keys(SceneGame::BUTTON_SHOP_CONFIRM));
+  game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(SceneGame::BUTTON_SHOP_CONFIRM));
   EXPECT_EQ(game->getShopPage(), SceneGame::SHOP_CLOSED);
   EXPECT_EQ(game->getState(), SceneGame::STATE_PLAY);
   EXPECT_EQ(state->getItemCount(kFishCatfish), 1);
@@ -910,29 +904,29 @@ TEST_F(ShopTest, ExclusiveCarsMoneyAndTheReceipt) {
   press(1);
   EXPECT_EQ(game->getShopWantedCount(blue), 1);
   EXPECT_EQ(game->getShopWantedCount(red), 0);
-  game->handleEvent(Scene::EVENT_KEY, keys(SceneGame::BUTTON_SHOP_CONFIRM));
+  game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(SceneGame::BUTTON_SHOP_CONFIRM));
   ASSERT_EQ(game->getShopPage(), SceneGame::SHOP_RECEIPT);
   EXPECT_EQ(game->getTradeLineCount(), 2);
   // Back keeps the wanted counts; not enough money gives page 1, its button page 0.
-  game->handleEvent(Scene::EVENT_KEY, keys(SceneGame::BUTTON_SHOP_BACK));
+  game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(SceneGame::BUTTON_SHOP_BACK));
   EXPECT_EQ(game->getShopPage(), SceneGame::SHOP_ITEMS);
   EXPECT_EQ(game->getShopWantedCount(blue), 1);
   state->addMoney(-state->getMoney());
-  game->handleEvent(Scene::EVENT_KEY, keys(SceneGame::BUTTON_SHOP_CONFIRM));
+  game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(SceneGame::BUTTON_SHOP_CONFIRM));
   EXPECT_EQ(game->getShopPage(), SceneGame::SHOP_NO_MONEY);
   EXPECT_TRUE(hasMessage(3073, 3072));
   // The money hint shows over it first (once per game); its OK, then the page's button.
   ASSERT_TRUE(game->isPopupShowing());
-  game->handleEvent(Scene::EVENT_KEY, keys(4));
+  game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(4));
   EXPECT_EQ(game->getShopPage(), SceneGame::SHOP_NO_MONEY);
-  game->handleEvent(Scene::EVENT_KEY, keys(4));
+  game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(4));
   EXPECT_EQ(game->getShopPage(), SceneGame::SHOP_ITEMS);
   state->addMoney(10000);
   const int32_t cost = game->getShopNetCost();
   EXPECT_EQ(cost, world.getItemBuyPrice(kCarBlue) - world.getItemSellPrice(kCarRed));
   QZSpywareManager::getInstance()->clearSentRecords();
-  game->handleEvent(Scene::EVENT_KEY, keys(SceneGame::BUTTON_SHOP_CONFIRM));
-  game->handleEvent(Scene::EVENT_KEY, keys(SceneGame::BUTTON_SHOP_CONFIRM));
+  game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(SceneGame::BUTTON_SHOP_CONFIRM));
+  game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(SceneGame::BUTTON_SHOP_CONFIRM));
   EXPECT_EQ(game->getShopPage(), SceneGame::SHOP_CLOSED);
   EXPECT_EQ(state->getMoney(), 10000 - cost);
   EXPECT_EQ(state->getItemCount(kCarBlue), 1);
@@ -951,10 +945,10 @@ TEST_F(ShopTest, ABuildingWithoutItemsIgnoresItsControls) {
   game->clearRequests();
   press(0);
   press(1);
-  game->handleEvent(Scene::EVENT_KEY, keys(SceneGame::BUTTON_SHOP_CONFIRM));
+  game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(SceneGame::BUTTON_SHOP_CONFIRM));
   EXPECT_EQ(game->getShopPage(), SceneGame::SHOP_ITEMS);
   EXPECT_EQ(sounds(20) + sounds(21), 0);
-  game->handleEvent(Scene::EVENT_KEY, keys(SceneGame::BUTTON_CANCEL));
+  game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(SceneGame::BUTTON_CANCEL));
   EXPECT_EQ(game->getState(), SceneGame::STATE_PLAY);
 }
 
@@ -978,7 +972,7 @@ TEST_F(ShopTest, TheScreenIsReportedByItsBuildingAndTheChosenRowIsTheOneChanged)
   EXPECT_EQ(game->getShopWantedCount(0), before[0]);
   EXPECT_EQ(game->getShopWantedCount(1), before[1]);
   EXPECT_EQ(analytics(248, screen.c_str()), 0);
-  game->handleEvent(Scene::EVENT_KEY, keys(SceneGame::BUTTON_CANCEL));
+  game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(SceneGame::BUTTON_CANCEL));
   EXPECT_EQ(game->getState(), SceneGame::STATE_PLAY);
   EXPECT_EQ(analytics(248, screen.c_str()), 1);
 }

@@ -36,12 +36,6 @@ namespace {
 
 using lifetest::GameSceneTest;
 
-midp::array<int32_t> keys(int32_t bits) {
-  midp::array<int32_t> d(3);
-  d[0] = bits;
-  return d;
-}
-
 // Holds the loader before a chosen step until the test lets it go.
 class LoaderGate {
  public:
@@ -114,7 +108,7 @@ class SceneGameTest : public GameSceneTest {
     ASSERT_TRUE(loadFully());
     settleFade();
     ASSERT_TRUE(game->isPopupShowing());
-    game->handleEvent(Scene::EVENT_KEY, keys(4));
+    game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(4));
     ASSERT_FALSE(game->isPopupShowing());
   }
 };
@@ -259,7 +253,7 @@ TEST_F(SceneGameTest, TheEndOfLoadingOffersTheTutorialOrQueuesHint35) {
   EXPECT_FALSE(app.isHintShown(35));
   settleFade();
   // No: the tutorial is done, needs 75 (need 1 100), play, hint 35 shown over it.
-  game->handleEvent(Scene::EVENT_KEY, keys(64));
+  game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(64));
   EXPECT_TRUE(app.isTutorialDone());
   EXPECT_EQ(game->getState(), SceneGame::STATE_PLAY);
   for (int32_t need = 0; need < state->getNeedCount(); ++need)
@@ -269,7 +263,7 @@ TEST_F(SceneGameTest, TheEndOfLoadingOffersTheTutorialOrQueuesHint35) {
   EXPECT_TRUE(game->isPopupShowing());
   EXPECT_EQ(game->getHintTitle(), 2130);
   EXPECT_EQ(game->getHintBody(), 2131);
-  game->handleEvent(Scene::EVENT_KEY, keys(4));
+  game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(4));
   EXPECT_FALSE(game->isPopupShowing());
 }
 
@@ -286,7 +280,7 @@ TEST_F(SceneGameTest, MessageFollowUpsLeadOnAndLeavingWaitsForTheFade) {
     game->clearRequests();
     game->showMessageThen(2050, 2050, r.code);
     EXPECT_EQ(game->getState(), SceneGame::STATE_MESSAGE) << r.code;
-    game->handleEvent(Scene::EVENT_KEY, keys(4));
+    game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(4));
     EXPECT_EQ(game->getState(), r.state) << r.code;
     if (r.request) {
       EXPECT_EQ(requestCount(r.request), 1) << r.code;
@@ -295,13 +289,13 @@ TEST_F(SceneGameTest, MessageFollowUpsLeadOnAndLeavingWaitsForTheFade) {
   // Code 1 leaves for the town after a fade; input during the fade is dropped.
   game->setState(SceneGame::STATE_PLAY);
   game->showMessageThen(2050, 2050, 1);
-  game->handleEvent(Scene::EVENT_KEY, keys(4));
+  game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(4));
   EXPECT_EQ(game->getStateAfterFade(), SceneGame::STATE_LEAVE);
   EXPECT_TRUE(app.isFading());
-  game->handleEvent(Scene::EVENT_KEY, keys(4));
+  game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(4));
   EXPECT_EQ(game->getState(), SceneGame::STATE_MESSAGE);
   ASSERT_TRUE(finishFade());
-  game->handleEvent(Scene::EVENT_KEY, keys(0));
+  game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(0));
   EXPECT_EQ(game->getState(), SceneGame::STATE_LEAVE);
   EXPECT_EQ(app.getNextSceneId(), 2);
 }
@@ -315,9 +309,9 @@ TEST_F(SceneGameTest, LeavingStatesAndTravelBodies) {
   EXPECT_EQ(app.getNextSceneId(), 2);
   // State 22: yes leaves for the menu scene's person editor (parameter 32) after a fade.
   game->setState(SceneGame::STATE_EDIT_PERSON);
-  game->handleEvent(Scene::EVENT_KEY, keys(32));
+  game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(32));
   ASSERT_TRUE(finishFade());
-  game->handleEvent(Scene::EVENT_KEY, keys(0));
+  game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(0));
   EXPECT_EQ(game->getNextScene(), 1);
   EXPECT_EQ(game->getNextSceneParam(), 32);
   EXPECT_EQ(app.getNextSceneId(), 1);
@@ -526,7 +520,7 @@ TEST_F(SceneGameTest, DialogStatesTakeTheirKeys) {
   };
   for (const Row& r : rows) {
     game->setState(r.state);
-    game->handleEvent(Scene::EVENT_KEY, keys(r.keyBits));
+    game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(r.keyBits));
     EXPECT_EQ(game->getState(), r.nextState) << r.state << " keys " << r.keyBits;
   }
   EXPECT_EQ(game->getNextSceneParam(), 98);
@@ -535,7 +529,7 @@ TEST_F(SceneGameTest, DialogStatesTakeTheirKeys) {
   const int32_t career = 0, last = state->getCareerLevelCount(career) - 1;
   game->offerCareer(career, last, true);
   ASSERT_EQ(game->getState(), SceneGame::STATE_CAREER_OFFER);
-  game->handleEvent(Scene::EVENT_KEY, keys(32));
+  game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(32));
   EXPECT_EQ(game->getState(), SceneGame::STATE_PLAY);
   EXPECT_EQ(state->getCareer(0), career);
   EXPECT_EQ(state->getCareerLevel(0), last);
@@ -543,11 +537,11 @@ TEST_F(SceneGameTest, DialogStatesTakeTheirKeys) {
   // Quitting: the career goes, the goodbye box shows in the same state until OK.
   game->confirmQuitCareer();
   EXPECT_EQ(dialogText(game), 2806);
-  game->handleEvent(Scene::EVENT_KEY, keys(32));
+  game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(32));
   EXPECT_EQ(state->getCareer(0), -1);
   EXPECT_EQ(dialogText(game), 2807);
   EXPECT_EQ(game->getState(), SceneGame::STATE_QUIT_JOB);
-  game->handleEvent(Scene::EVENT_KEY, keys(4));
+  game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(4));
   EXPECT_EQ(game->getState(), SceneGame::STATE_PLAY);
 
   // A dream offer taken with a free slot; its close goes back to the tutorial in step 9.
@@ -556,12 +550,12 @@ TEST_F(SceneGameTest, DialogStatesTakeTheirKeys) {
   ASSERT_NE(goal, -1);
   game->offerDream(goal);
   EXPECT_EQ(dialogTitle(game), 2629);
-  game->handleEvent(Scene::EVENT_KEY, keys(32));
+  game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(32));
   EXPECT_EQ(game->getState(), SceneGame::STATE_PLAY);
   EXPECT_NE(state->findWishSlot(goal), -1);
   game->setTutorialStep(9);
   game->offerDream(-1);
-  game->handleEvent(Scene::EVENT_KEY, keys(4));
+  game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(4));
   EXPECT_EQ(game->getState(), SceneGame::STATE_TUTORIAL);
   EXPECT_EQ(game->getTutorialStep(), 9);
 
@@ -603,7 +597,7 @@ TEST_F(SceneGameTest, TakingACareerCompletesTheGoalsOfWhatChanged) {
       game->clearRequests();
       game->offerCareer(r.career, r.level, true);
       ASSERT_EQ(game->getState(), SceneGame::STATE_CAREER_OFFER);
-      game->handleEvent(Scene::EVENT_KEY, keys(32));
+      game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(32));
       EXPECT_EQ(game->getState(), SceneGame::STATE_PLAY);
       EXPECT_EQ(state->getCareer(0), r.career);
       EXPECT_EQ(state->getCareerLevel(0), r.level);
@@ -644,7 +638,7 @@ TEST_F(SceneGameTest, ListDialogsShowTheirLayoutsInPlaceOfTheText) {
     // The window is the layout's measured height, not the text's.
     EXPECT_EQ(panel->getContentHeight(), game->measureLayoutHeight(r.layout, panel->getTextWidth(), 200));
     EXPECT_GT(panel->getContentHeight(), 20);
-    game->handleEvent(Scene::EVENT_KEY, keys(4));
+    game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(4));
   }
   // The pay dialog's rows read the heading, the caption and the amount from the slots.
   game->setState(SceneGame::STATE_SHIFT_PAY);
@@ -708,16 +702,16 @@ TEST_F(SceneGameTest, ShiftPayLeadsToPromotionPlayOrAStoryEvent) {
   int32_t stories = 0, plays = 0;
   for (int32_t i = 0; i < 200; ++i) {
     game->setState(SceneGame::STATE_SHIFT_PAY);
-    game->handleEvent(Scene::EVENT_KEY, keys(4));
+    game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(4));
     if (game->getState() == SceneGame::STATE_STORY) {
       ++stories;
       EXPECT_EQ(game->getStoryStep(), 0);
-      game->handleEvent(Scene::EVENT_KEY, keys(32));  // accepted: the outcome
+      game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(32));  // accepted: the outcome
       EXPECT_EQ(game->getStoryStep(), 1);
-      game->handleEvent(Scene::EVENT_KEY, keys(4));
+      game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(4));
       EXPECT_EQ(game->getStoryStep(), 4);
       // The outcome's own news (money, a relationship) may follow as a message.
-      if (game->getState() == SceneGame::STATE_MESSAGE) game->handleEvent(Scene::EVENT_KEY, keys(4));
+      if (game->getState() == SceneGame::STATE_MESSAGE) game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(4));
       EXPECT_EQ(game->getState(), SceneGame::STATE_PLAY);
     } else {
       EXPECT_EQ(game->getState(), SceneGame::STATE_PLAY);
@@ -742,7 +736,7 @@ TEST_F(SceneGameTest, PopupsShowOneAtATimeInTheirOrder) {
   game->queueHint(9);
   ASSERT_TRUE(game->showNextPopup());
   EXPECT_TRUE(game->isPopupShowing());
-  game->handleEvent(Scene::EVENT_KEY, keys(4));
+  game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(4));
   ASSERT_TRUE(game->showNextPopup());
   EXPECT_EQ(game->getState(), SceneGame::STATE_STORY);
   EXPECT_EQ(game->getStoryStep(), 3);
@@ -751,12 +745,12 @@ TEST_F(SceneGameTest, PopupsShowOneAtATimeInTheirOrder) {
   EXPECT_EQ(game->getState(), SceneGame::STATE_ITEM_RECEIVED);
   EXPECT_EQ(dialogText(game), 2817);
   EXPECT_EQ(dialogTitle(game), 2590);
-  game->handleEvent(Scene::EVENT_KEY, keys(4));
+  game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(4));
   EXPECT_EQ(game->getPopupItem(), -1);
   ASSERT_TRUE(game->showNextPopup());
   EXPECT_EQ(dialogText(game), 2901);
   EXPECT_TRUE(app.isAllDreamsRewardGiven());
-  game->handleEvent(Scene::EVENT_KEY, keys(4));
+  game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(4));
   EXPECT_FALSE(game->showNextPopup());
 }
 
@@ -766,12 +760,12 @@ TEST_F(SceneGameTest, MenuAndShopPagesLeadOnAndComeBackAfterTheMoneyHint) {
   loadIntoPlay();
   game->setState(SceneGame::STATE_MENU_PAGE);
   game->setMenuPage(13);
-  game->handleEvent(Scene::EVENT_KEY, keys(0x10000));
+  game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(0x10000));
   EXPECT_EQ(game->getMenuPage(), 1);
   EXPECT_TRUE(app.isHintShown(26));
   EXPECT_EQ(game->getPickMask(), 4);
   game->setMenuPage(13);
-  game->handleEvent(Scene::EVENT_KEY, keys(0x8000));
+  game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(0x8000));
   EXPECT_EQ(game->getMenuPage(), 15);
   EXPECT_TRUE(app.isHintShown(32));
   game->setMenuPage(6);
@@ -780,9 +774,9 @@ TEST_F(SceneGameTest, MenuAndShopPagesLeadOnAndComeBackAfterTheMoneyHint) {
   game->update(16);
   EXPECT_EQ(game->getMenuPage(), 2);
   // The hints of pages 1 and 15 showed meanwhile.
-  while (game->isPopupShowing()) game->handleEvent(Scene::EVENT_KEY, keys(4));
+  while (game->isPopupShowing()) game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(4));
   game->setMenuPage(13);
-  game->handleEvent(Scene::EVENT_KEY, keys(4));
+  game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(4));
   EXPECT_EQ(game->getState(), SceneGame::STATE_PLAY);
 
   game->setState(SceneGame::STATE_SHOP);
@@ -791,10 +785,10 @@ TEST_F(SceneGameTest, MenuAndShopPagesLeadOnAndComeBackAfterTheMoneyHint) {
   game->setShopPage(1);
   EXPECT_TRUE(game->isPopupShowing());
   EXPECT_EQ(dialogTitle(game), 3217);
-  game->handleEvent(Scene::EVENT_KEY, keys(4));
+  game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(4));
   EXPECT_FALSE(game->isPopupShowing());
   EXPECT_EQ(dialogTitle(game), 3072);
-  game->handleEvent(Scene::EVENT_KEY, keys(4));
+  game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(4));
   EXPECT_EQ(game->getShopPage(), 0);
   game->setShopPage(-1);
   EXPECT_EQ(game->getState(), SceneGame::STATE_PLAY);
@@ -806,11 +800,11 @@ TEST_F(SceneGameTest, TheTutorialRunsItsStepsToTheEnd) {
   ASSERT_TRUE(loadFully());
   settleFade();
   ASSERT_EQ(game->getState(), SceneGame::STATE_TUTORIAL_OFFER);
-  auto ack = [&] { game->handleEvent(Scene::EVENT_KEY, keys(4)); };
+  auto ack = [&] { game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(4)); };
   auto run = [&](int32_t ms) {
     for (int32_t t = 0; t < ms; t += 16) game->update(16);
   };
-  game->handleEvent(Scene::EVENT_KEY, keys(32));
+  game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(32));
   EXPECT_EQ(game->getTutorialStep(), 0);
   EXPECT_EQ(game->getHudMask(), 0);
   EXPECT_EQ(dialogText(game), 2129);
@@ -878,7 +872,7 @@ TEST_F(SceneGameTest, TheTutorialRunsItsStepsToTheEnd) {
   ASSERT_EQ(game->getTutorialStep(), 9);
   run(5000);
   ASSERT_EQ(game->getState(), SceneGame::STATE_DREAM_OFFER);
-  game->handleEvent(Scene::EVENT_KEY, keys(64));
+  game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(64));
   EXPECT_EQ(game->getState(), SceneGame::STATE_TUTORIAL);
   game->update(16);
   EXPECT_EQ(dialogText(game), 3206);

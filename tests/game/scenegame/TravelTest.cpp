@@ -27,12 +27,6 @@ constexpr int32_t kLakeside = 4;
 constexpr int32_t kVisit = 166;
 constexpr int32_t kKeyOk = 4, kKeyYes = 32;
 
-midp::array<int32_t> key(int32_t bits) {
-  midp::array<int32_t> d(3);
-  d[0] = bits;
-  return d;
-}
-
 // The game's own services, asking the test's engine where the player goes (the engine
 // singleton they ask in the program is not the test's).
 class TestEngineServices : public AppWorldServices {
@@ -91,18 +85,18 @@ class TravelTest : public GameSceneTest {
     ASSERT_TRUE(game->isLoaded());
     ASSERT_TRUE(world.hasMapRoot());
     // The map's hints, acknowledged.
-    for (int32_t i = 0; i < 5 && game->isPopupShowing(); ++i) game->handleEvent(Scene::EVENT_KEY, key(kKeyOk));
+    for (int32_t i = 0; i < 5 && game->isPopupShowing(); ++i) game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(kKeyOk));
     ASSERT_FALSE(game->isPopupShowing());
   }
   // Yes to the travel question: the fade to black, then the scene leaves.
   void answerYes() {
     ASSERT_EQ(game->getState(), SceneGame::STATE_CONFIRM_TRAVEL);
-    game->handleEvent(Scene::EVENT_KEY, key(kKeyYes));
+    game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(kKeyYes));
     for (int32_t i = 0; i < 200 && !app.isFadeFinished(); ++i) {
       app.advanceFade(16);
       app.paint(nullptr);
     }
-    game->handleEvent(Scene::EVENT_KEY, key(0));
+    game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(0));
     ASSERT_EQ(game->getState(), SceneGame::STATE_LEAVE);
     EXPECT_EQ(app.getNextSceneId(), 2);
   }
@@ -194,7 +188,7 @@ TEST_F(TravelTest, TheTownLabelsUsedBuildingsAndItsLakeLeadsToTheLakesideAndFrom
   EXPECT_EQ(game->getAmbientInterval(), 8000);
   // The person panel's home button asks (3103) and goes home with 30 minutes passing.
   game->setState(SceneGame::STATE_INFO_PANEL);
-  game->handleEvent(Scene::EVENT_KEY, key(1024));
+  game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(1024));
   EXPECT_EQ(game->getTravelBody(), 3103);
   answerYes();
   EXPECT_EQ(game->getNextSceneParam(), 97);

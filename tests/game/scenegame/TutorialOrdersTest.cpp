@@ -27,12 +27,6 @@ constexpr int32_t kOk = 4, kYes = 32, kPanelClose = 128;
 constexpr int32_t kQueueCell = 174, kBarLeft = 36, kBarRight = 37, kInfo = 374, kMenu = 381, kSlider = 379,
                   kClock = 39, kMoney = 277;
 
-midp::array<int32_t> keyEvent(int32_t bits) {
-  midp::array<int32_t> d(3);
-  d[0] = bits;
-  return d;
-}
-
 // The HUD's sprites as the renderer is asked for them: per id how often, and the first
 // one's alpha and scale.
 struct HudSprites : UiRenderer::Recorder {
@@ -87,7 +81,7 @@ class TutorialOrdersTest : public GameSceneTest {
     // The slider's place comes from its sprites' sizes, which a run without pictures lacks.
     game->setZoomSliderRect(440, 45, 28, 120, 50, 110);
   }
-  void key(int32_t bits) { game->handleEvent(Scene::EVENT_KEY, keyEvent(bits)); }
+  void key(int32_t bits) { game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(bits)); }
   void tap(int32_t x, int32_t y) {
     midp::array<int32_t> d(3);
     d[1] = x, d[2] = y;
