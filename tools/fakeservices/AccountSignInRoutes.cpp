@@ -19,18 +19,7 @@ Reply jsonReply(const json& body) {
 }
 
 // A form value from the query or the body ("" when absent).
-std::string formValue(const Request& r, const std::string& name) {
-  for (const std::string& form : {r.target.substr(r.target.find('?') == std::string::npos ? r.target.size()
-                                                                                           : r.target.find('?') + 1),
-                                  r.body}) {
-    const std::string pairs = "&" + form;
-    const size_t at = pairs.find("&" + name + "=");
-    if (at == std::string::npos) continue;
-    const size_t start = at + name.size() + 2;
-    return PercentDecoded(pairs.substr(start, pairs.find('&', start) - start));
-  }
-  return {};
-}
+std::string formValue(const Request& r, const std::string& name) { return FormValue(r.target, r.body, name); }
 
 struct Account {
   const char* email;

@@ -38,9 +38,7 @@ std::string TextOf(const json& object, const char* key) {
 
 // A form value of the request, from its query or its body.
 std::string FormValue(const testsupport::FakeServer::Request& request, const std::string& name) {
-  std::string value = QueryValue(request.target, name);
-  if (value.empty()) value = QueryValue("?" + request.body, name);
-  return PercentDecoded(value);
+  return fakeservices::FormValue(request.target, request.body, name);
 }
 
 testsupport::FakeServer::Reply JsonReply(const json& body) {

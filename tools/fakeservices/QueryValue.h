@@ -1,6 +1,6 @@
 #pragma once
-// The value of a name in a request target's query ("" when the name is not there), and a
-// form value decoded as sent: "%XX" escapes and "+" for a blank.
+// The value of a name in a request target's query ("" when the name is not there), a form
+// value decoded as sent ("%XX" escapes and "+" for a blank), and a request's form value.
 #include <string>
 
 namespace fakeservices {
@@ -34,6 +34,14 @@ inline std::string PercentDecoded(const std::string& text) {
     }
   }
   return out;
+}
+
+// A form value of a request, from its target's query or else its form-encoded body,
+// decoded ("" when the name is in neither).
+inline std::string FormValue(const std::string& target, const std::string& body, const std::string& name) {
+  std::string value = QueryValue(target, name);
+  if (value.empty()) value = QueryValue("?" + body, name);
+  return PercentDecoded(value);
 }
 
 }  // namespace fakeservices

@@ -212,12 +212,6 @@ void Context::unbindLayerFramebuffer(GLint previous) {
     gl.glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
 }
 
-FrameImage Context::readLayer() {
-  FrameImage image;
-  readLayerInto(image);
-  return image;
-}
-
 void Context::readLayerInto(FrameImage& image) {
   const Api& gl = host::gl::api();
   const GLint previous = bindLayerFramebuffer();

@@ -86,10 +86,9 @@ class Context {
  protected:
   explicit Context(int clientVersion);
   void becomeCurrent();
-  // Reads the layer's renderbuffer into an image (top row first).
-  FrameImage readLayer();
-  // The same into `image`, whose storage (and the read's own) is kept from frame to frame:
-  // a run capturing every frame allocates nothing per frame for it.
+  // Reads the layer's renderbuffer into `image` (top row first), whose storage (and the
+  // read's own) is kept from frame to frame: a run capturing every frame allocates nothing
+  // per frame for it.
   void readLayerInto(FrameImage& image);
 
   int clientVersion_;

@@ -153,8 +153,8 @@ void FrameSink::deliverRead() {
 }
 
 void FrameSink::deliver(FrameImage&& image) {
-  last_ = turns_ ? turnedImage(image, turns_) : std::move(image);
-  if (listener_) listener_(last_);
+  read_ = std::move(image);
+  deliverRead();
 }
 
 }  // namespace host::gl

@@ -175,6 +175,19 @@ class GameSceneTest : public ::testing::Test {
   void TearDown() override {
     if (game) game->setSimulation(nullptr);
   }
+  // Ticks the scene in 16 ms frames with the engine's fade and paint until its map has
+  // loaded (at most 2000 frames), then until the fade is over.
+  void tickUntilLoaded() {
+    for (int32_t i = 0; i < 2000 && !game->isLoaded(); ++i) {
+      game->update(16);
+      app.advanceFade(16);
+      app.paint(nullptr);
+    }
+    for (int32_t i = 0; i < 200 && app.isFading(); ++i) {
+      app.advanceFade(16);
+      app.paint(nullptr);
+    }
+  }
   // Moves the clock forward to game minute t (never back).
   void advanceTo(int32_t t) {
     int32_t minutes = t - state->getTime();

@@ -43,16 +43,8 @@ class LakesideFishingTest : public lifetest::GameSceneTest {
     game = app.getSceneGame();
     ASSERT_NE(game, nullptr);
     game->setSimulation(state.get());
-    for (int32_t i = 0; i < 2000 && !game->isLoaded(); ++i) {
-      game->update(16);
-      app.advanceFade(16);
-      app.paint(nullptr);
-    }
+    tickUntilLoaded();
     ASSERT_TRUE(game->isLoaded());
-    for (int32_t i = 0; i < 200 && app.isFading(); ++i) {
-      app.advanceFade(16);
-      app.paint(nullptr);
-    }
     acknowledgePopups();
     ASSERT_EQ(game->getState(), SceneGame::STATE_PLAY);
     ASSERT_TRUE(game->isZoomMap());

@@ -61,16 +61,8 @@ class MiniGameTest : public GameSceneTest {
     GameSceneTest::SetUp();
     world.resetForNewGame();
     app.setTutorialDone(true);
-    for (int32_t i = 0; i < 2000 && !game->isLoaded(); ++i) {
-      game->update(16);
-      app.advanceFade(16);
-      app.paint(nullptr);
-    }
+    tickUntilLoaded();
     ASSERT_TRUE(game->isLoaded());
-    for (int32_t i = 0; i < 200 && app.isFading(); ++i) {
-      app.advanceFade(16);
-      app.paint(nullptr);
-    }
     if (game->isPopupShowing()) game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(4));
     ASSERT_FALSE(game->isPopupShowing());
     ASSERT_EQ(game->getState(), SceneGame::STATE_PLAY);

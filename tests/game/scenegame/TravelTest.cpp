@@ -73,15 +73,7 @@ class TravelTest : public GameSceneTest {
     game = app.getSceneGame();
     ASSERT_NE(game, nullptr);
     game->setSimulation(state.get());
-    for (int32_t i = 0; i < 2000 && !game->isLoaded(); ++i) {
-      game->update(16);
-      app.advanceFade(16);
-      app.paint(nullptr);
-    }
-    for (int32_t i = 0; i < 200 && app.isFading(); ++i) {
-      app.advanceFade(16);
-      app.paint(nullptr);
-    }
+    tickUntilLoaded();
     ASSERT_TRUE(game->isLoaded());
     ASSERT_TRUE(world.hasMapRoot());
     // The map's hints, acknowledged.
