@@ -198,8 +198,11 @@ bool RunLoop::runUntil(const std::function<bool()>& done, Duration timeout) {
   const auto realIdleLimit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   auto quietSince = std::chrono::steady_clock::now();
   for (;;) {
-    drainPosted();
-    fireDue();
+    // The real quiet before a virtual clock may jump counts from the last thing the
+    // loop did: a timer that fires may wake another thread that posts in a moment.
+    const bool drained = drainPosted();
+    const bool fired = fireDue();
+    if (drained || fired) quietSince = std::chrono::steady_clock::now();
     if (done && done()) return true;
     if (stop_) return done ? done() : false;
     const int64_t now = c.nowNs();
@@ -213,7 +216,10 @@ bool RunLoop::runUntil(const std::function<bool()>& done, Duration timeout) {
         postedWork = !posted_.empty();
       }
       if (postedWork) continue;
-      if (idleHooksWant()) continue;
+      if (idleHooksWant()) {
+        quietSince = std::chrono::steady_clock::now();
+        continue;
+      }
       if (done && next >= deadline) {
         // Only another thread can satisfy the caller before the deadline: give it
         // real time (up to a second of quiet) before the clock jumps.
