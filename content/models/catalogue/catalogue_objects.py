@@ -413,6 +413,79 @@ def road_path(file):
     ])
 
 
+# Held objects: a person's model holds them at its root (no hand node), so each is modelled
+# where the hand is in the stance that holds it (the person faces +z; seated, its body sits
+# one tile back, on the seat).
+
+def held_props():
+    return [
+        model("prop_coffeecup.m3g", [box((7.5, 27, 2), (3, 4, 3), 5), box((10.5, 28, 3), (1, 2, 1), 5),
+                                     box((8, 30.5, 2.5), (2, 0.5, 2), 4)]),
+        model("prop_dinnerplate.m3g", [box((-6, 29, 4), (12, 1, 10), 5), box((-3, 30, 6), (6, 1.5, 5), 9),
+                                       box((1, 30, 6), (3, 2, 3), 1)]),
+        model("prop_mop.m3g", [box((9, 1, 7), (1.5, 40, 1.5), 4), box((5, 0, 5), (10, 2, 6), 15),
+                               box((5.5, 0, 5.5), (9, 1, 5), 5)]),
+        # Open on the lap of a seated reader.
+        model("prop_readingbook.m3g", [box((-6, 25, -20), (12, 1, 8), 0), box((-5.5, 26, -19.5), (5, 0.8, 7), 5),
+                                       box((0.5, 26, -19.5), (5, 0.8, 7), 5)]),
+        model("prop_watering_can.m3g", [box((7, 14, 1), (6, 7, 8), 1), box((9, 21, 1), (2, 4, 2), 1),
+                                        box((9, 18, 9), (2, 2, 8), 1), box((8.5, 17, 16), (3, 3, 1), 15)]),
+    ]
+
+
+# Effects shown with an object: the bath's water (held by the tub), the running water and
+# steam of basins and showers and the flies of a smelly person (model 1, turned to the
+# camera about the object's middle), the notes over a playing stereo (held).
+
+def effects():
+    flies = [box((x, y, z), (1.2, 1.2, 1.2), 6) for x, y, z in
+             ((-7, 58, 2), (6, 61, -3), (2, 66, 5), (-4, 64, -6), (8, 54, 4), (-9, 52, -2))]
+    notes = lambda colour: [box((-9, 32, 0), (1, 8, 1), colour), box((-12, 31, 0), (3.5, 2.5, 1), colour),
+                            box((4, 38, 0), (1, 8, 1), colour), box((1, 37, 0), (3.5, 2.5, 1), colour),
+                            box((4, 45, 0), (5, 1, 1), colour)]
+    return [
+        model("fx_bathwater.m3g", [box((-16, 22.5, -32), (32, 1.5, 64), 8)] +
+              [box((x, 24, z), (3, 1.5, 3), 5) for x, z in ((-10, -20), (4, -8), (-6, 10), (8, 22))]),
+        model("fx_steam_add.m3g", [box((-0.75, 30, -0.75), (1.5, 9, 1.5), 2), box((-4, 40, -2), (6, 4, 4), 5),
+                                   box((1, 45, -1), (4, 3, 3), 5), box((-3, 49, 0), (3, 3, 3), 5)]),
+        model("fx_stereo_cheap_on_add.m3g", notes(3)),
+        model("fx_stereo_unique_on_add.m3g", notes(11)),
+        model("fx_stink_cloud_add.m3g", flies + [box((-6, 50, -5), (12, 2, 10), 13)]),
+    ]
+
+
+# The garden: a plot's plants (held by the plot) carry the places 4200-4205 where its six
+# crops hang, in two rows of three across the tile.
+
+CROP_PLACES = [(x, z) for x in (-7, 7) for z in (-10, 0, 10)]
+
+
+def plant(file, tall):
+    boxes, groups = [], []
+    for i, (x, z) in enumerate(CROP_PLACES):
+        if tall:
+            boxes += [box((x - 0.75, 0, z - 0.75), (1.5, 20, 1.5), 13), box((x - 3, 8, z - 3), (6, 3, 6), 1),
+                      box((x - 2.5, 16, z - 2.5), (5, 3, 5), 13)]
+            groups.append(group(4200 + i, (x + 2.5, 13, z)))
+        else:
+            boxes += [box((x - 3, 0, z - 3), (6, 4, 6), 13), box((x - 2, 4, z - 2), (4, 1.5, 4), 1)]
+            groups.append(group(4200 + i, (x, 6, z)))
+    return model(file, boxes, groups)
+
+
+def crops():
+    return [
+        model("gardening_fruit_bellpepper.m3g", [box((-1.5, -3, -1.5), (3, 3.5, 3), 0),
+                                                 box((-0.5, 0.5, -0.5), (1, 1, 1), 1)]),
+        model("gardening_fruit_carrot.m3g", [box((-1, -4, -1), (2, 4, 2), 9), box((-1.5, 0, -1.5), (3, 2, 3), 1)]),
+        model("gardening_fruit_corn.m3g", [box((-1.5, -2, -1.5), (3, 7, 3), 3), box((-2, -2, -2), (4, 3, 4), 1)]),
+        model("gardening_fruit_lettuce.m3g", [box((-3, -1, -3), (6, 4, 6), 1), box((-2, 3, -2), (4, 1.5, 4), 13)]),
+        model("gardening_fruit_tomato.m3g", [box((-1.75, -3.5, -1.75), (3.5, 3.5, 3.5), 0)]),
+        plant("gardening_plant_short.m3g", False),
+        plant("gardening_plant_tall.m3g", True),
+    ]
+
+
 OBJECTS = [
     road_path("house_path_and_road.m3g"),
     sink("object_sink_mission.m3g", "mission", False),
@@ -476,6 +549,9 @@ OBJECTS = [
     # Build mode's placement markers: a blue plate on the floor of each tile a bought or
     # moved piece may take.
     model("object_marker.m3g", [box((-13, 0, -13), (26, 1, 26), 2)]),
+    *held_props(),
+    *effects(),
+    *crops(),
 ]
 
 if __name__ == "__main__":

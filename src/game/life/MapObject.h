@@ -228,6 +228,26 @@ class MapObject : public midp::Object {
   // Tints the models with the light of their room (doors and windows inside and out).
   virtual void updateLight();
 
+  // ---- held object, effect model and crops ----------------------------------------------
+  // Model 0 holds object model `modelId` (-1 none): a person's cup or book, the bath's water,
+  // a stereo's notes, a crop plot's plants (model 0 is made for it when the type has none).
+  // Its held player plays `anim` (looping while STATE_LOOP is set); frozen, it stands at the
+  // animation's end. A new held object drops the crops that hung on the old one.
+  void setHeldObject(int32_t modelId, int32_t anim, bool freeze);
+  int32_t getHeldModelId() const { return heldModel; }
+  int32_t getHeldAnimId() const { return heldAnim; }
+  bool isHeldAnimPlaying() const;
+  // Model 1 shows effect model `modelId` playing `anim` looped (running water, flies); -1
+  // lets it go.
+  void setEffectModel(int32_t modelId, int32_t anim);
+  // The crop models of a plot: crop i hangs under node 4200 + i of model 0 (the plant).
+  static constexpr int32_t PLANT_SLOTS = 6;
+  midp::Model* getPlantModel(int32_t i) const;
+  static int32_t getCropModelOfCrop(int32_t cropType);
+  // Makes the missing crop models of the plot's crop type and starts their animations.
+  void showCrops();
+  void clearCrops();
+
   // ---- points of the model (the object's own position without one) ---------------------
   void getAttachPoint(int32_t out[3], int32_t i) const;
   int32_t getAttachPointCount() const;
@@ -341,4 +361,7 @@ class MapObject : public midp::Object {
   int32_t heldModel = -1;
   int32_t heldAnim = -1;
   midp::ReferenceCountedPointer<midp::Model> models[MODEL_SLOTS];
+  midp::ReferenceCountedPointer<midp::Model> plantModels[PLANT_SLOTS];
+  // Model 1's content and animation (-1 none).
+  int32_t attachedEffectModel = -1;
 };

@@ -3,7 +3,9 @@
 // breakdown; the objects' reactions to actions persons finish on them. Without a model
 // the body and held animations end as soon as they start, so timed states move on at
 // the next update.
+#include "game/assets/AnimPlayer3D.h"
 #include "game/assets/AnimTable3D.h"
+#include "game/assets/Model.h"
 #include "game/life/MapObject.h"
 #include "game/life/MapObjectZib.h"
 #include "game/life/ZibState.h"
@@ -65,13 +67,12 @@ void MapObject::enterState(int32_t s) {
     case 25:
       s = checked(1, kind == 4 ? "basin" : "shower");
       effectModelId = s == 1 ? 8 : -1;
-      if (s == 1) bodyAnim = 249;
+      setEffectModel(effectModelId, 249);  // running water
       break;
     case 5:
       s = checked(3, "bath");
       setStateFlagTo(STATE_LOOP, s == 1);
-      heldModel = s == 0 ? -1 : 6;
-      heldAnim = s == 0 ? -1 : (s == 1 ? 257 : (s == 2 ? 258 : 259));
+      setHeldObject(s == 0 ? -1 : 6, s == 1 ? 257 : (s == 2 ? 258 : 259), false);
       break;
     case 15:
       clearStateFlag(STATE_LOOP);
@@ -92,8 +93,10 @@ void MapObject::enterState(int32_t s) {
     case 23:
       clearStateFlag(STATE_LOOP);
       s = checked(3, "plant");
-      heldModel = s == 0 ? -1 : ((isQuickCrop() && s != 3) ? 17 : 18);
-      heldAnim = s == 0 ? -1 : (isQuickCrop() && s != 3 ? (s == 1 ? 242 : 241) : (s == 2 ? 239 : 240));
+      state = s;  // the crops' animation follows the state they enter
+      setHeldObject(s == 0 ? -1 : ((isQuickCrop() && s != 3) ? 17 : 18),
+                    isQuickCrop() && s != 3 ? (s == 1 ? 242 : 241) : (s == 2 ? 239 : 240), true);
+      if (s == 1 || (s == 2 && isQuickCrop())) showCrops();
       break;
     case 30: {
       clearStateFlag(STATE_LOOP);
@@ -138,12 +141,12 @@ void MapObject::moveTrashcan(int32_t sign) {
 }
 
 bool MapObject::isIdle() {
-  if (kind == 23) return effectAnimId == -1 && state != 1;
+  if (kind == 23) return effectAnimId == -1 && !isHeldAnimPlaying() && state != 1;
   return state == 0;
 }
 
 bool MapObject::isActive() {
-  if (kind == 23) return effectAnimId == -1 && state == 1;
+  if (kind == 23) return effectAnimId == -1 && !isHeldAnimPlaying() && state == 1;
   return state == 1;
 }
 
@@ -163,7 +166,7 @@ void MapObject::update(int32_t dt) {
   switch (kind) {
     case 2:
       updateAnimation(dt);
-      removeFromScene();  // its animation has ended
+      if (!isBodyAnimPlaying()) removeFromScene();  // its animation has ended
       return;
     case 3:
       updateAnimation(dt);
@@ -171,6 +174,7 @@ void MapObject::update(int32_t dt) {
       break;
     case 5:
       updateAnimation(dt);
+      if (isHeldAnimPlaying()) break;  // the water still running in or out
       if (state == 2) setState(1);
       else if (state == 3) setState(0);
       break;
@@ -188,7 +192,11 @@ void MapObject::update(int32_t dt) {
       break;
     case 23:
       updateAnimation(dt);
-      effectAnimId = -1;  // the crops show at once without the effect's frames
+      // The crops show at once without the effect's frames, then grow.
+      if (effectAnimId == 10) showCrops();
+      effectAnimId = -1;
+      for (auto& crop : plantModels)
+        if (crop) crop->getBodyAnimPlayer()->update(dt);
       break;
     default:
       updateAnimation(dt);
@@ -202,8 +210,12 @@ void MapObject::update(int32_t dt) {
 // person's buffs); effect animations have ended.
 void MapObject::updateAnimation(int32_t dt) {
   if (type == TYPE_EFFECT_ANIM || type == TYPE_EFFECT_MONEY) effectAnimId = -1;
-  if (bodyAnim < 0 || bodyAnimLength <= 0) return;
   int32_t step = hasStateFlag(STATE_SLOW) ? dt * 3 / 4 : hasStateFlag(STATE_FAST) ? dt * 5 / 4 : dt;
+  // The held objects and the effect model run on their own players.
+  for (auto& m : models)
+    if (m) m->getHeldAnimPlayer()->update(step);
+  if (models[1]) models[1]->getBodyAnimPlayer()->update(step);
+  if (bodyAnim < 0 || bodyAnimLength <= 0) return;
   bodyAnimTime += step;
   if (bodyAnimTime >= bodyAnimLength) bodyAnimTime = bodyAnimLoop ? bodyAnimTime % bodyAnimLength : bodyAnimLength;
   showBodyAnim();
@@ -260,8 +272,7 @@ void MapObject::switchState(bool on, bool wearIt) {
   }
   if (kind == 26) {
     if (on) setStateFlag(STATE_LOOP);
-    heldModel = on ? (type == 114 ? 10 : (type == 113 ? 9 : -1)) : -1;
-    heldAnim = on ? 266 : -1;
+    setHeldObject(on ? (type == 114 ? 10 : (type == 113 ? 9 : -1)) : -1, 266, false);
   }
   if (kind == 12) setState(on ? 2 : 3);
   setStateFlagTo(STATE_ON, on);
@@ -426,8 +437,7 @@ void MapObject::plantSeed(int32_t seedItem) {
   savePersistentState();
   clearStateFlag(STATE_LOOP);
   effectAnimId = isQuickCrop() ? 10 : -1;
-  heldModel = isQuickCrop() ? 17 : 18;
-  heldAnim = isQuickCrop() ? 241 : 239;
+  setHeldObject(isQuickCrop() ? 17 : 18, isQuickCrop() ? 241 : 239, false);
 }
 
 void MapObject::tendPlant() {
@@ -470,6 +480,7 @@ int32_t MapObject::harvest() {
     uproot();
   else
     setState(3);
+  clearCrops();
   savePersistentState();
   return count;
 }
@@ -479,8 +490,7 @@ void MapObject::uproot() {
   state = 0;
   stateTime = 0;
   clearStateFlag(STATE_LOOP);
-  heldModel = -1;
-  heldAnim = -1;
+  setHeldObject(-1, -1, false);
   effectAnimId = -1;
   savePersistentState();
 }
@@ -492,9 +502,16 @@ void MapObject::playEffectAnimOnce(int32_t id) {
   effectAnimId = id;
 }
 
+// The effect's model plays its body animation once (the sparks of a broken object).
 void MapObject::initEffectModel(int32_t modelId, int32_t animId) {
   effectModelId = modelId;
-  bodyAnim = animId;
+  if (modelId >= 0)
+    if (midp::Model* m = getOrCreateModel(0)) {
+      m->assembleModel(modelId);
+      updateModelTransforms();
+      updateLight();
+    }
+  playBodyAnim(animId, hasStateFlag(STATE_LOOP));
 }
 
 void MapObject::setMoneyAmount(int32_t money) {

@@ -10,6 +10,7 @@
 #include "game/world/ZibWorld.h"
 #include "platform/engine/AppEngine.h"
 #include "m3g/Group.h"
+#include "m3g/Node.h"
 
 MapObject::~MapObject() { releaseModels(); }
 
@@ -29,6 +30,8 @@ midp::Model* MapObject::getOrCreateModel(int32_t i) {
 // The roots leave whatever group holds them (the world's object group, or none once the
 // world is gone), so an object outliving its world touches nothing of it.
 void MapObject::releaseModels() {
+  clearCrops();
+  attachedEffectModel = -1;
   for (auto& m : models) {
     if (!m) continue;
     if (midp::Group* root = m->getGroup())
@@ -174,3 +177,98 @@ void MapObject::getEffectPoint(int32_t out[3], int32_t i) const {
 }
 
 int32_t MapObject::getEffectPointCount() const { return models[0] ? models[0]->getSecondaryPointCount() : 0; }
+
+// ---- held object, effect model and crops -----------------------------------------------
+
+void MapObject::setHeldObject(int32_t modelId, int32_t anim, bool freeze) {
+  if (modelId != heldModel) clearCrops();  // they hung on the old plant
+  heldModel = modelId;
+  heldAnim = modelId < 0 ? -1 : anim;
+  midp::Model* m = models[0].get();
+  // A crop type has no model of its own: its plants are held by an empty one.
+  if (!m && modelId >= 0 && kind == 23) {
+    m = getOrCreateModel(0);
+    updateModelTransforms();
+  }
+  if (!m) return;
+  m->setHeldObject(heldModel);
+  midp::AnimPlayer3D* player = m->getHeldAnimPlayer();
+  if (heldAnim < 0) {
+    player->setPlaying(false);
+    return;
+  }
+  player->play(heldAnim, midp::AnimPlayer3D::RESTART | (hasStateFlag(STATE_LOOP) ? midp::AnimPlayer3D::LOOP : 0));
+  if (freeze) {
+    player->setTime(player->getEnd());
+    player->setPlaying(false);
+  }
+}
+
+bool MapObject::isHeldAnimPlaying() const {
+  midp::Model* m = models[0].get();
+  return m && heldAnim >= 0 && m->getHeldAnimPlayer()->isPlaying();
+}
+
+void MapObject::setEffectModel(int32_t modelId, int32_t anim) {
+  if (modelId < 0) {
+    if (midp::Model* m = models[1].get()) {
+      if (midp::Group* g = midp::Group::cast(m->getGroup()->getParent())) g->removeChild(m->getGroup());
+      m->clear();
+      models[1] = nullptr;
+    }
+    attachedEffectModel = -1;
+    return;
+  }
+  midp::Model* m = getOrCreateModel(1);
+  if (!m) return;
+  if (attachedEffectModel != modelId) {
+    m->assembleModel(modelId);
+    attachedEffectModel = modelId;
+    updateModelTransforms();
+    updateLight();
+  }
+  m->getBodyAnimPlayer()->play(anim, midp::AnimPlayer3D::LOOP | midp::AnimPlayer3D::RESTART);
+}
+
+midp::Model* MapObject::getPlantModel(int32_t i) const {
+  return i >= 0 && i < PLANT_SLOTS ? plantModels[i].get() : nullptr;
+}
+
+int32_t MapObject::getCropModelOfCrop(int32_t cropType) {
+  switch (cropType) {
+    case 25: return 12;  // bell pepper
+    case 28: return 13;  // carrots
+    case 26: return 14;  // corn
+    case 29: return 15;  // lettuce
+    case 27: return 16;  // tomato
+    default: return -1;
+  }
+}
+
+void MapObject::showCrops() {
+  midp::Model* plot = models[0].get();
+  const int32_t cropModel = getCropModelOfCrop(type);
+  if (!plot || cropModel < 0) return;
+  const int32_t anim = !isQuickCrop() ? 243 : (state == 1 ? 246 : 245);
+  ZibWorld* world = getWorld();
+  for (int32_t i = 0; i < PLANT_SLOTS; ++i) {
+    if (plantModels[i]) continue;
+    midp::Group* anchor = midp::Group::cast(plot->getNode(4200 + i));
+    if (!anchor) continue;
+    midp::ReferenceCountedPointer<midp::Model> crop(new midp::Model());
+    crop->assembleModel(cropModel);
+    if (world) crop->setTint(world->getLightColour());
+    anchor->addChild(crop->getGroup());
+    crop->getBodyAnimPlayer()->play(anim, midp::AnimPlayer3D::RESTART);
+    plantModels[i] = crop;
+  }
+}
+
+void MapObject::clearCrops() {
+  for (auto& crop : plantModels) {
+    if (!crop) continue;
+    midp::ModelManager::detachFromParent(crop->getGroup());
+    crop->clear();
+    crop = nullptr;
+  }
+}

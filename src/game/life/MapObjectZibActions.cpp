@@ -840,9 +840,16 @@ int32_t buffEffectFlag(int32_t buff) {
 }
 }  // namespace
 
-void MapObjectZib::applyBuffEffect(int32_t buff) { setStateFlag(buffEffectFlag(buff)); }
+// A smelly person carries its flies (model 1) about the house; the town map shows none.
+void MapObjectZib::applyBuffEffect(int32_t buff) {
+  setStateFlag(buffEffectFlag(buff));
+  if (buff == 9 && !isTownMap()) setEffectModel(11, 250);
+}
 
-void MapObjectZib::removeBuffEffect(int32_t buff) { clearStateFlag(buffEffectFlag(buff)); }
+void MapObjectZib::removeBuffEffect(int32_t buff) {
+  clearStateFlag(buffEffectFlag(buff));
+  if (buff == 9 && !isTownMap()) setEffectModel(-1, -1);
+}
 
 void MapObjectZib::wakeUp() {
   ZibState* sim = getZibState();

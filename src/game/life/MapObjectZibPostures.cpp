@@ -4,6 +4,8 @@
 #include <cstdlib>
 
 #include "game/life/MapObjectZib.h"
+#include "game/assets/AnimPlayer3D.h"
+#include "game/assets/Model.h"
 #include "game/life/ZibState.h"
 #include "game/scenegame/SceneGame.h"
 #include "game/world/Room.h"
@@ -316,6 +318,11 @@ void MapObjectZib::rebuildModel() {
   bathingOutfit = posture == 12;
   ++modelRebuilds;
   assembleZibModel();
+  // The new model holds what the old one held, where its animation had got to.
+  const int32_t held = heldModel, heldElapsed = models[0] ? models[0]->getHeldAnimPlayer()->getElapsed() : 0;
+  heldModel = -1;
+  setHeldObject(held, heldAnim, false);
+  if (models[0] && heldAnim >= 0) models[0]->getHeldAnimPlayer()->seek(heldElapsed);
   updateLight();
   setBodyAnimElapsed(elapsed);
 }
@@ -402,36 +409,30 @@ void MapObjectZib::playPostureAnim(int32_t index) {
   postureAnim = index;
   int32_t id = world ? world->getPostureAnimId(bodyType < 0 ? 0 : bodyType, index) : -1;
   playBodyAnim(id, hasStateFlag(STATE_LOOP));
+  // The object in the hand and its animation.
   switch (index) {
     case 34:
-      heldModel = 171;
-      heldAnim = 0;
+      setHeldObject(171, 0, false);  // a plate
       break;
     case 36:
     case 37:
     case 38:
-      heldModel = 174;
-      heldAnim = 217 + (index - 36);
+      setHeldObject(174, 217 + (index - 36), false);  // a book
       break;
     case 57:
-      heldModel = 172;
-      heldAnim = 221;
+      setHeldObject(172, 221, false);  // a mop
       break;
     case 65:
-      heldModel = 175;
-      heldAnim = 247;
+      setHeldObject(175, 247, false);  // a watering can
       break;
     case 76:
-      heldModel = 174;
-      heldAnim = 220;
+      setHeldObject(174, 220, false);
       break;
     case 84:
-      heldModel = 170;
-      heldAnim = 222;
+      setHeldObject(170, 222, false);  // a cup
       break;
     default:
-      heldModel = -1;
-      heldAnim = -1;
+      setHeldObject(-1, -1, false);
       break;
   }
   if (index == 45 || (index >= 90 && index <= 92))
