@@ -21,7 +21,7 @@ midp::Model* MapObject::getModelAt(int32_t i) const {
 midp::Model* MapObject::getOrCreateModel(int32_t i) {
   if (i < 0 || i >= MODEL_SLOTS) return nullptr;
   if (!models[i]) {
-    models[i] = new midp::Model();
+    models[i] = new midp::Model(app ? app->get3DData() : nullptr);
     if (ZibWorld* world = getWorld()) world->addToScene(models[i]->getGroup());
   }
   return models[i].get();
@@ -255,7 +255,7 @@ void MapObject::showCrops() {
     if (plantModels[i]) continue;
     midp::Group* anchor = midp::Group::cast(plot->getNode(4200 + i));
     if (!anchor) continue;
-    midp::ReferenceCountedPointer<midp::Model> crop(new midp::Model());
+    midp::ReferenceCountedPointer<midp::Model> crop(new midp::Model(app ? app->get3DData() : nullptr));
     crop->assembleModel(cropModel);
     if (world) crop->setTint(world->getLightColour());
     anchor->addChild(crop->getGroup());

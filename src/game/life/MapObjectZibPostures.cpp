@@ -4,8 +4,6 @@
 #include <cstdlib>
 
 #include "game/life/MapObjectZib.h"
-#include "game/assets/AnimPlayer3D.h"
-#include "game/assets/Model.h"
 #include "game/life/ZibState.h"
 #include "game/scenegame/SceneGame.h"
 #include "game/world/Room.h"
@@ -318,11 +316,6 @@ void MapObjectZib::rebuildModel() {
   bathingOutfit = posture == 12;
   ++modelRebuilds;
   assembleZibModel();
-  // The new model holds what the old one held, where its animation had got to.
-  const int32_t held = heldModel, heldElapsed = models[0] ? models[0]->getHeldAnimPlayer()->getElapsed() : 0;
-  heldModel = -1;
-  setHeldObject(held, heldAnim, false);
-  if (models[0] && heldAnim >= 0) models[0]->getHeldAnimPlayer()->seek(heldElapsed);
   updateLight();
   setBodyAnimElapsed(elapsed);
 }

@@ -12,7 +12,9 @@
 #include "game/assets/Model.h"
 #include "game/assets/ModelManager.h"
 #include "host/foundation/Directories.h"
+#include "game/assets/AnimPlayer3D.h"
 #include "game/assets/AnimTable3D.h"
+#include "game/assets/ResourceLoader.h"
 #include "m3g/Group.h"
 #include "m3g/SkinnedMesh.h"
 #include "m3g/Transform.h"
@@ -400,3 +402,176 @@ TEST_F(HomeObjectsTest, PiecesShowTheirJoinsTowardsNeighbours) {
 }
 
 }  // namespace
+
+// A loaded object model: the file's tree under the node (a missing file leaves nothing).
+bool loaded(midp::Node* node) {
+  auto* g = midp::Group::cast(node);
+  return g && g->getChildCount() >= 1;
+}
+
+// The posture animation index picks what the person holds: the object model hangs at the
+// person model's root (its own animation places it), the held player plays the index's
+// animation on it, and an index without one lets it go.
+TEST_F(HomeObjectsTest, PersonsHoldTheObjectOfTheirPostureAnimation) {
+  readAnimations();
+  if (HasFatalFailure()) return;
+  struct Case {
+    int32_t index, model, anim;
+  };
+  const Case cases[] = {{34, 171, 0},   {36, 174, 217}, {37, 174, 218}, {38, 174, 219}, {57, 172, 221},
+                        {65, 175, 247}, {76, 174, 220}, {84, 170, 222}, {31, -1, -1}};
+  midp::Model* body = player->getModel();
+  ASSERT_NE(body, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    player->playPostureAnim(c.index);
+    EXPECT_EQ(player->getHeldModelId(), c.model);
+    EXPECT_EQ(body->getHeldObjectId(), c.model);
+    midp::Node* held = body->getHeldObject();
+    midp::AnimPlayer3D* heldPlayer = body->getHeldAnimPlayer();
+    if (c.model < 0) {
+      EXPECT_EQ(held, nullptr);
+      EXPECT_EQ(heldPlayer->getTarget(), nullptr);
+      EXPECT_EQ(body->getGroup()->getChildCount(), 1);  // the person alone
+      continue;
+    }
+    ASSERT_NE(held, nullptr);
+    EXPECT_TRUE(loaded(held)) << midp::ResourceLoader::getResourceName(c.model) << " did not load";
+    EXPECT_EQ(held->getParent(), body->getGroup());
+    EXPECT_EQ(heldPlayer->getTarget(), held);
+    EXPECT_EQ(heldPlayer->getAnimation(), c.anim);
+  }
+}
+
+// A plot's plants are held by its model and carry the places of its six crops: a sown
+// tomato shows the tall plant and no crops, ripe it shows six tomatoes under nodes 4200 to
+// 4205, harvested they go; lettuce (a quick crop) shows its crops at once on the short
+// plant, and uprooted the plot is a bare stake. A ripe plot read back from its stored
+// state (its crop type has no model of its own) shows them too.
+TEST_F(HomeObjectsTest, GardenPlotsShowTheirPlantsAndCropsAtTheirState) {
+  constexpr int32_t kStake = MapObject::TYPE_GARDEN_STAKE, kTomato = 27, kSeedTomato = 8, kSeedLettuce = 7;
+  readAnimations();
+  if (HasFatalFailure()) return;
+  auto crops = [](MapObject* plot, int32_t cropModel) {
+    int32_t shown = 0;
+    for (int32_t i = 0; i < MapObject::PLANT_SLOTS; ++i) {
+      midp::Model* crop = plot->getPlantModel(i);
+      if (!crop) continue;
+      ++shown;
+      EXPECT_EQ(crop->getModelId(), cropModel);
+      EXPECT_TRUE(loaded(crop->getGroup()->getChild(0))) << "crop " << i << " did not load";
+      midp::Node* place = crop->getGroup()->getParent();
+      EXPECT_TRUE(place && place->getUserID() == 4200 + i) << "crop " << i << " hangs elsewhere";
+      EXPECT_EQ(plot->getModel()->getNode(4200 + i), place);
+    }
+    return shown;
+  };
+  auto plantShown = [](MapObject* plot, int32_t id) {
+    midp::Model* m = plot->getModel();
+    return m && m->getHeldObjectId() == id && loaded(m->getHeldObject()) &&
+           m->getHeldObject()->getParent() == m->getGroup();
+  };
+
+  MapObject* plot = game->createMapObjectOnTile(kStake, 20, 0, -20, 0, -1);
+  ASSERT_NE(plot, nullptr);
+  plot->plantSeed(kSeedTomato);
+  game->updateMapObjects(16);
+  EXPECT_TRUE(plantShown(plot, 18));
+  EXPECT_EQ(crops(plot, 16), 0);
+  plot->tendPlant();
+  EXPECT_EQ(plot->getState(), 3);
+  EXPECT_EQ(crops(plot, 16), 0);
+  plot->tendPlant();
+  EXPECT_EQ(plot->getState(), 1);
+  EXPECT_TRUE(plantShown(plot, 18));
+  EXPECT_EQ(crops(plot, 16), 6);
+  EXPECT_EQ(plot->getPlantModel(0)->getBodyAnimPlayer()->getAnimation(), 243);
+  EXPECT_EQ(plot->harvest(), 6);
+  EXPECT_EQ(plot->getState(), 3);
+  EXPECT_EQ(crops(plot, 16), 0);
+
+  MapObject* lettuce = game->createMapObjectOnTile(kStake, 22, 0, -20, 0, -1);
+  ASSERT_NE(lettuce, nullptr);
+  lettuce->plantSeed(kSeedLettuce);
+  game->updateMapObjects(16);
+  EXPECT_TRUE(plantShown(lettuce, 17));
+  EXPECT_EQ(crops(lettuce, 15), 6);
+  EXPECT_EQ(lettuce->getPlantModel(5)->getBodyAnimPlayer()->getAnimation(), 245);
+  lettuce->uproot();
+  EXPECT_EQ(lettuce->getHeldModelId(), -1);
+  EXPECT_EQ(lettuce->getModel()->getHeldObject(), nullptr);
+  EXPECT_EQ(crops(lettuce, 15), 0);
+
+  // A ripe tomato plot as the home's slot stores it.
+  constexpr int32_t kSlot = 90;
+  state->setObjectData(world.getCurrentHouse(), kSlot, 1);
+  midp::ReferenceCountedPointer<MapObject> ripe(new MapObject(&app));
+  ripe->init(kTomato, ZibWorld::tileCenterX(24), 0, ZibWorld::tileCenterY(-20), 0, kSlot);
+  game->addMapObject(ripe.get());
+  EXPECT_EQ(ripe->getState(), 1);
+  EXPECT_TRUE(plantShown(ripe.get(), 18));
+  EXPECT_EQ(crops(ripe.get(), 16), 6);
+  EXPECT_NE(ripe->getModel()->getGroup()->getParent(), nullptr) << "the plot's model is in the scene";
+  state->setObjectData(world.getCurrentHouse(), kSlot, 0);
+}
+
+// Running water over a basin or shower and the flies of a smelly person are model 1, made
+// while they last and taken out of the scene after; the bath's water is its held object.
+TEST_F(HomeObjectsTest, RunningWaterFliesAndBathWaterComeAndGo) {
+  constexpr int32_t kSinkCheap = 33, kBathBasic = 37, kSmelly = 9;
+  readAnimations();
+  if (HasFatalFailure()) return;
+  auto effect = [](MapObject* o, int32_t id, int32_t anim) {
+    midp::Model* m = o->getModelAt(1);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->getModelId(), id);
+    EXPECT_TRUE(loaded(m->getGroup()->getChild(0))) << midp::ResourceLoader::getResourceName(id);
+    EXPECT_NE(m->getGroup()->getParent(), nullptr) << "model 1 is in the scene";
+    EXPECT_EQ(m->getBodyAnimPlayer()->getAnimation(), anim);
+    EXPECT_TRUE(m->getBodyAnimPlayer()->getFlags() & midp::AnimPlayer3D::FLAG_LOOP);
+  };
+  MapObject* sink = game->createMapObjectOnTile(kSinkCheap, 20, 0, -24, 0, -1);
+  ASSERT_NE(sink, nullptr);
+  sink->startBasin();
+  ASSERT_NO_FATAL_FAILURE(effect(sink, 8, 249));
+  midp::ReferenceCountedPointer<midp::Group> water(sink->getModelAt(1)->getGroup());
+  sink->stopBasin();
+  EXPECT_EQ(sink->getModelAt(1), nullptr);
+  EXPECT_EQ(water->getParent(), nullptr);
+
+  player->applyBuffEffect(kSmelly);
+  ASSERT_NO_FATAL_FAILURE(effect(player, 11, 250));
+  player->removeBuffEffect(kSmelly);
+  EXPECT_EQ(player->getModelAt(1), nullptr);
+
+  MapObject* bath = game->createMapObjectOnTile(kBathBasic, 22, 0, -24, 0, -1);
+  ASSERT_NE(bath, nullptr);
+  bath->fillBath();
+  EXPECT_EQ(bath->getModel()->getHeldObjectId(), 6);
+  EXPECT_TRUE(loaded(bath->getModel()->getHeldObject()));
+  EXPECT_EQ(bath->getModel()->getHeldAnimPlayer()->getAnimation(), 258);
+  game->updateMapObjects(16);
+  EXPECT_EQ(bath->getState(), 1);  // filled once the filling has played
+  bath->drainBath();
+  game->updateMapObjects(16);
+  EXPECT_EQ(bath->getState(), 0);
+  EXPECT_EQ(bath->getModel()->getHeldObject(), nullptr);
+}
+
+// Every model the map objects hold or show beside their own is a file of the sample bundle
+// that loads: held objects, effects, plants and crops.
+TEST_F(HomeObjectsTest, EveryHeldEffectAndCropModelIsInTheBundle) {
+  for (int32_t id : {6, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 170, 171, 172, 174, 175}) {
+    SCOPED_TRACE(midp::ResourceLoader::getResourceName(id));
+    midp::ReferenceCountedPointer<midp::Node> node(midp::ModelManager::getInstance()->getObjectModel(id, true));
+    if (node) node->release();  // the reference the manager handed over
+    EXPECT_TRUE(loaded(node.get()));
+  }
+  // The plants carry the six places of their crops.
+  for (int32_t id : {17, 18}) {
+    midp::ReferenceCountedPointer<midp::Node> plant(midp::ModelManager::getInstance()->getObjectModel(id, true));
+    if (plant) plant->release();
+    ASSERT_NE(plant, nullptr);
+    for (int32_t i = 0; i < MapObject::PLANT_SLOTS; ++i) EXPECT_NE(midp::Group::cast(plant->find(4200 + i)), nullptr);
+  }
+}
