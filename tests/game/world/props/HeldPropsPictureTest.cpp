@@ -2,8 +2,7 @@
 // holding a cup, a reader with her book in a chair, a person lying on the sofa and then
 // half risen from it, and the garden's three plots ripe. Each picture is checked against
 // its golden (ZIBS_UPDATE_GOLDEN=1 rewrites them); taking the held objects and crops away
-// must change the pictures, whatever the goldens say. This harness has no person texture
-// cache, so the persons are drawn untextured (dark).
+// must change the pictures, whatever the goldens say.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -20,6 +19,7 @@
 #include "host/foundation/Directories.h"
 #include "host/gl/FrameSink.h"
 #include "platform/engine/AppWorldServices.h"
+#include "render/ImageIPhone.h"
 #include "runtime/VectorSE.h"
 #include "support/PictureCompare.h"
 #include "support/TestSupport.h"
@@ -51,6 +51,7 @@ class HeldPropsPicture : public GameSceneTest {
     host::setDirectoryRoots({ZIBS_SAMPLE_BUNDLE, home_.path().string()});
     target_ = std::make_unique<m3g_scene::HeadlessTarget>(2, kFbW, kFbH);
     ASSERT_TRUE(target_->ok());
+    midp::ImageIPhone::installPlatform();  // the persons' textures are composited from PNGs
     // The simulation's services wrap the application's, which build the house.
     services().setModelManager(midp::ModelManager::getInstance());
     world.setServices(&services());
