@@ -40,11 +40,7 @@ class HomeObjectsTest : public GameSceneTest {
     ASSERT_NE(player, nullptr);
   }
   void TearDown() override {
-    if (game) {
-      while (game->getMapObjects()->size() > 0)
-        game->removeMapObject(game->getMapObjects()->elementAt(game->getMapObjects()->size() - 1));
-      game->updateMapObjects(0);
-    }
+    removeAllMapObjects();
     midp::ModelManager::getInstance()->releaseResources();
     midp::ModelManager::getInstance()->setGameSources(nullptr, nullptr);
     GameSceneTest::TearDown();
@@ -472,10 +468,16 @@ TEST_F(HomeObjectsTest, GardenPlotsShowTheirPlantsAndCropsAtTheirState) {
            m->getHeldObject()->getParent() == m->getGroup();
   };
 
-  MapObject* plot = game->createMapObjectOnTile(kStake, 20, 0, -20, 0, -1);
+  // A stake on tile (tx, -20) sown with a seed, one frame on.
+  auto sow = [&](int32_t tx, int32_t seed) {
+    MapObject* p = game->createMapObjectOnTile(kStake, tx, 0, -20, 0, -1);
+    if (p) p->plantSeed(seed);
+    game->updateMapObjects(16);
+    return p;
+  };
+
+  MapObject* plot = sow(20, kSeedTomato);
   ASSERT_NE(plot, nullptr);
-  plot->plantSeed(kSeedTomato);
-  game->updateMapObjects(16);
   EXPECT_TRUE(plantShown(plot, 18));
   EXPECT_EQ(crops(plot, 16), 0);
   plot->tendPlant();
@@ -490,10 +492,8 @@ TEST_F(HomeObjectsTest, GardenPlotsShowTheirPlantsAndCropsAtTheirState) {
   EXPECT_EQ(plot->getState(), 3);
   EXPECT_EQ(crops(plot, 16), 0);
 
-  MapObject* lettuce = game->createMapObjectOnTile(kStake, 22, 0, -20, 0, -1);
+  MapObject* lettuce = sow(22, kSeedLettuce);
   ASSERT_NE(lettuce, nullptr);
-  lettuce->plantSeed(kSeedLettuce);
-  game->updateMapObjects(16);
   EXPECT_TRUE(plantShown(lettuce, 17));
   EXPECT_EQ(crops(lettuce, 15), 6);
   EXPECT_EQ(lettuce->getPlantModel(5)->getBodyAnimPlayer()->getAnimation(), 245);
