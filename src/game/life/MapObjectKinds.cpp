@@ -20,6 +20,7 @@ namespace {
 constexpr int32_t kSeedItems[5] = {4, 5, 6, 7, 8};
 constexpr int32_t kCropTypes[5] = {25, 28, 26, 29, 27};
 constexpr int32_t kHarvestItems[5] = {10, 11, 12, 14, 18};
+constexpr int32_t kCropModels[5] = {12, 13, 14, 15, 16};
 constexpr int32_t kGoalGrowSomething = 31;
 }  // namespace
 
@@ -34,6 +35,12 @@ int32_t MapObject::getHarvestItemOfCrop(int32_t cropType) {
   for (int32_t i = 0; i < 5; ++i)
     if (kCropTypes[i] == cropType) return kHarvestItems[i];
   ZLOG_WARN("invalid plant type %d", cropType);
+  return -1;
+}
+
+int32_t MapObject::getCropModelOfCrop(int32_t cropType) {
+  for (int32_t i = 0; i < 5; ++i)
+    if (kCropTypes[i] == cropType) return kCropModels[i];
   return -1;
 }
 

@@ -234,17 +234,6 @@ midp::Model* MapObject::getPlantModel(int32_t i) const {
   return i >= 0 && i < PLANT_SLOTS ? plantModels[i].get() : nullptr;
 }
 
-int32_t MapObject::getCropModelOfCrop(int32_t cropType) {
-  switch (cropType) {
-    case 25: return 12;  // bell pepper
-    case 28: return 13;  // carrots
-    case 26: return 14;  // corn
-    case 29: return 15;  // lettuce
-    case 27: return 16;  // tomato
-    default: return -1;
-  }
-}
-
 void MapObject::showCrops() {
   midp::Model* plot = models[0].get();
   const int32_t cropModel = getCropModelOfCrop(type);
