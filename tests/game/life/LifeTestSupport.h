@@ -207,6 +207,12 @@ class GameSceneTest : public ::testing::Test {
   MapObjectZib* placeZib(int32_t person, int32_t tileX = 0, int32_t tileY = 0) {
     return place<MapObjectZib>(person == 0 ? 0 : 1, tileX, tileY, person);
   }
+  // Takes every map object off the scene, the newest first, and lets the scene drop them.
+  void removeAllMapObjects() {
+    while (game->getMapObjects()->size() > 0)
+      game->removeMapObject(game->getMapObjects()->elementAt(game->getMapObjects()->size() - 1));
+    game->updateMapObjects(0);
+  }
   int32_t requestCount(const char* what) const {
     int32_t n = 0;
     for (const SceneGame::Request& r : game->getRequests())

@@ -38,11 +38,7 @@ class HomeObjectsTest : public GameSceneTest {
     ASSERT_NE(player, nullptr);
   }
   void TearDown() override {
-    if (game) {
-      while (game->getMapObjects()->size() > 0)
-        game->removeMapObject(game->getMapObjects()->elementAt(game->getMapObjects()->size() - 1));
-      game->updateMapObjects(0);
-    }
+    if (game) removeAllMapObjects();
     midp::ModelManager::getInstance()->releaseResources();
     midp::ModelManager::getInstance()->setGameSources(nullptr, nullptr);
     GameSceneTest::TearDown();
