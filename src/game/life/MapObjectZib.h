@@ -231,6 +231,9 @@ class MapObjectZib : public MapObject {
   void beginPosture(int32_t goal);
   void takeSeatTransition(int32_t& anim);
   void standUpTransition(int32_t& anim);
+  // Lying on a sofa: along its length on the seat behind the use point, and back.
+  void lieAlongSofa();
+  void sitUpFromSofa();
   void finishPostureStep();
   void rebuildModel();
   // Model 0: the person in the outfit of the moment, or the town figure and car.

@@ -149,6 +149,39 @@ void MapObjectZib::standUpTransition(int32_t& anim) {
   }
 }
 
+// A person lying on a sofa lies along it: it moves from the use point onto the seat tile
+// behind it and turns so that its head, which the lying stance lays back from the hips, points
+// to the sofa's other seat. Lying back from the use point, as it sits, would put its body
+// across the sofa with the legs out over the floor in front.
+void MapObjectZib::lieAlongSofa() {
+  if (!seat || seat->getKind() != 13) return;
+  const int32_t front = seat->getFrontFacing();
+  if ((facing & 3) != front || facing >= 4) return;
+  const int32_t ax = getTileX() - rotateVecX(1, 0, front), ay = getTileY() - rotateVecY(1, 0, front);
+  auto onSofa = [&](int32_t tx, int32_t ty) {
+    return seat->getTileX() - seat->getFootprintWidth() < tx && tx <= seat->getTileX() &&
+           seat->getTileY() - seat->getFootprintDepth() < ty && ty <= seat->getTileY();
+  };
+  if (!onSofa(ax, ay)) return;
+  for (int32_t side : {(front + 1) & 3, (front + 3) & 3}) {
+    if (!onSofa(ax + rotateVecX(1, 0, side), ay + rotateVecY(1, 0, side))) continue;
+    setPositionAndFacing(ZibWorld::tileCenterX(ax), elevation, ZibWorld::tileCenterY(ay), (side + 2) & 3);
+    snapFacingAngle();
+    return;
+  }
+}
+
+// Back from lying along a sofa: onto the use point in front of the seat tile, facing the
+// sofa's front as it sat down.
+void MapObjectZib::sitUpFromSofa() {
+  if (!seat || seat->getKind() != 13) return;
+  const int32_t front = seat->getFrontFacing();
+  if (facing >= 4 || (facing & 3) == front) return;
+  setPositionAndFacing(ZibWorld::tileCenterX(getTileX() + rotateVecX(1, 0, front)), elevation,
+                       ZibWorld::tileCenterY(getTileY() + rotateVecY(1, 0, front)), front);
+  snapFacingAngle();
+}
+
 void MapObjectZib::changePosture() {
   const int32_t p = posture, t = targetPosture;
   MapObject* object = target;
@@ -237,6 +270,10 @@ void MapObjectZib::changePosture() {
     case 7:
       next = t == 5 ? 5 : 1;
       anim = t == 5 ? 80 : 41;
+      if (t == 5)
+        lieAlongSofa();
+      else
+        sitUpFromSofa();
       break;
     case 8:
       next = 0;
@@ -341,6 +378,7 @@ void MapObjectZib::updatePosture(int32_t dt) {
     setStateFlag(STATE_CUE_FIRED);
     rebuildModel();
   }
+  if (posture == 7 && targetPosture != 5) sitUpFromSofa();
   if (posture == 1 && seat) {
     // Seated: the person stays on the use point it sat down from (a quarter-turn sit
     // moving it off that tile would put the body beside the seat), its back to the seat.
@@ -386,6 +424,11 @@ void MapObjectZib::sleep(MapObject* bed) {
   snapFacingAngle();
   seat = bed;
   posture = targetPosture = bed->getKind() == 13 ? 5 : 6;
+  if (posture == 5) {
+    // Asleep on a sofa at once: from sitting on it, along it.
+    facing = bed->getFrontFacing();
+    lieAlongSofa();
+  }
   if (posture == 6) {
     setStateFlagTo(STATE_LYING_REVERSED, ((facing + 4 - bed->getFacing()) & 3) == 3);
     leaveRoom();

@@ -32,7 +32,10 @@ using screenrun::runScript;
 
 // The HUD sprites' colours (content/ui/atlas.json).
 constexpr uint32_t kMenuBlue = 0x3577D4, kInfoGreen = 0x2FA66A, kMoneyGreen = 0x2F8F4A,
-                   kTickerGold = 0xF2C230, kTickerStrip = 0xF8F3E3, kDialogCream = 0xF8F3E3;
+                   kTickerGold = 0xF2C230, kTickerStrip = 0xF8F3E3, kDialogCream = 0xF8F3E3,
+                   kPlayerStrip = 0xEFF3FA;
+// The tazlet's greens as the portrait lights them (texture_tazlet_green.m3g).
+constexpr uint32_t kTazletGreen = 0x28A344, kTazletLight = 0x30C050;
 // The town map's grass (green) and asphalt (dark grey) of the town atlas
 // (texture_townmap.m3g), by their hues: the fog lightens them with the distance.
 bool isTownGround(uint32_t rgba) {
@@ -57,8 +60,9 @@ void beforeShift(AppEngine&, ZibState& state) {
 }
 
 // Before the shift the work reminder runs on the ticker over the play view with the clock,
-// money, mood bar and need icons.
-TEST(PlayRun, TheHudShowsTheClockMoneyMoodNeedsAndTheWorkReminderOnItsTicker) {
+// money, mood bar and need icons; the camera dragged off the player, the strip at the top
+// brings it back and shows the player's portrait.
+TEST(PlayRun, TheHudShowsTheClockMoneyMoodNeedsTheWorkReminderAndThePlayerStrip) {
   for (int gles : {2, 1}) {
     SCOPED_TRACE(gles);
     const PlayRun run = runScript("hud", gles, beforeShift);
@@ -75,6 +79,15 @@ TEST(PlayRun, TheHudShowsTheClockMoneyMoodNeedsAndTheWorkReminderOnItsTicker) {
     // The ticker's strip runs along the bar (its text scrolls by at its own pace; its
     // timing is the HUD unit tests').
     EXPECT_GT(countNear(run.picture, 200, 254, 440, 276, kTickerStrip, 20), 2000);
+    // The camera dragged off the player: the strip that brings it back at the top centre,
+    // and right of its label the portrait, the player's tazlet in its greens, which the
+    // lawn around does not have.
+    EXPECT_GT(countNear(run.picture, 200, 0, 330, 36, kPlayerStrip, 12), 2000);
+    const int portrait = countNear(run.picture, 328, 0, 390, 32, kTazletGreen, 20) +
+                         countNear(run.picture, 328, 0, 390, 32, kTazletLight, 20);
+    EXPECT_GT(portrait, 400);
+    EXPECT_LT(countNear(run.picture, 0, 40, 568, 240, kTazletLight, 20), portrait / 4)
+        << "the greens are the portrait's";
   }
 }
 
