@@ -48,7 +48,15 @@ class Mesh:
     def __init__(self):
         self.pos, self.col, self.strips = [], [], []
 
-    def quad(self, corners, colour):
+    def quad(self, corners, colour, normal=(0, 1, 0)):
+        # The first triangle turns counter-clockwise about the outward normal: the park's
+        # appearance is bound to a shared one that culls back faces.
+        c0, c1, c2 = corners[0], corners[1], corners[2]
+        e1 = [c1[i] - c0[i] for i in range(3)]
+        e2 = [c2[i] - c0[i] for i in range(3)]
+        n = [e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]]
+        if sum(n[i] * normal[i] for i in range(3)) < 0:
+            corners = [corners[0], corners[2], corners[1], corners[3]]
         for p in corners:
             self.pos += [int(round(c)) for c in p]
             self.col += [signed(c) for c in colour]
@@ -61,10 +69,10 @@ class Mesh:
         x0, y0, z0 = lo
         x1, y1, z1 = hi
         side = tuple(c * 3 // 4 for c in colour)
-        self.quad([(x0, y1, z1), (x1, y1, z1), (x0, y0, z1), (x1, y0, z1)], side)
-        self.quad([(x1, y1, z0), (x0, y1, z0), (x1, y0, z0), (x0, y0, z0)], side)
-        self.quad([(x1, y1, z1), (x1, y1, z0), (x1, y0, z1), (x1, y0, z0)], side)
-        self.quad([(x0, y1, z0), (x0, y1, z1), (x0, y0, z0), (x0, y0, z1)], side)
+        self.quad([(x0, y1, z1), (x1, y1, z1), (x0, y0, z1), (x1, y0, z1)], side, (0, 0, 1))
+        self.quad([(x1, y1, z0), (x0, y1, z0), (x1, y0, z0), (x0, y0, z0)], side, (0, 0, -1))
+        self.quad([(x1, y1, z1), (x1, y1, z0), (x1, y0, z1), (x1, y0, z0)], side, (1, 0, 0))
+        self.quad([(x0, y1, z0), (x0, y1, z1), (x0, y0, z0), (x0, y0, z1)], side, (-1, 0, 0))
         self.flat(x0, z0, x1, z1, y1, colour)
 
     def write(self, name, user_id=0):
@@ -142,10 +150,15 @@ for user_id, (sx, sz), (dx, dz) in SPOTS:
     look.box((-4, 14, -4), (4, 20, 4), FLOAT)
     markers.append(group("marker%d" % user_id, [look.write("spot%d" % user_id)], user_id, (sx, 0, sz)))
 
-# Start markers and the ways back to the town.
-for user_id, (x, z) in [(6211, (896, 384)), (6221, (960, 384)), (6222, (960, 416)), (6223, (960, 448)),
-                        (6231, (1216, 384)), (6232, (896, 64)), (6233, (576, 384)), (6234, (896, 704))]:
+# Start markers, then the ways back to the town, each turned so that its x axis points out
+# of the park (the way's facing).
+for user_id, (x, z) in [(6211, (896, 384)), (6221, (960, 384)), (6222, (960, 416)), (6223, (960, 448))]:
     markers.append(group("marker%d" % user_id, [], user_id, (x, 0, z)))
+for user_id, (x, z), angle in [(6231, (1216, 384), 0), (6232, (896, 64), 90), (6233, (576, 384), 180),
+                               (6234, (896, 704), -90)]:
+    markers.append(group("marker%d" % user_id, [], user_id, (x, 0, z)))
+    objects[-1]["orientationAngle"] = angle
+    objects[-1]["orientationAxis"] = [0, 1, 0]
 
 model = group("model", [ground, water] + markers, 5002)
 group("root", [model], 1)
