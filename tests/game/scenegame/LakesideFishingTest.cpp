@@ -1,7 +1,8 @@
 // The lakeside park as the bundle compiles it (res/centralpark.m3g from
-// content/models/town/centralpark.json): its fishing spots come onto the zoomed map, and a
-// player with a fishing kit who picks "go fishing" on one from the action wheel walks there,
-// turns to the water and starts the fishing game at that spot; without a kit nothing starts.
+// content/models/town/centralpark.json): its fishing spots come onto the zoomed map beside
+// the lake, whose tiles cannot be walked on, and a player with a fishing kit who picks "go
+// fishing" on one from the action wheel walks there, turns to the water and starts the
+// fishing game at that spot; without a kit nothing starts.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -84,10 +85,18 @@ class LakesideFishingTest : public lifetest::GameSceneTest {
     game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(8));
     EXPECT_FALSE(game->isActionMenuOpen());
   }
+  void sendAwayVisitors() {
+    const std::vector<MapObjectZib*> persons = game->getZibs();
+    for (MapObjectZib* z : persons)
+      if (z != game->getPlayerZib()) game->removeMapObject(z);
+  }
   // Frames until the fishing game has started (false after the limit).
   bool walkUntilFishing(int32_t limit = 3000) {
     for (int32_t i = 0; i < limit && !game->isInMiniGame(); ++i) {
       game->update(16);
+      // A town person who comes to the park walks up to chat, and a chat's first step stops
+      // what its partner was doing: visitors are sent away so that the walk is the player's own.
+      sendAwayVisitors();
       // Hints and a dream offered on the way are waved off.
       if (game->isPopupShowing() || game->getState() == SceneGame::STATE_DREAM_OFFER)
         game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(4));
@@ -100,23 +109,13 @@ class LakesideFishingTest : public lifetest::GameSceneTest {
   LakesideServices services;
 };
 
-TEST_F(LakesideFishingTest, TheParksFishingSpotsStartTheFishingGameForAPlayerWithAKit) {
+TEST_F(LakesideFishingTest, WithoutAKitTheWalkEndsAtTheWaterWithTheMissingKitsMessage) {
   const std::vector<MapObject*> found = spots();
   ASSERT_EQ(found.size(), 4u);
-  int32_t southWest = 0, northWest = 0;
-  for (MapObject* s : found) {
-    southWest += s->getType() == 9;
-    northWest += s->getType() == 7;
-    EXPECT_FALSE(s->isHidden());
-  }
-  EXPECT_EQ(southWest, 2);
-  EXPECT_EQ(northWest, 2);
-
   // The player starts on the start marker's tile, which must not hold the walk back.
   MapObjectZib* player = game->getPlayerZib();
   EXPECT_TRUE(world.isWalkableAt(player->getX(), player->getY()));
 
-  // Without a kit the walk reaches the water and the player is told what is missing.
   ASSERT_EQ(state->getItemCount(kFishingKit), 0);
   chooseGoFishing(found[0]);
   EXPECT_FALSE(walkUntilFishing(1500));
@@ -125,19 +124,48 @@ TEST_F(LakesideFishingTest, TheParksFishingSpotsStartTheFishingGameForAPlayerWit
   bool told = false;
   for (const SceneGame::Request& r : game->getRequests()) told |= r.what == "message" && r.a == kNoFishingKit;
   EXPECT_TRUE(told);
-  game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(4));
-  ASSERT_EQ(game->getState(), SceneGame::STATE_PLAY);
+}
 
-  // With one, the player faces the water (type 9 → 1) and the game runs at that spot, which
-  // is hidden while the rod is out.
+// Every spot type, one after the other from where the last game left the player: the park's
+// own spots (two south-west, two north-west) and the two types the park does not place, put
+// on the lake's other shores. Each walk ends at the spot's use point with the player turned
+// to the water and the game running at that spot; cancelling gives the spot back.
+TEST_F(LakesideFishingTest, EverySpotTypeStartsTheFishingGameFacingTheWater) {
+  const std::vector<MapObject*> found = spots();
+  ASSERT_EQ(found.size(), 4u);
+  for (MapObject* s : found) EXPECT_FALSE(s->isHidden());
   state->addItems(kFishingKit, 1);
-  {
-    MapObject* spot = found[1];
+
+  struct Row {
+    int32_t type, facing;
+    int32_t tileX, tileY, spotFacing;  // where the park has none of the type
+  };
+  const Row rows[] = {
+      {9, 1, 0, 0, 0},    // SW, on the north shore: faces +y
+      {7, 2, 0, 0, 0},    // NW, on the east shore: faces -x
+      {6, 3, 17, 24, 1},  // NE, on the south shore: faces -y
+      {8, 0, 11, 15, 0},  // SE, on the west shore: faces +x
+  };
+  MapObjectZib* player = game->getPlayerZib();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.type);
+    MapObject* spot = nullptr;
+    for (MapObject* s : found)
+      if (s->getType() == row.type) spot = s;
+    if (!spot) spot = game->createMapObjectOnTile(row.type, row.tileX, 0, row.tileY, row.spotFacing, -1);
+    ASSERT_NE(spot, nullptr);
+    int32_t use[2];
+    spot->getUsePoint(use, 0);
     chooseGoFishing(spot);
-    ASSERT_TRUE(walkUntilFishing());
+    ASSERT_TRUE(walkUntilFishing()) << "player at " << (player->getX() >> 16) << "," << (player->getY() >> 16);
     EXPECT_EQ(game->getMiniGameKind(), SceneGame::MINI_GAME_FISHING);
     EXPECT_EQ(game->getMiniGameTarget(), spot);
-    EXPECT_EQ(player->getFacing(), 1);
+    EXPECT_EQ(player->getX(), use[0]);
+    EXPECT_EQ(player->getY(), use[1]);
+    EXPECT_EQ(player->getFacing(), row.facing);
+    // The water lies ahead of the player and the ground it stands on does not.
+    const int32_t ahead[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+    EXPECT_FALSE(world.isWalkableAt(use[0] + ahead[row.facing][0] * 0x200000, use[1] + ahead[row.facing][1] * 0x200000));
     EXPECT_TRUE(spot->isHidden());
     // Past the camera, the cancel button gives the spot back and play resumes.
     for (int32_t i = 0; i < 600 && game->getMiniGameState() == SceneGame::MG_INTRO; ++i) game->update(16);
