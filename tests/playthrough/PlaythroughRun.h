@@ -103,6 +103,7 @@ struct SavedGame {
   int32_t firstSeating = 0;  // objects of the catalogue's first seating type in the home
   int32_t itemKinds = 0;     // item definitions, the packs' included
   int32_t career = -1, careerLevel = 0, shiftsWorked = 0, workStrikes = 0;
+  int32_t salary = 0, shiftEnd = -1;  // of the career's level (minute of the day), 0 and -1 without one
   std::string digest;        // as --print-digest computes it, of the slot file's payload
 };
 
@@ -136,6 +137,10 @@ inline SavedGame readSlot0(const fs::path& home, const std::function<void(AppEng
       saved.careerLevel = state->getCareerLevel(0);
       saved.shiftsWorked = state->getShiftsWorked();
       saved.workStrikes = state->getWorkStrikes();
+      if (saved.career >= 0) {
+        saved.salary = state->getCareerSalary(saved.career, saved.careerLevel);
+        saved.shiftEnd = state->getCareerEndTime(saved.career, saved.careerLevel);
+      }
       const std::string file = readAll(home / "Documents" / "vroxdat0");
       midp::array<signed char> bytes(static_cast<int32_t>(file.size()));
       std::copy(file.begin(), file.end(), bytes.getData());
