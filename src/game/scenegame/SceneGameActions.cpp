@@ -368,8 +368,7 @@ void SceneGame::offerWorkplaceJob(MapObject* workplace) {
   ZibState* sim = getSimulation();
   if (!sim) return;
   const int32_t career = sim->getCareerOfferedAt(workplace);
-  ZLOG_INFO("SceneGame: job search at object type %d offers career %d",
-            workplace ? workplace->getType() : -1, career);
+  ZLOG_INFO("SceneGame: job search at object type %d offers career %d", workplace ? workplace->getType() : -1, career);
   // The level offered is the entry level (or one below the last one held), which the
   // player is taken on at without the promotion checks.
   offerJobLevel(career, sim->getRejoinLevel(career), true);
