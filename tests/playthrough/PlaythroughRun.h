@@ -9,16 +9,19 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "game/assets/DLCHandler.h"
 #include "game/life/ZibState.h"
 #include "game/world/ZibWorld.h"
 #include "host/foundation/Directories.h"
 #include "host/gl/FrameSink.h"
 #include "host/net/Digest.h"
 #include "platform/engine/AppEngine.h"
+#include "platform/engine/AppWorldServices.h"
 
 namespace playthrough {
 
@@ -90,36 +93,64 @@ inline std::string savedump(const fs::path& home, const std::string& file) {
   return readAll(out);
 }
 
-// Slot 0 of a home as the game reads it back.
+// Slot 0 of a home as the game reads it back: the engine made, the home's content packs
+// loaded (the program loads them before any slot, and a pack's items lengthen the slot's
+// item table), then the slot loaded.
 struct SavedGame {
   bool loaded = false;
   int32_t money = -1;
   int32_t time = -1;         // game minutes since the first day's midnight
   int32_t firstSeating = 0;  // objects of the catalogue's first seating type in the home
+  int32_t itemKinds = 0;     // item definitions, the packs' included
+  int32_t career = -1, careerLevel = 0, shiftsWorked = 0, workStrikes = 0;
+  int32_t salary = 0, shiftEnd = -1;  // of the career's level (minute of the day), 0 and -1 without one
   std::string digest;        // as --print-digest computes it, of the slot file's payload
 };
 
-inline SavedGame readSlot0(const fs::path& home) {
+// `change`, when given, acts on the loaded game, which is then saved back into slot 0
+// through the game's own save.
+inline SavedGame readSlot0(const fs::path& home, const std::function<void(AppEngine&, ZibState&)>& change = nullptr) {
   SavedGame saved;
   const host::DirectoryRoots previous = host::directoryRoots();
   host::setDirectoryRoots({ZIBS_SAMPLE_BUNDLE, home.string()});
   {
     AppEngine app(nullptr);
+    // The home's own packs: the shared handler keeps the folder of the first home it saw.
+    midp::DLCHandler packs(false, host::cachesDirectory());
+    packs.attach(app.getTextManager(), app.getZibState(), app.getZibWorld());
+    AppWorldServices services(&packs);
+    ZibWorld* world = app.getZibWorld();
+    world->setServices(&services);
+    packs.autoInstallPacks();
     app.selectSlot(0);
     saved.loaded = app.loadGame();
+    if (saved.loaded && change) {
+      change(app, *app.getZibState());
+      saved.loaded = app.saveGame();
+    }
     if (saved.loaded) {
-      saved.money = app.getZibState()->getMoney();
-      saved.time = app.getZibState()->getTime();
+      ZibState* state = app.getZibState();
+      saved.money = state->getMoney();
+      saved.time = state->getTime();
+      saved.itemKinds = world->getItemDefCount();
+      saved.career = state->getCareer(0);
+      saved.careerLevel = state->getCareerLevel(0);
+      saved.shiftsWorked = state->getShiftsWorked();
+      saved.workStrikes = state->getWorkStrikes();
+      if (saved.career >= 0) {
+        saved.salary = state->getCareerSalary(saved.career, saved.careerLevel);
+        saved.shiftEnd = state->getCareerEndTime(saved.career, saved.careerLevel);
+      }
       const std::string file = readAll(home / "Documents" / "vroxdat0");
       midp::array<signed char> bytes(static_cast<int32_t>(file.size()));
       std::copy(file.begin(), file.end(), bytes.getData());
       const midp::array<signed char> payload = AppEngine::unpackSaveFile(bytes);
       saved.digest = host::net::sha256Hex(
           std::string_view(reinterpret_cast<const char*>(payload.getData()), static_cast<size_t>(payload.length)));
-      ZibWorld* world = app.getZibWorld();
       for (int32_t s = 0; s < ZibWorld::HOME_SLOT_COUNT; ++s)
         saved.firstSeating += world->getSlotType(s) == world->getCatalogueObjectAt(0, 0);
     }
+    world->setServices(AppWorldServices::getInstance());
   }
   host::setDirectoryRoots(previous);
   return saved;

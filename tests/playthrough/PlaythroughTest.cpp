@@ -1,9 +1,10 @@
 // The game end to end, as zibs is run by a player: headless runs of the input scripts in
 // scripts/ on the sample bundle. A first start goes from the menu through create-a-person
-// into the house, buys and places a chair, sits on it and saves; the next start on the same home
-// continues from that save; the phone's lifecycle events in the middle of a game lose
-// nothing; and the same script with the same seed repeats its state digest and its last
-// picture, on both OpenGL ES versions. No run may ask for a resource the bundle lacks.
+// into the house, buys and places a chair, sits on it, takes a job at the phone and saves;
+// the next start on the same home continues from that save with the shift and its pay;
+// the phone's lifecycle events in the middle of a game lose nothing; and the same script
+// with the same seed repeats its state digest and its last picture, on both OpenGL ES
+// versions. No run may ask for a resource the bundle lacks.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,19 +18,6 @@
 
 namespace playthrough {
 namespace {
-
-// The sample home's floor pink by its hue (lit, shaded or dimmed under a card), over much
-// of the house view.
-int floorPixels(const host::gl::FrameImage& p) {
-  int n = 0;
-  for (int y = 0; y < p.height; ++y)
-    for (int x = 0; x < p.width; ++x) {
-      const uint32_t c = p.pixel(x, y);
-      const int r = c >> 24, g = c >> 16 & 0xFF, b = c >> 8 & 0xFF;
-      n += r > 90 && g < r / 2 && b > r / 3 && b < r;
-    }
-  return n;
-}
 
 bool isHexDigest(const std::string& text) {
   return text.size() == 64 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
@@ -49,7 +37,7 @@ SavedGame newGameBaseline(const fs::path& dir) {
 }
 
 // 1 and 2: the first start, then the next start on the same home.
-TEST(Playthrough, AFirstStartMakesAPersonFurnishesTheHouseAndSavesAndTheNextStartContinues) {
+TEST(Playthrough, AFirstStartMakesAPersonFurnishesTheHouseTakesAJobAndTheNextStartWorksTheShift) {
   const fs::path dir = freshFolder("first-start");
   const fs::path home = dir / "home";
   const SavedGame baseline = newGameBaseline(dir);
@@ -60,43 +48,76 @@ TEST(Playthrough, AFirstStartMakesAPersonFurnishesTheHouseAndSavesAndTheNextStar
   EXPECT_TRUE(has(first.log, "menu: a new game started in slot 0")) << first.log;
   EXPECT_TRUE(has(first.log, "SceneGame: loaded house map")) << first.log;
   // A walk across the floor, then, out of build mode, the new chair's wheel and its sit
-  // order.
+  // order; then the wall phone's wheel and its job search, which offers the day's career.
   EXPECT_TRUE(has(first.log, "SceneGame: player order 111 on object type -1")) << first.log;
   const size_t wheel = first.log.find("SceneGame: action menu on object type 55");
   ASSERT_NE(wheel, std::string::npos) << first.log;
   EXPECT_NE(first.log.find("SceneGame: player order 156 on object type 55", wheel), std::string::npos) << first.log;
+  const size_t phone = first.log.find("SceneGame: action menu on object type 132", wheel);
+  ASSERT_NE(phone, std::string::npos) << first.log;
+  EXPECT_NE(first.log.find("SceneGame: job search at object type 132 offers career 0", phone), std::string::npos)
+      << first.log;
   expectNoMissingResource(first);
   ASSERT_TRUE(isHexDigest(first.digest())) << first.out;
 
   // The typed name is the slot's; the chair bought from the catalogue stands in the home,
-  // paid for.
+  // paid for; the player holds the job taken at the phone, at its first level.
   EXPECT_TRUE(has(savedump(home, "vroxset"), "slot 0: \"Ann\", used"));
   const SavedGame saved = readSlot0(home);
   ASSERT_TRUE(saved.loaded);
   EXPECT_EQ(saved.firstSeating, baseline.firstSeating + 1);
   EXPECT_EQ(saved.money, baseline.money - 200);
   EXPECT_GT(saved.time, baseline.time);
+  EXPECT_EQ(saved.career, 0);
+  EXPECT_EQ(saved.careerLevel, 0);
+  EXPECT_EQ(saved.shiftsWorked, 0);
 
-  // The slot file holds exactly the state the run ended with.
+  // The slot file holds exactly the state the run ended with, and read as the game reads
+  // it (its content packs first) it saves back to the same payload.
   EXPECT_EQ(saved.digest, first.digest());
+  EXPECT_EQ(readSlot0(home, [](AppEngine&, ZibState&) {}).digest, first.digest());
 
-  // The next start: Play, the first slot, the house; the run ends soon after it has loaded.
-  // It goes on from the saved game (its clock runs on from the saved time of day) and
-  // saves the state it ends with.
+  // A new job has no shift on its first day, and the game's only fast-forward is a
+  // sleeping Zib's, as long as the Zib is tired (this one is rested): tomorrow's shift is
+  // some 23 game hours (about 86,000 frames) away. The night passes between the two starts
+  // as the game's sleep passes it, to half an hour before that shift.
+  const SavedGame morning = readSlot0(home, [](AppEngine&, ZibState& state) {
+    state.sleepUntil(state.getNextWorkStart(0, state.getTime()) - 30);
+  });
+  ASSERT_TRUE(morning.loaded);
+  ASSERT_EQ(morning.time / 1440, saved.time / 1440 + 1) << "the next morning";
+
+  // The next start: Play, the first slot, the house, where the shift's reminder runs; the
+  // person panel's work button, the town map with the player at the workplace, the bars
+  // over the shift and the pay; then the in-game menu's save and quit.
   const ZibsRun next = runScript("continue", home, 2, "continue");
   ASSERT_EQ(next.status, 0) << next.log;
   EXPECT_TRUE(has(next.log, "SceneGame: loaded house map")) << next.log;
   EXPECT_FALSE(has(next.log, "menu: a new game started")) << next.log;
+  EXPECT_TRUE(has(next.log, "SceneGame: loaded town map")) << next.log;
+  EXPECT_TRUE(has(next.log, "SceneGame: day transition at full darkness, action 170")) << next.log;
+  EXPECT_TRUE(has(next.log, "SceneGame: work day ended, pay")) << next.log;
+  EXPECT_FALSE(has(next.log, "could not be saved")) << next.log;
   expectNoMissingResource(next);
+  // It went on from the saved game: the same home, the clock run on from the saved
+  // morning to the shift's end, the wage paid once.
   const SavedGame again = readSlot0(home);
   EXPECT_EQ(again.digest, next.digest());
-  EXPECT_EQ(again.money, saved.money);
   EXPECT_EQ(again.firstSeating, saved.firstSeating);
-  EXPECT_GE(again.time, saved.time);
-  EXPECT_LT(again.time, saved.time + 30);
+  EXPECT_EQ(again.career, 0);
+  EXPECT_EQ(again.shiftsWorked, 1);
+  EXPECT_EQ(again.workStrikes, 0);
+  ASSERT_GT(again.salary, 0);
+  EXPECT_EQ(again.money, morning.money + again.salary);
+  EXPECT_EQ(again.time / 1440, morning.time / 1440);
+  EXPECT_GE(again.time % 1440, again.shiftEnd);
+  EXPECT_LT(again.time % 1440, again.shiftEnd + 30);
   EXPECT_TRUE(has(savedump(home, "vroxset"), "slot 0: \"Ann\", used"));
+  // The menu's save and quit ended the game scene and went back to the main menu.
+  const size_t ended = next.log.find("SceneGame::ended");
+  ASSERT_NE(ended, std::string::npos) << next.log;
+  EXPECT_NE(next.log.find("menu scene started", ended), std::string::npos) << next.log;
   ASSERT_EQ(next.picture.width, 568);
-  EXPECT_GT(floorPixels(next.picture), 15000);
   fs::remove_all(dir);
 }
 

@@ -156,7 +156,9 @@ class SceneGame : public Scene {
   }
   bool isTimeSkipRunning() const { return isTransitionRunning(); }
   void handlePhoneCall(int32_t action, int32_t person) { onPhoneCall(action, person); }
-  void offerWorkplaceJob(MapObject* workplace) { record("jobSearch", workplace ? workplace->getType() : -1, 0, 0); }
+  // A job search at a building or the job board: the career it offers (none: the "no job"
+  // message) at the level the player is hired back at (SceneGameActions.cpp).
+  void offerWorkplaceJob(MapObject* workplace);
   // Opens the building's shop in state 17 (SceneGameShop.cpp).
   void openShop(MapObject* building);
   // The shop of a building type (what openShop does with the building's type).

@@ -363,6 +363,17 @@ bool SceneGame::canHostVisitor() {
   return !isMacroMap() && static_cast<int32_t>(getZibs().size()) < kMaxVisitors;
 }
 
+void SceneGame::offerWorkplaceJob(MapObject* workplace) {
+  record("jobSearch", workplace ? workplace->getType() : -1, 0, 0);
+  ZibState* sim = getSimulation();
+  if (!sim) return;
+  const int32_t career = sim->getCareerOfferedAt(workplace);
+  ZLOG_INFO("SceneGame: job search at object type %d offers career %d", workplace ? workplace->getType() : -1, career);
+  // The level offered is the entry level (or one below the last one held), which the
+  // player is taken on at without the promotion checks.
+  offerJobLevel(career, sim->getRejoinLevel(career), true);
+}
+
 void SceneGame::onPhoneCall(int32_t action, int32_t person) {
   record("phoneCall", action, person, 0);
   ZibState* sim = getSimulation();

@@ -457,7 +457,8 @@ void SceneGame::takeOfferedCareer() {
     if (offeredCareerLevel == sim->getCareerLevelCount(offeredCareer) - 1) sim->completeGoal(life::GOAL_CAREER);
     refreshPlayerVehicle();
   }
-  setState(STATE_PLAY);
+  // Hiring shows its message (when, where, as what) in its own state: that stays up.
+  if (gameState == STATE_CAREER_OFFER) setState(STATE_PLAY);
 }
 
 void SceneGame::handleStoryEvent(int32_t type, const midp::array<int32_t>& data) {

@@ -66,6 +66,7 @@ enum SampleAction : int32_t {
   TURNOFF_TV = 141,
   CALLCHAT = 147,
   CALLINVITE = 148,
+  JOBSEARCH = 150,
   GETJOB = 152,
   OPEN = 161,
   KNOCK = 162,

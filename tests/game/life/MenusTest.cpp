@@ -191,7 +191,7 @@ TEST_F(MenusTest, WallMountedObjectsNeedTheirWallAndDoorsKnowWhoIsInside) {
   MapObject* phone = place(PHONE, 0, 0);
   EXPECT_EQ(objectMenu(phone), std::vector<int32_t>{-4}) << "no wall behind it";
   world.setTileFlags(-1, 0, 1, 1, 0xFFFF, ZibWorld::TILE_WALL_PX);
-  EXPECT_EQ(objectMenu(phone), (std::vector<int32_t>{CALLCHAT, CALLINVITE}));
+  EXPECT_EQ(objectMenu(phone), (std::vector<int32_t>{CALLCHAT, CALLINVITE, JOBSEARCH}));
 
   MapObject* door = place(DOOR, 4, 4);
   MapObjectZib* player = placeZib(0, 2, 2);

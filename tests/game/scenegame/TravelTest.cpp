@@ -13,6 +13,7 @@
 #include "game/life/LifeRules.h"
 #include "game/life/LifeTestSupport.h"
 #include "game/life/MapObjectZib.h"
+#include "game/ui/DialogPanel.h"
 #include "game/ui/UiRenderer.h"
 #include "host/foundation/Directories.h"
 #include "platform/engine/AppWorldServices.h"
@@ -26,6 +27,7 @@ constexpr int32_t kLake = 157;  // MM_LAKE
 constexpr int32_t kLakeside = 4;
 constexpr int32_t kVisit = 166;
 constexpr int32_t kKeyOk = 4, kKeyYes = 32;
+constexpr int32_t kJobBoard = 132, kRestaurant = 152;  // WALLPHONE_UNIQUE, MM_STORE_RESTAURANT
 
 // The game's own services, asking the test's engine where the player goes (the engine
 // singleton they ask in the program is not the test's).
@@ -203,6 +205,48 @@ TEST_F(TravelTest, TheWorkDaysStartPutsThePlayerAtTheWorkplaceGoingToWork) {
   ASSERT_NE(building, nullptr);
   EXPECT_EQ(player->getActionTarget(), building);
   EXPECT_TRUE(game->isActiveZibAtWork());
+}
+
+// The house's wall phone is the job board: in its hours it offers the day's career at the
+// entry level; taking it leaves the hiring message (the day, hour and place work starts)
+// up until its OK. The board has nothing for the career the player holds; a workplace
+// offers its own career.
+TEST_F(TravelTest, ThePhoneOffersTheDaysJobAndTakingItLeavesTheHiringMessageUp) {
+  load(-1);
+  ASSERT_TRUE(game->isHouseMap());
+  MapObject* phone = game->findMapObjectOfType(kJobBoard);
+  ASSERT_NE(phone, nullptr);
+  for (int32_t day = 0; day < 50 && state->getJobOffer() < 0; ++day) state->updateJobOffer(1440001);
+  const int32_t offer = state->getJobOffer();
+  ASSERT_GE(offer, 0);
+  ASSERT_GE(state->getMinuteOfDay(), 450);
+  game->setState(SceneGame::STATE_PLAY);
+  game->clearRequests();
+  game->offerWorkplaceJob(phone);
+  ASSERT_EQ(game->getState(), SceneGame::STATE_CAREER_OFFER);
+  EXPECT_EQ(game->getRequests().back().what, "jobOffer");
+  EXPECT_EQ(game->getRequests().back().a, offer);
+  EXPECT_EQ(game->getRequests().back().b, 0);
+
+  game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(kKeyYes));
+  EXPECT_EQ(state->getCareer(0), offer);
+  EXPECT_EQ(game->getState(), SceneGame::STATE_MESSAGE) << "the hiring message stays up";
+  ASSERT_NE(game->getDialogPanel(), nullptr);
+  EXPECT_EQ(game->getDialogPanel()->getTitleId(), state->getCareerLevelNameId(offer, 0));
+  EXPECT_EQ(game->getDialogPanel()->getTextId(), -11);
+
+  struct Row {
+    MapObject* at;
+    int32_t career;
+  } rows[] = {{phone, -1}, {place(kRestaurant, 8, 8), 0}};
+  for (const Row& r : rows) {
+    game->setState(SceneGame::STATE_PLAY);
+    game->clearRequests();
+    game->offerWorkplaceJob(r.at);
+    EXPECT_EQ(game->getRequests().front().what, "jobSearch");
+    ASSERT_GE(game->getRequests().size(), 2u);
+    EXPECT_EQ(game->getRequests()[1].a, r.career) << r.at->getType();
+  }
 }
 
 }  // namespace traveltest
