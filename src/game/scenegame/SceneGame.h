@@ -285,8 +285,8 @@ class SceneGame : public Scene {
   bool isActiveZibAtWork() const;
   // The two layout rows this scene draws (kinds 20 and 21); with a graphics they draw, and
   // they always answer their heights 31 and 40.
-  int32_t drawIconTextRow(midp::Graphics* g, int32_t x, int32_t y, int32_t width, int32_t height);
-  int32_t drawItemCountRow(midp::Graphics* g, int32_t x, int32_t y, int32_t width, int32_t height);
+  int32_t paintOfferedDreamElement(midp::Graphics* g, int32_t x, int32_t y, int32_t width, int32_t height);
+  int32_t paintItemPopupElement(midp::Graphics* g, int32_t x, int32_t y, int32_t width, int32_t height);
   // The screen adapter's screen width is 400 or 320 (the small phone layouts).
   static bool isCompactScreen();
 

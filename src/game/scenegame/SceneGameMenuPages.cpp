@@ -447,7 +447,7 @@ void SceneGame::paintPatternStrip(midp::Graphics* g) {
 
 // ---- the dialogs' list rows ------------------------------------------------------------
 
-int32_t SceneGame::drawIconTextRow(midp::Graphics* g, int32_t x, int32_t y, int32_t width, int32_t /*height*/) {
+int32_t SceneGame::paintOfferedDreamElement(midp::Graphics* g, int32_t x, int32_t y, int32_t width, int32_t /*height*/) {
   // The offered dream: its icon and its goal's name.
   if (!g) return 31;
   ZibState* sim = getSimulation();
@@ -461,7 +461,7 @@ int32_t SceneGame::drawIconTextRow(midp::Graphics* g, int32_t x, int32_t y, int3
   return 31;
 }
 
-int32_t SceneGame::drawItemCountRow(midp::Graphics* g, int32_t x, int32_t y, int32_t width, int32_t /*height*/) {
+int32_t SceneGame::paintItemPopupElement(midp::Graphics* g, int32_t x, int32_t y, int32_t width, int32_t /*height*/) {
   // The received item: icon, count and name, and how many of its maximum the player owns.
   const int32_t item = popupItem;
   ZibState* sim = getSimulation();

@@ -234,7 +234,7 @@ void Scene::drawUiElement(midp::Graphics* g, int32_t kind, const midp::array<int
       auto* game = dynamic_cast<SceneGame*>(this);
       height = kind == 20 ? 31 : 40;
       if (game)
-        height = kind == 20 ? game->drawIconTextRow(g, x, y, w, h) : game->drawItemCountRow(g, x, y, w, h);
+        height = kind == 20 ? game->paintOfferedDreamElement(g, x, y, w, h) : game->paintItemPopupElement(g, x, y, w, h);
       y += height;
       break;
     }

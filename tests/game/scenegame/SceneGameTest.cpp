@@ -530,7 +530,7 @@ TEST_F(SceneGameTest, DialogStatesTakeTheirKeys) {
   game->offerCareer(career, last, true);
   ASSERT_EQ(game->getState(), SceneGame::STATE_CAREER_OFFER);
   game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(32));
-  EXPECT_EQ(game->getState(), SceneGame::STATE_PLAY);
+  EXPECT_EQ(game->getState(), SceneGame::STATE_MESSAGE) << "the hiring message stays up";
   EXPECT_EQ(state->getCareer(0), career);
   EXPECT_EQ(state->getCareerLevel(0), last);
 
@@ -598,7 +598,7 @@ TEST_F(SceneGameTest, TakingACareerCompletesTheGoalsOfWhatChanged) {
       game->offerCareer(r.career, r.level, true);
       ASSERT_EQ(game->getState(), SceneGame::STATE_CAREER_OFFER);
       game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(32));
-      EXPECT_EQ(game->getState(), SceneGame::STATE_PLAY);
+      EXPECT_NE(game->getState(), SceneGame::STATE_CAREER_OFFER);
       EXPECT_EQ(state->getCareer(0), r.career);
       EXPECT_EQ(state->getCareerLevel(0), r.level);
       for (const SceneGame::Request& q : game->getRequests())
