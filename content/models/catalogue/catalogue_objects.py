@@ -451,6 +451,9 @@ def effects():
         model("fx_stereo_cheap_on_add.m3g", notes(3)),
         model("fx_stereo_unique_on_add.m3g", notes(11)),
         model("fx_stink_cloud_add.m3g", flies + [box((-6, 50, -5), (12, 2, 10), 13)]),
+        # A puddle on the floor under a person who could not hold on.
+        model("prop_pee_puddle.m3g", [box((-9, 0, -7), (18, 0.4, 14), 3), box((-13, 0, -3), (6, 0.4, 8), 3),
+                                      box((7, 0, -2), (6, 0.4, 7), 3)]),
     ]
 
 

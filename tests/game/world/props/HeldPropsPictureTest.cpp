@@ -132,7 +132,7 @@ int differing(const FrameImage& a, const FrameImage& b) {
 }
 
 // The player with a cup, a reader with her book in the comfy chair, a sleeper on the sofa
-// and the garden's three plots ripe (tomatoes, lettuce, corn); then the sleeper half
+// and the garden's three plots ripe (tomatoes, lettuce, corn) with a puddle beside them; then the sleeper half
 // risen from the sofa. Taking the held objects and crops away changes each picture where
 // they stand.
 TEST_F(HeldPropsPicture, PersonsHoldTheirThingsTheSofaIsLainOnAndTheGardenIsRipe) {
@@ -164,6 +164,9 @@ TEST_F(HeldPropsPicture, PersonsHoldTheirThingsTheSofaIsLainOnAndTheGardenIsRipe
     plots[i]->update(16);
     EXPECT_EQ(plots[i]->getState(), plots[i]->isQuickCrop() ? 2 : 1);
   }
+  // A puddle on the lawn beside the plots.
+  constexpr int32_t kPuddle = 12;
+  ASSERT_NE(game->createMapObjectOnTile(kPuddle, plots[1]->getTileX() + 2, 0, plots[1]->getTileY(), 0, -1), nullptr);
   // The room from above the player, the garden from above its middle plot.
   const float rx = player->getX() / 65536.0f, rz = player->getY() / 65536.0f;
   const float gx = plots[1]->getX() / 65536.0f, gz = plots[1]->getY() / 65536.0f;
