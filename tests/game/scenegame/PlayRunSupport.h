@@ -92,4 +92,16 @@ inline int countNear(const host::gl::FrameImage& p, int x0, int y0, int x1, int 
   return n;
 }
 
+// The mini-game frame: black bars, the title panel's face, the menu button's orange ring.
+constexpr uint32_t kBlack = 0x000000, kTitleFace = 0x2A3A55, kMenuRing = 0xE07A2F;
+
+// The frame every mini-game shares: the top bar right of the title, the bottom bar between
+// the menu button and the hint bar, the title panel's face and the menu button's ring.
+inline void expectMiniGameFrame(const host::gl::FrameImage& p) {
+  EXPECT_GT(countNear(p, 260, 0, 460, 46, kBlack, 8), 8000);
+  EXPECT_GT(countNear(p, 80, 285, 220, 320, kBlack, 8), 3500);
+  EXPECT_GT(countNear(p, 60, 5, 200, 45, kTitleFace, 16), 1500);
+  EXPECT_GT(countNear(p, 0, 250, 70, 320, kMenuRing, 24), 150);
+}
+
 }  // namespace screenrun

@@ -91,25 +91,46 @@ TEST(PlayRun, TheHudShowsTheClockMoneyMoodNeedsTheWorkReminderAndThePlayerStrip)
   }
 }
 
-// Home to the town map through the person panel and the travel question (3102): the
-// town map's ground and, its hints acknowledged, the name bubble of the player's home.
-TEST(PlayRun, ThePersonPanelsTownButtonLeadsToTheTownMap) {
+// Home to the town map through the person panel and the travel question (3102); there, the
+// map zoomed out and dragged to the lake, its wheel's visit walks the player there and, the
+// question (3104) answered, the lakeside loads. A fishing spot's float, its wheel's "go
+// fishing", and the player (with a fishing kit) walks onto the jetty and the fishing game
+// starts: its frame over the lake.
+TEST(PlayRun, ThePersonPanelsTownButtonLeadsToTheTownMapAndItsLakeToTheFishingGame) {
+  constexpr int32_t kFishingKit = 1;
   for (int gles : {2, 1}) {
     SCOPED_TRACE(gles);
-    const PlayRun run = runScript("travel", gles, [](AppEngine&, ZibState&) {});
+    const PlayRun run = runScript("travel", gles, [](AppEngine&, ZibState& state) {
+      state.addItems(kFishingKit, 1);
+      // A dream already on offer: no new one pops up over the town at a time that follows
+      // the house's loading, and the offer lapses long after the run.
+      state.offerNewWish();
+    });
     ASSERT_EQ(run.status, 0) << run.log;
-    EXPECT_TRUE(has(run.log, "SceneGame: loaded house map")) << run.log;
-    EXPECT_TRUE(has(run.log, "SceneGame: loaded town map")) << run.log;
+    // Each step in order: the house, the town, the visit to the lake (166 on MM_LAKE 157),
+    // the lakeside's zoomed map, going fishing (164) at the north-west spot (type 7) and
+    // the fishing game's first fish.
+    size_t at = 0;
+    for (const char* step : {"SceneGame: loaded house map", "SceneGame: loaded town map",
+                             "SceneGame: player order 166 on object type 157", "SceneGame: loaded zoom map",
+                             "SceneGame: action menu on object type 7", "SceneGame: player order 164 on object type 7",
+                             "SceneGame: fish "}) {
+      at = run.log.find(step, at);
+      ASSERT_NE(at, std::string::npos) << step << "\n" << run.log;
+    }
     ASSERT_EQ(run.picture.width, 568);
     ASSERT_EQ(run.picture.height, 320);
-    // Left of the hint's box and above it: the town's grass and roads, not the house's
-    // floors and walls.
-    EXPECT_GT(townGround(run.picture, 0, 100, 130, 240), 9000);
-    EXPECT_GT(townGround(run.picture, 150, 0, 460, 80), 12000);
-    // The hints acknowledged, the home the player came from is named in a cream bubble
-    // over its roof.
-    EXPECT_GT(countNear(run.picture, 310, 143, 410, 158, kDialogCream, 20), 400);
-    EXPECT_LT(countNear(run.picture, 150, 200, 290, 230, kDialogCream, 20), 100) << "no hint box left";
+    screenrun::expectMiniGameFrame(run.picture);
+    // Between the bars, the lake's water behind the player on the jetty, by its hue (the
+    // first GL version lights the park darker).
+    int water = 0;
+    for (int y = 50; y < 120; ++y)
+      for (int x = 0; x < 380; ++x) {
+        const uint32_t c = run.picture.pixel(x, y);
+        const int r = c >> 24, g = c >> 16 & 0xFF, b = c >> 8 & 0xFF;
+        water += b > r + 20 && b > g + 10;
+      }
+    EXPECT_GT(water, 12000);
   }
 }
 

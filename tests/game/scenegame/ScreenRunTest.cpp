@@ -43,9 +43,6 @@ TEST_P(ScreenRun, TheGroceryTakesPlusAndMinusAndItsBuyButtonShowsTheReceipt) {
   EXPECT_GT(countNear(run.picture, 134, 40, 434, 280, kReceiptFace, 12), 20000);
 }
 
-// The mini-game frame: black bars, the title panel's face, the menu button's orange ring.
-constexpr uint32_t kBlack = 0x000000, kTitleFace = 0x2A3A55, kMenuRing = 0xE07A2F;
-
 // Pixels of the rectangle whose colour (0xAARRGGBB as read) passes the test.
 int countWhere(const host::gl::FrameImage& p, int x0, int y0, int x1, int y1, bool (*test)(int r, int g, int b)) {
   int n = 0;
@@ -55,15 +52,6 @@ int countWhere(const host::gl::FrameImage& p, int x0, int y0, int x1, int y1, bo
       n += test(static_cast<int>(c >> 24 & 0xFF), static_cast<int>(c >> 16 & 0xFF), static_cast<int>(c >> 8 & 0xFF));
     }
   return n;
-}
-
-// The frame every mini-game shares: the top bar right of the title, the bottom bar between
-// the menu button and the hint bar, the title panel's face and the menu button's ring.
-void expectMiniGameFrame(const host::gl::FrameImage& p) {
-  EXPECT_GT(countNear(p, 260, 0, 460, 46, kBlack, 8), 8000);
-  EXPECT_GT(countNear(p, 80, 285, 220, 320, kBlack, 8), 3500);
-  EXPECT_GT(countNear(p, 60, 5, 200, 45, kTitleFace, 16), 1500);
-  EXPECT_GT(countNear(p, 0, 250, 70, 320, kMenuRing, 24), 150);
 }
 
 TEST_P(ScreenRun, FishingLandsTheFishWithTheRodKeptOverItAndAJerk) {
