@@ -34,8 +34,7 @@ void MapObject::releaseModels() {
   attachedEffectModel = -1;
   for (auto& m : models) {
     if (!m) continue;
-    if (midp::Group* root = m->getGroup())
-      if (midp::Group* g = midp::Group::cast(root->getParent())) g->removeChild(root);
+    midp::ModelManager::detachFromParent(m->getGroup());
     m->clear();
     m = nullptr;
   }
@@ -212,7 +211,7 @@ bool MapObject::isHeldAnimPlaying() const {
 void MapObject::setEffectModel(int32_t modelId, int32_t anim) {
   if (modelId < 0) {
     if (midp::Model* m = models[1].get()) {
-      if (midp::Group* g = midp::Group::cast(m->getGroup()->getParent())) g->removeChild(m->getGroup());
+      midp::ModelManager::detachFromParent(m->getGroup());
       m->clear();
       models[1] = nullptr;
     }

@@ -12,6 +12,7 @@
 
 #include "GameDataJson.h"
 #include "GameDataModel.h"
+#include "game/assets/AnimTable3D.h"
 #include "game/life/MapObjectZib.h"
 #include "game/life/MappedIds.h"
 #include "game/life/ZibState.h"
@@ -207,6 +208,21 @@ class GameSceneTest : public ::testing::Test {
   }
   MapObjectZib* placeZib(int32_t person, int32_t tileX = 0, int32_t tileY = 0) {
     return place<MapObjectZib>(person == 0 ? 0 : 1, tileX, tileY, person);
+  }
+  // Reads a 3D animation table (the bundle's anim3d.bin), so posture animations pose the
+  // persons.
+  void readAnimationTable(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in) << path;
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    midp::ReferenceCountedPointer<midp::DataInputStream> stream(streamOver(bytes));
+    ASSERT_TRUE(app.get3DData()->read(stream.get()));
+  }
+  // The scene's first map object of a type (null: none).
+  MapObject* find(int32_t type) {
+    for (int32_t i = 0; i < game->getMapObjects()->size(); ++i)
+      if (game->getMapObjects()->elementAt(i)->getType() == type) return game->getMapObjects()->elementAt(i);
+    return nullptr;
   }
   // Takes every map object off the scene and lets them go.
   void removeAllMapObjects() {

@@ -48,19 +48,6 @@ class HomeObjectsTest : public GameSceneTest {
   }
   // The home's level the set-up builds.
   virtual int32_t level() const { return 0; }
-  // Reads the bundle's 3D animation table, so posture animations pose the persons.
-  void readAnimations() {
-    std::ifstream in(ZIBS_ANIM3D_FILE, std::ios::binary);
-    ASSERT_TRUE(in) << ZIBS_ANIM3D_FILE;
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    midp::ReferenceCountedPointer<midp::DataInputStream> stream(streamOver(bytes));
-    ASSERT_TRUE(app.get3DData()->read(stream.get()));
-  }
-  MapObject* find(int32_t type) {
-    for (int32_t i = 0; i < game->getMapObjects()->size(); ++i)
-      if (game->getMapObjects()->elementAt(i)->getType() == type) return game->getMapObjects()->elementAt(i);
-    return nullptr;
-  }
   testsupport::TempDir home_;
   host::DirectoryRoots previous_;
   MapObjectZib* player = nullptr;
@@ -218,7 +205,7 @@ std::array<float, 3> scenePoint(midp::Node* node, midp::Node* scene, float x, fl
 // the legs swing while walking and come forward when seated; a transition runs between
 // its two stances.
 TEST_F(HomeObjectsTest, PostureAnimationsPoseThePersonsSkeleton) {
-  readAnimations();
+  readAnimationTable(ZIBS_ANIM3D_FILE);
   if (HasFatalFailure()) return;
 
   midp::Model* body = player->getModel();
@@ -270,7 +257,7 @@ TEST_F(HomeObjectsTest, PostureAnimationsPoseThePersonsSkeleton) {
 // front on the tile it stood on, and its hips are drawn over the seat, not beside it.
 TEST_F(HomeObjectsTest, ASeatedPersonKeepsItsTileWithItsBackToTheSeatAndIsDrawnOnIt) {
   constexpr int32_t kFrame = 16, kDiningChair = 55, kSofaRetro = 108, kSitChair = 156, kSitCouch = 155;
-  readAnimations();
+  readAnimationTable(ZIBS_ANIM3D_FILE);
   if (HasFatalFailure()) return;
   // The map tile under a person's hips as the scene draws them.
   auto hipsTile = [](MapObjectZib* zib) {
@@ -409,7 +396,7 @@ bool loaded(midp::Node* node) {
 // person model's root (its own animation places it), the held player plays the index's
 // animation on it, and an index without one lets it go.
 TEST_F(HomeObjectsTest, PersonsHoldTheObjectOfTheirPostureAnimation) {
-  readAnimations();
+  readAnimationTable(ZIBS_ANIM3D_FILE);
   if (HasFatalFailure()) return;
   struct Case {
     int32_t index, model, anim;
@@ -446,7 +433,7 @@ TEST_F(HomeObjectsTest, PersonsHoldTheObjectOfTheirPostureAnimation) {
 // state (its crop type has no model of its own) shows them too.
 TEST_F(HomeObjectsTest, GardenPlotsShowTheirPlantsAndCropsAtTheirState) {
   constexpr int32_t kStake = MapObject::TYPE_GARDEN_STAKE, kTomato = 27, kSeedTomato = 8, kSeedLettuce = 7;
-  readAnimations();
+  readAnimationTable(ZIBS_ANIM3D_FILE);
   if (HasFatalFailure()) return;
   auto crops = [](MapObject* plot, int32_t cropModel) {
     int32_t shown = 0;
@@ -519,7 +506,7 @@ TEST_F(HomeObjectsTest, GardenPlotsShowTheirPlantsAndCropsAtTheirState) {
 // while they last and taken out of the scene after; the bath's water is its held object.
 TEST_F(HomeObjectsTest, RunningWaterFliesAndBathWaterComeAndGo) {
   constexpr int32_t kSinkCheap = 33, kBathBasic = 37, kSmelly = 9;
-  readAnimations();
+  readAnimationTable(ZIBS_ANIM3D_FILE);
   if (HasFatalFailure()) return;
   auto effect = [](MapObject* o, int32_t id, int32_t anim) {
     midp::Model* m = o->getModelAt(1);

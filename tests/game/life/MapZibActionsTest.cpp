@@ -27,11 +27,8 @@ class MapZibActionsTest : public GameSceneTest {
   void SetUp() override {
     GameSceneTest::SetUp();
     if (HasFatalFailure()) return;
-    std::ifstream in(ZIBS_ANIM3D_FILE, std::ios::binary);
-    ASSERT_TRUE(in) << ZIBS_ANIM3D_FILE;
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    midp::ReferenceCountedPointer<midp::DataInputStream> stream(streamOver(bytes));
-    ASSERT_TRUE(app.get3DData()->read(stream.get()));
+    readAnimationTable(ZIBS_ANIM3D_FILE);
+    if (HasFatalFailure()) return;
     world.prepareWorldHouse(0);  // room 0 spans tiles x -4..1, y -3..1
   }
   static int32_t centre(int32_t tile) { return ZibWorld::tileCenterX(tile); }

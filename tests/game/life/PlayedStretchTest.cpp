@@ -38,11 +38,8 @@ class PlayedStretchTest : public GameSceneTest {
   void SetUp() override {
     GameSceneTest::SetUp();
     if (HasFatalFailure()) return;
-    std::ifstream in(ZIBS_ANIM3D_FILE, std::ios::binary);
-    ASSERT_TRUE(in) << ZIBS_ANIM3D_FILE;
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    midp::ReferenceCountedPointer<midp::DataInputStream> stream(streamOver(bytes));
-    ASSERT_TRUE(app.get3DData()->read(stream.get()));
+    readAnimationTable(ZIBS_ANIM3D_FILE);
+    if (HasFatalFailure()) return;
     app.setRandomSeed(41);
     state->setSocialFlag(RUTH, 0x2);  // Ruth has moved in
     state->setObjectData(0, kToiletSlot, 300);
@@ -51,11 +48,6 @@ class PlayedStretchTest : public GameSceneTest {
     world.setViewport(0, 0, 480, 320);
     game->setGameState(SceneGame::STATE_PLAY);
     state->addMoney(500 - state->getMoney());
-  }
-  MapObject* find(int32_t type) {
-    for (int32_t i = 0; i < game->getMapObjects()->size(); ++i)
-      if (game->getMapObjects()->elementAt(i)->getType() == type) return game->getMapObjects()->elementAt(i);
-    return nullptr;
   }
   // Runs frames (simulation tick, then the map objects) until done() or the time is up,
   // sampling the trace each whole second.

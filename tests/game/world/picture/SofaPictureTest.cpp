@@ -50,10 +50,7 @@ class SofaPicture : public GameSceneTest {
     GameSceneTest::SetUp();
     if (HasFatalFailure()) return;
     // The person models' posture animations come from the bundle's 3D animation table.
-    std::ifstream in(bundle / "res" / "anim3d.bin", std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    midp::ReferenceCountedPointer<midp::DataInputStream> stream(lifetest::streamOver(bytes));
-    ASSERT_TRUE(app.get3DData()->read(stream.get()));
+    readAnimationTable((bundle / "res" / "anim3d.bin").string());
   }
   void TearDown() override {
     if (game) removeAllMapObjects();
@@ -61,11 +58,6 @@ class SofaPicture : public GameSceneTest {
     midp::ModelManager::getInstance()->setGameSources(nullptr, nullptr);
     GameSceneTest::TearDown();
     if (!previous.bundle.empty()) host::setDirectoryRoots(previous);
-  }
-  MapObject* find(int32_t type) {
-    for (int32_t i = 0; i < game->getMapObjects()->size(); ++i)
-      if (game->getMapObjects()->elementAt(i)->getType() == type) return game->getMapObjects()->elementAt(i);
-    return nullptr;
   }
   // A skeleton node of the person in map units of the scene the model hangs in.
   static std::array<float, 3> bone(MapObjectZib* zib, uint32_t id, float down = 0) {

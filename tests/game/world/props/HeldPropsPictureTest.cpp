@@ -57,10 +57,8 @@ class HeldPropsPicture : public GameSceneTest {
     world.setServices(&services());
     GameSceneTest::SetUp();
     if (HasFatalFailure()) return;
-    std::ifstream in(ZIBS_ANIM3D_FILE, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    midp::ReferenceCountedPointer<midp::DataInputStream> stream(streamOver(bytes));
-    ASSERT_TRUE(app.get3DData()->read(stream.get()));
+    readAnimationTable(ZIBS_ANIM3D_FILE);
+    if (HasFatalFailure()) return;
     midp::ModelManager* models = midp::ModelManager::getInstance();
     models->setGameSources(state.get(), &world);
     models->createAppearances();
@@ -79,11 +77,6 @@ class HeldPropsPicture : public GameSceneTest {
     GameSceneTest::TearDown();
     target_.reset();
     if (!previous_.bundle.empty()) host::setDirectoryRoots(previous_);
-  }
-  MapObject* find(int32_t type) {
-    for (int32_t i = 0; i < game->getMapObjects()->size(); ++i)
-      if (game->getMapObjects()->elementAt(i)->getType() == type) return game->getMapObjects()->elementAt(i);
-    return nullptr;
   }
   // A person placed on a tile, facing f, playing posture animation `index` `ms` into it.
   MapObjectZib* pose(int32_t person, int32_t tx, int32_t ty, int32_t f, int32_t index, int32_t ms) {
