@@ -396,6 +396,11 @@ void KORVAUIMainViewController::showLogoMessageWelcomeBack(const std::shared_ptr
     mLogoMessageViewController = KORVA_LogoMessageViewController::createLogoMessageViewController(params);
   mLocalLogoMessage = true;
   mNeedsToShowWelcome = false;
+  // The welcome is due again after a logout.
+  host::NotificationCenter& nc = host::NotificationCenter::defaultCenter();
+  nc.removeObserver(this, "DM_USER_LOGOUT");
+  nc.addNotificationObserver(this, "DM_USER_LOGOUT",
+                             [this](const host::Notification& n) { handleUserLoggedOut(n); });
   mCurrLogoMessageParams = params;
   placeLogoMessage(statusBarOrientation(), overlay);
   scheduleOneShot(welcomeTimer_, 5.0, &KORVAUIMainViewController::closeWelcomeBack);

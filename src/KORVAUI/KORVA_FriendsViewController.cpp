@@ -411,7 +411,6 @@ std::shared_ptr<host::uikit::TableViewCell> KORVA_FriendsViewController::cellFor
                            .value_or(""));
       const UserList& list = mMyFriends[std::clamp(path.section / 2, 0, 2)];
       header->setCounterValue(list ? int(list->size()) : 0);
-      header->setIconImg(-1);
     } else {
       header->setTitle(KORVA_Text(path.section == 0 ? KorvaText::KORVA_FRIENDS_CONTACTS_IN_STR
                                                     : KorvaText::KORVA_FRIENDS_CONTACTS_NOT_IN_STR));

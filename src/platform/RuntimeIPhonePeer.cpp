@@ -112,7 +112,11 @@ void RuntimeIPhone::resetAudioStateForTesting() {
 
 void SetAudioSuspendBit(uint32_t bit) {
   if (bit == 0) return;
-  if (gAudioSuspendMask.load() == 0) RuntimeIPhone::getInstance()->suspendAudio();
+  // Suspends whenever audio runs once start-up is over (bit 1 clear), not only when the mask
+  // is empty: becoming active forces audio back on while an interruption whose end never
+  // came still holds bit 8, and a later resign or background must still silence it.
+  const uint32_t mask = gAudioSuspendMask.load();
+  if (mask == 0 || (mask & 1u) == 0) RuntimeIPhone::getInstance()->suspendAudio();
   gAudioSuspendMask.fetch_or(bit);
 }
 

@@ -45,15 +45,26 @@ void Display::hideNotify() {
 }
 
 void Display::setCurrent(Displayable* d) {
-  std::lock_guard<std::recursive_mutex> swapping(swapMutex_);
+  // On the model whose loop paints on its own thread, the swap waits for a running paint
+  // pass (unless this very thread is the painter: it would wait for itself). The wait
+  // happens outside the swap lock: a painter swapping from inside its pass needs that lock,
+  // so waiting while holding it would leave each thread waiting for the other.
+  Runtime* runtime = Runtime::getRuntime();
+  const bool waitsForPaint = runtime && runtime->getPlatformType() == 3;
+  auto anotherThreadPaints = [this] {
+    return painting_.load() && paintingThread_.load() != std::this_thread::get_id();
+  };
+  std::unique_lock<std::recursive_mutex> swapping(swapMutex_, std::defer_lock);
+  for (;;) {
+    if (waitsForPaint) {
+      while (anotherThreadPaints()) Thread::yield();
+    }
+    swapping.lock();
+    if (!waitsForPaint || !anotherThreadPaints()) break;
+    swapping.unlock();  // a pass began between the wait and the lock: wait for it again
+  }
   ReferenceCountedPointer<Displayable> previous = currentHeld();
   if (d == previous.get()) return;
-  // On the model whose loop paints on its own thread, the swap waits for a running paint
-  // pass (unless this very thread is the painter: it would wait for itself).
-  Runtime* runtime = Runtime::getRuntime();
-  if (runtime && runtime->getPlatformType() == 3) {
-    while (painting_.load() && paintingThread_.load() != std::this_thread::get_id()) Thread::yield();
-  }
   ReferenceCountedPointer<Displayable> next(d);
   if (previous) {
     previous->hideNotify();

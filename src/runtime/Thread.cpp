@@ -27,13 +27,20 @@ bool Thread::start() {
   // The entry's reference is taken here, before the thread exists, so that an owner that
   // drops the Thread right after start cannot free it under the new thread.
   addReference(this);
+  // And one for start itself: create still writes into the handle after the new thread is
+  // running, and a short run would otherwise drop the last reference of an unheld Thread
+  // under it.
+  addReference(this);
   if (!handle_->create(&Thread::entry, this)) {
     ZLOG_ERROR("Thread: could not create a native thread");
     clearRunning();
-    // Gives back the entry's reference without deleting: the owner still has the object.
+    // Gives back both references without deleting: the owner still has the object.
+    release();
     release();
     return false;
   }
+  // The thread may have finished already: then this was the last reference.
+  releaseReference(this);
   return true;
 }
 

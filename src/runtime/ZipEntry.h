@@ -36,13 +36,14 @@ class ZipEntry : public Object {
   int32_t getMethod() const { return method_; }
 
   // Where the entry's record lies in the archive it was listed from, so that the archive
-  // opens exactly this entry even when another has the same name.
-  void setArchivePosition(const void* archive, uint64_t directoryOffset, uint64_t entryIndex) {
+  // opens exactly this entry even when another has the same name. The archive is named by
+  // a serial number that is never given twice (an address could be reused by a later one).
+  void setArchivePosition(uint64_t archive, uint64_t directoryOffset, uint64_t entryIndex) {
     archive_ = archive;
     directoryOffset_ = directoryOffset;
     entryIndex_ = entryIndex;
   }
-  const void* getArchive() const { return archive_; }
+  uint64_t getArchive() const { return archive_; }
   uint64_t getDirectoryOffset() const { return directoryOffset_; }
   uint64_t getEntryIndex() const { return entryIndex_; }
 
@@ -52,7 +53,7 @@ class ZipEntry : public Object {
   int64_t size_ = -1;
   int64_t crc_ = -1;
   int32_t method_ = -1;
-  const void* archive_ = nullptr;
+  uint64_t archive_ = 0;  // 0: listed from no archive
   uint64_t directoryOffset_ = 0;
   uint64_t entryIndex_ = 0;
 };

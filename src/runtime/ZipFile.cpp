@@ -2,7 +2,10 @@
 
 #include <unzip.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -11,6 +14,11 @@ namespace midp {
 // What the archive and its streams share. Streams keep it alive, so a stream that outlives
 // its ZipFile, or reads after close, finds no handle and reads -1 instead of freed memory.
 struct ZipArchiveState {
+  static uint64_t newSerial() {
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1);
+  }
+  const uint64_t serial = newSerial();  // names this archive to its entries, never reused
   unzFile handle = nullptr;
   std::vector<unsigned char> memory;  // the bytes of an in-memory archive
   uint64_t memoryPos = 0;
@@ -94,9 +102,11 @@ class ZipEntryWalker : public Enumeration {
  public:
   explicit ZipEntryWalker(ZipArchiveState* state) : state_(state) {
     unz_global_info64 info{};
+    // The count is the archive's own claim: the walk ends at the first record that is not
+    // there, so a count larger than the directory costs nothing.
     if (state_->handle && unzGetGlobalInfo64(state_->handle, &info) == UNZ_OK)
-      total_ = static_cast<int32_t>(info.number_entry);
-    if (total_ < 0) total_ = 0;
+      total_ = static_cast<int32_t>(
+          std::min<ZPOS64_T>(info.number_entry, std::numeric_limits<int32_t>::max()));
     if (total_ > 0 && unzGoToFirstFile(state_->handle) != UNZ_OK) total_ = 0;
   }
   Class* getClass() override { return nullptr; }
@@ -121,7 +131,7 @@ class ZipEntryWalker : public Enumeration {
         entry->setSize(static_cast<int64_t>(info.uncompressed_size));
         entry->setCrc(static_cast<int64_t>(info.crc));
         entry->setMethod(static_cast<int32_t>(info.compression_method));
-        entry->setArchivePosition(state_, pos.pos_in_zip_directory, pos.num_of_file);
+        entry->setArchivePosition(state_->serial, pos.pos_in_zip_directory, pos.num_of_file);
       }
     }
     ++index_;
@@ -192,8 +202,8 @@ void ZipFile::close() { state_->closeHandle(); }
 
 Enumeration* ZipFile::entries() {
   ReferenceCountedPointer<ZipEntryWalker> walker(new ZipEntryWalker(state_.get()));
+  // Not pre-sized from the declared count, which a damaged archive can make huge.
   std::vector<ReferenceCountedPointer<ZipEntry>> found;
-  found.reserve(static_cast<size_t>(walker->getTotal()));
   while (walker->hasMoreElements()) {
     if (auto* e = static_cast<ZipEntry*>(walker->nextElement())) found.emplace_back(e);
   }
@@ -212,7 +222,7 @@ InputStream* ZipFile::getInputStream(ZipEntry* entry) {
     s->openTicket = 0;
   }
   bool located = false;
-  if (entry->getArchive() == s) {
+  if (entry->getArchive() == s->serial) {
     unz64_file_pos pos{entry->getDirectoryOffset(), entry->getEntryIndex()};
     located = unzGoToFilePos64(s->handle, &pos) == UNZ_OK;
   } else {

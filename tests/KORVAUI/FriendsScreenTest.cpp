@@ -11,6 +11,7 @@
 #include "KORVAUI/KORVA_CommonUserCell.h"
 #include "KORVAUI/KORVA_FRAFeedCell.h"
 #include "KORVAUI/KORVA_FriendAddInviteCell.h"
+#include "KORVAUI/KORVA_FriendSectionHeaderCell.h"
 #include "KORVAUI/KORVA_FriendsViewController.h"
 #include "KORVAUI/KORVA_GmailLoginViewController.h"
 #include "KORVAUI/KORVA_PopupMessageManager.h"
@@ -190,6 +191,19 @@ TEST_F(FriendsView, InvitationsStartCollapsedAndOpeningThemScrollsWhenTheyOverfl
     screen->leftTabPressed();
     friendsCome(has, {});
     invitationsCome({friendUser("Ivy", "9", 1)});
+    // Each header counts its list, and an empty list's header shows no badge.
+    const struct {
+      int section;
+      int count;
+    } headers[] = {{0, friends}, {2, 0}, {4, 1}};
+    for (const auto& h : headers) {
+      auto header = std::dynamic_pointer_cast<KORVA_FriendSectionHeaderCell>(cell(h.section, 0));
+      ASSERT_TRUE(header) << h.section;
+      const bool badgeHidden = header->mCounterView->isHidden() || header->mCounterView->mCounterLbl->isHidden();
+      EXPECT_EQ(badgeHidden, h.count == 0) << h.section;
+      EXPECT_EQ(header->mCounterView->mCounterLbl->text(), std::to_string(h.count)) << h.section;
+      EXPECT_TRUE(header->mIconImgView->isHidden()) << h.section;
+    }
     table().layoutIfNeeded();
     table().setContentOffset({0, 0});
     EXPECT_EQ(rows(5), 0);

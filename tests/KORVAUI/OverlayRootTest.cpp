@@ -857,6 +857,16 @@ TEST_F(OverlayRoot, LocalMessagesGreetByNameAndCloseThemselves) {
   EXPECT_FALSE(r.isLogoMessageShowing()) << "closed after 5 s";
   r.showLogoMessageWelcomeBack(nullptr);
   EXPECT_FALSE(r.isLogoMessageShowing()) << "once per sign-in";
+  // A logout makes the welcome due again, once.
+  host::Notification logout;
+  logout.name = "DM_USER_LOGOUT";
+  host::NotificationCenter::defaultCenter().postNotification(logout);
+  EXPECT_TRUE(r.mNeedsToShowWelcome);
+  r.showLogoMessageWelcomeBack(nullptr);
+  EXPECT_TRUE(r.isLogoMessageShowing()) << "greets again after a logout";
+  EXPECT_FALSE(r.mNeedsToShowWelcome);
+  advanceMs(5100);
+  ASSERT_FALSE(r.isLogoMessageShowing());
 
   r.showLogoMessageEnterPassword();
   ASSERT_TRUE(r.isLogoMessageShowing());

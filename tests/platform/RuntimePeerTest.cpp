@@ -221,6 +221,20 @@ TEST_F(RuntimePeerAudio, ResignAndBackgroundSuspendOnceAndResumeAfterTheLastBit)
   EXPECT_EQ(session().deactivationCount(), 1);
 }
 
+TEST_F(RuntimePeerAudio, AudioForcedBackOnDuringAnEndlessInterruptionIsSuspendedAgainByResign) {
+  finishStartUp();
+  midp::SetAudioSuspendBit(8);  // a call begins and never ends
+  EXPECT_TRUE(rt()->isAudioSuspended());
+  rt()->resumeAudio();  // becoming active brings audio back with bit 8 still set
+  ASSERT_FALSE(rt()->isAudioSuspended());
+  midp::SetAudioSuspendBit(2);  // resign
+  EXPECT_TRUE(rt()->isAudioSuspended());
+  EXPECT_FALSE(session().isActive());
+  midp::SetAudioSuspendBit(4);  // background: already suspended, once
+  EXPECT_EQ(session().deactivationCount(), 2);
+  EXPECT_EQ(midp::GetAudioSuspendMask(), 8u | 2u | 4u);
+}
+
 TEST_F(RuntimePeerAudio, MusicPickerEventsDriveBit32AndOtherCodesDoNothing) {
   finishStartUp();
   rt()->onMediaEvent(5);

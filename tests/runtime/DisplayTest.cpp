@@ -1,3 +1,5 @@
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -191,6 +193,56 @@ TEST(DisplayPaint, OnTheLoopThreadModelSetCurrentWaitsForARunningPaintPass) {
   b->onPaint = [&] { display->setCurrent(a); };
   display->paint();
   EXPECT_EQ(display->getCurrent(), a.get());
+  display->setCurrent(nullptr);
+}
+
+TEST(DisplayPaint, APainterSwappingInsideItsPassWhileAnotherThreadWaitsEndsForBoth) {
+  DispTestRuntime runtime(3);
+  DispEvents ev;
+  ReferenceCountedPointer<DispTestDisplay> display(new DispTestDisplay(320, 480));
+  ReferenceCountedPointer<DispTestGraphics> g(new DispTestGraphics());
+  display->setGraphics(g);
+  ReferenceCountedPointer<DispTestCanvas> a(new DispTestCanvas(&ev, "a"));
+  ReferenceCountedPointer<DispTestCanvas> b(new DispTestCanvas(&ev, "b"));
+  ReferenceCountedPointer<DispTestCanvas> c(new DispTestCanvas(&ev, "c"));
+  display->setCurrent(a);
+
+  std::atomic<bool> inPaint{false};
+  std::atomic<bool> otherWaiting{false};
+  a->onPaint = [&] {
+    inPaint = true;
+    while (!otherWaiting) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Give the other thread time to be inside its setCurrent, waiting for this pass.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    display->setCurrent(c);
+  };
+  std::atomic<bool> painterDone{false};
+  std::atomic<bool> otherDone{false};
+  std::thread painter([&] {
+    display->paint();
+    painterDone = true;
+  });
+  while (!inPaint) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::thread other([&] {
+    otherWaiting = true;
+    display->setCurrent(b);
+    otherDone = true;
+  });
+  // Both threads finish within a generous bound; a deadlock would leave them waiting for
+  // ever, so the test gives up rather than hanging the suite.
+  for (int i = 0; i < 5000 && !(painterDone && otherDone); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const bool finished = painterDone && otherDone;
+  if (!finished) {
+    std::fprintf(stderr, "setCurrent deadlocked: painter %d other %d\n", painterDone.load(),
+                 otherDone.load());
+    std::_Exit(1);
+  }
+  painter.join();
+  other.join();
+  // The painter's swap happened inside its pass; the other thread's came after the pass.
+  EXPECT_EQ(display->getCurrent(), b.get());
   display->setCurrent(nullptr);
 }
 

@@ -72,6 +72,25 @@ TEST(ThreadTest, OwnerMayDropTheThreadRightAfterStart) {
   EXPECT_EQ(target->getRefCount(), 1);
 }
 
+// Counts its runs; the Threads that run it are held by nobody.
+class CountingRunnable : public Runnable {
+ public:
+  midp::Class* getClass() override { return nullptr; }
+  void run() override { runs.fetch_add(1); }
+  std::atomic<int> runs{0};
+};
+
+TEST(ThreadTest, AThreadNobodyHoldsRunsAndGoesWithoutTouchingFreedMemory) {
+  ReferenceCountedPointer<CountingRunnable> target(new CountingRunnable());
+  constexpr int kThreads = 2000;
+  for (int i = 0; i < kThreads; ++i) ASSERT_TRUE((new Thread(target))->start());
+  // Each finished Thread is deleted and gives back its reference to the target.
+  for (int i = 0; i < 10000 && (target->runs.load() < kThreads || target->getRefCount() > 1); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(target->runs.load(), kThreads);
+  EXPECT_EQ(target->getRefCount(), 1);
+}
+
 class CountingThread : public Thread {
  public:
   CountingThread() = default;

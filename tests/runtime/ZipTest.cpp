@@ -2,6 +2,8 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <atomic>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -10,6 +12,14 @@
 #include "runtime/String.h"
 #include "runtime/ZipFile.h"
 #include "support/TestSupport.h"
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizer runtimes call these hooks on every allocation (declared here: not every
+// compiler ships the header that has it).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
+                                                         void (*free_hook)(const volatile void*));
+#define ZIP_TEST_SEES_ALLOCATIONS 1
+#endif
 
 namespace {
 
@@ -215,6 +225,127 @@ TEST(ZipFileTest, OpensAnArchiveHeldInMemory) {
 
   ReferenceCountedPointer<ZipFile> cut(new ZipFile(reinterpret_cast<const unsigned char*>(bytes.data()), 10));
   EXPECT_FALSE(cut->isOpen());
+}
+
+namespace {
+
+std::string readFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+void putLe(std::string& out, uint64_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+// The archive with a Zip64 end record put before its end record, claiming `claimed`
+// entries where the directory holds what the writer wrote.
+std::string withZip64Count(const std::string& zip, uint64_t claimed) {
+  const size_t eocd = zip.size() - 22;  // written without a comment
+  uint32_t cdSize = 0, cdOffset = 0;
+  std::memcpy(&cdSize, zip.data() + eocd + 12, 4);
+  std::memcpy(&cdOffset, zip.data() + eocd + 16, 4);
+  std::string out = zip.substr(0, eocd);
+  const size_t zip64Record = out.size();
+  putLe(out, 0x06064b50, 4);
+  putLe(out, 44, 8);
+  putLe(out, 45, 2);
+  putLe(out, 45, 2);
+  putLe(out, 0, 4);
+  putLe(out, 0, 4);
+  putLe(out, claimed, 8);  // entries on this disk
+  putLe(out, claimed, 8);  // entries in all
+  putLe(out, cdSize, 8);
+  putLe(out, cdOffset, 8);
+  putLe(out, 0x07064b50, 4);  // the locator
+  putLe(out, 0, 4);
+  putLe(out, zip64Record, 8);
+  putLe(out, 1, 4);
+  putLe(out, 0x06054b50, 4);  // the end record, its counts saying "see Zip64"
+  putLe(out, 0, 4);
+  putLe(out, 0xFFFF, 2);
+  putLe(out, 0xFFFF, 2);
+  putLe(out, cdSize, 4);
+  putLe(out, cdOffset, 4);
+  putLe(out, 0, 2);
+  return out;
+}
+
+#ifdef ZIP_TEST_SEES_ALLOCATIONS
+std::atomic<size_t> gLargestAllocation{0};
+void noteAllocation(const volatile void*, size_t size) {
+  size_t seen = gLargestAllocation.load();
+  while (size > seen && !gLargestAllocation.compare_exchange_weak(seen, size)) {
+  }
+}
+void noteFree(const volatile void*) {}
+#endif
+
+}  // namespace
+
+TEST(ZipFileTest, ADamagedDirectoryCountCostsNothingAndListsWhatIsThere) {
+  testsupport::TempDir dir;
+  std::string path = (dir / "one.zip").string();
+  writeZip(path, {{"only.txt", "the one entry", Z_DEFLATED}});
+  const std::string good = readFile(path);
+  struct Row {
+    const char* what;
+    uint64_t claimed;
+    size_t listed;
+  };
+  // minizip refuses a Zip64 count that the directory does not back only when it reads the
+  // records, so every row opens and lists the one real entry.
+  const Row rows[] = {
+      {"the true count", 1, 1},
+      {"2^31 - 1 entries", 0x7FFFFFFFull, 1},
+      {"a count past 32 bits", 0x100000001ull, 1},
+      {"the largest count", ~0ull, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::string bytes = withZip64Count(good, row.claimed);
+#ifdef ZIP_TEST_SEES_ALLOCATIONS
+    gLargestAllocation = 0;
+    __sanitizer_install_malloc_and_free_hooks(noteAllocation, noteFree);
+#endif
+    ReferenceCountedPointer<ZipFile> zip(
+        new ZipFile(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int32_t>(bytes.size())));
+    ASSERT_TRUE(zip->isOpen());
+    auto entries = listEntries(zip);
+#ifdef ZIP_TEST_SEES_ALLOCATIONS
+    __sanitizer_install_malloc_and_free_hooks(nullptr, nullptr);
+    // Nothing near the claimed count is reserved: the archive's own bytes bound it.
+    EXPECT_LT(gLargestAllocation.load(), size_t{1} << 20);
+#endif
+    ASSERT_EQ(entries.size(), row.listed);
+    ReferenceCountedPointer<midp::InputStream> in(zip->getInputStream(entries[0]));
+    EXPECT_EQ(readAll(in), "the one entry");
+  }
+}
+
+TEST(ZipFileTest, AnEntryOpensOnlyInTheArchiveItWasListedFromOrByItsName) {
+  testsupport::TempDir dir;
+  std::string a = (dir / "a.zip").string();
+  std::string b = (dir / "b.zip").string();
+  writeZip(a, {{"secret.txt", "AAAA", 0}});
+  writeZip(b, {{"other.txt", "BBBB", 0}});
+  // Archives one after another, each freed before the next is made, never share a name for
+  // their entries, whatever addresses the allocator hands out.
+  std::vector<uint64_t> seen;
+  ReferenceCountedPointer<ZipEntry> kept;
+  for (int i = 0; i < 64; ++i) {
+    ReferenceCountedPointer<ZipFile> zip(new ZipFile(new String((i % 2 ? b : a).c_str())));
+    auto entries = listEntries(zip);
+    ASSERT_EQ(entries.size(), 1u);
+    for (uint64_t id : seen) ASSERT_NE(entries[0]->getArchive(), id);
+    seen.push_back(entries[0]->getArchive());
+    if (i == 0) kept = entries[0];
+  }
+  // The entry kept from the first archive, given to another, is looked up by its name,
+  // which that archive does not have: it reads nothing, never the other's bytes.
+  ReferenceCountedPointer<ZipFile> other(new ZipFile(new String(b.c_str())));
+  ReferenceCountedPointer<midp::InputStream> in(other->getInputStream(kept));
+  EXPECT_EQ(in->read(), -1);
 }
 
 TEST(ZipEntryTest, NewEntryNumbersAndDirectoryRule) {
