@@ -462,6 +462,8 @@ class SceneGame : public Scene {
   // Resource groups: the house, town, lakeside and street-side masks; what `end` unloads.
   static constexpr int32_t kGroupsHouse = 48, kGroupsTown = 80, kGroupsLakeside = 528, kGroupsStreet = 1040;
   static constexpr int32_t kGroupsAll = 2032, kGroupShared = 16;
+  // The loading screen's pictures: the menu lets them go once its main menu shows.
+  static constexpr int32_t kGroupLoadingScreen = 4;
   static constexpr int32_t kRepairBoardResource = 56;
 
   ~SceneGame() override;

@@ -141,7 +141,8 @@ struct FrameDriver {
     }
     if (window && !window->pump()) {
       ZLOG_INFO("zibs: window closed");
-      app->exitProcess(0);
+      // Closing the window is the system ending the app: the game saves as it ends.
+      app->terminate();
     }
     if (options.frames && frame >= *options.frames) app->exitProcess(0);
     if (!options.frames && !window && player.finished()) app->exitProcess(0);

@@ -61,6 +61,20 @@ class HudTest : public GameSceneTest {
   Recording rec;
 };
 
+// A scene arrives showing the money and the mood as they are: only later changes count.
+TEST_F(HudTest, ASceneStartsShowingTheRealMoneyAndMood) {
+  state->addMoney(480);
+  const int32_t money = state->getMoney();
+  ASSERT_GT(money, 0);
+  game->start(-1);
+  EXPECT_EQ(game->getDisplayedMoney(), money);
+  EXPECT_EQ(game->getDisplayedMood(), state->getMood());
+  state->addMoney(-200);
+  game->updateHud(16);
+  EXPECT_LT(game->getDisplayedMoney(), money);
+  EXPECT_GT(game->getDisplayedMoney(), money - 200);
+}
+
 TEST_F(HudTest, EachLayerRendersOnceAfterItsSpritesAndMaskZeroDrawsNothing) {
   app.sizeChanged(480, 320);
   game->setHudMask(0);

@@ -198,6 +198,34 @@ TEST_F(SceneGameTest, PausingHoldsTheLoaderBetweenStepsAndResumingGoesOn) {
   EXPECT_EQ(gate.seen(), (std::vector<int32_t>{0, 1, 2, 3, 4}));
 }
 
+// The lock or home button in play: the game comes back held in its menu, not running on.
+// A card over play keeps the input, and a menu already up is left as it is.
+TEST_F(SceneGameTest, PausingInPlayOpensTheMenuUnlessACardIsUp) {
+  app.setTutorialDone(true);
+  ASSERT_TRUE(loadFully());
+  settleFade();
+  ASSERT_EQ(game->getState(), SceneGame::STATE_PLAY);
+  ASSERT_TRUE(game->isPopupShowing());
+  game->pause();
+  game->resume();
+  EXPECT_FALSE(game->isMediaMenuOpen());
+  game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(4));
+  ASSERT_FALSE(game->isPopupShowing());
+
+  game->pause();
+  EXPECT_TRUE(game->isMediaMenuOpen());
+  EXPECT_EQ(game->getMediaMenuKind(), 0);
+  game->resume();
+  game->update(16);
+  EXPECT_TRUE(game->isMediaMenuOpen());
+  EXPECT_EQ(game->getState(), SceneGame::STATE_PLAY);
+  // Its back key closes it; the next trip away opens it again.
+  game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(2));
+  EXPECT_FALSE(game->isMediaMenuOpen());
+  game->pause();
+  EXPECT_TRUE(game->isMediaMenuOpen());
+}
+
 TEST_F(SceneGameTest, EndingWhileTheLoaderRunsJoinsItAndLetsGoOfTheMap) {
   LoaderGate gate;
   gate.hookInto(game, 3);
@@ -470,6 +498,22 @@ midp::array<int32_t> tapAt(int32_t x, int32_t y) {
 // The game's images (groups 16-1024) are never images another scene uses, so the unload of
 // 2032 when the game ends leaves the menu's and the shared images loaded; between two
 // game scenes group 16 stays.
+// The menu lets the loading screen's pictures go once its main menu shows: a game scene
+// started after it has them again before its first loading frame is painted.
+TEST_F(SceneGameTest, TheLoadingScreensPicturesAreThereFromTheStart) {
+  const host::DirectoryRoots previous = host::directoryRoots();
+  host::setDirectoryRoots({ZIBS_SAMPLE_BUNDLE, previous.home});
+  app.loadResourceGroupTable();
+  UiRenderer* ui = app.getUiRenderer();
+  const int32_t loadingScreenImage = 256 + 19;
+  app.unloadResourceGroup(SceneGame::kGroupLoadingScreen, -1);
+  ASSERT_FALSE(ui->isImageLoaded(loadingScreenImage));
+  game->start(-1);
+  EXPECT_EQ(game->getState(), SceneGame::STATE_LOADING);
+  EXPECT_TRUE(ui->isImageLoaded(loadingScreenImage));
+  host::setDirectoryRoots(previous);
+}
+
 TEST_F(SceneGameTest, EndingUnloadsOnlyTheGamesOwnImages) {
   testsupport::TempDir home;
   const host::DirectoryRoots previous = host::directoryRoots();

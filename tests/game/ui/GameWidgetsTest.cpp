@@ -358,6 +358,44 @@ TEST_F(GameWidgets, TheWheelConfirmsATappedItemAsButton8AfterItsAnimation) {
   EXPECT_EQ(scene->sounds, (std::vector<int32_t>{21, 22}));
 }
 
+// A tap on a page arrow glides to the page beside, as a drag would; there is no arrow
+// (and no turn) past the ends, on a detail page, or beside the arrow.
+TEST_F(GameWidgets, TheInfoPanelsArrowsTurnItsPages) {
+  ReferenceCountedPointer<InfoPanel> panel(new InfoPanel());
+  panel->setOwner(scene.get());
+  const int32_t cx = scene->getHalfWidth(), cy = scene->getHalfHeight();
+  const int32_t left = cx - 185, right = cx + 163;
+  auto tapThenSettle = [&](int32_t x, int32_t y) {
+    panel->handleEvent(Scene::EVENT_TAP, args(0, x, y));
+    for (int i = 0; i < 200; ++i) panel->update(16);
+  };
+  struct Case {
+    int32_t from, x, y, to;
+  } cases[] = {{3, right, cy, 4}, {3, left, cy, 2},      {6, right, cy, 6},     {0, left, cy, 0},
+               {0, right + 10, cy + 10, 1}, {3, right + 40, cy, 3}, {3, cx, cy, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.from) + " tapped at " + std::to_string(c.x) + "," + std::to_string(c.y));
+    panel->open(c.from);
+    tapThenSettle(c.x, c.y);
+    EXPECT_EQ(panel->getPage(), c.to);
+    EXPECT_FLOAT_EQ(panel->getHorizontalOffset(), -330.0f * c.to);
+  }
+  // Two taps go two pages.
+  panel->open(1);
+  panel->handleEvent(Scene::EVENT_TAP, args(0, right, cy));
+  panel->handleEvent(Scene::EVENT_TAP, args(0, right, cy));
+  for (int i = 0; i < 300; ++i) panel->update(16);
+  EXPECT_EQ(panel->getPage(), 3);
+  // A person's page holds still.
+  zs()->setRelationshipState(3, 2);
+  panel->open(0);
+  ASSERT_GE(zs()->countKnownZibs(), 1);
+  panel->handleEvent(Scene::EVENT_KEY, args(Scene::KEY_LIST_SELECTION, 0, 0));
+  ASSERT_EQ(panel->getDetailPage(), InfoPanel::DETAIL_PERSON);
+  tapThenSettle(right, cy);
+  EXPECT_FLOAT_EQ(panel->getHorizontalOffset(), 0);
+}
+
 TEST_F(GameWidgets, TheInfoPanelPagesAndItsDetailPagesFreezePaging) {
   ReferenceCountedPointer<InfoPanel> panel(new InfoPanel());
   panel->setOwner(scene.get());
