@@ -122,6 +122,7 @@ void SceneGame::start(int32_t param) {
   }
   AppEngine* a = getApp();
   if (isZoomMap() && a && a->getBGMusic()) a->getBGMusic()->play(3, 2);
+  SpywareEventTracker::getInstance()->trackLocationEntered();
   setState(STATE_LOADING);
   ZLOG_INFO("SceneGame::started");
 }
@@ -168,6 +169,7 @@ void SceneGame::end(int32_t nextSceneId, int32_t /*param*/) {
   if (a && !a->saveGame()) ZLOG_WARN("SceneGame: the slot could not be saved");
   unloadStepSounds();
   ZLOG_INFO("SceneGame.end: unloaded sounds");
+  SpywareEventTracker::getInstance()->trackLocationLeft();
   ZLOG_INFO("SceneGame::ended");
 }
 
