@@ -131,6 +131,9 @@ class MapObjectZib : public MapObject {
   // The outfit the model wears: the bathing one while changed for the bath or shower.
   bool isInBathingOutfit() const { return bathingOutfit; }
   int32_t getModelRebuildCount() const { return modelRebuilds; }
+  // On the town map the figure is built again with the vehicle the player now has (a car
+  // bought or sold, a career taken or left); elsewhere nothing changes.
+  void rebuildTownFigure();
 
   // ---- talk, voices, cues, bubbles -------------------------------------------------------
   void talk(int32_t action, int32_t kind);

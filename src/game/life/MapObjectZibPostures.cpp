@@ -357,6 +357,10 @@ void MapObjectZib::rebuildModel() {
   setBodyAnimElapsed(elapsed);
 }
 
+void MapObjectZib::rebuildTownFigure() {
+  if (isTownMap()) rebuildModel();
+}
+
 void MapObjectZib::updatePosture(int32_t dt) {
   updateAnimation(dt);
   if (postureAnim == 93 && !hasStateFlag(STATE_CUE_FIRED) && getBodyAnimElapsed() >= kOutfitSwapMs) {

@@ -664,7 +664,10 @@ bool ZibState::updateBuffs(int32_t ms) {
       return true;
     }
     if (b == 2) {  // starvation: stays in its slot, expired
-      if (game) game->showNotice(2918);
+      if (game) {
+        game->trackNamedEvent("starvation");
+        game->showNotice(2918);
+      }
       startUpdateHold();
       return true;
     }

@@ -468,7 +468,7 @@ void SceneGame::startCameraSequence(int32_t kind) {
   AppEngine* app = getApp();
   if (app) app->vibrateShort();
   sequenceKind = kind;
-  gameState = STATE_CAMERA_SEQUENCE;
+  setState(STATE_CAMERA_SEQUENCE);
   setCameraSequenceStep(1);
   sequenceSound = kSequenceSound[kind];
   if (app) app->loadResourceGroupFully(kSequenceGroup[kind]);
@@ -477,6 +477,7 @@ void SceneGame::startCameraSequence(int32_t kind) {
 void SceneGame::setCameraSequenceStep(int32_t step) {
   sequenceStep = step;
   sequenceTimeMs = 0;
+  stateTime = 0;  // the overlays of steps 2 and 4 fade by the state's timer
   switch (step) {
     case 1:
       setCameraFocus(playerZib);

@@ -127,6 +127,7 @@ void SceneGame::start(int32_t param) {
   if (isZoomMap() && a && a->getBGMusic()) a->getBGMusic()->play(3, 2);
   // Loaded at once, before the first frame of the loading screen that draws them.
   if (a) a->loadResourceGroupFully(kGroupLoadingScreen);
+  SpywareEventTracker::getInstance()->trackLocationEntered();
   setState(STATE_LOADING);
   ZLOG_INFO("SceneGame::started");
 }
@@ -177,6 +178,7 @@ void SceneGame::end(int32_t nextSceneId, int32_t /*param*/) {
   if (a && !a->saveGame()) ZLOG_WARN("SceneGame: the slot could not be saved");
   unloadStepSounds();
   ZLOG_INFO("SceneGame.end: unloaded sounds");
+  SpywareEventTracker::getInstance()->trackLocationLeft();
   ZLOG_INFO("SceneGame::ended");
 }
 

@@ -276,6 +276,7 @@ class SceneMenu : public Scene {
   int32_t nextSceneId = 0;
   int32_t nextSceneParam = -1;
   int32_t stateAfterLoading = STATE_MAIN_MENU;
+  bool menuEventSent = false;
   bool editMode = false;
   bool introShown = false;
 

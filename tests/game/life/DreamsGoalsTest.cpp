@@ -329,6 +329,23 @@ TEST_F(DreamsTest, TheLastDreamFulfilledAsksForTheReward) {
   EXPECT_EQ(requestCount("allDreamsReward"), 0);
   state->completeGoal(68);
   EXPECT_EQ(requestCount("allDreamsReward"), 1);
+  // The scene's popup pass gives it: message 2901, and the flag that opens the pawnshop.
+  EXPECT_FALSE(app.isAllDreamsRewardGiven());
+  game->setState(SceneGame::STATE_PLAY);
+  auto rewardShown = [&] {
+    for (const SceneGame::Request& r : game->getRequests())
+      if (r.what == "message" && r.a == 2901 && r.b == 2848) return true;
+    return false;
+  };
+  for (int32_t i = 0; i < 20 && !rewardShown() && game->showNextPopup(); ++i) {
+    if (game->isPopupShowing()) game->acknowledgePopup();
+    game->setState(SceneGame::STATE_PLAY);
+  }
+  EXPECT_TRUE(rewardShown());
+  EXPECT_TRUE(app.isAllDreamsRewardGiven());
+  game->setState(SceneGame::STATE_PLAY);
+  game->openShopOfType(155);
+  EXPECT_EQ(game->getState(), SceneGame::STATE_SHOP);
 }
 
 TEST_F(SampleStateTest, ProgressStagesRiseOnceEach) {

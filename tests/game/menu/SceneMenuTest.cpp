@@ -109,6 +109,26 @@ class SceneMenuTest : public ::testing::Test {
   ReferenceCountedPointer<SceneMenu> menu;
 };
 
+// Arriving at the main menu sends the menu event with the slot; coming back to it from
+// one of its own pages sends nothing more.
+TEST_F(SceneMenuTest, ArrivingAtTheMainMenuSendsTheMenuEventOnce) {
+  MTXStoreManager::getInstance()->setConfiguration(1, 2, 3, "1.0");  // events are kept only then
+  QZSpywareManager::getInstance()->clearSentRecords();
+  auto menuEvents = [] {
+    int32_t n = 0;
+    for (const auto& r : QZSpywareManager::getInstance()->getSentRecords()) n += r.eventId == 442;
+    return n;
+  };
+  startMenu(-1);
+  EXPECT_EQ(menuEvents(), 0) << "not while loading";
+  finishLoading();
+  ASSERT_EQ(menu->getMenuState(), SceneMenu::STATE_MAIN_MENU);
+  EXPECT_EQ(menuEvents(), 1);
+  menu->setMenuState(SceneMenu::STATE_DREAMS);
+  menu->setMenuState(SceneMenu::STATE_MAIN_MENU);
+  EXPECT_EQ(menuEvents(), 1);
+}
+
 TEST_F(SceneMenuTest, StartingWithMinusOneLoadsIntoTheMainMenuWithThreeItems) {
   startMenu(-1);
   EXPECT_EQ(menu->getMenuState(), SceneMenu::STATE_LOADING);

@@ -249,4 +249,20 @@ TEST_F(TravelTest, ThePhoneOffersTheDaysJobAndTakingItLeavesTheHiringMessageUp) 
   }
 }
 
+// On the town map a career taken shows at once: the player's figure is built again with
+// the vehicle the player now has.
+TEST_F(TravelTest, ACareerTakenOnTheTownMapRebuildsThePlayersFigureWithItsVehicle) {
+  load(98);
+  ASSERT_TRUE(game->isMacroMap());
+  MapObjectZib* player = game->getPlayerZib();
+  ASSERT_NE(player, nullptr);
+  const int32_t before = player->getModelRebuildCount();
+  game->offerCareer(0, 0, true);
+  ASSERT_EQ(game->getState(), SceneGame::STATE_CAREER_OFFER);
+  game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(kKeyYes));
+  EXPECT_EQ(state->getCareer(0), 0);
+  EXPECT_EQ(player->getModelRebuildCount(), before + 1);
+  EXPECT_NE(player->getModel(), nullptr);
+}
+
 }  // namespace traveltest
