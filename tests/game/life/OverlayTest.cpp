@@ -191,4 +191,27 @@ TEST_F(OverlayTest, EffectObjectsEndWithTheirAnimationOrAfterTheirTime) {
   }
 }
 
+// A broken object's breakdown animation loops, and each of its frames puts a spark (an
+// effect model) at the object.
+TEST_F(OverlayTest, ABrokenObjectSparksAtEachFrameOfItsBreakdown) {
+  constexpr int32_t kOven = 94;
+  MapObject* oven = nullptr;
+  for (int32_t ty = -3; ty <= 1 && !oven; ++ty)
+    for (int32_t tx = -4; tx <= 1 && !oven; ++tx)
+      if (!game->findObjectCoveringTile(tx, ty)) oven = game->createMapObjectOnTile(kOven, tx, 0, ty, 0, -1);
+  ASSERT_NE(oven, nullptr);
+  ASSERT_TRUE(oven->hasDefFlag(MapObject::DEF_BREAKABLE));
+  oven->breakDown();
+  EXPECT_EQ(oven->getEffectAnimId(), 11);
+  int32_t framesWithSparks = 0;
+  for (int32_t t = 0; t < 2000; t += kFrame) {
+    frame();
+    if (find(MapObject::TYPE_EFFECT_MODEL)) ++framesWithSparks;
+  }
+  EXPECT_GE(framesWithSparks, 6);  // 220 ms a frame: about nine in two seconds
+  oven->clearBroken();
+  for (int32_t t = 0; t < 500; t += kFrame) frame();
+  EXPECT_EQ(find(MapObject::TYPE_EFFECT_MODEL), nullptr);
+}
+
 }  // namespace overlay
