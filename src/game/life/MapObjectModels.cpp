@@ -14,6 +14,18 @@
 
 MapObject::~MapObject() { releaseModels(); }
 
+void MapObject::showStateNode(int32_t node) {
+  midp::Model* m = models[0].get();
+  if (!m) return;
+  for (int32_t n : {1100, 1101, 1107, 1108}) m->setNodeVisible(n, n == node);
+}
+
+bool MapObject::isModelNodeVisible(int32_t node) const {
+  midp::Model* m = models[0].get();
+  midp::Node* n = m ? m->getNode(node) : nullptr;
+  return n && n->isRenderingEnabled();
+}
+
 midp::Model* MapObject::getModelAt(int32_t i) const {
   return i >= 0 && i < MODEL_SLOTS ? models[i].get() : nullptr;
 }
@@ -54,6 +66,12 @@ void MapObject::assembleObjectModel() {
       hasDefFlag(DEF_NO_MODEL))
     return;
   if (midp::Model* m = getOrCreateModel(0)) m->assembleModel(id);
+}
+
+void MapObject::freezeBodyAnim() {
+  bodyAnimTime = bodyAnimLength;
+  bodyAnimLoop = false;
+  showBodyAnim();
 }
 
 void MapObject::showBodyAnim() {

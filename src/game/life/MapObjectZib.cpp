@@ -53,7 +53,7 @@ void MapObjectZib::init(int32_t t, int32_t nx, int32_t nElevation, int32_t ny, i
   duration = 0;
   gameTimeEnd = bubbleRise = false;
   bubbleAnim = topicSprite = -1;
-  effectAnim = -1;
+  stopEffectAnim();
   wants = autonomyTimer = 0;
   bathingOutfit = false;
   seat = target = occupied = queuedTarget = nullptr;
@@ -156,6 +156,7 @@ void MapObjectZib::update(int32_t dt) {
     if (socialCooldown > SOCIAL_COOLDOWN_MS) socialCooldown = -1;
   }
   updateFacing(dt);
+  updateEffectAnim(dt);
   switch (mode) {
     case MODE_IDLE:
       updateIdle(dt);

@@ -140,8 +140,10 @@ class MapObjectZib : public MapObject {
   void playVoice(int32_t action, int32_t px, int32_t pElevation, int32_t py);
   void playActionCues();
   // Effect animation 0: the bubble (or posture effect) over the head.
-  int32_t getEffectAnim() const { return effectAnim; }
-  bool isEffectAnimPlaying() const { return effectAnim >= 0; }
+  int32_t getEffectAnim() const { return getEffectAnimId(); }
+  bool isEffectAnimPlaying() const { return getEffectAnimId() >= 0; }
+  // Bubbles, relationship icons, the talk topic and posture effects over the head.
+  void paintOverlay(midp::Graphics* g) override;
   // The overlay's anchor rises by up to 10 units while a rising bubble's time runs out.
   int32_t getBubbleRiseOffset() const;
 
@@ -241,8 +243,8 @@ class MapObjectZib : public MapObject {
   void rebuildModel();
   // Model 0: the person in the outfit of the moment, or the town figure and car.
   void assembleZibModel();
-  void playEffect(int32_t anim, bool loop);
-  void stopEffect() { effectAnim = -1; }
+  void playEffect(int32_t anim, bool loop) { playEffectAnim(anim, loop); }
+  void stopEffect() { stopEffectAnim(); }
   void reactToSmellyPartner(MapObjectZib* partner);
   bool isPlayerInOtherHouse() const;
   int32_t actionFlags(int32_t action) const;
@@ -273,8 +275,6 @@ class MapObjectZib : public MapObject {
   bool timed = true, gameTimeEnd = false, bubbleRise = false;
   bool bathingOutfit = false;
   int32_t modelRebuilds = 0;
-  int32_t effectAnim = -1, effectTime = 0;
-  bool effectLoop = false;
   int32_t wants = 0, autonomyTimer = 0;
   // Plain pointers: the scene clears them through forgetObject before it releases an
   // object, so none outlives its object.

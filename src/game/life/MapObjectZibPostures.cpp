@@ -477,6 +477,6 @@ void MapObjectZib::playPostureAnim(int32_t index) {
   }
   if (index == 45 || (index >= 90 && index <= 92))
     playEffect(0, true);
-  else if (effectAnim == 0)
+  else if (getEffectAnimId() == 0)
     stopEffect();
 }

@@ -199,7 +199,8 @@ void ZibState::resetCareers() {
 
 void ZibState::resetWishes() {
   offeredWish = -1;
-  int32_t goals = getGoalCount();
+  // The dream walk starts anywhere in the goal table, its last two records included.
+  int32_t goals = gd.goalNameIds.length;
   lastWishIndex = static_cast<int16_t>(goals > 0 ? randomRange(0, goals - 1) : 0);
   wishOfferTimer = 115000;
   if (wishSlots.length == 0) {

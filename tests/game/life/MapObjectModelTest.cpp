@@ -547,6 +547,26 @@ TEST_F(HomeObjectsTest, RunningWaterFliesAndBathWaterComeAndGo) {
 
 // Every model the map objects hold or show beside their own is a file of the sample bundle
 // that loads: held objects, effects, plants and crops.
+// A lamp shows its lit shade (node 1100) while on and its dark one (1101) while off.
+TEST_F(HomeObjectsTest, ALampShowsItsLitOrDarkShade) {
+  constexpr int32_t kLampTallRetro = 90;
+  MapObject* lamp = nullptr;
+  for (int32_t ty = -3; ty <= 1 && !lamp; ++ty)
+    for (int32_t tx = -4; tx <= 1 && !lamp; ++tx)
+      if (!game->findObjectCoveringTile(tx, ty)) lamp = game->createMapObjectOnTile(kLampTallRetro, tx, 0, ty, 0, -1);
+  ASSERT_NE(lamp, nullptr);
+  ASSERT_NE(lamp->getModel(), nullptr);
+  ASSERT_NE(lamp->getModel()->getNode(1100), nullptr);
+  for (bool on : {true, false, true}) {
+    if (on)
+      lamp->switchOn();
+    else
+      lamp->switchOff();
+    EXPECT_EQ(lamp->isModelNodeVisible(1100), on) << on;
+    EXPECT_EQ(lamp->isModelNodeVisible(1101), !on) << on;
+  }
+}
+
 TEST_F(HomeObjectsTest, EveryHeldEffectAndCropModelIsInTheBundle) {
   for (int32_t id : {6, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 170, 171, 172, 174, 175}) {
     SCOPED_TRACE(midp::ResourceLoader::getResourceName(id));
