@@ -47,12 +47,15 @@ class DamagedHome : public ::testing::Test {
   fs::path doc(const std::string& name) const { return home() / "Documents" / name; }
 
   // Runs zibs on the home with a script of scripts/; answers its exit status and log.
-  int run(const std::string& script, std::string& log) {
+  int run(const std::string& script, std::string& log, const std::string& screenshot = "",
+          const fs::path& runHome = fs::path()) {
     const fs::path logPath = dir / "log";
     std::ostringstream cmd;
-    cmd << "'" << ZIBS_EXECUTABLE << "' --bundle '" << ZIBS_SAMPLE_BUNDLE << "' --home '" << home().string()
+    cmd << "'" << ZIBS_EXECUTABLE << "' --bundle '" << ZIBS_SAMPLE_BUNDLE << "' --home '" << (runHome.empty() ? home() : runHome).string()
         << "' --headless --seed 7 --device preferredLanguages=en --script '" << ZIBS_SCENEGAME_SCRIPTS_DIR << "/"
-        << script << "' >'" << logPath.string() << "' 2>&1";
+        << script << "'";
+    if (!screenshot.empty()) cmd << " --screenshot '" << screenshot << "'";
+    cmd << " >'" << logPath.string() << "' 2>&1";
     const int status = std::system(cmd.str().c_str());
     log = readFile(logPath);
     return status;
@@ -106,8 +109,18 @@ TEST_F(DamagedHome, AnUnreadableSlotDeclinedIsKeptByteForByte) {
   writeFile(doc("vroxdat0"), damaged);
 
   std::string log;
+  // The question, as the player sees it (kept as shots/unreadable_slot_question.png), on a
+  // copy of the home: the run answers the telemetry question, which is not asked again.
+  fs::create_directories("shots");
+  const fs::path copy = dir / "question-home";
+  fs::copy(home(), copy, fs::copy_options::recursive);
+  ASSERT_EQ(run("unreadable_slot_question.txt", log, fs::absolute("shots/unreadable_slot_question.png").string(), copy),
+            0)
+      << log;
+  EXPECT_EQ(readFile(copy / "Documents" / "vroxdat0"), damaged);
   ASSERT_EQ(run("unreadable_slot_decline.txt", log), 0) << log;
   EXPECT_NE(log.find("game slot 0 cannot be read"), std::string::npos) << log;
+  EXPECT_NE(log.find("menu: the unreadable game in slot 0 is kept"), std::string::npos) << log;
   EXPECT_EQ(log.find("game slot 0 loaded:"), std::string::npos) << log;
   EXPECT_EQ(readFile(doc("vroxdat0")), damaged);
   EXPECT_TRUE(slotListed(0)) << "still there for a later yes";

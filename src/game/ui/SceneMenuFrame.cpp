@@ -299,6 +299,7 @@ void SceneMenu::handleEvent(int32_t type, const midp::array<int32_t>& data) {
         }
         setMenuStateAfterFade(STATE_MKZ_LOOKS);
       } else if (isKeyEvent(type, data, 64)) {
+        ZLOG_INFO("menu: the unreadable game in slot %d is kept", app ? app->getCurrentSlot() : -1);
         setMenuState(STATE_SLOTS);
       }
       break;
