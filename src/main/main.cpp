@@ -57,6 +57,7 @@ int main(int argc, char** argv) {
   });
   host::setDirectoryRoots(host::resolveDirectoryRoots(options.bundle, options.home, host::systemEnvironment(),
                                                       host::executableDirectory()));
+  host::removeUnfinishedReplacements(host::homeDirectory());
   if (!host::setupDevice(options.deviceOverrides)) {
     std::fprintf(stderr, "zibs: bad --device override\n%s", zibs::usageText().c_str());
     return 2;

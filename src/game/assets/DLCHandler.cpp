@@ -125,6 +125,7 @@ void DLCHandler::autoInstallPacks() {
     ZLOG_INFO("content packs: no %s folder, nothing to load", bundle_ ? "baked_dlc" : "Caches");
     return;
   }
+  if (!bundle_) recoverInterruptedInstalls();
   loadInstalledList();
   packs_.clear();
   sellIds_.clear();

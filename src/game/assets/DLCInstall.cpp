@@ -183,6 +183,36 @@ bool DLCHandler::install(String* archivePath, int32_t sellId) {
   return failed;
 }
 
+void DLCHandler::recoverInterruptedInstalls() {
+  std::error_code ec;
+  std::vector<fs::path> staging, old;
+  for (fs::directory_iterator it(directory_, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.rfind(".staging-", 0) == 0) staging.push_back(it->path());
+    if (name.rfind(".old-", 0) == 0) old.push_back(it->path());
+  }
+  for (const fs::path& p : staging) {
+    ZLOG_INFO("content packs: removing the unfinished install %s", p.filename().c_str());
+    dlcRemoveTree(p);
+  }
+  // ".old-<id>-<n>": the folder of pack <id> before a reinstall swapped the new one in.
+  for (const fs::path& p : old) {
+    const std::string id = p.filename().string().substr(5, p.filename().string().find('-', 5) - 5);
+    const bool named = !id.empty() && id.size() < 10 && id.find_first_not_of("0123456789") == std::string::npos;
+    std::error_code statusError;
+    const fs::path folder = fs::path(directory_) / id;
+    if (named && !fs::exists(fs::symlink_status(folder, statusError))) {
+      std::error_code renameError;
+      fs::rename(p, folder, renameError);
+      if (!renameError) {
+        ZLOG_WARN("content pack %s: an interrupted reinstall left it aside; put back", id.c_str());
+        continue;
+      }
+    }
+    dlcRemoveTree(p);
+  }
+}
+
 bool DLCHandler::installUnchecked(const std::string& archive, int32_t sellId) {
   // An install before the start-up must not write the registry from an empty list.
   if (!registryLoaded_) loadInstalledList();

@@ -350,6 +350,9 @@ void SceneMenu::enterState(int32_t state) {
     case STATE_CONFIRM_DELETE:
       showConfirm(2081, 2080);
       break;
+    case STATE_CONFIRM_REPLACE:
+      showConfirm(2079, 2078);
+      break;
     case STATE_MKZ_INTRO:
       if (editMode)
         showMessage(2132, 2130);

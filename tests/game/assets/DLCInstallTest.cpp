@@ -218,6 +218,30 @@ TEST_F(DLCTest, ReinstallSwapsTheFolderAndKeepsOneEntry) {
   for (const std::string& name : treeOf(caches_)) EXPECT_NE(name[0], '.') << name;
 }
 
+// A start after an install killed midway: the staging folder goes, and a pack folder a
+// reinstall had moved aside comes back when nothing took its place (else the new one,
+// swapped in whole, stays).
+TEST_F(DLCTest, AStartAfterAnInterruptedInstallRestoresThePackAndClearsTheRest) {
+  {
+    auto user = userHandler();
+    ASSERT_FALSE(install(*user, sampleArchive("garden"), 100));
+    ASSERT_FALSE(install(*user, sampleArchive("seaside"), 105));
+  }
+  const std::string garden = dlctest::readBytes(caches_ / "100" / "models" / "garden_bench.m3g");
+  ASSERT_FALSE(garden.empty());
+  fs::rename(caches_ / "100", caches_ / ".old-100-0");     // killed before the new folder moved in
+  fs::create_directories(caches_ / ".staging-100-1" / "models");
+  std::ofstream(caches_ / ".staging-100-1" / "models" / "half.m3g") << "cut";
+  fs::create_directories(caches_ / ".old-105-0");         // killed after the swap
+  std::ofstream(caches_ / ".old-105-0" / "stale.txt") << "from before";
+  auto user = userHandler();
+  user->autoInstallPacks();
+  EXPECT_EQ(user->getPackCount(), 2);
+  EXPECT_EQ(dlctest::readBytes(caches_ / "100" / "models" / "garden_bench.m3g"), garden);
+  EXPECT_FALSE(fs::exists(caches_ / "105" / "stale.txt"));
+  for (const std::string& name : treeOf(caches_)) EXPECT_NE(name[0], '.') << name;
+}
+
 TEST_F(DLCTest, HostileArchivesFailWithoutATrace) {
   auto user = userHandler();
   ASSERT_FALSE(install(*user, sampleArchive("seaside"), 105));
