@@ -24,8 +24,8 @@ run() {  # catalogue home log script frames
 }
 cards() { python3 "$here/card_buttons_picture.py" "$@" || fail "the cards of $1 are not as expected"; }
 # A catalogue whose packs of the sofa (2001) and the jacket (2004) are cut short.
-cp -r "$catalogue" "$dir/damaged"
-for id in 2001 2004; do head -c 200 "$catalogue/packs/$id.zip" >"$dir/damaged/packs/$id.zip"; done
+cp -r "$catalogue" "$dir/cut"
+for id in 2001 2004; do head -c 200 "$catalogue/packs/$id.zip" >"$dir/cut/packs/$id.zip"; done
 
 # 1. Everything bought.
 home all
@@ -65,7 +65,7 @@ grep -q 'alert: "" - "Your items are restored."' "$dir/restored" || fail "the re
 home sofa
 furniture='5 url qz9999://store/\n560 touch down 170 300\n562 touch up 170 300\n620 tap-row 0 0\n'
 printf "${furniture}660 store next purchased\n670 touch down 89 178\n672 touch up 89 178\n" >"$dir/sofa.txt"
-run "$dir/damaged" sofa failed "$dir/sofa.txt" 1000
+run "$dir/cut" sofa failed "$dir/sofa.txt" 1000
 grep -q "store item 2001 not installed" "$dir/failed" || fail "the damaged sofa pack was not refused"
 grep -q 'alert: "" - "The item could not be installed. Please try again."' "$dir/failed" || fail "no error shown"
 printf "${furniture}670 touch down 89 178\n672 touch up 89 178\n" >"$dir/retry.txt"
@@ -74,7 +74,7 @@ grep -q "store item 2001 installed" "$dir/retried" || { grep "store item\|alert"
 
 # 5. A restore of the owned jacket whose pack does not install.
 home jacket
-run "$dir/damaged" jacket partly "$dir/restore.txt" 1000
+run "$dir/cut" jacket partly "$dir/restore.txt" 1000
 grep -q "store item 2004 not installed" "$dir/partly" || fail "the damaged jacket pack was not refused"
 grep -q 'alert: "" - "1 of your 1 items could not be restored. Please try again."' "$dir/partly" \
   || { grep "alert" "$dir/partly"; fail "the restore did not say an item failed"; }
