@@ -5,6 +5,7 @@
 // leaves the pack folders, the registry and the loaded packs as they were.
 #include <unzip.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -316,6 +317,15 @@ bool DLCHandler::installUnchecked(const std::string& archive, int32_t sellId) {
   fs::rename(staging, folder, ec);
   bool swapped = !ec;
   std::vector<int32_t> previous = registry_;
+  if (position == getPackCount() && std::find(registry_.begin(), registry_.end(), sellId) != registry_.end()) {
+    // A listed pack that did not load comes back after the loaded ones: the registry lists
+    // them in that order, so that the next start gives each the position it has now.
+    std::vector<int32_t> ordered(sellIds_.begin(), sellIds_.end());
+    ordered.push_back(sellId);
+    for (int32_t id : registry_)
+      if (std::find(ordered.begin(), ordered.end(), id) == ordered.end()) ordered.push_back(id);
+    registry_ = std::move(ordered);
+  }
   bool listed = false;
   for (int32_t id : registry_) listed = listed || id == sellId;
   if (!listed) registry_.push_back(sellId);

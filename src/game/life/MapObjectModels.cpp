@@ -100,13 +100,15 @@ void MapObject::updateModelTransforms() {
       (kind == 15 || kind == 32) && facing >= 0 && facing < 4 ? facingToAngle(facing & 1) : getFacingAngle();
   const float angle =
       static_cast<float>(facingAngle) / 65536.0f + (hasDefFlag(DEF_PERSON) ? 0.0f : getModelFrontTurn());
-  ZibWorld* world = models[1] ? getWorld() : nullptr;
+  ZibWorld* world = getWorld();
   for (int32_t i = 0; i < MODEL_SLOTS; ++i) {
     midp::Group* root = models[i] ? models[i]->getGroup() : nullptr;
     if (!root) continue;
     root->setTranslation(px, py, pz);
     root->setOrientation(i == 1 && world ? world->getCameraYaw() : angle, 0, 1, 0);
     root->setRenderingEnable(shown);
+    // Reflective surfaces follow the placement and the camera.
+    models[i]->updateEnvMapTransform(world ? world->getCameraTransform() : nullptr);
   }
 }
 

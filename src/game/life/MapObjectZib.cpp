@@ -148,6 +148,8 @@ void MapObjectZib::leaveRoom() {
 
 void MapObjectZib::update(int32_t dt) {
   if (modeTime < kModeTimeCap) modeTime += dt;
+  // The player's tazlet runs on the frame time: the gem spins and its texture scrolls.
+  if (midp::Model* marker = getModelAt(2)) marker->updateTazlet(dt, true, 0, 0, 0, 0, 0, 0);
   if (partnerSlot >= 0) {
     pairTimer += dt;
     if (pairTimer > PAIR_MS) dissolvePair();
