@@ -47,9 +47,9 @@ ZibsRun runZibs(int gles, const std::string& script, int frames, const std::stri
   const std::string shot = (dir / "shot.png").string(), logPath = (dir / "log").string();
   std::ostringstream cmd;
   cmd << "'" << ZIBS_EXECUTABLE << "' --bundle '" << ZIBS_SAMPLE_BUNDLE << "' --home '" << (dir / "home").string()
-      << "' --headless --gles " << gles << " --seed 7 --device preferredLanguages=" << language << " --frames " << frames
-      << " --script '" << ZIBS_MENU_SCRIPTS_DIR << "/" << script << "' --screenshot '" << shot << "' >'" << logPath
-      << "' 2>&1";
+      << "' --headless --gles " << gles << " --seed 7 --device preferredLanguages=" << language
+      << " --frames " << frames << " --script '" << ZIBS_MENU_SCRIPTS_DIR << "/" << script << "' --screenshot '"
+      << shot << "' >'" << logPath << "' 2>&1";
   ZibsRun run;
   run.status = std::system(cmd.str().c_str());
   std::ifstream in(logPath);
