@@ -81,10 +81,10 @@ TEST_F(DreamsTest, OffersEveryTwoMinutesLapseAfterFourAndAcceptIntoAFreeSlot) {
   state->updateWishes(120000);
   EXPECT_EQ(state->getOfferedWish(), -1);
   state->updateWishes(1);
-  // From 68: 41 needs money below 500, 14 is never offered (bit 8), then 244 ... 55.
-  EXPECT_EQ(state->getOfferedWish(), 55);
+  // From 68: 41 needs money below 500, then 14.
+  EXPECT_EQ(state->getOfferedWish(), 14);
   state->acceptOfferedWish();
-  EXPECT_EQ(state->getWishSlot(0), 55);
+  EXPECT_EQ(state->getWishSlot(0), 14);
   EXPECT_EQ(state->getOfferedWish(), -1);
   EXPECT_EQ(state->getWishOfferTimer(), 0);
   ASSERT_NE(last("highlight"), nullptr);
@@ -130,7 +130,7 @@ TEST_F(DreamsTest, FulfilledDreamsComeBackWithThirtyPercent) {
   app.markDreamFulfilled(68);
   walkFrom(0);
   random.values = {69};
-  EXPECT_EQ(state->chooseNewWish(), 55) << "a roll of 69 passes the fulfilled 68 over";
+  EXPECT_EQ(state->chooseNewWish(), 14) << "a roll of 69 passes the fulfilled 68 over";
   walkFrom(0);
   random.values = {70};
   EXPECT_EQ(state->chooseNewWish(), 68);

@@ -38,18 +38,18 @@ std::string commandOutput(const std::string& command) {
 
 // One headless run of zibs on the sample bundle in a fresh home: the last frame, the log,
 // and what the run left in the home's Documents.
-ZibsRun runZibs(int gles, const std::string& script, int frames) {
+ZibsRun runZibs(int gles, const std::string& script, int frames, const std::string& language = "en") {
   const std::filesystem::path dir = std::filesystem::temp_directory_path() /
                                     ("zibs-menu-" + std::to_string(::getpid()) + "-" + std::to_string(gles) + "-" +
-                                     script + "-" + std::to_string(frames));
+                                     script + "-" + std::to_string(frames) + "-" + language);
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir / "home");
   const std::string shot = (dir / "shot.png").string(), logPath = (dir / "log").string();
   std::ostringstream cmd;
   cmd << "'" << ZIBS_EXECUTABLE << "' --bundle '" << ZIBS_SAMPLE_BUNDLE << "' --home '" << (dir / "home").string()
-      << "' --headless --gles " << gles << " --seed 7 --device preferredLanguages=en --frames " << frames
-      << " --script '" << ZIBS_MENU_SCRIPTS_DIR << "/" << script << "' --screenshot '" << shot << "' >'" << logPath
-      << "' 2>&1";
+      << "' --headless --gles " << gles << " --seed 7 --device preferredLanguages=" << language
+      << " --frames " << frames << " --script '" << ZIBS_MENU_SCRIPTS_DIR << "/" << script << "' --screenshot '"
+      << shot << "' >'" << logPath << "' 2>&1";
   ZibsRun run;
   run.status = std::system(cmd.str().c_str());
   std::ifstream in(logPath);
@@ -124,6 +124,18 @@ TEST(MenuRun, CreateAPersonNameEntry) { expectCreateAPersonFrame("mkz-name-entry
 
 // After the keyboard's return: the name page shows "Ann" in the game's font.
 TEST(MenuRun, CreateAPersonNamePage) { expectCreateAPersonFrame("mkz-name", 1805, {1, 2}); }
+
+// Started under a French locale, the lifetime wish and the traits read in French too: the
+// first wish's card (frame 1225) and the trait list with five chosen (frame 1620).
+TEST(MenuRun, CreateAPersonWishAndTraitsInFrench) {
+  for (int gles : {1, 2}) {
+    for (const auto& [golden, frames] : {std::pair{"mkz-wish-fr", 1225}, std::pair{"mkz-traits-fr", 1620}}) {
+      const ZibsRun run = runZibs(gles, "create_a_person.txt", frames, "fr");
+      ASSERT_EQ(run.status, 0) << run.log;
+      EXPECT_TRUE(screentest::matchesGolden(golden + std::string("-gles") + std::to_string(gles), run.picture));
+    }
+  }
+}
 
 TEST(MenuRun, CreateAPersonStartsTheGameInTheChosenSlot) {
   const ZibsRun run = runZibs(2, "create_a_person.txt", 2060);
