@@ -141,8 +141,9 @@ void SceneGame::paintHudTopRow(midp::Graphics* g, UiRenderer* r) {
       if (target && target->hasDefFlag(MapObject::DEF_PERSON)) {
         if (!isMacroMap()) icon = 509;
       } else if (target && world) {
+        // A thing whose icon has no art in the atlas shows the general one, not an empty cell.
         const int32_t id = world->getObjectIconId(target->getType());
-        icon = id > 0 ? id : 508;
+        icon = id > 0 && r->getSpriteWidth(id) > 0 ? id : 508;
       }
       r->drawSprite(174, f(x), f(y), 1, 1, 1, 0);
       r->drawSprite(icon, f(x), f(y), 1, 1, 1, 0);

@@ -143,7 +143,7 @@ void InfoPanel::paint(midp::Graphics* g) {
   r->drawSprite(175, f(cx), f(cy), 1.0f, 1.0f, 1.0f, 0.0f);
   if (pageShown >= 0 && pageShown < kPageCount)
     r->drawSprite(177, f(cx - 108 + 32 * pageShown), f(cy + 128), 1.0f, 1.0f, 1.0f, 0.0f);
-  SceneGame* game = engine(this)->getSceneGame();
+  SceneGame* game = gameScene(this);
   ZibState* zs = simulation(this);
   const bool atWork = zs && zs->isWorkingAt(nullptr, 0);
   const bool town = game && game->isMacroMap();

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string_view>
 
@@ -114,6 +115,7 @@ struct FrameDriver {
       if (host::gl::FrameSink* s = sink()) s->setCapture(true);
     applySeed();
     player.setLoadedProbe(&FrameDriver::currentSceneLoaded);
+    player.setShotWriter([this](const std::string& name) { return writeShot(name); });
     player.deliverUpTo(0, *app);
     if (options.frames && *options.frames <= 0) {
       app->exitProcess(0);
@@ -152,6 +154,16 @@ struct FrameDriver {
   void end() {
     if (timer) timer->invalidate();
     timer.reset();
+  }
+
+  // A script's named picture of the last frame, beside the screenshot (none without one).
+  bool writeShot(const std::string& name) {
+    host::gl::FrameSink* s = sink();
+    if (options.screenshot.empty() || !s || s->lastFrame().empty()) return false;
+    const std::string path = (std::filesystem::path(options.screenshot).parent_path() / (name + ".png")).string();
+    if (!s->writeLastFramePng(path)) return false;
+    ZLOG_INFO("zibs: frame %llu written to %s", static_cast<unsigned long long>(s->frameCount()), path.c_str());
+    return true;
   }
 
   // Answers false when a screenshot was asked for and none could be written.

@@ -130,6 +130,14 @@ ParsedScript parseInputScript(const std::string& text) {
     } else if (cmd == "interruption") {
       if (args != 1 || (arg(0) != "begin" && arg(0) != "end")) return fail("interruption begin or end");
       e.kind = arg(0) == "begin" ? Kind::InterruptionBegin : Kind::InterruptionEnd;
+    } else if (cmd == "shot") {
+      e.kind = Kind::Shot;
+      e.text = args == 1 ? arg(0) : std::string();
+      // A bare name: the picture cannot land outside the screenshot's folder.
+      if (e.text.empty() || e.text.size() > 64 ||
+          e.text.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_") !=
+              std::string::npos)
+        return fail("shot takes one name of letters, digits, - and _");
     } else if (cmd == "url") {
       e.kind = Kind::Url;
       e.text = restOfLine(raw, words[1].second);
@@ -355,6 +363,9 @@ void InputScriptPlayer::deliver(const ScriptEvent& e, host::uikit::Application& 
       }
       break;
     }
+    case Kind::Shot:
+      if (!shotWriter_ || !shotWriter_(e.text)) ZLOG_WARN("script line %d: no picture written", e.line);
+      break;
     case Kind::WaitLoaded:
       ZLOG_INFO("script: line %d: the scene has loaded (held %lld frames)", e.line, static_cast<long long>(held_));
       break;

@@ -86,7 +86,10 @@ TEST(InputScriptTest, ErrorsNameTheLine) {
                         Case{"1 picker show video", "photo or music"},
                         Case{"1 picker pick", "index from 0"},
                         Case{"1 picker pick -1", "index from 0"},
-                        Case{"1 picker cancel 2", "takes no arguments"}}) {
+                        Case{"1 picker cancel 2", "takes no arguments"},
+                        Case{"1 shot", "shot takes one name"},
+                        Case{"1 shot ../menu", "shot takes one name"},
+                        Case{"1 shot a b", "shot takes one name"}}) {
     ParsedScript s = parseInputScript(c.script);
     EXPECT_FALSE(s.ok()) << c.script;
     EXPECT_NE(s.error.find(c.error), std::string::npos) << c.script << " -> " << s.error;
