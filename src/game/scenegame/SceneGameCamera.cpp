@@ -196,9 +196,10 @@ void SceneGame::computeFocusFraming() {
     const float a = (desiredCamera[CAM_YAW] + 90.0f) / kDegrees;
     const float o = isMacroMap() ? 90.0f : 33.0f;
     float sx = std::trunc(std::sin(a) * o), sz = std::trunc(std::cos(a) * o);
-    // In a house the target stays in the object's room: moved past the room's wall it
-    // stood outside, where the walls facing the camera stay up and hide the object.
-    if (ZibWorld* w = isHouseMap() ? mapWorld() : nullptr) {
+    // In play, in a house, the target stays in the object's room: moved past the room's
+    // wall it stood outside, where the walls facing the camera stay up and hide the object.
+    // (Build mode frames its piece as it is; its markers need the whole view.)
+    if (ZibWorld* w = isHouseMap() && gameState != STATE_MENU_PAGE ? mapWorld() : nullptr) {
       auto roomAt = [w](float x, float z) {
         return w->getRoomIndexAt(static_cast<int32_t>(std::floor(x / 32.0f)), static_cast<int32_t>(std::floor(z / 32.0f)));
       };
