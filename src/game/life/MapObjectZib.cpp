@@ -360,6 +360,8 @@ void MapObjectZib::goTo(MapObject* goal, int32_t gx, int32_t gy) {
     failed = !occupy(goal);
     int32_t point = occupied == goal ? occupiedPoint : goal->findBestUsePoint(x, y, false, nullptr);
     if (point < 0) {
+      if (type == TYPE_PLAYER)
+        ZLOG_INFO("MapObjectZib: no free use point of object type %d", goal->getType());
       cancelAction(type != TYPE_PLAYER);
       return;
     }
@@ -439,6 +441,10 @@ void MapObjectZib::goTo(MapObject* goal, int32_t gx, int32_t gy) {
   if (path.length == 0) {
     int32_t distance = std::abs(dx - x) + std::abs(dy - y);
     if (!world->isWalkableAt(dx, dy) || distance > kOneTile) {
+      if (type == TYPE_PLAYER)
+        ZLOG_INFO("MapObjectZib: no way from tile (%d, %d)%s to (%d, %d)%s", getTileX(), getTileY(),
+                  world->isWalkableAt(x, y) ? "" : ", blocked,", dx >> 21, dy >> 21,
+                  world->isWalkableAt(dx, dy) ? "" : ", blocked");
       cancelAction(false);
     } else if (distance == 0) {
       nextStep();

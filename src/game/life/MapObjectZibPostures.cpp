@@ -32,6 +32,13 @@ void MapObjectZib::autoSit(int32_t kind) {
       }
       if (object->getKind() == 6) {
         goal = 3;
+        // Lie down with the back to the bed, as falling asleep in it does: the lying
+        // stances carry the body backwards, so facing the bed put it on the floor.
+        if (posture == 0) {
+          faceTowards(object);
+          facing = poseTurnAbout(facing);
+          snapFacingAngle();
+        }
       } else {
         if (object->getKind() == 13) facing = poseTurnAbout(facing);
         goal = 1;

@@ -579,6 +579,7 @@ void ZibState::setBuffSlot(int32_t slot, int32_t b) {
   int32_t old = buffIds[slot];
   buffIds[slot] = static_cast<int16_t>(b);
   buffTimers[slot] = 0;
+  if (b == 2) starvationTold = false;
   SceneGame* game = scene();
   if (MapObjectZib* active = game ? game->getActiveZib() : nullptr) {
     if (old != -1) active->removeBuffEffect(old);
@@ -665,6 +666,10 @@ bool ZibState::updateBuffs(int32_t ms) {
       return true;
     }
     if (b == 2) {  // starvation: stays in its slot, expired
+      // Told once as it runs out: the buff stays expired, and a notice on every later pass
+      // came back each time the hold ended.
+      if (starvationTold) continue;
+      starvationTold = true;
       if (game) {
         game->trackNamedEvent("starvation");
         game->showNotice(2918);

@@ -11,10 +11,12 @@
 #include "host/foundation/Log.h"
 #include "host/foundation/RunLoop.h"
 #include "host/gl/Context.h"
+#include "host/gl/TiltInput.h"
 #include "host/net/Digest.h"
 #include "host/uikit/Application.h"
 #include "host/uikit/ScreenLayer.h"
 #include "host/uikit/ScreenWindow.h"
+#include "platform/AccelerometerIPhone.h"
 #include "platform/RuntimeIPhone.h"
 #include "platform/app/RuntimeAppDelegate.h"
 #include "platform/app/SaveFailedAlert.h"
@@ -135,6 +137,11 @@ struct FrameDriver {
     ++frame;
     applySeed();
     player.deliverUpTo(frame, *app);
+    // The keys that stand for the phone's tilt give one reading a frame once they are used.
+    float reading[3];
+    if (host::gl::TiltInput::shared().advance(kFramePeriod.count(), reading))
+      if (iPhoneAccelerometer* acc = iPhoneAccelerometer::sharedDelegate())
+        acc->didAccelerate(reading[0], reading[1], reading[2]);
     // While the game presents nothing (a text prompt holds it), the views still move and
     // change on screen: the last frame is shown again under them.
     if (host::gl::FrameSink* s = sink(); s && layer) {

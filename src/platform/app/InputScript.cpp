@@ -10,6 +10,7 @@
 
 #include "host/audio/AudioSession.h"
 #include "host/foundation/Log.h"
+#include "host/gl/TiltInput.h"
 #include "host/gl/Window.h"
 #include "host/storekit/SimulatedStore.h"
 #include "host/uikit/AlertView.h"
@@ -127,6 +128,13 @@ ParsedScript parseInputScript(const std::string& text) {
       e.kind = Kind::Accel;
       if (args != 3 || !parseNumber(arg(0), e.x) || !parseNumber(arg(1), e.y) || !parseNumber(arg(2), e.z))
         return fail("accel takes three numbers");
+    } else if (cmd == "key") {
+      e.kind = Kind::Key;
+      host::gl::TiltKey key;
+      if (args != 2 || (arg(0) != "down" && arg(0) != "up") || !host::gl::tiltKeyFromName(arg(1).c_str(), key))
+        return fail("key takes down or up and left, right, up, down or space");
+      e.text = arg(1);
+      e.z = arg(0) == "down" ? 1 : 0;
     } else if (cmd == "interruption") {
       if (args != 1 || (arg(0) != "begin" && arg(0) != "end")) return fail("interruption begin or end");
       e.kind = arg(0) == "begin" ? Kind::InterruptionBegin : Kind::InterruptionEnd;
@@ -287,6 +295,11 @@ void InputScriptPlayer::deliver(const ScriptEvent& e, host::uikit::Application& 
       else
         ZLOG_WARN("script line %d: no accelerometer", e.line);
       break;
+    case Kind::Key: {
+      host::gl::TiltKey key;
+      if (host::gl::tiltKeyFromName(e.text.c_str(), key)) host::gl::TiltInput::shared().press(key, e.z != 0);
+      break;
+    }
     case Kind::Active:
       app.becomeActive();
       break;

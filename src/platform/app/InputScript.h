@@ -8,6 +8,8 @@
 //                                or a JSON string ("  Ann\t") for spaces and escapes
 //   <frame> backspace | return
 //   <frame> accel <x> <y> <z>    one accelerometer reading, in g
+//   <frame> key down|up <key>    a key of the window's tilt (left, right, up, down held
+//                                tilt the phone further; space shakes it)
 //   <frame> active | resign | background | foreground | terminate | memory-warning
 //   <frame> interruption begin|end
 //   <frame> url <text>           an incoming URL
@@ -49,6 +51,7 @@ struct ScriptEvent {
     Backspace,
     Return,
     Accel,
+    Key,
     Active,
     Resign,
     Background,

@@ -197,6 +197,38 @@ TEST_F(MapZibActionsTest, TakingASeatAndStandingUpWithNoWayOut) {
   EXPECT_NE(player->getStepKind(), 31);  // the walk step came back
 }
 
+// Going to bed: however the person walked up to it, it lies down with its back to the bed
+// (the lying stances carry the body backwards), so it sleeps on the bed, not beside it.
+TEST_F(MapZibActionsTest, APersonGoingToBedLiesDownWithItsBackToTheBed) {
+  // The furnished home, without the player its start marker makes.
+  removeAllMapObjects();
+  world.resetForNewGame();
+  ASSERT_TRUE(world.prepareWorldHouse(0));
+  if (MapObjectZib* made = game->getPlayerZib()) game->removeMapObject(made);
+  game->updateMapObjects(0);
+  MapObject* bed = find(kBed);
+  ASSERT_NE(bed, nullptr);
+  int32_t p[2];
+  bed->getUsePoint(p, 0);
+  const int32_t ux = p[0] >> 21, uy = p[1] >> 21;
+  // The step from the bed to its use point; the person stands there facing the bed, as
+  // after walking up to it.
+  const int32_t ox = ux - bed->getTileX(), oy = uy - bed->getTileY();
+  const int32_t dx = std::abs(ox) > std::abs(oy) ? (ox > 0 ? 1 : -1) : 0;
+  const int32_t dy = std::abs(ox) > std::abs(oy) ? 0 : (oy > 0 ? 1 : -1);
+  MapObjectZib* player = placeZib(0, ux, uy);
+  player->setFacing(MapObject::directionToFacing(-dx, -dy));
+  game->setActiveZib(player);
+  player->startAction(126 /* SLEEP */, bed, 0, 0);
+  for (int32_t t = 0; t < 20000 && player->getPosture() != 6; t += kFrame) game->updateMapObjects(kFrame);
+  ASSERT_EQ(player->getPosture(), 6);
+  EXPECT_EQ(player->getSeat(), bed);
+  // Facing away from the bed: the lying stance carries the body onto it.
+  EXPECT_EQ(player->getFacing(), MapObject::directionToFacing(dx, dy));
+  EXPECT_EQ(player->getTileX(), ux);
+  EXPECT_EQ(player->getTileY(), uy);
+}
+
 // Steps the player cannot do without the right item are cancelled with their message.
 TEST_F(MapZibActionsTest, MissingKitsSeedsAndToolsCancelWithTheStepsMessage) {
   struct Case {
