@@ -169,7 +169,8 @@ void AppEngine::keepSettingsBackup() {
 bool AppEngine::slotFileExists(int32_t slot) const {
   std::error_code ec;
   ReferenceCountedPointer<midp::String> name(slotFileName(slot));
-  return std::filesystem::exists(host::joinPath(host::documentsDirectory(), name->toUtf8()), ec);
+  // Only a file is a saved game: a folder or other thing in a slot's place is not one.
+  return std::filesystem::is_regular_file(host::joinPath(host::documentsDirectory(), name->toUtf8()), ec);
 }
 
 // Settings taken from defaults or from an older copy may call a slot free whose game is
