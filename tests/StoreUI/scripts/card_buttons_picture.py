@@ -27,8 +27,8 @@ def main():
     w, h, pixel = read_png(sys.argv[1])
     if w <= h:
         sys.exit("%dx%d is not landscape" % (w, h))
-    for spec in sys.argv[2:]:
-        x, y, face = spec.split(":")
+    for button in sys.argv[2:]:
+        x, y, face = button.split(":")
         x, y = int(x), int(y)
         box = [(i, j) for i in range(x - 25, x + 26) for j in range(y - 7, y + 8)]
         counts = {}
