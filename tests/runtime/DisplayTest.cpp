@@ -159,15 +159,26 @@ TEST(DisplayPaint, PaintsTheCurrentCanvasWithFreshGraphicsStateAndFlushesTexture
   Display::setTextureFlushFunction(nullptr);
 }
 
-TEST(DisplayPaint, OnTheLoopThreadModelSetCurrentWaitsForARunningPaintPass) {
-  DispTestRuntime runtime(3);
+// A display on the model whose loop paints on its own thread, showing canvas a, with b
+// ready to swap in.
+struct LoopThreadScreens {
+  LoopThreadScreens() {
+    display->setGraphics(g);
+    display->setCurrent(a);
+  }
+  DispTestRuntime runtime{3};
   DispEvents ev;
-  ReferenceCountedPointer<DispTestDisplay> display(new DispTestDisplay(320, 480));
-  ReferenceCountedPointer<DispTestGraphics> g(new DispTestGraphics());
-  display->setGraphics(g);
-  ReferenceCountedPointer<DispTestCanvas> a(new DispTestCanvas(&ev, "a"));
-  ReferenceCountedPointer<DispTestCanvas> b(new DispTestCanvas(&ev, "b"));
-  display->setCurrent(a);
+  ReferenceCountedPointer<DispTestDisplay> display{new DispTestDisplay(320, 480)};
+  ReferenceCountedPointer<DispTestGraphics> g{new DispTestGraphics()};
+  ReferenceCountedPointer<DispTestCanvas> a{new DispTestCanvas(&ev, "a")};
+  ReferenceCountedPointer<DispTestCanvas> b{new DispTestCanvas(&ev, "b")};
+};
+
+TEST(DisplayPaint, OnTheLoopThreadModelSetCurrentWaitsForARunningPaintPass) {
+  LoopThreadScreens screens;
+  auto& display = screens.display;
+  auto& a = screens.a;
+  auto& b = screens.b;
 
   std::atomic<bool> inPaint{false};
   std::atomic<bool> finishPaint{false};
@@ -197,15 +208,11 @@ TEST(DisplayPaint, OnTheLoopThreadModelSetCurrentWaitsForARunningPaintPass) {
 }
 
 TEST(DisplayPaint, APainterSwappingInsideItsPassWhileAnotherThreadWaitsEndsForBoth) {
-  DispTestRuntime runtime(3);
-  DispEvents ev;
-  ReferenceCountedPointer<DispTestDisplay> display(new DispTestDisplay(320, 480));
-  ReferenceCountedPointer<DispTestGraphics> g(new DispTestGraphics());
-  display->setGraphics(g);
-  ReferenceCountedPointer<DispTestCanvas> a(new DispTestCanvas(&ev, "a"));
-  ReferenceCountedPointer<DispTestCanvas> b(new DispTestCanvas(&ev, "b"));
-  ReferenceCountedPointer<DispTestCanvas> c(new DispTestCanvas(&ev, "c"));
-  display->setCurrent(a);
+  LoopThreadScreens screens;
+  auto& display = screens.display;
+  auto& a = screens.a;
+  auto& b = screens.b;
+  ReferenceCountedPointer<DispTestCanvas> c(new DispTestCanvas(&screens.ev, "c"));
 
   std::atomic<bool> inPaint{false};
   std::atomic<bool> otherWaiting{false};
