@@ -1,8 +1,11 @@
 # ZIBS_FUZZ (clang only): instrument every library for libFuzzer's coverage so that the
 # fuzz_<name> binaries see inside the parsers they drive (the "fuzz" preset sets it).
+# Undefined behaviour does not recover, so libFuzzer stops on it and keeps the input.
 option(ZIBS_FUZZ "Instrument all code for libFuzzer (clang)" OFF)
 if(ZIBS_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  # Checksums of formats that have them are not checked, so changed inputs get past them.
+  add_compile_definitions(ZIBS_FUZZING)
   add_link_options(-fsanitize=address,undefined)
 endif()
 

@@ -18,14 +18,26 @@ list(APPEND ZIBS_BUNDLE_OUTPUTS ${ZIBS_STORE_OUTPUTS})
 # content), with the payment service's state file for test homes.
 set(ZIBS_STORE_CATALOGUE_DIR ${PROJECT_BINARY_DIR}/storecatalogue)
 set(ZIBS_STORE_CATALOGUE_DIR ${ZIBS_STORE_CATALOGUE_DIR} PARENT_SCOPE)
+# Every product with something to download is served as a real content pack (sell id =
+# pack source), replacing its descriptor, so that each purchase ends installed. Each pack
+# carries the store's screenshot, as every pack the store shows does.
+set(ZIBS_STORE_PACKS 2001=sofa 2002=table 2003=lamp 2004=jacket 2005=hat 2006=coins 2008=shirt)
+set(store_pack_commands)
+set(store_pack_sources)
+foreach(entry IN LISTS ZIBS_STORE_PACKS)
+  string(REPLACE "=" ";" parts ${entry})
+  list(GET parts 0 sell_id)
+  list(GET parts 1 pack)
+  list(APPEND store_pack_commands
+    COMMAND packc --pack ${CMAKE_CURRENT_SOURCE_DIR}/packs/${pack} --out ${ZIBS_STORE_CATALOGUE_DIR}/packs/${sell_id}.zip
+      item_screenshot.png=${ZIBS_STORE_CATALOGUE_DIR}/images/item_${sell_id}.png)
+  list(APPEND store_pack_sources ${CMAKE_CURRENT_SOURCE_DIR}/packs/${pack}/pack.json)
+endforeach()
 add_custom_command(
   OUTPUT ${ZIBS_STORE_CATALOGUE_DIR}/services.json ${ZIBS_STORE_CATALOGUE_DIR}/state.json
   COMMAND storec --catalogue ${CMAKE_CURRENT_SOURCE_DIR}/store/catalogue.json ${ZIBS_STORE_CATALOGUE_DIR}
-  # The garden lamp (2003) is served as a real content pack, so a purchase ends installed.
-  # It carries the store's screenshot, as every pack the store shows does.
-  COMMAND packc --pack ${CMAKE_CURRENT_SOURCE_DIR}/packs/lamp --out ${ZIBS_STORE_CATALOGUE_DIR}/packs/2003.zip
-    item_screenshot.png=${ZIBS_STORE_CATALOGUE_DIR}/images/item_2003.png
-  DEPENDS storec packc ${CMAKE_CURRENT_SOURCE_DIR}/store/catalogue.json ${CMAKE_CURRENT_SOURCE_DIR}/packs/lamp/pack.json
+  ${store_pack_commands}
+  DEPENDS storec packc ${CMAKE_CURRENT_SOURCE_DIR}/store/catalogue.json ${store_pack_sources}
     ${CMAKE_CURRENT_SOURCE_DIR}/models/quad.json
   COMMENT "Sample store catalogue"
   VERBATIM)

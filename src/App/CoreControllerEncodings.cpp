@@ -180,8 +180,9 @@ bool CoreController::checkURLSchemes(int productId, int sellId) const {
 
 std::string CoreController::encryptData(const std::string& text) const {
   const std::string digest = host::net::sha256Hex(text);
-  QRLNLog("Device MAC Address: " + text);
-  QRLNLog("Encrypted MAC Address: " + digest);
+  // Both identify the installation (the digest is also the gallery's guest password).
+  QRLNLog("Device MAC Address: ***");
+  QRLNLog("Encrypted MAC Address: ***");
   return digest;
 }
 
@@ -197,7 +198,7 @@ std::string CoreController::getMACAddress(bool hash) const {
 std::string CoreController::getRandomDeviceId() {
   if (auto stored = QRLNKeyChain::getInstance().getDeviceId()) return *stored;
   std::string uuid = host::device::newUuidString();
-  QRLNLog("UUId: " + uuid);
+  QRLNLog("UUId: ***");
   std::string compact;
   for (char c : uuid)
     if (c != '-') compact += c;

@@ -1,6 +1,7 @@
 #include "App/CoreEvents.h"
 
 #include <cctype>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -138,6 +139,30 @@ std::string ScrubHeaderLines(const std::string& text) {
   return out;
 }
 
+// E-mail addresses anywhere in the text, "@" written plain or as "%40".
+std::string ScrubEmailAddresses(const std::string& text) {
+  auto local = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || (c != '\0' && std::strchr("._%+-", c)); };
+  auto domain = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-'; };
+  std::string out;
+  size_t copied = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const size_t atLength = text[i] == '@' ? 1 : text.compare(i, 3, "%40") == 0 ? 3 : 0;
+    if (atLength == 0) continue;
+    size_t begin = i;
+    while (begin > copied && local(text[begin - 1])) --begin;
+    size_t end = i + atLength;
+    while (end < text.size() && domain(text[end])) ++end;
+    const std::string host = text.substr(i + atLength, end - i - atLength);
+    if (begin == i || host.find('.') == std::string::npos) continue;
+    out.append(text, copied, begin - copied);
+    out += kScrubMask;
+    copied = end;
+    i = end - 1;
+  }
+  out.append(text, copied, std::string::npos);
+  return out;
+}
+
 }  // namespace
 
 bool IsSensitiveKey(const std::string& rawName) {
@@ -155,7 +180,7 @@ bool IsSensitiveKey(const std::string& rawName) {
 }
 
 std::string ScrubSensitiveText(const std::string& text) {
-  return ScrubHeaderLines(ScrubJsonMembers(ScrubPairs(text)));
+  return ScrubEmailAddresses(ScrubHeaderLines(ScrubJsonMembers(ScrubPairs(text))));
 }
 
 void QRLNLog(const std::string& text) {

@@ -83,10 +83,11 @@ std::string GetQZDeviceId() {
   CheckMTXController();
   CoreController* controller = GetCoreController();
   if (!controller) return "0";
-  QRLNLog("UDID String: " + controller->mUDIDString.value_or("(null)") + " (use? no)");
-  QRLNLog("MAC Hash: " + controller->mMACAddress.value_or("(null)") + " (use? " +
-          (IsSendMacAddressOn() ? "yes" : "no") + ")");
-  QRLNLog("QZ Device ID: " + controller->mQZDeviceId.value_or("(null)"));
+  // Device ids are written as present or not: each one identifies the installation.
+  auto shown = [](const std::optional<std::string>& id) { return std::string(id ? "***" : "(null)"); };
+  QRLNLog("UDID String: " + shown(controller->mUDIDString) + " (use? no)");
+  QRLNLog("MAC Hash: " + shown(controller->mMACAddress) + " (use? " + (IsSendMacAddressOn() ? "yes" : "no") + ")");
+  QRLNLog("QZ Device ID: " + shown(controller->mQZDeviceId));
   return controller->mQZDeviceId.value_or("0");
 }
 

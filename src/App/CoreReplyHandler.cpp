@@ -593,7 +593,7 @@ void NetworkHandler_CallBack(int state, const std::string& reply, int requestId,
             host::intValue(ReplyValue(dict, "adEventsDisabled")) != 0, ReplyValue(dict, "disabledAdEvents"));
       break;
     case 80:
-      if (ok && AdTracking::hasInstance()) AdTracking::sharedInstance().clearAdEvents();
+      if (ok && AdTracking::hasInstance()) AdTracking::sharedInstance().removePostedAdEvents();
       break;
 
     // User and device identity.

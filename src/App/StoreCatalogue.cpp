@@ -21,7 +21,6 @@
 #include "App/CoreData.h"
 #include "StoreUI/AdTracking.h"
 #include "StoreUI/MTXTransObserver.h"
-#include "StoreUI/WexoTargetedCrossPromotion.h"
 #include "host/foundation/DateFormat.h"
 #include "host/foundation/InfoPlist.h"
 #include "host/foundation/Log.h"
@@ -380,7 +379,7 @@ void BuildItemList(int requestId, bool delayed) {
     std::stable_sort(c.itemList.begin(), c.itemList.end(),
                      [&](const MTXProduct& a, const MTXProduct& b) { return position(a) < position(b); });
   }
-  if (c.itemListMode != 1) MarkNewItems(c.itemList);
+  MarkNewItems(c.itemList);
   nlohmann::json items = nlohmann::json::array();
   for (const auto& p : c.itemList) items.push_back(p.toJson());
   if (delayed)
@@ -864,7 +863,7 @@ int PurchaseItem(int sellId) {
     SaveProductsData();
     SetCurrentCurrencyCode(product.m_LocalCurrency);
     AdTracking::sharedInstance().trackItemPurchased(GetCurrentCurrencyCode(), "");
-    WexoTargetedCrossPromotion::getComponent().updateTag(0, "Y");
+    // "SP" tells the promotions the player has paid: a free item leaves it as it is.
     PostDelayedEvent(kEventPurchaseItemDone, id, {{"itemSellId", sellText}, {"granted", "1"}, {"transactionId", ""}},
                      true);
     return id;

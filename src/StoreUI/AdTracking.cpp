@@ -196,6 +196,7 @@ std::string AdTracking::prepareEventsData() const {
   if (const CoreUserInfo* info = GetCoreUserInfo(); info && info->m_AgeGateDateOfBirthYearMonth)
     body["ageGateDob"] = *info->m_AgeGateDateOfBirthYearMonth;
   nlohmann::json events = nlohmann::json::array();
+  mPostedEvents = mEventsList;
   for (const AdTrackingEvent& e : mEventsList) {
     nlohmann::json item = {{"eventType", std::to_string(e.mType)},
                            {"eventName", e.mName.value_or("")},
@@ -235,4 +236,14 @@ void AdTracking::saveAdEvents() {
   for (const AdTrackingEvent& e : mEventsList) list.push_back(e.encode());
   if (!SaveDataForKey(kAdEventsFile, "NSMutableArray", list, true, false))
     QRLNLog("Could not save 'adtrackingevents'");
+}
+
+void AdTracking::removePostedAdEvents() {
+  for (const AdTrackingEvent& posted : mPostedEvents) {
+    const nlohmann::json coded = posted.encode();
+    auto it = std::find_if(mEventsList.begin(), mEventsList.end(),
+                           [&](const AdTrackingEvent& e) { return e.encode() == coded; });
+    if (it != mEventsList.end()) mEventsList.erase(it);
+  }
+  mPostedEvents.clear();
 }

@@ -40,8 +40,12 @@ class AdTracking {
   // are off. Queued events of disabled types are dropped.
   void setDisabledEvents(bool allDisabled, const nlohmann::json& eventTypes);
   bool areThereEventsToPost() const { return !mEventsList.empty(); }
-  // The UTF-8 JSON body of the advertising post.
+  // The UTF-8 JSON body of the advertising post; the events it carries are kept as the
+  // ones a successful post removes.
   std::string prepareEventsData() const;
+  // A post succeeded: the events its body carried leave the queue, and events queued while
+  // it was under way stay for the next post.
+  void removePostedAdEvents();
   // True when the archive held a list of events, which becomes the queue.
   bool loadAdEvents();
   void saveAdEvents();
@@ -59,6 +63,7 @@ class AdTracking {
              std::optional<std::string> keyValue02);
 
   std::vector<AdTrackingEvent> mEventsList;
+  mutable std::vector<AdTrackingEvent> mPostedEvents;
   std::optional<std::vector<std::string>> mDisabledEventsList;
   bool mAdEventsDisabled = false;
   std::string mMACAddress;

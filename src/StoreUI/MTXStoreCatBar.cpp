@@ -194,6 +194,16 @@ void MTXStoreCatBar::receiveTouchPoint(Point p) {
   if (!info) return;
   const StoreLayoutMetrics& m = StoreLayout();
   const int slots = m.categorySlots;
+  // Thumbs sit at the right edge, where they are drawn: in landscape that is not the
+  // slot after the last category slot.
+  const double cw = m.catButtonWidth;
+  const bool onThumb1 = thumbsCount >= 1 && p.x >= m.screenWidth - cw;
+  const bool onThumb2 = thumbsCount == 2 && p.x >= m.screenWidth - 2 * cw && p.x < m.screenWidth - cw;
+  if (onThumb1 || onThumb2) {
+    info->launchURL(onThumb1 ? thumb1URL : thumb2URL);
+    renderAtPoint();
+    return;
+  }
   const int slot = m.catButtonWidth > 0 ? static_cast<int>(p.x / m.catButtonWidth) : 0;
   const int count = static_cast<int>(categoriesList.size());
   std::optional<std::string> chosen;
@@ -220,8 +230,6 @@ void MTXStoreCatBar::receiveTouchPoint(Point p) {
       chosen = categoriesList[static_cast<size_t>(index)]->m_Title;
     }
   }
-  if (thumbsCount >= 1 && slot == slots + 1) info->launchURL(thumb1URL);
-  if (thumbsCount == 2 && slot == slots) info->launchURL(thumb2URL);
 
   if (!chosen || *chosen == "More") {
     renderAtPoint();

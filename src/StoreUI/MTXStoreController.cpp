@@ -87,6 +87,15 @@ std::optional<std::string> DecodeUtf16Text(const std::string& bytes) {
 // ---------------------------------------------------------------------------------------
 // Store info.
 
+namespace {
+MTXStoreInfo::DeliveryCheck& deliveryCheck() {
+  static MTXStoreInfo::DeliveryCheck check;
+  return check;
+}
+}  // namespace
+
+void MTXStoreInfo::setDeliveryCheck(DeliveryCheck check) { deliveryCheck() = std::move(check); }
+
 MTXStoreInfo::MTXStoreInfo() { LoadStatusData(); }
 
 MTXStoreInfo::~MTXStoreInfo() { SaveStatusData(); }
@@ -122,6 +131,10 @@ int MTXStoreInfo::getItemStatus(int sellId) {
   if (stored == 3 && item && version != mtxItemVersion.end() &&
       host::describe(item->value("version", nlohmann::json(""))) != version->second)
     return 2;  // a newer version must be downloaded
+  // An item whose pack no longer loads (damaged, or Caches emptied) is installed again.
+  if (stored == 3 && item && deliveryCheck() &&
+      !deliveryCheck()(sellId, host::boolValue(item->value("downloadable", nlohmann::json(false)))))
+    return 2;
   return stored;
 }
 
@@ -184,11 +197,25 @@ MTXStoreController::MTXStoreController() {
 MTXStoreController::~MTXStoreController() {
   if (timer_) timer_->invalidate();
   if (storeView) storeView->showMessage(std::nullopt, false);
+  leaveScreen();
+}
+
+void MTXStoreController::leaveScreen() {
+  if (!window) return;
+  window->setHidden(true);
+  // The screen draws the key window: it must never be left pointing at a freed one.
+  auto* app = host::uikit::Application::shared();
+  if (!app || app->keyWindow() != window.get()) return;
+  auto previous = std::dynamic_pointer_cast<host::uikit::Window>(previousKeyWindow_.lock());
+  app->makeKeyWindow(previous && previous != window ? previous.get() : nullptr);
 }
 
 void MTXStoreController::Enter() {
   if (entered_) return;
   entered_ = true;
+  if (auto* app = host::uikit::Application::shared(); app && app->keyWindow())
+    previousKeyWindow_ = app->keyWindow()->weak_from_this();
+  window->setHidden(false);
   window->makeKeyAndVisible();
   startAnimation();
 }
@@ -279,17 +306,18 @@ std::optional<nlohmann::json> MTXStoreController::getFileContents(const std::str
   return StoreConfigTable(ReadStoreJson(path), keyName, StoreInfo() ? StoreInfo()->m_LangCode : std::string("en"));
 }
 
+std::optional<std::string> MTXStoreController::errorText(int code) const {
+  const std::string key = std::to_string(code);
+  if (errorMessages.is_object() && errorMessages.contains(key) && errorMessages[key].is_string())
+    return errorMessages[key].get<std::string>();
+  return std::nullopt;
+}
+
 void MTXStoreController::showError(int code, bool reload) {
   if (m_bAppPaused) return;
   showingError = true;
-  auto message = [&](int c) -> std::optional<std::string> {
-    const std::string key = std::to_string(c);
-    if (errorMessages.is_object() && errorMessages.contains(key) && errorMessages[key].is_string())
-      return errorMessages[key].get<std::string>();
-    return std::nullopt;
-  };
-  auto text = message(code);
-  if (!text) text = message(-1111);
+  auto text = errorText(code);
+  if (!text) text = errorText(-1111);
   if (reload) storeView->loadMtxProductsList();
   storeView->showMessage(text.value_or(""), true);
 }

@@ -3,6 +3,7 @@
 // error messages, the 0.025 s screen timer and the flags of the visit) and its info (the
 // catalogue lists the store callback receives and the state of every item, kept in the
 // "itemState" archive across runs).
+#include <functional>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -26,6 +27,11 @@ std::optional<nlohmann::json> StoreConfigTable(const nlohmann::json& root, const
 
 class MTXStoreInfo {
  public:
+  // Whether the game still holds a delivered item (its pack loaded, or its unlock kept).
+  // Set by the game's bridge; none: the stored states are trusted.
+  using DeliveryCheck = std::function<bool(int sellId, bool downloadable)>;
+  static void setDeliveryCheck(DeliveryCheck check);
+
   MTXStoreInfo();
   ~MTXStoreInfo();
 
@@ -74,6 +80,8 @@ class MTXStoreController : public std::enable_shared_from_this<MTXStoreControlle
   // language, else in "en".
   std::optional<nlohmann::json> getFileContents(const std::string& path, const std::string& keyName) const;
   void showError(int code, bool reload);
+  // The error table's text for a code, in the store language.
+  std::optional<std::string> errorText(int code) const;
   void startLoading(int kind);
   void stopLoading();
   std::optional<std::string> getString(const std::string& key) const;
@@ -81,6 +89,9 @@ class MTXStoreController : public std::enable_shared_from_this<MTXStoreControlle
   const std::optional<std::string>& getHelpText() const { return helpText; }
   void enterBackground();
   void enterForeground();
+  // Takes the window off the screen and gives the key back to the window that had it, so
+  // that nothing draws or touches the store's window once it is released.
+  void leaveScreen();
   void pauseApp() {}
   void resumeApp() {}
 
@@ -109,4 +120,5 @@ class MTXStoreController : public std::enable_shared_from_this<MTXStoreControlle
  private:
   host::TimerRef timer_;
   bool entered_ = false;
+  std::weak_ptr<host::uikit::View> previousKeyWindow_;
 };

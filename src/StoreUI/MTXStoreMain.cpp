@@ -29,6 +29,8 @@ struct StoreModule {
   bool restorePending = false;
   bool itemsFailed = false;
   bool firstItems = false;
+  // Outcomes reported to the screen; tells whether the game answered an unlock.
+  int itemReports = 0;
 };
 
 StoreModule& store() {
@@ -339,14 +341,17 @@ void StopStoreLoading() {
   c->stopLoading();
 }
 
-void GrantStoreItem(int sellId) {
+bool GrantStoreItem(int sellId) {
+  const int before = store().itemReports;
   SendEventToGameListener(14, 0, {{"itemSellId", std::to_string(sellId)}});
+  return store().itemReports != before;
 }
 
 bool StoreItemDownloaded(int sellId, bool installed) {
   MTXStoreInfo* info = StoreInfo();
   MTXStoreController* c = StoreController();
   if (!info || !c) return false;
+  ++store().itemReports;
   info->updateItemStatus(sellId, installed ? 3 : 2);
   c->storeView->itemDownloaded(sellId, installed);
   return true;
@@ -359,6 +364,7 @@ void ReleaseStoreObjects() {
   if (m.controller) {
     // The visit ends now: the orientation comes back and no timer keeps the controller.
     m.controller->stopTimer();
+    m.controller->leaveScreen();
     m.controller.reset();
   }
 }

@@ -38,7 +38,9 @@ bool ConnectToStore(const std::optional<std::string>& context, bool landscape,
 void StoreEventCallback(int event, int requestId, const nlohmann::json& data);
 void StartStoreLoading(int kind);
 void StopStoreLoading();
-void GrantStoreItem(int sellId);
+// Hands an item without content to the game (event 14); true when the game reported
+// back through StoreItemDownloaded whether it took it.
+bool GrantStoreItem(int sellId);
 bool StoreItemDownloaded(int sellId, bool installed);
 void ExitStore();
 void ReleaseStoreObjects();

@@ -411,10 +411,9 @@ void MTXStoreViewController::startItemDownload(int sellId, bool forRestore) {
     }
     return;
   }
-  // Nothing to download: the game unlocks it now, and the screen goes on as after a
-  // finished download (no alert waits for an answer that never comes).
-  GrantStoreItem(sellId);
-  if (!StoreItemDownloaded(sellId, true)) itemDownloaded(sellId, true);
+  // Nothing to download: the game takes the unlock and reports back (installed only when
+  // it took it). With no game to answer, the item is not delivered and stays to install.
+  if (!GrantStoreItem(sellId) && !StoreItemDownloaded(sellId, false)) itemDownloaded(sellId, false);
 }
 
 void MTXStoreViewController::downloadAction(int tag) {
@@ -453,16 +452,33 @@ void MTXStoreViewController::itemDownloaded(int sellId, bool installed) {
   if (installed && index >= 0 && StoreItem::read(StoreInfo()->mtxItemsList[static_cast<size_t>(index)]).free)
     trackItem(40005, sellId, 3, StoreCategoryNow());
   reloadAll();
+  MTXStoreController* c = StoreController();
   if (!hasRestoreList_) {
     itemDownloaded_ = true;
+    // The player is told, and the card offers the install again.
+    if (!installed) {
+      // The download is over: its alert gives way to the message (also before it showed).
+      if (c) c->loadingState = -1;
+      auto text = c ? c->getString("InstallFailedMsg") : std::nullopt;
+      if (!text && c) text = c->errorText(-1111);
+      showMessage(text.value_or(""), true);
+      return;
+    }
     showMessage(std::nullopt, false);
     return;
   }
+  if (!installed) ++restoreFailures;
   if (restoreList.empty()) {
+    const long long failed = restoreFailures, total = static_cast<long long>(restoreCount);
     clearRestoreList();
-    MTXStoreController* c = StoreController();
-    const auto text = c ? c->getString("RestoreFinished") : std::nullopt;
-    showMessage(text ? std::optional<std::string>(FormatStoreText(*text, {1, 0})) : std::nullopt, true);
+    // A restore that left items out says how many, never that all are restored.
+    const auto text = !c ? std::nullopt : c->getString(failed ? "RestorePartly" : "RestoreFinished");
+    std::optional<std::string> shown;
+    if (text)
+      shown = FormatStoreText(*text, failed ? std::vector<long long>{failed, total} : std::vector<long long>{1, 0});
+    else if (failed && c)
+      shown = c->errorText(-6666) ? c->errorText(-6666) : c->errorText(-1111);
+    showMessage(shown, true);
     reloadAll();
     return;
   }
@@ -525,6 +541,7 @@ void MTXStoreViewController::clearRestoreList() {
   restoreList.clear();
   hasRestoreList_ = false;
   restoreDownloading = false;
+  restoreFailures = 0;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -894,7 +911,9 @@ std::shared_ptr<StoreCardButton> MTXStoreViewController::initCellButton(unsigned
       f = {"BuyNowImg", "", L ? (selected ? Rect{54, y, 70, 24} : Rect{9, y, 70, 24}) : Rect{240, 14, 70, 24}};
       button->action = StoreCardAction::Buy;
     }
-  } else if (item.free && !item.granted && !selected) {
+  } else if (item.free && !item.granted && status != 3 && !selected) {
+    // An installed free item shows Installed, also after the list came again from the
+    // catalogue (which keeps no grant for free items).
     f = {"FreeImg", "", L ? Rect{19, y, 50, 24} : Rect{255, 14, 50, 24}};
     button->action = StoreCardAction::Download;
   } else {

@@ -150,6 +150,8 @@ class MTXStoreViewController : public host::uikit::ViewController,
   int dItemSellId = 0;
   bool itemDownloaded_ = false;
   uint64_t restoreCount = 0;
+  // Items of the running restore that did not install.
+  int restoreFailures = 0;
   bool restoreDownloading = false;
   bool requestCancelled = false;
 

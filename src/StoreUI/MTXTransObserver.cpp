@@ -285,6 +285,10 @@ void MTXTransObserver::updatedTransactions(PaymentQueue&, const std::vector<Tran
         QRLNLog("Restored ... ");
         restoreTransaction(t);
         break;
+      case host::storekit::kTransactionDeferred:
+        QRLNLog("Deferred ... ");
+        deferredTransaction(t);
+        break;
       default:
         break;
     }
@@ -361,6 +365,15 @@ void MTXTransObserver::failedTransaction(const TransactionRef& transaction) {
               code == host::storekit::kErrorPaymentCancelled || code == host::storekit::kErrorPaymentNotAllowed
                   ? -3333
                   : -4444);
+}
+
+void MTXTransObserver::deferredTransaction(const TransactionRef& transaction) {
+  const auto sellId = SellIdForProductIdentifier(transaction->payment.productIdentifier);
+  if (m_PurchaseState != 1 || !sellId || *sellId != GetCurrentItemSellId()) return;
+  // The purchase waits for someone else's approval, maybe for days: it ends here for the
+  // player, and the approved transaction is granted when the queue hands it over.
+  m_PurchaseState = 0;
+  returnError(kEventPurchaseError, kPurchaseAwaitingApproval);
 }
 
 void MTXTransObserver::restoreTransaction(const TransactionRef& transaction) {

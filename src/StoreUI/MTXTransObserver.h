@@ -52,6 +52,9 @@ class MTXTransObserver : public host::storekit::PaymentTransactionObserver,
   void completeTransaction(const host::storekit::TransactionRef& transaction);
   void failedTransaction(const host::storekit::TransactionRef& transaction);
   void restoreTransaction(const host::storekit::TransactionRef& transaction);
+  // A payment that waits for approval ends the running purchase with this result code.
+  void deferredTransaction(const host::storekit::TransactionRef& transaction);
+  static constexpr int kPurchaseAwaitingApproval = -4445;
   // Grants, writes and reports a purchase; false when the grant could not be written
   // (the transaction must then stay unfinished).
   bool recordTransaction(const host::storekit::TransactionRef& transaction);

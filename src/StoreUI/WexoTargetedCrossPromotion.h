@@ -1,6 +1,6 @@
 #pragma once
 // The targeted cross-promotion component: three yes/no facts about the player ("SP" has
-// bought, "OM" signed in to a network account, "FB" connected the social network), each
+// paid for an item, "OM" signed in to a network account, "FB" connected the social network), each
 // "Y" or "N", kept as JSON text in the user defaults so they last across runs.
 #include <nlohmann/json.hpp>
 #include <optional>

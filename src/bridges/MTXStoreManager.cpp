@@ -11,8 +11,10 @@
 #include "App/ServiceRecords.h"
 #include "App/SocialLocalFunctions.h"
 #include "App/StoreCatalogue.h"
+#include "StoreUI/MTXStoreController.h"
 #include "StoreUI/MTXStoreMain.h"
 #include "game/assets/DLCHandler.h"
+#include "game/assets/StoreUnlocks.h"
 #include "host/foundation/FileIO.h"
 #include "host/foundation/Log.h"
 #include "host/foundation/RunLoop.h"
@@ -126,7 +128,15 @@ void MTXStoreManager::setConfiguration(int32_t hw, int32_t product, int32_t sell
   if (!listening) {
     listening = true;
     RegisterGameListener(&MTXStoreManager::onSdkEvent);
+    MTXStoreInfo::setDeliveryCheck(&MTXStoreManager::holdsItem);
   }
+}
+
+bool MTXStoreManager::holdsItem(int sellId, bool downloadable) {
+  if (!downloadable) return midp::StoreUnlocks::getInstance()->isUnlocked(sellId);
+  // The user handler asks the bundle handler for the packs it lacks.
+  midp::DLCHandler* handler = midp::DLCHandler::getInstance();
+  return handler && handler->findPackBySellId(sellId);
 }
 
 bool MTXStoreManager::isConfigured() const {
@@ -241,6 +251,9 @@ void MTXStoreManager::onSdkEvent(int event, int /*requestId*/, const nlohmann::j
     case 12:
       self->onItemDownloaded(data);
       break;
+    case 14:
+      self->onUnlockItem(data);
+      break;
     case 22:
       self->onBanner(data);
       break;
@@ -292,10 +305,23 @@ void MTXStoreManager::onItemDownloaded(const nlohmann::json& data) {
     std::filesystem::remove(file, ec);
   }
   ZLOG_INFO("store item %d %s", sellId, failed ? "not installed" : "installed");
+  reportItem(sellId, !failed);
+}
+
+void MTXStoreManager::onUnlockItem(const nlohmann::json& data) {
+  if (!data.is_object()) return;
+  const int32_t sellId = eventInt(data.value("itemSellId", nlohmann::json()), 0);
+  // The item counts as delivered only once the game has kept the unlock.
+  const bool taken = midp::StoreUnlocks::getInstance()->take(sellId);
+  ZLOG_INFO("store item %d %s", sellId, taken ? "unlocked" : "not unlocked");
+  reportItem(sellId, taken);
+}
+
+void MTXStoreManager::reportItem(int32_t sellId, bool installed) {
   if (itemReport())
-    itemReport()(sellId, !failed);
+    itemReport()(sellId, installed);
   else
-    StoreItemDownloaded(sellId, !failed);
+    StoreItemDownloaded(sellId, installed);
 }
 
 void MTXStoreManager::onBadgeCount(const nlohmann::json& data) {

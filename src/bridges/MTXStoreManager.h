@@ -1,9 +1,9 @@
 #pragma once
 // The game's bridge to the store and the promotional services of the online layer: it
 // opens the store, fetches the new-items badge, the banner, the tickers and the in-app
-// message, passes language and push token on, installs every downloaded store item and
-// hands links of the application's own scheme to the URL router. It is the game's
-// listener of online events (listener 0).
+// message, passes language and push token on, installs every downloaded store item, hands
+// the unlock of an item without content to the game and links of the application's own
+// scheme to the URL router. It is the game's listener of online events (listener 0).
 //
 // The bridge frame shared by the bridges of this folder: the bridge is a Displayable
 // holding one reference on itself (the runtime's smart pointers never free it) and owns a
@@ -113,6 +113,8 @@ class MTXStoreManager : public midp::Displayable {
 
   // The online layer's events for the game (listener 0).
   static void onSdkEvent(int event, int requestId, const nlohmann::json& data);
+  // Whether the game holds a delivered store item: its pack loaded, or its unlock kept.
+  static bool holdsItem(int sellId, bool downloadable);
 
   // Diagnostics.
   int32_t getStoreOpenCount() const { return storeOpens; }
@@ -147,6 +149,9 @@ class MTXStoreManager : public midp::Displayable {
   void clearState();
   void post(void (MTXStoreManagerImpl::*method)(), bool waitUntilDone);
   void onItemDownloaded(const nlohmann::json& data);
+  // An item without content (event 14): the game takes the unlock.
+  void onUnlockItem(const nlohmann::json& data);
+  void reportItem(int32_t sellId, bool installed);
   void onBadgeCount(const nlohmann::json& data);
   void onBadgeFailed();
   void onBanner(const nlohmann::json& data);

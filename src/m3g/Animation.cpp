@@ -48,7 +48,7 @@ void KeyframeSequence::setKeyframeTime(int32_t index, int32_t time) {
 }
 
 void KeyframeSequence::setKeyframeValue(int32_t index, const float* values) {
-  if (index < 0 || index >= keyframeCount_ || !values) return;
+  if (index < 0 || index >= keyframeCount_ || !values || componentCount_ <= 0) return;
   std::memcpy(values_.getData() + index * componentCount_, values, sizeof(float) * componentCount_);
   tangentsCurrent_ = false;
 }
@@ -68,7 +68,7 @@ int32_t KeyframeSequence::getKeyframeTime(int32_t index) const {
 }
 
 void KeyframeSequence::getKeyframe(int32_t index, const array<float>& out) const {
-  if (index < 0 || index >= keyframeCount_ || out.length < componentCount_) return;
+  if (index < 0 || index >= keyframeCount_ || out.length < componentCount_ || componentCount_ <= 0) return;
   std::memcpy(out.getData(), values_.getData() + index * componentCount_, sizeof(float) * componentCount_);
 }
 

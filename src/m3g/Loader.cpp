@@ -26,10 +26,33 @@ namespace {
 constexpr uint8_t kLoaderFileIdentifier[12] = {0xAB, 0x4A, 0x53, 0x52, 0x31, 0x38,
                                                0x34, 0xBB, 0x0D, 0x0A, 0x1A, 0x0A};
 constexpr size_t kLoaderSectionFraming = 13;  // scheme, two lengths, checksum
+#ifdef ZIBS_FUZZING
+constexpr bool kLoaderFuzzing = true;
+#else
+constexpr bool kLoaderFuzzing = false;
+#endif
 
 uint32_t loaderLE32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
          static_cast<uint32_t>(p[3]) << 24;
+}
+
+// The checksum a section ends with: Adler-32 of every byte before it.
+uint32_t loaderAdler32(const uint8_t* p, size_t n) {
+  uint32_t a = 1, b = 0;
+  while (n > 0) {
+    // 5552 bytes is the most that cannot overflow b before the modulo.
+    const size_t block = std::min<size_t>(n, 5552);
+    for (size_t i = 0; i < block; ++i) {
+      a += p[i];
+      b += a;
+    }
+    a %= 65521;
+    b %= 65521;
+    p += block;
+    n -= block;
+  }
+  return b << 16 | a;
 }
 
 const char* loaderTypeName(uint8_t type) {
@@ -215,9 +238,16 @@ bool Loader::parseSection(const uint8_t* data, size_t size, size_t& pos) {
   }
   const uint8_t scheme = data[pos];
   const uint32_t totalLength = loaderLE32(data + pos + 1);
-  // The uncompressed length (pos + 5) and the checksum are not used.
+  // The uncompressed length (pos + 5) is not used.
   if (totalLength < kLoaderSectionFraming || totalLength > size - pos) {
     fail("section at byte %zu has length %u, which does not fit the %zu bytes left", start, totalLength, size - pos);
+    return false;
+  }
+  // A damaged model would otherwise load with changed geometry or pictures and no word.
+  // (The fuzzing build leaves it out, so that changed inputs reach the parsers behind it.)
+  const uint32_t stored = loaderLE32(data + pos + totalLength - 4);
+  if (!kLoaderFuzzing && stored != loaderAdler32(data + pos, totalLength - 4)) {
+    fail("section at byte %zu does not match its checksum", start);
     return false;
   }
   if (scheme != 0) {
@@ -774,7 +804,8 @@ ReferenceCountedPointer<Object3D> Loader::parseKeyframeSequence(Reader& r) {
   }
   k->setInterpolationType(interpolation);
   k->setRepeatMode(repeat);
-  k->setDuration(static_cast<int32_t>(duration));
+  // The sampler works in signed times: a duration beyond them is taken as the largest.
+  k->setDuration(static_cast<int32_t>(std::min<uint32_t>(duration, INT32_MAX)));
   k->setSize(static_cast<int32_t>(keyframes), static_cast<int32_t>(components));
   k->setValidRange(static_cast<int32_t>(first), static_cast<int32_t>(last));
 
@@ -784,8 +815,12 @@ ReferenceCountedPointer<Object3D> Loader::parseKeyframeSequence(Reader& r) {
     for (uint32_t c = 0; c < components; ++c) scale[c] = r.readFloat32();
   }
   float values[kMaxKeyframeComponents];
+  int32_t previousTime = 0;
   for (uint32_t i = 0; i < keyframes && r.ok; ++i) {
-    const int32_t time = r.readInt32();
+    // Times run forward from 0; an earlier or negative one is taken as its predecessor's,
+    // so the segment lengths of the sampler stay within its integers.
+    const int32_t time = std::max(r.readInt32(), previousTime);
+    previousTime = time;
     for (uint32_t c = 0; c < components; ++c) {
       if (encoding == 0) {
         values[c] = r.readFloat32();

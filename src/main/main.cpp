@@ -14,6 +14,7 @@
 #include "host/foundation/Log.h"
 #include "host/foundation/RunLoop.h"
 #include "host/foundation/TerminationSignals.h"
+#include "host/uikit/Application.h"
 #include "main/Options.h"
 #include "platform/app/AppMain.h"
 #include "platform/app/InputScript.h"
@@ -46,9 +47,17 @@ int main(int argc, char** argv) {
   if (!options.script.empty() && !windowed)
     host::setClock(std::make_shared<host::VirtualClock>(host::SystemClock().wallNs() / 1000000));
   host::RunLoop& loop = host::RunLoop::main();
-  host::TerminationSignals signals(loop);
+  // A termination signal ends the application as the system would, so the game saves.
+  host::TerminationSignals signals(loop, [&loop] {
+    host::uikit::Application* app = host::uikit::Application::shared();
+    if (app && !app->exitRequested())
+      app->terminate();
+    else
+      loop.stop();
+  });
   host::setDirectoryRoots(host::resolveDirectoryRoots(options.bundle, options.home, host::systemEnvironment(),
                                                       host::executableDirectory()));
+  host::removeUnfinishedReplacements(host::homeDirectory());
   if (!host::setupDevice(options.deviceOverrides)) {
     std::fprintf(stderr, "zibs: bad --device override\n%s", zibs::usageText().c_str());
     return 2;

@@ -7,6 +7,8 @@
 #include "App/CoreNetwork.h"
 #include "App/ServerURLs.h"
 #include "OnlineTestSupport.h"
+#include "host/net/UrlConnection.h"
+#include "support/TestSupport.h"
 #include "support/FakeServer.h"
 
 namespace {
@@ -87,6 +89,22 @@ TEST_F(AppStart, FetchesDirectorySwitchesDeviceIdAndUserIdInOrder) {
   EXPECT_TRUE(CRAppStart::isPauseRequestQueuePhaseFinished());
   EXPECT_EQ(CRAppStart::getPendingRequestId(), -1);
   EXPECT_TRUE(controller().networkRequests.empty());  // every id, the refresh's too, is free again
+}
+
+// The director's reply names the services' addresses; one beyond the loopback interface
+// is never contacted, whatever the reply says: the user service's calls stay unsent.
+TEST_F(AppStart, ModuleAddressesBeyondLoopbackFromTheDirectorAreNotContacted) {
+  directorReply["serverData"] = json::array({{{"key", "zentari.user"}, {"value", "http://192.0.2.10:8080"}},
+                                             {{"key", "zentari.m2u"}, {"value", server.baseUrl()}}});
+  host::net::resetNetworkActivity();
+  testsupport::LogCapture log;
+  start();
+  await([&] { return refreshDone(); }, 10);
+  EXPECT_EQ(GetModuleBaseURL("user"), "http://192.0.2.10:8080");
+  EXPECT_TRUE(log.contains("\"192.0.2.10\" is not on the loopback interface; not contacted")) << log.joined();
+  const auto activity = host::net::networkActivity();
+  ASSERT_FALSE(activity.connects.empty());
+  for (const std::string& connect : activity.connects) EXPECT_EQ(connect.rfind("127.0.0.1:", 0), 0u) << connect;
 }
 
 TEST_F(AppStart, ACachedDeviceIdIsValidatedAndARefusedOneIsReplaced) {

@@ -113,6 +113,10 @@ TEST_F(Encodings, DebugLogRedactsSensitiveValues) {
       {"udidHash: 0123", "udidHash: ***"},
       {"udidHash=ab&uid=5", "udidHash=***&uid=5"},
       {"plain text: nothing", "plain text: nothing"},
+      {"URL: http://h/a?email=player@example.com&password=x", "URL: http://h/a?email=***&password=***"},
+      {"email=player%40example.com&x=1", "email=***&x=1"},
+      {"result: {\"userInfo\":{\"email\":\"ann.b+1@mail.example.org\"}}", "result: {\"userInfo\":{\"email\":\"***\"}}"},
+      {"at @home, a@b and @", "at @home, a@b and @"},
   };
   for (const auto& c : cases) EXPECT_EQ(ScrubSensitiveText(c.text), c.scrubbed) << c.text;
   testsupport::LogCapture log;

@@ -144,6 +144,20 @@ TEST_F(StoreFunctions, NewItemsAreTheTenNewestInServerOrderAndOwnedItemsTheGrant
   EXPECT_EQ(server.requestCount("/product/api/core/getAvailableItems"), 2u);
 }
 
+TEST_F(StoreFunctions, OwnedItemsCarryTheirNewFlagAsEveryList) {
+  // Released long ago: not new; no release date: new.
+  serveProducts(json::array({product(200, "1", "20200101"), product(201, "1", "")}));
+  const json listed = answer(GetItemsInCategoryForListener(std::string("1"), false, 1)).data;
+  ASSERT_EQ(listed.size(), 2u);
+  userInfo().m_ItemsLastUpdatedTime = host::nowWallMs() / 1000.0;
+  SetProductGranted(200, true);
+  SetProductGranted(201, true);
+  const json owned = answer(GetAllItemsForListener(false, 1)).data;
+  ASSERT_EQ(owned.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) EXPECT_EQ(owned[i]["new"], listed[i]["new"]) << i;
+  EXPECT_EQ(owned[1]["new"], true);
+}
+
 TEST_F(StoreFunctions, ThumbsIgnoreTheTypeTheBannerDoesNot) {
   server.reply("/m2u/api/core/getBanners",
                onlinetest::JsonReply({{"resultCode", 0}, {"banners", json::array({{{"bannerId", 1}}})}}));

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "App/CoreData.h"
+#include "App/CoreScheduler.h"
 #include "App/ServerSwitches.h"
 #include "OnlineTestSupport.h"
 #include "StoreUI/AdTracking.h"
@@ -82,6 +83,21 @@ TEST_F(AdTrackingTest, TheQueueHoldsFiftyAndFollowsTheServersRules) {
   EXPECT_EQ(types(), (std::vector<int>{101, 104, 105}));
   EXPECT_EQ(*tracker().disabledEventTypes(), std::vector<std::string>());
   EXPECT_TRUE(tracker().areThereEventsToPost());
+}
+
+// A purchase tracked while the post is under way is not lost with the posted events; a
+// failed post removes nothing.
+TEST_F(AdTrackingTest, ASuccessfulPostRemovesOnlyTheEventsItCarried) {
+  tracker().trackAppStart(102, "Launch");
+  tracker().trackAppResume("Resume");
+  ASSERT_EQ(body()["adEvents"].size(), 2u);
+  tracker().trackItemPurchased("USD", "0.99");
+  NetworkHandler_CallBack(80, R"({"resultCode":-5})", 901, 0, 0, std::nullopt, 0);
+  EXPECT_EQ(types(), (std::vector<int>{102, 103, 105}));
+  ASSERT_EQ(body()["adEvents"].size(), 3u);
+  tracker().trackAppResume("Resume");
+  NetworkHandler_CallBack(80, R"({"resultCode":0})", 902, 0, 0, std::nullopt, 0);
+  EXPECT_EQ(types(), std::vector<int>{103});
 }
 
 TEST_F(AdTrackingTest, TheBodyCarriesEachOptionalKeyOnlyWhenItsConditionHolds) {

@@ -62,6 +62,8 @@ class Gallery : public onlinetest::FakeServerCoreTest {
     server.reply("/s2s/api/core/postEvents", onlinetest::JsonReply({{"resultCode", 0}}));
     startKnownCore({"vxg", "tracking", "s2s"}).storeQZDeviceId(std::string("D1"));
     host::device::setNetworkTypeOverride(std::string("W"));
+    // A fixed hardware address: the tests run where the machine may have none.
+    host::device::setHardwareAddressOverride(std::optional<std::array<uint8_t, 6>>({{0x0a, 0x1b, 0x2c, 0, 0, 0x01}}));
     ASSERT_TRUE(host::writePropertyListFile((bundle / "vxgconfig_iphone.plist").string(),
                                             json{{"StringsFile", "vxg_strings.json"}}));
     ASSERT_TRUE(host::writePropertyListFile((bundle / "vxgconfig_ipad.plist").string(),
@@ -80,6 +82,7 @@ class Gallery : public onlinetest::FakeServerCoreTest {
     ResetLoggedServerEventsForTesting();
   }
   void TearDown() override {
+    host::device::setHardwareAddressOverride(std::nullopt);
     ResetVXGForTesting();
     host::uikit::WebView::setScriptAnswererForTesting(nullptr);
     host::uikit::AlertView::resetForTesting();

@@ -200,13 +200,14 @@ TEST_F(PaymentObserver, PurchaseOutcomesReachTheStoreListenerWithTheirCodes) {
 }
 
 TEST_F(PaymentObserver, FreeItemsUnknownProductsAndCancelledPurchasesQueueNoPayment) {
-  // Free: granted at once, the advertising call with no price, the tag "SP".
+  // Free: granted at once, the advertising call with no price; "SP" (a paid purchase) stays.
+  WexoTargetedCrossPromotion::getComponent().updateTag(0, "N");
   const int free = PurchaseItemForListener(4, 1);
   advanceMs(500);
   ASSERT_EQ(eventIds(free), std::vector<int>{17});
   EXPECT_EQ(eventsOf(free)[0].data, (json{{"itemSellId", "4"}, {"granted", "1"}, {"transactionId", ""}}));
   EXPECT_EQ(AdTracking::sharedInstance().events().at(0).mKeyValue02, "");
-  EXPECT_EQ(WexoTargetedCrossPromotion::getComponent().tagValue(0), "Y");
+  EXPECT_EQ(WexoTargetedCrossPromotion::getComponent().tagValue(0), "N");
   EXPECT_TRUE(grantsOnDisk()[4]);
 
   // A product the store does not know: 18 with -4444, no 15.
@@ -295,24 +296,27 @@ TEST_F(PaymentObserver, AGrantThatCannotBeWrittenLeavesTheTransactionUnfinished)
   EXPECT_EQ(queued(), 0u);
 }
 
-TEST_F(PaymentObserver, ABackgroundPurchaseIsAnnouncedAtOnceAndCompletedInTheForeground) {
+// A payment waiting for approval ends the purchase at once (nothing waits on a button-less
+// alert); its approval while the app is in the background is announced at once and
+// granted in the foreground, to the game, as no purchase runs any more.
+TEST_F(PaymentObserver, ADeferredPurchaseEndsAtOnceAndItsApprovalIsGrantedInTheForeground) {
   SimulatedStore::shared().scriptNext(PaymentOutcome{PaymentOutcome::Deferred, 0});
   const int id = PurchaseItemForListener(1, 1);
   advanceMs(500);
-  EXPECT_EQ(eventIds(id), std::vector<int>{15});
+  EXPECT_EQ(eventIds(id), (std::vector<int>{15, 18}));
+  EXPECT_EQ(eventsOf(id).back().data["resultCode"], std::to_string(MTXTransObserver::kPurchaseAwaitingApproval));
+  EXPECT_FALSE(IsRequestIdInUse(id));
   SetAppInBackground(true);
   ASSERT_TRUE(SimulatedStore::shared().approveDeferred());
   advanceMs(100);
-  ASSERT_EQ(eventsOf(-1).size(), 1u);
-  EXPECT_EQ(eventsOf(-1)[0].event, 16);
-  EXPECT_EQ(eventIds(id), std::vector<int>{15});
+  EXPECT_EQ(eventIds(-1), std::vector<int>{16});
   EXPECT_EQ(queued(), 1u);
   EXPECT_FALSE(grantsOnDisk()[1]);
 
   SetAppInBackground(false);
   MTXTransObserver::getInstance().processUnfinishedTransactions();
-  EXPECT_EQ(eventIds(id), (std::vector<int>{15, 17}));
-  EXPECT_EQ(eventsOf(-1).size(), 1u) << "announced once";
+  EXPECT_EQ(eventIds(-1), (std::vector<int>{16, 17})) << "announced once, then granted";
+  EXPECT_EQ(eventIds(id), (std::vector<int>{15, 18}));
   EXPECT_EQ(queued(), 0u);
   EXPECT_TRUE(grantsOnDisk()[1]);
 }

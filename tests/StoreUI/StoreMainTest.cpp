@@ -18,6 +18,8 @@
 #include "host/storekit/PaymentQueue.h"
 #include "host/storekit/SimulatedStore.h"
 #include "host/uikit/AlertView.h"
+#include "host/uikit/Application.h"
+#include "host/uikit/ScreenLayer.h"
 #include "host/uikit/Label.h"
 
 namespace {
@@ -234,6 +236,33 @@ TEST_F(StoreMain, AReopenedStoreTicksFortyTimesASecondAndNoneAfterItsExit) {
   EXPECT_EQ(game.back().event, 35);
 }
 
+// The store's window leaves the screen before it is freed, on Exit and on going to the
+// background during the first load: the screen draws the game's window again.
+TEST_F(StoreMain, ReleasingTheStoreGivesTheScreenBackToTheGamesWindow) {
+  struct Launch : host::uikit::ApplicationDelegate {
+    bool didFinishLaunching(host::uikit::Application&, const json*) override { return true; }
+  };
+  host::uikit::Application app(std::make_shared<Launch>());
+  ASSERT_TRUE(app.launch());
+  auto gameWindow = std::make_shared<host::uikit::Window>(host::uikit::Rect{0, 0, 320, 480});
+  gameWindow->makeKeyAndVisible();
+  for (bool background : {true, false}) {
+    SCOPED_TRACE(background ? "background" : "exit");
+    ASSERT_TRUE(ConnectToStore(std::nullopt, true, std::nullopt, 0));
+    std::weak_ptr<host::uikit::Window> storeWindow = StoreController()->window;
+    EXPECT_EQ(app.keyWindow(), storeWindow.lock().get());
+    if (background)
+      StoreEnterBackground();
+    else
+      ExitStore();
+    EXPECT_EQ(StoreController(), nullptr);
+    EXPECT_TRUE(storeWindow.expired());
+    EXPECT_EQ(app.keyWindow(), gameWindow.get());
+    host::uikit::ScreenLayer layer({0, 0, 320, 480}, 320, 480);
+    layer.update();  // draws the key window (a freed one shows under the sanitizer)
+  }
+}
+
 TEST_F(StoreMain, BackgroundDuringTheFirstLoadClosesTheStore) {
   ASSERT_TRUE(ConnectToStore(std::nullopt, true, std::nullopt, 0));
   StoreEnterBackground();
@@ -434,7 +463,7 @@ TEST_F(StoreMain, TheDownloadOnlyConfigurationNeverOpensTheStore) {
   EXPECT_EQ(StoreController(), nullptr);
 }
 
-// The sample catalogue the fake services serve: the descriptor packs hold the drawn
+// The sample catalogue the fake services serve: the content packs hold the drawn
 // screenshot, which the store reads out of the pack in memory.
 TEST(StoreCatalogueContent, PacksHoldTheirScreenshotsAndTheRepliesMatchThePacks) {
   const std::string dir = ZIBS_STORE_CATALOGUE;
@@ -457,10 +486,10 @@ TEST(StoreCatalogueContent, PacksHoldTheirScreenshotsAndTheRepliesMatchThePacks)
     const auto pack = host::readWholeFile(dir + "/packs/" + id + ".zip");
     ASSERT_TRUE(pack);
     const std::vector<uint8_t> zip(pack->begin(), pack->end());
-    // A descriptor pack's size is announced as written; a real content pack (with its pack
-    // data) replaces its descriptor after the catalogue is written, and the fake services
+    // Every download is a real content pack (with its pack data) that the game installs;
+    // it replaces the descriptor after the catalogue is written, and the fake services
     // announce the size of the file they serve.
-    if (!LoadStoreZipFileData(zip, "packdata.bin")) EXPECT_EQ(item["size"].get<size_t>(), pack->size());
+    EXPECT_TRUE(LoadStoreZipFileData(zip, "packdata.bin"));
     const auto shot = LoadStoreZipFileData(zip, "item_screenshot.png");
     ASSERT_TRUE(shot);
     EXPECT_EQ(std::string(shot->begin(), shot->end()), host::readWholeFile(dir + "/images/item_" + id + ".png").value_or(""));

@@ -19,6 +19,7 @@
 #include "StoreUI/StoreTextFormat.h"
 #include "host/device/Device.h"
 #include "host/foundation/PropertyList.h"
+#include "host/foundation/Values.h"
 #include "host/storekit/PaymentQueue.h"
 #include "host/storekit/SimulatedStore.h"
 #include "host/uikit/AlertView.h"
@@ -73,10 +74,17 @@ class StoreScreen : public onlinetest::FakeServerCoreTest {
     MTXStoreNavBar::tickerIndex() = 0;
     writeConfig();
     startKnownCore({"product", "m2u", "drm"});
-    RegisterEventListener([this](int e, int r, const json& d) { game.push_back({e, r, d}); }, 0);
+    // The game: it takes an unlock (event 14) as told and reports back, as its bridge does.
+    RegisterEventListener(
+        [this](int e, int r, const json& d) {
+          game.push_back({e, r, d});
+          if (e == 14 && unlockTaken) StoreItemDownloaded(host::intValue(d["itemSellId"]), *unlockTaken);
+        },
+        0);
     setFreeBytes(64u << 20);
   }
   void TearDown() override {
+    MTXStoreInfo::setDeliveryCheck(nullptr);
     ResetStoreForTesting();
     MTXTransObserver::destroyInstance();
     host::storekit::PaymentQueue::defaultQueue().resetForTesting();
@@ -96,7 +104,8 @@ class StoreScreen : public onlinetest::FakeServerCoreTest {
         "LoadingItems": "Loading items", "PurchasingItem": "Purchasing", "DownloadingItem": "Downloading",
         "RestoringItems": "Restoring", "LowVersionMsg": "Old", "InsufficientSpaceMsg": "No room",
         "FreeItemsRestoreMsg": "Free only", "RestoreNumItems": "Restoring %d of %d",
-        "RestoreFinished": "Done %d/%d", "RestoreNothing": "Nothing", "Cancel": "Cancel", "Close": "Close",
+        "RestoreFinished": "Done %d/%d", "RestoreNothing": "Nothing", "RestorePartly": "Failed %d of %d",
+        "InstallFailedMsg": "Not installed", "Cancel": "Cancel", "Close": "Close",
         "Dismiss": "OK", "MyStuff": "Mine", "New": "New", "More": "More"}]}]})"));
     bundle.write("store/errors.json", ScreenUtf16(R"({"strings": [{"en": [{"-1111": "General error"}]}]})"));
     bundle.write("store/images.json", ScreenUtf16(R"({"image_names": [{"en": [{"BuyNowImg": "buy.png"}]}]})"));
@@ -146,6 +155,8 @@ class StoreScreen : public onlinetest::FakeServerCoreTest {
     json data;
   };
   std::vector<Seen> game;
+  // How the game answers an unlock; none: it never answers.
+  std::optional<bool> unlockTaken = true;
 };
 
 TEST(StoreTextFormat, FillsOnlyIntegerConversionsInOrder) {
@@ -317,14 +328,36 @@ TEST_F(StoreScreen, ADownloadThatEndsBeforeItsAlertShowsClosesItWhenItShows) {
   EXPECT_EQ(ctl().loadingState, 3);
 }
 
-TEST_F(StoreScreen, AnUnlockOnlyInstallClosesItsAlert) {
-  auto& screen = open({Item(1, true, false)});
+TEST_F(StoreScreen, AnUnlockOnlyItemIsInstalledOnlyWhenTheGameTakesIt) {
+  struct Case {
+    std::optional<bool> taken;
+    int status;
+    const char* shown;
+  } cases[] = {{true, 3, "(none)"}, {false, 2, "Not installed"}, {std::nullopt, 2, "Not installed"}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.status);
+    auto& screen = open({Item(1, true, false)});
+    unlockTaken = k.taken;
+    game.clear();
+    screen.downloadAction(0);
+    ASSERT_FALSE(game.empty());
+    EXPECT_EQ(game.back().event, 14);  // handed to the game
+    loop().runPending();
+    EXPECT_EQ(shown(), k.shown);
+    EXPECT_EQ(StoreInfo()->getItemStatus(1), k.status);
+    host::uikit::AlertView::resetForTesting();
+    ResetStoreForTesting();
+  }
+}
+
+TEST_F(StoreScreen, AFailedInstallIsShownAndOffersTheInstallAgain) {
+  auto& screen = open({Item(1, true)});
   screen.downloadAction(0);
-  ASSERT_FALSE(game.empty());
-  EXPECT_EQ(game.back().event, 14);  // granted to the game
   loop().runPending();
-  EXPECT_EQ(shown(), "(none)");
-  EXPECT_EQ(StoreInfo()->getItemStatus(1), 3);
+  EXPECT_TRUE(StoreItemDownloaded(1, false));
+  EXPECT_EQ(shown(), "Not installed");
+  EXPECT_EQ(StoreInfo()->getItemStatus(1), 2);
+  EXPECT_EQ(screen.initCellButton(0, false, 0)->face, "InstallImg");
 }
 
 TEST_F(StoreScreen, ARestoreDownloadsFromTheLastItemAndEndsWithTheFinishedMessage) {
@@ -379,12 +412,31 @@ TEST_F(StoreScreen, ARestoreGoesOnPastAnUnlockOnlyItemAndAFailedDownload) {
   }));
   EXPECT_EQ(shown(), "Restoring 3 of 3\n\n\n");
   StoreItemDownloaded(1, true);
-  EXPECT_EQ(shown(), "Done 1/0");
+  EXPECT_EQ(shown(), "Failed 1 of 3");  // never "restored" with an item left out
   host::uikit::AlertView::frontAlert()->tapButton(0);
   EXPECT_EQ(shown(), "(none)");
   EXPECT_EQ(StoreInfo()->getItemStatus(3), 2);  // offered for install again
   EXPECT_EQ(StoreInfo()->getItemStatus(2), 3);
   EXPECT_EQ(StoreInfo()->getItemStatus(1), 3);
+}
+
+TEST_F(StoreScreen, AnInstalledItemTheGameNoLongerHoldsIsOfferedAndRestoredAgain) {
+  auto& screen = open({Item(1), Item(2), Item(3, false, false)});
+  for (int sellId : {1, 2, 3}) StoreInfo()->updateItemStatus(sellId, 3);
+  // The pack of 1 no longer loads; 2's pack and 3's unlock are held.
+  MTXStoreInfo::setDeliveryCheck([](int sellId, bool downloadable) { return sellId != 1 && downloadable == (sellId == 2); });
+  EXPECT_EQ(StoreInfo()->getItemStatus(1), 2);
+  EXPECT_EQ(StoreInfo()->getItemStatus(2), 3);
+  EXPECT_EQ(StoreInfo()->getItemStatus(3), 3);
+  EXPECT_EQ(screen.initCellButton(0, false, 0)->face, "InstallImg");
+  EXPECT_EQ(screen.initCellButton(1, false, 0)->face, "InstalledImg");
+  ctl().startLoading(3);
+  screen.itemsRestored(json::array({{{"itemSellId", "1"}, {"granted", "1"}},
+                                    {{"itemSellId", "2"}, {"granted", "1"}},
+                                    {{"itemSellId", "3"}, {"granted", "1"}}}));
+  EXPECT_EQ(screen.restoreCount, 1u);
+  EXPECT_EQ(screen.dItemSellId, 1);
+  EXPECT_EQ(ctl().loadingState, 2);
 }
 
 TEST_F(StoreScreen, CancelDuringARestoreDownloadCancelsThatDownload) {
@@ -487,11 +539,13 @@ TEST_F(StoreScreen, CardsFollowTheScreenSizeAndTheItemsState) {
                                                         {414, 320}, {250, 320}, {768, 675}, {227, 227}})
     EXPECT_EQ(StoreCardHeight(side), S) << side;
 
-  MTXProduct paid = Item(1), free = Item(2, true), installed = Item(3), owned = Item(4), franc = Item(5);
+  MTXProduct paid = Item(1), free = Item(2, true), installed = Item(3), owned = Item(4), franc = Item(5),
+             freeInstalled = Item(6, true);
   owned.m_bGranted = true;
   franc.m_CurrencySymbol = "CHF";
-  auto& screen = open({paid, free, installed, owned, franc});
+  auto& screen = open({paid, free, installed, owned, franc, freeInstalled});
   StoreInfo()->updateItemStatus(3, 3);
+  StoreInfo()->updateItemStatus(6, 3);
   struct Case {
     unsigned index;
     bool expanded;
@@ -505,6 +559,7 @@ TEST_F(StoreScreen, CardsFollowTheScreenSizeAndTheItemsState) {
       {1, true, "InstallImg", StoreCardAction::Download, {53, 100, 72, 24}},
       {2, false, "InstalledImg", StoreCardAction::Highlight, {8, 100, 72, 24}},
       {3, false, "InstallImg", StoreCardAction::Download, {8, 100, 72, 24}},
+      {5, false, "InstalledImg", StoreCardAction::Highlight, {8, 100, 72, 24}},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(::testing::Message() << k.index << " " << k.expanded);
@@ -531,7 +586,7 @@ TEST_F(StoreScreen, CardsFollowTheScreenSizeAndTheItemsState) {
     return xs;
   };
   EXPECT_EQ(darkAt(*card), std::vector<double>{0});
-  EXPECT_EQ(darkAt(*screen.initCellView(4, false)), (std::vector<double>{0, 86}));
+  EXPECT_EQ(darkAt(*screen.initCellView(5, false)), (std::vector<double>{0, 86}));
   auto open = screen.initCellView(0, true);
   EXPECT_EQ(open->frame().width, 178);
   EXPECT_EQ(darkAt(*open), (std::vector<double>{0, 178}));
@@ -676,10 +731,58 @@ TEST_F(StoreScreen, CategoryTouchesPickCategoriesThumbsAndBadges) {
   SetStoreBusy(false);
 
   // "New" badge: the core's count up to 10; above, 10, or the list's length while current.
-  StoreInfo()->m_CurrCat = "New";
-  StoreInfo()->mtxItemsList = json::array({Item(1).toJson(), Item(2).toJson()});
-  bar.updateCategoriesList();
-  EXPECT_EQ(bar.buttonNew.m_iBadges, std::min(bar.newBadgesCount, 10) > 10 ? 2 : bar.newBadgesCount);
+  StoreInfo()->mtxItemsList = json::array();
+  for (int i = 1; i <= 12; ++i) StoreInfo()->mtxItemsList.push_back(Item(i).toJson());
+  struct Badge {
+    int count;
+    const char* current;
+    int shown;
+  } badges[] = {{4, "New", 4}, {10, "New", 10}, {11, "New", 12}, {25, "New", 12}, {25, "1", 10}};
+  for (const auto& b : badges) {
+    SCOPED_TRACE(std::to_string(b.count) + " " + b.current);
+    json lists = {{"new", json::array()}};
+    for (int i = 0; i < b.count; ++i) lists["new"].push_back(std::to_string(100 + i));
+    RestoreCategoryItemLists(lists);
+    StoreInfo()->m_CurrCat = b.current;
+    bar.updateCategoriesList();
+    EXPECT_EQ(bar.buttonNew.m_iBadges, b.shown);
+  }
+}
+
+// The thumbs open their links where they are drawn, at the bar's right edge, in both
+// orientations (the store opens in landscape); the slots beside them pick nothing.
+TEST_F(StoreScreen, ThumbsAreTouchedWhereTheyAreDrawn) {
+  for (bool landscape : {false, true}) {
+    SCOPED_TRACE(landscape ? "landscape" : "portrait");
+    ASSERT_TRUE(ConnectToStore(std::nullopt, landscape, std::nullopt, 0));
+    StoreController()->m_bLoadStoreFirstTime = false;
+    auto& bar = *StoreController()->storeView->categoryBar();
+    StoreInfo()->mtxCatsList = Categories(1);
+    Banner t1, t2;
+    // The game's own links: they reach the game as in-game links.
+    const std::string own = "qz" + std::to_string(userInfo().m_iAppSellId) + "://";
+    t1.m_URL = own + "thumb/1";
+    t2.m_URL = own + "thumb/2";
+    StoreInfo()->mtxThumbsList = json::array({t1.encode(), t2.encode()});
+    bar.updateCategoriesList();
+    ASSERT_EQ(bar.thumbsCount, 2);
+    const double w = StoreLayout().screenWidth, cw = StoreLayout().catButtonWidth;
+    struct Touch {
+      double x;
+      const char* opened;
+    } touches[] = {{w - cw / 2, "/thumb/1"}, {w - 1, "/thumb/1"}, {w - cw - cw / 2, "/thumb/2"}};
+    for (const auto& t : touches) {
+      SCOPED_TRACE(t.x);
+      game.clear();
+      bar.receiveTouchPoint({t.x, 10});
+      std::vector<std::string> opened;
+      for (const auto& g : game)
+        if (g.event == 56) opened.push_back(g.data.get<std::string>());
+      EXPECT_EQ(opened, t.opened ? std::vector<std::string>{t.opened} : std::vector<std::string>{});
+      EXPECT_EQ(StoreInfo()->m_CurrCat, "New");
+    }
+    ResetStoreForTesting();
+  }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -700,7 +803,7 @@ json Tickers(std::vector<std::optional<std::string>> links) {
 
 TEST_F(StoreScreen, TickersRunInOrderAcrossTheBarAndRestartOnReload) {
   auto& screen = open({Item(1)});
-  StoreInfo()->mtxTickerList = Tickers({"", "qz9999://a", std::nullopt});
+  StoreInfo()->mtxTickerList = Tickers({"", "qz" + std::to_string(userInfo().m_iAppSellId) + "://a", std::nullopt});
   auto& nav = *screen.navigationBar();
   nav.updateTicker(-1);
   std::vector<int> ids{nav.tickerId};
@@ -734,6 +837,15 @@ TEST_F(StoreScreen, TickersRunInOrderAcrossTheBarAndRestartOnReload) {
   EXPECT_EQ(nav.tickerId, 502);
   nav.touchEnded({200, 20}, true);
   EXPECT_EQ(events().size(), 1u);
+  // A ticker with a link records its tap and opens the link.
+  nav.updateTicker(0);
+  EXPECT_EQ(nav.tickerId, 501);
+  game.clear();
+  nav.touchEnded({200, 20}, true);
+  EXPECT_EQ(events(), (std::vector<int>{30014, 30014}));
+  ASSERT_EQ(game.size(), 1u);
+  EXPECT_EQ(game[0].event, 56);
+  EXPECT_EQ(game[0].data, "/a");
 
   // In "MyStuff" the ticker hides, taps do nothing and the restore button shows.
   StoreInfo()->m_CurrCat = "MyStuff";
@@ -741,7 +853,7 @@ TEST_F(StoreScreen, TickersRunInOrderAcrossTheBarAndRestartOnReload) {
   EXPECT_TRUE(nav.ticker->isHidden());
   EXPECT_EQ(nav.restoreBt->superview(), &nav);
   nav.touchEnded({200, 20}, true);
-  EXPECT_EQ(events().size(), 1u);
+  EXPECT_EQ(events().size(), 2u);
 }
 
 TEST_F(StoreScreen, RestoreWithOnlyFreeItemsAsksNothing) {

@@ -15,6 +15,7 @@
 #include "BridgesTestSupport.h"
 #include "StoreUI/MTXStoreMain.h"
 #include "game/assets/DLCHandler.h"
+#include "game/assets/StoreUnlocks.h"
 #include "host/foundation/Directories.h"
 #include "runtime/InputStream.h"
 #include "runtime/String.h"
@@ -271,6 +272,34 @@ TEST_F(BridgeTest, ContentWithoutAHeldInstallerGoesToTheUsersPackHandler) {
   EXPECT_EQ(std::count(registered.begin(), registered.end(), 2003), 0);
 }
 
+TEST_F(BridgeTest, AnUnlockIsKeptByTheGameAndReportedOnlyWhenKept) {
+  std::vector<std::pair<int32_t, bool>> reports;
+  MTXStoreManager::setItemReportForTesting([&](int32_t sellId, bool installed) {
+    reports.push_back({sellId, installed});
+    return true;
+  });
+  startCore();
+  const std::filesystem::path file = std::filesystem::path(host::documentsDirectory()) / "unlocks";
+  std::filesystem::remove_all(file);
+  SendEventToGameListener(14, 0, {{"itemSellId", "2007"}});
+  SendEventToGameListener(14, 0, {{"itemSellId", 2007}});  // once in the record
+  EXPECT_TRUE(midp::StoreUnlocks::getInstance()->isUnlocked(2007));
+  EXPECT_EQ(midp::StoreUnlocks::getInstance()->getUnlockedSellIds(), std::vector<int32_t>{2007});
+  // The store sees it held; a downloadable item is held only while its pack is loaded.
+  EXPECT_TRUE(MTXStoreManager::holdsItem(2007, false));
+  EXPECT_FALSE(MTXStoreManager::holdsItem(2008, false));
+  EXPECT_FALSE(MTXStoreManager::holdsItem(2007, true));
+  // Nothing to unlock, or a record that cannot be written: reported not delivered.
+  SendEventToGameListener(14, 0, {{"itemSellId", "x"}});
+  std::filesystem::remove_all(file);
+  std::filesystem::create_directories(file / "blocker");
+  SendEventToGameListener(14, 0, {{"itemSellId", "2009"}});
+  std::filesystem::remove_all(file);
+  const std::vector<std::pair<int32_t, bool>> expected = {{2007, true}, {2007, true}, {0, false}, {2009, false}};
+  EXPECT_EQ(reports, expected);
+  EXPECT_FALSE(MTXStoreManager::holdsItem(2007, false));
+}
+
 TEST_F(BridgeTest, OtherEventsChangeNothing) {
   startCore();
   std::vector<std::pair<int32_t, bool>> reports;
@@ -278,7 +307,7 @@ TEST_F(BridgeTest, OtherEventsChangeNothing) {
     reports.push_back({s, i});
     return true;
   });
-  for (int event : {3, 4, 5, 13, 34, 35, 14, 999, -1})
+  for (int event : {3, 4, 5, 13, 34, 35, 999, -1})
     SendEventToGameListener(event, 1, {{"itemSellId", "5"}, {"content", "x"}});
   EXPECT_TRUE(reports.empty());
   EXPECT_EQ(store().getBannerId(), 0);

@@ -231,6 +231,18 @@ TEST_F(TrackerTest, LocationsAreSentOnEnteringAndLeavingByMapKind) {
   }
 }
 
+// The game scene itself reports its place as it starts and as it ends: the home, then the
+// town map it leaves for.
+TEST_F(TrackerTest, TheGameSceneReportsItsPlaceAsItStartsAndEnds) {
+  startEngine();
+  engine->setCurrentHouse(0);
+  ASSERT_TRUE(engine->performSceneChange(2, -1));
+  EXPECT_EQ(lines(sent({253, 254})), (std::vector<std::string>{"253:PLAYER_HOME"}));
+  ASSERT_TRUE(engine->performSceneChange(2, 98));
+  EXPECT_EQ(lines(sent({253, 254})), (std::vector<std::string>{"253:PLAYER_HOME", "254:PLAYER_HOME", "253:TOWNMAP"}));
+  EXPECT_EQ(tracker()->getLocationKind(), 2);
+}
+
 TEST_F(TrackerTest, TheLanguageIsSentAsItsShortCode) {
   for (const char* folder : {"en.lproj", "fr_FR.lproj", "es_ES.lproj", "zh_CN.lproj", "de.lproj"})
     std::filesystem::create_directories(bundle / folder);

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "host/foundation/Directories.h"
 #include "host/foundation/FileIO.h"
@@ -174,6 +178,27 @@ TEST_F(DirectoriesTest, HomeFoldersAndReplacedFilesArePrivate) {
   // A folder that cannot be made: the write fails and leaves nothing behind.
   host::writeFileReplacing((home / "blocker").string(), "x");
   EXPECT_FALSE(host::writeFileReplacing((home / "blocker/inner/f").string(), "y"));
+}
+
+// A process killed between a replacing write and its rename leaves the temporary file;
+// the next start removes those of ended processes anywhere in the home, and nothing else.
+TEST_F(DirectoriesTest, UnfinishedReplacementsOfEndedProcessesAreRemoved) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ASSERT_GT(child, 0);
+  ::waitpid(child, nullptr, 0);
+  const std::string dead = std::to_string(child), self = std::to_string(::getpid());
+  const std::vector<std::string> stale = {"Documents/version.tmp" + dead + ".3",
+                                          "Caches/tc/index.tmp" + dead + ".0",
+                                          "Library/StoreKit/state.json.tmp" + dead + ".12"};
+  const std::vector<std::string> kept = {"Documents/adtrackingevents.tmp" + self + ".1",  // still being written
+                                         "Documents/notes.tmp", "Documents/vroxset.tmp-77-1",
+                                         "Documents/a.tmp" + dead + ".x", "Documents/version"};
+  for (const std::string& name : stale) ASSERT_TRUE(host::writeFileReplacing((home_ / name).string(), "x"));
+  for (const std::string& name : kept) ASSERT_TRUE(host::writeFileReplacing((home_ / name).string(), "x"));
+  EXPECT_EQ(host::removeUnfinishedReplacements(home_.path().string()), 3);
+  for (const std::string& name : stale) EXPECT_FALSE(fs::exists(home_ / name)) << name;
+  for (const std::string& name : kept) EXPECT_TRUE(fs::exists(home_ / name)) << name;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <thread>
 
 #include "host/foundation/RunLoop.h"
 #include "host/foundation/TerminationSignals.h"
@@ -22,6 +23,24 @@ TEST(TerminationSignals, SigtermStopsTheLoopOnItsThread) {
   EXPECT_TRUE(ticked);
   EXPECT_EQ(signals.received(), SIGTERM);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+// A program's own ending (the game saves before the loop stops) runs in place of the
+// plain stop, on the loop's thread.
+TEST(TerminationSignals, ASignalRunsTheProgramsOwnEndingOnTheLoopsThread) {
+  host::RunLoop& loop = host::RunLoop::resetMain();
+  std::thread::id endedOn;
+  int endings = 0;
+  host::TerminationSignals signals(loop, [&] {
+    ++endings;
+    endedOn = std::this_thread::get_id();
+    loop.stop();
+  });
+  loop.scheduleTimer(std::chrono::milliseconds(5), false, [&](host::Timer&) { ::kill(::getpid(), SIGINT); });
+  loop.runUntil(nullptr, std::chrono::seconds(10));
+  EXPECT_EQ(signals.received(), SIGINT);
+  EXPECT_EQ(endings, 1);
+  EXPECT_EQ(endedOn, std::this_thread::get_id());
 }
 
 TEST(TerminationSignals, EndsQuietlyWithoutASignal) {

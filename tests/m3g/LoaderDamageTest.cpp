@@ -1,9 +1,11 @@
 // Damaged model files: each loads as nothing, with a log line that names the damage,
 // and nothing is read past the data (the sanitizers of the test build watch every read).
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <limits>
 
+#include "m3g/Animation.h"
 #include "m3g/Loader.h"
 #include "m3gwriter/M3GReader.h"
 #include "m3gwriter/M3GSamples.h"
@@ -32,6 +34,14 @@ std::vector<uint8_t> recordBytes(w::ObjectData data, w::Ref self) {
   std::vector<uint8_t> out;
   EXPECT_TRUE(w::encodeObjectData(doc.objects[static_cast<size_t>(self)].data, self, out, &error)) << error;
   return out;
+}
+
+// Writes each section's checksum again after its bytes were changed.
+void resum(std::vector<uint8_t>& file, const w::FileLayout& layout) {
+  for (const auto& s : layout.sections) {
+    const uLong sum = adler32(adler32(0L, Z_NULL, 0), file.data() + s.offset, static_cast<uInt>(s.totalLength - 4));
+    for (int k = 0; k < 4; ++k) file[s.offset + s.totalLength - 4 + k] = static_cast<uint8_t>(sum >> (8 * k));
+  }
 }
 
 w::RawObjectData raw(uint8_t type, std::vector<uint8_t> data) { return w::RawObjectData{type, std::move(data)}; }
@@ -101,6 +111,7 @@ std::vector<DamageCase> damageCases() {
     w::FileLayout l;
     w::readLayout(f.data(), f.size(), l, nullptr);
     f[l.sections[1].offset + 9 + 1] = 200;
+    resum(f, l);
     add("object length past its section", f, "past the end of its section");
   }
   {
@@ -380,14 +391,68 @@ TEST(M3GLoaderDamage, EveryTruncationFails) {
   EXPECT_TRUE(log.contains("its header states")) << log.joined();
 }
 
-TEST(M3GLoaderDamage, ChecksumIsNotVerified) {
+// Each section's checksum is checked: one changed byte anywhere in a section, its checksum
+// included, refuses the file.
+TEST(M3GLoaderDamage, EverySectionsChecksumIsVerified) {
   w::Document doc = w::sampleSceneDocument();
   for (auto& s : doc.sections) s.compression = 0;
-  std::vector<uint8_t> bytes = writeDoc(doc);
+  const std::vector<uint8_t> bytes = writeDoc(doc);
+  ASSERT_EQ(Loader::load(bytes.data(), bytes.size()).length, 5);
   w::FileLayout layout;
   ASSERT_TRUE(w::readLayout(bytes.data(), bytes.size(), layout, nullptr));
-  for (const auto& s : layout.sections) bytes[s.offset + s.totalLength - 1] ^= 0xFF;
-  EXPECT_EQ(Loader::load(bytes.data(), bytes.size()).length, 5);
+  for (const auto& s : layout.sections) {
+    for (const size_t at : {s.offset + 9, s.offset + s.totalLength / 2, s.offset + s.totalLength - 1}) {
+      SCOPED_TRACE(at);
+      std::vector<uint8_t> damaged = bytes;
+      damaged[at] ^= 0x10;
+      testsupport::LogCapture log;
+      EXPECT_EQ(Loader::load(damaged.data(), damaged.size()).length, 0);
+      EXPECT_TRUE(log.contains("does not match its checksum")) << log.joined();
+    }
+  }
+}
+
+// Tables that load as they are but that the sampler must not take literally: times
+// that run backwards or below zero, a duration beyond the signed times, no components.
+TEST(M3GLoaderDamage, OddKeyframeTablesLoadAndSampleWithinRange) {
+  struct Case {
+    const char* what;
+    uint32_t duration;
+    std::vector<uint32_t> times;
+    uint32_t components;
+    std::vector<int32_t> loadedTimes;
+  };
+  const Case cases[] = {
+      {"times running to the most negative", 10, {0x7FFFFFFF, 0x80000000}, 1, {0x7FFFFFFF, 0x7FFFFFFF}},
+      {"negative first time", 0xFFFFFFFF, {0xFFFFFFF0, 5, 3}, 1, {0, 5, 5}},
+      {"no components", 20, {0, 10}, 0, {0, 10}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    w::KeyframeSequenceData k;
+    k.repeatMode = 193;  // LOOP: the segment after the last keyframe wraps to the first
+    k.duration = c.duration;
+    k.componentCount = c.components;
+    k.times = c.times;
+    k.values.assign(c.times.size() * c.components, 1.0f);
+    w::Document d;
+    d.add(k);
+    const std::vector<uint8_t> bytes = writeDoc(d);
+    const Loader::Objects roots = Loader::load(bytes.data(), bytes.size());
+    ASSERT_EQ(roots.length, 1);
+    auto* seq = dynamic_cast<midp::KeyframeSequence*>(roots[0].get());
+    ASSERT_NE(seq, nullptr);
+    EXPECT_GE(seq->getDuration(), 0);
+    for (size_t i = 0; i < c.loadedTimes.size(); ++i)
+      EXPECT_EQ(seq->getKeyframeTime(static_cast<int32_t>(i)), c.loadedTimes[i]) << "keyframe " << i;
+    midp::array<float> out(4);
+    out[0] = -7.0f;
+    seq->sample(out, 3.0f);
+    seq->getKeyframe(0, out);
+    if (c.components > 0) {
+      EXPECT_EQ(out[0], 1.0f);
+    }
+  }
 }
 
 }  // namespace loaderdamage

@@ -122,8 +122,9 @@ TEST(Playthrough, AFirstStartMakesAPersonFurnishesTheHouseTakesAJobAndTheNextSta
 }
 
 // 3: resign, background, foreground, active, a memory warning and an audio interruption
-// in the middle of a game: the run goes on in the house, and the in-game menu's save and
-// quit saves the same game and goes back to the main menu.
+// in the middle of a game: the game comes back held in its menu, the run goes on in the
+// house, and the in-game menu's save and quit saves the same game and goes back to the
+// main menu.
 TEST(Playthrough, LifecycleEventsInTheMiddleOfAGameLoseNothing) {
   const fs::path dir = freshFolder("lifecycle");
   const fs::path home = dir / "home";
@@ -145,6 +146,7 @@ TEST(Playthrough, LifecycleEventsInTheMiddleOfAGameLoseNothing) {
   EXPECT_TRUE(has(afterGame, "menu scene started")) << run.log;
   EXPECT_LT(afterGame.find(ended), afterGame.find("menu scene started")) << run.log;
   EXPECT_FALSE(has(run.log, "could not be saved")) << run.log;
+  EXPECT_TRUE(has(afterGame, "SceneGame: paused in play; the game's menu waits")) << run.log;
 
   const SavedGame after = readSlot0(home);
   ASSERT_TRUE(after.loaded);

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <mutex>
@@ -30,6 +31,7 @@
 #include <vector>
 
 #include "game/scenegame/PlayRunSupport.h"
+#include "platform/engine/AppEngine.h"
 
 extern char** environ;
 
@@ -47,6 +49,31 @@ constexpr auto kRunLimit = std::chrono::minutes(5);
 std::string readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Names of temporary files anywhere in the home: a save's ("<name>.tmp-...") and every
+// other replacing write's ("<name>.tmp<pid>.<n>"). A start must have cleared them all.
+std::vector<std::string> temporaryFiles(const fs::path& home) {
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(home, ec), end; !ec && it != end; it.increment(ec))
+    if (it->path().filename().string().find(".tmp") != std::string::npos)
+      found.push_back(fs::relative(it->path(), home).string());
+  return found;
+}
+
+// What is wrong with the settings file a start left: it must be whole, and its log must
+// not have found it damaged.
+std::string settingsProblem(const fs::path& home, const std::string& log) {
+  const std::string file = readFile(home / "Documents" / "vroxset");
+  midp::array<signed char> bytes(static_cast<int32_t>(file.size()));
+  for (size_t i = 0; i < file.size(); ++i) bytes[static_cast<int32_t>(i)] = static_cast<signed char>(file[i]);
+  if (file.size() < 8 || file.compare(0, 4, std::string("\0\0\0\x8c", 4)) != 0 ||
+      AppEngine::unpackSaveFile(bytes).length == 0)
+    return ", the settings file is not whole";
+  for (const char* damage : {"save file: checksum mismatch", "settings: "})
+    if (log.find(damage) != std::string::npos) return std::string(", the start logged \"") + damage + "\"";
+  return "";
 }
 
 // The checksum a whole save file ends with, as the load line prints it.
@@ -138,6 +165,32 @@ ZibsRun runZibs(const fs::path& home, const std::vector<std::string>& extra, int
   return run;
 }
 
+// Calls play(0) .. play(count - 1), kParallel at a time.
+void playInParallel(int count, const std::function<void(int)>& play) {
+  std::vector<std::thread> workers;
+  std::mutex next;
+  int taken = 0;
+  for (int w = 0; w < kParallel; ++w)
+    workers.emplace_back([&] {
+      for (;;) {
+        int index;
+        {
+          std::lock_guard<std::mutex> lock(next);
+          if (taken == count) return;
+          index = taken++;
+        }
+        play(index);
+      }
+    });
+  for (std::thread& w : workers) w.join();
+}
+
+unsigned killSeed() {
+  unsigned seed = std::random_device{}();
+  if (const char* s = std::getenv("ZIBS_KILL_SEED")) seed = static_cast<unsigned>(std::strtoul(s, nullptr, 10));
+  return seed;
+}
+
 struct Trial {
   int killAt = 0;
   int delayUs = 0;
@@ -169,8 +222,7 @@ TEST(SaveKill, EveryKilledSaveLeavesTheNextStartAWholeSaveAndItSaysWhich) {
   ASSERT_GT(reference.saveEvents, 4);
   const std::string previousSum = storedChecksum(previous), freshSum = storedChecksum(fresh);
 
-  unsigned seed = std::random_device{}();
-  if (const char* s = std::getenv("ZIBS_KILL_SEED")) seed = static_cast<unsigned>(std::strtoul(s, nullptr, 10));
+  const unsigned seed = killSeed();
   std::cerr << "ZIBS_KILL_SEED=" << seed << ", " << reference.saveEvents << " save-file changes in a whole run\n";
   std::mt19937 random(seed);
   std::vector<Trial> trials(kTrials);
@@ -209,27 +261,11 @@ TEST(SaveKill, EveryKilledSaveLeavesTheNextStartAWholeSaveAndItSaysWhich) {
       t.verdict = "an unknown save " + loaded;
     if (storedChecksum(readFile(home / "Documents" / "vroxdat0")) != loaded && !loaded.empty())
       t.verdict += ", not the file in Documents";
-    for (const auto& entry : fs::directory_iterator(home / "Documents"))
-      if (entry.path().filename().string().find(".tmp-") != std::string::npos)
-        t.verdict += ", left " + entry.path().filename().string();
+    t.verdict += settingsProblem(home, next.log);
+    for (const std::string& name : temporaryFiles(home)) t.verdict += ", left " + name;
     fs::remove_all(home.parent_path());
   };
-  std::vector<std::thread> workers;
-  std::mutex next;
-  int taken = 0;
-  for (int w = 0; w < kParallel; ++w)
-    workers.emplace_back([&] {
-      for (;;) {
-        int index;
-        {
-          std::lock_guard<std::mutex> lock(next);
-          if (taken == kTrials) return;
-          index = taken++;
-        }
-        play(index);
-      }
-    });
-  for (std::thread& w : workers) w.join();
+  playInParallel(kTrials, play);
 
   int previousCount = 0, freshCount = 0, killedCount = 0;
   for (size_t i = 0; i < trials.size(); ++i) {
@@ -248,6 +284,84 @@ TEST(SaveKill, EveryKilledSaveLeavesTheNextStartAWholeSaveAndItSaysWhich) {
   EXPECT_GT(killedCount, kTrials / 2);
   EXPECT_GT(previousCount, 0);
   EXPECT_GT(freshCount, 0);
+  fs::remove_all(root);
+}
+
+// A new game's first save, on a fresh home: the settings are written with the slot marked
+// used, then the slot's first file. A kill anywhere in that leaves a next start that
+// either loads the new game or lists no game in the slot, with whole settings and no
+// temporary file anywhere in the home.
+TEST(SaveKill, AKilledFirstSaveOfANewGameLeavesWholeSettingsAndNoTemporaryFile) {
+  constexpr int kFirstSaveTrials = 24;
+  const fs::path root = fs::temp_directory_path() / ("zibs-savekill-first-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root);
+  // The first start's script up to the house, then the end.
+  std::string script;
+  {
+    std::istringstream lines(readFile(fs::path(ZIBS_PLAYTHROUGH_SCRIPTS_DIR) / "first_start.txt"));
+    for (std::string line; std::getline(lines, line);) {
+      script += line + "\n";
+      if (line.find("wait-loaded") != std::string::npos) break;
+    }
+    ASSERT_NE(script.find("wait-loaded"), std::string::npos);
+    script += "2100 terminate\n";
+  }
+  const fs::path scriptPath = root / "first.txt", nextScript = root / "next.txt";
+  std::ofstream(scriptPath) << script;
+  std::ofstream(nextScript) << "0 wait-loaded\n";
+  auto freshHome = [](const fs::path& home) { fs::create_directories(home / "Documents"); };
+
+  const fs::path whole = root / "whole" / "home";
+  freshHome(whole);
+  const ZibsRun reference = runZibs(whole, {"--script", scriptPath.string()}, kNever, 0);
+  ASSERT_EQ(reference.status, 0) << reference.log;
+  ASSERT_TRUE(fs::exists(whole / "Documents" / "vroxdat0")) << reference.log;
+  ASSERT_GT(reference.saveEvents, 4);
+
+  const unsigned seed = killSeed();
+  std::cerr << "ZIBS_KILL_SEED=" << seed << ", " << reference.saveEvents << " save-file changes in a whole run\n";
+  std::mt19937 random(seed);
+  std::vector<Trial> trials(kFirstSaveTrials);
+  for (Trial& t : trials) {
+    t.killAt = std::uniform_int_distribution<int>(1, reference.saveEvents)(random);
+    t.delayUs = std::uniform_int_distribution<int>(0, 3000)(random);
+  }
+  playInParallel(kFirstSaveTrials, [&](int index) {
+    Trial& t = trials[index];
+    const fs::path home = root / ("trial" + std::to_string(index)) / "home";
+    freshHome(home);
+    const ZibsRun killed = runZibs(home, {"--script", scriptPath.string()}, t.killAt, t.delayUs);
+    t.killed = killed.status != 0;
+    const ZibsRun next = runZibs(home, {"--script", nextScript.string()}, kNever, 0);
+    t.log = next.log;
+    const bool slotFile = fs::exists(home / "Documents" / "vroxdat0");
+    const bool loaded = next.log.find("game slot 0 loaded:") != std::string::npos;
+    if (next.hung)
+      t.verdict = "the next start did not end";
+    else if (next.status != 0)
+      t.verdict = "the next start failed";
+    else if (slotFile && !loaded)
+      t.verdict = "the slot's file is there but no game loaded";
+    else if (!slotFile && loaded)
+      t.verdict = "a game loaded without a file";
+    else
+      t.verdict = loaded ? "new" : "none";
+    t.verdict += settingsProblem(home, next.log);
+    for (const std::string& name : temporaryFiles(home)) t.verdict += ", left " + name;
+    fs::remove_all(home.parent_path());
+  });
+  int killedCount = 0, loadedCount = 0;
+  for (size_t i = 0; i < trials.size(); ++i) {
+    const Trial& t = trials[i];
+    std::cerr << "trial " << i << ": killed after change " << t.killAt << " + " << t.delayUs << " us"
+              << (t.killed ? "" : " (it had ended)") << ": " << t.verdict << "\n";
+    EXPECT_TRUE(t.verdict == "new" || t.verdict == "none") << "trial " << i << ": " << t.verdict << "\n" << t.log;
+    killedCount += t.killed;
+    loadedCount += t.verdict == "new";
+  }
+  std::cerr << killedCount << " killed; the next start loaded the new game " << loadedCount << " times\n";
+  EXPECT_GT(killedCount, kFirstSaveTrials / 2);
   fs::remove_all(root);
 }
 

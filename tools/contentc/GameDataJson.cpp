@@ -15,7 +15,8 @@ const char* const kGameDataSourceFiles[] = {
     "buffs.json",   "traits.json",  "relationships.json", "persons.json", "topics.json",
     "actions.json", "events.json",  "quests.json",        nullptr};
 
-bool TextTable::add(const std::string& key, const std::string& text, std::string& error) {
+bool TextTable::add(const std::string& key, const std::string& text, std::string& error,
+                    std::map<std::string, std::string> translations) {
   if (idByKey.count(key)) {
     error = "text key " + key + " is listed twice";
     return false;
@@ -27,9 +28,26 @@ bool TextTable::add(const std::string& key, const std::string& text, std::string
     return false;
   }
   const int id = (pack << 11) | index;
-  entries.push_back({key, text, id});
+  entries.push_back({key, text, id, std::move(translations)});
   idByKey[key] = id;
   return true;
+}
+
+bool TextTable::addSource(const std::string& key, const nlohmann::ordered_json& value, std::string& error) {
+  if (value.is_string()) return add(key, value.get<std::string>(), error);
+  if (!value.is_object() || !value.contains("en") || !value.at("en").is_string()) {
+    error = "text " + key + " must be a string or name its English text under \"en\"";
+    return false;
+  }
+  std::map<std::string, std::string> translations;
+  for (const auto& [lang, text] : value.items()) {
+    if (!text.is_string()) {
+      error = "text " + key + " (" + lang + ") must be a string";
+      return false;
+    }
+    if (lang != "en") translations[lang] = text.get<std::string>();
+  }
+  return add(key, value.at("en").get<std::string>(), error, std::move(translations));
 }
 
 namespace {
@@ -361,12 +379,8 @@ bool loadGameDataSources(const std::filesystem::path& dir, GameData& data, TextT
     }
     if (docs.back().contains("texts")) {
       for (auto& [key, text] : docs.back().at("texts").items()) {
-        if (!text.is_string()) {
-          error = p.string() + ": text " + key + " must be a string";
-          return false;
-        }
         std::string e;
-        if (!texts.add(key, text.get<std::string>(), e)) {
+        if (!texts.addSource(key, text, e)) {
           error = p.string() + ": " + e;
           return false;
         }

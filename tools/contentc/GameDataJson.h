@@ -2,6 +2,7 @@
 // Reading the readable sources of the simulation sections (content/game/*.json).
 #include <filesystem>
 #include <map>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
 
@@ -22,11 +23,16 @@ struct TextTable {
   struct Entry {
     std::string key, text;
     int id = 0;
+    std::map<std::string, std::string> translations;  // by language code, besides English
   };
   std::vector<Entry> entries;
   std::map<std::string, int> idByKey;
   // Adds a key (an error when it is listed twice or no index below kIndexLimit is left).
-  bool add(const std::string& key, const std::string& text, std::string& error);
+  bool add(const std::string& key, const std::string& text, std::string& error,
+           std::map<std::string, std::string> translations = {});
+  // Adds a source's "texts" entry: an English string, or {"en": ..., "<lang>": ...} with
+  // the name in other languages beside it.
+  bool addSource(const std::string& key, const nlohmann::ordered_json& value, std::string& error);
 };
 
 // The source files of the simulation sections, in the order they are read.

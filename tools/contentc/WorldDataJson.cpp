@@ -278,8 +278,8 @@ bool loadWorldSources(const std::filesystem::path& dir, WorldData& data, TextTab
     if (docs.back().contains("texts"))
       for (auto& [key, text] : docs.back().at("texts").items()) {
         std::string e;
-        if (!text.is_string() || !texts.add(key, text.get<std::string>(), e)) {
-          error = p.string() + ": " + (e.empty() ? "text " + key + " must be a string" : e);
+        if (!texts.addSource(key, text, e)) {
+          error = p.string() + ": " + e;
           return false;
         }
       }

@@ -65,7 +65,11 @@ std::string textRecord(const contentc::TextTable& texts) {
   nlohmann::ordered_json j;
   j["pack"] = texts.pack;
   nlohmann::ordered_json list = nlohmann::ordered_json::array();
-  for (const auto& e : texts.entries) list.push_back({{"id", e.id}, {"key", e.key}, {"text", e.text}});
+  for (const auto& e : texts.entries) {
+    nlohmann::ordered_json entry = {{"id", e.id}, {"key", e.key}, {"text", e.text}};
+    if (!e.translations.empty()) entry["translations"] = e.translations;
+    list.push_back(entry);
+  }
   j["texts"] = list;
   return j.dump(1) + "\n";
 }

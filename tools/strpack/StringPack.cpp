@@ -121,6 +121,13 @@ bool parseSource(const std::string& jsonText, const std::string& stem, PackSourc
       if (!checkMarkers(text, why)) throw std::runtime_error("text " + std::to_string(id) + ": " + why);
       out.texts[index] = text;
       if (e.contains("key")) out.keys[index] = e.at("key").get<std::string>();
+      if (e.contains("translations"))
+        for (const auto& [lang, translated] : e.at("translations").items()) {
+          const std::string t = translated.get<std::string>();
+          if (!checkMarkers(t, why))
+            throw std::runtime_error("text " + std::to_string(id) + " (" + lang + "): " + why);
+          out.translations[lang][index] = t;
+        }
     }
   } catch (const std::exception& ex) {
     error = stem + ": " + ex.what();
@@ -202,7 +209,16 @@ bool checkLanguagesAgree(const std::vector<Language>& languages, std::string& er
 bool mergeTexts(const std::string& json, std::vector<Language>& languages, std::string& error) {
   PackSource merged;
   if (!parseSource(json, "merged texts", merged, error)) return false;
+  for (const auto& [code, texts] : merged.translations) {
+    bool known = false;
+    for (const Language& lang : languages) known = known || lang.code == code;
+    if (!known) {
+      error = "merged texts: translations into " + code + ", a language without sources";
+      return false;
+    }
+  }
   for (Language& lang : languages) {
+    auto own = merged.translations.find(lang.code);
     PackSource* target = nullptr;
     for (PackSource& p : lang.packs)
       if (p.pack == merged.pack) target = &p;
@@ -214,7 +230,8 @@ bool mergeTexts(const std::string& json, std::vector<Language>& languages, std::
       const int id = (merged.pack << kIndexBits) | index;
       auto have = target->texts.find(index);
       if (have == target->texts.end()) {
-        target->texts[index] = text;
+        auto translated = own == merged.translations.end() ? nullptr : &own->second;
+        target->texts[index] = translated && translated->count(index) ? translated->at(index) : text;
         if (merged.keys.count(index)) target->keys[index] = merged.keys.at(index);
         continue;
       }

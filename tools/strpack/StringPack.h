@@ -35,6 +35,8 @@ struct PackSource {
   std::string header;
   std::map<int, std::string> texts;  // by index
   std::map<int, std::string> keys;   // by index, where given
+  // Generated texts only: an entry's "translations" {"<lang>": text}, by language, then index.
+  std::map<std::string, std::map<int, std::string>> translations;
   // The texts in index order, gaps filled with empty texts.
   std::vector<std::string> ordered() const;
 };
@@ -52,9 +54,11 @@ bool loadSources(const std::filesystem::path& dir, std::vector<Language>& out, s
 // Same files and same ids in every language.
 bool checkLanguagesAgree(const std::vector<Language>& languages, std::string& error);
 // Adds generated texts ({"pack": P, "texts": [{"id", "key", "text"}]}, such as the game
-// data's names) to pack P of every language. A language's own entry with the same id and
-// key is its translation and is kept; the same id under another key is an error, and so
-// is a pack that no source file holds.
+// data's names) to pack P of every language. An entry may carry "translations"
+// ({"fr": "..."}): a language listed there gets that text, the others the given one. A
+// language's own entry with the same id and key is its translation and is kept; the same
+// id under another key is an error, and so are a pack that no source file holds and a
+// translation into a language the sources do not have.
 bool mergeTexts(const std::string& json, std::vector<Language>& languages, std::string& error);
 // <bundle>/res/<lang>.lproj/<stem>.bin, and the language folder <bundle>/<lang>.lproj that
 // makes the language one the bundle offers.

@@ -795,6 +795,17 @@ texgen::Picture drawArt(const json& entry) {
         if (pattern == "stripes") k = (y * 8 / side) % 2 ? 0.85 : 1.0;
         if (pattern == "waves") k = 0.85 + 0.15 * std::sin((u + v) * 12.566);
         px = scaled(rgb, k);
+      } else if (art == "tazlet") {
+        // The gem's striped colour, and in the first tile of the 4 x 4 grid the billboard's
+        // glow: the colour at its centre fading to black well inside the tile's edge, since
+        // the billboard is added to the picture and black adds nothing.
+        const double tu = u * 4, tv = v * 4;
+        if (tu < 1 && tv < 1) {
+          const double r = std::min(1.0, std::hypot(tu - 0.5, tv - 0.5) * 2.4);
+          px = scaled(rgb, (1 - r) * (1 - r));
+        } else {
+          px = scaled(rgb, (y * 8 / side) % 2 ? 0.85 : 1.0);
+        }
       } else if (art == "townmap") {
         const int cell = (y * 4 / side) * 4 + x * 4 / side;
         px = townSurface(cell, std::fmod(u * 4, 1.0), std::fmod(v * 4, 1.0), x, y);

@@ -154,7 +154,9 @@ glow.uv = [0.3] * len(glow.uv)
 add({"type": "Group", "name": "night", "userId": 5003, "children": [glow.write("glowMesh", "glow")]})
 model_children.insert(0, "night")
 
-# Buildings: (model id, node name, x, z, footprint in tiles, style).
+# Buildings: (model id, node name, x, z, footprint in tiles, style). A walk is searched
+# within 80 x 80 tiles, so no two doors may lie 80 tiles apart (the lake and the hobby
+# shop are the farthest pair).
 BUILDINGS = [
     (440, "building_mm_player_home", 256, -160, 4, "home"),
     (441, "building_mm_npc_house_01", -256, 224, 4, "house"),
@@ -172,7 +174,7 @@ BUILDINGS = [
     (453, "building_mm_store_quickmart", -1024, 224, 4, "store"),
     (454, "building_mm_store_laboratory", -160, -1024, 4, "store"),
     (455, "building_mm_store_pawnshop", 224, 1024, 4, "store"),
-    (456, "building_mm_store_hobbyshop", 1280, -160, 4, "store"),
+    (456, "building_mm_store_hobbyshop", 1024, 224, 4, "store"),
     (457, "building_mm_lake", -1280, 224, 6, "lake"),
     (458, "building_mm_store_caryard", -160, -1280, 4, "store"),
 ]

@@ -125,13 +125,25 @@ void DLCHandler::autoInstallPacks() {
     ZLOG_INFO("content packs: no %s folder, nothing to load", bundle_ ? "baked_dlc" : "Caches");
     return;
   }
+  if (!bundle_) recoverInterruptedInstalls();
   loadInstalledList();
   packs_.clear();
   sellIds_.clear();
-  for (int32_t sellId : registry_) {
+  const std::vector<int32_t> listed = registry_;
+  for (int32_t sellId : listed) {
     if (indexOfSellId(sellId) >= 0) continue;  // listed twice by an older registry
     ReferenceCountedPointer<DLCPack> pack(loadPack(getPackCount(), sellId));
     if (!pack) {
+      // A bundle pack goes back into its own slot, so the packs after it keep the
+      // positions (and saved homes their pack objects) of every other start.
+      const int32_t k = sellId - kFirstBundleSellId;
+      ReferenceCountedPointer<String> name(!bundle_ && k >= 0 && k < kBundlePackCount ? new String(kBundleArchives[k])
+                                                                                       : nullptr);
+      ReferenceCountedPointer<String> path(name ? GetBundleResourcePath(name.get()) : nullptr);
+      if (path && !install(path.get(), sellId)) {
+        ZLOG_WARN("content pack %d did not load; installed again from the bundle", sellId);
+        continue;
+      }
       // Left out for this run so positions stay in step; the registry keeps it.
       ZLOG_WARN("content pack %d is listed but does not load; skipped", sellId);
       continue;

@@ -162,6 +162,9 @@ class DLCHandler : public ::ConstantsAggregate, public DLCInstaller {
   void reloadTexts();
   int32_t nextStringPack() const;
   bool installUnchecked(const std::string& archive, int32_t sellId);
+  // Folders an install killed midway left in the packs' folder: a staging folder is
+  // dropped, a pack folder moved aside is put back when no new one took its place.
+  void recoverInterruptedInstalls();
 
   bool bundle_;
   std::string directory_;

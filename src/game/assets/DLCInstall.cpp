@@ -5,6 +5,7 @@
 // leaves the pack folders, the registry and the loaded packs as they were.
 #include <unzip.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -183,6 +184,36 @@ bool DLCHandler::install(String* archivePath, int32_t sellId) {
   return failed;
 }
 
+void DLCHandler::recoverInterruptedInstalls() {
+  std::error_code ec;
+  std::vector<fs::path> staging, old;
+  for (fs::directory_iterator it(directory_, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.rfind(".staging-", 0) == 0) staging.push_back(it->path());
+    if (name.rfind(".old-", 0) == 0) old.push_back(it->path());
+  }
+  for (const fs::path& p : staging) {
+    ZLOG_INFO("content packs: removing the unfinished install %s", p.filename().c_str());
+    dlcRemoveTree(p);
+  }
+  // ".old-<id>-<n>": the folder of pack <id> before a reinstall swapped the new one in.
+  for (const fs::path& p : old) {
+    const std::string id = p.filename().string().substr(5, p.filename().string().find('-', 5) - 5);
+    const bool named = !id.empty() && id.size() < 10 && id.find_first_not_of("0123456789") == std::string::npos;
+    std::error_code statusError;
+    const fs::path folder = fs::path(directory_) / id;
+    if (named && !fs::exists(fs::symlink_status(folder, statusError))) {
+      std::error_code renameError;
+      fs::rename(p, folder, renameError);
+      if (!renameError) {
+        ZLOG_WARN("content pack %s: an interrupted reinstall left it aside; put back", id.c_str());
+        continue;
+      }
+    }
+    dlcRemoveTree(p);
+  }
+}
+
 bool DLCHandler::installUnchecked(const std::string& archive, int32_t sellId) {
   // An install before the start-up must not write the registry from an empty list.
   if (!registryLoaded_) loadInstalledList();
@@ -286,6 +317,15 @@ bool DLCHandler::installUnchecked(const std::string& archive, int32_t sellId) {
   fs::rename(staging, folder, ec);
   bool swapped = !ec;
   std::vector<int32_t> previous = registry_;
+  if (position == getPackCount() && std::find(registry_.begin(), registry_.end(), sellId) != registry_.end()) {
+    // A listed pack that did not load comes back after the loaded ones: the registry lists
+    // them in that order, so that the next start gives each the position it has now.
+    std::vector<int32_t> ordered(sellIds_.begin(), sellIds_.end());
+    ordered.push_back(sellId);
+    for (int32_t id : registry_)
+      if (std::find(ordered.begin(), ordered.end(), id) == ordered.end()) ordered.push_back(id);
+    registry_ = std::move(ordered);
+  }
   bool listed = false;
   for (int32_t id : registry_) listed = listed || id == sellId;
   if (!listed) registry_.push_back(sellId);

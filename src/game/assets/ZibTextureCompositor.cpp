@@ -1,5 +1,6 @@
 #include "game/assets/ZibTextureCompositor.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "game/assets/PvrtcCompressor.h"
@@ -27,6 +28,16 @@ uint32_t tcReadLE(const std::string& b, size_t at) {
   return static_cast<uint8_t>(b[at]) | (static_cast<uint32_t>(static_cast<uint8_t>(b[at + 1])) << 8) |
          (static_cast<uint32_t>(static_cast<uint8_t>(b[at + 2])) << 16) |
          (static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24);
+}
+
+// The check kept beside each cache file ("<file>.sum": FNV-1a of the file, 8 hex digits):
+// a flipped byte inside the compressed pixels would otherwise be taken as a picture.
+std::string tcSum(const std::string& bytes) {
+  uint32_t hash = 2166136261u;
+  for (unsigned char c : bytes) hash = (hash ^ c) * 16777619u;
+  char text[9];
+  std::snprintf(text, sizeof text, "%08x", hash);
+  return text;
 }
 
 void tcWriteBE(std::string& b, uint32_t v) {
@@ -180,7 +191,8 @@ Image2D* ZibTextureCompositor::loadCachedImage(int32_t person, int32_t columnA, 
   auto bytes = host::readWholeFile(folder() + "/" + getCacheFileName(person, columnA, columnB));
   if (!bytes) return nullptr;
   int32_t w = 0, h = 0;
-  if (!parseCacheFile(*bytes, w, h)) {
+  const std::string path = folder() + "/" + getCacheFileName(person, columnA, columnB);
+  if (!parseCacheFile(*bytes, w, h) || host::readWholeFile(path + ".sum") != tcSum(*bytes)) {
     ZLOG_WARN("texture cache: %s is damaged; compressing again", getCacheFileName(person, columnA, columnB).c_str());
     return nullptr;
   }
@@ -201,7 +213,8 @@ bool ZibTextureCompositor::saveCachedImage(int32_t person, int32_t columnA, int3
   tcWriteBE(file, static_cast<uint32_t>(pvr.size()));
   file.append(reinterpret_cast<const char*>(pvr.data()), pvr.size());
   const std::string name = getCacheFileName(person, columnA, columnB);
-  if (!host::writeFileReplacing(folder() + "/" + name, file)) {
+  if (!host::writeFileReplacing(folder() + "/" + name, file) ||
+      !host::writeFileReplacing(folder() + "/" + name + ".sum", tcSum(file))) {
     ZLOG_WARN("texture cache: could not write %s; the texture is used without caching", name.c_str());
     return false;
   }

@@ -72,8 +72,9 @@ void MapObject::init(int32_t t, int32_t nx, int32_t nElevation, int32_t ny, int3
   assembleObjectModel();
 
   // The stored word: the state of cans, puddles and crops, breakdown, channels, lamp mode.
+  // A person's slot is its person index, not a house slot: persons keep no word.
   int32_t word = 0;
-  if (sim && s >= 0 && world) word = sim->getObjectData(world->getCurrentHouse(), s);
+  if (sim && s >= 0 && world && !hasDefFlag(DEF_PERSON)) word = sim->getObjectData(world->getCurrentHouse(), s);
   int32_t initial = 0;
   if (t == TYPE_PUDDLE || kind == 30 || kind == 23) initial = word & 0xFFFFFF;
   if (kind == 30 && !isPlayerHomeShown() && sim && world && s >= 0) {
@@ -96,7 +97,7 @@ void MapObject::init(int32_t t, int32_t nx, int32_t nElevation, int32_t ny, int3
   }
   if (kind == 19 || kind == 9) {
     stateFlags |= STATE_LOOP;
-    bodyAnim = kind == 19 ? 267 : 269;
+    playBodyAnim(kind == 19 ? 267 : 269, true);
   }
   if ((kind == 20 || kind == 21) && hasStateFlag(STATE_LAMP_AUTO)) updateFromRoomLight();
 }
@@ -285,10 +286,17 @@ void MapObject::setOnMap(bool place) {
     static constexpr int32_t kJoinNodes[4] = {2001, 2003, 2002, 2004};
     for (int32_t i = 0; i < 4; ++i) models[0]->setNodeVisible(kJoinNodes[i], joined[i]);
   }
-  // A wall lamp without a wall behind it goes out.
-  if (place && hasDefFlag(DEF_WALL_MOUNTED) && (kind == 20 || kind == 21) && !hasWallSupport() &&
-      hasStateFlag(STATE_ON))
-    setSwitchedOn(false);
+  // A wall item shows whether a wall holds it: without one a lamp goes out and the item
+  // shows its fallen state (1107); with one a lamp shows on or off, anything else 1108.
+  if (place && hasDefFlag(DEF_WALL_MOUNTED) && models[0]) {
+    const bool lamp = kind == 20 || kind == 21;
+    if (!hasWallSupport()) {
+      if (lamp && hasStateFlag(STATE_ON)) setSwitchedOn(false);
+      showStateNode(1107);
+    } else {
+      showStateNode(lamp ? (hasStateFlag(STATE_ON) ? 1100 : 1101) : 1108);
+    }
+  }
   if (place && (uw > 1 || ud > 1)) {
     modelOffsetX = -(((w - 1) * 0x200000) >> 1);
     modelOffsetY = -(((d - 1) * 0x200000) >> 1);

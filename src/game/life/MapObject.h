@@ -8,6 +8,7 @@
 // their body animations count as ended at once.
 #include <cstdint>
 
+#include "game/assets/AnimInstance2D.h"
 #include "runtime/Object.h"
 #include "runtime/ReferenceCountedPointer.h"
 #include "runtime/array.h"
@@ -19,6 +20,7 @@ class SceneGame;
 class ZibState;
 class ZibWorld;
 namespace midp {
+class Graphics;
 class Model;
 class Node;
 }
@@ -161,6 +163,10 @@ class MapObject : public midp::Object {
   // Wall items follow their wall: a kind-32 object is hidden while its wall is down.
   void setWallVisible(bool visible);
   void setWallShown(int32_t level) { setWallVisible(level >= 65536); }
+  // Shows one of the state nodes 1100 (lit), 1101 (off), 1107 (no wall) and 1108 (on its
+  // wall) of model 0 and hides the other three.
+  void showStateNode(int32_t node);
+  bool isModelNodeVisible(int32_t node) const;
 
   // ---- use points -----------------------------------------------------------------------
   int32_t getUsePointCount() const;
@@ -193,6 +199,8 @@ class MapObject : public midp::Object {
   // A clock over the animation's stretch of the 3D animation table: an animation the table
   // does not hold has ended at once. Looping ones play while their length is not zero.
   void playBodyAnim(int32_t id, bool loop);
+  // Stands the body animation at its end and stops it.
+  void freezeBodyAnim();
   bool isBodyAnimPlaying() const {
     return bodyAnim >= 0 && bodyAnimLength > 0 && (bodyAnimLoop || bodyAnimTime < bodyAnimLength);
   }
@@ -295,8 +303,14 @@ class MapObject : public midp::Object {
   void closeAndWear();
   void setStateOpening() { setState(2); }
   void setStateClosing() { setState(3); }
-  void openShowerDoor() { clearStateFlag(STATE_LOOP); }
-  void closeShowerDoor() { clearStateFlag(STATE_LOOP); }
+  void openShowerDoor() {
+    clearStateFlag(STATE_LOOP);
+    playBodyAnim(262, false);
+  }
+  void closeShowerDoor() {
+    clearStateFlag(STATE_LOOP);
+    playBodyAnim(263, false);
+  }
   void startShower();
   void stopShower();
   void startStove() { setState(1); }
@@ -318,6 +332,22 @@ class MapObject : public midp::Object {
   // Removes the breakdown effects (effect models 7) standing over this object.
   void removeBreakdownEffects();
 
+  // ---- effect animation 0: the 2D animation painted over the object ---------------------
+  void playEffectAnim(int32_t id, bool loop);
+  void stopEffectAnim() { effectAnim.setPlaying(false); }
+  // The playing animation's id, -1 once it has stopped.
+  int32_t getEffectAnimId() const { return effectAnim.isPlaying() ? effectAnim.getAnimation() : -1; }
+  int32_t getEffectAnimFrame() const { return effectAnim.getFrame(); }
+  // Advances the animation by dt at the object's speed; true when its frame changed. An
+  // animation the loaded 2D data does not hold has ended at once. A broken object makes a
+  // spark at each new frame.
+  bool updateEffectAnim(int32_t dt);
+  // An effect model of sparks at the model's node 1080 + frame of the breakdown animation.
+  void spawnBreakdownEffect();
+  // The 2D overlay, drawn after the 3D pass: the amount of a money effect, the animation of
+  // an animation effect.
+  virtual void paintOverlay(midp::Graphics* g);
+
  protected:
   void switchTo(bool on);
   void switchState(bool on, bool wearIt);
@@ -328,6 +358,11 @@ class MapObject : public midp::Object {
   bool isPlayerHomeShown() const;
   void playObjectSound(int32_t sound, bool keepHandle);
   void stopObjectSound();
+  // The time step of the object's animations: 1.25 or 0.75 times dt with the speed flags.
+  int32_t scaledStep(int32_t dt) const;
+  // Makes crop model i when missing and starts its growing animation afresh.
+  void showCrop(int32_t i);
+  void noteOverlay(const char* what, int32_t value);
   // Model 0 from the type's model id (none for markers, persons and model-less types).
   void assembleObjectModel();
 
@@ -352,7 +387,8 @@ class MapObject : public midp::Object {
   int32_t soundHandle = -1;
   int32_t amount = 0;
   int32_t effectModelId = -1;
-  int32_t effectAnimId = -1;
+  midp::AnimInstance2D effectAnim;
+  bool overlayNoted = false;
   int32_t modelOffsetX = 0, modelOffsetY = 0;
   // Body animation requested last (id, -1 none) and whether it is frozen at its end.
   int32_t bodyAnim = -1;

@@ -6,6 +6,8 @@
 #include "game/assets/AnimPlayer3D.h"
 #include "game/assets/AnimTable3D.h"
 #include "game/assets/Model.h"
+#include "game/assets/ModelManager.h"
+#include "game/assets/SoundManager.h"
 #include "game/life/MapObject.h"
 #include "game/life/MapObjectZib.h"
 #include "game/life/ZibState.h"
@@ -44,13 +46,24 @@ int32_t MapObject::getCropModelOfCrop(int32_t cropType) {
   return -1;
 }
 
+// A one-shot sound goes through the scene; a kept sound (the television, the shower's
+// water) loops at the object until the object stops it by its handle.
 void MapObject::playObjectSound(int32_t sound, bool keepHandle) {
-  if (SceneGame* game = getScene()) game->playSound(sound);
-  if (keepHandle) soundHandle = sound;
+  SceneGame* game = getScene();
+  if (!keepHandle) {
+    if (game) game->playSound(sound);
+    return;
+  }
+  midp::SoundManager* sounds = app ? app->getSoundManager() : nullptr;
+  soundHandle = sounds ? sounds->playAt(sound, static_cast<float>(x) / 65536.0f, static_cast<float>(elevation) / 65536.0f,
+                                        static_cast<float>(y) / 65536.0f)
+                       : -1;
+  if (sounds && soundHandle >= 0) sounds->setLoopCount(soundHandle, -1);
 }
 
 void MapObject::stopObjectSound() {
   if (soundHandle == -1) return;
+  if (midp::SoundManager* sounds = app ? app->getSoundManager() : nullptr) sounds->stop(soundHandle);
   if (SceneGame* game = getScene()) game->stopObjectSound(soundHandle);
   soundHandle = -1;
 }
@@ -68,7 +81,8 @@ void MapObject::enterState(int32_t s) {
   switch (kind) {
     case 3:
       clearStateFlag(STATE_LOOP);
-      bodyAnim = 248;
+      playBodyAnim(248, false);
+      if (s == 1) freezeBodyAnim();  // spread out
       break;
     case 4:
     case 25:
@@ -85,17 +99,24 @@ void MapObject::enterState(int32_t s) {
       clearStateFlag(STATE_LOOP);
       if (s == 0) clearStateFlag(STATE_ON);
       if (s == 1) setStateFlag(STATE_ON);
-      bodyAnim = (s == 1 || s == 2) ? 264 : 265;
+      playBodyAnim((s == 1 || s == 2) ? 264 : 265, false);
+      if (s == 0 || s == 1) freezeBodyAnim();
       if (hasStateFlag(STATE_FRONT_DOOR) && (s == 2 || s == 3)) playObjectSound(s == 2 ? 67 : 68, false);
       break;
     case 17:
       clearStateFlag(STATE_LOOP);
-      bodyAnim = (s == 1 || s == 2) ? 260 : 261;
+      playBodyAnim((s == 1 || s == 2) ? 260 : 261, false);
+      if (s == 0 || s == 1) freezeBodyAnim();
+      if (midp::Model* m = models[0].get()) {
+        m->setNodeVisible(1104, s != 0);
+        m->setNodeVisible(1105, s != 0);
+      }
       break;
     case 22:
       clearStateFlag(STATE_LOOP);
       if (s == 1) setStateFlag(STATE_LOOP);
-      bodyAnim = s == 1 ? 256 : (s == 2 ? 254 : 255);
+      playBodyAnim(s == 1 ? 256 : (s == 2 ? 254 : 255), s == 1);
+      if (s == 0) freezeBodyAnim();
       break;
     case 23:
       clearStateFlag(STATE_LOOP);
@@ -110,17 +131,24 @@ void MapObject::enterState(int32_t s) {
       s = checked(2, "trashcan");
       if (s == 0 && state == 1) moveTrashcan(-1);
       if (s == 1 && state != 1) moveTrashcan(1);
-      bodyAnim = s == 0 ? 251 : (s == 1 ? 253 : 252);
+      playBodyAnim(s == 0 ? 251 : (s == 1 ? 253 : 252), false);
+      if (s != 2) freezeBodyAnim();  // standing, or lying where it fell
       break;
     }
     case 31:
+      if (midp::Model* m = models[0].get()) {
+        // The dark screen, or the picture of the channel.
+        m->setNodeVisible(1101, s != 1);
+        m->setNodeVisible(1102, s == 1 && hasStateFlag(STATE_TV_ACTION));
+        m->setNodeVisible(1103, s == 1 && !hasStateFlag(STATE_TV_ACTION));
+      }
       if (s == 0) {
         stopObjectSound();
-        effectAnimId = -1;
+        stopEffectAnim();
       } else if (s == 1) {
         setStateFlag(STATE_LOOP);
         bool action = hasStateFlag(STATE_TV_ACTION);
-        effectAnimId = action ? 16 : 17;
+        playEffectAnim(action ? 16 : 17, true);
         stopObjectSound();
         playObjectSound(action ? 81 : 82, true);
       }
@@ -148,12 +176,12 @@ void MapObject::moveTrashcan(int32_t sign) {
 }
 
 bool MapObject::isIdle() {
-  if (kind == 23) return effectAnimId == -1 && !isHeldAnimPlaying() && state != 1;
+  if (kind == 23) return getEffectAnimId() == -1 && !isHeldAnimPlaying() && state != 1;
   return state == 0;
 }
 
 bool MapObject::isActive() {
-  if (kind == 23) return effectAnimId == -1 && !isHeldAnimPlaying() && state == 1;
+  if (kind == 23) return getEffectAnimId() == -1 && !isHeldAnimPlaying() && state == 1;
   return state == 1;
 }
 
@@ -168,6 +196,8 @@ void MapObject::update(int32_t dt) {
         wearTimer -= WEAR_INTERVAL_MS;
         addWear(1);
       }
+    } else if (!tutorial && hasStateFlag(STATE_BROKEN)) {
+      updateEffectAnim(dt);
     }
   }
   switch (kind) {
@@ -177,7 +207,7 @@ void MapObject::update(int32_t dt) {
       return;
     case 3:
       updateAnimation(dt);
-      if (state != 1) setState(1);
+      if (state != 1 && !isBodyAnimPlaying()) setState(1);
       break;
     case 5:
       updateAnimation(dt);
@@ -190,34 +220,50 @@ void MapObject::update(int32_t dt) {
     case 22:
       if (kind == 15 && state != 2 && state != 3) break;
       updateAnimation(kind == 15 ? dt * 3 : dt);
+      if (isBodyAnimPlaying()) break;  // still opening or closing
       if (state == 2) setState(1);
       else if (state == 3) setState(0);
       break;
     case 30:
       updateAnimation(dt);
-      if (state == 2) setState(1);
+      if (state == 2 && !isBodyAnimPlaying()) setState(1);  // it has fallen
       break;
     case 23:
       updateAnimation(dt);
-      // The crops show at once without the effect's frames, then grow.
-      if (effectAnimId == 10) showCrops();
-      effectAnimId = -1;
+      // The crops come up one per frame of the growing effect; what its frames did not
+      // show (2D data without the animation) shows when it ends.
+      if (getEffectAnimId() == 10) {
+        if (updateEffectAnim(dt) && getEffectAnimFrame() >= 1) showCrop(getEffectAnimFrame() - 1);
+        if (getEffectAnimId() != 10) showCrops();
+      }
       for (auto& crop : plantModels)
         if (crop) crop->getBodyAnimPlayer()->update(dt);
       break;
+    case 31:
+      updateAnimation(dt);
+      if (state == 1) {
+        updateEffectAnim(dt);
+        if (midp::ModelManager* models = midp::ModelManager::getInstance())
+          models->setTextureAtlasFrame(getEffectAnimFrame(), hasStateFlag(STATE_TV_ACTION));
+      }
+      break;
     default:
       updateAnimation(dt);
+      if (!hasStateFlag(STATE_BROKEN)) updateEffectAnim(dt);
       break;
   }
-  if (type == TYPE_EFFECT_ANIM && effectAnimId == -1) removeFromScene();
+  if (type == TYPE_EFFECT_ANIM && getEffectAnimId() == -1) removeFromScene();
   if (type == TYPE_EFFECT_MONEY && stateTime >= 1501) removeFromScene();
 }
 
+int32_t MapObject::scaledStep(int32_t dt) const {
+  return hasStateFlag(STATE_SLOW) ? dt * 3 / 4 : hasStateFlag(STATE_FAST) ? dt * 5 / 4 : dt;
+}
+
 // Without a model only the body animation's clock runs (slower or faster with the
-// person's buffs); effect animations have ended.
+// person's buffs).
 void MapObject::updateAnimation(int32_t dt) {
-  if (type == TYPE_EFFECT_ANIM || type == TYPE_EFFECT_MONEY) effectAnimId = -1;
-  int32_t step = hasStateFlag(STATE_SLOW) ? dt * 3 / 4 : hasStateFlag(STATE_FAST) ? dt * 5 / 4 : dt;
+  int32_t step = scaledStep(dt);
   // The held objects and the effect model run on their own players.
   for (auto& m : models)
     if (m) m->getHeldAnimPlayer()->update(step);
@@ -263,6 +309,7 @@ void MapObject::setSwitchedOn(bool on) { switchState(on, true); }
 // Switching wears the object; a breakdown switches it off without wear, so it restarts
 // at wear 0.
 void MapObject::switchState(bool on, bool wearIt) {
+  if (kind == 20 || kind == 21) showStateNode(on ? 1100 : 1101);
   if (kind == 20 && getRoom()) {
     Room* room = getRoom();
     if (on && !hasStateFlag(STATE_ON)) {
@@ -309,7 +356,9 @@ void MapObject::breakDown() {
   setStateFlag(STATE_BROKEN);
   switchState(false, false);
   savePersistentState();
-  effectAnimId = 11;
+  playEffectAnim(11, true);
+  if (effectAnim.getFrameCount() > 0)
+    effectAnim.setFrame(app ? app->randomRange(0, effectAnim.getFrameCount() - 1) : 0);
   if (SceneGame* game = getScene()) {
     game->focusCameraOn(this);
     game->queueHint(11);
@@ -319,7 +368,7 @@ void MapObject::breakDown() {
 
 void MapObject::clearBroken() {
   clearStateFlag(STATE_BROKEN);
-  if (effectAnimId == 11) effectAnimId = -1;
+  if (getEffectAnimId() == 11) stopEffectAnim();
   removeBreakdownEffects();
   savePersistentState();
 }
@@ -443,7 +492,10 @@ void MapObject::plantSeed(int32_t seedItem) {
   stateTime = 0;
   savePersistentState();
   clearStateFlag(STATE_LOOP);
-  effectAnimId = isQuickCrop() ? 10 : -1;
+  if (isQuickCrop())
+    playEffectAnim(10, false);
+  else
+    stopEffectAnim();
   setHeldObject(isQuickCrop() ? 17 : 18, isQuickCrop() ? 241 : 239, false);
 }
 
@@ -456,7 +508,7 @@ void MapObject::tendPlant() {
   bool ripe = from == 3 || isQuickCrop();
   if (ripe) {
     setState(1);
-    effectAnimId = 10;
+    playEffectAnim(10, false);
     ZibState* sim = getZibState();
     if (sim) {
       sim->completeGoal(kGoalGrowSomething);
@@ -498,7 +550,7 @@ void MapObject::uproot() {
   stateTime = 0;
   clearStateFlag(STATE_LOOP);
   setHeldObject(-1, -1, false);
-  effectAnimId = -1;
+  stopEffectAnim();
   savePersistentState();
 }
 
@@ -506,7 +558,7 @@ void MapObject::uproot() {
 
 void MapObject::playEffectAnimOnce(int32_t id) {
   clearStateFlag(STATE_LOOP);
-  effectAnimId = id;
+  playEffectAnim(id, false);
 }
 
 // The effect's model plays its body animation once (the sparks of a broken object).
@@ -523,5 +575,5 @@ void MapObject::initEffectModel(int32_t modelId, int32_t animId) {
 
 void MapObject::setMoneyAmount(int32_t money) {
   amount = money;
-  effectAnimId = 9;
+  playEffectAnim(9, false);
 }

@@ -14,6 +14,18 @@
 
 MapObject::~MapObject() { releaseModels(); }
 
+void MapObject::showStateNode(int32_t node) {
+  midp::Model* m = models[0].get();
+  if (!m) return;
+  for (int32_t n : {1100, 1101, 1107, 1108}) m->setNodeVisible(n, n == node);
+}
+
+bool MapObject::isModelNodeVisible(int32_t node) const {
+  midp::Model* m = models[0].get();
+  midp::Node* n = m ? m->getNode(node) : nullptr;
+  return n && n->isRenderingEnabled();
+}
+
 midp::Model* MapObject::getModelAt(int32_t i) const {
   return i >= 0 && i < MODEL_SLOTS ? models[i].get() : nullptr;
 }
@@ -56,6 +68,12 @@ void MapObject::assembleObjectModel() {
   if (midp::Model* m = getOrCreateModel(0)) m->assembleModel(id);
 }
 
+void MapObject::freezeBodyAnim() {
+  bodyAnimTime = bodyAnimLength;
+  bodyAnimLoop = false;
+  showBodyAnim();
+}
+
 void MapObject::showBodyAnim() {
   midp::Model* m = models[0].get();
   midp::AnimPlayer3D* player = m ? m->getBodyAnimPlayer() : nullptr;
@@ -82,13 +100,15 @@ void MapObject::updateModelTransforms() {
       (kind == 15 || kind == 32) && facing >= 0 && facing < 4 ? facingToAngle(facing & 1) : getFacingAngle();
   const float angle =
       static_cast<float>(facingAngle) / 65536.0f + (hasDefFlag(DEF_PERSON) ? 0.0f : getModelFrontTurn());
-  ZibWorld* world = models[1] ? getWorld() : nullptr;
+  ZibWorld* world = getWorld();
   for (int32_t i = 0; i < MODEL_SLOTS; ++i) {
     midp::Group* root = models[i] ? models[i]->getGroup() : nullptr;
     if (!root) continue;
     root->setTranslation(px, py, pz);
     root->setOrientation(i == 1 && world ? world->getCameraYaw() : angle, 0, 1, 0);
     root->setRenderingEnable(shown);
+    // Reflective surfaces follow the placement and the camera.
+    models[i]->updateEnvMapTransform(world ? world->getCameraTransform() : nullptr);
   }
 }
 

@@ -53,7 +53,7 @@ void MapObjectZib::init(int32_t t, int32_t nx, int32_t nElevation, int32_t ny, i
   duration = 0;
   gameTimeEnd = bubbleRise = false;
   bubbleAnim = topicSprite = -1;
-  effectAnim = -1;
+  stopEffectAnim();
   wants = autonomyTimer = 0;
   bathingOutfit = false;
   seat = target = occupied = queuedTarget = nullptr;
@@ -148,6 +148,8 @@ void MapObjectZib::leaveRoom() {
 
 void MapObjectZib::update(int32_t dt) {
   if (modeTime < kModeTimeCap) modeTime += dt;
+  // The player's tazlet runs on the frame time: the gem spins and its texture scrolls.
+  if (midp::Model* marker = getModelAt(2)) marker->updateTazlet(dt, true, 0, 0, 0, 0, 0, 0);
   if (partnerSlot >= 0) {
     pairTimer += dt;
     if (pairTimer > PAIR_MS) dissolvePair();
@@ -156,6 +158,7 @@ void MapObjectZib::update(int32_t dt) {
     if (socialCooldown > SOCIAL_COOLDOWN_MS) socialCooldown = -1;
   }
   updateFacing(dt);
+  updateEffectAnim(dt);
   switch (mode) {
     case MODE_IDLE:
       updateIdle(dt);
@@ -357,6 +360,8 @@ void MapObjectZib::goTo(MapObject* goal, int32_t gx, int32_t gy) {
     failed = !occupy(goal);
     int32_t point = occupied == goal ? occupiedPoint : goal->findBestUsePoint(x, y, false, nullptr);
     if (point < 0) {
+      if (type == TYPE_PLAYER)
+        ZLOG_INFO("MapObjectZib: no free use point of object type %d", goal->getType());
       cancelAction(type != TYPE_PLAYER);
       return;
     }
@@ -436,6 +441,10 @@ void MapObjectZib::goTo(MapObject* goal, int32_t gx, int32_t gy) {
   if (path.length == 0) {
     int32_t distance = std::abs(dx - x) + std::abs(dy - y);
     if (!world->isWalkableAt(dx, dy) || distance > kOneTile) {
+      if (type == TYPE_PLAYER)
+        ZLOG_INFO("MapObjectZib: no way from tile (%d, %d)%s to (%d, %d)%s", getTileX(), getTileY(),
+                  world->isWalkableAt(x, y) ? "" : ", blocked,", dx >> 21, dy >> 21,
+                  world->isWalkableAt(dx, dy) ? "" : ", blocked");
       cancelAction(false);
     } else if (distance == 0) {
       nextStep();

@@ -131,14 +131,19 @@ class MapObjectZib : public MapObject {
   // The outfit the model wears: the bathing one while changed for the bath or shower.
   bool isInBathingOutfit() const { return bathingOutfit; }
   int32_t getModelRebuildCount() const { return modelRebuilds; }
+  // On the town map the figure is built again with the vehicle the player now has (a car
+  // bought or sold, a career taken or left); elsewhere nothing changes.
+  void rebuildTownFigure();
 
   // ---- talk, voices, cues, bubbles -------------------------------------------------------
   void talk(int32_t action, int32_t kind);
   void playVoice(int32_t action, int32_t px, int32_t pElevation, int32_t py);
   void playActionCues();
   // Effect animation 0: the bubble (or posture effect) over the head.
-  int32_t getEffectAnim() const { return effectAnim; }
-  bool isEffectAnimPlaying() const { return effectAnim >= 0; }
+  int32_t getEffectAnim() const { return getEffectAnimId(); }
+  bool isEffectAnimPlaying() const { return getEffectAnimId() >= 0; }
+  // Bubbles, relationship icons, the talk topic and posture effects over the head.
+  void paintOverlay(midp::Graphics* g) override;
   // The overlay's anchor rises by up to 10 units while a rising bubble's time runs out.
   int32_t getBubbleRiseOffset() const;
 
@@ -238,8 +243,8 @@ class MapObjectZib : public MapObject {
   void rebuildModel();
   // Model 0: the person in the outfit of the moment, or the town figure and car.
   void assembleZibModel();
-  void playEffect(int32_t anim, bool loop);
-  void stopEffect() { effectAnim = -1; }
+  void playEffect(int32_t anim, bool loop) { playEffectAnim(anim, loop); }
+  void stopEffect() { stopEffectAnim(); }
   void reactToSmellyPartner(MapObjectZib* partner);
   bool isPlayerInOtherHouse() const;
   int32_t actionFlags(int32_t action) const;
@@ -270,8 +275,6 @@ class MapObjectZib : public MapObject {
   bool timed = true, gameTimeEnd = false, bubbleRise = false;
   bool bathingOutfit = false;
   int32_t modelRebuilds = 0;
-  int32_t effectAnim = -1, effectTime = 0;
-  bool effectLoop = false;
   int32_t wants = 0, autonomyTimer = 0;
   // Plain pointers: the scene clears them through forgetObject before it releases an
   // object, so none outlives its object.

@@ -13,6 +13,7 @@ namespace {
 constexpr int32_t kActOne = 65536;
 constexpr int32_t kActDefaultText = 2355;
 constexpr int32_t kActNeedFood = 0, kActNeedEnergy = 1, kActNeedBladder = 2, kActNeedHygiene = 3, kActNeedFun = 5;
+constexpr int32_t kActLongSleep = 127;
 
 int32_t actTurnAbout(int32_t f) { return f < 4 ? (f + 2) & 3 : 4 + ((f - 4 + 2) & 3); }
 }  // namespace
@@ -57,7 +58,8 @@ void MapObjectZib::startAction(int32_t action, MapObject* goal, int32_t p1, int3
 }
 
 bool MapObjectZib::canStartNow() {
-  return stepKind == 1 || stepKind == 9 || stepKind == 10 || (isIdle() && mode == MODE_IDLE);
+  // An idle mood (dancing, a TV response) gives way at once, whatever its mode.
+  return stepKind == 1 || stepKind == 9 || stepKind == 10 || isIdle();
 }
 
 void MapObjectZib::requestAction(int32_t action, MapObject* goal, int32_t p1, int32_t p2) {
@@ -613,7 +615,7 @@ void MapObjectZib::enterPerforming() {
   clearStateFlag(STATE_CUE_FIRED);
   if (bubbleAnim != -1) {
     playEffect(bubbleAnim, false);
-    if (stepKind == 6 && sim) topicSprite = sim->getTopicSpriteFor(currentAction);
+    if (stepKind == 6 && sim) topicSprite = sim->pickTalkIcon(currentAction);
   } else {
     stopEffect();
   }
@@ -623,7 +625,7 @@ void MapObjectZib::enterPerforming() {
   MapObjectZib* partner = target && target->hasDefFlag(DEF_PERSON) ? static_cast<MapObjectZib*>(target) : nullptr;
   if (partner && (currentAction == 86 || currentAction == 87 || currentAction == 88)) {
     bool accepted = type != TYPE_PLAYER;
-    if (!accepted && sim) accepted = (sim->chooseSocialOutcome(partner->getSlot(), currentAction) & 0x4000) == 0;
+    if (!accepted && sim) accepted = sim->isSocialAccepted(slot, partner->getSlot(), currentAction);
     if (accepted) {
       partner->clearStateFlag(STATE_LOOP);
       partner->playPostureAnim(currentAction == 86 ? 17 : 68);
@@ -754,7 +756,8 @@ void MapObjectZib::updateHidden(int32_t dt) {
 void MapObjectZib::goToSleep(int32_t kind) {
   ZibState* sim = getZibState();
   int32_t now = sim ? sim->getTime() : 0;
-  int32_t end = sim && slot >= 0 ? sim->computeWakeUpTime(slot, false) : now + 480;
+  // LONGSLEEP lasts its full length whatever the energy; other sleeps end when rested.
+  int32_t end = sim && slot >= 0 ? sim->computeWakeUpTime(slot, currentAction == kActLongSleep) : now + 480;
   if (kind == 20 && end > now + 120) end = now + 120;
   if (type == TYPE_PLAYER && sim) {
     sim->setFastForward(true);

@@ -32,6 +32,13 @@ void MapObjectZib::autoSit(int32_t kind) {
       }
       if (object->getKind() == 6) {
         goal = 3;
+        // Lie down with the back to the bed, as falling asleep in it does: the lying
+        // stances carry the body backwards, so facing the bed put it on the floor.
+        if (posture == 0) {
+          faceTowards(object);
+          facing = poseTurnAbout(facing);
+          snapFacingAngle();
+        }
       } else {
         if (object->getKind() == 13) facing = poseTurnAbout(facing);
         goal = 1;
@@ -357,6 +364,10 @@ void MapObjectZib::rebuildModel() {
   setBodyAnimElapsed(elapsed);
 }
 
+void MapObjectZib::rebuildTownFigure() {
+  if (isTownMap()) rebuildModel();
+}
+
 void MapObjectZib::updatePosture(int32_t dt) {
   updateAnimation(dt);
   if (postureAnim == 93 && !hasStateFlag(STATE_CUE_FIRED) && getBodyAnimElapsed() >= kOutfitSwapMs) {
@@ -473,6 +484,6 @@ void MapObjectZib::playPostureAnim(int32_t index) {
   }
   if (index == 45 || (index >= 90 && index <= 92))
     playEffect(0, true);
-  else if (effectAnim == 0)
+  else if (getEffectAnimId() == 0)
     stopEffect();
 }

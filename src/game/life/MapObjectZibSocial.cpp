@@ -255,6 +255,8 @@ void MapObjectZib::pairWith(MapObjectZib* partner) {
 
 void MapObjectZib::dissolvePair() {
   MapObjectZib* partner = getPartner();
+  // A partner that has paired with someone else since keeps its new pair.
+  if (partner && partner->partnerSlot != slot) partner = nullptr;
   for (MapObjectZib* z : {this, partner}) {
     if (!z) continue;
     z->wants &= ~WANT_COMPANY;
@@ -507,12 +509,6 @@ void MapObjectZib::playActionCues() {
 }
 
 // ---- the bubble ------------------------------------------------------------------------
-
-void MapObjectZib::playEffect(int32_t anim, bool loop) {
-  effectAnim = anim;
-  effectTime = 0;
-  effectLoop = loop;
-}
 
 int32_t MapObjectZib::getBubbleRiseOffset() const {
   if (!bubbleRise) return 0;

@@ -199,7 +199,8 @@ void ZibState::resetCareers() {
 
 void ZibState::resetWishes() {
   offeredWish = -1;
-  int32_t goals = getGoalCount();
+  // The dream walk starts anywhere in the goal table, its last two records included.
+  int32_t goals = gd.goalNameIds.length;
   lastWishIndex = static_cast<int16_t>(goals > 0 ? randomRange(0, goals - 1) : 0);
   wishOfferTimer = 115000;
   if (wishSlots.length == 0) {
@@ -578,6 +579,7 @@ void ZibState::setBuffSlot(int32_t slot, int32_t b) {
   int32_t old = buffIds[slot];
   buffIds[slot] = static_cast<int16_t>(b);
   buffTimers[slot] = 0;
+  if (b == 2) starvationTold = false;
   SceneGame* game = scene();
   if (MapObjectZib* active = game ? game->getActiveZib() : nullptr) {
     if (old != -1) active->removeBuffEffect(old);
@@ -664,7 +666,14 @@ bool ZibState::updateBuffs(int32_t ms) {
       return true;
     }
     if (b == 2) {  // starvation: stays in its slot, expired
-      if (game) game->showNotice(2918);
+      // Told once as it runs out: the buff stays expired, and a notice on every later pass
+      // came back each time the hold ended.
+      if (starvationTold) continue;
+      starvationTold = true;
+      if (game) {
+        game->trackNamedEvent("starvation");
+        game->showNotice(2918);
+      }
       startUpdateHold();
       return true;
     }

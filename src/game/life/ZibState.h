@@ -114,13 +114,15 @@ class ZibState {
   int32_t getNeedMediumTextId(int32_t need) const { return gd.needMediumTextIds[need]; }
   int32_t getNeedLowTextId(int32_t need) const { return gd.needLowTextIds[need]; }
   // The info panel's status icons of a need (UI atlas sprites), for values below 35, below
-  // 65 and above; a person's portrait sprite; the person's partner (-1: none, as no ties
-  // between other persons are kept yet).
+  // 65 and above; a person's portrait sprite.
   int32_t getNeedLowIcon(int32_t /*need*/) const { return 183; }
   int32_t getNeedMediumIcon(int32_t /*need*/) const { return 184; }
   int32_t getNeedHighIcon(int32_t /*need*/) const { return 185; }
   int32_t getZibPortrait(int32_t person) const { return isMale(person) ? 186 : 187; }
-  int32_t getPartner(int32_t /*person*/) const { return -1; }
+  // The person's partner (-1: none): the player and a town character are partners while
+  // their relationship is romantic; town characters who share a house in the person table
+  // are partners unless one of them is the player's.
+  int32_t getPartner(int32_t person) const;
 
   // Moods and buffs.
   int32_t findBuff(int32_t buff) const;
@@ -185,14 +187,6 @@ class ZibState {
   int32_t getActionFlags(int32_t action) const { return gd.actionFlags[action]; }
   int32_t getActionAnim(int32_t action) const { return gd.actionAnims[action]; }
   int32_t getActionCount() const { return gd.actionCount; }
-  // The conversation topic a talk shows over the speaker: a random topic of the table,
-  // 9 (none) for an action without steps or a table without topics.
-  int32_t chooseTopicSprite(int32_t action) {
-    int32_t topics = gd.topicNameIds.length;
-    if (action < 0 || action >= gd.actionCount || gd.actionTalkPhases[action].length == 0 || topics == 0) return 9;
-    return randomRange(0, topics - 1);
-  }
-  int32_t getTopicSpriteFor(int32_t action) { return chooseTopicSprite(action); }
 
   // Table lookups for the screens.
   int32_t getZibNameId(int32_t person) const { return gd.zibNameIds[person]; }
@@ -225,7 +219,7 @@ class ZibState {
   int32_t getLifetimeWishNameId(int32_t wish) const;
   int32_t getLifetimeWishDescId(int32_t wish) const { return gd.lifetimeWishDescIds[wish]; }
   int32_t getGoalNameId(int32_t goal) const {
-    return goal >= 0 && goal < getGoalCount() ? gd.goalNameIds[goal] : 2639;
+    return goal >= 0 && goal < gd.goalNameIds.length ? gd.goalNameIds[goal] : 2639;
   }
   int32_t getRelStateNameId(int32_t state) const { return gd.relStateNameIds[state]; }
   int32_t getRelStateFlags(int32_t state) const { return gd.relStateFlags[state]; }
@@ -543,6 +537,7 @@ class ZibState {
   midp::array<int32_t> needRateBonus;
   midp::array<int16_t> buffIds;
   midp::array<int32_t> buffTimers;
+  bool starvationTold = false;  // the expired starving buff's notice was shown
   midp::array<int32_t> moodAxes;
   int32_t mood = 0;
   int32_t moodStrength = 0;

@@ -271,5 +271,13 @@ void ZibState::moveObjectData(int32_t key, int32_t newSlot) {
   if (key < 0 || key > 0x7FFF || newSlot < 0 || newSlot > 255) return;
   int32_t i = findObjectData(key);
   if (i < 0) return;
-  objectDataKeys[i] = static_cast<int16_t>((objectDataKeys[i] & 0xFF00) | newSlot);
+  const int16_t moved = static_cast<int16_t>((objectDataKeys[i] & 0xFF00) | newSlot);
+  // The slot moved onto loses what it held, so one key never names two entries.
+  int32_t j = findObjectData(moved);
+  if (j >= 0 && j != i) {
+    objectDataKeys[j] = -1;
+    objectDataValues[j] = 0;
+    objectDataTimes[j] = 0;
+  }
+  objectDataKeys[i] = moved;
 }

@@ -225,6 +225,13 @@ int32_t ZibStateServices::getMapObjectType(MapObject* object) {
   return inner_->getMapObjectType(object);
 }
 
+void ZibStateServices::paintMapObjectOverlay(MapObject* object, midp::Graphics* g) {
+  if (object && scene())
+    object->paintOverlay(g);
+  else
+    inner_->paintMapObjectOverlay(object, g);
+}
+
 void ZibStateServices::attachNode(MapObject* object, midp::Node* node) {
   if (object) object->attachNode(node);
 }

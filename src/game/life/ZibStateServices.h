@@ -83,7 +83,7 @@ class ZibStateServices : public WorldServices {
   bool isCookingMiniGame() override { return inner_->isCookingMiniGame(); }
   void updateMapObjectLight(MapObject* object) override;
   void cullMapObject(MapObject* object, bool inView) override;
-  void paintMapObjectOverlay(MapObject* object, midp::Graphics* g) override { inner_->paintMapObjectOverlay(object, g); }
+  void paintMapObjectOverlay(MapObject* object, midp::Graphics* g) override;
   int32_t getAppCurrentHouse() override { return inner_->getAppCurrentHouse(); }
   int32_t getOutdoorLocation() override { return inner_->getOutdoorLocation(); }
   void getReturnPoint(int32_t* xyTargetXYId) override { inner_->getReturnPoint(xyTargetXYId); }

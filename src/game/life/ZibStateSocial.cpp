@@ -59,6 +59,22 @@ int32_t ZibState::getZibHouse(int32_t p) const {
   return gd.zibHouses[p];
 }
 
+int32_t ZibState::getPartner(int32_t p) const {
+  if (p < 0 || p >= gd.zibCount) return -1;
+  auto romantic = [&](int32_t q) { return (getRelStateFlags(relStates[q]) & 0x4) != 0; };
+  if (p == 0) {
+    for (int32_t q = 1; q < gd.zibCount; ++q)
+      if (romantic(q)) return q;
+    return -1;
+  }
+  if (romantic(p)) return 0;
+  int32_t house = getZibHouse(p);
+  if (house == 0) return -1;
+  for (int32_t q = 1; q < gd.zibCount; ++q)
+    if (q != p && getZibHouse(q) == house && !romantic(q)) return q;
+  return -1;
+}
+
 int32_t ZibState::countHousesWithFlag(int32_t flag) const {
   bool all = true;
   int32_t k = 0;

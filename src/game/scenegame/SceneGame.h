@@ -142,11 +142,13 @@ class SceneGame : public Scene {
   void stopObjectSound(int32_t sound) { record("stopSound", sound, 0, 0); }
   // Every other person on the map is offered the event; each may react.
   void offerActionToWitnesses(int32_t event, MapObject* actor, MapObject* object);
-  // What the persons' actions ask of the scene, recorded for its screens: analytics, the
-  // mini-games, the time-skip sequence, phone calls, job search, shops, the view, travel,
-  // camera sequences, the ticker with a name.
-  void trackAction(int32_t action) { record("trackAction", action, 0, 0); }
-  void trackNamedEvent(const char* name) { requests.push_back({std::string("event:") + name, 0, 0, 0}); }
+  // What the persons' actions ask of the scene: analytics (sent to the game event tracker,
+  // and recorded), the mini-games, the time-skip sequence, phone calls, job search, shops,
+  // the view, travel, camera sequences, the ticker with a name.
+  void trackAction(int32_t action);
+  void trackNamedEvent(const char* name);
+  // A screen the player opens, by name; its closing is reported by the tracker itself.
+  void trackScreen(const char* name);
   // Mini-games (SceneGameMiniGame.cpp): kind 0 cooking, 1 fishing, 2 repairing.
   void startMiniGame(int32_t kind, MapObject* object);
   // The time skip is the day transition (SceneGameDay.cpp).
@@ -195,11 +197,13 @@ class SceneGame : public Scene {
   }
 
   // What the simulation asks the scene to show. The dialogs, tickers and hints are drawn
-  // by the scene's screens; this form keeps each request, in order, for them to pick up.
+  // by the scene's screens; the latest requests are kept, in order, for the scene's
+  // diagnostics (at most kMaxRequests: the oldest half goes when it is full).
   struct Request {
     std::string what;
     int32_t a, b, c;
   };
+  static constexpr size_t kMaxRequests = 1024;
   const std::vector<Request>& getRequests() const { return requests; }
   void clearRequests() { requests.clear(); }
   // Recorded, and once the scene runs shown as a state-9 box whose acknowledgement acts on
@@ -261,7 +265,11 @@ class SceneGame : public Scene {
     record("highlight", slot, 0, 0);
     onDreamTaken(slot);
   }
-  void giveAllDreamsReward() { record("allDreamsReward", 0, 0, 0); }
+  // Shown by the next popup pass, which also keeps the reward's flag with the application.
+  void giveAllDreamsReward() {
+    record("allDreamsReward", 0, 0, 0);
+    dreamRewardPending = true;
+  }
   // Quests: the quest dialog for (quest, giver) and a pending hand-in.
   void openQuestDialog(int32_t quest, int32_t giver) {
     record("questDialog", quest, giver, 0);
@@ -395,6 +403,9 @@ class SceneGame : public Scene {
   int32_t getCameraSequenceKind() const { return sequenceKind; }
   int32_t getCameraSequenceStep() const { return sequenceStep; }
   int32_t getCameraSequenceTimeMs() const { return sequenceTimeMs; }
+  // The grey of the overlay over steps 2 and 4 (255 at the step's start, falling to 0);
+  // -1 while no overlay shows.
+  int32_t getSequenceOverlayLevel() const;
   // The picture sprite shown for a sequence kind (-1 for none) and its drawing with the
   // caption (SceneGameSequence.cpp).
   static int32_t getSequencePicture(int32_t kind);
@@ -413,7 +424,11 @@ class SceneGame : public Scene {
   // ==== end of camera, touches and pointer mapping ======================================
 
  private:
-  void record(const char* what, int32_t a, int32_t b, int32_t c) { requests.push_back({what, a, b, c}); }
+  void record(std::string what, int32_t a, int32_t b, int32_t c) {
+    if (requests.size() >= kMaxRequests)
+      requests.erase(requests.begin(), requests.begin() + static_cast<std::ptrdiff_t>(kMaxRequests / 2));
+    requests.push_back({std::move(what), a, b, c});
+  }
   static int32_t lineAt(const std::vector<std::pair<int32_t, int32_t>>& lines, int32_t i, int32_t part) {
     if (i < 0 || i >= static_cast<int32_t>(lines.size())) return -1;
     return part == 0 ? lines[static_cast<size_t>(i)].first : lines[static_cast<size_t>(i)].second;
@@ -462,6 +477,8 @@ class SceneGame : public Scene {
   // Resource groups: the house, town, lakeside and street-side masks; what `end` unloads.
   static constexpr int32_t kGroupsHouse = 48, kGroupsTown = 80, kGroupsLakeside = 528, kGroupsStreet = 1040;
   static constexpr int32_t kGroupsAll = 2032, kGroupShared = 16;
+  // The loading screen's pictures: the menu lets them go once its main menu shows.
+  static constexpr int32_t kGroupLoadingScreen = 4;
   static constexpr int32_t kRepairBoardResource = 56;
 
   ~SceneGame() override;
@@ -776,7 +793,8 @@ class SceneGame : public Scene {
   int32_t getTickerElapsed() const { return tickerElapsed; }
   int32_t getTickerScroll() const { return tickerScroll; }
   int32_t getTickerLength() const { return tickerLength; }
-  // Displayed money and mood, the buff panel's opening, the dream and need tweens.
+  // Every frame after loading: displayed money and mood, the buff panel's opening; the
+  // dream and need tweens in play with the media menu closed.
   void updateHud(int32_t dt);
   int32_t getDisplayedMoney() const { return displayedMoney; }
   int32_t getDisplayedMood() const { return displayedMood; }

@@ -239,6 +239,9 @@ void SceneGame::performAction(int32_t action, MapObject* target, int32_t p1, int
   }
   if (!playerZib) return;
   if (playerZib->isIdle()) {
+    // An order the player starts now ends the pairs it breaks into: the player's own, and
+    // the one of the person the player is already aimed at.
+    for (MapObjectZib* z : getZibs()) z->unpairFrom(playerZib);
     playerZib->requestAction(action, target, p1, p2);
     return;
   }

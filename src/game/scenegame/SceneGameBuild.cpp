@@ -2,6 +2,7 @@
 // and turning placed furniture, repainting a room, the home upgrade and the build wheel's
 // commands (shared with the media menu's panel). Each change that costs money checks first
 // and takes the money only when the home took the change.
+#include "bridges/SpywareEventTracker.h"
 #include "game/life/MapObject.h"
 #include "game/life/ZibState.h"
 #include "game/scenegame/SceneGame.h"
@@ -349,7 +350,7 @@ bool SceneGame::saveAndQuit() {
     return false;
   }
   setMediaMenuOpen(false);
-  trackNamedEvent("session");
+  SpywareEventTracker::getInstance()->trackSessionEvent();
   leaveTo(1, -1);
   return true;
 }

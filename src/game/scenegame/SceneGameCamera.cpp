@@ -195,8 +195,22 @@ void SceneGame::computeFocusFraming() {
     desiredCamera[CAM_DISTANCE] = isMacroMap() ? 1000.0f : 300.0f;
     const float a = (desiredCamera[CAM_YAW] + 90.0f) / kDegrees;
     const float o = isMacroMap() ? 90.0f : 33.0f;
-    desiredCamera[CAM_X] += std::trunc(std::sin(a) * o);
-    desiredCamera[CAM_Z] += std::trunc(std::cos(a) * o);
+    float sx = std::trunc(std::sin(a) * o), sz = std::trunc(std::cos(a) * o);
+    // In play, in a house, the target stays in the object's room: moved past the room's
+    // wall it stood outside, where the walls facing the camera stay up and hide the object.
+    // (Build mode frames its piece as it is; its markers need the whole view.)
+    if (ZibWorld* w = isHouseMap() && gameState != STATE_MENU_PAGE ? mapWorld() : nullptr) {
+      auto roomAt = [w](float x, float z) {
+        return w->getRoomIndexAt(static_cast<int32_t>(std::floor(x / 32.0f)), static_cast<int32_t>(std::floor(z / 32.0f)));
+      };
+      const int32_t room = roomAt(desiredCamera[CAM_X], desiredCamera[CAM_Z]);
+      float k = 1.0f;
+      while (room >= 0 && k > 0.0f && roomAt(desiredCamera[CAM_X] + sx * k, desiredCamera[CAM_Z] + sz * k) != room)
+        k -= 0.25f;
+      sx = std::trunc(sx * k), sz = std::trunc(sz * k);
+    }
+    desiredCamera[CAM_X] += sx;
+    desiredCamera[CAM_Z] += sz;
   }
 }
 
@@ -468,7 +482,7 @@ void SceneGame::startCameraSequence(int32_t kind) {
   AppEngine* app = getApp();
   if (app) app->vibrateShort();
   sequenceKind = kind;
-  gameState = STATE_CAMERA_SEQUENCE;
+  setState(STATE_CAMERA_SEQUENCE);
   setCameraSequenceStep(1);
   sequenceSound = kSequenceSound[kind];
   if (app) app->loadResourceGroupFully(kSequenceGroup[kind]);
@@ -477,6 +491,7 @@ void SceneGame::startCameraSequence(int32_t kind) {
 void SceneGame::setCameraSequenceStep(int32_t step) {
   sequenceStep = step;
   sequenceTimeMs = 0;
+  stateTime = 0;  // the overlays of steps 2 and 4 fade by the state's timer
   switch (step) {
     case 1:
       setCameraFocus(playerZib);

@@ -100,7 +100,8 @@ void SceneGame::updateHouseMap(int32_t dt) {
   mapTimer += dt;
   if (mapTimer > (sim->isFastForward() ? 1500 : 3000)) {
     mapTimer = 0;
-    const int32_t house = world ? world->getShownHouse() : 0;
+    // Every level of the player's home is house 0 to the household that lives there.
+    const int32_t house = world ? world->getCurrentHouse() : 0;
     const int32_t n = sim->getZibCount();
     for (int32_t p = 1; p < n; ++p) {
       const int32_t status = sim->getWorkStatusNow(p);
@@ -138,7 +139,7 @@ void SceneGame::updateHouseMap(int32_t dt) {
     playerZib->clearWants();
   } else if (playerIdleMs > 20000 && playerZib->isIdle()) {
     int32_t bits = sim->getNeedWants();
-    if (world && world->getShownHouse() != 0 && !sim->hasZibFlag(0, 1)) bits |= kWantLeave;
+    if (world && world->getCurrentHouse() != 0 && !sim->hasZibFlag(0, 1)) bits |= kWantLeave;
     playerZib->addWants(bits);
   } else {
     playerIdleMs += dt;
@@ -305,7 +306,7 @@ void SceneGame::performTransitionAction() {
     case MapObjectZib::ACTION_PASSOUT: {
       AppEngine* a = getApp();
       ZibWorld* world = mapWorld();
-      const bool ownHome = isHouseMap() && world && world->getShownHouse() == 0;
+      const bool ownHome = isHouseMap() && world && world->getCurrentHouse() == 0;
       if (!ownHome) {
         if (a) a->setCurrentHouse(0);
         leaveNow(kSceneId, 96);
@@ -443,9 +444,9 @@ void SceneGame::confirmQuitCareer() {
 }
 
 void SceneGame::refreshPlayerVehicle() {
-  // Only the town map shows the player in its career's vehicle; the person's model is
-  // rebuilt by the map person itself, which has no public rebuild yet: recorded.
+  // Only the town map shows the player in its vehicle.
   record("refreshVehicle", isMacroMap() ? 1 : 0, 0, 0);
+  if (isMacroMap() && playerZib) playerZib->rebuildTownFigure();
 }
 
 // ---- story dialogs

@@ -141,8 +141,9 @@ void SceneGame::paintHudTopRow(midp::Graphics* g, UiRenderer* r) {
       if (target && target->hasDefFlag(MapObject::DEF_PERSON)) {
         if (!isMacroMap()) icon = 509;
       } else if (target && world) {
+        // A thing whose icon has no art in the atlas shows the general one, not an empty cell.
         const int32_t id = world->getObjectIconId(target->getType());
-        icon = id > 0 ? id : 508;
+        icon = id > 0 && r->getSpriteWidth(id) > 0 ? id : 508;
       }
       r->drawSprite(174, f(x), f(y), 1, 1, 1, 0);
       r->drawSprite(icon, f(x), f(y), 1, 1, 1, 0);
@@ -446,8 +447,11 @@ void SceneGame::paintZoomSlider(midp::Graphics* g, UiRenderer* r) {
   const int32_t x = zoomSlider[0], y = zoomSlider[1], w = zoomSlider[2], h = zoomSlider[3];
   r->drawSprite(379, f(x) + f(w) / 4, f(y) + f(h) / 2, 1, 1, 1, 0);
   r->drawSprite(379, f(x) + 3 * f(w) / 4, f(y) + f(h) / 2, 1, -1, 1, 0);
+  // The knob shows the world camera's distance, which the slider itself sets.
+  ZibWorld* world = mapWorld();
   const float lo = getMinCameraDistance(), hi = getMaxCameraDistance();
-  const float t = std::clamp((desiredCamera[CAM_DISTANCE] - lo) / (hi - lo), 0.0f, 1.0f);
+  const float d = world ? world->getCameraDistance() : desiredCamera[CAM_DISTANCE];
+  const float t = std::clamp((d - lo) / (hi - lo), 0.0f, 1.0f);
   r->drawSprite(380, f(x) + f(w) / 2, f(zoomSlider[4]) + f(zoomSlider[5]) * t, 1, 1, 1, 0);
   r->render(g);
 }
@@ -516,8 +520,8 @@ void SceneGame::updateHud(int32_t dt) {
   buffPanelOpening =
       buffPanelOpen ? std::min(1.0f, buffPanelOpening + step) : std::max(0.0f, buffPanelOpening - step);
   if (buffPanelOpen && getBuffCount() == 0) buffPanelOpen = false;
-  if (portraitPreview) portraitPreview->update(dt);
-  if (mediaMenuOpen) return;
+  // The money and mood run on behind every dialog; the icons' pulses only in play.
+  if (gameState != STATE_PLAY || mediaMenuOpen) return;
   for (Tween& t : dreamTweens) t.advance(dt);
   for (Tween& t : needTweens) t.advance(dt);
 }

@@ -73,6 +73,9 @@ void SceneGame::start(int32_t param) {
   initSharedMenus();
   ZibState* sim = getSimulation();
   if (sim) sim->startDay();
+  // The HUD arrives showing the real money and mood; only later changes count up to them.
+  displayedMoney = sim ? sim->getMoney() : 0;
+  displayedMood = sim ? sim->getMood() : 0;
   const int32_t w = getCanvasWidth(), h = getCanvasHeight();
   viewport[0] = 0;
   viewport[1] = 0;
@@ -122,6 +125,9 @@ void SceneGame::start(int32_t param) {
   }
   AppEngine* a = getApp();
   if (isZoomMap() && a && a->getBGMusic()) a->getBGMusic()->play(3, 2);
+  // Loaded at once, before the first frame of the loading screen that draws them.
+  if (a) a->loadResourceGroupFully(kGroupLoadingScreen);
+  SpywareEventTracker::getInstance()->trackLocationEntered();
   setState(STATE_LOADING);
   ZLOG_INFO("SceneGame::started");
 }
@@ -131,6 +137,10 @@ void SceneGame::pause() {
   if (gameState == STATE_LOADING) {
     int32_t running = LOADER_RUN;
     loaderState.compare_exchange_strong(running, LOADER_PAUSED);
+  } else if (gameState == STATE_PLAY && !mediaMenuOpen && !popupShowing) {
+    // Back from the lock or home button the player finds the game held in its menu.
+    ZLOG_INFO("SceneGame: paused in play; the game's menu waits");
+    showMediaMenu();
   }
 }
 
@@ -168,6 +178,7 @@ void SceneGame::end(int32_t nextSceneId, int32_t /*param*/) {
   if (a && !a->saveGame()) ZLOG_WARN("SceneGame: the slot could not be saved");
   unloadStepSounds();
   ZLOG_INFO("SceneGame.end: unloaded sounds");
+  SpywareEventTracker::getInstance()->trackLocationLeft();
   ZLOG_INFO("SceneGame::ended");
 }
 

@@ -98,7 +98,7 @@ void SceneGame::enterMenuPageContent(int32_t page, int32_t oldPage) {
       }
       break;
     case 14:
-      if (oldPage != 2) trackNamedEvent("screen:build mode");
+      if (oldPage != 2) trackScreen("build mode");
       break;
     case 16:
     case 17:

@@ -324,15 +324,17 @@ MapObject* SceneGame::findTvSeat(MapObjectZib* person, MapObject* tv) {
   if (!world || !person || !tv) return nullptr;
   MapObject* best = nullptr;
   int64_t bestDistance = 0;
-  for (int32_t i = 0; i < mapObjects->size(); ++i) {
-    MapObject* o = mapObjects->elementAt(i);
+  // The seat nearest the person; among equals the first from a random start.
+  const int32_t n = mapObjects->size(), start = randomStart(n);
+  for (int32_t k = 0; k < n; ++k) {
+    MapObject* o = mapObjects->elementAt((start + k) % n);
     int32_t t = o->getType();
     if (t < 0 || t >= world->getObjectTypeCount() || o->hasDefFlag(kPerson)) continue;
     int32_t wants = world->getObjectSatisfiesMask(t);
     if (wants == -1 || (wants & 0x100) == 0 || !o->hasFreeUsePoint()) continue;
     if (o->getRoomIndex() != person->getRoomIndex() || !tv->isInFrontOf(o)) continue;
-    int64_t d = std::llabs(static_cast<int64_t>(o->getX()) - tv->getX()) +
-                std::llabs(static_cast<int64_t>(o->getY()) - tv->getY());
+    int64_t d = std::llabs(static_cast<int64_t>(o->getX()) - person->getX()) +
+                std::llabs(static_cast<int64_t>(o->getY()) - person->getY());
     if (!best || d < bestDistance) {
       best = o;
       bestDistance = d;

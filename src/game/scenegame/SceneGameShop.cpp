@@ -43,7 +43,6 @@ void SceneGame::setShopPage(int32_t page) {
   switch (page) {
     case SHOP_CLOSED:
       if (from == SHOP_ITEMS) {
-        trackNamedEvent("screen-left:shop");
         SpywareEventTracker::getInstance()->trackScreenWithText();
       }
       setState(STATE_PLAY);
@@ -76,6 +75,8 @@ void SceneGame::setShopPage(int32_t page) {
         if (d != 0) rows.emplace_back(getShopItem(i), d);
       }
       setTradeLines(std::move(rows));
+      // The list keeps the count of its last fill: each receipt fills it again.
+      if (ListWidget* list = getList(ListWidget::TRADE_LINES)) list->fill(-1);
       break;
     }
     default:

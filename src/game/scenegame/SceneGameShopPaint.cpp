@@ -25,6 +25,7 @@ constexpr int32_t kHeaderColour = 0x151F45;
 constexpr int32_t kLabelBuy = 2810, kLabelSell = 2811, kLabelOwned = 2814, kLabelTotal = 2813;
 constexpr int32_t kReceiptText = 3076;
 constexpr int32_t kShopList = 7, kReceiptList = 9;
+constexpr int32_t kReceiptValueWidth = 30;  // added to the receipt list's clip
 constexpr int32_t kPressShowMs = 200;
 constexpr int32_t kAnchorRight = midp::Graphics::ANCHOR_RIGHT;
 constexpr int32_t kAnchorCentre = midp::Graphics::ANCHOR_HCENTER | midp::Graphics::ANCHOR_VCENTER;
@@ -128,7 +129,10 @@ void SceneGame::paintShopReceipt(midp::Graphics* g) {
   tm->drawWrappedSlot(g, 0, kFont, W / 2, top, midp::Graphics::ANCHOR_HCENTER);
   if (ListWidget* list = getList(kReceiptList)) {
     list->open(left + 54, top + L + 5, midW - 100, 100, false);
+    // Each line's value stands right of the list's rectangle.
+    list->setExtraClipWidth(kReceiptValueWidth);
     list->paint(g);
+    list->setExtraClipWidth(0);
   }
   tm->drawText(g, kLabelTotal, kFont, left + 24, top + L + 110, 0);
   drawMoney(tm, g, shopNetCost, left + 24 + midW - 40, top + L + 110, kAnchorRight);

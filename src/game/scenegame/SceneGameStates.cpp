@@ -3,6 +3,7 @@
 // menu pages, mini-games and shop come with their screens; their states show the play view.
 #include <algorithm>
 
+#include "bridges/SpywareEventTracker.h"
 #include "game/assets/BGMusic.h"
 #include "game/life/LifeRules.h"
 #include "game/life/MapObjectZib.h"
@@ -157,7 +158,8 @@ void SceneGame::closeActionMenu() {
   actionSubmenu = false;
   actionParent = -1;
   actionMenuTarget = nullptr;
-  cameraFocus = nullptr;
+  // Back to the free camera: the framing mode would otherwise ignore every pan and zoom.
+  setCameraFocus(nullptr);
 }
 
 void SceneGame::setFocusFilter(int32_t mask) {
@@ -188,10 +190,9 @@ void SceneGame::runFollowUp(int32_t code) {
     case 8:
     case 9:
     case 10: {
+      // The sequence holds state 19 until its ending leads on (play, or the main menu).
       static const int32_t kSequence[] = {0, 0, 0, 6, 7, 0, 0, 0, 8, 1, 4};
-      // The camera sequences come with the camera's screens; until then back to play.
       startCameraSequence(kSequence[code]);
-      setState(STATE_PLAY);
       break;
     }
     case 6:
@@ -213,6 +214,7 @@ void SceneGame::update(int32_t elapsedMs) {
     updateLoading(elapsedMs);
     return;
   }
+  updateHud(elapsedMs);
   if (mediaMenuOpen) {
     updateMediaMenu(elapsedMs);
     return;
@@ -280,10 +282,9 @@ void SceneGame::updatePlay(int32_t ms) {
   if (isHouseMap() && houseHintTimer >= 1 && gameState != STATE_TUTORIAL) houseHintTimer -= ms;
   frameTimeMs = ms;
   updateTicker(ms);
-  updateHud(ms);
   updateMapObjects(sim && sim->isFastForward() ? ms * 4 : ms);
-  msSinceCommand += ms;
   updateCameraMode(ms);
+  if (portraitPreview) portraitPreview->update(ms);
   AppEngine* a = getApp();
   if (isTransitionRunning() || (a && a->isFading())) return;
   updateDay(ms);  // the simulation, the map's life and its sounds (SceneGameDay.cpp)
@@ -802,6 +803,12 @@ void SceneGame::paintShopState(midp::Graphics* g) {
   }
 }
 
+int32_t SceneGame::getSequenceOverlayLevel() const {
+  if (gameState != STATE_CAMERA_SEQUENCE || (sequenceStep != 2 && sequenceStep != 4)) return -1;
+  const int32_t span = sequenceStep == 2 ? 500 : 1000;
+  return 255 - std::min(stateTime * 255 / span, 255);
+}
+
 void SceneGame::paintCameraSequenceState(midp::Graphics* g) {
   if (sequenceStep >= 2 && sequenceStep <= 4) {
     midp::ScreenAdapter* screen = isCompactScreen() ? midp::ScreenAdapter::getInstance() : nullptr;
@@ -813,11 +820,9 @@ void SceneGame::paintCameraSequenceState(midp::Graphics* g) {
   }
   // Step 2 fades an added white flash out over 500 ms; step 4 darkens the picture to
   // black over 1000 ms (modulating by a grey that falls from white).
-  if (sequenceStep != 2 && sequenceStep != 4) return;
+  const int32_t v = getSequenceOverlayLevel();
   AppEngine* a = getApp();
-  if (!a) return;
-  const int32_t span = sequenceStep == 2 ? 500 : 1000;
-  const int32_t v = 255 - std::min(stateTime * 255 / span, 255);
+  if (v < 0 || !a) return;
   const int32_t grey = static_cast<int32_t>(0xFF000000u | static_cast<uint32_t>(v << 16 | v << 8 | v));
   a->drawColourOverlay(g, sequenceStep == 2 ? kBlendAdd : kBlendModulate, grey, 0, 0, a->getWidth(), a->getHeight());
 }
@@ -826,7 +831,7 @@ void SceneGame::paintCameraSequenceState(midp::Graphics* g) {
 
 void SceneGame::setMenuPage(int32_t page) {
   const int32_t oldPage = menuPage;
-  if (oldPage == 14 && page == 13) trackNamedEvent("screen:build mode");
+  if (oldPage == 14 && page == 13) SpywareEventTracker::getInstance()->trackScreenWithText();
   menuPage = page;
   stateTime = 0;
   switch (page) {

@@ -76,6 +76,14 @@ void InfoPanel::onPageChanged(float /*oldPage*/, float /*newPage*/) { setPage(-p
 
 void InfoPanel::handleEvent(int32_t type, const midp::array<int32_t>& data) {
   ScrollPanel::handleEvent(type, data);
+  // The page arrows, where they are drawn, turn the page as a drag does.
+  if (type == Scene::EVENT_TAP && data.length >= 3 && detailPage == -1) {
+    if (Scene* scene = getScene()) {
+      const int32_t cx = scene->getHalfWidth(), cy = scene->getHalfHeight();
+      if (hasPreviousPage() && hitCircle(data[1], data[2], cx - 185, cy, kArrowHitRadius)) turnPage(-1);
+      if (hasNextPage() && hitCircle(data[1], data[2], cx + 163, cy, kArrowHitRadius)) turnPage(1);
+    }
+  }
   ZibState* zs = simulation(this);
   if (!zs || type != Scene::EVENT_KEY) return;
   if (page == 3 && Scene::isKeyEvent(type, data, BUTTON_ACCEPT_WISH)) {
@@ -135,7 +143,7 @@ void InfoPanel::paint(midp::Graphics* g) {
   r->drawSprite(175, f(cx), f(cy), 1.0f, 1.0f, 1.0f, 0.0f);
   if (pageShown >= 0 && pageShown < kPageCount)
     r->drawSprite(177, f(cx - 108 + 32 * pageShown), f(cy + 128), 1.0f, 1.0f, 1.0f, 0.0f);
-  SceneGame* game = engine(this)->getSceneGame();
+  SceneGame* game = gameScene(this);
   ZibState* zs = simulation(this);
   const bool atWork = zs && zs->isWorkingAt(nullptr, 0);
   const bool town = game && game->isMacroMap();

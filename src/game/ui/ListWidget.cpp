@@ -288,14 +288,6 @@ bool ListWidget::blinkShows(int32_t index) const {
   return !(select.state() == 1 && index == selectedIndex) || select.tween().getValue() > 0.5f;
 }
 
-// A content pack's tag image beside an entry of that pack; nothing for the game's own
-// entries or a pack without its image.
-void ListWidget::drawPackTag(midp::Graphics* g, int32_t pack, int32_t x, int32_t y) {
-  midp::DLCHandler* packs = pack >= 0 ? midp::DLCHandler::getInstance() : nullptr;
-  if (midp::Image* tag = packs ? packs->loadPackTagImage(pack) : nullptr)
-    if (tag->getWidth() > 0) g->drawImage(tag, x, y, 18);
-}
-
 // ---- kind 8's previews
 
 void ListWidget::remakePreviews() {
@@ -560,15 +552,15 @@ void ListWidget::drawSlot(midp::Graphics* g, UiRenderer* r, int32_t i, int32_t x
                        static_cast<float>(w), static_cast<float>(h), select.tween().getValue());
     return;
   }
-  if (used) {
-    paintPreview(g, menu ? menu->getSlotPreview() : nullptr, centreX - 100, midY + 12, 200, 150);
-  } else if (!hidden) {
-    midp::String* name = app->getSlotName(i);
-    if (name && name->length() > 0)
-      tm->drawString(g, name, 4, centreX, nameY, 10);
-    else
-      tm->drawText(g, 2077, 4, centreX, nameY, 10);
-  }
+  // A used card shows the picture inside its frame above the name: every used card shows the
+  // same preview, so the name is what tells one saved game from another.
+  if (used) paintPreview(g, menu ? menu->getSlotPreview() : nullptr, x + 6, y + 6, w - 12, nameY - y - 8);
+  if (hidden) return;
+  midp::String* name = app->getSlotName(i);
+  if (name && name->length() > 0)
+    tm->drawString(g, name, 4, centreX, nameY, 10);
+  else if (!used)
+    tm->drawText(g, 2077, 4, centreX, nameY, 10);
 }
 
 void ListWidget::drawItemRow(midp::Graphics* g, UiRenderer* r, int32_t i, int32_t x, int32_t y, int32_t w,

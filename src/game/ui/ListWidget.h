@@ -98,7 +98,6 @@ class ListWidget : public ScrollPanel {
   void remakePreviews();
   void drawSlot(midp::Graphics* g, UiRenderer* r, int32_t i, int32_t x, int32_t y, int32_t w, int32_t h);
   void drawItemRow(midp::Graphics* g, UiRenderer* r, int32_t i, int32_t x, int32_t y, int32_t w, int32_t h);
-  void drawPackTag(midp::Graphics* g, int32_t pack, int32_t x, int32_t y);
   void drawCatalogueItem(midp::Graphics* g, UiRenderer* r, int32_t i, int32_t x, int32_t y, int32_t w);
   // A model preview in the logical rectangle, the clip kept for the list.
   static void paintPreview(midp::Graphics* g, ModelPreview* preview, int32_t x, int32_t y, int32_t w,

@@ -180,6 +180,8 @@ class Scene : public midp::Runnable, public ConstantsAggregate, public midp::Gam
   void paintLoadingScreen(midp::Graphics* g);
   bool isLoadingBarFull() const { return shownProgress >= 100.0f; }
   int32_t getLogoSprite();
+  // The logo of the language whose text 2050 starts with the letter.
+  static int32_t logoSpriteFor(char16_t first);
   float getShownProgress() const { return shownProgress; }
   float getTargetProgress() const { return targetProgress; }
   int32_t getTipTextId() const { return tipTextId; }

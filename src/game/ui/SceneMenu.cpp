@@ -95,6 +95,7 @@ void SceneMenu::start(int32_t param) {
   if (app) app->clearGameDreamBits();
   initLanguageList();
   stateAfterLoading = param == -1 ? STATE_MAIN_MENU : param;
+  menuEventSent = false;
   setMenuState(STATE_LOADING);
   if (app) app->loadResourceGroupFully(kLoadingScreenGroup);
   loadingStep.store(0);
@@ -330,6 +331,11 @@ void SceneMenu::enterState(int32_t state) {
       break;
     case STATE_MAIN_MENU:
       if (app) app->unloadResourceGroup(kLoadingScreenGroup, -1);
+      // One report per arrival at the menu, not per return from its own pages.
+      if (!menuEventSent) {
+        menuEventSent = true;
+        SpywareEventTracker::getInstance()->trackMenuEvent();
+      }
       break;
     case STATE_DREAMS:
       showListDialog();
@@ -343,6 +349,9 @@ void SceneMenu::enterState(int32_t state) {
       break;
     case STATE_CONFIRM_DELETE:
       showConfirm(2081, 2080);
+      break;
+    case STATE_CONFIRM_REPLACE:
+      showConfirm(2079, 2078);
       break;
     case STATE_MKZ_INTRO:
       if (editMode)

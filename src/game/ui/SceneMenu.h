@@ -54,6 +54,8 @@ class SceneMenu : public Scene {
   static constexpr int32_t STATE_MKZ_NAME = 14;
   static constexpr int32_t STATE_CONFIRM_CANCEL = 16;
   static constexpr int32_t STATE_CONFIRM_FINISH = 17;
+  // A used slot whose game cannot be read: a new game there only on the player's yes.
+  static constexpr int32_t STATE_CONFIRM_REPLACE = 18;
   static constexpr int32_t STATE_EDIT_ENTRY = 32;
   static constexpr int32_t STATE_CONFIRM_DISCARD = 33;
   static constexpr int32_t STATE_CONFIRM_KEEP = 34;
@@ -276,6 +278,7 @@ class SceneMenu : public Scene {
   int32_t nextSceneId = 0;
   int32_t nextSceneParam = -1;
   int32_t stateAfterLoading = STATE_MAIN_MENU;
+  bool menuEventSent = false;
   bool editMode = false;
   bool introShown = false;
 

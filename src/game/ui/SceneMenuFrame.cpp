@@ -91,6 +91,7 @@ void SceneMenu::paint(midp::Graphics* g) {
       paintBanner(g);
       break;
     case STATE_CONFIRM_DELETE:
+    case STATE_CONFIRM_REPLACE:
       DisableMultisampling();
       paintSlotList(g);
       paintDialog(g);
@@ -289,6 +290,19 @@ void SceneMenu::handleEvent(int32_t type, const midp::array<int32_t>& data) {
         setMenuState(STATE_DELETE);
       }
       break;
+    case STATE_CONFIRM_REPLACE:
+      if (isKeyEvent(type, data, 32)) {
+        if (app) {
+          app->discardUnreadableCurrentSlot();
+          app->newGame();
+          app->clearCurrentSlotName();
+        }
+        setMenuStateAfterFade(STATE_MKZ_LOOKS);
+      } else if (isKeyEvent(type, data, 64)) {
+        ZLOG_INFO("menu: the unreadable game in slot %d is kept", app ? app->getCurrentSlot() : -1);
+        setMenuState(STATE_SLOTS);
+      }
+      break;
     case STATE_MKZ_INTRO:
       if (isKeyEvent(type, data, 4)) setMenuState(STATE_MKZ_LOOKS);
       break;
@@ -432,7 +446,9 @@ void SceneMenu::handleSlotListEvent(int32_t type, const midp::array<int32_t>& da
     setMenuState(STATE_DELETE);
   } else if (isSelection(type, data) && data[2] >= 0 && app) {
     app->selectSlot(data[2]);
-    if (app->isCurrentSlotUsed()) {
+    if (app->isCurrentSlotUnreadable()) {
+      setMenuState(STATE_CONFIRM_REPLACE);
+    } else if (app->isCurrentSlotUsed()) {
       app->loadCurrentSlot();
       leaveToScene(2, -1);
     } else {

@@ -141,7 +141,9 @@ void SceneMenu::paintMKZMain(midp::Graphics* g) {
   r->render(g);
   // 7: the arrows of the region shown.
   if (menuState == STATE_MKZ_LOOKS) paintMKZArrows(g);
-  // 8: the dice's flash over everything; the update randomizes after a full one.
+  // 8: the dice's flash over everything; the update randomizes after a full one. The flash art
+  // is a small white square in the atlas: it is stretched to cover the canvas half again on
+  // every side, whatever the screen, rather than needing a screen-sized image.
   const float flash = mkzFilters[FILTER_FLASH].getValue();
   if (flash > 0.001f) {
     const float side = std::max(1.0f, r->getSpriteWidth(261));

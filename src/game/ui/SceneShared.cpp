@@ -348,7 +348,10 @@ float Scene::loadingKnobAlpha(float knobX, float left, float barWidth, float fil
 int32_t Scene::getLogoSprite() {
   midp::TextManager* tm = getTextManager();
   midp::String* text = tm ? tm->getString(2050) : nullptr;
-  const char16_t first = text && text->length() > 0 ? text->charAt(0) : u'A';
+  return logoSpriteFor(text && text->length() > 0 ? text->charAt(0) : u'A');
+}
+
+int32_t Scene::logoSpriteFor(char16_t first) {
   switch (first) {
     case u'B':
       return 529;

@@ -68,6 +68,13 @@ int32_t ScrollPanel::pageIndex(float v) const {
   return std::max(std::min(lo, hi), std::min(std::max(lo, hi), n));
 }
 
+void ScrollPanel::turnPage(int32_t direction) {
+  if (pageStep == 0.0f || state != STATE_IDLE) return;
+  // Pages lie at falling offsets: the next one is a step below.
+  const float target = pagePosition(horizontalTarget) - static_cast<float>(direction) * pageStep;
+  horizontalTarget = std::clamp(target, std::min(horizontalLower, horizontalUpper), horizontalUpper);
+}
+
 void ScrollPanel::checkPageChange(float a, float b) {
   const float pa = pagePosition(a), pb = pagePosition(b);
   if (pa != pb) onPageChanged(pa, pb);

@@ -50,6 +50,9 @@ class ScrollPanel : public Widget {
   float pagePosition(float offset) const { return static_cast<float>(pageIndex(offset)) * pageStep; }
   bool hasPreviousPage() const { return horizontalOffset < horizontalUpper; }
   bool hasNextPage() const { return horizontalOffset > horizontalLower; }
+  // Glides one page on (direction 1) or back (-1) from the page it is heading for, as a
+  // tap on a page arrow asks; nothing past the ends or while a finger holds the panel.
+  void turnPage(int32_t direction);
   int32_t getScrollState() const { return state; }
   void setState(int32_t s);
 

@@ -338,19 +338,20 @@ void UiRenderer::drawNineSlice(const int32_t s[9], float x, float y, float width
   const float xL = x + wL / 2, xM = x + wL + (width - wL - wR) / 2, xR = x + width - wR / 2;
   const float sx = wM > 0.0f ? (width - wL - wR) / wM : 0.0f;
   const float yT = y + hT / 2, yM = y + hT + (height - hT - hB) / 2, yB = y + height - hB / 2;
-  float sy = hM > 0.0f ? (height - hT - hB) / hM : 0.0f;
-  float topY = yT, bottomY = yB;
-  // The high-resolution window frame's edges sit a pixel inside its corners.
+  const float sy = hM > 0.0f ? (height - hT - hB) / hM : 0.0f;
+  float topY = yT, bottomY = yB, centreSy = sy;
+  // The high-resolution window frame's top and bottom bars sit a pixel inside its corners; only the
+  // centre shrinks with them, the side edges still run from corner to corner.
   if (highResolution && s[0] == 71) {
     topY = yT + 1.0f;
     bottomY = yB - 1.0f;
-    sy = hM > 0.0f ? (height - hT - hB - 2.0f) / hM : 0.0f;
+    centreSy = hM > 0.0f ? (height - hT - hB - 2.0f) / hM : 0.0f;
   }
   queueSlice(s[0], xL, yT, 1.0f, 1.0f, alpha);
   queueSlice(s[1], xM, topY, sx, 1.0f, alpha);
   queueSlice(s[2], xR, yT, 1.0f, 1.0f, alpha);
   queueSlice(s[3], xL, yM, 1.0f, sy, alpha);
-  queueSlice(s[4], xM, yM, sx, sy, alpha);
+  queueSlice(s[4], xM, yM, sx, centreSy, alpha);
   queueSlice(s[5], xR, yM, 1.0f, sy, alpha);
   queueSlice(s[6], xL, yB, 1.0f, 1.0f, alpha);
   queueSlice(s[7], xM, bottomY, sx, 1.0f, alpha);
@@ -435,6 +436,9 @@ void UiRenderer::loadImage(int32_t resourceId) {
   ReferenceCountedPointer<midp::Texture2D> texture = adoptRef(loader.loadTexture(resourceId));
   if (!texture) {
     ZLOG_WARN("UiRenderer: atlas image %d could not be loaded; its sprites draw untextured", resourceId);
+    // Forget it, so that the next load of the scene's resources tries again.
+    std::lock_guard<std::mutex> lock(pendingLock);
+    loadedImages.erase(resourceId);
     return;
   }
   texture->setFiltering(midp::Texture2D::FILTER_NEAREST, midp::Texture2D::FILTER_LINEAR);

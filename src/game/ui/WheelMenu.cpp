@@ -172,10 +172,13 @@ void WheelMenu::paint(midp::Graphics* g) {
     const int32_t title = target ? target->getNameTextId() : titleTextId();
     if (title >= 0) tm->drawTextWrapped(g, 0, title, 4, scale == 1.0f ? 110 : 150, tx, ty, 18);
   }
-  // Item texts, hidden once their bar has faded to half.
+  // Item texts, hidden once their bar has faded to half, each with its content pack's tag.
+  ZibState* zs = uisvc::simulation(this);
   eachShownBar([&](int32_t i, float bx, float by, float a) {
-    if (a > 0.5f && 5 + i < items.length)
-      tm->drawText(g, items[5 + i], 4, static_cast<int32_t>(bx), static_cast<int32_t>(by), 18);
+    if (a <= 0.5f || 5 + i >= items.length) return;
+    const int32_t x = static_cast<int32_t>(bx), y = static_cast<int32_t>(by);
+    tm->drawText(g, items[5 + i], 4, x, y, 18);
+    if (zs && 5 + i < actions.length) uisvc::drawPackTag(g, zs->getActionPackValue(actions[5 + i]), x + 90, y - 10);
   });
   r->render(g);
   const int32_t fbh = sa ? sa->getFramebufferHeight() : 320;

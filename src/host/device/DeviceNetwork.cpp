@@ -3,7 +3,6 @@
 #include "host/device/Reachability.h"
 
 #include <ifaddrs.h>
-#include <linux/if_packet.h>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -65,26 +64,20 @@ void setNetworkTypeOverride(std::optional<std::string> type) {
   o.networkType = std::move(type);
 }
 
-std::optional<std::array<uint8_t, 6>> hardwareAddress(const std::string& name) {
+std::optional<std::array<uint8_t, 6>> hardwareAddress(const std::string&) {
   {
     auto& o = deviceNetworkOverrides();
     std::lock_guard<std::mutex> lock(o.mutex);
     if (o.hardwareAddress) return *o.hardwareAddress;
   }
-  ifaddrs* list = nullptr;
-  if (getifaddrs(&list) != 0) return std::nullopt;
-  std::optional<std::array<uint8_t, 6>> found;
-  for (ifaddrs* a = list; a && !found; a = a->ifa_next) {
-    if (!a->ifa_addr || a->ifa_addr->sa_family != AF_PACKET || (a->ifa_flags & IFF_LOOPBACK)) continue;
-    if (name != "en0" && name != a->ifa_name) continue;
-    auto* ll = reinterpret_cast<sockaddr_ll*>(a->ifa_addr);
-    if (ll->sll_halen != 6) continue;
-    std::array<uint8_t, 6> bytes{};
-    for (int i = 0; i < 6; ++i) bytes[i] = ll->sll_addr[i];
-    found = bytes;
-  }
-  freeifaddrs(list);
-  return found;
+  // The machine's own link-layer address would identify the computer to every server it
+  // reaches; the address is made from the installation's vendor identifier instead.
+  uint64_t hash = 1469598103934665603ull;  // FNV-1a
+  for (unsigned char c : "hardware address " + vendorIdentifier()) hash = (hash ^ c) * 1099511628211ull;
+  std::array<uint8_t, 6> bytes{};
+  for (int i = 0; i < 6; ++i) bytes[i] = static_cast<uint8_t>(hash >> (8 * i));
+  bytes[0] = static_cast<uint8_t>((bytes[0] & 0xFC) | 0x02);  // locally administered, unicast
+  return bytes;
 }
 
 void setHardwareAddressOverride(std::optional<std::optional<std::array<uint8_t, 6>>> address) {

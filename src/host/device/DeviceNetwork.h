@@ -25,8 +25,9 @@ void setCarrierInfoOverride(std::optional<CarrierInfo> info);
 std::string networkType();
 void setNetworkTypeOverride(std::optional<std::string> type);
 
-// The 6-byte hardware address of the interface named name; the platform's "en0" means
-// the first non-loopback interface with a 6-byte address here. nullopt when none.
+// The 6-byte hardware address the platform gives for an interface name: here one
+// address for every name, made from the installation's vendor identifier (a locally
+// administered unicast address), never one of this machine's interfaces.
 std::optional<std::array<uint8_t, 6>> hardwareAddress(const std::string& name);
 // An override answers for every name; nullopt in it means "no such interface".
 void setHardwareAddressOverride(std::optional<std::optional<std::array<uint8_t, 6>>> address);

@@ -1,6 +1,7 @@
 #include "host/foundation/FileIO.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <system_error>
+#include <vector>
 
 #include "host/foundation/Log.h"
 
@@ -88,6 +90,43 @@ bool writeFileReplacing(const std::string& path, const std::string& bytes) {
   }
   fileIOSyncFolder(target.parent_path());
   return true;
+}
+
+namespace {
+// The process id in "<name>.tmp<pid>.<n>", the name writeFileReplacing gives its
+// temporary file; 0 for any other name.
+pid_t replacementWriter(const std::string& file) {
+  const size_t mark = file.rfind(".tmp");
+  if (mark == std::string::npos || mark == 0) return 0;
+  const size_t dot = file.find('.', mark + 4);
+  if (dot == std::string::npos || dot == mark + 4 || dot + 1 == file.size()) return 0;
+  const std::string pid = file.substr(mark + 4, dot - mark - 4), n = file.substr(dot + 1);
+  if (pid.size() > 9 || pid.find_first_not_of("0123456789") != std::string::npos ||
+      n.find_first_not_of("0123456789") != std::string::npos)
+    return 0;
+  return static_cast<pid_t>(std::stol(pid));
+}
+}  // namespace
+
+int removeUnfinishedReplacements(const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  std::vector<fs::path> stale;
+  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!it->is_regular_file(ec)) continue;
+    const pid_t writer = replacementWriter(it->path().filename().string());
+    // A writer still running may yet rename its file into place.
+    if (writer <= 0 || writer == ::getpid() || ::kill(writer, 0) == 0 || errno != ESRCH) continue;
+    stale.push_back(it->path());
+  }
+  int removed = 0;
+  for (const fs::path& path : stale) {
+    std::error_code removeError;
+    if (!fs::remove(path, removeError)) continue;
+    ++removed;
+    ZLOG_INFO("removed an unfinished write: %s", path.lexically_relative(folder).c_str());
+  }
+  return removed;
 }
 
 std::optional<std::string> readWholeFile(const std::string& path) {

@@ -15,6 +15,10 @@ inline constexpr unsigned kPrivateFolderMode = 0700;
 // the device) and a rename; creates the parent folders when missing (0700). False (with
 // a log line) on any failure; the old file is then untouched.
 bool writeFileReplacing(const std::string& path, const std::string& bytes);
+// Removes the temporary files that replacing writes of other, ended processes left
+// below folder (a process killed between its write and its rename): each start calls
+// it on the home, so they do not pile up. Answers how many were removed.
+int removeUnfinishedReplacements(const std::string& folder);
 // Creates a folder and its missing parents, each new one 0700. True when the folder
 // exists afterwards.
 bool createPrivateDirectories(const std::string& path);

@@ -18,15 +18,16 @@ sigset_t terminationSignalSet() {
 
 }  // namespace
 
-TerminationSignals::TerminationSignals(RunLoop& loop) {
+TerminationSignals::TerminationSignals(RunLoop& loop, std::function<void()> ending) {
   sigset_t set = terminationSignalSet();
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
-  waiter_ = std::thread([this, &loop, set] {
+  if (!ending) ending = [&loop] { loop.stop(); };
+  waiter_ = std::thread([this, &loop, set, ending = std::move(ending)] {
     int sig = 0;
     if (sigwait(&set, &sig) != 0 || done_.load()) return;
     received_ = sig;
     ZLOG_INFO("signal %d: ending", sig);
-    loop.performOnMain([&loop] { loop.stop(); });
+    loop.performOnMain(ending);
   });
 }
 

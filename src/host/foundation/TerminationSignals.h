@@ -1,8 +1,10 @@
 #pragma once
 // Ends a run loop cleanly on SIGINT or SIGTERM: the signals are blocked in every thread
-// and a small thread waits for them, then asks the loop to stop from its own thread.
+// and a small thread waits for them, then runs the ending on the loop's own thread (by
+// default the loop stops; a program may end its own way, saving first).
 // Make it on the main thread before any other thread starts, so they inherit the mask.
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -12,7 +14,7 @@ namespace host {
 
 class TerminationSignals {
  public:
-  explicit TerminationSignals(RunLoop& loop);
+  explicit TerminationSignals(RunLoop& loop, std::function<void()> ending = {});
   ~TerminationSignals();
   TerminationSignals(const TerminationSignals&) = delete;
   TerminationSignals& operator=(const TerminationSignals&) = delete;

@@ -92,6 +92,14 @@ bool hasDomainSuffix(const std::string& host, const std::string& domain) {
                             host[host.size() - domain.size() - 1] == '.');
 }
 
+// The host a Location value leads to: its own for an absolute or scheme-relative one,
+// the request's for a path.
+std::string redirectHost(const std::string& requestUrl, const std::string& location) {
+  if (location.find("://") != std::string::npos) return urlHost(location);
+  if (location.rfind("//", 0) == 0) return urlHost("http:" + location);
+  return urlHost(requestUrl);
+}
+
 // curl asks before it resolves a name: counted, never refused here.
 int countLookup(void*, void*, void* self) {
   auto* c = static_cast<UrlConnection*>(self);
@@ -117,6 +125,11 @@ curl_socket_t openCountedSocket(void*, curlsocktype, curl_sockaddr* address) {
     std::lock_guard<std::mutex> lock(activityMutex());
     activity().connects.push_back(std::string(text) + ":" + std::to_string(port));
   }
+  // The last guard of the loopback rule: a name that resolved elsewhere is not reached.
+  if (!isLoopbackHost(text)) {
+    ZLOG_WARN("url connection: %s is not on the loopback interface; not connected", text);
+    return CURL_SOCKET_BAD;
+  }
   ZLOG_DEBUG("url connection: connecting to %s port %d", text, port);
   return socket(address->family, address->socktype, address->protocol);
 }
@@ -141,6 +154,37 @@ std::string urlHost(const std::string& url) {
   }
   while (!host.empty() && host.back() == '.') host.pop_back();  // "example." is "example"
   return lowerCopy(host);
+}
+
+std::string loggableUrl(const std::string& url) {
+  std::string out = url;
+  const size_t scheme = out.find("://");
+  const size_t authorityStart = scheme == std::string::npos ? 0 : scheme + 3;
+  const size_t authorityEnd = std::min(out.find_first_of("/?#", authorityStart), out.size());
+  const size_t at = out.rfind('@', authorityEnd);
+  if (scheme != std::string::npos && at != std::string::npos && at >= authorityStart)
+    out.erase(authorityStart, at + 1 - authorityStart);
+  const size_t query = out.find('?');
+  if (query == std::string::npos) return out;
+  const size_t fragment = std::min(out.find('#', query), out.size());
+  std::string masked = out.substr(0, query + 1);
+  size_t i = query + 1;
+  while (i < fragment) {
+    size_t end = std::min(out.find('&', i), fragment);
+    const size_t eq = out.find('=', i);
+    masked += eq < end ? out.substr(i, eq + 1 - i) + "***" : out.substr(i, end - i);
+    if (end < fragment) masked += '&';
+    i = end + 1;
+  }
+  return masked + out.substr(fragment);
+}
+
+bool isLoopbackHost(const std::string& host) {
+  if (host == "localhost") return true;
+  in_addr v4{};
+  if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+  in6_addr v6{};
+  return inet_pton(AF_INET6, host.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
 }
 
 bool isUnconfiguredHost(const std::string& host) {
@@ -273,7 +317,7 @@ std::shared_ptr<UrlConnection> UrlConnection::start(const UrlRequest& request, H
 bool UrlConnection::open() {
   const std::string lowerUrl = lowerCopy(request_.url.substr(0, 8));
   if (lowerUrl.rfind("http://", 0) != 0 && lowerUrl.rfind("https://", 0) != 0) {
-    ZLOG_WARN("url connection: cannot open \"%s\"", request_.url.c_str());
+    ZLOG_WARN("url connection: cannot open \"%s\"", loggableUrl(request_.url).c_str());
     return false;
   }
   if (isUnconfiguredHost(urlHost(request_.url))) {
@@ -281,11 +325,16 @@ bool UrlConnection::open() {
               urlHost(request_.url).c_str());
     return false;
   }
+  if (!isLoopbackHost(urlHost(request_.url))) {
+    ZLOG_WARN("url connection: \"%s\" is not on the loopback interface; not contacted",
+              urlHost(request_.url).c_str());
+    return false;
+  }
   CURLU* parsed = curl_url();
   const bool wellFormed = parsed && curl_url_set(parsed, CURLUPART_URL, request_.url.c_str(), 0) == CURLUE_OK;
   curl_url_cleanup(parsed);
   if (!wellFormed) {
-    ZLOG_WARN("url connection: malformed URL \"%s\"", request_.url.c_str());
+    ZLOG_WARN("url connection: malformed URL \"%s\"", loggableUrl(request_.url).c_str());
     return false;
   }
   CURL* easy = curl_easy_init();
@@ -340,7 +389,7 @@ bool UrlConnection::open() {
     set(curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, request_.body.c_str()));
   }
   if (!ok) {
-    ZLOG_WARN("url connection: options refused for \"%s\"", request_.url.c_str());
+    ZLOG_WARN("url connection: options refused for \"%s\"", loggableUrl(request_.url).c_str());
     release();
     return false;
   }
@@ -404,6 +453,16 @@ size_t UrlConnection::headerCallback(char* data, size_t size, size_t count, void
         c->mime_ = trimCopy(semi == std::string::npos ? value : value.substr(0, semi));
       } else if (name == "location") {
         c->location_.push_back(value);
+        // curl follows the redirect by itself; one that leaves the loopback interface
+        // stops the transfer here, before any look-up or connection.
+        long code = 0;
+        curl_easy_getinfo(static_cast<CURL*>(c->easy_), CURLINFO_RESPONSE_CODE, &code);
+        const std::string target = redirectHost(c->request_.url, value);
+        if (code >= 300 && code < 400 && !isLoopbackHost(target)) {
+          c->refusal_ = "redirect to \"" + target + "\" refused: not on the loopback interface";
+          ZLOG_WARN("url connection: %s", c->refusal_.c_str());
+          return 0;
+        }
       }
     }
     return n;
@@ -448,7 +507,7 @@ void UrlConnection::finish(int curlCode) {
     release();
     if (handlers_.onFinish) handlers_.onFinish();
   } else {
-    UrlError e = errorForCurl(curlCode, errorBuffer_);
+    UrlError e = errorForCurl(curlCode, refusal_.empty() ? errorBuffer_ : refusal_.c_str());
     release();
     if (handlers_.onFail) handlers_.onFail(e);
   }

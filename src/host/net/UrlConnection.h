@@ -50,6 +50,13 @@ std::string urlHost(const std::string& url);
 // nor connected to: a connection to one cannot be opened.
 bool isUnconfiguredHost(const std::string& host);
 inline bool isUnconfiguredServerURL(const std::string& url) { return isUnconfiguredHost(urlHost(url)); }
+// The one network this program talks to: the loopback interface ("localhost", 127.0.0.0/8,
+// ::1). A connection to any other host is not opened, and a redirect to one is not
+// followed, whichever setting or reply named it.
+bool isLoopbackHost(const std::string& host);
+// A URL as log lines show it: without user and password, and with "***" for every query
+// value (a sign-in puts the password there).
+std::string loggableUrl(const std::string& url);
 
 // What the layer asked of the network since the last reset, in order: the hosts it
 // started to resolve and the addresses ("ip:port") it opened sockets to.
@@ -116,6 +123,7 @@ class UrlConnection : public std::enable_shared_from_this<UrlConnection> {
   std::string mime_;
   std::string pending_;
   std::vector<std::string> location_;
+  std::string refusal_;  // why the connection stopped itself, shown as its error
   std::vector<std::pair<std::string, std::string>> responseHeaders_;
   uint64_t timeoutPerform_ = 0;
   char errorBuffer_[256] = {};

@@ -5,6 +5,7 @@
 #include <deque>
 #include <string>
 
+#include "host/gl/TiltInput.h"
 #include "host/uikit/TextField.h"
 
 namespace host::uikit {
@@ -12,16 +13,30 @@ namespace {
 
 // Keys seen by the event watch, handed to the first responder when the window pumps
 // (the watch may run on whichever thread pushes SDL events).
-enum class KeyKind { Text, Backspace, Return };
+enum class KeyKind { Text, Backspace, Return, Tilt };
 struct KeyInput {
   KeyKind kind;
   std::string text;
+  gl::TiltKey tilt = gl::TiltKey::Shake;
+  bool down = false;
 };
+
+// The arrows and the space bar stand for the phone's tilt and shake.
+bool tiltKeyOf(SDL_Keycode key, gl::TiltKey& out) {
+  switch (key) {
+    case SDLK_LEFT: out = gl::TiltKey::Left; return true;
+    case SDLK_RIGHT: out = gl::TiltKey::Right; return true;
+    case SDLK_UP: out = gl::TiltKey::Up; return true;
+    case SDLK_DOWN: out = gl::TiltKey::Down; return true;
+    case SDLK_SPACE: out = gl::TiltKey::Shake; return true;
+    default: return false;
+  }
+}
 std::deque<KeyInput> gKeys;
 SDL_mutex* gKeysLock = nullptr;
 
 int keyboardWatch(void*, SDL_Event* e) {
-  KeyInput in{KeyKind::Text, {}};
+  KeyInput in{KeyKind::Text, {}, gl::TiltKey::Shake, false};
   if (e->type == SDL_TEXTINPUT) {
     in.text = e->text.text;
   } else if (e->type == SDL_KEYDOWN && e->key.keysym.sym == SDLK_BACKSPACE) {
@@ -29,6 +44,10 @@ int keyboardWatch(void*, SDL_Event* e) {
   } else if (e->type == SDL_KEYDOWN &&
              (e->key.keysym.sym == SDLK_RETURN || e->key.keysym.sym == SDLK_KP_ENTER)) {
     in.kind = KeyKind::Return;
+  } else if ((e->type == SDL_KEYDOWN || e->type == SDL_KEYUP) && !e->key.repeat &&
+             tiltKeyOf(e->key.keysym.sym, in.tilt)) {
+    in.kind = KeyKind::Tilt;
+    in.down = e->type == SDL_KEYDOWN;
   } else {
     return 1;
   }
@@ -81,6 +100,9 @@ bool ScreenWindow::pump() {
         break;
       case KeyKind::Return:
         keyboard::pressReturn();
+        break;
+      case KeyKind::Tilt:
+        gl::TiltInput::shared().press(k.tilt, k.down);
         break;
     }
   }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string_view>
 
@@ -10,10 +11,12 @@
 #include "host/foundation/Log.h"
 #include "host/foundation/RunLoop.h"
 #include "host/gl/Context.h"
+#include "host/gl/TiltInput.h"
 #include "host/net/Digest.h"
 #include "host/uikit/Application.h"
 #include "host/uikit/ScreenLayer.h"
 #include "host/uikit/ScreenWindow.h"
+#include "platform/AccelerometerIPhone.h"
 #include "platform/RuntimeIPhone.h"
 #include "platform/app/RuntimeAppDelegate.h"
 #include "platform/app/SaveFailedAlert.h"
@@ -114,6 +117,7 @@ struct FrameDriver {
       if (host::gl::FrameSink* s = sink()) s->setCapture(true);
     applySeed();
     player.setLoadedProbe(&FrameDriver::currentSceneLoaded);
+    player.setShotWriter([this](const std::string& name) { return writeShot(name); });
     player.deliverUpTo(0, *app);
     if (options.frames && *options.frames <= 0) {
       app->exitProcess(0);
@@ -133,6 +137,11 @@ struct FrameDriver {
     ++frame;
     applySeed();
     player.deliverUpTo(frame, *app);
+    // The keys that stand for the phone's tilt give one reading a frame once they are used.
+    float reading[3];
+    if (host::gl::TiltInput::shared().advance(kFramePeriod.count(), reading))
+      if (iPhoneAccelerometer* acc = iPhoneAccelerometer::sharedDelegate())
+        acc->didAccelerate(reading[0], reading[1], reading[2]);
     // While the game presents nothing (a text prompt holds it), the views still move and
     // change on screen: the last frame is shown again under them.
     if (host::gl::FrameSink* s = sink(); s && layer) {
@@ -141,7 +150,8 @@ struct FrameDriver {
     }
     if (window && !window->pump()) {
       ZLOG_INFO("zibs: window closed");
-      app->exitProcess(0);
+      // Closing the window is the system ending the app: the game saves as it ends.
+      app->terminate();
     }
     if (options.frames && frame >= *options.frames) app->exitProcess(0);
     if (!options.frames && !window && player.finished()) app->exitProcess(0);
@@ -151,6 +161,16 @@ struct FrameDriver {
   void end() {
     if (timer) timer->invalidate();
     timer.reset();
+  }
+
+  // A script's named picture of the last frame, beside the screenshot (none without one).
+  bool writeShot(const std::string& name) {
+    host::gl::FrameSink* s = sink();
+    if (options.screenshot.empty() || !s || s->lastFrame().empty()) return false;
+    const std::string path = (std::filesystem::path(options.screenshot).parent_path() / (name + ".png")).string();
+    if (!s->writeLastFramePng(path)) return false;
+    ZLOG_INFO("zibs: frame %llu written to %s", static_cast<unsigned long long>(s->frameCount()), path.c_str());
+    return true;
   }
 
   // Answers false when a screenshot was asked for and none could be written.

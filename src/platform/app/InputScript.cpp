@@ -10,6 +10,7 @@
 
 #include "host/audio/AudioSession.h"
 #include "host/foundation/Log.h"
+#include "host/gl/TiltInput.h"
 #include "host/gl/Window.h"
 #include "host/storekit/SimulatedStore.h"
 #include "host/uikit/AlertView.h"
@@ -127,9 +128,24 @@ ParsedScript parseInputScript(const std::string& text) {
       e.kind = Kind::Accel;
       if (args != 3 || !parseNumber(arg(0), e.x) || !parseNumber(arg(1), e.y) || !parseNumber(arg(2), e.z))
         return fail("accel takes three numbers");
+    } else if (cmd == "key") {
+      e.kind = Kind::Key;
+      host::gl::TiltKey key;
+      if (args != 2 || (arg(0) != "down" && arg(0) != "up") || !host::gl::tiltKeyFromName(arg(1).c_str(), key))
+        return fail("key takes down or up and left, right, up, down or space");
+      e.text = arg(1);
+      e.z = arg(0) == "down" ? 1 : 0;
     } else if (cmd == "interruption") {
       if (args != 1 || (arg(0) != "begin" && arg(0) != "end")) return fail("interruption begin or end");
       e.kind = arg(0) == "begin" ? Kind::InterruptionBegin : Kind::InterruptionEnd;
+    } else if (cmd == "shot") {
+      e.kind = Kind::Shot;
+      e.text = args == 1 ? arg(0) : std::string();
+      // A bare name: the picture cannot land outside the screenshot's folder.
+      if (e.text.empty() || e.text.size() > 64 ||
+          e.text.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_") !=
+              std::string::npos)
+        return fail("shot takes one name of letters, digits, - and _");
     } else if (cmd == "url") {
       e.kind = Kind::Url;
       e.text = restOfLine(raw, words[1].second);
@@ -279,6 +295,11 @@ void InputScriptPlayer::deliver(const ScriptEvent& e, host::uikit::Application& 
       else
         ZLOG_WARN("script line %d: no accelerometer", e.line);
       break;
+    case Kind::Key: {
+      host::gl::TiltKey key;
+      if (host::gl::tiltKeyFromName(e.text.c_str(), key)) host::gl::TiltInput::shared().press(key, e.z != 0);
+      break;
+    }
     case Kind::Active:
       app.becomeActive();
       break;
@@ -355,6 +376,9 @@ void InputScriptPlayer::deliver(const ScriptEvent& e, host::uikit::Application& 
       }
       break;
     }
+    case Kind::Shot:
+      if (!shotWriter_ || !shotWriter_(e.text)) ZLOG_WARN("script line %d: no picture written", e.line);
+      break;
     case Kind::WaitLoaded:
       ZLOG_INFO("script: line %d: the scene has loaded (held %lld frames)", e.line, static_cast<long long>(held_));
       break;

@@ -8,6 +8,8 @@
 //                                or a JSON string ("  Ann\t") for spaces and escapes
 //   <frame> backspace | return
 //   <frame> accel <x> <y> <z>    one accelerometer reading, in g
+//   <frame> key down|up <key>    a key of the window's tilt (left, right, up, down held
+//                                tilt the phone further; space shakes it)
 //   <frame> active | resign | background | foreground | terminate | memory-warning
 //   <frame> interruption begin|end
 //   <frame> url <text>           an incoming URL
@@ -24,6 +26,8 @@
 //   <frame> store products-delay <s>|never  how long product requests wait for answers
 //   <frame> wait-loaded          the script holds until the current scene has loaded;
 //                                later frame numbers count from then on
+//   <frame> shot <name>          the last frame shown, written as <name>.png beside the
+//                                --screenshot picture (letters, digits, - and _ only)
 //
 // Frame 0 events come right after start-up; frame n events before the n-th frame's tick.
 #include <cstdint>
@@ -47,6 +51,7 @@ struct ScriptEvent {
     Backspace,
     Return,
     Accel,
+    Key,
     Active,
     Resign,
     Background,
@@ -65,6 +70,7 @@ struct ScriptEvent {
     Scroll,
     Store,
     WaitLoaded,
+    Shot,
     Picker  // text: "show" (storeArgument photo or music), "pick" (row: the index) or "cancel"
   };
   int64_t frame = 0;
@@ -98,6 +104,8 @@ class InputScriptPlayer {
   // Answers whether the current scene has loaded (no change pending, loading over), for
   // the wait-loaded line. Without one the line waits for nothing.
   void setLoadedProbe(std::function<bool()> probe) { loadedProbe_ = std::move(probe); }
+  // Writes the last frame shown under a name, for the shot line; answers whether it did.
+  void setShotWriter(std::function<bool(const std::string&)> writer) { shotWriter_ = std::move(writer); }
   // Frames the script has been held by wait-loaded lines.
   int64_t heldFrames() const { return held_; }
   int64_t lastFrame() const { return events_.empty() ? 0 : events_.back().frame; }
@@ -107,6 +115,7 @@ class InputScriptPlayer {
   std::vector<ScriptEvent> events_;
   size_t next_ = 0;
   std::function<bool()> loadedProbe_;
+  std::function<bool(const std::string&)> shotWriter_;
   int64_t held_ = 0;
   // Where each finger was, for the previous location of a move.
   std::vector<std::pair<int64_t, std::pair<float, float>>> fingers_;

@@ -266,6 +266,8 @@ class AppEngine : public midp::Canvas, public midp::GameInterface, public Consta
 
   void loadSettings();
   void removeStaleSaveTemps();
+  // The copy of the last settings file that read whole, taken when a damaged one is not.
+  static constexpr const char* kSettingsBackupName = "vroxset.bak";
   // Reads a settings payload; false when it is damaged or of an unknown version.
   bool readSettings(const midp::array<signed char>& payload);
   bool saveSettings();
@@ -297,6 +299,11 @@ class AppEngine : public midp::Canvas, public midp::GameInterface, public Consta
   void clearCurrentSlotName() { setSlotName(nullptr, currentSlot); }
   void selectSlot(int32_t slot);
   void checkSaveSlots();
+  // A used slot whose file is there but does not load: its game is kept, and nothing
+  // writes over it until the player agrees to start a new game in its place.
+  bool isSlotUnreadable(int32_t slot) const;
+  bool isCurrentSlotUnreadable() const { return isSlotUnreadable(currentSlot); }
+  void discardUnreadableCurrentSlot();
   void newGame();
   bool loadGame();
   // Reads a slot payload into the simulation and the world; false when it is unusable.
@@ -366,6 +373,9 @@ class AppEngine : public midp::Canvas, public midp::GameInterface, public Consta
  private:
   void constructMembers();
   void loadSounds();
+  bool slotFileExists(int32_t slot) const;
+  void keepSettingsBackup();
+  void recoverSlotsFromFiles();
   void loadGameData();
   // Empty hooks: between the tries of a group image and after a group unloads, after a
   // scene has ended, after the loop has stopped.
@@ -449,6 +459,7 @@ class AppEngine : public midp::Canvas, public midp::GameInterface, public Consta
   int32_t languageIndex = 0;
   int32_t currentSlot = 0;
   bool slotUsed[kSlotCount] = {};
+  bool slotUnreadable[kSlotCount] = {};
   uint32_t hintBits[2] = {0, 0};
   bool allDreamsRewardGiven = false;
   bool reservedFlag = false;

@@ -4,7 +4,9 @@
 // operations report whether that happened.
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "bridges/MTXStoreManager.h"
@@ -15,6 +17,7 @@
 #include "game/life/ZibState.h"
 #include "game/world/ZibWorld.h"
 #include "host/foundation/Directories.h"
+#include "host/foundation/FileIO.h"
 #include "host/foundation/Log.h"
 #include "platform/File.h"
 #include "platform/Files.h"
@@ -42,6 +45,10 @@ midp::array<signed char> copyRange(const midp::array<signed char>& data, int32_t
   for (int32_t i = 0; i < count; ++i) out[i] = data[from + i];
   return out;
 }
+
+// A volume from the file is a factor of 0 to 1; anything else (a damaged or foreign
+// file) would reach the players' integer levels out of range.
+float volumeFromFile(float volume) { return std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 1.0f; }
 
 midp::String* slotFileName(int32_t slot) { return midp::String::fromUtf8("vroxdat" + std::to_string(slot)); }
 
@@ -123,7 +130,7 @@ void AppEngine::removeStaleSaveTemps() {
     if (mark == std::string::npos) continue;
     const std::string base = file.substr(0, mark);
     const bool slot = base.size() == 8 && base.compare(0, 7, "vroxdat") == 0 && base[7] >= '0' && base[7] <= '9';
-    if (base != kSettingsName && !slot) continue;
+    if (base != kSettingsName && base != kSettingsBackupName && !slot) continue;
     std::error_code removeError;
     if (fs::remove(it->path(), removeError)) ZLOG_INFO("removed an unfinished save: %s", file.c_str());
   }
@@ -136,9 +143,44 @@ void AppEngine::loadSettings() {
   removeStaleSaveTemps();
   ReferenceCountedPointer<midp::String> name(new midp::String(kSettingsName));
   midp::array<signed char> payload = readSaveFile(name);
-  if (payload.length == 0 || !readSettings(payload)) {
+  if (payload.length > 0 && readSettings(payload)) {
+    keepSettingsBackup();
+    return;
+  }
+  // The settings hold the list of saved games: a damaged file must not hide them.
+  ReferenceCountedPointer<midp::String> backupName(new midp::String(kSettingsBackupName));
+  midp::array<signed char> backup = readSaveFile(backupName);
+  if (backup.length > 0 && readSettings(backup)) {
+    ZLOG_WARN("settings: damaged; the last good copy is taken");
+  } else {
     resetSettings();
-    saveSettings();
+  }
+  recoverSlotsFromFiles();
+  saveSettings();
+}
+
+void AppEngine::keepSettingsBackup() {
+  const std::string documents = host::documentsDirectory();
+  std::optional<std::string> current = host::readWholeFile(host::joinPath(documents, kSettingsName));
+  const std::string backupPath = host::joinPath(documents, kSettingsBackupName);
+  if (current && host::readWholeFile(backupPath) != current) host::writeFileReplacing(backupPath, *current);
+}
+
+bool AppEngine::slotFileExists(int32_t slot) const {
+  std::error_code ec;
+  ReferenceCountedPointer<midp::String> name(slotFileName(slot));
+  // Only a file is a saved game: a folder or other thing in a slot's place is not one.
+  return std::filesystem::is_regular_file(host::joinPath(host::documentsDirectory(), name->toUtf8()), ec);
+}
+
+// Settings taken from defaults or from an older copy may call a slot free whose game is
+// on disk: every slot file is listed again (its name, kept only in the settings, may be
+// gone), and the start's check of the slots loads it or keeps it from being written over.
+void AppEngine::recoverSlotsFromFiles() {
+  for (int32_t i = 0; i < kSlotCount; ++i) {
+    if (slotUsed[i] || !slotFileExists(i)) continue;
+    slotUsed[i] = true;
+    ZLOG_WARN("settings: game slot %d listed again from its file", i);
   }
 }
 
@@ -151,8 +193,8 @@ bool AppEngine::readSettings(const midp::array<signed char>& payload) {
     ZLOG_WARN("settings: unknown version %d", version);
     return false;
   }
-  soundManager->setMasterVolume(in->readFloat());
-  soundManager->setGroup2Volume(in->readFloat());
+  soundManager->setMasterVolume(volumeFromFile(in->readFloat()));
+  soundManager->setGroup2Volume(volumeFromFile(in->readFloat()));
   bool musicOn = in->readBoolean();
   if (music) music->setMusicEnabled(musicOn);
   vibrationOn = in->readBoolean();
@@ -343,6 +385,17 @@ void AppEngine::clearSlot(int32_t slot) {
   if (slot < 0 || slot >= kSlotCount) return;
   slotNames[slot] = nullptr;
   slotUsed[slot] = false;
+  slotUnreadable[slot] = false;
+}
+
+bool AppEngine::isSlotUnreadable(int32_t slot) const {
+  return slot >= 0 && slot < kSlotCount && slotUsed[slot] && slotUnreadable[slot];
+}
+
+void AppEngine::discardUnreadableCurrentSlot() {
+  if (currentSlot < 0 || currentSlot >= kSlotCount || !slotUnreadable[currentSlot]) return;
+  ZLOG_WARN("game slot %d: the player gives up its unreadable game", currentSlot);
+  slotUnreadable[currentSlot] = false;
 }
 
 void AppEngine::clearAllSlots() {
@@ -362,6 +415,12 @@ void AppEngine::selectSlot(int32_t slot) {
   }
   currentSlot = slot;
   if (slotUsed[slot] && !loadGame()) {
+    // Without a file there is nothing to keep; a file that does not load may still be the
+    // player's only copy of the game.
+    if (slotFileExists(slot)) {
+      ZLOG_WARN("game slot %d cannot be read; it is kept until the player replaces it", slot);
+      return;
+    }
     clearSlot(slot);
     saveSettings();
   }
@@ -386,6 +445,8 @@ bool AppEngine::loadGame() {
   midp::array<signed char> payload = readSaveFile(name);
   bool ok = payload.length > 0 && readGamePayload(payload);
   if (!ok) newGame();
+  if (currentSlot >= 0 && currentSlot < kSlotCount)
+    slotUnreadable[currentSlot] = !ok && slotUsed[currentSlot] && slotFileExists(currentSlot);
   // The checksum is the one stored at the file's end: it tells which save was taken.
   if (ok)
     ZLOG_INFO("game slot %d loaded: %d bytes, checksum %08x", currentSlot, payload.length,
@@ -435,6 +496,10 @@ midp::array<signed char> AppEngine::buildGamePayload() {
 bool AppEngine::saveGame() {
   for (int32_t i = 0; i < 4; ++i) lifetimeDreams[i] |= gameDreams[i];
   bool settingsWritten = saveSettings();
+  if (isCurrentSlotUnreadable()) {
+    ZLOG_WARN("game slot %d holds a game that cannot be read; it is not written over", currentSlot);
+    return false;
+  }
   midp::array<signed char> payload = buildGamePayload();
   bool written = writeSaveFile(slotFileName(currentSlot), payload);
   return settingsWritten && written && !saveError;

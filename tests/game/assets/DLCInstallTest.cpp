@@ -147,6 +147,24 @@ TEST_F(DLCTest, LoadedPacksReachTheTablesTextsSimulationAndTown) {
   EXPECT_EQ(user->getPackTagImage(100), broken) << "kept";
 }
 
+// What the sample store serves for download: each archive installs as the pack of its
+// product and brings at least one object with a model into the town's catalogue.
+TEST_F(DLCTest, EveryPackTheSampleStoreServesInstalls) {
+  auto user = userHandler();
+  int packs = 0;
+  for (const auto& entry : fs::directory_iterator(fs::path(ZIBS_STORE_CATALOGUE) / "packs")) {
+    const int32_t sellId = std::stoi(entry.path().stem().string());
+    SCOPED_TRACE(sellId);
+    const int32_t objectsBefore = user->getObjectCount();
+    ASSERT_FALSE(install(*user, entry.path(), sellId));
+    EXPECT_TRUE(user->hasSellId(sellId));
+    ASSERT_GT(user->getObjectCount(), objectsBefore);
+    EXPECT_NE(user->getObject(objectsBefore), nullptr);
+    ++packs;
+  }
+  EXPECT_EQ(packs, 7);  // every product but the unlock
+}
+
 TEST_F(DLCTest, OptionWalksAndOutOfRangeLookups) {
   auto user = userHandler();
   ASSERT_FALSE(install(*user, sampleArchive("garden"), 100));
@@ -182,21 +200,42 @@ TEST_F(DLCTest, OptionWalksAndOutOfRangeLookups) {
   EXPECT_EQ(user->findItemVehicleObject(7), -1);
 }
 
-TEST_F(DLCTest, AListedPackThatDoesNotLoadLeavesPositionsInStep) {
+// Pack positions number the pack objects that saved homes keep: a pack that does not load
+// must not move the others between one start and the next.
+TEST_F(DLCTest, AListedPackThatDoesNotLoadKeepsThePositionsOfEveryStart) {
   putBundleArchive(0, "garden");
   auto first = userHandler();
   ASSERT_FALSE(install(*first, sampleArchive("garden"), 100));
   ASSERT_FALSE(install(*first, sampleArchive("seaside"), 105));
+  ASSERT_FALSE(install(*first, sampleArchive("lamp"), 2003));
+  const std::vector<int32_t> positions = {100, 105, 2003};
+  auto positionsOf = [](const DLCHandler& h) {
+    std::vector<int32_t> out;
+    for (int32_t p = 0; p < h.getPackCount(); ++p) out.push_back(h.getSellId(p));
+    return out;
+  };
+  // The bundle pack 100 is missing: installed again from the bundle in its own slot.
   fs::remove_all(caches_ / "100");
   auto user = userHandler();
-  user->autoInstallPacks();  // 100 is missing: left out, then installed again from the bundle
-  ASSERT_EQ(user->getPackCount(), 2);
-  EXPECT_EQ(user->getSellId(0), 105);
-  EXPECT_EQ(user->getSellId(1), 100);
-  EXPECT_EQ(user->getPack(0)->objects[0].pack, 0);
-  EXPECT_EQ(user->getObject(0)->pack, 0);
-  EXPECT_EQ(user->getObjectPackIndex(0x4002), 1) << "the garden pack's first object, at position 1";
-  EXPECT_EQ(dlctest::readBytes(caches_ / "dlcdata.bin"), registryBytes({100, 105})) << "listed once";
+  user->autoInstallPacks();
+  EXPECT_EQ(positionsOf(*user), positions);
+  EXPECT_EQ(user->getObjectPackIndex(0x4000), 0) << "the garden pack's first object, at position 0";
+  EXPECT_EQ(dlctest::readBytes(caches_ / "dlcdata.bin"), registryBytes({100, 105, 2003})) << "listed once";
+  auto next = userHandler();
+  next->autoInstallPacks();
+  EXPECT_EQ(positionsOf(*next), positions);
+
+  // A store pack that does not load is left out; bought again, it takes the last position,
+  // which the next start gives it too.
+  fs::remove_all(caches_ / "105");
+  auto damaged = userHandler();
+  damaged->autoInstallPacks();
+  EXPECT_EQ(positionsOf(*damaged), (std::vector<int32_t>{100, 2003}));
+  ASSERT_FALSE(install(*damaged, sampleArchive("seaside"), 105));
+  EXPECT_EQ(positionsOf(*damaged), (std::vector<int32_t>{100, 2003, 105}));
+  auto after = userHandler();
+  after->autoInstallPacks();
+  EXPECT_EQ(positionsOf(*after), (std::vector<int32_t>{100, 2003, 105}));
 }
 
 TEST_F(DLCTest, ReinstallSwapsTheFolderAndKeepsOneEntry) {
@@ -215,6 +254,30 @@ TEST_F(DLCTest, ReinstallSwapsTheFolderAndKeepsOneEntry) {
   EXPECT_EQ(dlctest::readBytes(caches_ / "100" / "deep" / "er" / "file.txt"), "x");
   EXPECT_EQ(user->getPackCount(), 1);
   EXPECT_EQ(user->getObjectCount(), 3);
+  for (const std::string& name : treeOf(caches_)) EXPECT_NE(name[0], '.') << name;
+}
+
+// A start after an install killed midway: the staging folder goes, and a pack folder a
+// reinstall had moved aside comes back when nothing took its place (else the new one,
+// swapped in whole, stays).
+TEST_F(DLCTest, AStartAfterAnInterruptedInstallRestoresThePackAndClearsTheRest) {
+  {
+    auto user = userHandler();
+    ASSERT_FALSE(install(*user, sampleArchive("garden"), 100));
+    ASSERT_FALSE(install(*user, sampleArchive("seaside"), 105));
+  }
+  const std::string garden = dlctest::readBytes(caches_ / "100" / "models" / "garden_bench.m3g");
+  ASSERT_FALSE(garden.empty());
+  fs::rename(caches_ / "100", caches_ / ".old-100-0");     // killed before the new folder moved in
+  fs::create_directories(caches_ / ".staging-100-1" / "models");
+  std::ofstream(caches_ / ".staging-100-1" / "models" / "half.m3g") << "cut";
+  fs::create_directories(caches_ / ".old-105-0");         // killed after the swap
+  std::ofstream(caches_ / ".old-105-0" / "stale.txt") << "from before";
+  auto user = userHandler();
+  user->autoInstallPacks();
+  EXPECT_EQ(user->getPackCount(), 2);
+  EXPECT_EQ(dlctest::readBytes(caches_ / "100" / "models" / "garden_bench.m3g"), garden);
+  EXPECT_FALSE(fs::exists(caches_ / "105" / "stale.txt"));
   for (const std::string& name : treeOf(caches_)) EXPECT_NE(name[0], '.') << name;
 }
 

@@ -50,6 +50,26 @@ TEST_F(SampleStringsTest, BothLanguagesServeTheirTexts) {
       << tm.getString(-11)->toUtf8();
 }
 
+// Texts the game scene shows by their own ids, never through the game data: a missing one
+// is an empty card (a job search with nothing on offer, a notice, a walk that cannot end).
+TEST_F(SampleStringsTest, TheSceneCardsHaveTheirTextsInBothLanguages) {
+  std::vector<strpack::Language> languages;
+  std::string error;
+  ASSERT_TRUE(strpack::loadSources(ZIBS_CONTENT_STRINGS, languages, error)) << error;
+  ASSERT_TRUE(strpack::writeBundle(languages, bundle(), error)) << error;
+  LocalizationManager loc(host::bundleLocalizations(), new String("en"));
+  TextManager tm(&loc);
+  tm.init();
+  const int32_t ids[] = {2361, 2643, 2719, 2720, 2721, 2722, 2723, 2724, 2916, 2917, 2918};
+  for (int32_t language = 0; language < tm.getLanguageCount(); ++language) {
+    tm.setLanguageIndex(language);
+    for (int32_t id : ids) {
+      String* text = tm.getString(id);
+      EXPECT_TRUE(text && !text->toUtf8().empty()) << "text " << id << " in language " << language;
+    }
+  }
+}
+
 TEST(SampleBundle, ResourcesOpenByIdAndTextsComeInBothLanguages) {
   const std::filesystem::path bundle = ZIBS_SAMPLE_BUNDLE;
   if (!std::filesystem::exists(bundle / "res" / "en.lproj" / "strings_generic.bin"))

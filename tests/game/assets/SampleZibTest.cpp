@@ -379,3 +379,44 @@ TEST_F(SampleZibTest, AssemblingAPersonAgainLoadsNothingTwice) {
   manager.loadZibTextures(0, false, false);
   EXPECT_EQ(loader.getModelFileOpenCount(), opens) << "files read again";
 }
+
+// The tazlet over the player: its billboard is added to the picture (additive blending),
+// so its square of the tazlet texture must fade to black at its edges, or the billboard
+// shows as a lit square behind the gem; the gem's squares are its colour throughout.
+TEST_F(SampleZibTest, TheTazletsBillboardSquareFadesToBlackAndTheGemsSquaresAreLit) {
+  const nlohmann::json d = description();
+  std::vector<int32_t> gemTiles;
+  int32_t billboardTile = -1;
+  for (const auto& object : d["objects"]) {
+    if (object["file"] != "tazlet.m3g") continue;
+    for (const auto& box : object["boxes"]) {
+      if (box.value("look", 0) == 90) gemTiles.push_back(box.value("tile", 0));
+      if (box.value("look", 0) == 91) billboardTile = box.value("tile", 0);
+    }
+  }
+  ASSERT_EQ(gemTiles.size(), 3u);
+  ASSERT_GE(billboardTile, 0);
+  ReferenceCountedPointer<midp::Image2D> image(
+      loader.loadImage2DNamed(new midp::String("texture_tazlet_green.m3g")));
+  ASSERT_NE(image, nullptr);
+  image->release();
+  const int32_t side = image->getWidth(), bytes = image->getFormat() == midp::Image2D::RGBA ? 4 : 3;
+  ASSERT_EQ(image->getHeight(), side);
+  const uint8_t* pixels = image->getLevelData(0);
+  ASSERT_NE(pixels, nullptr);
+  // The brightness (sum of red, green and blue) of texel (x, y) of a tile's square.
+  const int32_t cell = side / 4;
+  auto brightness = [&](int32_t tile, int32_t x, int32_t y) {
+    const uint8_t* p = pixels + ((tile / 4 * cell + y) * side + tile % 4 * cell + x) * bytes;
+    return p[0] + p[1] + p[2];
+  };
+  for (int32_t i = 0; i < cell; ++i)
+    for (auto [x, y] : {std::pair{i, 0}, std::pair{i, cell - 1}, std::pair{0, i}, std::pair{cell - 1, i}})
+      EXPECT_LE(brightness(billboardTile, x, y), 12) << "billboard edge texel " << x << "," << y;
+  EXPECT_GE(brightness(billboardTile, cell / 2, cell / 2), 200) << "the glow's centre";
+  for (int32_t tile : gemTiles) {
+    ASSERT_NE(tile, billboardTile);
+    for (int32_t y = 0; y < cell; ++y)
+      for (int32_t x = 0; x < cell; ++x) ASSERT_GE(brightness(tile, x, y), 200) << tile << ": " << x << "," << y;
+  }
+}

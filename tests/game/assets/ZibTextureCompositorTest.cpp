@@ -199,6 +199,8 @@ TEST_F(CompositorTest, DamagedCacheFilesAndIndexesAreMissesThatAreWrittenAgain) 
       {"header of another size", [](std::string& f, std::string&) { f[12 + 4] = 16; }},
       {"wrong header size", [](std::string& f, std::string&) { f[12] = 44; }},
       {"cache file gone", [](std::string& f, std::string&) { f = "<gone>"; }},
+      {"a pixel byte flipped", [](std::string& f, std::string&) { f[12 + 52 + 100] ^= 0x04; }},
+      {"check file gone", [&](std::string&, std::string&) { fs::remove(fs::path(file.string() + ".sum")); }},
       {"index truncated", [](std::string&, std::string& i) { i.resize(i.size() - 1); }},
       {"index with a trailing byte", [](std::string&, std::string& i) { i += '\0'; }},
       {"index entry past the end", [](std::string&, std::string& i) { i[i.size() - 1] = 'x'; i[i.size() - 2] = 9; }},

@@ -81,10 +81,10 @@ TEST_F(DreamsTest, OffersEveryTwoMinutesLapseAfterFourAndAcceptIntoAFreeSlot) {
   state->updateWishes(120000);
   EXPECT_EQ(state->getOfferedWish(), -1);
   state->updateWishes(1);
-  // From 68: 41 needs money below 500, 14 is never offered (bit 8), then 244 ... 55.
-  EXPECT_EQ(state->getOfferedWish(), 55);
+  // From 68: 41 needs money below 500, then 14.
+  EXPECT_EQ(state->getOfferedWish(), 14);
   state->acceptOfferedWish();
-  EXPECT_EQ(state->getWishSlot(0), 55);
+  EXPECT_EQ(state->getWishSlot(0), 14);
   EXPECT_EQ(state->getOfferedWish(), -1);
   EXPECT_EQ(state->getWishOfferTimer(), 0);
   ASSERT_NE(last("highlight"), nullptr);
@@ -130,7 +130,7 @@ TEST_F(DreamsTest, FulfilledDreamsComeBackWithThirtyPercent) {
   app.markDreamFulfilled(68);
   walkFrom(0);
   random.values = {69};
-  EXPECT_EQ(state->chooseNewWish(), 55) << "a roll of 69 passes the fulfilled 68 over";
+  EXPECT_EQ(state->chooseNewWish(), 14) << "a roll of 69 passes the fulfilled 68 over";
   walkFrom(0);
   random.values = {70};
   EXPECT_EQ(state->chooseNewWish(), 68);
@@ -329,6 +329,23 @@ TEST_F(DreamsTest, TheLastDreamFulfilledAsksForTheReward) {
   EXPECT_EQ(requestCount("allDreamsReward"), 0);
   state->completeGoal(68);
   EXPECT_EQ(requestCount("allDreamsReward"), 1);
+  // The scene's popup pass gives it: message 2901, and the flag that opens the pawnshop.
+  EXPECT_FALSE(app.isAllDreamsRewardGiven());
+  game->setState(SceneGame::STATE_PLAY);
+  auto rewardShown = [&] {
+    for (const SceneGame::Request& r : game->getRequests())
+      if (r.what == "message" && r.a == 2901 && r.b == 2848) return true;
+    return false;
+  };
+  for (int32_t i = 0; i < 20 && !rewardShown() && game->showNextPopup(); ++i) {
+    if (game->isPopupShowing()) game->acknowledgePopup();
+    game->setState(SceneGame::STATE_PLAY);
+  }
+  EXPECT_TRUE(rewardShown());
+  EXPECT_TRUE(app.isAllDreamsRewardGiven());
+  game->setState(SceneGame::STATE_PLAY);
+  game->openShopOfType(155);
+  EXPECT_EQ(game->getState(), SceneGame::STATE_SHOP);
 }
 
 TEST_F(SampleStateTest, ProgressStagesRiseOnceEach) {

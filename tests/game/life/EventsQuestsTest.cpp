@@ -337,6 +337,19 @@ TEST_F(SampleStateTest, ObjectDataKeepsOneEntryPerHouseAndSlot) {
   EXPECT_EQ(usedEntries(*state), 3);
 }
 
+// Moving an entry onto a slot that has one replaces it: the key names one entry, and
+// clearing the slot leaves nothing behind.
+TEST_F(SampleStateTest, MovingObjectDataOntoAnOccupiedSlotReplacesItsEntry) {
+  state->setObjectData(0, 12, 55);
+  state->setObjectData(0, 7, 70);
+  state->moveObjectData(7, 12);
+  EXPECT_EQ(state->getObjectData(0, 12), 70);
+  EXPECT_EQ(usedEntries(*state), 1);
+  state->clearObjectData(0, 12);
+  EXPECT_EQ(state->getObjectData(0, 12), 0);
+  EXPECT_EQ(usedEntries(*state), 0);
+}
+
 TEST_F(SampleStateTest, AFullObjectDataTableDropsNewKeysOnly) {
   for (int32_t i = 0; i < 100; ++i) state->setObjectData(i / 50, i % 50, i + 1);
   EXPECT_EQ(usedEntries(*state), 100);

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <nlohmann/json.hpp>
 
 #include "LifeTestSupport.h"
 #include "WorldDataJson.h"
@@ -18,14 +19,24 @@ using midp::ReferenceCountedPointer;
 using midp::String;
 using midp::TextManager;
 
-TEST(GameDataTexts, NamesOfTheBundleDataShowInEveryLanguage) {
-  namespace fs = std::filesystem;
+namespace {
+
+// The texts of every game data source, simulation and world, numbered as the bundle's.
+std::string loadSourceTexts(contentc::TextTable& texts) {
   contentc::GameData data;
   contentc::WorldData world;
-  contentc::TextTable texts;
   std::string error;
-  ASSERT_TRUE(contentc::loadGameDataSources(ZIBS_GAMEDATA_SOURCES_DIR, data, texts, error)) << error;
-  ASSERT_TRUE(contentc::loadWorldSources(ZIBS_GAMEDATA_SOURCES_DIR, world, texts, error)) << error;
+  if (contentc::loadGameDataSources(ZIBS_GAMEDATA_SOURCES_DIR, data, texts, error))
+    contentc::loadWorldSources(ZIBS_GAMEDATA_SOURCES_DIR, world, texts, error);
+  return error;
+}
+
+}  // namespace
+
+TEST(GameDataTexts, NamesOfTheBundleDataShowInEveryLanguage) {
+  namespace fs = std::filesystem;
+  contentc::TextTable texts;
+  ASSERT_EQ(loadSourceTexts(texts), "");
   ASSERT_FALSE(texts.entries.empty());
 
   // A name as the game finds it: through the symbol table, from the bundle's data file.
@@ -54,8 +65,7 @@ TEST(GameDataTexts, NamesOfTheBundleDataShowInEveryLanguage) {
       String* s = tm.getString(id);
       return s ? s->toUtf8() : std::string("(null)");
     };
-    // The sources name things in English only, so French shows the English names beside
-    // its own generic texts.
+    // A name shows in a language's own words where the sources give them, else in English.
     const std::pair<const char*, const char*> languages[] = {{"en", "Cancel"}, {"fr", "Annuler"}};
     for (const auto& [code, cancel] : languages) {
       tm.setLanguage(ReferenceCountedPointer<String>(String::fromUtf8(code)).get());
@@ -63,11 +73,17 @@ TEST(GameDataTexts, NamesOfTheBundleDataShowInEveryLanguage) {
       EXPECT_EQ(text(2049), cancel) << code;
       EXPECT_EQ(text(skillName), skillText) << code;
       int wrong = 0;
-      for (const auto& e : texts.entries)
-        if (text(e.id) != e.text && ++wrong <= 5)
+      for (const auto& e : texts.entries) {
+        auto own = e.translations.find(code);
+        const std::string expected = own == e.translations.end() ? e.text : own->second;
+        if (text(e.id) != expected && ++wrong <= 5)
           ADD_FAILURE() << code << ": " << e.key << " (" << e.id << ") shows \"" << text(e.id) << "\"";
+      }
       EXPECT_EQ(wrong, 0) << code;
     }
+    const int32_t trait = state->getTraitNameId(2);
+    tm.setLanguage(ReferenceCountedPointer<String>(String::fromUtf8("fr")).get());
+    EXPECT_EQ(text(trait), "Plein d'humour");
   }
   host::setDirectoryRoots(previous);
 }
@@ -85,4 +101,55 @@ TEST(GameDataTexts, NumberingStopsAtTheEndOfThePack) {
   EXPECT_NE(error.find("in pack 1"), std::string::npos) << error;
   EXPECT_EQ(texts.idByKey.count("ONE_TOO_MANY"), 0u);
   EXPECT_FALSE(texts.add("K0", "again", error));  // a key listed twice
+}
+
+// The names a player reads of traits, lifetime wishes, dreams, actions and town places are
+// words in English and in French, not their keys spelt out ("Turnon tv", "Mm Lake").
+TEST(GameDataTexts, PlayerReadNamesAreWordsInEnglishAndFrench) {
+  contentc::TextTable texts;
+  ASSERT_EQ(loadSourceTexts(texts), "");
+  // The key with its prefix dropped, lower case, words joined by spaces.
+  auto spelt = [](const std::string& key, size_t prefix) {
+    std::string s = key.substr(prefix);
+    for (char& c : s) c = c == '_' ? ' ' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  };
+  auto lower = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  };
+  int checked = 0;
+  for (const auto& e : texts.entries) {
+    size_t prefix = 0;
+    for (const char* p : {"TRAIT_", "DREAM_", "GOAL_", "ACTION_", "GROUP_", "obj.mm_"})
+      if (e.key.rfind(p, 0) == 0) prefix = std::string(p).size();
+    if (prefix == 0) continue;
+    ++checked;
+    auto fr = e.translations.find("fr");
+    EXPECT_TRUE(fr != e.translations.end() && !fr->second.empty()) << e.key << " has no French name";
+    // A key of several parts written back as its parts is an identifier, not a name.
+    const std::string parts = spelt(e.key, prefix);
+    if (parts.find(' ') != std::string::npos) {
+      EXPECT_NE(lower(e.text), parts) << e.key;
+    }
+  }
+  EXPECT_GT(checked, 250);
+}
+
+// A source text is its English string, or an object naming the English beside other
+// languages; anything else is refused with the key.
+TEST(GameDataTexts, ASourceTextIsEnglishOrNamesItsEnglishBesideOtherLanguages) {
+  contentc::TextTable texts;
+  std::string error;
+  ASSERT_TRUE(texts.addSource("A", nlohmann::ordered_json("Shy"), error)) << error;
+  ASSERT_TRUE(texts.addSource("B", nlohmann::ordered_json::parse(R"({"en": "Lake", "fr": "Lac"})"), error))
+      << error;
+  EXPECT_TRUE(texts.entries[0].translations.empty());
+  EXPECT_EQ(texts.entries[1].text, "Lake");
+  EXPECT_EQ(texts.entries[1].translations, (std::map<std::string, std::string>{{"fr", "Lac"}}));
+  for (const char* bad : {R"({"fr": "Lac"})", R"({"en": "Lake", "fr": 3})", "7"}) {
+    EXPECT_FALSE(texts.addSource("C", nlohmann::ordered_json::parse(bad), error)) << bad;
+    EXPECT_NE(error.find("text C"), std::string::npos) << error;
+  }
+  EXPECT_EQ(texts.entries.size(), 2u);
 }

@@ -11,6 +11,7 @@
 #include "LifeTestSupport.h"
 #include "game/assets/Model.h"
 #include "game/assets/ModelManager.h"
+#include "m3g/Image2D.h"
 #include "host/foundation/Directories.h"
 #include "game/assets/AnimPlayer3D.h"
 #include "game/assets/AnimTable3D.h"
@@ -179,9 +180,31 @@ TEST_F(HomeObjectsTest, FurnitureAndPersonsCarryModelsPlacedWhereTheyStand) {
   EXPECT_NE(midp::SkinnedMesh::cast(body->getGroup()->getChild(0)), nullptr);
   ASSERT_NE(player->getModelAt(2), nullptr);
   EXPECT_EQ(player->getModelAt(2)->getModelId(), 169);
+  // Its timer runs with the frames (the gem spins and scrolls).
+  const int32_t tazlet = player->getModelAt(2)->getTazletTimer();
+  player->update(40);
+  EXPECT_EQ(player->getModelAt(2)->getTazletTimer(), tazlet + 40 > 10000 ? tazlet + 40 - 10000 : tazlet + 40);
   MapObjectZib* tom = placeZib(TOM, -1, -2);
   ASSERT_NE(tom->getModel(), nullptr);
   EXPECT_EQ(tom->getModelAt(2), nullptr);
+
+  // Reflective surfaces: the environment map follows the placement and the camera.
+  int32_t reflective = 0;
+  for (int32_t i = 0; i < game->getMapObjects()->size(); ++i) {
+    MapObject* o = game->getMapObjects()->elementAt(i);
+    midp::Texture2D* env = o->getModel() ? o->getModel()->getEnvMapTexture() : nullptr;
+    if (!env) continue;
+    SCOPED_TRACE(testing::Message() << "type " << o->getType());
+    midp::ReferenceCountedPointer<midp::Transform> t(new midp::Transform());
+    env->setTransform(t.get());
+    o->updateModelTransforms();
+    env->getCompositeTransform(t.get());
+    float m[16];
+    t->get(m);
+    EXPECT_NE(m[3], 0.0f) << "the texture transform was set";
+    ++reflective;
+  }
+  EXPECT_GE(reflective, 1);
 
   // Leaving the map takes the models out of the scene.
   midp::ReferenceCountedPointer<midp::Group> held(root);
@@ -547,6 +570,26 @@ TEST_F(HomeObjectsTest, RunningWaterFliesAndBathWaterComeAndGo) {
 
 // Every model the map objects hold or show beside their own is a file of the sample bundle
 // that loads: held objects, effects, plants and crops.
+// A lamp shows its lit shade (node 1100) while on and its dark one (1101) while off.
+TEST_F(HomeObjectsTest, ALampShowsItsLitOrDarkShade) {
+  constexpr int32_t kLampTallRetro = 90;
+  MapObject* lamp = nullptr;
+  for (int32_t ty = -3; ty <= 1 && !lamp; ++ty)
+    for (int32_t tx = -4; tx <= 1 && !lamp; ++tx)
+      if (!game->findObjectCoveringTile(tx, ty)) lamp = game->createMapObjectOnTile(kLampTallRetro, tx, 0, ty, 0, -1);
+  ASSERT_NE(lamp, nullptr);
+  ASSERT_NE(lamp->getModel(), nullptr);
+  ASSERT_NE(lamp->getModel()->getNode(1100), nullptr);
+  for (bool on : {true, false, true}) {
+    if (on)
+      lamp->switchOn();
+    else
+      lamp->switchOff();
+    EXPECT_EQ(lamp->isModelNodeVisible(1100), on) << on;
+    EXPECT_EQ(lamp->isModelNodeVisible(1101), !on) << on;
+  }
+}
+
 TEST_F(HomeObjectsTest, EveryHeldEffectAndCropModelIsInTheBundle) {
   for (int32_t id : {6, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 170, 171, 172, 174, 175}) {
     SCOPED_TRACE(midp::ResourceLoader::getResourceName(id));

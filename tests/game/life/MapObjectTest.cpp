@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "LifeTestSupport.h"
+#include "game/assets/SoundManager.h"
 #include "game/world/Room.h"
+#include "host/foundation/Directories.h"
 
 using namespace lifetest;
 
@@ -230,22 +232,34 @@ TEST_F(MapObjectTest, LampsFollowTheirRoomAndCountOnce) {
   EXPECT_EQ(room->getLitLampCount(), 0) << "a lit lamp leaving the map is uncounted";
 }
 
+// The set's sound plays at the set from the bundle's sound players, loops, changes with the
+// channel and stops when the set goes off.
 TEST_F(MapObjectTest, TelevisionStartsOnTheActionChannelAndKeepsItsChannel) {
+  const host::DirectoryRoots previous = host::directoryRoots();
+  host::setDirectoryRoots({ZIBS_SAMPLE_BUNDLE, previous.home});
+  midp::SoundManager* sounds = app.getSoundManager();
+  sounds->loadSoundEvents();
+  for (int32_t sound : {81, 82}) sounds->loadSound(sound);
   MapObject* tv = make(TV_CHEAP, -3, -3, 2, 5);
   tv->switchOn();
   EXPECT_EQ(tv->getState(), 1);
   EXPECT_TRUE(tv->hasStateFlag(MapObject::STATE_TV_ACTION));
-  EXPECT_EQ(tv->getSoundHandle(), 81);
+  EXPECT_EQ(midp::SoundManager::handleSound(tv->getSoundHandle()), 81);
+  EXPECT_TRUE(sounds->isPlaying(81));
   tv->tvSwitchToComedy();
   EXPECT_TRUE(tv->hasStateFlag(MapObject::STATE_TV_COMEDY));
   EXPECT_FALSE(tv->hasStateFlag(MapObject::STATE_TV_ACTION));
-  EXPECT_EQ(tv->getSoundHandle(), 82);
+  EXPECT_EQ(midp::SoundManager::handleSound(tv->getSoundHandle()), 82);
+  EXPECT_FALSE(sounds->isPlaying(81));
+  EXPECT_TRUE(sounds->isPlaying(82));
   EXPECT_EQ(state->getObjectData(0, 5) & (3 << 26), 1 << 26);
   tv->switchOff();
   EXPECT_EQ(tv->getSoundHandle(), -1);
-  EXPECT_EQ(requestCount("stopSound"), 2);
+  EXPECT_FALSE(sounds->isPlaying(82));
   tv->switchOn();
   EXPECT_TRUE(tv->hasStateFlag(MapObject::STATE_TV_COMEDY)) << "a chosen channel stays";
+  tv->switchOff();
+  host::setDirectoryRoots(previous);
 }
 
 TEST_F(MapObjectTest, TrashCanKickedOverMovesThreeTilesAndCleaningBringsItBack) {

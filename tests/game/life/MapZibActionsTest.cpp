@@ -197,6 +197,38 @@ TEST_F(MapZibActionsTest, TakingASeatAndStandingUpWithNoWayOut) {
   EXPECT_NE(player->getStepKind(), 31);  // the walk step came back
 }
 
+// Going to bed: however the person walked up to it, it lies down with its back to the bed
+// (the lying stances carry the body backwards), so it sleeps on the bed, not beside it.
+TEST_F(MapZibActionsTest, APersonGoingToBedLiesDownWithItsBackToTheBed) {
+  // The furnished home, without the player its start marker makes.
+  removeAllMapObjects();
+  world.resetForNewGame();
+  ASSERT_TRUE(world.prepareWorldHouse(0));
+  if (MapObjectZib* made = game->getPlayerZib()) game->removeMapObject(made);
+  game->updateMapObjects(0);
+  MapObject* bed = find(kBed);
+  ASSERT_NE(bed, nullptr);
+  int32_t p[2];
+  bed->getUsePoint(p, 0);
+  const int32_t ux = p[0] >> 21, uy = p[1] >> 21;
+  // The step from the bed to its use point; the person stands there facing the bed, as
+  // after walking up to it.
+  const int32_t ox = ux - bed->getTileX(), oy = uy - bed->getTileY();
+  const int32_t dx = std::abs(ox) > std::abs(oy) ? (ox > 0 ? 1 : -1) : 0;
+  const int32_t dy = std::abs(ox) > std::abs(oy) ? 0 : (oy > 0 ? 1 : -1);
+  MapObjectZib* player = placeZib(0, ux, uy);
+  player->setFacing(MapObject::directionToFacing(-dx, -dy));
+  game->setActiveZib(player);
+  player->startAction(126 /* SLEEP */, bed, 0, 0);
+  for (int32_t t = 0; t < 20000 && player->getPosture() != 6; t += kFrame) game->updateMapObjects(kFrame);
+  ASSERT_EQ(player->getPosture(), 6);
+  EXPECT_EQ(player->getSeat(), bed);
+  // Facing away from the bed: the lying stance carries the body onto it.
+  EXPECT_EQ(player->getFacing(), MapObject::directionToFacing(dx, dy));
+  EXPECT_EQ(player->getTileX(), ux);
+  EXPECT_EQ(player->getTileY(), uy);
+}
+
 // Steps the player cannot do without the right item are cancelled with their message.
 TEST_F(MapZibActionsTest, MissingKitsSeedsAndToolsCancelWithTheStepsMessage) {
   struct Case {
@@ -430,6 +462,115 @@ TEST_F(MapZibActionsTest, TapsPickTheObjectUnderTheFinger) {
   EXPECT_EQ(game->getCameraFocus(), fridge);
   EXPECT_EQ(game->getActionMenuTarget(), fridge);
   EXPECT_EQ(requestValues("sound"), std::vector<int32_t>{22});
+}
+
+// The player's kiss plays as the partner's chosen outcome says: a refusing row (0x4000)
+// plays the refusal (18 and 19) with no first-kiss cue; an accepting one plays the kiss on
+// both and marks the partner kissed.
+TEST_F(MapZibActionsTest, AKissPlaysTheRefusalWhenTheOutcomeRefuses) {
+  struct Case {
+    int32_t relState;
+    bool accepted;
+    int32_t playerAnim, partnerAnim;
+  } cases[] = {{1, false, 18, 19}, {9, true, 68, 68}};
+  for (const Case& c : cases) {
+    state->setRelationshipState(JACK, c.relState);
+    ASSERT_EQ(state->isSocialAccepted(0, JACK, 87), c.accepted);
+    MapObjectZib* player = placeZib(0, -3, 0);
+    MapObjectZib* jack = placeZib(JACK, -1, 0);
+    player->startAction(87, jack, 0, 0);
+    bool playerPlayed = false, partnerPlayed = false;
+    for (int32_t ms = 0; ms < 15000 && player->getCompletedActionCount() == 0; ms += kFrame) {
+      game->updateMapObjects(kFrame);
+      if (player->getMode() != MapObjectZib::MODE_PERFORMING) continue;
+      playerPlayed |= player->getPostureAnim() == c.playerAnim;
+      partnerPlayed |= jack->getPostureAnim() == c.partnerAnim;
+    }
+    EXPECT_TRUE(playerPlayed) << c.relState;
+    EXPECT_TRUE(partnerPlayed) << c.relState;
+    EXPECT_EQ(state->hasZibFlag(JACK, 0x8000), c.accepted) << c.relState;
+    game->removeMapObject(player);
+    game->removeMapObject(jack);
+    run(kFrame);
+  }
+}
+
+// A long sleep lasts 600 minutes whatever the energy; an ordinary sleep ends when rested.
+TEST_F(MapZibActionsTest, ALongSleepIsTenHoursAndASleepEndsWhenRested) {
+  struct Case {
+    int32_t action, energy, minutes;
+  } cases[] = {{LONGSLEEP, 100, 600}, {LONGSLEEP, 0, 600}, {126, 100, 0}, {126, 50, 300}};
+  MapObjectZib* player = placeZib(0, -3, 0);
+  for (const Case& c : cases) {
+    state->setNeed(1, c.energy * ONE);
+    player->setCurrentAction(c.action);
+    player->goToSleep(21);
+    EXPECT_EQ(player->getDuration() - state->getTime(), c.minutes) << c.action << " at " << c.energy;
+    player->startAction(0, nullptr, 0, 0);
+  }
+}
+
+// An order given during an idle mood (dancing) starts at once; during a busy performance
+// (eating) it waits in the queue.
+TEST_F(MapZibActionsTest, AnOrderCutsAnIdleMoodShortButWaitsBehindABusyAction) {
+  struct Case {
+    int32_t action;
+    bool startsNow;
+  } cases[] = {{21, true}, {kSnack, false}};
+  for (const Case& c : cases) {
+    MapObjectZib* ruth = placeZib(RUTH, -3, 0);
+    MapObject* fridge = c.action == kSnack ? placeReachable(kFridge, ruth) : nullptr;
+    ruth->startAction(c.action, fridge, 0, 0);
+    for (int32_t ms = 0; ms < 10000 && ruth->getMode() != MapObjectZib::MODE_PERFORMING; ms += kFrame)
+      game->updateMapObjects(kFrame);
+    ASSERT_EQ(ruth->getMode(), MapObjectZib::MODE_PERFORMING) << c.action;
+    ruth->requestAction(WALKTO, nullptr, centre(0), centre(1));
+    EXPECT_EQ(ruth->getCurrentAction(), c.startsNow ? WALKTO : c.action) << c.action;
+    EXPECT_EQ(ruth->getQueuedAction(), c.startsNow ? -1 : WALKTO) << c.action;
+    game->removeMapObject(ruth);
+    if (fridge) game->removeMapObject(fridge);
+    run(kFrame);
+  }
+}
+
+// Romancing is witnessed by the target's partner only: Ruth comes to scold the player for
+// kissing Lucy, her housemate; Kia, who has no tie to Lucy, looks on.
+TEST_F(MapZibActionsTest, OnlyThePartnerOfTheRomancedPersonReacts) {
+  MapObjectZib* player = placeZib(0, -3, 0);
+  MapObjectZib* lucy = placeZib(8, -2, 0);
+  MapObjectZib* ruth = placeZib(RUTH, 0, -2);
+  MapObjectZib* kia = placeZib(KIA, 0, 1);
+  EXPECT_FALSE(kia->reactToEvent(29, player, lucy));
+  EXPECT_EQ(kia->getCurrentAction(), 0);
+  EXPECT_TRUE(ruth->reactToEvent(29, player, lucy));
+  EXPECT_EQ(ruth->getCurrentAction(), SCOLD);
+  EXPECT_EQ(ruth->getTarget(), player);
+  EXPECT_TRUE(ruth->hasStateFlag(MapObjectZib::STATE_WITNESSING));
+}
+
+// An order the player starts ends the pair the player was in.
+TEST_F(MapZibActionsTest, APlayersOrderEndsThePlayersPair) {
+  auto* player = static_cast<MapObjectZib*>(game->createMapObjectOnTile(MapObject::TYPE_PLAYER, -3, 0, 0, 0, 0));
+  ASSERT_EQ(game->getPlayerZib(), player);
+  MapObjectZib* ruth = placeZib(RUTH, 0, -2);
+  game->setActiveZib(player);
+  ruth->pairWith(player);
+  ASSERT_EQ(ruth->getPartnerSlot(), 0);
+  game->performAction(WALKTO, nullptr, centre(0), centre(1));
+  EXPECT_EQ(player->getCurrentAction(), WALKTO);
+  EXPECT_EQ(ruth->getPartnerSlot(), -1);
+  EXPECT_EQ(player->getPartnerSlot(), -1);
+}
+
+// A person's slot is its person index: the word stored for the house slot of the same
+// number belongs to furniture, not to the person.
+TEST_F(MapZibActionsTest, PersonsReadNoStoredWord) {
+  state->setObjectData(world.getCurrentHouse(), KIA, (1 << 27) | (1 << 28));
+  MapObjectZib* kia = placeZib(KIA, -2, 0);
+  EXPECT_FALSE(kia->hasStateFlag(MapObject::STATE_TV_ACTION | MapObject::STATE_TALKED_TO));
+  MapObject* fridge = place(kFridge, 0, -3, KIA);
+  EXPECT_TRUE(fridge->hasStateFlag(MapObject::STATE_TV_ACTION));
+  EXPECT_TRUE(fridge->hasStateFlag(MapObject::STATE_TALKED_TO));
 }
 
 }  // namespace mapzibactions

@@ -60,7 +60,7 @@ TEST_F(MenusTest, AStrangersMenuAndOpeningItMakesThePartner) {
   // Everything a stranger's rows allow, out of conversation, away from Jack's house.
   EXPECT_EQ(personMenu(JACK),
             (std::vector<int32_t>{SCOLD, 24, GREET, GREET_COLDLY, 62, 63,      CHAT, 70,     71, TELLJOKE, 79,
-                                  80,    81, FLIRT, 86,           87, PROPOSE, 91,   INSULT, 95, SLAP}));
+                                  80,    81, FLIRT, 86,           87, 88,      PROPOSE, 91, INSULT, 95, SLAP}));
   EXPECT_EQ(state->getRecentPartner(), JACK) << "even when nothing is chosen";
   EXPECT_EQ(texts[1], state->getZibNameId(JACK));
   EXPECT_EQ(texts[5], state->getActionLabel(SCOLD));

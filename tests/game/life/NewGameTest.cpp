@@ -119,9 +119,31 @@ TEST(NewGame, GameDataComesFromTheBundle) {
   host::setDirectoryRoots(previous);
 }
 
+// The dream walk starts anywhere in the goal table, its two demo records included.
+TEST_F(SampleStateTest, TheDreamWalkStartsAnywhereInTheGoalTable) {
+  struct Range {
+    int32_t low = 0, high = -1;
+    static int32_t next(void* self, int32_t low, int32_t high) {
+      auto* r = static_cast<Range*>(self);
+      if (r->high < 0) *r = {low, high};
+      return high;
+    }
+  } range;
+  state->setRandomSource(&Range::next, &range);
+  state->resetWishes();
+  EXPECT_EQ(range.low, 0);
+  EXPECT_EQ(range.high, state->getTables().goalNameIds.length - 1);
+  EXPECT_EQ(state->getLastWishIndex(), range.high);
+}
+
 TEST_F(SampleStateTest, TableLookupsAndPackActions) {
   EXPECT_EQ(state->getCareerNameId(-1), 2766);
-  EXPECT_EQ(state->getGoalNameId(73), 2639);  // the demo goals are outside the counted goals
+  // The two demo goals after the counted ones have their names too; past the table, 2639.
+  const int32_t records = state->getTables().goalNameIds.length;
+  EXPECT_EQ(state->getGoalNameId(records - 1), state->getTables().goalNameIds[records - 1]);
+  EXPECT_EQ(state->getGoalNameId(records - 2), state->getTables().goalNameIds[records - 2]);
+  EXPECT_EQ(state->getGoalNameId(records), 2639);
+  EXPECT_EQ(state->getGoalNameId(-1), 2639);
   EXPECT_EQ(state->getGoalNameId(42), state->getTables().goalNameIds[42]);
   EXPECT_EQ(state->findZibByNameId(state->getZibNameId(3)), 3);
   EXPECT_EQ(state->findZibByNameId(state->getZibNameId(0)), -1);  // the player is not searched

@@ -369,6 +369,40 @@ TEST_F(EngineSlotTest, EachDamagedFieldMakesTheSlotUnreadableAndTheGameANewOne) 
   EXPECT_TRUE(engine->loadGame());
 }
 
+// A game at the extremes the simulation produces loads again: the readers' range checks
+// must never refuse a game the game itself saved (a refused slot stops the player's game).
+TEST_F(EngineSlotTest, AGameAtEveryFieldsExtremesLoadsAndSavesToTheSameBytes) {
+  ScriptedRandom random;
+  Bytes file;
+  std::vector<int64_t> saved;
+  {
+    ReferenceCountedPointer<AppEngine> engine(newEngine());
+    ZibState& s = *engine->getZibState();
+    ZibWorld& w = *engine->getZibWorld();
+    playADay(s, w, random);
+    const GameTables& t = s.getTables();
+    for (int32_t k = 0; k < s.getNeedCount(); ++k) s.setNeed(k, 100 * ONE);
+    for (int32_t k = 0; k < s.getSkillCount(); ++k) s.setSkillPoints(k, 5 * ONE);
+    const int32_t topCareer = t.careerNameIds.length - 1;
+    s.setCareer(topCareer, s.getCareerLevelCount(topCareer) - 1);
+    for (int32_t k = 0; k < 5; ++k) s.exposeTrait(RUTH, s.getTrait(RUTH, 0));
+    ASSERT_EQ(s.getTraitExposure(RUTH, 0), 3);
+    s.setLifetimeWish(s.getLifetimeWishCount() - 1);
+    s.setItemCount(9, 127);
+    for (int32_t k = 0; k < 3; ++k) s.checkProgressStageUp();
+    engine->selectSlot(3);
+    ASSERT_TRUE(engine->saveGame());
+    file = slotFile(3);
+    saved = snapshot(s, w);
+  }
+  ReferenceCountedPointer<AppEngine> again(newEngine());
+  again->selectSlot(3);
+  ASSERT_TRUE(again->loadGame());
+  EXPECT_EQ(snapshot(*again->getZibState(), *again->getZibWorld()), saved);
+  ASSERT_TRUE(again->saveGame());
+  EXPECT_EQ(slotFile(3), file);
+}
+
 TEST(SaveBlock, EveryCutOfABlockIsRefused) {
   Fresh played;
   ScriptedRandom random;

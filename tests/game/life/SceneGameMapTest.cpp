@@ -221,6 +221,50 @@ TEST_F(SceneGameMapTest, FramingSettlesBelowOneAndFreesTheCamera) {
   EXPECT_EQ(game->getCameraMode(), SceneGame::CAMERA_FOLLOW_PERSON);
 }
 
+// An action menu frames its object and ignores drags; once closed, by the player or by a
+// hint that shows itself over it, the camera is free and a drag pans again.
+TEST_F(SceneGameMapTest, AClosedActionMenuLeavesTheCameraFree) {
+  MapObject* fridge = game->createMapObjectOnTile(kFridge, 0, 0, -3, 1, -1);
+  ASSERT_NE(fridge, nullptr);
+  for (int32_t closer = 0; closer < 2; ++closer) {
+    SCOPED_TRACE(closer == 0 ? "closed" : "a hint");
+    game->setCameraFocus(fridge);
+    game->openActionMenu(fridge);
+    ASSERT_TRUE(game->isActionMenuOpen());
+    ASSERT_EQ(game->getCameraMode(), SceneGame::CAMERA_FRAME_FOCUS);
+    float x0 = world.getCameraTargetX(), z0 = world.getCameraTargetZ();
+    game->onMapGesture(Scene::EVENT_DRAG_MOVE, gesture({200, 100, 0, 0, 300, 100}, kFrame));
+    EXPECT_EQ(targetMoved(x0, z0), 0.0f) << "framing ignores drags";
+    if (closer == 0) {
+      game->closeActionMenu();
+    } else {
+      game->queueHint(9);
+      ASSERT_TRUE(game->showNextPopup());
+      ASSERT_TRUE(game->isPopupShowing());
+      game->acknowledgePopup();
+    }
+    EXPECT_FALSE(game->isActionMenuOpen());
+    EXPECT_EQ(game->getCameraFocus(), nullptr);
+    EXPECT_EQ(game->getCameraMode(), SceneGame::CAMERA_FREE);
+    x0 = world.getCameraTargetX(), z0 = world.getCameraTargetZ();
+    game->onMapGesture(Scene::EVENT_DRAG_MOVE, gesture({200, 100, 0, 0, 300, 100}, kFrame));
+    EXPECT_GT(targetMoved(x0, z0), 1.0f);
+  }
+}
+
+// The time since the player's last command (what lets the player's person socialise on
+// its own after 20 s) runs once per frame at the frame's pace.
+TEST_F(SceneGameMapTest, TheTimeSinceTheLastCommandRunsOncePerFrame) {
+  for (int32_t i = 0; i < 20 && game->showNextPopup(); ++i) {
+    if (game->isPopupShowing()) game->acknowledgePopup();
+    game->setState(SceneGame::STATE_PLAY);
+  }
+  ASSERT_FALSE(game->isPopupShowing());
+  game->noteCommand();
+  for (int32_t i = 0; i < 10; ++i) game->update(kFrame);
+  EXPECT_EQ(game->getMsSinceLastCommand(), 10 * kFrame);
+}
+
 // A followed visitor that another object's update removes in the middle of the pass: the
 // scene drops it as follow object (and as focus, active person and action-menu target),
 // so the next frames' framing reads nothing that was released (ASan).

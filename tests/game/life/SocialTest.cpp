@@ -206,6 +206,23 @@ TEST_F(SocialTest, PersonAndHouseFlagsCompleteTheirGoals) {
   EXPECT_EQ(state->countHousesWithFlag(0x200), 1);
 }
 
+// Partners: housemates of the person table (Ruth and Lucy), until one of them has a
+// romantic relationship with the player; a person who lives alone has none.
+TEST_F(SocialTest, PartnersAreHousematesUntilThePlayerRomancesOne) {
+  constexpr int32_t LUCY = 8;
+  struct Row {
+    int32_t person, partner;
+  };
+  auto check = [&](std::initializer_list<Row> rows, const char* when) {
+    for (const Row& r : rows) EXPECT_EQ(state->getPartner(r.person), r.partner) << r.person << " " << when;
+  };
+  check({{0, -1}, {RUTH, LUCY}, {LUCY, RUTH}, {KIA, -1}, {-1, -1}, {99, -1}}, "at the start");
+  state->setRelationshipState(LUCY, 9);  // dating the player
+  check({{0, LUCY}, {LUCY, 0}, {RUTH, -1}}, "while dating");
+  state->setRelationshipState(LUCY, 3);  // friends again
+  check({{0, -1}, {RUTH, LUCY}, {LUCY, RUTH}}, "as friends");
+}
+
 TEST_F(SocialTest, TheLastPassingRowWinsAndEachTestCanFailIt) {
   state->setRelationshipState(JACK, 1);
   // CHAT: row 0 always, row 1 friendly states, row 2 a SHY player.

@@ -1,16 +1,19 @@
 // zibs driven by input scripts, headless, on both GL versions: from start to the main menu,
 // the save slots, the language list, and create-a-person from an empty slot to the new
 // game; the last frames are compared with golden pictures and the saved files read back.
+// The screens a player reads on a first start are pictured in English and French.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <initializer_list>
 #include <fstream>
+#include <initializer_list>
+#include <map>
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "host/gl/FrameSink.h"
 #include "host/uikit/ScreenGolden.h"
@@ -38,18 +41,18 @@ std::string commandOutput(const std::string& command) {
 
 // One headless run of zibs on the sample bundle in a fresh home: the last frame, the log,
 // and what the run left in the home's Documents.
-ZibsRun runZibs(int gles, const std::string& script, int frames) {
+ZibsRun runZibs(int gles, const std::string& script, int frames, const std::string& language = "en") {
   const std::filesystem::path dir = std::filesystem::temp_directory_path() /
                                     ("zibs-menu-" + std::to_string(::getpid()) + "-" + std::to_string(gles) + "-" +
-                                     script + "-" + std::to_string(frames));
+                                     script + "-" + std::to_string(frames) + "-" + language);
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir / "home");
   const std::string shot = (dir / "shot.png").string(), logPath = (dir / "log").string();
   std::ostringstream cmd;
   cmd << "'" << ZIBS_EXECUTABLE << "' --bundle '" << ZIBS_SAMPLE_BUNDLE << "' --home '" << (dir / "home").string()
-      << "' --headless --gles " << gles << " --seed 7 --device preferredLanguages=en --frames " << frames
-      << " --script '" << ZIBS_MENU_SCRIPTS_DIR << "/" << script << "' --screenshot '" << shot << "' >'" << logPath
-      << "' 2>&1";
+      << "' --headless --gles " << gles << " --seed 7 --device preferredLanguages=" << language
+      << " --frames " << frames << " --script '" << ZIBS_MENU_SCRIPTS_DIR << "/" << script << "' --screenshot '"
+      << shot << "' >'" << logPath << "' 2>&1";
   ZibsRun run;
   run.status = std::system(cmd.str().c_str());
   std::ifstream in(logPath);
@@ -66,6 +69,83 @@ ZibsRun runZibs(int gles, const std::string& script, int frames) {
 }
 
 bool has(const std::string& text, const std::string& fragment) { return text.find(fragment) != std::string::npos; }
+
+// The screens as a player reads them: one run per script, language, screen and GL version,
+// whose "shot" lines leave the named pictures; each is compared with its golden.
+struct Screens {
+  const char* script;
+  const char* language;
+  const char* device;  // "phone" (568 x 320) or "tablet" (1024 x 768)
+  std::vector<std::string> shots;
+  int frames;
+};
+
+std::map<std::string, host::gl::FrameImage> runScreens(int gles, const Screens& s, std::string* log) {
+  const std::string tag = std::string(s.script) + "-" + s.language + "-" + s.device + "-" + std::to_string(gles);
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("zibs-screens-" + std::to_string(::getpid()) + "-" + tag);
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir / "home");
+  std::ostringstream cmd;
+  cmd << "'" << ZIBS_EXECUTABLE << "' --bundle '" << ZIBS_SAMPLE_BUNDLE << "' --home '" << (dir / "home").string()
+      << "' --headless --gles " << gles << " --seed 7 --device preferredLanguages=" << s.language;
+  if (std::string(s.device) == "tablet")
+    cmd << " --device idiom=tablet --device screenWidth=768 --device screenHeight=1024 --device screenScale=1";
+  cmd << " --frames " << s.frames << " --script '" << ZIBS_MENU_SCRIPTS_DIR << "/" << s.script << ".txt'"
+      << " --screenshot '" << (dir / "last.png").string() << "' >'" << (dir / "log").string() << "' 2>&1";
+  const int status = std::system(cmd.str().c_str());
+  std::ifstream in(dir / "log");
+  log->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (status != 0) *log += "\nzibs ended with status " + std::to_string(status);
+  std::map<std::string, host::gl::FrameImage> shots;
+  for (const std::string& name : s.shots) host::gl::readPng((dir / (name + ".png")).string(), shots[name]);
+  std::filesystem::remove_all(dir);
+  return shots;
+}
+
+class MenuScreens : public ::testing::TestWithParam<Screens> {};
+
+TEST_P(MenuScreens, EachPictureMatchesItsGoldenOnBothGLVersions) {
+  const Screens& s = GetParam();
+  for (int gles : {1, 2}) {
+    std::string log;
+    const auto shots = runScreens(gles, s, &log);
+    EXPECT_FALSE(has(log, "zibs ended with status")) << log;
+    EXPECT_FALSE(has(log, "missing resource")) << log;
+    for (const std::string& name : s.shots) {
+      const host::gl::FrameImage& picture = shots.at(name);
+      ASSERT_GT(picture.width, 0) << name << " was not written\n" << log;
+      EXPECT_TRUE(screentest::matchesGolden(
+          std::string("screens/") + s.device + "-" + s.language + "-" + name + "-gles" + std::to_string(gles), picture));
+    }
+  }
+}
+
+const std::vector<std::string> kMenuShots = {"main-menu", "dreams", "slots", "mkz-intro"};
+
+const Screens kScreens[] = {
+    {"screens_menu", "en", "phone", kMenuShots, 925},
+    {"screens_menu", "fr", "phone", kMenuShots, 925},
+    {"screens_menu_tablet", "en", "tablet", kMenuShots, 925},
+    {"screens_menu_tablet", "fr", "tablet", kMenuShots, 925},
+    {"screens_house", "en", "phone",
+     {"main-menu", "slots", "mkz-looks", "mkz-wish", "mkz-traits", "mkz-name", "mkz-confirm", "build-page", "queue",
+      "job-offer", "job-hired"},
+     7000},
+    {"screens_house", "fr", "phone",
+     {"main-menu", "slots", "mkz-looks", "mkz-wish", "mkz-traits", "mkz-name", "mkz-confirm", "build-page", "queue",
+      "job-offer", "job-hired"},
+     7000},
+    {"screens_tutorial", "en", "phone", {"tutorial-welcome", "tutorial-look"}, 5000},
+    {"screens_tutorial", "fr", "phone", {"tutorial-welcome", "tutorial-look"}, 5000},
+};
+
+INSTANTIATE_TEST_SUITE_P(Screens, MenuScreens, ::testing::ValuesIn(kScreens), [](const auto& info) {
+  std::string n = std::string(info.param.script) + "_" + info.param.language + "_" + info.param.device;
+  for (char& c : n)
+    if (c == '-') c = '_';
+  return n;
+});
 
 TEST(MenuRun, StartUpShowsTheMainMenuOverTheTitleBackdrop) {
   for (int gles : {1, 2}) {
@@ -124,6 +204,18 @@ TEST(MenuRun, CreateAPersonNameEntry) { expectCreateAPersonFrame("mkz-name-entry
 
 // After the keyboard's return: the name page shows "Ann" in the game's font.
 TEST(MenuRun, CreateAPersonNamePage) { expectCreateAPersonFrame("mkz-name", 1805, {1, 2}); }
+
+// Started under a French locale, the lifetime wish and the traits read in French too: the
+// first wish's card (frame 1225) and the trait list with five chosen (frame 1620).
+TEST(MenuRun, CreateAPersonWishAndTraitsInFrench) {
+  for (int gles : {1, 2}) {
+    for (const auto& [golden, frames] : {std::pair{"mkz-wish-fr", 1225}, std::pair{"mkz-traits-fr", 1620}}) {
+      const ZibsRun run = runZibs(gles, "create_a_person.txt", frames, "fr");
+      ASSERT_EQ(run.status, 0) << run.log;
+      EXPECT_TRUE(screentest::matchesGolden(golden + std::string("-gles") + std::to_string(gles), run.picture));
+    }
+  }
+}
 
 TEST(MenuRun, CreateAPersonStartsTheGameInTheChosenSlot) {
   const ZibsRun run = runZibs(2, "create_a_person.txt", 2060);

@@ -15,6 +15,7 @@
 #include "game/ui/DialogPanel.h"
 #include "game/ui/ListWidget.h"
 #include "game/ui/SceneMenu.h"
+#include "game/ui/UiRenderer.h"
 #include "host/foundation/Directories.h"
 #include "m3g/Group.h"
 #include "m3g/Transform.h"
@@ -341,7 +342,25 @@ TEST_F(SceneMenuMKZTest, TheDiceFlashesThenRandomizesAfterAFrameAtFullFlash) {
   EXPECT_FALSE(menu->isMKZRandomizePending());
   EXPECT_EQ(menu->getMKZAssembleCount(), dices);
   EXPECT_NEAR(menu->getMKZFilter(SceneMenu::FILTER_PAGE_FADE).getValue(), 0.6f, 0.01f);
+  // The flash is the atlas's small square stretched over the whole canvas, centred.
+  struct Flash : UiRenderer::Recorder {
+    float x = -1, y = -1, alpha = 0, sx = 0, sy = 0;
+    void sprite(int32_t id, float px, float py, float a, float scaleX, float scaleY) override {
+      if (id != 261) return;
+      x = px, y = py, alpha = a, sx = scaleX, sy = scaleY;
+    }
+    void rendered() override {}
+  } flash;
+  UiRenderer* ui = engine->getUiRenderer();
+  ui->setRecorder(&flash);
   menu->paintMKZMain(nullptr);
+  ui->setRecorder(nullptr);
+  const float w = static_cast<float>(menu->getCanvasWidth()), h = static_cast<float>(menu->getCanvasHeight());
+  EXPECT_FLOAT_EQ(flash.x, static_cast<float>(menu->getCanvasWidth() / 2));
+  EXPECT_FLOAT_EQ(flash.y, static_cast<float>(menu->getCanvasHeight() / 2));
+  EXPECT_NEAR(flash.alpha, 1.0f, 0.01f);
+  EXPECT_FLOAT_EQ(flash.sx, flash.sy);
+  EXPECT_FLOAT_EQ(flash.sx * ui->getSpriteWidth(261), 1.5f * std::max(w, h)) << "covers the canvas on every side";
   EXPECT_TRUE(menu->isMKZRandomizePending());
   menu->update(16);
   EXPECT_EQ(menu->getMKZAssembleCount(), dices + 1);

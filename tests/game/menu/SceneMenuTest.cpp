@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <filesystem>
 #include <thread>
 
 #include "bridges/MTXStoreManager.h"
@@ -14,10 +15,12 @@
 #include "game/assets/TextManager.h"
 #include "game/ui/DialogPanel.h"
 #include "game/ui/SceneMenu.h"
+#include "host/foundation/Directories.h"
 #include "platform/engine/AppEngine.h"
 #include "render/ImageIPhone.h"
 #include "runtime/Image.h"
 #include "runtime/String.h"
+#include "support/TestSupport.h"
 
 using midp::ReferenceCountedPointer;
 
@@ -108,6 +111,26 @@ class SceneMenuTest : public ::testing::Test {
   ReferenceCountedPointer<AppEngine> engine;
   ReferenceCountedPointer<SceneMenu> menu;
 };
+
+// Arriving at the main menu sends the menu event with the slot; coming back to it from
+// one of its own pages sends nothing more.
+TEST_F(SceneMenuTest, ArrivingAtTheMainMenuSendsTheMenuEventOnce) {
+  MTXStoreManager::getInstance()->setConfiguration(1, 2, 3, "1.0");  // events are kept only then
+  QZSpywareManager::getInstance()->clearSentRecords();
+  auto menuEvents = [] {
+    int32_t n = 0;
+    for (const auto& r : QZSpywareManager::getInstance()->getSentRecords()) n += r.eventId == 442;
+    return n;
+  };
+  startMenu(-1);
+  EXPECT_EQ(menuEvents(), 0) << "not while loading";
+  finishLoading();
+  ASSERT_EQ(menu->getMenuState(), SceneMenu::STATE_MAIN_MENU);
+  EXPECT_EQ(menuEvents(), 1);
+  menu->setMenuState(SceneMenu::STATE_DREAMS);
+  menu->setMenuState(SceneMenu::STATE_MAIN_MENU);
+  EXPECT_EQ(menuEvents(), 1);
+}
 
 TEST_F(SceneMenuTest, StartingWithMinusOneLoadsIntoTheMainMenuWithThreeItems) {
   startMenu(-1);
@@ -332,6 +355,51 @@ TEST_F(SceneMenuTest, SlotListNavigation) {
   menu->handleEvent(Scene::EVENT_KEY, keyEvent(0));
   EXPECT_EQ(menu->getMenuState(), SceneMenu::STATE_MKZ_LOOKS);
   EXPECT_FALSE(menu->isEditMode());
+}
+
+// Deleting asks first; yes clears the chosen slot alone, keeps that on disk and reports the
+// name the slot had; no goes back to choosing.
+TEST_F(SceneMenuTest, DeletingASavedGameClearsThatSlotOnDiskAndReportsItsName) {
+  testsupport::TempDir dir;
+  std::filesystem::create_directories(dir / "home" / "Documents");
+  const host::DirectoryRoots previous = host::directoryRoots();
+  host::setDirectoryRoots({previous.bundle, (dir / "home").string()});
+  for (const char* name : {"Ann", "Bo"}) {
+    engine->selectSlot(name[0] == 'A' ? 2 : 4);
+    ReferenceCountedPointer<midp::String> n(midp::String::fromUtf8(name));
+    engine->setCurrentSlotName(n.get());
+    engine->startGameInCurrentSlot();
+  }
+  startMenu(-1);
+  finishLoading();
+  menu->handleEvent(Scene::EVENT_KEY, keyEvent(0x200000));
+  menu->handleEvent(Scene::EVENT_KEY, keyEvent(2048));
+  ASSERT_EQ(menu->getMenuState(), SceneMenu::STATE_DELETE);
+  engine->selectSlot(2);  // the slot the list last showed; the chosen row must win
+  menu->handleEvent(Scene::EVENT_KEY, keyEvent(Scene::KEY_LIST_SELECTION, 4));
+  ASSERT_EQ(menu->getMenuState(), SceneMenu::STATE_CONFIRM_DELETE);
+  menu->handleEvent(Scene::EVENT_KEY, keyEvent(64));
+  EXPECT_EQ(menu->getMenuState(), SceneMenu::STATE_DELETE) << "no: back to choosing";
+  EXPECT_TRUE(engine->isSlotUsed(4));
+  menu->handleEvent(Scene::EVENT_KEY, keyEvent(Scene::KEY_LIST_SELECTION, 4));
+  menu->handleEvent(Scene::EVENT_KEY, keyEvent(32));
+  EXPECT_EQ(menu->getMenuState(), SceneMenu::STATE_SLOTS);
+  EXPECT_FALSE(engine->isSlotUsed(4));
+  EXPECT_TRUE(engine->isSlotUsed(2));
+  const SpywareEventTracker::MenuReports& reports = SpywareEventTracker::getInstance()->getMenuReports();
+  EXPECT_EQ(reports.gamesDeleted, 1);
+  EXPECT_EQ(reports.lastDeletedSlot, 4);
+  EXPECT_EQ(reports.lastDeletedName, "Bo");
+  // The settings on disk say the same to the next start.
+  ReferenceCountedPointer<AppEngine> next(new AppEngine());
+  next->loadSettings();
+  EXPECT_FALSE(next->isSlotUsed(4));
+  EXPECT_TRUE(next->isSlotUsed(2));
+  ASSERT_NE(next->getSlotName(2), nullptr);
+  EXPECT_EQ(next->getSlotName(2)->toUtf8(), "Ann");
+  menu->end(2, -1);
+  menu = nullptr;
+  host::setDirectoryRoots(previous);
 }
 
 TEST_F(SceneMenuTest, CreateAPersonPagesAndTheirConfirmations) {

@@ -4,6 +4,7 @@
 // that leave the map, and the outcome of phone calls.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "game/life/LifeRules.h"
@@ -183,6 +184,42 @@ TEST_F(ActionMenuTest, PhoneCallOutcomes) {
   game->onPhoneCall(148, 2);
   EXPECT_EQ(lastMessage(), std::make_pair(2879, 2395));
   EXPECT_EQ(game->findZibByIndex(2), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The wheel frames an object beside it; by the home's walls (the fridge stands in the
+// kitchen's corner) that sideways step must not take the camera target out of the
+// object's room, where the walls facing the camera stand and hide it, whatever the yaw.
+TEST_F(ActionMenuTest, TheWheelFramesAnObjectByTheWallsFromInsideItsRoom) {
+  world.resetForNewGame();
+  ASSERT_TRUE(world.prepareWorldHouse(0));
+  game->setMapKind(SceneGame::MAP_HOUSE);
+  MapObject* fridge = find(82);
+  ASSERT_NE(fridge, nullptr);
+  int32_t p[3];
+  fridge->getAttachPoint(p, 0);
+  const int32_t room = world.getRoomIndexAt(p[0] >> 21, p[2] >> 21);
+  ASSERT_GE(room, 0);
+  int32_t outside = 0;
+  for (float yaw = -180.0f; yaw < 180.0f; yaw += 22.5f) {
+    SCOPED_TRACE(yaw);
+    world.setCameraYaw(yaw);
+    game->setCameraFocus(fridge);
+    game->openActionMenu(fridge);
+    ASSERT_TRUE(game->isActionMenuOpen());
+    game->computeFocusFraming();
+    const float x = game->getDesiredCamera(SceneGame::CAM_X), z = game->getDesiredCamera(SceneGame::CAM_Z);
+    EXPECT_EQ(world.getRoomIndexAt(static_cast<int32_t>(std::floor(x / 32)), static_cast<int32_t>(std::floor(z / 32))),
+              room)
+        << "target (" << x << ", " << z << ")";
+    // Still beside the object where the room allows it.
+    if (std::abs(x - p[0] / 65536.0f) + std::abs(z - p[2] / 65536.0f) > 1) ++outside;
+    game->closeActionMenuIfOpen();
+  }
+  EXPECT_GT(outside, 0);
 }
 
 }  // namespace

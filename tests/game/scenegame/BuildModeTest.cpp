@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "bridges/MTXStoreManager.h"
 #include "bridges/MediaPicker.h"
+#include "bridges/QZSpywareManager.h"
 #include "game/life/LifeTestSupport.h"
 #include "game/ui/ListWidget.h"
 #include "game/ui/UiRenderer.h"
@@ -528,6 +530,9 @@ TEST_F(BuildPagesTest, ATapOpensTheBuildWheelWhoseTurnAndMoveChangeTheSlot) {
     const_cast<midp::array<int32_t>&>(labels)[2] = item;
     key(8);
     EXPECT_FALSE(game->isActionMenuOpen());
+    // The wheel lets go of its piece: the camera is free for pans and the zoom again.
+    EXPECT_EQ(game->getCameraFocus(), nullptr);
+    EXPECT_EQ(game->getCameraMode(), SceneGame::CAMERA_FREE);
   };
 
   choose(2412);
@@ -627,6 +632,28 @@ TEST_F(BuildPagesTest, TheMainPageShowsTheUpgradeOnlyWhenOfferedAndTheUpgradeReb
   EXPECT_GT(game->getMapObjects()->size(), 5);
 }
 
+// The analytics of build mode: its screen opens with the category page (not again when
+// coming back from the catalogue) and closes with the way back to the main page.
+TEST_F(BuildPagesTest, BuildModeIsReportedAsAScreenOpenedAndClosed) {
+  MTXStoreManager::getInstance()->setConfiguration(1, 2, 3, "1.0.0");  // events are kept only then
+  QZSpywareManager::getInstance()->clearSentRecords();
+  auto sent = [](int32_t event) {
+    int32_t n = 0;
+    for (const auto& r : QZSpywareManager::getInstance()->getSentRecords())
+      n += r.eventId == event && r.value1 == "build mode";
+    return n;
+  };
+  key(0x20000);
+  ASSERT_EQ(game->getMenuPage(), 14);
+  game->setMenuPage(2);
+  game->setMenuPage(14);
+  EXPECT_EQ(sent(246), 1);
+  EXPECT_EQ(sent(248), 0);
+  key(2);
+  ASSERT_EQ(game->getMenuPage(), 13);
+  EXPECT_EQ(sent(248), 1);
+}
+
 TEST_F(BuildPagesTest, TheMediaMenuListsThePickerOnlyWhereThereIsOneAndSaveAndQuitLeavesSaved) {
   for (bool picker : {false, true}) {
     SCOPED_TRACE(picker);
@@ -667,7 +694,13 @@ TEST_F(BuildPagesTest, TheMediaMenuListsThePickerOnlyWhereThereIsOneAndSaveAndQu
   key(64);  // no: the panel again
   EXPECT_EQ(game->getMediaMenuKind(), 0);
   select(2097);
+  MTXStoreManager::getInstance()->setConfiguration(1, 2, 3, "1.0.0");  // events are kept only then
+  QZSpywareManager::getInstance()->clearSentRecords();
   key(32);
+  // The session's end reaches the tracker: 231 with the play time after it.
+  std::vector<int32_t> events;
+  for (const auto& r : QZSpywareManager::getInstance()->getSentRecords()) events.push_back(r.eventId);
+  EXPECT_EQ(events, (std::vector<int32_t>{231, 230}));
   EXPECT_EQ(game->getNextScene(), 1);
   EXPECT_EQ(game->getNextSceneParam(), -1);
   EXPECT_TRUE(std::filesystem::exists(host::documentsDirectory() + std::string("/vroxdat0")));

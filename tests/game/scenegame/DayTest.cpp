@@ -4,8 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "bridges/MTXStoreManager.h"
+#include "bridges/QZSpywareManager.h"
+#include "bridges/SpywareEventTracker.h"
 #include "game/life/LifeRules.h"
 #include "game/life/LifeTestSupport.h"
 #include "game/life/MapObjectZib.h"
@@ -183,6 +188,35 @@ TEST_F(DayTest, PassingOutAtHomeSleepsInBedAndSendsVisitorsAwayElsewhereItGoesHo
   EXPECT_EQ(game->getNextSceneParam(), 96);
 }
 
+// The upgraded home (houses 1 and 2 are its levels) is the player's home as house 0 is: an
+// idle player is sent to leave only from another person's house, and passing out there
+// puts the player to bed in place instead of reloading the scene.
+TEST_F(DayTest, EveryLevelOfTheHomeIsThePlayersHome) {
+  constexpr int32_t kWantLeave = 64;
+  struct Row {
+    int32_t shownHouse;
+    bool home;
+  } rows[] = {{3, false}, {1, true}, {2, true}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.shownHouse);
+    world.setShownHouse(r.shownHouse);
+    game->setGameState(SceneGame::STATE_PLAY);
+    player->startAction(MapObjectZib::ACTION_IDLE, nullptr, 0, 0);
+    player->clearWants();
+    game->updateHouseMap(20001);  // idle long enough
+    game->updateHouseMap(1);
+    EXPECT_EQ((player->getWants() & kWantLeave) != 0, !r.home);
+    game->setTransitionAction(MapObjectZib::ACTION_PASSOUT);
+    game->performTransitionAction();
+    EXPECT_EQ(game->getState(), r.home ? SceneGame::STATE_PLAY : SceneGame::STATE_LEAVE);
+    if (r.home) {
+      EXPECT_EQ(game->getPendingMinutes(), 120);
+    } else {
+      EXPECT_EQ(game->getNextSceneParam(), 96);
+    }
+  }
+}
+
 TEST_F(DayTest, SendToBedTakesABedElseTheLastFreeSofaElseThePlayerStandsAbout) {
   MapObject* sofaA = place(kSofa, 3, 6);
   MapObject* sofaB = place(kSofa, 6, 3);
@@ -201,6 +235,8 @@ TEST_F(DayTest, SendToBedTakesABedElseTheLastFreeSofaElseThePlayerStandsAbout) {
 
 TEST_F(DayTest, AShiftEndsWithThePayDialogOrNowAndThenAWorkDayNotice) {
   state->setCareer(0, 0);
+  MTXStoreManager::getInstance()->setConfiguration(1, 2, 3, "1.0.0");  // events are kept only then
+  QZSpywareManager::getInstance()->clearSentRecords();
   int32_t pay = 0, notices = 0;
   for (int32_t i = 0; i < 400; ++i) {
     game->setGameState(SceneGame::STATE_PLAY);
@@ -220,6 +256,10 @@ TEST_F(DayTest, AShiftEndsWithThePayDialogOrNowAndThenAWorkDayNotice) {
   }
   EXPECT_GT(notices, 4);
   EXPECT_LT(notices, 45) << "about 5 in 100";
+  // Each notice's analytics event reaches the tracker.
+  int32_t sent = 0;
+  for (const auto& r : QZSpywareManager::getInstance()->getSentRecords()) sent += r.eventId == 255 && r.value2 == "career";
+  EXPECT_EQ(sent, notices);
   EXPECT_EQ(pay + notices, 400);
 }
 
@@ -410,6 +450,72 @@ TEST_F(DayTest, StoryStepsRunFromTheQuestionToTheOutcomeAndAQueuedQuestComesLate
   game->openQuestDialog(1, giver);
   EXPECT_EQ(game->getStoryStep(), 2);
   EXPECT_EQ(dialogText(), state->getQuestNameId(1));
+}
+
+// The seat for watching television: of the free seats in front of the set, the one
+// nearest the person who is to watch, not the one nearest the set.
+TEST_F(DayTest, TheTelevisionSeatIsTheFreeOneNearestTheViewer) {
+  int32_t seatType = -1;
+  for (int32_t t = 0; t < world.getObjectTypeCount() && seatType < 0; ++t) {
+    const int32_t wants = world.getObjectSatisfiesMask(t), flags = world.getObjectFlags(t);
+    if (wants != -1 && (wants & 0x100) && (flags & MapObject::DEF_PLAIN) && !(flags & MapObject::DEF_PERSON))
+      seatType = t;
+  }
+  ASSERT_GE(seatType, 0) << "no seat to watch from in the game data";
+  // The viewer stands at (2, 2); the set 7 tiles away, facing the viewer, with a seat 1
+  // and one 5 tiles out on that side.
+  MapObject* tv = nullptr;
+  MapObject* nearViewer = nullptr;
+  for (int32_t facing = 0; facing < 4 && !nearViewer; ++facing)
+    for (const auto& d : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
+      MapObject* set = place(seatType, 2 - 7 * d.first, 2 - 7 * d.second, -1, facing);
+      MapObject* a = place(seatType, 2 - 6 * d.first, 2 - 6 * d.second, -1, (facing + 2) % 4);
+      MapObject* b = place(seatType, 2 - 2 * d.first, 2 - 2 * d.second, -1, (facing + 2) % 4);
+      if (set->isInFrontOf(a) && set->isInFrontOf(b) && set->isInFrontOf(player)) {
+        tv = set, nearViewer = b;
+        break;
+      }
+      for (MapObject* o : {set, a, b}) game->removeMapObject(o);
+    }
+  game->updateMapObjects(0);
+  ASSERT_NE(nearViewer, nullptr);
+  for (int32_t k = 0; k < 8; ++k) EXPECT_EQ(game->findTvSeat(player, tv), nearViewer) << k;
+}
+
+// The scene's record of requests keeps the latest ones only: a long game does not grow it.
+TEST_F(DayTest, TheRequestRecordStaysBounded) {
+  for (int32_t i = 0; i < 5000; ++i) game->showDreamOffer(i, 0, 0);
+  const std::vector<SceneGame::Request>& kept = game->getRequests();
+  EXPECT_LE(kept.size(), SceneGame::kMaxRequests);
+  EXPECT_GE(kept.size(), SceneGame::kMaxRequests / 2);
+  ASSERT_FALSE(kept.empty());
+  EXPECT_EQ(kept.back().a, 4999);
+  EXPECT_EQ(kept.front().a, 5000 - static_cast<int32_t>(kept.size()));
+}
+
+// The player's tracked actions (one on another person here) reach the game event tracker
+// by their names; an idle action is not tracked.
+TEST_F(DayTest, ThePlayersTrackedActionsAreSentByName) {
+  int32_t tracked = -1, untracked = -1;
+  for (int32_t a = 1; a < state->getActionCount() && (tracked < 0 || untracked < 0); ++a) {
+    const int32_t flags = state->getActionFlags(a);
+    if (flags & MapObjectZib::ACTION_FLAG_TRACKED) {
+      if (tracked < 0) tracked = a;
+    } else if (untracked < 0 && (flags & MapObjectZib::ACTION_FLAG_IDLE)) {
+      untracked = a;
+    }
+  }
+  ASSERT_GE(tracked, 0);
+  ASSERT_GE(untracked, 0);
+  MapObjectZib* other = placeZib(personLiving(false), 4, 2);
+  MTXStoreManager::getInstance()->setConfiguration(1, 2, 3, "1.0.0");  // events are kept only then
+  QZSpywareManager::getInstance()->clearSentRecords();
+  player->startAction(untracked, nullptr, 0, 0);
+  player->startAction(tracked, other, 0, 0);
+  std::vector<std::string> sent;
+  for (const auto& r : QZSpywareManager::getInstance()->getSentRecords())
+    if (r.eventId == 257) sent.push_back(r.value1);
+  EXPECT_EQ(sent, std::vector<std::string>{SpywareEventTracker::tableName(SpywareEventTracker::Table::Actions, tracked)});
 }
 
 }  // namespace daytest

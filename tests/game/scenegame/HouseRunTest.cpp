@@ -115,7 +115,7 @@ TEST(HouseRun, TheNewGameEntersTheFurnishedHouseAndTheEndSavesTheSlot) {
   }
 }
 
-// A tap on the sofa opens its action wheel; its middle bar ("Relax couch", action 130)
+// A tap on the sofa opens its action wheel; its middle bar ("Relax on the sofa", action 130)
 // orders the player to it: no walk order follows, the wheel is gone, the player lies on the
 // sofa and the running action's icon (the portrait in its light frame) stands top left.
 TEST(HouseRun, ATapOnTheSofaOpensItsWheelAndThePlayerTakesTheChosenAction) {

@@ -61,6 +61,20 @@ class HudTest : public GameSceneTest {
   Recording rec;
 };
 
+// A scene arrives showing the money and the mood as they are: only later changes count.
+TEST_F(HudTest, ASceneStartsShowingTheRealMoneyAndMood) {
+  state->addMoney(480);
+  const int32_t money = state->getMoney();
+  ASSERT_GT(money, 0);
+  game->start(-1);
+  EXPECT_EQ(game->getDisplayedMoney(), money);
+  EXPECT_EQ(game->getDisplayedMood(), state->getMood());
+  state->addMoney(-200);
+  game->updateHud(16);
+  EXPECT_LT(game->getDisplayedMoney(), money);
+  EXPECT_GT(game->getDisplayedMoney(), money - 200);
+}
+
 TEST_F(HudTest, EachLayerRendersOnceAfterItsSpritesAndMaskZeroDrawsNothing) {
   app.sizeChanged(480, 320);
   game->setHudMask(0);
@@ -306,6 +320,36 @@ TEST_F(HudTest, ThePlayerStripShowsThePortraitAtItsRightEndWhenThePlayerIsOffScr
   midp::ScreenAdapter::setMainScreen(1, 0);
   midp::ScreenAdapter::create(320, 480);
   host::setDirectoryRoots(previousRoots);
+}
+
+// The zoom slider's knob stands where the world camera's distance is (the slider sets that
+// distance): at the track's top for the nearest view, at its bottom for the farthest.
+TEST_F(HudTest, TheZoomKnobFollowsTheCamerasDistance) {
+  app.sizeChanged(480, 320);
+  game->setZoomSliderRect(400, 45, 28, 120, 50, 110);
+  float top = 0;
+  for (float d : {200.0f, 475.0f, 750.0f}) {
+    SCOPED_TRACE(d);
+    world.setCameraDistance(d);
+    paintHud();
+    const Recording::Entry* knob = rec.find(380);
+    ASSERT_NE(knob, nullptr);
+    if (d == 200.0f) top = knob->y;
+    EXPECT_NEAR(knob->y - top, 110.0f * (d - 200.0f) / 550.0f, 0.01f);
+  }
+}
+
+// The money and mood shown run towards the player's behind every dialog (the pay dialog's
+// amount among them), not only in play.
+TEST_F(HudTest, TheShownMoneyRunsOnInEveryStateAfterLoading) {
+  for (int32_t s : {SceneGame::STATE_SHIFT_PAY, SceneGame::STATE_MESSAGE}) {
+    SCOPED_TRACE(s);
+    game->setGameState(s);
+    const int32_t shown = game->getDisplayedMoney();
+    state->addMoney(500);
+    game->update(100);
+    EXPECT_GT(game->getDisplayedMoney(), shown);
+  }
 }
 
 }  // namespace

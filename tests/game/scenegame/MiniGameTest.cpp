@@ -4,6 +4,7 @@
 // cooking's pans on a fixture stove.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <vector>
@@ -15,10 +16,12 @@
 #include "game/life/LifeRules.h"
 #include "game/life/LifeTestSupport.h"
 #include "game/life/MapObjectZib.h"
+#include "game/ui/ListWidget.h"
 #include "m3g/Group.h"
 #include "platform/AccelerometerIPhone.h"
 #include "runtime/DataInputStream.h"
 #include "runtime/ScreenAdapter.h"
+#include "support/NullGraphics.h"
 #include "support/TestSupport.h"
 
 namespace minigametest {
@@ -141,6 +144,12 @@ class MiniGameTest : public GameSceneTest {
       if (game->isPopupShowing()) game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(4));
     }
     ASSERT_EQ(game->getMiniGameState(), SceneGame::MG_PLAYING);
+  }
+  // Named events (255) sent with a name.
+  int32_t namedEvents(const char* name) const {
+    int32_t n = 0;
+    for (const auto& r : QZSpywareManager::getInstance()->getSentRecords()) n += r.eventId == 255 && r.value2 == name;
+    return n;
   }
   int32_t analytics(int32_t event, const char* v1, const char* v2 = nullptr) const {
     int32_t n = 0;
@@ -338,8 +347,10 @@ TEST_F(MiniGameTest, AFailedRepairSometimesEndsInTheAccidentAndTheMainMenu) {
       // leaves for the main menu.
       EXPECT_FALSE(hasMessage(2870, 2597));
       EXPECT_NE(game->getPlayerZib()->getCurrentAction(), 11);
+      EXPECT_EQ(namedEvents("repair"), 1);
       ASSERT_EQ(game->getState(), SceneGame::STATE_MESSAGE);
       game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(4));
+      EXPECT_EQ(game->getState(), SceneGame::STATE_CAMERA_SEQUENCE);
       EXPECT_EQ(game->getCameraSequenceKind(), 0);
     } else {
       ++failures;
@@ -796,9 +807,11 @@ TEST_F(MiniGameTest, SequenceEndingsLeadToTheMenuTheWoohooLimitOrTheHomeGoal) {
     bool notice = false;
     for (const SceneGame::Request& q : game->getRequests()) notice |= q.what == "notice" && q.a == 2920;
     EXPECT_EQ(notice, i == 10);
+    EXPECT_EQ(namedEvents("woohoo"), i == 10 ? 1 : 0);
     EXPECT_EQ(game->getState(), i == 10 ? SceneGame::STATE_MESSAGE : SceneGame::STATE_PLAY);
   }
   game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(4));
+  EXPECT_EQ(game->getState(), SceneGame::STATE_CAMERA_SEQUENCE);
   EXPECT_EQ(game->getCameraSequenceKind(), 0);
   // Kind 0 leaves for the main menu.
   game->setCameraSequenceStep(5);
@@ -927,6 +940,35 @@ TEST_F(ShopTest, ExclusiveCarsMoneyAndTheReceipt) {
   for (const auto& r : QZSpywareManager::getInstance()->getSentRecords())
     bought += r.eventId == 247 && r.value2 == "1";
   EXPECT_EQ(bought, 1);
+}
+
+// A second receipt of one visit lists every change made so far, not the first receipt's
+// rows; each paint of the receipt's list clips 30 beyond its width, where the values stand.
+TEST_F(ShopTest, EachReceiptListsItsChangesWithTheirValuesInsideTheClip) {
+  struct ClipLog : testsupport::NullGraphics {
+    std::vector<int32_t> widths;
+    void clipRect(int32_t, int32_t, int32_t w, int32_t) override { widths.push_back(w); }
+  };
+  state->addMoney(10000);
+  game->openShop(building(kGrocery));
+  ASSERT_EQ(game->getState(), SceneGame::STATE_SHOP);
+  ASSERT_GE(game->getShopItemCount(), 2);
+  ListWidget* list = game->getList(ListWidget::TRADE_LINES);
+  ASSERT_NE(list, nullptr);
+  for (int32_t rows = 1; rows <= 2; ++rows) {
+    SCOPED_TRACE(rows);
+    game->setShopSelection(rows - 1);
+    press(1);
+    game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(SceneGame::BUTTON_SHOP_CONFIRM));
+    ASSERT_EQ(game->getShopPage(), SceneGame::SHOP_RECEIPT);
+    ASSERT_EQ(game->getTradeLineCount(), rows);
+    ClipLog g;
+    game->paintShopReceipt(&g);
+    EXPECT_EQ(list->getItemCount(), rows);
+    EXPECT_EQ(std::count(g.widths.begin(), g.widths.end(), list->getInnerWidth() + 30), 1);
+    game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(SceneGame::BUTTON_SHOP_BACK));
+    ASSERT_EQ(game->getShopPage(), SceneGame::SHOP_ITEMS);
+  }
 }
 
 TEST_F(ShopTest, ABuildingWithoutItemsIgnoresItsControls) {

@@ -198,6 +198,34 @@ TEST_F(SceneGameTest, PausingHoldsTheLoaderBetweenStepsAndResumingGoesOn) {
   EXPECT_EQ(gate.seen(), (std::vector<int32_t>{0, 1, 2, 3, 4}));
 }
 
+// The lock or home button in play: the game comes back held in its menu, not running on.
+// A card over play keeps the input, and a menu already up is left as it is.
+TEST_F(SceneGameTest, PausingInPlayOpensTheMenuUnlessACardIsUp) {
+  app.setTutorialDone(true);
+  ASSERT_TRUE(loadFully());
+  settleFade();
+  ASSERT_EQ(game->getState(), SceneGame::STATE_PLAY);
+  ASSERT_TRUE(game->isPopupShowing());
+  game->pause();
+  game->resume();
+  EXPECT_FALSE(game->isMediaMenuOpen());
+  game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(4));
+  ASSERT_FALSE(game->isPopupShowing());
+
+  game->pause();
+  EXPECT_TRUE(game->isMediaMenuOpen());
+  EXPECT_EQ(game->getMediaMenuKind(), 0);
+  game->resume();
+  game->update(16);
+  EXPECT_TRUE(game->isMediaMenuOpen());
+  EXPECT_EQ(game->getState(), SceneGame::STATE_PLAY);
+  // Its back key closes it; the next trip away opens it again.
+  game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(2));
+  EXPECT_FALSE(game->isMediaMenuOpen());
+  game->pause();
+  EXPECT_TRUE(game->isMediaMenuOpen());
+}
+
 TEST_F(SceneGameTest, EndingWhileTheLoaderRunsJoinsItAndLetsGoOfTheMap) {
   LoaderGate gate;
   gate.hookInto(game, 3);
@@ -273,7 +301,7 @@ TEST_F(SceneGameTest, MessageFollowUpsLeadOnAndLeavingWaitsForTheFade) {
     int32_t code, state;
     const char* request;
   } rows[] = {{0, SceneGame::STATE_PLAY, nullptr},
-              {3, SceneGame::STATE_PLAY, "camera"},
+              {3, SceneGame::STATE_CAMERA_SEQUENCE, "camera"},
               {6, SceneGame::STATE_TUTORIAL, nullptr}};
   for (const Row& r : rows) {
     game->setState(SceneGame::STATE_PLAY);
@@ -470,6 +498,22 @@ midp::array<int32_t> tapAt(int32_t x, int32_t y) {
 // The game's images (groups 16-1024) are never images another scene uses, so the unload of
 // 2032 when the game ends leaves the menu's and the shared images loaded; between two
 // game scenes group 16 stays.
+// The menu lets the loading screen's pictures go once its main menu shows: a game scene
+// started after it has them again before its first loading frame is painted.
+TEST_F(SceneGameTest, TheLoadingScreensPicturesAreThereFromTheStart) {
+  const host::DirectoryRoots previous = host::directoryRoots();
+  host::setDirectoryRoots({ZIBS_SAMPLE_BUNDLE, previous.home});
+  app.loadResourceGroupTable();
+  UiRenderer* ui = app.getUiRenderer();
+  const int32_t loadingScreenImage = 256 + 19;
+  app.unloadResourceGroup(SceneGame::kGroupLoadingScreen, -1);
+  ASSERT_FALSE(ui->isImageLoaded(loadingScreenImage));
+  game->start(-1);
+  EXPECT_EQ(game->getState(), SceneGame::STATE_LOADING);
+  EXPECT_TRUE(ui->isImageLoaded(loadingScreenImage));
+  host::setDirectoryRoots(previous);
+}
+
 TEST_F(SceneGameTest, EndingUnloadsOnlyTheGamesOwnImages) {
   testsupport::TempDir home;
   const host::DirectoryRoots previous = host::directoryRoots();
@@ -564,6 +608,48 @@ TEST_F(SceneGameTest, DialogStatesTakeTheirKeys) {
   game->setCameraSequenceStep(3);
   game->handleEvent(Scene::EVENT_TAP, tapAt(100, 100));
   EXPECT_EQ(game->getCameraSequenceStep(), 4);
+}
+
+// A message's follow-up plays its camera sequence in state 19: the camera frames the
+// player and lets go once it has settled, a white flash fades over 500 ms, the picture
+// waits for a tap and darkens over 1000 ms; the ending leads back to play with a free
+// camera, or for sequence 0 out to the main menu.
+TEST_F(SceneGameTest, FollowUpSequencesRunToTheirEndings) {
+  loadIntoPlay();
+  ASSERT_NE(game->getPlayerZib(), nullptr);
+  struct Row {
+    int32_t code, kind;
+  } rows[] = {{3, 6}, {4, 7}, {8, 8}, {9, 1}, {10, 4}, {7, 0}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.code);
+    game->setState(SceneGame::STATE_PLAY);
+    game->showMessageThen(2050, 2050, r.code);
+    game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(4));
+    ASSERT_EQ(game->getState(), SceneGame::STATE_CAMERA_SEQUENCE);
+    EXPECT_EQ(game->getCameraSequenceKind(), r.kind);
+    EXPECT_EQ(game->getCameraFocus(), game->getPlayerZib());
+    for (int32_t i = 0; i < 1000 && game->getCameraSequenceStep() == 1; ++i) game->update(16);
+    ASSERT_EQ(game->getCameraSequenceStep(), 2);
+    EXPECT_EQ(game->getCameraMode(), SceneGame::CAMERA_FREE);
+    EXPECT_EQ(game->getSequenceOverlayLevel(), 255);
+    game->update(100);
+    EXPECT_EQ(game->getSequenceOverlayLevel(), 255 - 100 * 255 / 500);
+    game->update(401);
+    ASSERT_EQ(game->getCameraSequenceStep(), 3);
+    EXPECT_EQ(game->getSequenceOverlayLevel(), -1);
+    game->handleEvent(Scene::EVENT_TAP, tapAt(100, 100));
+    ASSERT_EQ(game->getCameraSequenceStep(), 4);
+    EXPECT_EQ(game->getSequenceOverlayLevel(), 255);
+    game->update(320);
+    EXPECT_EQ(game->getSequenceOverlayLevel(), 255 - 320 * 255 / 1000);
+    game->update(681);
+    if (r.kind == 0) {
+      EXPECT_EQ(app.getNextSceneId(), 1);
+    } else {
+      EXPECT_EQ(game->getState(), SceneGame::STATE_PLAY);
+      EXPECT_EQ(game->getCameraMode(), SceneGame::CAMERA_FREE);
+    }
+  }
 }
 
 // Taking an offered career completes the goals of what changed: a new career GETAJOB, a
@@ -710,8 +796,10 @@ TEST_F(SceneGameTest, ShiftPayLeadsToPromotionPlayOrAStoryEvent) {
       EXPECT_EQ(game->getStoryStep(), 1);
       game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(4));
       EXPECT_EQ(game->getStoryStep(), 4);
-      // The outcome's own news (money, a relationship) may follow as a message.
+      // The outcome's own news (money, a relationship) may follow as a message, and a new
+      // relationship's camera sequence after it.
       if (game->getState() == SceneGame::STATE_MESSAGE) game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(4));
+      if (game->getState() == SceneGame::STATE_CAMERA_SEQUENCE) game->setCameraSequenceStep(5);
       EXPECT_EQ(game->getState(), SceneGame::STATE_PLAY);
     } else {
       EXPECT_EQ(game->getState(), SceneGame::STATE_PLAY);

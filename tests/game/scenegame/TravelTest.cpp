@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "game/life/LifeRules.h"
@@ -247,6 +248,65 @@ TEST_F(TravelTest, ThePhoneOffersTheDaysJobAndTakingItLeavesTheHiringMessageUp) 
     ASSERT_GE(game->getRequests().size(), 2u);
     EXPECT_EQ(game->getRequests()[1].a, r.career) << r.at->getType();
   }
+}
+
+// On the town map a career taken shows at once: the player's figure is built again with
+// the vehicle the player now has.
+TEST_F(TravelTest, ACareerTakenOnTheTownMapRebuildsThePlayersFigureWithItsVehicle) {
+  load(98);
+  ASSERT_TRUE(game->isMacroMap());
+  MapObjectZib* player = game->getPlayerZib();
+  ASSERT_NE(player, nullptr);
+  const int32_t before = player->getModelRebuildCount();
+  game->offerCareer(0, 0, true);
+  ASSERT_EQ(game->getState(), SceneGame::STATE_CAREER_OFFER);
+  game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(kKeyYes));
+  EXPECT_EQ(state->getCareer(0), 0);
+  EXPECT_EQ(player->getModelRebuildCount(), before + 1);
+  EXPECT_NE(player->getModel(), nullptr);
+}
+
+}  // namespace traveltest
+
+namespace traveltest {
+
+// Every building of the town can be walked to from where the player arrives and from
+// every other building, as the player's walks search (a search spans at most 80 tiles): a
+// shop the player cannot reach answers "can't get there" whatever the player does.
+TEST_F(TravelTest, EveryTownBuildingIsReachedFromWhereThePlayerArrivesAndFromEveryOther) {
+  load(98);
+  ASSERT_TRUE(game->isMacroMap());
+  MapObjectZib* player = game->getPlayerZib();
+  ASSERT_NE(player, nullptr);
+  ASSERT_TRUE(world.isWalkableAt(player->getX(), player->getY())) << "the player arrives on a blocked tile";
+  // Each building's first walkable use point; the player's arrival first.
+  struct Place {
+    int32_t type, x, y;
+  };
+  std::vector<Place> places = {{-1, player->getX(), player->getY()}};
+  midp::VectorSE<MapObject>* objects = game->getMapObjects();
+  for (int32_t i = 0; i < objects->size(); ++i) {
+    MapObject* o = objects->elementAt(i);
+    if (!(world.getObjectFlags(o->getType()) & 0x40) || o->getUsePointCount() == 0) continue;
+    int32_t p[2] = {0, 0};
+    bool walkable = false;
+    for (int32_t u = 0; u < o->getUsePointCount() && !walkable; ++u) {
+      o->getUsePoint(p, u);
+      walkable = world.isWalkableAt(p[0], p[1]);
+    }
+    EXPECT_TRUE(walkable) << "building type " << o->getType() << ": no use point on an open tile";
+    if (walkable) places.push_back({o->getType(), p[0], p[1]});
+  }
+  EXPECT_GE(places.size(), 16u);
+  world.clearAvoidTiles();
+  for (const Place& from : places)
+    for (const Place& to : places) {
+      if (&from == &to || to.type < 0 || ((from.x >> 21) == (to.x >> 21) && (from.y >> 21) == (to.y >> 21))) continue;
+      EXPECT_GT(world.pathfind(from.x, from.y, to.x, to.y, 8).length, 0)
+          << "from " << (from.type < 0 ? std::string("the arrival") : "building type " + std::to_string(from.type))
+          << " at tile (" << (from.x >> 21) << ", " << (from.y >> 21) << ") to building type " << to.type
+          << " at tile (" << (to.x >> 21) << ", " << (to.y >> 21) << ")";
+    }
 }
 
 }  // namespace traveltest

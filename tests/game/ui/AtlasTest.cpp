@@ -17,6 +17,7 @@
 #include "m3gwriter/M3GWriter.h"
 #include "runtime/ByteArrayInputStream.h"
 #include "runtime/DataInputStream.h"
+#include "runtime/ScreenAdapter.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -81,6 +82,78 @@ TEST_F(AtlasTest, RendererReadsWhatTheToolWrote) {
   ui.unloadImage(259);
   EXPECT_EQ(ui.getImageTexture(0), nullptr);
   ui.unloadImage(259);
+}
+
+TEST_F(AtlasTest, AnImageThatFailedToLoadIsTriedAgain) {
+  std::string error;
+  ASSERT_TRUE(build(kSource, error)) << error;
+  const std::filesystem::path file = res() / "texture_quad_event_kiss.m3g", aside = res() / "aside";
+  std::filesystem::rename(file, aside);
+  UiRenderer ui;
+  ui.loadData();
+  {
+    testsupport::LogCapture logs;
+    ui.loadImage(259);
+  }
+  EXPECT_EQ(ui.getImageTexture(0), nullptr);
+  std::filesystem::rename(aside, file);
+  ui.loadImage(259);
+  EXPECT_NE(ui.getImageTexture(0), nullptr) << "the file is readable again: the next load attaches it";
+}
+
+// Nine pieces of distinct sizes, once at the window frame's sprites (71) and once elsewhere (87).
+TEST_F(AtlasTest, NineSliceFramesCloseOnEveryScreen) {
+  const int widths[3] = {6, 4, 8}, heights[3] = {5, 3, 7};
+  json source = json::parse(kSource);
+  for (int first : {71, 87})
+    for (int k = 0; k < 9; ++k)
+      source["sprites"].push_back({{"id", first + k}, {"image", 3}, {"size", {widths[k % 3], heights[k / 3]}}});
+  std::string error;
+  ASSERT_TRUE(build(source.dump(), error)) << error;
+
+  struct Seen : UiRenderer::Recorder {
+    struct Quad {
+      int32_t id;
+      float y, scaleY;
+    };
+    std::vector<Quad> quads;
+    void sprite(int32_t id, float, float y, float, float, float scaleY) override {
+      quads.push_back({id, y, scaleY});
+    }
+    void rendered() override {}
+  };
+  // A frame at y 20, 40 high: rows centred at 22.5, 39 and 56.5; the side edges span 28 pixels.
+  const float full = 28.0f / 3.0f, inset = 26.0f / 3.0f;
+  struct Case {
+    int fbW, fbH, first;
+    float topY, bottomY, centreScale;
+  };
+  const Case cases[] = {
+      {320, 480, 71, 22.5f, 56.5f, full},   // phone: no exception
+      {320, 480, 87, 22.5f, 56.5f, full},
+      {768, 1024, 71, 23.5f, 55.5f, inset},  // tablet window frame: bars a pixel in, centre shorter
+      {768, 1024, 87, 22.5f, 56.5f, full},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.fbH) + " high, sprite " + std::to_string(c.first));
+    midp::ScreenAdapter::create(c.fbW, c.fbH);
+    UiRenderer ui;
+    ui.loadData();
+    Seen seen;
+    ui.setRecorder(&seen);
+    ui.drawNineSlice(c.first, 10, 20, 50, 40, 1.0f);
+    ASSERT_EQ(seen.quads.size(), 9u);
+    const float ys[9] = {22.5f, c.topY, 22.5f, 39, 39, 39, 56.5f, c.bottomY, 56.5f};
+    const float scales[9] = {1, 1, 1, full, c.centreScale, full, 1, 1, 1};
+    for (int k = 0; k < 9; ++k) {
+      EXPECT_EQ(seen.quads[k].id, c.first + k);
+      EXPECT_FLOAT_EQ(seen.quads[k].y, ys[k]) << "piece " << k;
+      EXPECT_FLOAT_EQ(seen.quads[k].scaleY, scales[k]) << "piece " << k;
+    }
+    ui.setRecorder(nullptr);
+    ui.render(nullptr);
+  }
+  midp::ScreenAdapter::create(320, 480);
 }
 
 TEST_F(AtlasTest, ToolRefusesSpritesNamingMissingImagesOrMasters) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 #include "GameWidgetsTestSupport.h"
 #include "UiPictureSupport.h"
@@ -18,6 +19,7 @@
 #include "game/ui/SceneMenu.h"
 #include "game/ui/WheelMenu.h"
 #include "m3g/Camera.h"
+#include "runtime/String.h"
 
 using namespace uipic;
 
@@ -91,7 +93,7 @@ void paintList(Stage& s, int32_t kind, int32_t x, int32_t y, int32_t w, int32_t 
   list->paint(s.t.graphics.get());
 }
 
-void paintWheel(Stage& s, int32_t n, float scroll) {
+void paintWheel(Stage& s, int32_t n, float scroll, int32_t packItem = -1, int32_t packAction = 0) {
   ReferenceCountedPointer<WheelMenu> wheel(new WheelMenu());
   wheel->setOwner(&s.game);
   midp::array<int32_t> items(5 + n), actions(5 + n);
@@ -99,6 +101,7 @@ void paintWheel(Stage& s, int32_t n, float scroll) {
   items[1] = 2163;
   const int32_t labels[] = {2164, 2165, 2166, 2167, 2168, 2170, 2163};
   for (int32_t i = 0; i < n; ++i) items[5 + i] = labels[i % 7];
+  if (packItem >= 0) actions[5 + packItem] = packAction;
   wheel->open(items, actions, 2);
   wheel->setVerticalOffset(wheel->getVerticalOffset() + scroll);
   items[2] = 1;
@@ -116,10 +119,12 @@ void paintPanel(Stage& s, int32_t page, float slide = 0, int32_t detail = -1, in
 
 const Picture kPictures[] = {
     // Slots 1, 3 and 4 hold games; the menu picks a slot for a new game, so the empty
-    // ones are dimmed; the selected slot shows the tazlet.
+    // ones are dimmed; every used card shows the picture inside its frame and its Zib's name.
     {"list-slots", [](Stage& s) {
-       for (int32_t slot : {1, 3, 4}) {
+       for (auto [slot, name] : {std::pair{1, "Ann"}, {3, "Bo"}, {4, "Cy"}}) {
          s.t.engine->selectSlot(slot);
+         ReferenceCountedPointer<midp::String> n(midp::String::fromUtf8(name));
+         s.t.engine->setCurrentSlotName(n.get());
          s.t.engine->startGameInCurrentSlot();
        }
        s.t.engine->selectSlot(3);
@@ -206,6 +211,13 @@ const Picture kPictures[] = {
      }},
     {"wheel-3", [](Stage& s) { paintWheel(s, 3, 0); }},
     {"wheel-7-scrolled", [](Stage& s) { paintWheel(s, 7, -60); }},
+    // The second action comes with a content pack: its tag stands beside the action's name.
+    {"wheel-pack", [](Stage& s) {
+       midp::DLCHandler::getInstance()->autoInstallPacks();
+       constexpr int32_t kGardenAction = 20;
+       ASSERT_NE(s.zs->getActionPackValue(kGardenAction), -1) << "the bundle's garden pack unlocks the action";
+       paintWheel(s, 3, 0, 1, kGardenAction);
+     }},
     {"panel-career", [](Stage& s) { paintPanel(s, 1); }},
     {"panel-skills-sliding", [](Stage& s) { paintPanel(s, 2, -140); }},
     {"panel-wishes", [](Stage& s) {

@@ -6,17 +6,21 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "GameWidgetsTestSupport.h"
 #include "UiTestSupport.h"
 #include "game/assets/Model.h"
 #include "game/assets/ResourceLoader.h"
+#include "game/assets/TextManager.h"
+#include "game/ui/Button.h"
 #include "game/ui/InfoPanel.h"
 #include "game/ui/ListWidget.h"
 #include "game/ui/ModelPreview.h"
 #include "game/ui/WheelMenu.h"
 #include "game/world/WorldNames.h"
 #include "m3g/Node.h"
+#include "support/NullGraphics.h"
 
 using gamewidgets::BundleRoots;
 using midp::ReferenceCountedPointer;
@@ -305,6 +309,18 @@ TEST_F(GameWidgets, TheWheelOpensCentredUpToFourItemsAndScrollsBeyond) {
       EXPECT_NEAR(sweep, 0.433f * 3.14159265f, 1e-5f) << c.n;
     }
   }
+  // Seven items: a half-length arc that walks from the top of the track at the first items to
+  // its bottom at the last ones.
+  midp::array<int32_t> seven(12), none(12);
+  seven[0] = 7;
+  wheel->open(seven, none, 2);
+  for (auto [offset, arcStart] : {std::pair{-97.5f, -0.581195f}, {-195.0f, -0.286450f}, {-292.5f, 0.008296f}}) {
+    wheel->setVerticalOffset(offset);
+    float start, sweep;
+    wheel->indicatorArc(&start, &sweep);
+    EXPECT_NEAR(sweep, 0.680155f, 1e-5f) << offset;
+    EXPECT_NEAR(start, arcStart, 1e-5f) << offset;
+  }
   // Shown within six tenths of the span, fading from half of it; texts above half fade.
   struct Fade {
     float p;
@@ -358,6 +374,44 @@ TEST_F(GameWidgets, TheWheelConfirmsATappedItemAsButton8AfterItsAnimation) {
   EXPECT_EQ(scene->sounds, (std::vector<int32_t>{21, 22}));
 }
 
+// A tap on a page arrow glides to the page beside, as a drag would; there is no arrow
+// (and no turn) past the ends, on a detail page, or beside the arrow.
+TEST_F(GameWidgets, TheInfoPanelsArrowsTurnItsPages) {
+  ReferenceCountedPointer<InfoPanel> panel(new InfoPanel());
+  panel->setOwner(scene.get());
+  const int32_t cx = scene->getHalfWidth(), cy = scene->getHalfHeight();
+  const int32_t left = cx - 185, right = cx + 163;
+  auto tapThenSettle = [&](int32_t x, int32_t y) {
+    panel->handleEvent(Scene::EVENT_TAP, args(0, x, y));
+    for (int i = 0; i < 200; ++i) panel->update(16);
+  };
+  struct Case {
+    int32_t from, x, y, to;
+  } cases[] = {{3, right, cy, 4}, {3, left, cy, 2},      {6, right, cy, 6},     {0, left, cy, 0},
+               {0, right + 10, cy + 10, 1}, {3, right + 40, cy, 3}, {3, cx, cy, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.from) + " tapped at " + std::to_string(c.x) + "," + std::to_string(c.y));
+    panel->open(c.from);
+    tapThenSettle(c.x, c.y);
+    EXPECT_EQ(panel->getPage(), c.to);
+    EXPECT_FLOAT_EQ(panel->getHorizontalOffset(), -330.0f * c.to);
+  }
+  // Two taps go two pages.
+  panel->open(1);
+  panel->handleEvent(Scene::EVENT_TAP, args(0, right, cy));
+  panel->handleEvent(Scene::EVENT_TAP, args(0, right, cy));
+  for (int i = 0; i < 300; ++i) panel->update(16);
+  EXPECT_EQ(panel->getPage(), 3);
+  // A person's page holds still.
+  zs()->setRelationshipState(3, 2);
+  panel->open(0);
+  ASSERT_GE(zs()->countKnownZibs(), 1);
+  panel->handleEvent(Scene::EVENT_KEY, args(Scene::KEY_LIST_SELECTION, 0, 0));
+  ASSERT_EQ(panel->getDetailPage(), InfoPanel::DETAIL_PERSON);
+  tapThenSettle(right, cy);
+  EXPECT_FLOAT_EQ(panel->getHorizontalOffset(), 0);
+}
+
 TEST_F(GameWidgets, TheInfoPanelPagesAndItsDetailPagesFreezePaging) {
   ReferenceCountedPointer<InfoPanel> panel(new InfoPanel());
   panel->setOwner(scene.get());
@@ -398,6 +452,68 @@ TEST_F(GameWidgets, TheInfoPanelPagesAndItsDetailPagesFreezePaging) {
   panel->handleEvent(Scene::EVENT_KEY, args(InfoPanel::BUTTON_BACK, 0, -1));
   EXPECT_EQ(panel->getDetailPage(), -1);
   EXPECT_EQ(panel->getTitleTextId(), 2164);
+}
+
+// Work is reached while a shift starts; the town from anywhere but the town; the house back
+// from the town or the close-up of a place.
+TEST_F(GameWidgets, TheInfoPanelsEdgeButtonsFollowTheShiftAndTheMap) {
+  ReferenceCountedPointer<InfoPanel> panel(new InfoPanel());
+  panel->setOwner(game.get());
+  // Held by reference: the renderer takes and drops its target.
+  ReferenceCountedPointer<testsupport::NullGraphics> g(new testsupport::NullGraphics());
+  ASSERT_GT(zs()->getCareerCount(), 0);
+  struct Case {
+    int32_t map;
+    bool shift, work, town, house;
+  };
+  const Case cases[] = {
+      {SceneGame::MAP_HOUSE, false, false, true, false}, {SceneGame::MAP_TOWN, false, false, false, true},
+      {SceneGame::MAP_ZOOM, false, false, true, true},   {SceneGame::MAP_HOUSE, true, true, true, false},
+      {SceneGame::MAP_TOWN, true, true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.map) + (c.shift ? " at the shift's start" : ""));
+    if (c.shift && !zs()->isWorkingAt(nullptr, 0)) {
+      zs()->setCareer(0, 0);
+      for (int i = 0; i < 8 * 1440 && !zs()->isWorkingAt(nullptr, 0); ++i) zs()->advanceClock(1001);
+      ASSERT_TRUE(zs()->isWorkingAt(nullptr, 0));
+    }
+    game->setMapKind(c.map);
+    game->deactivateWidgets();
+    panel->open(0);
+    panel->paint(g.get());
+    for (auto [bit, on] : {std::pair{256, c.work}, {512, c.town}, {1024, c.house}}) {
+      ASSERT_NE(game->getButton(bit), nullptr);
+      EXPECT_EQ(game->getButton(bit)->isActive(), on) << "button " << bit;
+    }
+  }
+}
+
+// The dreams dialog: fulfilled over discovered, each out of all the dreams.
+TEST_F(GameWidgets, TheDreamCountsSayFulfilledThenDiscovered) {
+  for (int32_t d : {0, 3, 5}) engine->markDreamDiscovered(d);
+  engine->markDreamFulfilled(3);
+  ASSERT_EQ(engine->countFulfilledDreams(), 1);
+  ASSERT_EQ(engine->countDiscoveredDreams(), 3);
+  scene->paintDreamProgressDialog(nullptr);
+  midp::TextManager* tm = engine->getTextManager();
+  const std::string of = tm->getString(2051)->toUtf8() + std::to_string(zs()->getGoalCount());
+  EXPECT_EQ(tm->getString(-9)->toUtf8(), tm->getString(2642)->toUtf8() + "1" + of);
+  EXPECT_EQ(tm->getString(-8)->toUtf8(), tm->getString(2641)->toUtf8() + "3" + of);
+  EXPECT_EQ(scene->resolveString(-14), tm->getString(-9));
+  EXPECT_EQ(scene->resolveString(-15), tm->getString(-8));
+  // Below the counts the dialog shows the dream list itself.
+  scene->showListDialog();
+  for (int i = 0; i < 40; ++i) scene->update(16);
+  scene->deactivateWidgets();
+  ReferenceCountedPointer<testsupport::NullGraphics> g(new testsupport::NullGraphics());
+  scene->paintDreamProgressDialog(g.get());
+  EXPECT_TRUE(scene->getList(ListWidget::DREAMS)->isActive()) << "the dream list is painted in the dialog";
+}
+
+TEST_F(GameWidgets, TheLogoFollowsTheLanguagesFirstLetter) {
+  for (auto [letter, sprite] : {std::pair{u'B', 529}, {u'C', 525}, {u'D', 526}, {u'A', 528}, {u'z', 528}})
+    EXPECT_EQ(Scene::logoSpriteFor(letter), sprite) << static_cast<char>(letter);
 }
 
 TEST_F(GameWidgets, TheWishesPageAcceptsTheOfferedWish) {

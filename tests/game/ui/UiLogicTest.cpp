@@ -2,6 +2,7 @@
 // and the loading screen's clock, on a bare engine with no screen.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "game/ui/ScrollPanel.h"
 #include "game/ui/TextListPanel.h"
 #include "game/ui/Tween.h"
+#include "game/ui/UiRenderer.h"
 #include "game/ui/ValueFilter.h"
 #include "host/foundation/Directories.h"
 #include "runtime/ByteArrayInputStream.h"
@@ -36,9 +38,13 @@ TEST(TweenTest, CurvesAtTheirCharacteristicTimes) {
                         {0, 200, 1.0f},
                         {0, 400, 1.0f},
                         {1, 150, 2.0f},
+                        {2, 125, 0.777817f},  // the rise: 1.1 sin(pi/4)
                         {2, 250, 1.1f},
+                        {2, 300, 0.975279f},  // the wobble: 1 + 0.08 cos(0.6 pi)
                         {2, 500, 1.0f},
+                        {3, 250, 1.060660f},  // 1.5 sin(pi/4)
                         {3, 500, 1.5f},
+                        {3, 750, 1.176777f},  // 1 + 0.25 cos(pi/4)
                         {4, 500, 2.0f},
                         {5, 250, 0.75f},
                         {6, 499, 1.0f - 499.0f / 500.0f},
@@ -502,6 +508,35 @@ TEST(MenuPanelTest, ATapBlinksTheRowAndReportsItsTextId) {
   EXPECT_EQ(menu->getSelectState(), 0);
 }
 
+// ---- the tap effect
+
+// A ring that grows from a quarter to full size in 384 ms while it fades out.
+TEST(SceneTest, TheTapEffectGrowsFadesAndEndsAfter384Ms) {
+  SceneFixture f;
+  struct Ring : UiRenderer::Recorder {
+    std::vector<std::array<float, 3>> seen;  // alpha, x scale, y scale of sprite 42
+    void sprite(int32_t id, float, float, float alpha, float sx, float sy) override {
+      if (id == 42) seen.push_back({alpha, sx, sy});
+    }
+    void rendered() override {}
+  } ring;
+  UiRenderer* ui = f.engine->getUiRenderer();
+  ui->setRecorder(&ring);
+  f.scene->startTapEffect(10, 20);
+  f.scene->paintTapEffect(nullptr);
+  for (int i = 0; i < 12; ++i) f.scene->update(16);
+  f.scene->paintTapEffect(nullptr);  // 192 ms in
+  for (int i = 0; i < 11; ++i) f.scene->update(16);
+  EXPECT_NE(f.scene->getTapPhase(), 0) << "still shown at 368 ms";
+  f.scene->update(16);
+  EXPECT_EQ(f.scene->getTapPhase(), 0) << "gone at 384 ms";
+  f.scene->paintTapEffect(nullptr);
+  ui->setRecorder(nullptr);
+  ASSERT_EQ(ring.seen.size(), 2u);
+  EXPECT_EQ(ring.seen[0], (std::array<float, 3>{1.0f, 0.25f, 0.25f}));
+  EXPECT_EQ(ring.seen[1], (std::array<float, 3>{0.5f, 0.625f, 0.625f}));
+}
+
 // ---- layouts
 
 class RectGraphics : public testsupport::NullGraphics {
@@ -575,6 +610,37 @@ TEST(LayoutTest, ContentIsCentredAndFillersShareTheSpareHeight) {
   ASSERT_EQ(g.rects.size(), 1u);
   EXPECT_EQ(g.rects[0][1], 0);
   EXPECT_TRUE(logs.contains("unexpected stretchable found"));
+}
+
+// A nested layout lays out in the parent's box, keeps its margins to itself and, when it
+// stretches, passes its share on to its own fillers.
+TEST(LayoutTest, NestedLayoutsKeepTheirMarginsAndPassTheirShareOn) {
+  SceneFixture f;
+  // Data ids: 13 is the value 2, 1 the value 3, 6 the value 5, 2 the value 0.
+  installLayouts(f.engine.get(), {{{19, 13}, {0, 2}},             // frame after a stretching nested layout
+                                  {{19, 1}, {0, 2}},              // frame after a fixed one
+                                  {{14, 6}, {13, 1}, {0, 2}},     // margin 5, filler, frame
+                                  {{14, 6}, {0, 2}}});            // margin 5, frame
+  struct Case {
+    int32_t layout;
+    std::vector<int32_t> inner, after;
+  };
+  const Case cases[] = {
+      // 90 px spare go to the nested filler: its frame at 5 + 90, the parent's at 10 + 90.
+      {0, {15, 95, 190, 0}, {10, 100, 200, 0}},
+      // Nothing stretches: the content (10 px) is centred, and the nested layout takes the
+      // height left as its extra, so the parent's frame starts below the box.
+      {1, {15, 50, 190, 0}, {10, 65, 200, -10}},
+  };
+  for (const Case& c : cases) {
+    RectGraphics g;
+    f.scene->drawLayout(&g, c.layout, 10, 0, 200, 100);
+    ASSERT_EQ(g.rects.size(), 2u) << c.layout;
+    EXPECT_EQ(g.rects[0], c.inner) << c.layout;
+    EXPECT_EQ(g.rects[1], c.after) << "the parent's x and width survive the nested margin; layout " << c.layout;
+  }
+  EXPECT_EQ(f.scene->getLayoutStretch(f.engine->getIntArrayRow(0)), 3) << "the nested layout's weight";
+  EXPECT_EQ(f.scene->getLayoutStretch(f.engine->getIntArrayRow(1)), 0);
 }
 
 TEST(LayoutTest, StringSlotsAndStretchDefaults) {

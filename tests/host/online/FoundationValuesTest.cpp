@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "host/device/Device.h"
 #include "host/device/DeviceNetwork.h"
 #include "host/foundation/DateFormat.h"
 #include "host/foundation/KeyedArchive.h"
@@ -132,6 +133,25 @@ TEST(DeviceNetworkFacts, OverridesAndGeneratedUuids) {
   EXPECT_EQ(*host::device::carrierInfo().mobileNetworkCode, "5");
   host::device::resetDeviceNetworkOverrides();
   EXPECT_FALSE(host::device::carrierInfo().mobileCountryCode);
+}
+
+// The address the online services get stands for the installation, not the machine: it
+// follows the vendor identifier alone.
+TEST(DeviceNetworkFacts, TheHardwareAddressComesFromTheVendorIdentifier) {
+  host::device::resetDeviceNetworkOverrides();
+  auto addressFor = [](const std::string& vendorId) {
+    host::DeviceConfig config = host::deviceConfig();
+    config.vendorId = vendorId;
+    host::ScopedDeviceConfig scoped(config);
+    return host::device::hardwareAddress("en0");
+  };
+  const auto a = addressFor("0A8E51A2-3C1B-4F6E-9D2A-7B5C3E1F0A11");
+  const auto b = addressFor("5D0C7F2E-81A4-4B39-A6E0-2F9B8C4D1E22");
+  ASSERT_TRUE(a && b);
+  EXPECT_NE(*a, *b);
+  EXPECT_EQ(addressFor("0A8E51A2-3C1B-4F6E-9D2A-7B5C3E1F0A11"), a) << "the same installation, the same address";
+  EXPECT_EQ((*a)[0] & 0x03, 0x02) << "a locally administered unicast address";
+  EXPECT_EQ(host::device::hardwareAddress("eth7"), host::device::hardwareAddress("en0"));
 }
 
 }  // namespace

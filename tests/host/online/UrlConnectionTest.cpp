@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <tuple>
+#include <vector>
 
 #include "host/net/UrlConnection.h"
 #include "support/FakeServer.h"
@@ -178,9 +180,18 @@ TEST_F(UrlConnectionTest, CancelStopsEveryCallback) {
 
 TEST_F(UrlConnectionTest, UrlsThatCannotBeOpenedGiveNoConnection) {
   Outcome out;
+  testsupport::LogCapture log;
   EXPECT_FALSE(start(get("ftp://127.0.0.1/x"), out));
   EXPECT_FALSE(start(get("not a url"), out));
-  EXPECT_FALSE(start(get("http://127.0.0.1:1/has space"), out));
+  EXPECT_FALSE(start(get("http://127.0.0.1:1/has space?email=a@b.c&password=hunter2"), out));
+  // The warning shows where, never what the query carried.
+  EXPECT_TRUE(log.contains("http://127.0.0.1:1/has space?email=***&password=***")) << log.joined();
+  EXPECT_FALSE(log.contains("hunter2")) << log.joined();
+  for (const auto& [url, shown] : std::vector<std::pair<std::string, std::string>>{
+           {"http://u:pw@127.0.0.1:8/p?a=1&b&c=#f", "http://127.0.0.1:8/p?a=***&b&c=***#f"},
+           {"https://h/p", "https://h/p"},
+           {"http://h/p?q=a@b", "http://h/p?q=***"}})
+    EXPECT_EQ(host::net::loggableUrl(url), shown);
 }
 
 TEST_F(UrlConnectionTest, RefusedConnectionFails) {
@@ -242,6 +253,49 @@ TEST_F(UrlConnectionTest, UnconfiguredHostsAreNeverLookedUpAndLoopbackIsCounted)
   const auto activity = host::net::networkActivity();
   EXPECT_EQ(activity.lookups, std::vector<std::string>{"127.0.0.1"});
   EXPECT_EQ(activity.connects, std::vector<std::string>{"127.0.0.1:" + std::to_string(server.port())});
+}
+
+// Only the loopback interface is reached, whoever names the host: a request to another
+// address is not opened, and a redirect that leaves loopback is not followed (no look-up,
+// no socket); a redirect within it is.
+TEST_F(UrlConnectionTest, OnlyLoopbackIsContactedRedirectsIncluded) {
+  for (const auto& [host, loopback] : std::vector<std::pair<std::string, bool>>{
+           {"127.0.0.1", true}, {"127.8.9.10", true}, {"localhost", true}, {"::1", true},
+           {"192.0.2.10", false}, {"10.0.0.1", false}, {"::ffff:192.0.2.10", false}, {"zentari.com", false}}) {
+    EXPECT_EQ(host::net::isLoopbackHost(host), loopback) << host;
+  }
+  host::net::resetNetworkActivity();
+  for (const char* url : {"http://192.0.2.10:8080/s2s/api", "https://192.0.2.11/director/api"}) {
+    Outcome out;
+    EXPECT_FALSE(start(get(url), out)) << url;
+  }
+  EXPECT_TRUE(host::net::networkActivity().lookups.empty());
+  EXPECT_TRUE(host::net::networkActivity().connects.empty());
+
+  server.reply("/inside", FakeServer::Reply{});
+  for (const auto& [path, target, followed] : std::vector<std::tuple<std::string, std::string, bool>>{
+           {"/away", "http://192.0.2.10:8080/x", false},
+           {"/away-scheme-relative", "//192.0.2.10:8080/x", false},
+           {"/here", "/inside", true},
+           {"/here-absolute", server.baseUrl() + "/inside", true}}) {
+    SCOPED_TRACE(path);
+    FakeServer::Reply redirect;
+    redirect.status = 302;
+    redirect.headers = {{"Location", target}};
+    server.reply(path, redirect);
+    host::net::resetNetworkActivity();
+    Outcome out;
+    ASSERT_TRUE(start(get(server.baseUrl() + path), out));
+    runUntilDone(out);
+    EXPECT_EQ(out.finished, followed);
+    EXPECT_EQ(out.status, followed ? 200 : 0);
+    for (const std::string& connect : host::net::networkActivity().connects)
+      EXPECT_EQ(connect.rfind("127.0.0.1:", 0), 0u) << connect;
+    for (const std::string& lookup : host::net::networkActivity().lookups) EXPECT_EQ(lookup, "127.0.0.1");
+    if (!followed) {
+      EXPECT_NE(out.error.description.find("loopback"), std::string::npos) << out.error.description;
+    }
+  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "host/uikit/AlertView.h"
 #include "host/uikit/Application.h"
 #include "host/uikit/Button.h"
+#include "host/uikit/KeyboardView.h"
 #include "host/uikit/Label.h"
 #include "host/uikit/ScreenLayer.h"
 #include "host/uikit/TextField.h"
@@ -436,6 +437,32 @@ TEST_F(ScreenLayerTest, TheKeyboardSlidesUpWhileAFieldHasFocusAndStopsTouches) {
   layer.handleTouches({{0, host::gl::TouchPhase::Began, 100, 400, 100, 400, 1}});
   layer.handleTouches({{0, host::gl::TouchPhase::Ended, 100, 400, 100, 400, 1}});
   EXPECT_EQ(glEvents, 0);
+  EXPECT_EQ(field->text(), "X") << "the key under the finger, a capital to start the word";
+
+  // Its keys type into the field: small letters within a word, the space bar, delete; a
+  // finger lifted off the panel types nothing; return ends the editing.
+  auto tapKey = [&](KeyboardView::KeyKind kind, char letter, float slide = 0) {
+    for (const KeyboardView::Key& key : layer.keyboard()->keys())
+      if (key.kind == kind && key.letter == letter) {
+        const float x = static_cast<float>(k.x + key.frame.x + key.frame.width / 2),
+                    y = static_cast<float>(k.y + key.frame.y + key.frame.height / 2);
+        layer.handleTouches({{0, host::gl::TouchPhase::Began, x, y, x, y, 1}});
+        layer.handleTouches({{0, host::gl::TouchPhase::Ended, x, y + slide, x, y, 1}});
+        return;
+      }
+    ADD_FAILURE() << "no key " << letter;
+  };
+  using Kind = KeyboardView::KeyKind;
+  for (char c : std::string("YZ")) tapKey(Kind::Letter, c);
+  tapKey(Kind::Delete, 0);
+  tapKey(Kind::Space, 0);
+  tapKey(Kind::Letter, 'M');
+  tapKey(Kind::Letter, 'A');
+  tapKey(Kind::Letter, 'Q', -60);  // off the panel's top edge
+  EXPECT_EQ(field->text(), "Xy Ma");
+  EXPECT_EQ(glEvents, 0);
+  tapKey(Kind::Return, 0);
+  EXPECT_FALSE(field->isFirstResponder());
   field->resignFirstResponder();
   layer.update();
   advanceMs(300);

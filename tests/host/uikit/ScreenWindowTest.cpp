@@ -1,18 +1,20 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 #include "host/gl/FrameSink.h"
+#include "host/gl/TiltInput.h"
 #include "host/uikit/ScreenWindow.h"
 #include "host/uikit/TextField.h"
 
 namespace {
 
-void pushKey(SDL_Keycode key) {
+void pushKey(SDL_Keycode key, Uint32 type = SDL_KEYDOWN) {
   SDL_Event e{};
-  e.type = SDL_KEYDOWN;
+  e.type = type;
   e.key.keysym.sym = key;
   SDL_PushEvent(&e);
 }
@@ -60,6 +62,22 @@ TEST(ScreenWindowTest, KeyboardTypesIntoTheFocusedFieldAndTheMouseTouches) {
   pushText("x");
   EXPECT_TRUE(screen->pump());
   EXPECT_EQ(field->text(), "Zib");
+
+  // The arrows and the space bar are the phone's tilt and shake.
+  host::gl::TiltInput& tilt = host::gl::TiltInput::shared();
+  tilt.reset();
+  pushKey(SDLK_LEFT);
+  EXPECT_TRUE(screen->pump());
+  float r[3];
+  ASSERT_TRUE(tilt.advance(1000, r));
+  EXPECT_FLOAT_EQ(tilt.tiltX(), -host::gl::TiltInput::kDegreesPerSecond);
+  pushKey(SDLK_LEFT, SDL_KEYUP);
+  pushKey(SDLK_SPACE);
+  EXPECT_TRUE(screen->pump());
+  tilt.advance(1000, r);
+  EXPECT_FLOAT_EQ(tilt.tiltX(), -host::gl::TiltInput::kDegreesPerSecond);
+  EXPECT_NEAR(std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]), host::gl::TiltInput::kShakeG, 1e-4f);
+  tilt.reset();
 
   SDL_Event quit{};
   quit.type = SDL_QUIT;

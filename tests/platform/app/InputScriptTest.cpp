@@ -60,6 +60,9 @@ TEST(InputScriptTest, ErrorsNameTheLine) {
                         Case{"1 touch down 1", "line 1: touch takes"},
                         Case{"1 touch down 1 nan", "coordinates are numbers"},
                         Case{"1 accel 1 2", "three numbers"},
+                        Case{"1 key down", "key takes down or up"},
+                        Case{"1 key press up", "key takes down or up"},
+                        Case{"1 key down escape", "key takes down or up"},
                         Case{"1 notification {bad", "JSON payload"},
                         Case{"1 token abc", "hex digits"},
                         Case{"1 return now", "takes no arguments"},
@@ -86,7 +89,10 @@ TEST(InputScriptTest, ErrorsNameTheLine) {
                         Case{"1 picker show video", "photo or music"},
                         Case{"1 picker pick", "index from 0"},
                         Case{"1 picker pick -1", "index from 0"},
-                        Case{"1 picker cancel 2", "takes no arguments"}}) {
+                        Case{"1 picker cancel 2", "takes no arguments"},
+                        Case{"1 shot", "shot takes one name"},
+                        Case{"1 shot ../menu", "shot takes one name"},
+                        Case{"1 shot a b", "shot takes one name"}}) {
     ParsedScript s = parseInputScript(c.script);
     EXPECT_FALSE(s.ok()) << c.script;
     EXPECT_NE(s.error.find(c.error), std::string::npos) << c.script << " -> " << s.error;

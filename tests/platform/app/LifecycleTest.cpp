@@ -1,5 +1,6 @@
 #include "AppTestSupport.h"
 #include "host/audio/AudioSession.h"
+#include "host/gl/TiltInput.h"
 #include "platform/AccelerometerIPhone.h"
 #include "platform/app/InputScript.h"
 #include "platform/engine/AppEngine.h"
@@ -92,6 +93,20 @@ TEST_F(AppTest, ScriptTouchesAndReadingsReachTheRuntime) {
   player.deliverUpTo(2, app);
   EXPECT_EQ(runtime->getTouchSlot(0).state, 0);
   EXPECT_TRUE(player.finished());
+
+  // The window's tilt keys, pressed by a script, hold the phone's tilt between readings.
+  host::gl::TiltInput& tilt = host::gl::TiltInput::shared();
+  tilt.reset();
+  ParsedScript keys = parseInputScript("1 key down up\n2 key up up\n");
+  ASSERT_TRUE(keys.ok()) << keys.error;
+  InputScriptPlayer keyPlayer(keys.events);
+  float r[3];
+  keyPlayer.deliverUpTo(1, app);
+  ASSERT_TRUE(tilt.advance(500, r));
+  keyPlayer.deliverUpTo(2, app);
+  tilt.advance(500, r);
+  EXPECT_FLOAT_EQ(tilt.tiltY(), host::gl::TiltInput::kDegreesPerSecond / 2);
+  tilt.reset();
 }
 
 }  // namespace

@@ -4,11 +4,15 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <limits>
+#include <filesystem>
+#include <cmath>
 #include <fstream>
 
 #include "EngineTestSupport.h"
 #include "bridges/SpywareEventTracker.h"
 #include "game/assets/LocalizationManager.h"
+#include "game/assets/SoundManager.h"
 #include "game/assets/TextManager.h"
 #include "host/foundation/FileIO.h"
 #include "platform/File.h"
@@ -267,25 +271,95 @@ TEST_F(SaveFilesTest, GameSlotsOfEveryVersion) {
   }
 }
 
-TEST_F(SaveFilesTest, AUsedSlotThatFailsToLoadIsClearedAndTheSettingsSaved) {
+// A used slot without its file is cleared (nothing is lost); one whose file is there but
+// does not load stays listed, and no save writes over it until the player gives it up.
+TEST_F(SaveFilesTest, AnUnreadableSlotIsKeptAndNotWrittenOverWithoutThePlayersYes) {
   SettingsFixture f;
   f.names[4] = "Eve";
   f.used[4] = true;
+  f.names[6] = "Gus";
+  f.used[6] = true;
   writeDoc("vroxset", settingsFile(140, f));
-  writeDoc("vroxdat4", std::string("\0\0\0\x89garbage!", 11));
+  const std::string unreadable("\0\0\0\x89garbage!", 11);
+  writeDoc("vroxdat4", unreadable);
   writeDoc("vroxdat0", std::string("\0\0\0\x8a\0\0\0\0\0\0\0\0\1", 13));
   writeDoc("vroxdat2", std::string("\0\0\0\x8a\0\0\0\0\0\0\0\0\0", 13));
   writeDoc("vroxdat5", std::string("\0\0\0\x8a\0\0\0\0\0\0\0\0\0", 13));
   ReferenceCountedPointer<AppEngine> engine(new AppEngine());
   engine->loadSettings();
   engine->checkSaveSlots();
-  EXPECT_FALSE(engine->isSlotUsed(4));
-  EXPECT_EQ(nameOf(engine->getSlotName(4)), "(null)");
-  EXPECT_EQ(engine->getCurrentSlot(), 5) << "the last used slot stays loaded";
+  EXPECT_FALSE(engine->isSlotUsed(6)) << "no file: cleared";
+  EXPECT_TRUE(engine->isSlotUsed(4));
+  EXPECT_EQ(nameOf(engine->getSlotName(4)), "Eve");
+  EXPECT_TRUE(engine->isSlotUnreadable(4));
+  EXPECT_FALSE(engine->isSlotUnreadable(5));
+
+  engine->selectSlot(4);
+  EXPECT_TRUE(engine->isCurrentSlotUnreadable());
+  EXPECT_FALSE(engine->saveGame());
+  EXPECT_EQ(readDoc("vroxdat4"), unreadable);
   ReferenceCountedPointer<AppEngine> later(new AppEngine());
   later->loadSettings();
-  EXPECT_FALSE(later->isSlotUsed(4)) << "the clearing was saved";
-  EXPECT_TRUE(later->isSlotUsed(5));
+  EXPECT_TRUE(later->isSlotUsed(4)) << "still listed after a restart";
+  EXPECT_FALSE(later->isSlotUsed(6)) << "the clearing was saved";
+
+  engine->discardUnreadableCurrentSlot();
+  engine->startGameInCurrentSlot();
+  EXPECT_NE(readDoc("vroxdat4"), unreadable) << "the player's yes lets the new game be saved";
+  EXPECT_TRUE(engine->loadGame());
+}
+
+// A damaged settings file takes the last good copy (names and all); with none, every
+// slot file is listed again. Neither leaves a saved game unlisted.
+TEST_F(SaveFilesTest, DamagedSettingsKeepTheSavedGamesListed) {
+  SettingsFixture f;
+  writeDoc("vroxset", settingsFile(140, f));
+  writeDoc("vroxdat0", std::string("\0\0\0\x8a\0\0\0\0\0\0\0\0\0", 13));
+  writeDoc("vroxdat3", std::string("\0\0\0\x8a\0\0\0\0\0\0\0\0\0", 13));
+  {
+    ReferenceCountedPointer<AppEngine> engine(new AppEngine());
+    engine->loadSettings();  // a good file: its copy is kept beside it
+  }
+  EXPECT_EQ(readDoc(AppEngine::kSettingsBackupName), settingsFile(140, f));
+  std::string damaged = settingsFile(140, f);
+  damaged[40] ^= 1;
+  for (const bool withCopy : {true, false}) {
+    SCOPED_TRACE(withCopy ? "with the last good copy" : "without a copy");
+    if (!withCopy) {
+      ASSERT_TRUE(std::filesystem::remove(folders.documents() / AppEngine::kSettingsBackupName));
+    }
+    writeDoc("vroxset", damaged);
+    ReferenceCountedPointer<AppEngine> engine(new AppEngine());
+    engine->loadSettings();
+    engine->checkSaveSlots();
+    EXPECT_TRUE(engine->isSlotUsed(0));
+    EXPECT_TRUE(engine->isSlotUsed(3)) << "its file is there, whatever the settings said";
+    EXPECT_FALSE(engine->isSlotUsed(1));
+    EXPECT_EQ(nameOf(engine->getSlotName(0)), withCopy ? "Ann" : "(null)");
+    EXPECT_EQ(engine->getOption(AppEngine::OPTION_VIBRATION), withCopy ? 0 : 1);
+    ReferenceCountedPointer<AppEngine> later(new AppEngine());
+    later->loadSettings();
+    EXPECT_TRUE(later->isSlotUsed(3)) << "written back";
+  }
+}
+
+// Volumes come from the file as factors of 0 to 1, whatever a damaged or foreign file says.
+TEST_F(SaveFilesTest, VolumesOutOfRangeAreTakenWithinIt) {
+  struct Case {
+    float stored, taken;
+  } cases[] = {{std::numeric_limits<float>::infinity(), 1.0f}, {std::nanf(""), 1.0f}, {1e30f, 1.0f},
+               {-0.5f, 0.0f}, {0.25f, 0.25f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    SettingsFixture f;
+    f.master = c.stored;
+    f.effects = c.stored;
+    writeDoc("vroxset", settingsFile(140, f));
+    ReferenceCountedPointer<AppEngine> engine(new AppEngine());
+    engine->loadSettings();
+    EXPECT_EQ(engine->getSoundManager()->getMasterVolume(), c.taken);
+    EXPECT_EQ(engine->getSoundManager()->getEffectsVolume(), c.taken);
+  }
 }
 
 // ---- writes that fail ------------------------------------------------------------------

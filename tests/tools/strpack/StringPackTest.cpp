@@ -135,4 +135,19 @@ TEST(StringPackSource, GeneratedTextsMergeIntoTheirPack) {
   EXPECT_NE(error.find("id 2048 is already used"), std::string::npos) << error;
   EXPECT_FALSE(strpack::mergeTexts(R"({"pack":2,"texts":[{"id":4096,"text":"x"}]})", langs, error));
   EXPECT_NE(error.find("no source for pack 2"), std::string::npos) << error;
+
+  // Names that carry their translations: French gets its own, English the given text; a
+  // translation into a language without sources is refused.
+  load(langs);
+  ASSERT_TRUE(strpack::mergeTexts(
+      R"({"pack":1,"texts":[{"id":2102,"key":"TRAIT_SHY","text":"Shy","translations":{"fr":"Timide"}}]})",
+      langs, error))
+      << error;
+  EXPECT_EQ(langs[0].packs[0].texts.at(54), "Shy");
+  EXPECT_EQ(langs[1].packs[0].texts.at(54), "Timide");
+  load(langs);
+  EXPECT_FALSE(strpack::mergeTexts(
+      R"({"pack":1,"texts":[{"id":2102,"key":"TRAIT_SHY","text":"Shy","translations":{"de":"Schüchtern"}}]})",
+      langs, error));
+  EXPECT_NE(error.find("translations into de"), std::string::npos) << error;
 }

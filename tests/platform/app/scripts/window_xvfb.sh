@@ -21,15 +21,8 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "window test: $*"; [ -f "$work/log" ] && tail -20 "$work/log"; exit 1; }
 
-# A display of its own: Xvfb picks a free number and writes it to the pipe.
-exec 5>"$work/display"
-Xvfb -displayfd 5 -screen 0 640x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xpid=$!
-for i in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-DISPLAY=":$(head -n1 "$work/display")"
-export DISPLAY
-unset SDL_VIDEODRIVER WAYLAND_DISPLAY
+. "$here/xvfb_display.sh"
+start_xvfb 640x800x24
 
 mkdir "$work/home"
 if [ "$what" = alert ]; then

@@ -1,0 +1,106 @@
+// The houses of the sample, as the map set-up builds them: every front door joins the
+// street to the rooms and is reached from where a person starts; in the player's home, at
+// every level, every use point of every object is walked to from the start marker and from
+// the front door. A use point nobody can reach is an action that answers "can't get
+// there" for as long as the house stands.
+#include <string>
+#include <vector>
+
+#include "LifeTestSupport.h"
+
+using namespace lifetest;
+
+namespace {
+
+struct HouseCase {
+  int32_t house;  // 0: the player's home, at `level`
+  int32_t level;
+};
+
+std::string caseName(const testing::TestParamInfo<HouseCase>& info) {
+  return info.param.house == 0 ? "home_level_" + std::to_string(info.param.level)
+                               : "house_" + std::to_string(info.param.house);
+}
+
+class HouseReachTest : public GameSceneTest, public testing::WithParamInterface<HouseCase> {
+ protected:
+  void SetUp() override {
+    GameSceneTest::SetUp();
+    if (HasFatalFailure()) return;
+    const HouseCase c = GetParam();
+    world.resetForNewGame();
+    for (int32_t l = 0; l < c.level; ++l) ASSERT_TRUE(world.upgradeHome());
+    app.setCurrentHouse(c.house);
+    ASSERT_TRUE(world.prepareWorldHouse(c.house));
+  }
+  void TearDown() override {
+    removeAllMapObjects();
+    GameSceneTest::TearDown();
+  }
+  // A walk from one point to another on the house's tiles (the same tile needs none).
+  bool walkable(const int32_t from[2], const int32_t to[2]) {
+    if ((from[0] >> 21) == (to[0] >> 21) && (from[1] >> 21) == (to[1] >> 21)) return world.isWalkableAt(to[0], to[1]);
+    return world.pathfind(from[0], from[1], to[0], to[1], 16).length > 0;
+  }
+  bool indoors(const int32_t p[2]) {
+    return (world.getTileAttributes(p[0] >> 21, p[1] >> 21) & ZibWorld::TILE_INDOORS) != 0;
+  }
+};
+
+TEST_P(HouseReachTest, TheFrontDoorJoinsStreetAndRoomsAndEveryUsePointOfTheHomeIsReached) {
+  MapObjectZib* player = game->getPlayerZib();
+  ASSERT_NE(player, nullptr) << "no start marker";
+  const int32_t start[2] = {player->getX(), player->getY()};
+  ASSERT_TRUE(world.isWalkableAt(start[0], start[1])) << "the start marker's tile is blocked";
+
+  MapObject* door = nullptr;
+  for (int32_t i = 0; i < game->getMapObjects()->size() && !door; ++i) {
+    MapObject* o = game->getMapObjects()->elementAt(i);
+    if (o->getKind() == 15 && o->hasStateFlag(MapObject::STATE_FRONT_DOOR)) door = o;
+  }
+  ASSERT_NE(door, nullptr) << "no front door";
+  ASSERT_GE(door->getUsePointCount(), 2);
+  int32_t inside[2], outside[2];
+  door->getUsePoint(inside, 0);
+  door->getUsePoint(outside, 1);
+  SCOPED_TRACE(testing::Message() << "front door at (" << door->getTileX() << ", " << door->getTileY() << "), inside ("
+                                  << (inside[0] >> 21) << ", " << (inside[1] >> 21) << "), outside ("
+                                  << (outside[0] >> 21) << ", " << (outside[1] >> 21) << ")");
+  EXPECT_TRUE(indoors(inside));
+  EXPECT_FALSE(indoors(outside));
+  EXPECT_TRUE(walkable(outside, inside)) << "the front door does not lead in";
+  EXPECT_TRUE(walkable(inside, outside)) << "the front door does not lead out";
+  EXPECT_TRUE(walkable(start, inside)) << "the start marker does not reach the front door";
+  if (GetParam().house != 0) return;
+
+  int32_t checked = 0;
+  for (int32_t i = 0; i < game->getMapObjects()->size(); ++i) {
+    MapObject* o = game->getMapObjects()->elementAt(i);
+    // Persons, markers and the scene's own walk-to marker are not the house's.
+    if (o->hasDefFlag(MapObject::DEF_PERSON | MapObject::DEF_MARKER) || o == game->getWalkToMarker()) continue;
+    for (int32_t u = 0; u < o->getUsePointCount(); ++u) {
+      int32_t p[2];
+      o->getUsePoint(p, u);
+      // A door's far side may be the street or a room; its near side is what matters.
+      if (o->getKind() == 15 && u > 0) continue;
+      SCOPED_TRACE(testing::Message() << "type " << o->getType() << " at (" << o->getTileX() << ", " << o->getTileY()
+                                      << ") facing " << o->getFacing() << ", use point " << u << " ("
+                                      << (p[0] >> 21) << ", " << (p[1] >> 21) << ")");
+      EXPECT_TRUE(walkable(start, p)) << "not reached from the start marker";
+      EXPECT_TRUE(walkable(inside, p)) << "not reached from the front door";
+      ++checked;
+    }
+  }
+  EXPECT_GE(checked, 5);
+}
+
+std::vector<HouseCase> sampleHouses() {
+  std::vector<HouseCase> cases = {{0, 0}, {0, 1}, {0, 2}};
+  // The town's houses follow the home's three levels in the house table.
+  for (int32_t h = 3; h <= 12; ++h) cases.push_back({h, 0});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sample, HouseReachTest, testing::ValuesIn(sampleHouses()), caseName);
+
+}  // namespace

@@ -1,0 +1,126 @@
+// Every text of the sample bundle, in every language it has, measured with the game's fonts
+// against the box the screens give it: a one-line text narrower than its bar or plate, a
+// wrapped text within its lines and never cut inside a word.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "GameWidgetsTestSupport.h"
+#include "game/assets/TextManager.h"
+#include "platform/engine/AppEngine.h"
+#include "render/FontIPhone.h"
+#include "runtime/String.h"
+
+using gamewidgets::BundleRoots;
+using midp::ReferenceCountedPointer;
+
+namespace {
+
+// A one-line text in a plate of the given inner width.
+struct Line {
+  const char* where;
+  std::vector<int32_t> ids;
+  int32_t style, width;
+};
+
+// A text wrapped at a width into at most so many lines.
+struct Wrapped {
+  const char* where;
+  std::vector<int32_t> ids;
+  int32_t style, width, lines;
+};
+
+std::vector<int32_t> range(int32_t first, int32_t last) {
+  std::vector<int32_t> v;
+  for (int32_t id = first; id <= last; ++id) v.push_back(id);
+  return v;
+}
+
+// The plates of the menus and pages, at the game's 480 x 320 layout (each bar's rounded ends
+// take 12 points on either side).
+const Line kLines[] = {
+    {"saved games title bar", {2090, 2091}, 6, 380 - 24},
+    {"wish page title bar", {2168}, 6, 200 - 24},
+    {"traits page title bar", {2844}, 6, 200 - 24},
+    {"name page title bar", {3229}, 6, 250 - 24},
+    {"info panel title band", range(2163, 2170), 6, 300},
+    {"name page pill", {2847}, 4, 160 - 16},
+    {"empty save card", {2077}, 4, 118 - 12},
+    {"main menu row", range(2086, 2089), 4, 250 - 24},
+    {"job offer label", range(2745, 2750), 3, 80},
+    {"job offer column heading", {2751, 2760}, 3, 130},
+};
+
+const Wrapped kWrapped[] = {
+    {"create-a-person hint bubble", {2837, 2845}, 4, 130, 2},
+};
+
+class TextFit : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    midp::FontIPhone::installPlatform();  // the fonts the game draws with
+    engine = AppEngine::create(nullptr);
+    ASSERT_NE(engine->getZibState(), nullptr);
+    tm = engine->getTextManager();
+    ASSERT_NE(tm, nullptr);
+    ASSERT_GE(tm->getLanguageCount(), 2) << "English and French";
+    ASSERT_GT(tm->getTextWidth(2090, 6), 40) << "the game's fonts measure the texts";
+  }
+  std::string language() const { return tm->getLanguageCode() ? tm->getLanguageCode()->toUtf8() : "?"; }
+  std::string text(int32_t id) const { return tm->getString(id)->toUtf8(); }
+  // The widest word of a text: wrapping cuts a word only when it is wider than the line.
+  int32_t widestWord(int32_t id, int32_t style) {
+    midp::String* s = tm->getString(id);
+    const std::u16string_view t = s->units();
+    int32_t widest = 0;
+    size_t start = 0;
+    for (size_t i = 0; i <= t.size(); ++i) {
+      if (i < t.size() && t[i] != u' ' && t[i] != u'|' && t[i] != u'\n' && t[i] != u'-') continue;
+      if (i > start) {
+        ReferenceCountedPointer<midp::String> word(midp::String::fromUtf16(t.substr(start, i - start)));
+        widest = std::max(widest, tm->getStringWidth(word.get(), style));
+      }
+      start = i + 1;
+    }
+    return widest;
+  }
+
+  BundleRoots roots;
+  ReferenceCountedPointer<AppEngine> engine;
+  midp::TextManager* tm = nullptr;
+};
+
+TEST_F(TextFit, EveryTextFitsTheBoxItIsShownInInEveryLanguage) {
+  for (int32_t lang = 0; lang < tm->getLanguageCount(); ++lang) {
+    tm->setLanguageIndex(lang);
+    SCOPED_TRACE(language());
+    for (const Line& l : kLines)
+      for (int32_t id : l.ids)
+        EXPECT_LE(tm->getTextWidth(id, l.style), l.width) << l.where << ": " << id << " \"" << text(id) << "\"";
+    for (const Wrapped& w : kWrapped)
+      for (int32_t id : w.ids) {
+        EXPECT_LE(tm->wrapTextId(id, w.style, w.width), w.lines) << w.where << ": " << id << " \"" << text(id) << "\"";
+        EXPECT_LE(widestWord(id, w.style), w.width) << w.where << ": " << id << " \"" << text(id) << "\"";
+      }
+  }
+}
+
+// Whatever box a text lands in, the narrowest one that wraps (130 points) never has to cut
+// one of its words. Addresses are where links lead, never shown.
+TEST_F(TextFit, NoWordIsWiderThanTheNarrowestWrappedBox) {
+  for (int32_t lang = 0; lang < tm->getLanguageCount(); ++lang) {
+    tm->setLanguageIndex(lang);
+    SCOPED_TRACE(language());
+    int32_t texts = 0;
+    for (int32_t id = 2048; id < 4096; ++id) {
+      if (tm->getString(id)->length() == 0 || text(id).rfind("https://", 0) == 0) continue;
+      ++texts;
+      EXPECT_LE(widestWord(id, 4), 130) << id << " \"" << text(id) << "\"";
+    }
+    EXPECT_GT(texts, 500) << "the bundle's texts were read";
+  }
+}
+
+}  // namespace

@@ -1,0 +1,54 @@
+// A game in play in a real window (Xvfb, with a window manager) ended from outside: the
+// window manager's close and SIGTERM each end the run through the game's own save, so
+// the slot file holds the game as it was at the end, not the last manual save.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "PlaythroughRun.h"
+#include "game/scenegame/PlayRunSupport.h"
+
+namespace playthrough {
+namespace {
+
+// Ends the run in play as `how` says (close or term); the test is skipped when the
+// window tools are missing.
+void expectTheEndSavesTheGame(const std::string& how) {
+  const fs::path dir = freshFolder("window-" + how);
+  const fs::path home = dir / "home", out = dir / "out";
+  screenrun::writeHome(home, nullptr);
+  const SavedGame before = readSlot0(home);
+  ASSERT_TRUE(before.loaded);
+
+  const std::string cmd = "'" ZIBS_WINDOW_DIR "/end_in_play.sh' '" ZIBS_EXECUTABLE "' '" ZIBS_SAMPLE_BUNDLE "' '" +
+                          home.string() + "' '" ZIBS_WINDOW_DIR "/in_play.txt' " + how + " '" + out.string() +
+                          "' >'" + (dir / "harness").string() + "' 2>&1";
+  const int harness = std::system(cmd.c_str());
+  if (WIFEXITED(harness) && WEXITSTATUS(harness) == 77) GTEST_SKIP() << readAll(dir / "harness");
+  ASSERT_EQ(harness, 0) << readAll(dir / "harness");
+  const std::string log = readAll(out / "log");
+  EXPECT_EQ(readAll(out / "status"), "0\n") << log;
+  EXPECT_TRUE(has(log, "SceneGame: loaded house map")) << log;
+  EXPECT_TRUE(has(log, "SceneGame::ended")) << log;
+  EXPECT_FALSE(has(log, "could not be saved")) << log;
+
+  // The slot holds the state the game had as it ended: the digest printed at its end is
+  // the digest of the slot file's payload, and the game's clock moved on from the save
+  // the run started from.
+  const SavedGame after = readSlot0(home);
+  ASSERT_TRUE(after.loaded);
+  const std::string printed = readAll(out / "stdout");
+  EXPECT_EQ(after.digest, printed.substr(0, printed.find('\n'))) << log;
+  EXPECT_GT(after.time, before.time);
+  EXPECT_EQ(after.money, before.money);
+  fs::remove_all(dir);
+}
+
+TEST(WindowEnd, TheWindowManagersCloseSavesTheGameInPlay) { expectTheEndSavesTheGame("close"); }
+
+TEST(WindowEnd, SigtermSavesTheGameInPlay) { expectTheEndSavesTheGame("term"); }
+
+}  // namespace
+}  // namespace playthrough
