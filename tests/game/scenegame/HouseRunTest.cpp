@@ -162,8 +162,8 @@ TEST(HouseRun, ANewGameRunsTheTutorialsFirstStepsAndUnlocksTheHudStepByStep) {
 // the house, and the "Save Failed" alert with its one button is drawn over the loading
 // screen (once, however many saves fail).
 TEST(HouseRun, AFailingSaveShowsTheSaveFailedAlertOverTheGame) {
-  // The alert's box, its button's blue and the loading screen's grey around it.
-  constexpr uint32_t kAlertBox = 0xF6F6F6, kButtonBlue = 0x1A7FE8, kLoadingGrey = 0x999999;
+  // The alert's box, its button's blue and the loading screen's night blue around it.
+  constexpr uint32_t kAlertBox = 0xF6F6F6, kButtonBlue = 0x1A7FE8, kLoadingNavy = 0x0D1C35;
   for (int gles : {2, 1}) {
     SCOPED_TRACE(gles);
     const HouseRun run = runHouse(gles, "save_failed", true, 2000);
@@ -180,7 +180,7 @@ TEST(HouseRun, AFailingSaveShowsTheSaveFailedAlertOverTheGame) {
     EXPECT_GT(box, 25000);
     EXPECT_GT(blue, 60);
     EXPECT_EQ(countNear(run.picture, 0, 0, 568, 90, kAlertBox, 6), 0);
-    EXPECT_GT(countNear(run.picture, 0, 0, 568, 90, kLoadingGrey, 8), 40000);
+    EXPECT_GT(countNear(run.picture, 0, 0, 568, 90, kLoadingNavy, 10), 40000);
   }
 }
 
