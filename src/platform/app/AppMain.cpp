@@ -44,21 +44,10 @@ struct FrameDriver {
   std::unique_ptr<host::uikit::ScreenWindow> window;
   host::TimerRef timer;
   int64_t frame = 0;
-  bool seedPending = false;
   uint64_t framesAtLastTick = 0;
   std::string digest;  // --print-digest: the state's digest as the engine last stopped or ended
 
-  explicit FrameDriver(const AppRunOptions& o) : options(o), player(o.script), seedPending(o.seed.has_value()) {}
-
-  // The engine's shared generator gets the seed as soon as the engine exists.
-  void applySeed() {
-    if (!seedPending) return;
-    if (AppEngine* engine = AppEngine::getInstance()) {
-      engine->setRandomSeed(*options.seed);
-      seedPending = false;
-      ZLOG_INFO("zibs: random numbers seeded with %lld", static_cast<long long>(*options.seed));
-    }
-  }
+  explicit FrameDriver(const AppRunOptions& o) : options(o), player(o.script) {}
 
   // The wait-loaded line: no scene change pending and the current scene past its loading.
   static bool currentSceneLoaded() {
@@ -115,7 +104,6 @@ struct FrameDriver {
     }
     if (!options.screenshot.empty())
       if (host::gl::FrameSink* s = sink()) s->setCapture(true);
-    applySeed();
     player.setLoadedProbe(&FrameDriver::currentSceneLoaded);
     player.setShotWriter([this](const std::string& name) { return writeShot(name); });
     player.deliverUpTo(0, *app);
@@ -135,7 +123,6 @@ struct FrameDriver {
     host::uikit::Application* app = host::uikit::Application::shared();
     if (!app) return;
     ++frame;
-    applySeed();
     player.deliverUpTo(frame, *app);
     // The keys that stand for the phone's tilt give one reading a frame once they are used.
     float reading[3];
@@ -220,6 +207,11 @@ int RuntimeMain(const AppRunOptions& options) {
   midp::RuntimeIPhone* runtime = midp::RuntimeIPhone::getInstance();
   midp::addReference(runtime);
 
+  // The engine's generator starts from the seed: its first draws come while it is made.
+  if (options.seed) {
+    AppEngine::setStartRandomSeed(options.seed);
+    ZLOG_INFO("zibs: random numbers seeded with %lld", static_cast<long long>(*options.seed));
+  }
   FrameDriver driver(options);
   // A terminated run's engine is gone by the end of the run: its stop (the scene ended and
   // saved) is the last state there is.

@@ -37,6 +37,15 @@ thread_local bool tRunningThreadFrame = false;
 int32_t AppEngine::lastPointerX = 0;
 int32_t AppEngine::lastPointerY = 0;
 
+namespace {
+std::optional<int64_t>& startRandomSeed() {
+  static std::optional<int64_t> seed;
+  return seed;
+}
+}  // namespace
+
+void AppEngine::setStartRandomSeed(std::optional<int64_t> seed) { startRandomSeed() = seed; }
+
 AppEngine::AppEngine() { constructMembers(); }
 
 AppEngine::AppEngine(GameMIDlet* owner) {
@@ -58,6 +67,7 @@ AppEngine::AppEngine(GameMIDlet* owner) {
 }
 
 void AppEngine::constructMembers() {
+  if (const std::optional<int64_t> seed = startRandomSeed()) random.setSeed(*seed);
   resourceLoader = std::make_unique<midp::ResourceLoader>();
   animData2D = std::make_unique<midp::AnimData2D>();
   uiRenderer = std::make_unique<UiRenderer>();

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "game/assets/GameInterface.h"
 #include "platform/engine/ConstantsAggregate.h"
@@ -349,6 +350,9 @@ class AppEngine : public midp::Canvas, public midp::GameInterface, public Consta
   int32_t randomRange(int32_t low, int32_t high);
   int32_t randomPercent() { return randomRange(0, 99); }
   void setRandomSeed(int64_t seed) { random.setSeed(seed); }
+  // The seed every engine made from now on starts its generator with (none: the clock).
+  // Taken at construction, before the new game's first draws.
+  static void setStartRandomSeed(std::optional<int64_t> seed);
 
   static void initSelectionList(const midp::array<int32_t>& list, int32_t kind);
   static void resetSelectionList(const midp::array<int32_t>& list, int32_t kind, int32_t visibleRows);
