@@ -221,6 +221,33 @@ TEST(SubmeshPicture, TheVersionsDifferOnlyWhereTheirPipelinesDo) {
   expectQuarters(es2, {{0x008000, 2}, {0xFF0000, 1}, {0xE6E6FF, 1}}, "ES 2.0");
 }
 
+// 2D drawing after a 3D pass keeps the colour it was given before, not the last colour the
+// pass left in GL.
+TEST(SubmeshPicture, TwoDDrawingAfterAPassKeepsItsOwnColour) {
+  for (int version : {1, 2}) {
+    HeadlessTarget target(version);
+    ASSERT_TRUE(target.ok());
+    target.graphics->setColor(static_cast<int32_t>(kRed));
+    target.graphics->fillRect(0, 0, 4, 4);
+    auto blue = quad(false);
+    blue->setDefaultColor(static_cast<int32_t>(0xFF000000u | kBlue));
+    auto app = make<Appearance>();
+    Graphics3D* g3d = Graphics3D::getInstance();
+    g3d->bindTarget(target.graphics.get());
+    g3d->setViewport(0, 0, kFbH, kFbW);
+    g3d->setCamera(nullptr, nullptr);
+    g3d->clear(nullptr);
+    Transform identity;
+    g3d->render(blue, strip(), app, &identity, -1, 1.0f);
+    g3d->releaseTarget();
+    target.graphics->fillRect(0, 0, kFbH, kFbW);
+    const FrameImage p = target.present();
+    ASSERT_EQ(p.width, kFbW);
+    EXPECT_TRUE(picture::closeColour(p.pixel(kFbW / 2, kFbH / 2), kRed << 8, 8))
+        << "ES " << version << ": " << std::hex << p.pixel(kFbW / 2, kFbH / 2);
+  }
+}
+
 // ---- every layout the loader takes
 
 // Elements of one component type holding the given values (halves in this system's own
