@@ -8,7 +8,8 @@
 // world's camera (one colour, no texture, depth-tested) on the same context; "ratio" is
 // the game's frame over the bare frame. "allocs" counts the heap allocations per warm
 // frame on the thread that draws. Both frames end with glFinish; either one lighting no
-// pixel fails the benchmark ("lit" and "bare_lit" are their pixel counts).
+// pixel fails the benchmark ("lit" and "bare_lit" are their pixel counts). The set-up's
+// loading work is timed once per run (the counters ending in "_ms").
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -223,6 +224,11 @@ void sceneGameFrame(benchmark::State& st, int version) {
     display->setCurrent(new midp::Displayable());
     display->setOrientation(2);
     ReferenceCountedPointer<midp::GraphicsGL> graphics(midp::GraphicsGL::create(display.get(), device.get(), version));
+    using Clock = std::chrono::steady_clock;
+    auto msSince = [](Clock::time_point start) {
+      return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    const Clock::time_point uiStart = Clock::now();
     ReferenceCountedPointer<AppEngine> app(new AppEngine());
     app->setRandomSeed(7);
     app->sizeChanged(kFbH, kFbW);
@@ -236,24 +242,31 @@ void sceneGameFrame(benchmark::State& st, int version) {
     ReferenceCountedPointer<midp::DataInputStream> in(new midp::DataInputStream(
         new midp::ByteArrayInputStream(data.data(), static_cast<int32_t>(data.size()))));
     ZibState sim(app.get(), &world, in.get());
+    const double uiMs = msSince(uiStart);
     midp::ModelManager* models = midp::ModelManager::getInstance();
     models->setGameSources(&sim, &world);
     // What the menu's loader makes before a game starts.
+    const Clock::time_point assetsStart = Clock::now();
     models->preloadZibAssets();
     models->createAppearances();
     models->createPackAppearances();
     models->loadWorldTextures(1);
+    const double assetsMs = msSince(assetsStart);
     world.resetForNewGame();
     app->setTutorialDone(true);
+    // The new game's house: the scene's loading steps, one per frame, with their paints.
+    const Clock::time_point houseStart = Clock::now();
+    int32_t houseFrames = 0;
     SceneGame* game = sim.isLoaded() && app->performSceneChange(2, -1) ? app->getSceneGame() : nullptr;
     if (game) {
       game->setSimulation(&sim);
-      for (int32_t i = 0; i < 3000 && !game->isLoaded(); ++i) {
+      for (; houseFrames < 3000 && !game->isLoaded(); ++houseFrames) {
         game->update(16);
         app->advanceFade(16);
         game->paint(graphics.get());
       }
     }
+    const double houseMs = msSince(houseStart);
     if (!game || !game->isLoaded()) {
       st.SkipWithError("the game scene did not load");
     } else {
@@ -309,6 +322,12 @@ void sceneGameFrame(benchmark::State& st, int version) {
         st.counters["allocs"] = static_cast<double>(allocs) / iterations;
         st.counters["bare_us"] = bareSeconds / iterations * 1e6;
         st.counters["ratio"] = bareSeconds > 0 ? gameSeconds / bareSeconds : 0;
+        // The set-up's loading work, once per run: the UI's data and groups, the menu
+        // loader's models and textures, the house's loading frames.
+        st.counters["ui_load_ms"] = uiMs;
+        st.counters["menu_assets_ms"] = assetsMs;
+        st.counters["house_load_ms"] = houseMs;
+        st.counters["house_load_frames"] = houseFrames;
       }
       if (bare.program) host::gl::api().glDeleteProgram(bare.program);
       app->performSceneChange(1, -1);
