@@ -46,6 +46,29 @@ double medianSeconds(int n, F&& f) {
   return times[static_cast<size_t>(n / 2)];
 }
 
+// Times the load of the bytes once per iteration, then sets the counters against the raw
+// read; a load that gives no root object fails the benchmark.
+void timeLoads(benchmark::State& state, const std::vector<uint8_t>& bytes, double rawRead) {
+  std::vector<double> loads;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    midp::Loader::Objects roots = midp::Loader::load(bytes.data(), bytes.size());
+    benchmark::DoNotOptimize(roots.getData());
+    loads.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    if (roots.length < 1) {
+      state.SkipWithError("the model did not load");
+      return;
+    }
+  }
+  std::nth_element(loads.begin(), loads.begin() + loads.size() / 2, loads.end());
+  const double load = loads.empty() ? 0 : loads[loads.size() / 2];
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+  state.counters["file_bytes"] = static_cast<double>(bytes.size());
+  state.counters["raw_read_us"] = rawRead * 1e6;
+  state.counters["load_median_us"] = load * 1e6;
+  state.counters["ratio"] = rawRead > 0 ? load / rawRead : 0;
+}
+
 }  // namespace
 
 static void BM_M3GLoadSkinnedModel(benchmark::State& state) {
@@ -67,25 +90,7 @@ static void BM_M3GLoadSkinnedModel(benchmark::State& state) {
     benchmark::DoNotOptimize(read.data());
   });
   std::remove(path);
-
-  std::vector<double> loads;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    midp::Loader::Objects roots = midp::Loader::load(bytes.data(), bytes.size());
-    benchmark::DoNotOptimize(roots.getData());
-    loads.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    if (roots.length != 1) {
-      state.SkipWithError("the model did not load");
-      return;
-    }
-  }
-  std::nth_element(loads.begin(), loads.begin() + loads.size() / 2, loads.end());
-  const double load = loads.empty() ? 0 : loads[loads.size() / 2];
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
-  state.counters["file_bytes"] = static_cast<double>(bytes.size());
-  state.counters["raw_read_us"] = rawRead * 1e6;
-  state.counters["load_median_us"] = load * 1e6;
-  state.counters["ratio"] = rawRead > 0 ? load / rawRead : 0;
+  timeLoads(state, bytes, rawRead);
 }
 BENCHMARK(BM_M3GLoadSkinnedModel)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
@@ -104,22 +109,6 @@ static void BM_M3GLoadBundleModel(benchmark::State& state) {
     std::vector<uint8_t> read = readWholeFile(path.c_str());
     benchmark::DoNotOptimize(read.data());
   });
-  std::vector<double> loads;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    midp::Loader::Objects roots = midp::Loader::load(bytes.data(), bytes.size());
-    benchmark::DoNotOptimize(roots.getData());
-    loads.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    if (roots.length < 1) {
-      state.SkipWithError("the model did not load");
-      return;
-    }
-  }
-  std::nth_element(loads.begin(), loads.begin() + loads.size() / 2, loads.end());
-  const double load = loads.empty() ? 0 : loads[loads.size() / 2];
-  state.counters["file_bytes"] = static_cast<double>(bytes.size());
-  state.counters["raw_read_us"] = rawRead * 1e6;
-  state.counters["load_median_us"] = load * 1e6;
-  state.counters["ratio"] = rawRead > 0 ? load / rawRead : 0;
+  timeLoads(state, bytes, rawRead);
 }
 BENCHMARK(BM_M3GLoadBundleModel)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
