@@ -56,6 +56,7 @@ int32_t ListWidget::nextTextSlot() { return textSlot++ % kWrapSlots; }
 bool ListWidget::open(int32_t px, int32_t py, int32_t w, int32_t h, bool sel) {
   activate();
   setRect(px, py, w, h);
+  for (PageArrow& arrow : pageArrows) arrow.shown = false;
   outerX = innerX = px;
   outerY = innerY = py;
   outerWidth = innerWidth = w;
@@ -234,12 +235,23 @@ void ListWidget::handleEvent(int32_t type, const midp::array<int32_t>& data) {
   if (select.state() == 1) return;
   ScrollPanel::handleEvent(type, data);
   if (type != 3 || data.length < 3) return;
+  for (int32_t k = 0; k < 2; ++k) {
+    const PageArrow& arrow = pageArrows[k];
+    if (arrow.shown && hitCircle(data[1], data[2], arrow.x, arrow.y, kArrowHitRadius)) {
+      turnPage(k == 0 ? -1 : 1);
+      return;
+    }
+  }
   const int32_t i = itemAt(data[1], data[2]);
   if (i < 0 || !isSelectable(i)) return;
   if (tapSound != -1)
     if (Scene* s = getScene()) s->playSound(tapSound);
   selectedIndex = i;
   setSelectState(1);
+}
+
+void ListWidget::showPageArrow(int32_t direction, int32_t x, int32_t y) {
+  pageArrows[direction < 0 ? 0 : 1] = {true, x, y};
 }
 
 void ListWidget::setSelectState(int32_t s) { select.set(this, s); }

@@ -221,6 +221,47 @@ TEST_F(GameWidgets, WishPagesAreReportedAtOnceAndSlotPagesSilently) {
   EXPECT_EQ(selection(), nullptr);
 }
 
+// A tap on a page arrow the painter showed glides one page, as a drag would, and a wish
+// page is reported when it is reached; beside the arrow, or once the list is opened again
+// without its arrows, a tap turns nothing.
+TEST_F(GameWidgets, ThePageArrowsShownBesideAListTurnItsPages) {
+  const int32_t y = 160, backX = 20, onX = 460;
+  auto tapThenSettle = [&](ListWidget* list, int32_t x) {
+    list->handleEvent(Scene::EVENT_TAP, args(0, x, y));
+    for (int i = 0; i < 200; ++i) list->update(16);
+  };
+  struct Case {
+    int32_t kind, step, x;
+    float expected;
+  } cases[] = {
+      {ListWidget::LIFETIME_WISHES, 160, onX, -160},        {ListWidget::LIFETIME_WISHES, 160, onX + 15, -160},
+      {ListWidget::LIFETIME_WISHES, 160, backX, 0},         {ListWidget::LIFETIME_WISHES, 160, onX + 30, 0},
+      {ListWidget::SAVE_SLOTS, 118, onX, -118 * 2},         {ListWidget::SAVE_SLOTS, 118, backX, -118},
+      {ListWidget::SAVE_SLOTS, 118, backX - 25, -118},
+  };
+  engine->selectSlot(0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.kind) + " tapped at " + std::to_string(c.x));
+    scene->events.clear();
+    ListWidget* list = openList(scene.get(), c.kind, 40, 100, 400, 120);
+    list->fill(-1);
+    list->setHorizontalOffset(c.kind == ListWidget::SAVE_SLOTS ? -118 : 0);
+    list->showPageArrow(-1, backX, y);
+    list->showPageArrow(1, onX, y);
+    tapThenSettle(list, c.x);
+    EXPECT_FLOAT_EQ(list->getHorizontalOffset(), c.expected);
+    EXPECT_EQ(list->getSelectState(), 0) << "an arrow is no card";
+    if (c.kind == ListWidget::LIFETIME_WISHES && c.expected != 0) {
+      ASSERT_NE(selection(), nullptr);
+      EXPECT_EQ(selection()->data[2], 1);
+    }
+  }
+  ListWidget* wishes = openList(scene.get(), ListWidget::LIFETIME_WISHES, 40, 100, 400, 120);
+  wishes->setHorizontalOffset(0);
+  tapThenSettle(wishes, onX);
+  EXPECT_FLOAT_EQ(wishes->getHorizontalOffset(), 0) << "opened again without arrows";
+}
+
 TEST_F(GameWidgets, DreamRowsShowFulfilledThenOpenThenUndiscovered) {
   const int32_t n = zs()->getGoalCount();
   ASSERT_GE(n, 6);
