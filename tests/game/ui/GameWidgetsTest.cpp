@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <utility>
 
@@ -20,7 +21,9 @@
 #include "game/ui/WheelMenu.h"
 #include "game/world/WorldNames.h"
 #include "m3g/Node.h"
+#include "platform/engine/AppEngine.h"
 #include "support/NullGraphics.h"
+#include "support/TestSupport.h"
 
 using gamewidgets::BundleRoots;
 using midp::ReferenceCountedPointer;
@@ -260,6 +263,36 @@ TEST_F(GameWidgets, ThePageArrowsShownBesideAListTurnItsPages) {
   wishes->setHorizontalOffset(0);
   tapThenSettle(wishes, onX);
   EXPECT_FLOAT_EQ(wishes->getHorizontalOffset(), 0) << "opened again without arrows";
+}
+
+// The slot cards tell games apart by their day and money: a start reads them back from each
+// used slot's file, an empty slot has none, and a cleared slot forgets its game's.
+TEST_F(GameWidgets, EachUsedSlotKnowsItsGamesDayAndMoneyFromItsFile) {
+  testsupport::TempDir dir;
+  std::filesystem::create_directories(dir / "home" / "Documents");
+  host::setDirectoryRoots({ZIBS_SAMPLE_BUNDLE, (dir / "home").string()});
+  const int32_t startMoney = zs()->getMoney();
+  for (auto [slot, extra] : {std::pair{1, 250}, {4, 0}}) {
+    engine->selectSlot(slot);
+    engine->newGame();
+    zs()->addMoney(extra);
+    engine->startGameInCurrentSlot();
+  }
+  engine->clearAllSlots();
+  engine->loadSettings();
+  engine->checkSaveSlots();
+  struct Case {
+    int32_t slot, day, money;
+  } cases[] = {{1, 0, startMoney + 250}, {4, 0, startMoney}, {0, -1, 0}, {6, -1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.slot);
+    const AppEngine::SlotSummary s = engine->getSlotSummary(c.slot);
+    EXPECT_EQ(s.day, c.day);
+    EXPECT_EQ(s.money, c.money);
+  }
+  engine->clearSlot(1);
+  EXPECT_EQ(engine->getSlotSummary(1).day, -1);
+  EXPECT_EQ(engine->getSlotSummary(4).money, startMoney);
 }
 
 TEST_F(GameWidgets, DreamRowsShowFulfilledThenOpenThenUndiscovered) {
