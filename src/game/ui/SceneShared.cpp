@@ -433,7 +433,11 @@ void Scene::paintLoadingScreen(midp::Graphics* g) {
   }
   const int32_t margin = static_cast<int32_t>(barWidth * 0.2f);
   if (tm) {
-    tm->drawText(g, 2059, 4, static_cast<int32_t>(cx), ty + (smallFramebuffer ? 10 : 0), 18);
+    // The title keeps to its box and clear of the bar: the 10-pixel drop the 320- and
+    // 400-wide framebuffers were given put its letters on the bar.
+    const int32_t barTop = static_cast<int32_t>(barY - h435 / 2);
+    const int32_t titleY = std::min(ty + (compact ? 10 : 0), barTop - 2 - tm->getFontHeight(4) / 2);
+    tm->drawText(g, 2059, 4, static_cast<int32_t>(cx), titleY, 18);
     if (loadingError) {
       tm->drawString(g, loadingError.get(), 4, static_cast<int32_t>(cx), tipLineY, 18);
     } else if (tipTextId >= 0) {

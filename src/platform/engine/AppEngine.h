@@ -290,6 +290,14 @@ class AppEngine : public midp::Canvas, public midp::GameInterface, public Consta
   midp::String* getSlotName(int32_t slot) const;
   void setSlotName(midp::String* name, int32_t slot);
   bool isSlotUsed(int32_t slot) const;
+  // The day (from 0) and money of a used slot's game as this run last loaded or saved it;
+  // the start loads every used slot, so the slot cards can tell games apart without a
+  // second reader of the files. Day -1 when the game was never read this run.
+  struct SlotSummary {
+    int32_t day = -1;
+    int32_t money = 0;
+  };
+  SlotSummary getSlotSummary(int32_t slot) const;
   void clearSlot(int32_t slot);
   void clearAllSlots();
   int32_t countUsedSlots() const;
@@ -378,6 +386,8 @@ class AppEngine : public midp::Canvas, public midp::GameInterface, public Consta
   void constructMembers();
   void loadSounds();
   bool slotFileExists(int32_t slot) const;
+  // The current slot's summary from the game in memory.
+  void noteCurrentSlotSummary();
   void keepSettingsBackup();
   void recoverSlotsFromFiles();
   void loadGameData();
@@ -464,6 +474,7 @@ class AppEngine : public midp::Canvas, public midp::GameInterface, public Consta
   int32_t currentSlot = 0;
   bool slotUsed[kSlotCount] = {};
   bool slotUnreadable[kSlotCount] = {};
+  SlotSummary slotSummaries[kSlotCount];
   uint32_t hintBits[2] = {0, 0};
   bool allDreamsRewardGiven = false;
   bool reservedFlag = false;
