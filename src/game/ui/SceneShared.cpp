@@ -1,7 +1,9 @@
 // The pages both scenes share (options, help, about, telemetry and reset confirmations),
 // the dialog shortcuts and the loading screen.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "bridges/QZSpywareManager.h"
 #include "bridges/SpywareEventTracker.h"
@@ -14,6 +16,7 @@
 #include "game/ui/Scene.h"
 #include "game/ui/TextListPanel.h"
 #include "game/ui/UiRenderer.h"
+#include "host/foundation/Clock.h"
 #include "platform/engine/AppEngine.h"
 #include "runtime/Graphics.h"
 #include "runtime/ScreenAdapter.h"
@@ -335,6 +338,16 @@ void Scene::updateLoadingScreen(int32_t dt, int32_t target) {
     shownProgress = std::min(targetProgress, shownProgress + 20.0f * static_cast<float>(dt) / 1000.0f);
   else if (shownProgress > targetProgress)
     shownProgress = targetProgress;
+}
+
+void Scene::waitForLoaderOnVirtualClock(int32_t elapsedMs, const std::function<int32_t()>& target,
+                                        const std::function<bool()>& loaderRunning) const {
+  if (!host::clock().isVirtual()) return;
+  const float next = shownProgress + 20.0f * static_cast<float>(elapsedMs) / 1000.0f;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (loaderRunning() && target() < 100 && static_cast<float>(target()) < next &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
 float Scene::loadingKnobAlpha(float knobX, float left, float barWidth, float fill, float knobWidth) {
