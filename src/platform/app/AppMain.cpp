@@ -47,7 +47,19 @@ struct FrameDriver {
   uint64_t framesAtLastTick = 0;
   std::string digest;  // --print-digest: the state's digest as the engine last stopped or ended
 
-  explicit FrameDriver(const AppRunOptions& o) : options(o), player(o.script) {}
+  bool seedPending = false;
+
+  explicit FrameDriver(const AppRunOptions& o) : options(o), player(o.script), seedPending(o.seed.has_value()) {}
+
+  // The seed is given again once the engine exists, so the draws of play start from it
+  // whatever the engine's making drew (it started from the seed too: see RuntimeMain).
+  void applySeed() {
+    if (!seedPending) return;
+    if (AppEngine* engine = AppEngine::getInstance()) {
+      engine->setRandomSeed(*options.seed);
+      seedPending = false;
+    }
+  }
 
   // The wait-loaded line: no scene change pending and the current scene past its loading.
   static bool currentSceneLoaded() {
@@ -104,6 +116,7 @@ struct FrameDriver {
     }
     if (!options.screenshot.empty())
       if (host::gl::FrameSink* s = sink()) s->setCapture(true);
+    applySeed();
     player.setLoadedProbe(&FrameDriver::currentSceneLoaded);
     player.setShotWriter([this](const std::string& name) { return writeShot(name); });
     player.deliverUpTo(0, *app);
@@ -123,6 +136,7 @@ struct FrameDriver {
     host::uikit::Application* app = host::uikit::Application::shared();
     if (!app) return;
     ++frame;
+    applySeed();
     player.deliverUpTo(frame, *app);
     // The keys that stand for the phone's tilt give one reading a frame once they are used.
     float reading[3];
