@@ -5,6 +5,7 @@
 
 #include "host/audio/AudioFile.h"
 #include "host/audio/AudioSession.h"
+#include "host/foundation/Clock.h"
 #include "host/foundation/Log.h"
 #include "runtime/Thread.h"
 
@@ -15,6 +16,12 @@ std::atomic<host::AudioQueueSink> gMusicQueueSink{host::AudioQueueSink::OpenAL};
 constexpr double kMusicBufferSeconds = 0.5;
 constexpr uint32_t kMusicMinBufferBytes = 16;
 constexpr int32_t kMusicFillPauseMs = 25;
+
+// The queue is given a moment after each first fill. A run on the virtual clock (a scripted
+// run, heard by no one) spends no real time on it: its frames do not wait for the audio.
+void pauseAfterFill() {
+  if (!host::clock().isVirtual()) midp::Thread::sleep(kMusicFillPauseMs);
+}
 
 // Moves the state to REALIZED unless the player was closed meanwhile; answers the state
 // it replaced.
@@ -117,7 +124,7 @@ void PlayerIPhoneCoreAudio::startPlayback() {
     // A buffer still queued (paused at stop) holds the audio that comes next.
     if (!buffers_[i] || inQueue_[i].load()) continue;
     fillBuffer(*queue_, buffers_[i], false);
-    midp::Thread::sleep(kMusicFillPauseMs);
+    pauseAfterFill();
   }
   bool anyQueued = false;
   for (const auto& q : inQueue_) anyQueued = anyQueued || q.load();
@@ -132,7 +139,7 @@ void PlayerIPhoneCoreAudio::startPlayback() {
     host::AudioLockGuard lock;
     queue_->prime(1);
   }
-  midp::Thread::sleep(kMusicFillPauseMs);
+  pauseAfterFill();
   host::AudioLockGuard lock;
   queue_->start();
   queue_->setVolume(static_cast<float>(level_.load()) * 0.01f);

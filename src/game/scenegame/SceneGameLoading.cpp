@@ -230,7 +230,7 @@ void SceneGame::updateLoading(int32_t elapsedMs) {
     // loading screen draws from too, so both stay on this thread in a fixed order.
     updateLoadingState();
   } else {
-    midp::Thread::sleep(50);
+    pauseForLoader();
   }
   if (loadStep.load(std::memory_order_acquire) == 5 && isLoadingBarFull()) finishLoading();
 }

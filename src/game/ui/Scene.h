@@ -184,6 +184,9 @@ class Scene : public midp::Runnable, public ConstantsAggregate, public midp::Gam
   // step, while `loaderRunning` holds (at most two minutes). Elsewhere it returns at once.
   void waitForLoaderOnVirtualClock(int32_t elapsedMs, const std::function<int32_t()>& target,
                                    const std::function<bool()>& loaderRunning) const;
+  // Between loading frames the main thread leaves the CPU to the loader for 50 ms. A
+  // scripted run's frame waits for the loader itself (above): it spends no real time here.
+  void pauseForLoader() const;
   void paintLoadingScreen(midp::Graphics* g);
   bool isLoadingBarFull() const { return shownProgress >= 100.0f; }
   int32_t getLogoSprite();

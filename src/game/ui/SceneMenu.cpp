@@ -167,7 +167,7 @@ void SceneMenu::updateLoading(int32_t elapsedMs) {
       }
     }
   } else {
-    midp::Thread::sleep(50);
+    pauseForLoader();
   }
   if (step == 5 && loadingProgress == 65536 && isLoadingBarFull()) {
     setMenuState(stateAfterLoading);

@@ -21,6 +21,7 @@
 #include "runtime/Graphics.h"
 #include "runtime/ScreenAdapter.h"
 #include "runtime/String.h"
+#include "runtime/Thread.h"
 
 namespace {
 
@@ -348,6 +349,10 @@ void Scene::waitForLoaderOnVirtualClock(int32_t elapsedMs, const std::function<i
   while (loaderRunning() && target() < 100 && static_cast<float>(target()) < next &&
          std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+void Scene::pauseForLoader() const {
+  if (!host::clock().isVirtual()) midp::Thread::sleep(50);
 }
 
 float Scene::loadingKnobAlpha(float knobX, float left, float barWidth, float fill, float knobWidth) {
