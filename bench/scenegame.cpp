@@ -9,7 +9,8 @@
 // the game's frame over the bare frame. "allocs" counts the heap allocations per warm
 // frame on the thread that draws. Both frames end with glFinish; either one lighting no
 // pixel fails the benchmark ("lit" and "bare_lit" are their pixel counts). The set-up's
-// loading work is timed once per run (the counters ending in "_ms").
+// loading work is timed once per run (the counters ending in "_ms"): the house's with the
+// loading bar's pacing ("house_load_ms") and up to the loader's last step ("house_work_ms").
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -257,6 +258,9 @@ void sceneGameFrame(benchmark::State& st, int version) {
     // The new game's house: the scene's loading steps, one per frame, with their paints.
     const Clock::time_point houseStart = Clock::now();
     int32_t houseFrames = 0;
+    // The loader's work ends when it reaches its last step; the frames after it wait for
+    // the loading bar's pacing.
+    double houseWorkMs = -1;
     SceneGame* game = sim.isLoaded() && app->performSceneChange(2, -1) ? app->getSceneGame() : nullptr;
     if (game) {
       game->setSimulation(&sim);
@@ -264,6 +268,7 @@ void sceneGameFrame(benchmark::State& st, int version) {
         game->update(16);
         app->advanceFade(16);
         game->paint(graphics.get());
+        if (houseWorkMs < 0 && game->getLoadStep() == 5) houseWorkMs = msSince(houseStart);
       }
     }
     const double houseMs = msSince(houseStart);
@@ -327,6 +332,7 @@ void sceneGameFrame(benchmark::State& st, int version) {
         st.counters["ui_load_ms"] = uiMs;
         st.counters["menu_assets_ms"] = assetsMs;
         st.counters["house_load_ms"] = houseMs;
+        st.counters["house_work_ms"] = houseWorkMs;
         st.counters["house_load_frames"] = houseFrames;
       }
       if (bare.program) host::gl::api().glDeleteProgram(bare.program);

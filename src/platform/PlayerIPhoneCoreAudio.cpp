@@ -7,6 +7,7 @@
 #include "host/audio/AudioSession.h"
 #include "host/foundation/Clock.h"
 #include "host/foundation/Log.h"
+#include "host/foundation/RunLoop.h"
 #include "runtime/Thread.h"
 
 namespace {
@@ -288,7 +289,13 @@ int64_t PlayerIPhoneCoreAudio::getDuration() {
 void PlayerIPhoneCoreAudio::setLevel(int32_t level) {
   level_ = level;
   if (queue_) queue_->setVolume(static_cast<float>(level) * 0.01f);
-  postEvent(midp::PlayerListener::VOLUME_CHANGED);
+  // The frame tick re-applies the music level every frame: on the main thread the event is
+  // told at once, which listeners allow from any thread, rather than posted (a posting
+  // allocates).
+  if (host::RunLoop::main().isMainThread())
+    notifyListeners(midp::PlayerListener::VOLUME_CHANGED, nullptr);
+  else
+    postEvent(midp::PlayerListener::VOLUME_CHANGED);
 }
 
 int32_t PlayerIPhoneCoreAudio::getLevel() {

@@ -4,6 +4,7 @@
 
 #include "host/graphics2d/BitmapContext.h"
 #include "host/graphics2d/Font.h"
+#include "runtime/SharedText.h"
 #include "runtime/String.h"
 
 namespace midp {
@@ -57,7 +58,12 @@ int32_t FontIPhone::getHeight() {
 
 int32_t FontIPhone::stringWidth(String* text) {
   if (!text || text->length() == 0) return 0;
-  return widthOf(text->toUtf8());
+  // The HUD measures its labels every frame: a short text is encoded on the stack.
+  const std::u16string_view units = text->units();
+  uint8_t buffer[256];
+  if (units.size() * 3 + 4 > sizeof buffer) return widthOf(text->toUtf8());
+  const size_t n = textcodec::encodeUtf8(units, buffer, sizeof buffer);
+  return widthOf(std::string_view(reinterpret_cast<const char*>(buffer), n));
 }
 
 int32_t FontIPhone::substringWidth(String* text, int32_t offset, int32_t length) {

@@ -100,13 +100,16 @@ bool String::equals(const SharedText* text) const {
 
 bool String::equals(const char* ascii) const {
   if (!ascii) return false;
-  std::u16string units;
-  // A C string that is not ASCII has no text to compare: it equals nothing (not even an
-  // empty String).
-  if (!textcodec::decodeAscii(reinterpret_cast<const uint8_t*>(ascii), std::strlen(ascii), units))
-    return false;
-  std::u16string_view mine = this->units();
-  return unitsEqual(mine, units);
+  // Compared in place: names are looked up this way every frame. A C string that is not
+  // ASCII has no text to compare: it equals nothing (not even an empty String).
+  const size_t n = std::strlen(ascii);
+  for (size_t i = 0; i < n; ++i)
+    if (static_cast<unsigned char>(ascii[i]) > 127) return false;
+  const std::u16string_view mine = units();
+  if (mine.size() != n) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (mine[i] != static_cast<char16_t>(static_cast<unsigned char>(ascii[i]))) return false;
+  return true;
 }
 
 int32_t String::indexOf(String* str, int32_t fromIndex) {

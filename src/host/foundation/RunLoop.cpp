@@ -2,6 +2,7 @@
 
 #include <future>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "host/foundation/Log.h"
@@ -118,11 +119,27 @@ bool RunLoop::drainPosted() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (posted_.empty()) return false;
   }
-  std::deque<std::function<void()>> work;
+  // The work is taken into a deque kept for the next pass (a new deque allocates even when
+  // empty), and the queue gets its emptied storage; a nested pass takes a deque of its own.
+  using Work = std::deque<std::function<void()>>;
+  thread_local Work spare;
+  thread_local bool spareBusy = false;
+  std::optional<Work> own;
+  const bool nested = spareBusy;
+  Work& work = nested ? own.emplace() : spare;
+  spareBusy = true;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     work.swap(posted_);
   }
+  struct Release {
+    Work& work;
+    bool nested;
+    ~Release() {
+      work.clear();
+      if (!nested) spareBusy = false;
+    }
+  } release{work, nested};
   for (auto& fn : work) fn();
   return !work.empty();
 }
