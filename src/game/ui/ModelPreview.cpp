@@ -100,6 +100,15 @@ void ModelPreview::showTazlet(int32_t flags) {
   placeCamera(0.0f, 0.0f, 0.0f, 80.0f);
 }
 
+void ModelPreview::preparePortrait(int32_t flags) {
+  showTazlet(flags);
+  int32_t b[6] = {0, 0, 0, 0, 0, 0};
+  midp::ModelManager::computeSceneBounds(b, model->getGroup(), model->getGroup());
+  // Aimed a little above the model's middle, so that its top stays on screen too.
+  const float bottom = static_cast<float>(b[1] >> 16), top = static_cast<float>(b[4] >> 16);
+  placeCamera(bottom + 0.65f * (top - bottom), 0.0f, 0.0f, 80.0f);
+}
+
 void ModelPreview::setFixedView() { placeCamera(32.0f, 45.0f, -20.0f, 200.0f); }
 
 void ModelPreview::clear() {

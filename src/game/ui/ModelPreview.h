@@ -39,8 +39,9 @@ class ModelPreview : public Widget {
   void setPerson(int32_t zibIndex);
   // The animated tazlet; flag bit 0 hides its billboard. The shown id is kept.
   void showTazlet(int32_t flags);
-  // The portrait preparation's name for the same.
-  void preparePortrait(int32_t flags) { showTazlet(flags); }
+  // The same for the HUD's portrait, whose rectangle reaches above the screen's top: the
+  // camera, 80 in front, looks at the model's upper middle rather than its standing point.
+  void preparePortrait(int32_t flags);
   void setFixedView();
   void clear();
   // Renders the preview's world into a rectangle of logical screen pixels.

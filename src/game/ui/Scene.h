@@ -200,6 +200,10 @@ class Scene : public midp::Runnable, public ConstantsAggregate, public midp::Gam
   int32_t getSpinnerTimer(int32_t i) const { return spinnerTimers[i & 1]; }
   // The knob's alpha for a fill (0 below 10 px of fill, where the formula goes negative).
   static float loadingKnobAlpha(float knobX, float left, float barWidth, float fill, float knobWidth);
+  // The right end of the loading screen's tip plate on a canvas of the width; the tip
+  // enters there and is clipped to the plate, which on wide screens ends short of the
+  // margins the tip is otherwise clipped to.
+  static int32_t loadingTipPlateRight(int32_t canvasWidth);
   // An error text shown on the loading screen in place of the tips (empty: none).
   void setLoadingError(const char* utf8);
   bool hasLoadingError() const { return loadingError.get() != nullptr; }

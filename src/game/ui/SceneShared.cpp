@@ -323,7 +323,7 @@ void Scene::updateLoadingScreen(int32_t dt, int32_t target) {
       tipTextId = -1;
   } else {
     tipTextId = app ? app->randomRange(3036, 3071) : 3036;
-    tipX = (w - m) * 65536;
+    tipX = std::min(w - m, loadingTipPlateRight(w)) * 65536;
     midp::TextManager* tm = getTextManager();
     tipWidth = tm ? tm->getTextWidth(tipTextId, 3) : 0;
   }
@@ -353,6 +353,11 @@ void Scene::waitForLoaderOnVirtualClock(int32_t elapsedMs, const std::function<i
 
 void Scene::pauseForLoader() const {
   if (!host::clock().isVirtual()) midp::Thread::sleep(50);
+}
+
+int32_t Scene::loadingTipPlateRight(int32_t canvasWidth) {
+  const float barWidth = std::trunc(static_cast<float>(canvasWidth) * 0.6f);
+  return static_cast<int32_t>(static_cast<float>(canvasWidth / 2) + (barWidth + 100) / 2);
 }
 
 float Scene::loadingKnobAlpha(float knobX, float left, float barWidth, float fill, float knobWidth) {
@@ -459,7 +464,8 @@ void Scene::paintLoadingScreen(midp::Graphics* g) {
     if (loadingError) {
       tm->drawString(g, loadingError.get(), 4, static_cast<int32_t>(cx), tipLineY, 18);
     } else if (tipTextId >= 0) {
-      g->setClip(margin, 0, W - 2 * margin, H);
+      const int32_t plateRight = loadingTipPlateRight(W), clipLeft = std::max(margin, W - plateRight);
+      g->setClip(clipLeft, 0, std::min(W - margin, plateRight) - clipLeft, H);
       tm->drawText(g, tipTextId, 4, tipX / 65536, tipLineY, 17);
       g->setClip(0, 0, W, H);
     }

@@ -173,7 +173,11 @@ void UiRenderer::readAtlas(midp::DataInputStream* in, midp::Node* root) {
     node->setParent(nullptr);
     ownAppearances(node);
     quadPools[static_cast<size_t>(i)].push_back(held);
-    addBounds(node, spriteBounds[static_cast<size_t>(i)], scratch);
+    // The vertices' own range: a sprite whose anchor lies outside it keeps that gap.
+    std::array<float, 4>& b = spriteBounds[static_cast<size_t>(i)];
+    b = {HUGE_VALF, HUGE_VALF, -HUGE_VALF, -HUGE_VALF};
+    addBounds(node, b, scratch);
+    if (b[0] > b[2] || b[1] > b[3]) b = {0, 0, 0, 0};
   }
   if (missing > 0)
     ZLOG_WARN("missing resource: anim2d.bin: %d sprite ids name no mesh in anim2d.m3g; they draw nothing", missing);
@@ -275,6 +279,12 @@ float UiRenderer::getSpriteHeight(int32_t sprite) const {
   if (sprite < 0 || sprite >= spriteCount) return 0.0f;
   const auto& b = spriteBounds[static_cast<size_t>(sprite)];
   return b[3] - b[1];
+}
+
+std::array<float, 4> UiRenderer::getSpriteExtent(int32_t sprite) const {
+  if (sprite < 0 || sprite >= spriteCount) return {0, 0, 0, 0};
+  const auto& b = spriteBounds[static_cast<size_t>(sprite)];
+  return {b[0], -b[3], b[2], -b[1]};
 }
 
 void UiRenderer::queueSlice(int32_t sprite, float x, float y, float sx, float sy, float alpha) {

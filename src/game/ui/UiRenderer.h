@@ -62,6 +62,9 @@ class UiRenderer {
   void drawSpriteRect(int32_t sprite, float x, float y, float width, float height, float alpha, float angle);
   float getSpriteWidth(int32_t sprite) const;
   float getSpriteHeight(int32_t sprite) const;
+  // Left, top, right and bottom of the sprite about the point it is drawn at, in screen
+  // pixels (y down); an anchor off the centre shows here. Zeros for no such sprite.
+  std::array<float, 4> getSpriteExtent(int32_t sprite) const;
   void drawThreeSlice(int32_t left, int32_t middle, int32_t right, float cx, float y, float width,
                       float alpha, float scaleY = 1.0f);
   void drawThreeSliceMirrored(int32_t left, int32_t middle, int32_t right, float cx, float y, float width,

@@ -122,7 +122,7 @@ TEST_P(MenuScreens, EachPictureMatchesItsGoldenOnBothGLVersions) {
 }
 
 const std::vector<std::string> kMenuShots = {"main-menu", "dreams", "slots", "mkz-intro"};
-const std::vector<std::string> kTabletShots = {"main-menu", "dreams", "slots", "mkz-intro", "mkz-looks"};
+const std::vector<std::string> kTabletShots = {"loading", "main-menu", "dreams", "slots", "mkz-intro", "mkz-looks"};
 
 const Screens kScreens[] = {
     {"screens_menu", "en", "phone", kMenuShots, 925},

@@ -13,6 +13,7 @@
 #include "game/ui/ModelPreview.h"
 #include "game/ui/UiRenderer.h"
 #include "host/foundation/Directories.h"
+#include "render/FontIPhone.h"
 #include "runtime/ScreenAdapter.h"
 #include "support/NullGraphics.h"
 
@@ -46,13 +47,20 @@ struct Recording : UiRenderer::Recorder {
 
 class HudTest : public GameSceneTest {
  protected:
+  // The sample bundle's atlas: the sprites' real sizes and anchors, so that where one
+  // element overlaps another shows.
   void SetUp() override {
     GameSceneTest::SetUp();
+    previousRoots = host::directoryRoots();
+    host::setDirectoryRoots({ZIBS_SAMPLE_BUNDLE, previousRoots.home});
+    app.getUiRenderer()->loadData();
+    ASSERT_TRUE(app.getUiRenderer()->isDataLoaded());
     game->setGameState(SceneGame::STATE_PLAY);
     app.getUiRenderer()->setRecorder(&rec);
   }
   void TearDown() override {
     app.getUiRenderer()->setRecorder(nullptr);
+    host::setDirectoryRoots(previousRoots);
     GameSceneTest::TearDown();
   }
   void paintHud() {
@@ -60,6 +68,7 @@ class HudTest : public GameSceneTest {
     game->paintHud(nullptr);
   }
   Recording rec;
+  host::DirectoryRoots previousRoots;
 };
 
 // A scene arrives showing the money and the mood as they are: only later changes count.
@@ -172,6 +181,56 @@ TEST_F(HudTest, ATickerStandsTwoSecondsThenScrollsItsLengthAtAPixelPer20Ms) {
   EXPECT_TRUE(game->isTickerRunning());
   game->clearWorkTickers();
   EXPECT_FALSE(game->isTickerRunning());
+}
+
+// A running ticker's strip carries its line of text and ends above the money badge, whose
+// amount it would otherwise cover.
+TEST_F(HudTest, TheTickerStripCarriesItsTextAboveTheMoneyBadge) {
+  midp::FontIPhone::installPlatform();
+  midp::TextManager* tm = app.getTextManager();
+  tm->init();
+  const int32_t lineHeight = tm->getFontHeight(4);
+  ASSERT_GT(lineHeight, 0);
+  UiRenderer* r = app.getUiRenderer();
+  app.sizeChanged(480, 320);
+  game->showTicker(2630, 2631);
+  paintHud();
+  const Recording::Entry* badge = rec.find(277);
+  ASSERT_NE(badge, nullptr);
+  const float badgeTop = badge->y + r->getSpriteExtent(277)[1];
+  for (int32_t id : {55, 56, 57}) {
+    SCOPED_TRACE(id);
+    const Recording::Entry* strip = rec.find(id);
+    ASSERT_NE(strip, nullptr);
+    const auto e = r->getSpriteExtent(id);
+    // The text's top is 16 above the strip's point (the bar's layout).
+    const float textTop = strip->y - 16;
+    EXPECT_LE(strip->y + e[1], textTop);
+    EXPECT_GE(strip->y + e[3], textTop + static_cast<float>(lineHeight) - 2);
+    EXPECT_LE(strip->y + e[3], badgeTop);
+  }
+}
+
+// An order on any thing, the town's places among them (the lake, the houses, the shops),
+// shows that thing's own icon in its queue cell, drawn from the atlas, not an empty cell.
+TEST_F(HudTest, AnOrderOnAThingShowsThatThingsIcon) {
+  app.sizeChanged(480, 320);
+  UiRenderer* r = app.getUiRenderer();
+  for (int32_t type = 2; type < world.getObjectTypeCount(); ++type) {
+    MapObject* o = place(type, 1, 1);
+    if (o->hasDefFlag(MapObject::DEF_PERSON)) continue;
+    SCOPED_TRACE(type);
+    game->queueAction(166, o, 0, 0);
+    paintHud();
+    // A thing without an icon of its own shows the general one.
+    const int32_t icon = world.getObjectIconId(type) > 0 ? world.getObjectIconId(type) : 508;
+    EXPECT_GT(r->getSpriteWidth(icon), 0.0f) << "icon " << icon;
+    int32_t drawn = -1;
+    for (size_t i = 0; i + 1 < rec.entries.size(); ++i)
+      if (rec.entries[i].id == 174) drawn = rec.entries[i + 1].id;
+    EXPECT_EQ(drawn, icon);
+    game->removeQueuedAction(0);
+  }
 }
 
 TEST_F(HudTest, GoalAndDreamNoticesStartTheirTickersAndTweens) {
@@ -321,10 +380,6 @@ TEST_F(HudTest, ThePersonPanelsCrossTappedGoesBackToPlay) {
 // With the player off screen the strip at the top centre shows, with the player's portrait
 // drawn at its right end in device pixels, centred on the strip, at the screen's scale.
 TEST_F(HudTest, ThePlayerStripShowsThePortraitAtItsRightEndWhenThePlayerIsOffScreen) {
-  // The atlas's sprite sizes from the sample bundle.
-  const host::DirectoryRoots previousRoots = host::directoryRoots();
-  host::setDirectoryRoots({ZIBS_SAMPLE_BUNDLE, previousRoots.home});
-  app.getUiRenderer()->loadData();
   auto* player = static_cast<MapObjectZib*>(
       game->createMapObject(MapObject::TYPE_PLAYER, ZibWorld::tileCenterX(2), 0, ZibWorld::tileCenterY(2), 0, 0));
   ASSERT_NE(player, nullptr);
@@ -356,7 +411,6 @@ TEST_F(HudTest, ThePlayerStripShowsThePortraitAtItsRightEndWhenThePlayerIsOffScr
   }
   midp::ScreenAdapter::setMainScreen(1, 0);
   midp::ScreenAdapter::create(320, 480);
-  host::setDirectoryRoots(previousRoots);
 }
 
 // The zoom slider's knob stands where the world camera's distance is (the slider sets that

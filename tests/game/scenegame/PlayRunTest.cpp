@@ -79,6 +79,8 @@ TEST(PlayRun, TheHudShowsTheClockMoneyMoodNeedsTheWorkReminderAndThePlayerStrip)
     // The ticker's strip runs along the bar (its text scrolls by at its own pace; its
     // timing is the HUD unit tests').
     EXPECT_GT(countNear(run.picture, 200, 254, 440, 276, kTickerStrip, 20), 2000);
+    // It runs above the money badge, which stays whole under it.
+    EXPECT_EQ(countNear(run.picture, 80, 266, 300, 288, kTickerStrip, 20), 0);
     // The camera dragged off the player: the strip that brings it back at the top centre,
     // and right of its label the portrait, the player's tazlet in its greens, which the
     // lawn around does not have.
@@ -86,6 +88,10 @@ TEST(PlayRun, TheHudShowsTheClockMoneyMoodNeedsTheWorkReminderAndThePlayerStrip)
     const int portrait = countNear(run.picture, 328, 0, 390, 32, kTazletGreen, 20) +
                          countNear(run.picture, 328, 0, 390, 32, kTazletLight, 20);
     EXPECT_GT(portrait, 400);
+    // The tazlet whole: its top below the screen's edge, not cut off by it.
+    EXPECT_EQ(countNear(run.picture, 328, 0, 390, 1, kTazletGreen, 20) +
+                  countNear(run.picture, 328, 0, 390, 1, kTazletLight, 20),
+              0);
     EXPECT_LT(countNear(run.picture, 0, 40, 568, 240, kTazletLight, 20), portrait / 4)
         << "the greens are the portrait's";
   }

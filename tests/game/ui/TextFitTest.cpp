@@ -50,7 +50,7 @@ const Line kLines[] = {
     {"empty save card", {2077}, 4, 118 - 12},
     {"main menu row", range(2086, 2089), 4, 250 - 24},
     {"job offer label", range(2745, 2750), 3, 80},
-    {"job offer column heading", {2751, 2760}, 3, 130},
+    {"job offer days and hours heading", {2751, 2760}, 3, 110 - 8},
 };
 
 const Wrapped kWrapped[] = {

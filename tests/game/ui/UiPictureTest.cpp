@@ -319,6 +319,14 @@ TEST(UiTexts, LoadingTipsStartAt413AndLeaveOnceTheirWidthHasPassed) {
   EXPECT_NEAR(elapsed, (346 + width) * 10, 20) << "tip " << tip << " is " << width << " px wide";
   scene->updateLoadingScreen(10, 0);
   EXPECT_GE(scene->getTipTextId(), 3036) << "the next tip follows";
+
+  // On a tablet's 1024-wide canvas the tip plate ends at 512 + (614 + 100) / 2: the tip
+  // enters there, on its plate, not beyond it.
+  target.engine->sizeChanged(1024, 768);
+  ReferenceCountedPointer<uitest::RecordingScene> wide(new uitest::RecordingScene(target.engine.get()));
+  wide->updateLoadingScreen(0, 0);
+  EXPECT_EQ(Scene::loadingTipPlateRight(1024), 869);
+  EXPECT_EQ(wide->getTipX(), 869 * 65536);
 }
 
 TEST(UiTexts, DialogWindowsAndTheAboutText) {
