@@ -2,6 +2,7 @@
 // scripts/ on the sample bundle. A first start goes from the menu through create-a-person
 // into the house, buys and places a chair, sits on it, takes a job at the phone and saves;
 // the next start on the same home continues from that save with the shift and its pay;
+// a first day eats at the fridge, sleeps in the bed and saves and quits;
 // the phone's lifecycle events in the middle of a game lose nothing; and the same script
 // with the same seed repeats its state digest and its last picture, on both OpenGL ES
 // versions. No run may ask for a resource the bundle lacks.
@@ -119,6 +120,47 @@ TEST(Playthrough, AFirstStartMakesAPersonFurnishesTheHouseTakesAJobAndTheNextSta
   ASSERT_NE(ended, std::string::npos) << next.log;
   EXPECT_NE(next.log.find("menu scene started", ended), std::string::npos) << next.log;
   ASSERT_EQ(next.picture.width, 568);
+  fs::remove_all(dir);
+}
+
+// A first day from a fresh home on each GL version: a new game, a snack at the fridge,
+// sleep in the bed, then the in-game menu's save and quit; each step in the log in its
+// order, the slot holding the game as it ended (the snack paid), the main menu last.
+TEST(Playthrough, AFirstDayEatsSleepsInTheBedAndSavesAndQuitsOnBothGLVersions) {
+  const fs::path dir = freshFolder("home-day");
+  const SavedGame baseline = newGameBaseline(dir);
+  ASSERT_TRUE(baseline.loaded);
+  std::future<ZibsRun> pending[2];
+  for (int gles : {1, 2}) {
+    const std::string name = "home_day-es" + std::to_string(gles);
+    pending[gles - 1] =
+        std::async(std::launch::async, [&dir, name, gles] { return runScript("home_day", dir / name, gles, name); });
+  }
+  const ZibsRun runs[2] = {pending[0].get(), pending[1].get()};
+  constexpr uint32_t kPlayPurple = 0x6B3FA0;  // the main menu's Play button
+  for (int gles : {1, 2}) {
+    SCOPED_TRACE(gles);
+    const ZibsRun& run = runs[gles - 1];
+    ASSERT_EQ(run.status, 0) << run.log;
+    expectNoMissingResource(run);
+    EXPECT_FALSE(has(run.log, "could not be saved")) << run.log;
+    size_t at = 0;
+    for (const char* step :
+         {"menu: a new game started in slot 0", "SceneGame: loaded house map", "SceneGame: action menu on object type 82",
+          "SceneGame: player order 131 on object type 82", "overlay: money -10", "SceneGame: action menu on object type 39",
+          "SceneGame: player order 126 on object type 39", "SceneGame::ended", "menu scene started"}) {
+      at = run.log.find(step, at);
+      ASSERT_NE(at, std::string::npos) << "missing or out of order: " << step << "\n" << run.log;
+    }
+    const SavedGame saved = readSlot0(dir / ("home_day-es" + std::to_string(gles)));
+    ASSERT_TRUE(saved.loaded);
+    EXPECT_EQ(saved.digest, run.digest());
+    EXPECT_EQ(saved.money, baseline.money - 10);
+    EXPECT_GT(saved.time, baseline.time);
+    ASSERT_EQ(run.picture.width, 568);
+    EXPECT_GT(screenrun::countNear(run.picture, 380, 140, 425, 182, kPlayPurple, 24), 400) << "not the main menu";
+  }
+  EXPECT_EQ(runs[0].digest(), runs[1].digest()) << "the simulation does not depend on the renderer";
   fs::remove_all(dir);
 }
 

@@ -277,6 +277,41 @@ TEST_F(MapZibActionsTest, BladderFailureLeavesAPuddleAndExplodesOneTimeInTwenty)
   EXPECT_EQ(requestValues("notice"), std::vector<int32_t>{2919});
 }
 
+// The puddle lies under the player who made it and is stored with the home: its tile stays
+// walkable (a blocked tile under the player answered every later order with "can't get
+// there", for as long as the puddle lay there, the reload included) but takes no furniture.
+TEST_F(MapZibActionsTest, APuddleUnderThePlayerLeavesEveryWayOpen) {
+  removeAllMapObjects();
+  world.resetForNewGame();
+  ASSERT_TRUE(world.prepareWorldHouse(0));
+  MapObjectZib* player = game->getPlayerZib();
+  ASSERT_NE(player, nullptr);
+  game->setActiveZib(player);
+  player->startAction(kBladderFailure, nullptr, 0, 0);
+  for (int32_t t = 0; t < 10000 && player->getCurrentAction() == kBladderFailure; t += kFrame)
+    game->updateMapObjects(kFrame);
+  MapObject* puddle = game->findMapObjectOfType(kPuddle);
+  ASSERT_NE(puddle, nullptr);
+  ASSERT_EQ(puddle->getTileX(), player->getTileX());
+  ASSERT_EQ(puddle->getTileY(), player->getTileY());
+  EXPECT_TRUE(world.isWalkableAt(player->getX(), player->getY()));
+  EXPECT_TRUE(world.getTileAttributes(puddle->getTileX(), puddle->getTileY()) & ZibWorld::TILE_NO_PLACEMENT);
+
+  // A snack at the fridge: walked to and eaten, no message.
+  MapObject* fridge = find(kFridge);
+  ASSERT_NE(fridge, nullptr);
+  game->clearRequests();
+  player->startAction(kSnack, fridge, 0, 0);
+  const Trace snack = runTraced(player, 30000);
+  EXPECT_TRUE(requestValues("message").empty());
+  EXPECT_NE(std::find(snack.steps.begin(), snack.steps.end(), 17), snack.steps.end()) << "never ate";
+  // Back to mop it up from beside it: the puddle goes.
+  player->startAction(kMopUp, puddle, 0, 0);
+  run(20000);
+  EXPECT_EQ(game->findMapObjectOfType(kPuddle), nullptr);
+  EXPECT_TRUE(requestValues("message").empty());
+}
+
 // In a full home the player's puddle keeps slot -1 and nothing is stored for it.
 TEST_F(MapZibActionsTest, APuddleInAFullHomeIsNotStored) {
   world.resetForNewGame();  // the home's slots

@@ -54,18 +54,23 @@ int countWhere(const host::gl::FrameImage& p, int x0, int y0, int x1, int y1, bo
   return n;
 }
 
+// The same game with the device's readings (fishing.txt) and with the window's tilt keys
+// standing for them (fishing_keys.txt).
 TEST_P(ScreenRun, FishingLandsTheFishWithTheRodKeptOverItAndAJerk) {
   const int gles = GetParam();
-  const ScriptRun run = runScript("fishing", gles, nullptr);
-  ASSERT_EQ(run.status, 0) << run.log;
-  EXPECT_TRUE(has(run.log, "debug screen: mini-game 1")) << run.log;
-  EXPECT_TRUE(has(run.log, "SceneGame: the fishing game ends: success")) << run.log;
-  ASSERT_EQ(run.picture.width, 568);
-  ASSERT_EQ(run.picture.height, 320);
-  // The received fish's card over play, cream in the middle of the screen.
-  EXPECT_GT(countWhere(run.picture, 140, 90, 430, 230,
-                       [](int r, int g, int b) { return r > 230 && g > 225 && b > 200 && b < 240; }),
-            15000);
+  for (const char* script : {"fishing", "fishing_keys"}) {
+    SCOPED_TRACE(script);
+    const ScriptRun run = runScript(script, gles, nullptr);
+    ASSERT_EQ(run.status, 0) << run.log;
+    EXPECT_TRUE(has(run.log, "debug screen: mini-game 1")) << run.log;
+    EXPECT_TRUE(has(run.log, "SceneGame: the fishing game ends: success")) << run.log;
+    ASSERT_EQ(run.picture.width, 568);
+    ASSERT_EQ(run.picture.height, 320);
+    // The received fish's card over play, cream in the middle of the screen.
+    EXPECT_GT(countWhere(run.picture, 140, 90, 430, 230,
+                         [](int r, int g, int b) { return r > 230 && g > 225 && b > 200 && b < 240; }),
+              15000);
+  }
 }
 
 TEST_P(ScreenRun, CookingKeepsThePansFromBurningUntilTheTimeIsUp) {
