@@ -111,6 +111,21 @@ TEST_F(Lifecycle, ResigningActiveLiftsTheFailureWindows) {
   c.addState(22, c.getNextRequestId());  // asks the director first again
   EXPECT_EQ(c.requestsQ.size(), 2u);
   EXPECT_TRUE(c.isHWIDReqInQ());
+
+  // A failed user-id look-up refuses gated calls for a minute, until the interruption.
+  c.requestsQ.clear();
+  seen.clear();
+  SetUserIdLookupFailed(true);
+  GetUID(c.getNextRequestId(), 22);
+  advanceMs(200);
+  EXPECT_EQ(seen, (std::vector<int>{Event_ServerError}));
+  EXPECT_TRUE(c.requestsQ.empty());
+  OnAppWillResignActive();
+  seen.clear();
+  GetUID(c.getNextRequestId(), 22);
+  advanceMs(200);
+  EXPECT_TRUE(seen.empty());
+  EXPECT_FALSE(c.requestsQ.empty()) << "the user id is asked again";
 }
 
 TEST_F(Lifecycle, CancellingEndsThePaymentObserversWaitAndKeepsTheFacebookLogin) {

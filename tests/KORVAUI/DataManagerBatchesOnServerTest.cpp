@@ -182,6 +182,7 @@ TEST_F(DataManagerBatchesOnServer, CancellingSparesAnOutstandingLogoutAndDropsTh
   advanceMs(2000);
   EXPECT_FALSE(IdentityModuleIsLoggedIn());
   EXPECT_EQ(count("DM_PROFILE_DATA_RETRIEVED"), 0u);
+  EXPECT_EQ(count("DM_USER_LOGOUT"), 1u) << "the spared logout still tells its observers";
   // Only persistent registrations (none in this fixture) survive the cancel.
   for (const auto& call : dm().mCalls) EXPECT_EQ(call->mFunctionName.rfind("notify", 0), 0u);
 }
