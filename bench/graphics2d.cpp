@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "FramePixels.h"
 #include "host/gl/Context.h"
 #include "render/FontIPhone.h"
 #include "render/GLES.h"
@@ -127,7 +128,9 @@ void graphics2DFrame(benchmark::State& state, int version) {
     g->invalidateState();
     for (const auto& text : texts) atlas.drawString(g.get(), text.get(), 0, 0, 0);
     frame();
+    const int64_t lit = benchpixels::litPixels(kW, kH);
     if (atlas.cachedCount() != kDistinctStrings) state.SkipWithError("atlas did not cache every string");
+    if (lit == 0) state.SkipWithError("the frame drew nothing");
     auto sizedFrame = [&] {
       g->invalidateState();
       g->setColor(0x000000);
@@ -139,6 +142,8 @@ void graphics2DFrame(benchmark::State& state, int version) {
       gl.glFinish();
     };
     sizedFrame();
+    const int64_t sizedLit = benchpixels::litPixels(kW, kH);
+    if (sizedLit == 0) state.SkipWithError("the image frame drew nothing");
     double frameSeconds = 0, sizedSeconds = 0;
     for (auto _ : state) {
       const auto start = std::chrono::steady_clock::now();
@@ -157,6 +162,8 @@ void graphics2DFrame(benchmark::State& state, int version) {
     }
     state.SetItemsProcessed(state.iterations() * (parts == 3 ? 2 : 1) * kDrawsPerKind);
     state.counters["cached"] = atlas.cachedCount();
+    state.counters["lit"] = static_cast<double>(lit);
+    state.counters["images_lit"] = static_cast<double>(sizedLit);
 
     g = nullptr;
     display->setCurrent(nullptr);

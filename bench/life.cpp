@@ -4,13 +4,11 @@
 // "allocs" counts the heap allocations per tick.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "AllocationCounter.h"
 #include "GameDataJson.h"
 #include "GameDataModel.h"
 #include "game/life/MapObjectZib.h"
@@ -20,17 +18,6 @@
 #include "runtime/ByteArrayInputStream.h"
 #include "runtime/DataInputStream.h"
 #include "runtime/ReferenceCountedPointer.h"
-
-// Read by the map persons' benchmark too.
-std::atomic<long> gLifeAllocations{0};
-
-// Counts every allocation of the benchmark binary; only the life cases read the count.
-// (The library's operator delete frees what malloc gave.)
-[[gnu::noinline]] void* operator new(std::size_t n) {
-  gLifeAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
 
 namespace {
 
@@ -84,7 +71,7 @@ void BM_LifeTick(benchmark::State& st) {
     fed();
     sim->update(16);
   }
-  long before = gLifeAllocations.load();
+  int64_t before = alloccount::allAllocations();
   int64_t ticks = 0, held = 0;
   for (auto _ : st) {
     fed();
@@ -93,7 +80,7 @@ void BM_LifeTick(benchmark::State& st) {
     ++ticks;
   }
   st.counters["held"] = static_cast<double>(held);
-  long allocs = gLifeAllocations.load() - before;
+  int64_t allocs = alloccount::allAllocations() - before;
   st.counters["persons"] = persons;
   st.counters["allocs"] =
       benchmark::Counter(static_cast<double>(allocs) / static_cast<double>(ticks ? ticks : 1));

@@ -1,7 +1,8 @@
 // Load time of a 5000-triangle skinned model (20 animated bones, one textured
 // appearance), written by the project's M3G writer and loaded from memory. In the same
 // run the file's bytes are read from disk into a new vector (the raw read and allocation
-// any load starts with); "ratio" is the load over that raw read.
+// any load starts with); "ratio" is the load over that raw read. The same is measured on
+// the sample bundle's largest model files.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -45,6 +46,29 @@ double medianSeconds(int n, F&& f) {
   return times[static_cast<size_t>(n / 2)];
 }
 
+// Times the load of the bytes once per iteration, then sets the counters against the raw
+// read; a load that gives no root object fails the benchmark.
+void timeLoads(benchmark::State& state, const std::vector<uint8_t>& bytes, double rawRead) {
+  std::vector<double> loads;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    midp::Loader::Objects roots = midp::Loader::load(bytes.data(), bytes.size());
+    benchmark::DoNotOptimize(roots.getData());
+    loads.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    if (roots.length < 1) {
+      state.SkipWithError("the model did not load");
+      return;
+    }
+  }
+  std::nth_element(loads.begin(), loads.begin() + loads.size() / 2, loads.end());
+  const double load = loads.empty() ? 0 : loads[loads.size() / 2];
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+  state.counters["file_bytes"] = static_cast<double>(bytes.size());
+  state.counters["raw_read_us"] = rawRead * 1e6;
+  state.counters["load_median_us"] = load * 1e6;
+  state.counters["ratio"] = rawRead > 0 ? load / rawRead : 0;
+}
+
 }  // namespace
 
 static void BM_M3GLoadSkinnedModel(benchmark::State& state) {
@@ -66,24 +90,25 @@ static void BM_M3GLoadSkinnedModel(benchmark::State& state) {
     benchmark::DoNotOptimize(read.data());
   });
   std::remove(path);
-
-  std::vector<double> loads;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    midp::Loader::Objects roots = midp::Loader::load(bytes.data(), bytes.size());
-    benchmark::DoNotOptimize(roots.getData());
-    loads.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    if (roots.length != 1) {
-      state.SkipWithError("the model did not load");
-      return;
-    }
-  }
-  std::nth_element(loads.begin(), loads.begin() + loads.size() / 2, loads.end());
-  const double load = loads.empty() ? 0 : loads[loads.size() / 2];
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
-  state.counters["file_bytes"] = static_cast<double>(bytes.size());
-  state.counters["raw_read_us"] = rawRead * 1e6;
-  state.counters["load_median_us"] = load * 1e6;
-  state.counters["ratio"] = rawRead > 0 ? load / rawRead : 0;
+  timeLoads(state, bytes, rawRead);
 }
 BENCHMARK(BM_M3GLoadSkinnedModel)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
+// The sample bundle's largest model files of each kind (a 1 MB texture quad, the town map,
+// a person), each loaded from its bytes beside the raw read of the same file.
+static void BM_M3GLoadBundleModel(benchmark::State& state) {
+  static const char* const kFiles[] = {"texture_quad_icons_inventory.m3g", "scene_town_map.m3g", "zib_male.m3g"};
+  const std::string path = std::string(ZIBS_M3GLOADER_BUNDLE) + "/res/" + kFiles[state.range(0)];
+  state.SetLabel(kFiles[state.range(0)]);
+  const std::vector<uint8_t> bytes = readWholeFile(path.c_str());
+  if (bytes.empty()) {
+    state.SkipWithError("the sample bundle is not built");
+    return;
+  }
+  const double rawRead = medianSeconds(201, [&] {
+    std::vector<uint8_t> read = readWholeFile(path.c_str());
+    benchmark::DoNotOptimize(read.data());
+  });
+  timeLoads(state, bytes, rawRead);
+}
+BENCHMARK(BM_M3GLoadBundleModel)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "FramePixels.h"
 #include "host/gl/Context.h"
 #include "m3g/Appearance.h"
 #include "m3g/Camera.h"
@@ -175,7 +176,10 @@ void m3gFrame(benchmark::State& state, int version) {
       host::gl::api().glFinish();
     };
     frame();
+    const int64_t lit = benchpixels::litPixels(kFbW, kFbH);
     bare.draw(version, device.get(), model);
+    const int64_t bareLit = benchpixels::litPixels(kFbW, kFbH);
+    if (lit == 0 || bareLit == 0) state.SkipWithError(lit == 0 ? "the frame drew nothing" : "the bare frame drew nothing");
     double rendererSeconds = 0, bareSeconds = 0;
     for (auto _ : state) {
       const auto start = std::chrono::steady_clock::now();
@@ -189,6 +193,8 @@ void m3gFrame(benchmark::State& state, int version) {
     }
     const double iterations = double(state.iterations());
     state.counters["triangles"] = triangles;
+    state.counters["lit"] = static_cast<double>(lit);
+    state.counters["bare_lit"] = static_cast<double>(bareLit);
     state.counters["bare_us"] = iterations > 0 ? bareSeconds / iterations * 1e6 : 0;
     state.counters["ratio"] = bareSeconds > 0 ? rendererSeconds / bareSeconds : 0;
     if (bare.program) host::gl::api().glDeleteProgram(bare.program);

@@ -9,12 +9,12 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <vector>
 
+#include "AllocationCounter.h"
 #include "game/assets/AnimTable3D.h"
 #include "game/life/MapObjectZib.h"
 #include "game/life/ZibState.h"
@@ -25,7 +25,6 @@
 #include "runtime/DataInputStream.h"
 #include "runtime/ReferenceCountedPointer.h"
 
-extern std::atomic<long> gLifeAllocations;
 
 namespace {
 
@@ -132,23 +131,23 @@ void BM_MapZibsFrame(benchmark::State& st) {
     house.rejoin();
   }
   house.rejoined = 0;
-  long allocsBefore = gLifeAllocations.load(), allocsPaused = 0;
+  int64_t allocsBefore = alloccount::allAllocations(), allocsPaused = 0;
   int64_t plansBefore = house.plans(), frames = 0;
   for (auto _ : st) {
     house.frame(16, false);
     ++frames;
     if (house.anyoneLeft()) {
       st.PauseTiming();
-      const long before = gLifeAllocations.load();
+      const int64_t before = alloccount::allAllocations();
       house.rejoin();
-      allocsPaused += gLifeAllocations.load() - before;
+      allocsPaused += alloccount::allAllocations() - before;
       st.ResumeTiming();
     }
   }
   double f = static_cast<double>(frames ? frames : 1);
   st.counters["persons"] = persons;
   st.counters["objects"] = house.placed;
-  st.counters["allocs"] = static_cast<double>(gLifeAllocations.load() - allocsBefore - allocsPaused) / f;
+  st.counters["allocs"] = static_cast<double>(alloccount::allAllocations() - allocsBefore - allocsPaused) / f;
   st.counters["plans"] = static_cast<double>(house.plans() - plansBefore) / f;
   st.counters["rejoined"] = static_cast<double>(house.rejoined);
   st.counters["us_per_person"] = benchmark::Counter(static_cast<double>(persons),

@@ -1,13 +1,17 @@
 // One game frame in the sample home as a new game loads it (the furnished rooms, the player
 // and the residents): SceneGame::update (16 ms: the simulation tick, the map objects, the
-// camera) plus its paint (the world, the HUD) on a headless GL ES 1.1 or 2.0
-// context, portrait framebuffer 320 x 568. Beside it a bare GL program draws the triangles
-// of the meshes the frame shows (untransformed positions, one colour, no texture) on the same
-// context; "ratio" is the game's frame over the bare frame. "allocs" counts heap
-// allocations per warm frame. Both frames end with glFinish.
+// camera) plus its paint (the world, the HUD) on a headless GL ES 1.1 or 2.0 context,
+// portrait framebuffer 320 x 568, set up as the game runs: the display turned, the
+// engine sized, the UI's data, texts and resource group loaded, the world on the
+// application's services and the menu loader's models, appearances and textures made.
+// Beside it a bare GL program draws the triangles of the meshes the frame shows through the
+// world's camera (one colour, no texture, depth-tested) on the same context; "ratio" is
+// the game's frame over the bare frame. "allocs" counts the heap allocations per warm
+// frame on the thread that draws. Both frames end with glFinish; either one lighting no
+// pixel fails the benchmark ("lit" and "bare_lit" are their pixel counts). The set-up's
+// loading work is timed once per run (the counters ending in "_ms").
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -17,17 +21,26 @@
 #include <unistd.h>
 #include <vector>
 
+#include "AllocationCounter.h"
+#include "FramePixels.h"
+#include "game/assets/LocalizationManager.h"
 #include "game/assets/ModelManager.h"
+#include "game/assets/TextManager.h"
 #include "game/life/ZibState.h"
 #include "game/scenegame/SceneGame.h"
+#include "game/ui/UiRenderer.h"
 #include "game/world/ZibWorld.h"
 #include "host/foundation/Directories.h"
 #include "host/gl/Context.h"
+#include "m3g/Camera.h"
 #include "m3g/Group.h"
 #include "m3g/IndexBuffer.h"
 #include "m3g/Mesh.h"
+#include "m3g/Transform.h"
 #include "m3g/VertexBuffer.h"
 #include "platform/engine/AppEngine.h"
+#include "platform/engine/AppWorldServices.h"
+#include "render/FontIPhone.h"
 #include "render/GLES.h"
 #include "render/GLES1Device.h"
 #include "render/GLES2Device.h"
@@ -36,10 +49,9 @@
 #include "runtime/ByteArrayInputStream.h"
 #include "runtime/DataInputStream.h"
 #include "runtime/Display.h"
+#include "runtime/Displayable.h"
 #include "runtime/ReferenceCountedPointer.h"
 #include "runtime/ScreenAdapter.h"
-
-extern std::atomic<long> gLifeAllocations;
 
 namespace scenegame_bench {
 
@@ -54,20 +66,37 @@ class SceneBenchDisplay : public midp::Display {
   void repaint(int32_t, int32_t, int32_t, int32_t) override {}
 };
 
-// The triangles of every shown mesh under a node, as float positions and index lists.
+// The triangles of a shown mesh, as float positions and index lists, with the column-major
+// matrix that takes them through the world's camera to clip space.
 struct BareMesh {
   std::vector<float> positions;
   std::vector<std::vector<uint16_t>> lists;
+  float mvp[16];
 };
 
-void collectMeshes(midp::Node* node, std::vector<BareMesh>& out, int64_t& triangles) {
+struct CameraMatrices {
+  midp::World* world = nullptr;
+  midp::Transform viewProjection;  // projection x inverse of the camera's place in the world
+};
+
+void collectMeshes(midp::Node* node, const CameraMatrices& camera, std::vector<BareMesh>& out,
+                   int64_t& triangles) {
   if (!node || !node->isRenderingEnabled()) return;
   if (midp::Mesh* mesh = midp::Mesh::cast(node)) {
-    midp::VertexArray* p = mesh->getVertexBuffer() ? mesh->getVertexBuffer()->getPositionsRaw(nullptr) : nullptr;
-    if (p && p->getComponentCount() == 3) {
+    float scaleBias[4] = {1, 0, 0, 0};
+    midp::VertexArray* p =
+        mesh->getVertexBuffer() ? mesh->getVertexBuffer()->getPositionsRaw(scaleBias) : nullptr;
+    midp::Transform toWorld;
+    if (p && p->getComponentCount() == 3 && mesh->getTransformTo(camera.world, &toWorld)) {
       BareMesh m;
       m.positions.resize(static_cast<size_t>(p->getVertexCount()) * 3);
       p->getFloats(0, p->getVertexCount(), m.positions.data());
+      midp::Transform mvp(camera.viewProjection);
+      mvp.postMultiply(&toWorld);
+      mvp.postTranslate(scaleBias[1], scaleBias[2], scaleBias[3]);
+      mvp.postScale(scaleBias[0], scaleBias[0], scaleBias[0]);
+      mvp.transpose();
+      mvp.get(m.mvp);
       for (int32_t s = 0; s < mesh->getSubmeshCount(); ++s) {
         midp::IndexBuffer* ib = mesh->getIndexBuffer(s);
         if (!ib) continue;
@@ -80,7 +109,7 @@ void collectMeshes(midp::Node* node, std::vector<BareMesh>& out, int64_t& triang
     }
   }
   if (midp::Group* group = midp::Group::cast(node))
-    for (int32_t i = 0; i < group->getChildCount(); ++i) collectMeshes(group->getChild(i), out, triangles);
+    for (int32_t i = 0; i < group->getChildCount(); ++i) collectMeshes(group->getChild(i), camera, out, triangles);
 }
 
 struct BareGL {
@@ -108,24 +137,31 @@ struct BareGL {
     matrix = gl.glGetUniformLocation(program, "m");
   }
 
+  // The device's cached states are set through it, so the game's next frame finds them as
+  // they are.
   void draw(int version, GLES* device, const std::vector<BareMesh>& meshes) {
     const auto& gl = host::gl::api();
-    // Model units are about tile sized: a scale that keeps most of them in clip space.
-    const float m[16] = {0.01f, 0, 0, 0, 0, 0.01f, 0, 0, 0, 0, 0.001f, 0, 0, 0, 0, 1};
+    device->disable(GL_SCISSOR_TEST);
+    device->disable(GL_BLEND);
+    device->disable(GL_CULL_FACE);
+    device->enable(GL_DEPTH_TEST);
+    device->depthMask(GL_TRUE);
+    device->colorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    device->viewport(0, 0, kFbW, kFbH);
     gl.glClearColor(0, 0, 0, 1);
     gl.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (version == 2) {
       auto* gles2 = static_cast<GLES2*>(device);
       gles2->useProgram(program);
-      gles2->uniformMatrix4fv(matrix, 1, GL_FALSE, m);
       gles2->enableVertexAttribArray(0);
+      for (GLuint a = 1; a < 8; ++a) gles2->disableVertexAttribArray(a);
     } else {
       auto* gles1 = static_cast<GLES1*>(device);
       gles1->matrixMode(GL_PROJECTION);
       gl.glLoadIdentity();
       gles1->matrixMode(GL_MODELVIEW);
-      gl.glLoadMatrixf(m);
       device->disable(GL_TEXTURE_2D);
+      device->disable(GL_LIGHTING);
       device->disableClientState(GL_COLOR_ARRAY);
       device->disableClientState(GL_NORMAL_ARRAY);
       device->disableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -133,10 +169,13 @@ struct BareGL {
       gl.glColor4f(0.8f, 0.5f, 0.2f, 1.0f);
     }
     for (const BareMesh& mesh : meshes) {
-      if (version == 2)
+      if (version == 2) {
+        gl.glUniformMatrix4fv(matrix, 1, GL_FALSE, mesh.mvp);
         gl.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 0, mesh.positions.data());
-      else
+      } else {
+        gl.glLoadMatrixf(mesh.mvp);
         gl.glVertexPointer(3, GL_FLOAT, 0, mesh.positions.data());
+      }
       for (const auto& list : mesh.lists)
         gl.glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(list.size()), GL_UNSIGNED_SHORT, list.data());
     }
@@ -176,74 +215,129 @@ void sceneGameFrame(benchmark::State& st, int version) {
   midp::registerTextureDeleteDevice(device.get());
   midp::ScreenAdapter::setMainScreen(1.0f, 0);
   midp::ScreenAdapter::create(kFbW, kFbH);
+  midp::ImageIPhone::installPlatform();
+  midp::FontIPhone::installPlatform();
+  midp::LocalizationManager::resetInstance();
   {
+    // The landscape screen across the portrait framebuffer, as the game runs it.
     ReferenceCountedPointer<SceneBenchDisplay> display(new SceneBenchDisplay());
+    display->setCurrent(new midp::Displayable());
+    display->setOrientation(2);
     ReferenceCountedPointer<midp::GraphicsGL> graphics(midp::GraphicsGL::create(display.get(), device.get(), version));
-    AppEngine app;
-    app.setRandomSeed(7);
-    ZibWorld world(&app);
+    using Clock = std::chrono::steady_clock;
+    auto msSince = [](Clock::time_point start) {
+      return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    const Clock::time_point uiStart = Clock::now();
+    ReferenceCountedPointer<AppEngine> app(new AppEngine());
+    app->setRandomSeed(7);
+    app->sizeChanged(kFbH, kFbW);
+    app->getUiRenderer()->loadData();
+    app->loadResourceGroupTable();
+    app->loadResourceGroupFully(7);
+    app->getTextManager()->init();
+    graphics->setClip(0, 0, kFbH, kFbW);
+    ZibWorld world(app.get());
+    world.setServices(AppWorldServices::getInstance());
     ReferenceCountedPointer<midp::DataInputStream> in(new midp::DataInputStream(
         new midp::ByteArrayInputStream(data.data(), static_cast<int32_t>(data.size()))));
-    ZibState sim(&app, &world, in.get());
-    midp::ModelManager::getInstance()->setGameSources(&sim, &world);
+    ZibState sim(app.get(), &world, in.get());
+    const double uiMs = msSince(uiStart);
+    midp::ModelManager* models = midp::ModelManager::getInstance();
+    models->setGameSources(&sim, &world);
+    // What the menu's loader makes before a game starts.
+    const Clock::time_point assetsStart = Clock::now();
+    models->preloadZibAssets();
+    models->createAppearances();
+    models->createPackAppearances();
+    models->loadWorldTextures(1);
+    const double assetsMs = msSince(assetsStart);
     world.resetForNewGame();
-    app.setTutorialDone(true);
-    SceneGame* game = sim.isLoaded() && app.performSceneChange(2, -1) ? app.getSceneGame() : nullptr;
+    app->setTutorialDone(true);
+    // The new game's house: the scene's loading steps, one per frame, with their paints.
+    const Clock::time_point houseStart = Clock::now();
+    int32_t houseFrames = 0;
+    SceneGame* game = sim.isLoaded() && app->performSceneChange(2, -1) ? app->getSceneGame() : nullptr;
     if (game) {
       game->setSimulation(&sim);
-      for (int32_t i = 0; i < 3000 && !game->isLoaded(); ++i) {
+      for (; houseFrames < 3000 && !game->isLoaded(); ++houseFrames) {
         game->update(16);
-        app.advanceFade(16);
+        app->advanceFade(16);
         game->paint(graphics.get());
       }
     }
+    const double houseMs = msSince(houseStart);
     if (!game || !game->isLoaded()) {
       st.SkipWithError("the game scene did not load");
     } else {
       // The scene's own paint: the engine's adds the fade only while its loop runs.
       auto frame = [&] {
         game->update(16);
-        app.advanceFade(16);
+        app->advanceFade(16);
         game->paint(graphics.get());
         host::gl::api().glFinish();
       };
       for (int32_t i = 0; i < 300; ++i) frame();  // warm: the fade over, the persons about
+      const int64_t lit = benchpixels::litPixels(kFbW, kFbH);
+      midp::World* scene = world.getWorld();
+      CameraMatrices camera;
+      camera.world = scene;
+      midp::Camera* active = scene ? scene->getActiveCamera() : nullptr;
+      midp::Transform cameraToWorld;
+      if (active && active->getTransformTo(scene, &cameraToWorld)) {
+        active->getProjection(&camera.viewProjection);
+        cameraToWorld.invertAffine();
+        camera.viewProjection.postMultiply(&cameraToWorld);
+      }
       std::vector<BareMesh> meshes;
       int64_t triangles = 0;
-      collectMeshes(world.getWorld(), meshes, triangles);
+      collectMeshes(scene, camera, meshes, triangles);
       BareGL bare;
       bare.build(version);
       bare.draw(version, device.get(), meshes);
+      const int64_t bareLit = benchpixels::litPixels(kFbW, kFbH);
       frame();
-      double gameSeconds = 0, bareSeconds = 0;
-      const long allocsBefore = gLifeAllocations.load();
-      for (auto _ : st) {
-        const auto start = std::chrono::steady_clock::now();
-        frame();
-        gameSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        st.PauseTiming();
-        const long allocsAfter = gLifeAllocations.load();
-        const auto bareStart = std::chrono::steady_clock::now();
-        bare.draw(version, device.get(), meshes);
-        bareSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - bareStart).count();
-        gLifeAllocations.store(allocsAfter);
-        st.ResumeTiming();
+      if (lit == 0 || bareLit == 0 || !active) {
+        st.SkipWithError(lit == 0 ? "the game frame drew nothing" : "the bare frame drew nothing");
+      } else {
+        double gameSeconds = 0, bareSeconds = 0;
+        int64_t allocs = 0;
+        for (auto _ : st) {
+          const int64_t allocsBefore = alloccount::threadAllocations();
+          const auto start = std::chrono::steady_clock::now();
+          frame();
+          gameSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+          allocs += alloccount::threadAllocations() - allocsBefore;
+          st.PauseTiming();
+          const auto bareStart = std::chrono::steady_clock::now();
+          bare.draw(version, device.get(), meshes);
+          bareSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - bareStart).count();
+          st.ResumeTiming();
+        }
+        const double iterations = st.iterations() > 0 ? static_cast<double>(st.iterations()) : 1.0;
+        st.counters["objects"] = game->getMapObjects()->size();
+        st.counters["triangles"] = static_cast<double>(triangles);
+        st.counters["lit"] = static_cast<double>(lit);
+        st.counters["bare_lit"] = static_cast<double>(bareLit);
+        st.counters["allocs"] = static_cast<double>(allocs) / iterations;
+        st.counters["bare_us"] = bareSeconds / iterations * 1e6;
+        st.counters["ratio"] = bareSeconds > 0 ? gameSeconds / bareSeconds : 0;
+        // The set-up's loading work, once per run: the UI's data and groups, the menu
+        // loader's models and textures, the house's loading frames.
+        st.counters["ui_load_ms"] = uiMs;
+        st.counters["menu_assets_ms"] = assetsMs;
+        st.counters["house_load_ms"] = houseMs;
+        st.counters["house_load_frames"] = houseFrames;
       }
-      // Counted before the counters below are stored: their map's nodes are not the frame's.
-      const long allocsAfterLoop = gLifeAllocations.load();
-      const double iterations = st.iterations() > 0 ? static_cast<double>(st.iterations()) : 1.0;
-      st.counters["objects"] = game->getMapObjects()->size();
-      st.counters["triangles"] = static_cast<double>(triangles);
-      st.counters["allocs"] = static_cast<double>(allocsAfterLoop - allocsBefore) / iterations;
-      st.counters["bare_us"] = bareSeconds / iterations * 1e6;
-      st.counters["ratio"] = bareSeconds > 0 ? gameSeconds / bareSeconds : 0;
       if (bare.program) host::gl::api().glDeleteProgram(bare.program);
-      app.performSceneChange(1, -1);
+      app->performSceneChange(1, -1);
     }
-    midp::ModelManager::getInstance()->releaseResources();
-    midp::ModelManager::getInstance()->setGameSources(nullptr, nullptr);
+    models->releaseResources();
+    models->setGameSources(nullptr, nullptr);
     graphics = nullptr;
+    display->setCurrent(nullptr);
   }
+  midp::LocalizationManager::resetInstance();
   midp::FlushTextureDeletes();
   midp::registerTextureDeleteDevice(nullptr);
   device.reset();

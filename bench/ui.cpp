@@ -18,6 +18,7 @@
 #include "game/ui/Scene.h"
 #include "game/ui/UiRenderer.h"
 #include "host/foundation/Directories.h"
+#include "FramePixels.h"
 #include "host/gl/Context.h"
 #include "m3g/Graphics3D.h"
 #include "platform/engine/AppEngine.h"
@@ -171,6 +172,9 @@ void uiFrame(benchmark::State& state, int version, Page page) {
       gl.glFinish();
     };
     for (int i = 0; i < 3; ++i) frame();  // warm: pools, glyph caches, programs
+    // An empty clip (an engine given no size) would leave even the backdrop undrawn.
+    const int64_t lit = benchpixels::litPixels(kFbW, kFbH);
+    if (lit == 0) state.SkipWithError("the frame drew nothing");
 
     int64_t textDraws = 0;
     for (auto _ : state) {
@@ -209,6 +213,7 @@ void uiFrame(benchmark::State& state, int version, Page page) {
     const double staticSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     ui->render(nullptr);
     state.counters["texts"] = static_cast<double>(textDraws);
+    state.counters["lit"] = static_cast<double>(lit);
     state.counters["quads"] = quads;
     state.counters["sprites_us"] = spritesSeconds / iterations * 1e6;
     state.counters["static_us"] = staticSeconds / iterations * 1e6;

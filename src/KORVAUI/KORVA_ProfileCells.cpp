@@ -12,10 +12,6 @@ bool blank(const std::string& text) {
   return text.find_first_not_of(" \t\r\n\v\f") == std::string::npos;
 }
 
-std::string withUserName(int key, const std::string& name) {
-  return KORVA_StringManager::getSharedInstance().getStringWithKeyAndData(key, "%USERNAME%", name).value_or("");
-}
-
 }  // namespace
 
 // --- the entry view ---

@@ -901,6 +901,11 @@ ReferenceCountedPointer<Object3D> Loader::parseVertexBuffer(Reader& r) {
   const uint32_t red = r.readUInt8(), green = r.readUInt8(), blue = r.readUInt8(), alpha = r.readUInt8();
   vb->setDefaultColor(static_cast<int32_t>(alpha << 24 | red << 16 | green << 8 | blue));
   VertexArray* positions = readReference<VertexArray>(r, "positions");
+  // Every drawn buffer needs positions: without, GL would draw from whatever it last read.
+  if (r.ok && !failed_ && !positions) {
+    fail("object %u (vertex buffer) has no positions", currentIndex_);
+    return nullptr;
+  }
   float bias[3];
   for (float& b : bias) b = r.readFloat32();
   const float scale = r.readFloat32();

@@ -25,7 +25,7 @@ std::atomic<EAGLView*> gEAGLView{nullptr};
 }  // namespace
 
 RuntimeIPhone::RuntimeIPhone()
-    : platformType_(UIDeviceHardware::platformType()),
+    : platformType_(UIDeviceHardware::runnablePlatformType()),
       capabilities_(UIDeviceHardware::platformCapabilities()) {
   setRuntime(this);
 }

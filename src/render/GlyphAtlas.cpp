@@ -42,24 +42,62 @@ Class* GlyphAtlas::getClass() { return new NamedClass("GlyphAtlas"); }
 void GlyphAtlas::drawString(Graphics* g, String* text, int32_t x, int32_t y, int32_t anchor) {
   if (!text || !font_) return;
   ReferenceCountedPointer<String> hold(text);
+  // A cached string's size is the one it was rendered at; only a miss measures.
+  if (!(anchor & ANCHOR_DIRECT) && drawCached(g, text->units(), x, y, anchor)) return;
+  const int32_t w = font_->stringWidth(text);
+  const int32_t h = font_->getHeight();
+  if (w <= 0 || h <= 0) return;
   int32_t left = 0, right = 0, top = 0, bottom = 0;
   font_->getMargins(left, right, top, bottom);
 
-  // A cached string's size is the one it was rendered at; only a miss measures.
-  Entry* entry = nullptr;
-  int32_t w = 0, h = 0;
-  if (!(anchor & ANCHOR_DIRECT) && (entry = find(text)) != nullptr) {
-    w = entry->textWidth;
-    h = entry->textHeight;
-  } else {
-    w = font_->stringWidth(text);
-    h = font_->getHeight();
+  if (anchor & ANCHOR_DIRECT) {
+    // The text box goes where the cached path puts it: the margins are drawn around it.
+    int32_t dx = 0, dy = 0;
+    anchorBox(w, h, x, y, anchor, dx, dy);
+    font_->drawString(g, text, dx, dy, kAtlasTopLeft);
+    return;
   }
-  if (w <= 0 || h <= 0) return;
-  const int32_t cellWidth = left + right + w;
-  const int32_t cellHeight = top + bottom + h;
 
-  int32_t dx = x - left, dy = y - top;
+  Entry* entry = allocate(left + right + w);
+  if (!entry) return;
+  entry->key = text;
+  entry->textWidth = w;
+  entry->textHeight = h;
+  render(entry, text, left + right + w, top + bottom + h, left, top);
+  recent_.push_back(entry);
+  if (static_cast<int32_t>(recent_.size()) >= capacity_) {
+    Entry* oldest = recent_.front();
+    recent_.pop_front();
+    releaseEntry(oldest);
+  }
+  drawEntry(g, entry, x, y, anchor);
+}
+
+// Text built or cut each frame (HUD figures, wrapped lines) is looked up by its units, so a
+// cached one is drawn without making a String.
+void GlyphAtlas::drawString(Graphics* g, StringBuffer* text, int32_t x, int32_t y, int32_t anchor) {
+  if (!text || !font_) return;
+  if (!(anchor & ANCHOR_DIRECT) && drawCached(g, text->units(), x, y, anchor)) return;
+  ReferenceCountedPointer<String> s(text->toString());
+  drawString(g, s.get(), x, y, anchor);
+}
+
+void GlyphAtlas::drawSubstring(Graphics* g, String* text, int32_t offset, int32_t length, int32_t x,
+                               int32_t y, int32_t anchor) {
+  if (!text || !font_) return;
+  ReferenceCountedPointer<String> hold(text);
+  const std::u16string_view units = text->units();
+  if (!(anchor & ANCHOR_DIRECT) && offset >= 0 && length > 0 && offset <= static_cast<int32_t>(units.size()) &&
+      length <= static_cast<int32_t>(units.size()) - offset &&
+      drawCached(g, units.substr(static_cast<size_t>(offset), static_cast<size_t>(length)), x, y, anchor))
+    return;
+  ReferenceCountedPointer<String> part(text->substring(offset, offset + length));
+  drawString(g, part.get(), x, y, anchor);
+}
+
+void GlyphAtlas::anchorBox(int32_t w, int32_t h, int32_t x, int32_t y, int32_t anchor, int32_t& dx, int32_t& dy) {
+  dx = x;
+  dy = y;
   if (anchor & Graphics::ANCHOR_HCENTER)
     dx -= w / 2;
   else if (anchor & Graphics::ANCHOR_RIGHT)
@@ -68,51 +106,31 @@ void GlyphAtlas::drawString(Graphics* g, String* text, int32_t x, int32_t y, int
     dy -= h / 2;
   else if (anchor & Graphics::ANCHOR_BOTTOM)
     dy -= h;
+}
 
-  if (anchor & ANCHOR_DIRECT) {
-    // The text box goes where the cached path puts it: the margins are drawn around it.
-    font_->drawString(g, text, dx + left, dy + top, kAtlasTopLeft);
-    return;
-  }
+bool GlyphAtlas::drawCached(Graphics* g, std::u16string_view units, int32_t x, int32_t y, int32_t anchor) {
+  Entry* entry = find(units);
+  if (!entry) return false;
+  drawEntry(g, entry, x, y, anchor);
+  return true;
+}
 
-  if (!entry) {
-    entry = allocate(cellWidth);
-    if (!entry) return;
-    entry->key = text;
-    entry->textWidth = w;
-    entry->textHeight = h;
-    render(entry, text, cellWidth, cellHeight, left, top);
-    recent_.push_back(entry);
-    if (static_cast<int32_t>(recent_.size()) >= capacity_) {
-      Entry* oldest = recent_.front();
-      recent_.pop_front();
-      releaseEntry(oldest);
-    }
-  }
+void GlyphAtlas::drawEntry(Graphics* g, Entry* entry, int32_t x, int32_t y, int32_t anchor) {
   if (!g) return;
+  int32_t left = 0, right = 0, top = 0, bottom = 0;
+  font_->getMargins(left, right, top, bottom);
+  int32_t dx = 0, dy = 0;
+  anchorBox(entry->textWidth, entry->textHeight, x, y, anchor, dx, dy);
   Image* image = entry->image.get();
   // A font whose margins grew after the atlas was made cannot read past its cell.
-  g->drawRegion(image, 0, 0, std::min(cellWidth, image->getWidth()), std::min(cellHeight, image->getHeight()),
-                Graphics::TRANS_NONE, dx, dy, kAtlasTopLeft);
+  g->drawRegion(image, 0, 0, std::min(left + right + entry->textWidth, image->getWidth()),
+                std::min(top + bottom + entry->textHeight, image->getHeight()), Graphics::TRANS_NONE, dx - left,
+                dy - top, kAtlasTopLeft);
 }
 
-void GlyphAtlas::drawString(Graphics* g, StringBuffer* text, int32_t x, int32_t y, int32_t anchor) {
-  if (!text) return;
-  ReferenceCountedPointer<String> s(text->toString());
-  drawString(g, s.get(), x, y, anchor);
-}
-
-void GlyphAtlas::drawSubstring(Graphics* g, String* text, int32_t offset, int32_t length, int32_t x,
-                               int32_t y, int32_t anchor) {
-  if (!text) return;
-  ReferenceCountedPointer<String> hold(text);
-  ReferenceCountedPointer<String> part(text->substring(offset, offset + length));
-  drawString(g, part.get(), x, y, anchor);
-}
-
-GlyphAtlas::Entry* GlyphAtlas::find(String* text) {
+GlyphAtlas::Entry* GlyphAtlas::find(std::u16string_view units) {
   for (auto it = recent_.begin(); it != recent_.end(); ++it) {
-    if ((*it)->key && (*it)->key->equals(text)) {
+    if ((*it)->key && (*it)->key->units() == units) {
       Entry* entry = *it;
       recent_.splice(recent_.end(), recent_, it);
       return entry;

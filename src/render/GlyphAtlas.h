@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "game/assets/TextFont.h"
@@ -89,7 +90,12 @@ class GlyphAtlas : public TextFont {
   static constexpr int32_t kPageWidth = 512;
   static constexpr int32_t kMaxPageHeight = 512;
 
-  Entry* find(String* text);
+  // The cached entry of that text, made most recent; null when it is not cached.
+  Entry* find(std::u16string_view units);
+  bool drawCached(Graphics* g, std::u16string_view units, int32_t x, int32_t y, int32_t anchor);
+  void drawEntry(Graphics* g, Entry* entry, int32_t x, int32_t y, int32_t anchor);
+  // The top left of a w x h text box anchored at (x, y).
+  static void anchorBox(int32_t w, int32_t h, int32_t x, int32_t y, int32_t anchor, int32_t& dx, int32_t& dy);
   Entry* allocate(int32_t cellWidth);
   // Gives a new pooled cell its rectangle in a page (a new row, page or page height when
   // needed); cells of other images keep their own textures.

@@ -172,6 +172,39 @@ const void* Renderer3DGL::stale() { return &kStaleObject; }
 
 int64_t Renderer3DGL::rejectedBoneIndices() { return gRejectedBoneIndices.load(); }
 
+bool Renderer3DGL::drawablePositions(VertexBuffer* vertices) {
+  VertexArray* positions = vertices->getPositionsRaw(nullptr);
+  return positions && positions->getDataPointer() && positions->getVertexCount() > 0 &&
+         positions->getComponentCount() > 0;
+}
+
+const float* Renderer3DGL::floatCopy(VertexArray* array, int32_t components, bool colours, CopySlot slot) {
+  const int32_t n = array->getVertexCount();
+  const int32_t have = array->getComponentCount();
+  if (n <= 0 || have <= 0 || !array->getDataPointer()) return nullptr;
+  std::vector<float> decoded(static_cast<size_t>(n) * static_cast<size_t>(have));
+  array->getFloats(0, n, decoded.data());
+  // Colours of integers are fractions of their unsigned range, as GL normalizes them.
+  const int32_t type = array->getComponentType();
+  const float range = !colours                     ? 0.0f
+                      : type == VertexArray::BYTE  ? 256.0f
+                      : type == VertexArray::SHORT ? 65536.0f
+                                                   : 0.0f;
+  std::vector<float>& out = copies_[slot];
+  out.resize(static_cast<size_t>(n) * static_cast<size_t>(components));
+  for (int32_t v = 0; v < n; ++v) {
+    for (int32_t c = 0; c < components; ++c) {
+      float value = c == 3 ? 1.0f : 0.0f;
+      if (c < have) {
+        value = decoded[static_cast<size_t>(v) * have + c];
+        if (range > 0) value = (value < 0 ? value + range : value) / (range - 1.0f);
+      }
+      out[static_cast<size_t>(v) * components + c] = value;
+    }
+  }
+  return out.data();
+}
+
 void Renderer3DGL::forgetDrawState() {
   lastAppearance_ = nullptr;
   lastVertexBuffer_ = nullptr;

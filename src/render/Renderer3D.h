@@ -5,6 +5,7 @@
 // and the per-pass caches of the last drawn objects. Main thread only, with the GL
 // context current.
 #include <cstdint>
+#include <vector>
 
 #include "host/gl/GL.h"
 #include "m3g/Graphics3D.h"
@@ -114,6 +115,19 @@ class Renderer3DGL : public Renderer {
   // A value that matches no object: the first appearance after it applies everything.
   static const void* stale();
 
+  // Whether the buffer has positions holding vertices: a draw without would leave GL
+  // reading the previous buffer's, which may be gone.
+  static bool drawablePositions(VertexBuffer* vertices);
+
+  // Where a converted copy of an array is kept while it is bound.
+  enum CopySlot { kPositionsCopy, kColoursCopy, kCoordsCopy0, kCoordsCopy1, kCopySlots };
+  // The array decoded to floats, `components` per vertex (a missing component reads 0 and a
+  // missing fourth 1, as GL fills an attribute; colours of bytes and shorts as unsigned
+  // fractions of their range), for layouts the GL cannot read as they are: half floats,
+  // which only this system decodes, and what ES 1.1 refuses. Valid until the slot's next
+  // copy; null when the array holds nothing.
+  const float* floatCopy(VertexArray* array, int32_t components, bool colours, CopySlot slot);
+
   GLES* device_;
   int32_t unitCount_;
   int32_t targetWidth_ = 0;
@@ -134,6 +148,7 @@ class Renderer3DGL : public Renderer {
   ReferenceCountedPointer<FloatBuffer> skinnedPositions_;
   // The positions bound for the last vertex buffer were skinned on the CPU.
   bool lastBoundSkinned_ = false;
+  std::vector<float> copies_[kCopySlots];
 };
 
 }  // namespace midp

@@ -137,7 +137,7 @@ void Renderer3DGLES1::renderSkinned(VertexBuffer* vertices, VertexArray* boneInd
 
 void Renderer3DGLES1::draw(VertexBuffer* vertices, IndexBuffer* indices, Appearance* appearance, float alpha,
                            bool skinChanged) {
-  if (!vertices || !appearance) return;
+  if (!vertices || !appearance || !drawablePositions(vertices)) return;
   if (modelView_.overflowed()) return;
   const bool cpuSkinned = skinning_ && palette_.length > gpuPaletteCapacity_;
   if (appearance != lastAppearance_) {
@@ -234,37 +234,58 @@ void Renderer3DGLES1::bindVertexBuffer(VertexBuffer* vertices) {
   if (VertexArray* positions = vertices->getPositionsRaw(scaleBias)) {
     if (skinning_ && palette_.length > gpuPaletteCapacity_)
       skinPositionsOnCpu(positions, scaleBias[0], scaleBias + 1);
-    else
+    else if (takenAsItIs(positions))
       gl.glVertexPointer(positions->getComponentCount(), vertexTypeFor(positions->getComponentType(), false),
                          positions->getStride(), positions->getDataPointer());
+    else if (const float* copy = floatCopy(positions, 2, false, kPositionsCopy))
+      gl.glVertexPointer(2, GL_FLOAT, 0, copy);
   }
-  VertexArray* colours = vertices->getColors();
-  if (colours && colours->getComponentCount() == 3) {
-    // OpenGL ES 1.1 takes only four-component colours: RGB arrays are widened (alpha
-    // opaque) into the renderer's own copy.
-    if (const void* rgba = widenColours(colours)) {
-      device_->enableClientState(GL_COLOR_ARRAY);
-      gl.glColorPointer(4, colours->getComponentType() == VertexArray::FLOAT ? GL_FLOAT : GL_UNSIGNED_BYTE, 0,
-                        rgba);
-    } else {
-      device_->disableClientState(GL_COLOR_ARRAY);
-    }
-  } else if (colours) {
-    device_->enableClientState(GL_COLOR_ARRAY);
-    gl.glColorPointer(colours->getComponentCount(), vertexTypeFor(colours->getComponentType(), true),
-                      colours->getStride(), colours->getDataPointer());
-  } else {
-    device_->disableClientState(GL_COLOR_ARRAY);
-  }
+  bindColours(vertices->getColors());
   for (int32_t u = (unitCount_ < kEs1Units ? unitCount_ : kEs1Units) - 1; u >= 0; --u) {
     device_->clientActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u));
-    if (VertexArray* coords = vertices->getTexCoordsRaw(u, nullptr)) {
+    VertexArray* coords = vertices->getTexCoordsRaw(u, nullptr);
+    const int32_t count = coords ? coords->getComponentCount() : 0;
+    const float* copy = nullptr;
+    if (coords && takenAsItIs(coords)) {
       device_->enableClientState(GL_TEXTURE_COORD_ARRAY);
-      gl.glTexCoordPointer(coords->getComponentCount(), vertexTypeFor(coords->getComponentType(), false),
-                           coords->getStride(), coords->getDataPointer());
+      gl.glTexCoordPointer(count, vertexTypeFor(coords->getComponentType(), false), coords->getStride(),
+                           coords->getDataPointer());
+    } else if (coords && (copy = floatCopy(coords, count < 2 ? 2 : count, false,
+                                           u == 0 ? kCoordsCopy0 : kCoordsCopy1))) {
+      device_->enableClientState(GL_TEXTURE_COORD_ARRAY);
+      gl.glTexCoordPointer(count < 2 ? 2 : count, GL_FLOAT, 0, copy);
     } else {
       device_->disableClientState(GL_TEXTURE_COORD_ARRAY);
     }
+  }
+}
+
+bool Renderer3DGLES1::takenAsItIs(VertexArray* array) {
+  // Vertex and coordinate pointers take two to four components of every type but halves.
+  return array->getComponentCount() >= 2 && array->getComponentType() != VertexArray::HALF;
+}
+
+void Renderer3DGLES1::bindColours(VertexArray* colours) {
+  const auto& gl = host::gl::api();
+  const int32_t type = colours ? colours->getComponentType() : 0;
+  const int32_t count = colours ? colours->getComponentCount() : 0;
+  if (!colours) {
+    device_->disableClientState(GL_COLOR_ARRAY);
+  } else if (count == 4 &&
+             (type == VertexArray::BYTE || type == VertexArray::FIXED || type == VertexArray::FLOAT)) {
+    device_->enableClientState(GL_COLOR_ARRAY);
+    gl.glColorPointer(4, vertexTypeFor(type, true), colours->getStride(), colours->getDataPointer());
+  } else if (const void* rgba = count == 3 ? widenColours(colours) : nullptr) {
+    // RGB arrays of bytes and floats are widened (alpha opaque) into the renderer's own copy.
+    device_->enableClientState(GL_COLOR_ARRAY);
+    gl.glColorPointer(4, type == VertexArray::FLOAT ? GL_FLOAT : GL_UNSIGNED_BYTE, 0, rgba);
+  } else if (const float* copy = floatCopy(colours, 4, true, kColoursCopy)) {
+    // ES 1.1 takes only four components of bytes, fixed point or floats: the rest are
+    // drawn from a float copy rather than leave the previous pointer in force.
+    device_->enableClientState(GL_COLOR_ARRAY);
+    gl.glColorPointer(4, GL_FLOAT, 0, copy);
+  } else {
+    device_->disableClientState(GL_COLOR_ARRAY);
   }
 }
 

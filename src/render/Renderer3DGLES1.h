@@ -55,6 +55,10 @@ class Renderer3DGLES1 : public Renderer3DGL {
   static void loadIdentity();
   // A four-component copy of a three-component colour array (bytes or floats), or null.
   const void* widenColours(VertexArray* colours);
+  // Points the colour array at the colours, widened or converted where ES 1.1 refuses them.
+  void bindColours(VertexArray* colours);
+  // Whether glVertexPointer and glTexCoordPointer take the array's own layout.
+  static bool takenAsItIs(VertexArray* array);
 
   GLES1* device1_;
   TransformStack modelView_{4};

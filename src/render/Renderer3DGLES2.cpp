@@ -145,7 +145,7 @@ void Renderer3DGLES2::renderSkinned(VertexBuffer* vertices, VertexArray* boneInd
 
 void Renderer3DGLES2::draw(VertexBuffer* vertices, IndexBuffer* indices, Appearance* appearance, float alpha,
                            bool skinChanged) {
-  if (!vertices || !appearance) return;
+  if (!vertices || !appearance || !drawablePositions(vertices)) return;
   // A draw whose transform was refused would land in the wrong place.
   if (world_.overflowed() || camera_.overflowed()) return;
   const bool cpuSkinned = skinning_ && palette_.length > gpuPaletteCapacity_;
@@ -165,8 +165,11 @@ void Renderer3DGLES2::draw(VertexBuffer* vertices, IndexBuffer* indices, Appeara
   if (appearanceChanged) {
     applyAppearance(appearance);
     lastAppearance_ = appearance;
-  } else if (program_ != uniformsProgram_) {
-    applyAppearanceUniforms(appearance);
+  } else {
+    if (program_ != uniformsProgram_) applyAppearanceUniforms(appearance);
+    // The appearance was applied for a buffer whose coordinates reached fewer units.
+    if (const uint32_t missing = textureUnitsOf(program_->mask) & ~boundUnits_)
+      bindAppearanceTextures(appearance, missing);
   }
   if (vertexBufferChanged) {
     bindVertexBuffer(vertices);
@@ -199,9 +202,20 @@ void Renderer3DGLES2::draw(VertexBuffer* vertices, IndexBuffer* indices, Appeara
 void Renderer3DGLES2::applyAppearance(Appearance* appearance) {
   applyCompositingAndPolygonModes(appearance);
   applyAppearanceUniforms(appearance);
-  const uint32_t mask = program_->mask;
+  boundUnits_ = 0;
+  bindAppearanceTextures(appearance, textureUnitsOf(program_->mask));
+}
+
+uint32_t Renderer3DGLES2::textureUnitsOf(uint32_t mask) const {
+  uint32_t units = 0;
+  for (int32_t u = 0; u < (unitCount_ < kDrawnUnits ? unitCount_ : kDrawnUnits); ++u)
+    if (shadermask::texCoordCode(mask, u) != 0) units |= 1u << u;
+  return units;
+}
+
+void Renderer3DGLES2::bindAppearanceTextures(Appearance* appearance, uint32_t units) {
   for (int32_t u = (unitCount_ < kDrawnUnits ? unitCount_ : kDrawnUnits) - 1; u >= 0; --u) {
-    if (shadermask::texCoordCode(mask, u) == 0) continue;
+    if (!(units & (1u << u))) continue;
     device_->activeTexture(GL_TEXTURE0 + static_cast<GLenum>(u));
     Texture2D* texture = appearance->getTexture(u);
     if (texture && texture != lastTexture_[u]) {
@@ -209,6 +223,7 @@ void Renderer3DGLES2::applyAppearance(Appearance* appearance) {
       lastTexture_[u] = texture;
     }
   }
+  boundUnits_ |= units;
 }
 
 void Renderer3DGLES2::applyAppearanceUniforms(Appearance* appearance) {
@@ -239,38 +254,47 @@ void Renderer3DGLES2::applyAppearanceUniforms(Appearance* appearance) {
 }
 
 void Renderer3DGLES2::bindVertexBuffer(VertexBuffer* vertices) {
-  const auto& gl = host::gl::api();
   float scaleBias[4] = {1, 0, 0, 0};
   if (VertexArray* positions = vertices->getPositionsRaw(scaleBias)) {
-    if (skinning_ && palette_.length > gpuPaletteCapacity_) {
+    if (skinning_ && palette_.length > gpuPaletteCapacity_)
       skinPositionsOnCpu(positions, scaleBias[0], scaleBias + 1);
-    } else {
-      device2_->enableVertexAttribArray(0);
-      gl.glVertexAttribPointer(0, positions->getComponentCount(),
-                               vertexTypeFor(positions->getComponentType(), false), GL_FALSE,
-                               positions->getStride(), positions->getDataPointer());
-    }
+    else
+      pointAttribute(0, positions, false, kPositionsCopy);
   }
-  if (VertexArray* colours = vertices->getColors()) {
-    const GLenum type = vertexTypeFor(colours->getComponentType(), true);
-    device2_->enableVertexAttribArray(2);
-    gl.glVertexAttribPointer(2, colours->getComponentCount(), type, type != GL_FLOAT ? GL_TRUE : GL_FALSE,
-                             colours->getStride(), colours->getDataPointer());
-  } else {
+  if (VertexArray* colours = vertices->getColors())
+    pointAttribute(2, colours, true, kColoursCopy);
+  else
     device2_->disableVertexAttribArray(2);
-  }
   for (int32_t u = (unitCount_ < kDrawnUnits ? unitCount_ : kDrawnUnits) - 1; u >= 0; --u) {
     const GLuint attribute = static_cast<GLuint>(5 + u);
-    if (VertexArray* coords = vertices->getTexCoordsRaw(u, nullptr)) {
-      const GLenum type = vertexTypeFor(coords->getComponentType(), false);
-      device2_->enableVertexAttribArray(attribute);
-      gl.glVertexAttribPointer(attribute, coords->getComponentCount(), type,
-                               type == GL_FIXED ? GL_TRUE : GL_FALSE, coords->getStride(),
-                               coords->getDataPointer());
-    } else {
+    if (VertexArray* coords = vertices->getTexCoordsRaw(u, nullptr))
+      pointAttribute(attribute, coords, false, u == 0 ? kCoordsCopy0 : kCoordsCopy1);
+    else
       device2_->disableVertexAttribArray(attribute);
-    }
   }
+}
+
+void Renderer3DGLES2::pointAttribute(GLuint attribute, VertexArray* array, bool colours, CopySlot slot) {
+  const auto& gl = host::gl::api();
+  const int32_t components = array->getComponentCount();
+  if (array->getComponentType() == VertexArray::HALF) {
+    // Half floats decode this system's own way, which GL's half type does not share.
+    const float* copy = floatCopy(array, components, colours, slot);
+    if (!copy) {
+      device2_->disableVertexAttribArray(attribute);
+      return;
+    }
+    device2_->enableVertexAttribArray(attribute);
+    gl.glVertexAttribPointer(attribute, components, GL_FLOAT, GL_FALSE, 0, copy);
+    return;
+  }
+  const GLenum type = vertexTypeFor(array->getComponentType(), colours);
+  // Colours of integers are fractions of their range; coordinates flag fixed point, which GL
+  // does not scale itself; positions are taken as they are.
+  const GLboolean normalized = colours ? type != GL_FLOAT : attribute != 0 && type == GL_FIXED;
+  device2_->enableVertexAttribArray(attribute);
+  gl.glVertexAttribPointer(attribute, components, type, normalized, array->getStride(),
+                           array->getDataPointer());
 }
 
 void Renderer3DGLES2::pointPositions(int32_t components, const float* data) {

@@ -46,10 +46,17 @@ class Renderer3DGLES2 : public Renderer3DGL {
   void draw(VertexBuffer* vertices, IndexBuffer* indices, Appearance* appearance, float alpha,
             bool skinChanged);
   void applyAppearance(Appearance* appearance);
+  // Binds the appearance's textures on the units of the mask (bit u: unit u) and notes them
+  // as bound for it.
+  void bindAppearanceTextures(Appearance* appearance, uint32_t units);
+  // The drawn units the program reads texture coordinates on, as a mask.
+  uint32_t textureUnitsOf(uint32_t mask) const;
   // The appearance's values held by the program (alpha threshold, fog): sent when the
   // appearance changes and again whenever another program is selected for it.
   void applyAppearanceUniforms(Appearance* appearance);
   void bindVertexBuffer(VertexBuffer* vertices);
+  // Enables the attribute and points it at the array, or at a float copy of a half array.
+  void pointAttribute(GLuint attribute, VertexArray* array, bool colours, CopySlot slot);
   void bindTexture(int32_t unit, Texture2D* texture);
   void applyTextureMatrices(VertexBuffer* vertices);
   void popTextureMatrices(VertexBuffer* vertices);
@@ -59,6 +66,9 @@ class Renderer3DGLES2 : public Renderer3DGL {
   ShaderCache* shaders_;
   ShaderProgram* program_ = nullptr;
   ShaderProgram* uniformsProgram_ = nullptr;
+  // Units whose texture has been bound for the last appearance: a later submesh of the same
+  // appearance whose coordinates reach another unit binds that unit's texture then.
+  uint32_t boundUnits_ = 0;
   TransformStack world_{4};
   TransformStack camera_{4};
   std::vector<std::unique_ptr<TransformStack>> textureStacks_;

@@ -231,9 +231,12 @@ StringBuffer* StringBuffer::append(const ReferenceCountedPointer<String>& s) {
 
 StringBuffer* StringBuffer::append(const char* ascii) {
   if (!ascii) return this;
-  std::u16string units;
-  if (textcodec::decodeAscii(reinterpret_cast<const uint8_t*>(ascii), std::strlen(ascii), units))
-    text_.append(units);
+  // Checked first, then copied in: a frame's labels are appended without a temporary text.
+  const size_t n = std::strlen(ascii);
+  for (size_t i = 0; i < n; ++i)
+    if (static_cast<unsigned char>(ascii[i]) > 127) return this;
+  // Unit by unit: appending the char range would build a temporary text first.
+  for (size_t i = 0; i < n; ++i) text_.push_back(static_cast<char16_t>(ascii[i]));
   return this;
 }
 

@@ -161,21 +161,28 @@ TEST_F(DataManagerBatchesOnServer, TheNewsBatchWaitsForTheFeedPageAfterTheOwnedG
   EXPECT_TRUE(ownersAsked);
 }
 
-// Cancelling spares the outstanding logout: its request still runs to its end on the
-// server and signs the user out. Every other call is dropped: the profile batch, answered
-// or not, never posts.
+// Cancelling spares the outstanding logouts: the user logout's request still runs to its
+// end on the server and signs the user out; the Facebook logout, which is registered among
+// the pending requests, keeps its request. Every other call is dropped: the profile batch,
+// answered or not, never posts.
 TEST_F(DataManagerBatchesOnServer, CancellingSparesAnOutstandingLogoutAndDropsTheRest) {
   SignInServices services(server);  // the anonymous login after the logout
   SocialUser self = GetCurrentSocialUserForUI();
   self.avatar = std::make_shared<IdentityAvatar>();
+  dm().fbLogout();
+  const int fbLogout = gFacebookLogoutRequestId;
+  ASSERT_GE(fbLogout, 0);
+  ASSERT_EQ(requestFor(72), fbLogout);
   dm().userLogout();
   ASSERT_GE(gUserLogoutRequestId, 0);
   dm().fetchProfileBatch(self);
-  const std::vector<int> batch = registered();
+  std::vector<int> batch = registered();
+  std::erase(batch, fbLogout);
   ASSERT_EQ(batch.size(), 7u);
   dm().cancelAllPendingNetworkRequests();
   const int logout = gUserLogoutRequestId;
   EXPECT_TRUE(IsRequestMapped(logout));
+  EXPECT_TRUE(IsRequestMapped(fbLogout)) << "the Facebook logout was cancelled";
   for (int id : batch) EXPECT_FALSE(IsRequestMapped(id)) << id;
   ASSERT_TRUE(await([&] { return !IsRequestIdInUse(logout); }));
   EXPECT_GE(services.count("anonUid") + services.count("isUidAnon"), 1u);

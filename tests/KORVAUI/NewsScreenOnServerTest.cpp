@@ -481,7 +481,9 @@ TEST_F(NewsRequestsOnServer, RejectIgnoreBlockAndReportEndTheirRequestAndAFailur
       EXPECT_TRUE(screen->mNetworkOpInProgress);
       EXPECT_EQ(popups().loadingMessage(), KORVA_Text(a.loadingText));
       ASSERT_TRUE(awaitPaced([&] { return !screen->mNetworkOpInProgress; }));
-      if (a.readsAgain) ASSERT_TRUE(awaitPaced([&] { return invitationReads() > reads; }));
+      if (a.readsAgain) {
+        ASSERT_TRUE(awaitPaced([&] { return invitationReads() > reads; }));
+      }
       ASSERT_TRUE(awaitPaced([&] { return screen->mInvitesList.has_value() && dm().mCalls.empty(); }));
       advanceMs(500);
       EXPECT_EQ(sentFor(a.path), sent + 1);

@@ -966,7 +966,8 @@ TEST_F(OverlayRoot, InvitationsThatCannotBeActedOnAreDeletedAndTheCountStaysAtOr
   QZMTX_KORVAData& cache = QZMTX_KORVAData::getInstance();
   auto friendUser = std::make_shared<SocialUser>();
   friendUser->velmarId = "2002";
-  friendUser->qzmobileUserId = "Z2";
+  // The cache finds senders only by user ids that read as numbers.
+  friendUser->qzmobileUserId = "302";
   friendUser->username = "bea";
   cache.updateBasicUserInfoWithSocialUsers({friendUser});
   cache.mCachedAllFriendsIds = std::vector<std::string>{"2002"};
@@ -978,16 +979,16 @@ TEST_F(OverlayRoot, InvitationsThatCannotBeActedOnAreDeletedAndTheCountStaysAtOr
     n->mChallengeable = challengeable;
     return n;
   };
-  KORVA_NewsFeedList list = {item("f1", "Z2", true), item("f2", "Z9", true), item("f3", "Z2", false)};
+  KORVA_NewsFeedList list = {item("f1", "302", true), item("f2", "309", true), item("f3", "302", false)};
   KORVAUIMainViewController& r = make(0);
-  cache.setChallengesFeedsBadgeCounter(1);
+  cache.setChallengesFeedsBadgeCounter(5);
   r.fetchInvites();
   r.fetchInvites();  // a second fetch before the answer
   host::Notification answer{"DM_NEWS_INVITES_DATA_RETRIEVED", nullptr, nullptr, {{"fetchNewsChallenges", list}}};
   host::NotificationCenter::defaultCenter().postNotification(answer);
   // f2 (not a friend) goes; f3 stays while the user does not own game 77; the count drops
   // by one, handled once.
-  EXPECT_EQ(dm().getChallengesBadgeCount(), 0);
+  EXPECT_EQ(dm().getChallengesBadgeCount(), 4);
   cache.setChallengesFeedsBadgeCounter(0);
   host::NotificationCenter::defaultCenter().postNotification(answer);
   EXPECT_EQ(dm().getChallengesBadgeCount(), 0) << "the observation ended with the first answer";

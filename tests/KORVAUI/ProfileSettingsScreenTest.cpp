@@ -370,8 +370,9 @@ TEST_F(ProfileSettingsScreen, PasswordAndConfirmationCodesAndTheirMessages) {
     EXPECT_EQ(editor->mPasswordDescLblView->text(), c.message ? KORVA_Text(c.message) : "");
     EXPECT_EQ(editor->mConfirmationPasswordValidImgView->isHighlighted(), c.confirmCode != 0);
     EXPECT_EQ(editor->mPasswordMatchingLblView->isHidden(), c.confirmCode == 0);
-    if (c.confirmCode == 3)
+    if (c.confirmCode == 3) {
       EXPECT_EQ(editor->mPasswordMatchingLblView->text(), KORVA_Text(KorvaText::KORVA_ERROR_PASSWORD_DO_NOT_MATCH_STR));
+    }
     // A save with a mark not valid sends nothing.
     editor->saveBtnPressed();
     EXPECT_EQ(saveSent(), c.passwordCode == 0 && c.confirmCode == 0);
@@ -435,6 +436,17 @@ TEST_F(ProfileSettingsScreen, TheAvatarGridGrowsByRowsOfFiveAndATapChoosesTheAva
   auto editor = edit<KORVA_ProfileSettingsEditingImageCell>(Screen::kImage);
   ASSERT_TRUE(editor);
   EXPECT_EQ(screen->heightForRowAtIndexPath(table(), {0, Screen::kImage}), 181);
+  // Nothing chosen: the avatar row sends type 1 without an avatar.
+  EXPECT_EQ(editor->getSelectedAvatar(), nullptr);
+  const int requestsBefore = requestFor(247);
+  editor->saveBtnPressed();
+  EXPECT_GT(requestFor(247), requestsBefore) << "no avatar request";
+  saveAnswered(json::array());
+  EXPECT_FALSE(saved->avatar);
+  EXPECT_FALSE(screen->mTempModificationProfile.avatar);
+
+  editor = edit<KORVA_ProfileSettingsEditingImageCell>(Screen::kImage);
+  ASSERT_TRUE(editor);
   std::vector<KORVA_AvatarView*> tiles;
   for (const auto& v : editor->contentView()->subviews())
     if (auto* t = dynamic_cast<KORVA_AvatarView*>(v.get())) tiles.push_back(t);
@@ -446,8 +458,6 @@ TEST_F(ProfileSettingsScreen, TheAvatarGridGrowsByRowsOfFiveAndATapChoosesTheAva
   EXPECT_EQ(tiles[0]->frame().y, 55);
   EXPECT_EQ(tiles[5]->frame().x, x0);
   EXPECT_EQ(tiles[5]->frame().y, 55 + h + 4);
-  // Nothing chosen: the avatar row sends type 1 without an avatar.
-  EXPECT_EQ(editor->getSelectedAvatar(), nullptr);
   tiles[2]->gameBtnAction();
   tiles[4]->gameBtnAction();
   EXPECT_FALSE(tiles[2]->mAvatarBtn->isSelected());

@@ -345,7 +345,9 @@ TEST_F(StoreMain, TheBundlesConfigurationReadsBackInFrenchAndInEnglish) {
   EXPECT_EQ(c->getImageName("BuyNowImg"), "store_buy.png");  // English: no French table
   ASSERT_TRUE(c->getHelpText());
   EXPECT_NE(c->getHelpText()->find("Aide"), std::string::npos);
-  c->showError(-4444, false);  // no French text of its own
+  c->showError(-4444, false);
+  EXPECT_EQ(shownMessage(), "L'achat n'a pas pu aboutir.");
+  c->showError(-4242, false);  // no text of its own: the general one
   EXPECT_EQ(shownMessage(), "Une erreur s'est produite. Veuillez réessayer.");
   ExitStore();
 

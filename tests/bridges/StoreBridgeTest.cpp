@@ -19,7 +19,7 @@
 #include "host/foundation/Directories.h"
 #include "runtime/InputStream.h"
 #include "runtime/String.h"
-#include "support/alloc/AllocationCounter.h"
+#include "AllocationCounter.h"
 
 using bridgetest::BridgeTest;
 using bridgetest::NamedImage;

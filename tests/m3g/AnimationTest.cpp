@@ -105,6 +105,17 @@ TEST(KeyframeSequence, LoopWrapsAndInterpolatesBackToTheFirstKeyframe) {
   EXPECT_FLOAT_EQ(sampleAt(ranged, 300), 20);
 }
 
+// Under LOOP the first and last keyframes take their neighbours across the wrap, with
+// factors weighted by the segment lengths on either side (100 before the first, as the
+// wrap segment 200 after the last).
+TEST(KeyframeSequence, LoopSplineEndTangentsReachAcrossTheWrap) {
+  auto seq = scalarSequence({0, 100, 200}, {0, 10, 40}, KeyframeSequence::SPLINE, KeyframeSequence::LOOP, 400);
+  // Keyframe 0: m = (10 - 40) / 2, outgoing factor 2/3; keyframe 1: m = 20, factors 1.
+  EXPECT_NEAR(sampleAt(seq, 50), 0.125f * -10 + 0.5f * 10 - 0.125f * 20, 1e-4);
+  // Keyframe 2: m = (0 - 10) / 2, outgoing factor 4/3; keyframe 0's incoming factor 4/3.
+  EXPECT_NEAR(sampleAt(seq, 300), 0.5f * 40 + 0.125f * (-20.0f / 3) - 0.125f * -20, 1e-4);
+}
+
 TEST(KeyframeSequence, UnusableSequencesWriteNothing) {
   auto empty = make<KeyframeSequence>();
   EXPECT_FLOAT_EQ(sampleAt(empty, 10), -999);

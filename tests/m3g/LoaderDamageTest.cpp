@@ -225,6 +225,17 @@ std::vector<DamageCase> damageCases() {
     add("vertex arrays of different lengths", writeDoc(d), "arrays of 4 and 3 vertices");
   }
   {
+    w::Document d;
+    w::VertexArrayData colours;
+    colours.componentType = 1;
+    colours.componentCount = 4;
+    colours.ints.assign(16, 0);
+    w::VertexBufferData v;
+    v.colors = d.add(colours);
+    d.add(v);
+    add("vertex buffer without positions", writeDoc(d), "has no positions");
+  }
+  {
     auto meshWith = [](w::TriangleStripArrayData strips) {
       w::Ref vb;
       w::Document d = meshBase(vb);

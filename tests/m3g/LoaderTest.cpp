@@ -382,6 +382,113 @@ std::vector<Object3D*> rootsOf(const Loader::Objects& a) {
 }
 
 
+// Records laid out byte by byte as the file format has them, not by the project's writer
+// (which only frames them and numbers the objects): a field order the writer and the
+// loader shared would pass every round trip.
+TEST(M3GLoaderHandWritten, TextureKeyframeAndSkinFieldsLandInTheirPlaces) {
+  w::Document d;
+  w::Image2DData image;
+  image.format = 99;
+  image.width = image.height = 1;
+  image.pixels = {1, 2, 3};
+  const w::Ref img = d.add(image);
+  w::ByteWriter tex;
+  tex.u32(0).u32(0).u32(0).u8(0).u8(0);  // no id, tracks, parameters or transforms
+  tex.u32(w::fileIndexOf(img)).u8(0x11).u8(0x22).u8(0x33);
+  tex.u8(226).u8(240).u8(241).u8(210).u8(209);  // decal, clamp, repeat, nearest levels, linear image
+  d.add(w::RawObjectData{17, tex.bytes});
+
+  w::ByteWriter seq;
+  seq.u32(0).u32(0).u32(0);
+  seq.u8(176).u8(193).u8(0).u32(1000).u32(1).u32(2).u32(2).u32(3);  // linear, loop, floats
+  for (uint32_t k = 0; k < 3; ++k) seq.u32(100 * k + 50).f32(float(k)).f32(float(10 * k));
+  d.add(w::RawObjectData{19, seq.bytes});
+
+  w::VertexArrayData positions;
+  positions.componentCount = 3;
+  positions.ints.assign(12, 0);
+  w::VertexBufferData vb;
+  vb.positions = d.add(positions);
+  const w::Ref buffer = d.add(vb);
+  w::TriangleStripArrayData strip;
+  strip.indices = {0, 1, 2, 3};
+  strip.stripLengths = {4};
+  const w::Ref strips = d.add(strip);
+  const w::Ref appearance = d.add(w::AppearanceData{});
+  const w::Ref boneA = d.add(w::GroupData{}), boneB = d.add(w::GroupData{});
+  w::GroupData skeleton;
+  skeleton.children = {boneA, boneB};
+  const w::Ref skeletonRef = d.add(skeleton);
+  w::ByteWriter skin;
+  skin.u32(0).u32(0).u32(0).u8(0).u8(0);
+  skin.u8(1).u8(1).u8(255).i32(-1).u8(0);  // rendered, picked, opaque, every scope, not aligned
+  skin.u32(w::fileIndexOf(buffer)).u32(1).u32(w::fileIndexOf(strips)).u32(w::fileIndexOf(appearance));
+  skin.u32(w::fileIndexOf(skeletonRef)).u32(2);
+  skin.u32(w::fileIndexOf(boneA)).u32(0).u32(3).i32(3);  // vertices 0 to 2, weight 3
+  skin.u32(w::fileIndexOf(boneB)).u32(2).u32(2).i32(1);  // vertices 2 and 3, weight 1
+  d.add(w::RawObjectData{16, skin.bytes});
+
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(w::writeDocument(d, bytes, &error)) << error;
+  const Loader::Objects roots = Loader::load(bytes.data(), bytes.size());
+  midp::Texture2D* texture = nullptr;
+  midp::KeyframeSequence* keys = nullptr;
+  midp::SkinnedMesh* mesh = nullptr;
+  for (Object3D* o : rootsOf(roots)) {
+    if (auto* t = dynamic_cast<midp::Texture2D*>(o)) texture = t;
+    if (auto* k = dynamic_cast<midp::KeyframeSequence*>(o)) keys = k;
+    if (auto* m = dynamic_cast<midp::SkinnedMesh*>(o)) mesh = m;
+  }
+  ASSERT_TRUE(texture && keys && mesh) << roots.length << " roots";
+
+  EXPECT_EQ(texture->getImage()->getWidth(), 1);
+  EXPECT_EQ(texture->getBlendColor(), 0x112233);
+  EXPECT_EQ(texture->getBlending(), midp::Texture2D::FUNC_DECAL);
+  EXPECT_EQ(texture->getWrappingS(), midp::Texture2D::WRAP_CLAMP);
+  EXPECT_EQ(texture->getWrappingT(), midp::Texture2D::WRAP_REPEAT);
+  EXPECT_EQ(texture->getLevelFilter(), midp::Texture2D::FILTER_NEAREST);
+  EXPECT_EQ(texture->getImageFilter(), midp::Texture2D::FILTER_LINEAR);
+
+  EXPECT_EQ(keys->getInterpolationType(), midp::KeyframeSequence::LINEAR);
+  EXPECT_EQ(keys->getRepeatMode(), midp::KeyframeSequence::LOOP);
+  EXPECT_EQ(keys->getDuration(), 1000);
+  EXPECT_EQ(keys->getValidRangeFirst(), 1);
+  EXPECT_EQ(keys->getValidRangeLast(), 2);
+  EXPECT_EQ(keys->getComponentCount(), 2);
+  EXPECT_EQ(keys->getKeyframeCount(), 3);
+  midp::array<float> value(2);
+  for (int32_t k = 0; k < 3; ++k) {
+    EXPECT_EQ(keys->getKeyframeTime(k), 100 * k + 50);
+    keys->getKeyframe(k, value);
+    EXPECT_FLOAT_EQ(value[0], float(k));
+    EXPECT_FLOAT_EQ(value[1], float(10 * k));
+  }
+
+  EXPECT_EQ(mesh->getSubmeshCount(), 1);
+  // The two bones' vertices in the order they were bound (the skeleton may hold a bone of
+  // its own, influencing nothing): vertex 2 is shared three to one.
+  const std::vector<std::pair<std::vector<int32_t>, std::vector<float>>> want = {{{0, 1, 2}, {1, 1, 0.75f}},
+                                                                                 {{2, 3}, {0.25f, 1}}};
+  size_t found = 0;
+  for (int32_t b = 0; b < mesh->getBoneCount(); ++b) {
+    midp::Node* bone = mesh->getBone(b);
+    const int32_t n = mesh->getBoneVertices(bone, midp::array<int32_t>(), midp::array<float>());
+    if (n == 0) continue;
+    ASSERT_LT(found, want.size());
+    const auto& [wantIndices, wantWeights] = want[found++];
+    ASSERT_EQ(n, int32_t(wantIndices.size())) << "bone " << b;
+    midp::array<int32_t> indices(n);
+    midp::array<float> weights(n);
+    mesh->getBoneVertices(bone, indices, weights);
+    for (int32_t i = 0; i < n; ++i) {
+      EXPECT_EQ(indices[i], wantIndices[size_t(i)]) << "bone " << b;
+      EXPECT_FLOAT_EQ(weights[i], wantWeights[size_t(i)]) << "bone " << b;
+    }
+  }
+  EXPECT_EQ(found, want.size());
+}
+
 TEST(M3GLoaderRoundTrip, SampleSceneLoadsFieldByField) {
   const w::Document doc = plainSampleScene();
   const Loader::Objects roots = loadBytes(writeDoc(doc));

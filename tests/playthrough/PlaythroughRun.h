@@ -49,17 +49,21 @@ inline fs::path freshFolder(const std::string& name) {
   return dir;
 }
 
-// One run of scripts/<script>.txt on `home` with the digest printed at its end.
+// One run of scripts/<script>.txt (or of the script file at an absolute path) on `home`
+// with the digest printed at its end.
 inline ZibsRun runScript(const std::string& script, const fs::path& home, int gles, const std::string& shot,
                      const std::string& extraFlags = "") {
   fs::create_directories(home);
   fs::create_directories("shots");
   const std::string shotPath = fs::absolute("shots/" + shot + ".png").string();
   const fs::path logPath = home.parent_path() / (shot + ".log"), outPath = home.parent_path() / (shot + ".out");
+  const fs::path scriptPath = fs::path(script).is_absolute()
+                                  ? fs::path(script)
+                                  : fs::path(ZIBS_PLAYTHROUGH_SCRIPTS_DIR) / (script + ".txt");
   std::ostringstream cmd;
   cmd << "'" << ZIBS_EXECUTABLE << "' --bundle '" << ZIBS_SAMPLE_BUNDLE << "' --home '" << home.string()
       << "' --headless --gles " << gles << " --seed 7 --device preferredLanguages=en --print-digest --script '"
-      << ZIBS_PLAYTHROUGH_SCRIPTS_DIR << "/" << script << ".txt' --screenshot '" << shotPath << "' " << extraFlags
+      << scriptPath.string() << "' --screenshot '" << shotPath << "' " << extraFlags
       << " >'" << outPath.string() << "' 2>'" << logPath.string() << "'";
   ZibsRun run;
   fs::remove(shotPath);

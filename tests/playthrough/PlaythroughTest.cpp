@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <future>
 #include <iostream>
 #include <string>
@@ -156,8 +157,32 @@ TEST(Playthrough, LifecycleEventsInTheMiddleOfAGameLoseNothing) {
   fs::remove_all(dir);
 }
 
-// The same script with the same seed, twice on each GL version: the same digest and the
-// same last picture; the two versions' pictures agree within a small tolerance.
+// Two first starts at once on fresh homes with the same seed: the new game the start-up
+// makes, with its first random draws, gives one digest and one picture.
+TEST(Playthrough, AFreshHomesFirstSecondsRepeatTheDigestAndThePicture) {
+  const fs::path dir = freshFolder("fresh-repeat");
+  const fs::path script = dir / "nothing.txt";
+  std::ofstream(script).close();
+  std::future<ZibsRun> pending[2];
+  for (int k = 0; k < 2; ++k) {
+    const std::string name = "fresh-repeat-" + std::to_string(k);
+    pending[k] = std::async(std::launch::async,
+                            [&dir, &script, name] { return runScript(script.string(), dir / name, 2, name, "--frames 120"); });
+  }
+  const ZibsRun runs[2] = {pending[0].get(), pending[1].get()};
+  for (const ZibsRun& run : runs) {
+    ASSERT_EQ(run.status, 0) << run.log;
+    ASSERT_TRUE(isHexDigest(run.digest())) << run.out;
+    ASSERT_EQ(run.picture.width, 568);
+  }
+  EXPECT_EQ(runs[0].digest(), runs[1].digest());
+  EXPECT_TRUE(runs[0].picture.rgba == runs[1].picture.rgba) << "the last pictures differ";
+  fs::remove_all(dir);
+}
+
+// The long form (scripts/test with ZIBS_TEST_LONG=1): the same script with the same seed,
+// twice on each GL version: the same digest and the same last picture; the two versions'
+// pictures agree within a small tolerance.
 TEST(Playthrough, TheSameScriptAndSeedRepeatTheDigestAndThePictureOnBothGLVersions) {
   const fs::path dir = freshFolder("determinism");
   screenrun::writeHome(dir / "written", nullptr);

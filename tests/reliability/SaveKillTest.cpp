@@ -4,7 +4,7 @@
 // written, closed or renamed into place), after a random few microseconds more. The next
 // start must take either the save the home had before or the one a whole run writes, say
 // which in its log ("game slot 0 loaded: ..., checksum X"), and leave no temporary file.
-// ZIBS_KILL_SEED repeats a run's choices.
+// ZIBS_KILL_SEED repeats a run's choices; ZIBS_TEST_LONG=1 kills five times as many runs.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -39,7 +40,6 @@ namespace savekill {
 
 namespace fs = std::filesystem;
 
-constexpr int kTrials = 50;
 constexpr int kParallel = 4;
 // A run that ends by itself is never killed.
 constexpr int kNever = 1 << 30;
@@ -185,6 +185,12 @@ void playInParallel(int count, const std::function<void(int)>& play) {
   for (std::thread& w : workers) w.join();
 }
 
+// How many killed runs a test makes: its short count, or five times that for the long run.
+int trialCount(int shortCount) {
+  const char* longRun = std::getenv("ZIBS_TEST_LONG");
+  return longRun && std::string(longRun) == "1" ? 5 * shortCount : shortCount;
+}
+
 unsigned killSeed() {
   unsigned seed = std::random_device{}();
   if (const char* s = std::getenv("ZIBS_KILL_SEED")) seed = static_cast<unsigned>(std::strtoul(s, nullptr, 10));
@@ -198,6 +204,19 @@ struct Trial {
   std::string verdict;  // "previous", "new", or what went wrong
   std::string log;
 };
+
+// The kill points: the trials spread evenly over a whole run's `events` changes, each at a
+// random change within its share, so a few trials still land before and after every rename.
+std::vector<Trial> spreadTrials(int count, int events, unsigned seed) {
+  std::mt19937 random(seed);
+  std::vector<Trial> trials(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    const int first = 1 + i * events / count, last = std::max(first, (i + 1) * events / count);
+    trials[static_cast<size_t>(i)].killAt = std::uniform_int_distribution<int>(first, last)(random);
+    trials[static_cast<size_t>(i)].delayUs = std::uniform_int_distribution<int>(0, 3000)(random);
+  }
+  return trials;
+}
 
 TEST(SaveKill, EveryKilledSaveLeavesTheNextStartAWholeSaveAndItSaysWhich) {
   const fs::path root = fs::temp_directory_path() / ("zibs-savekill-" + std::to_string(::getpid()));
@@ -224,12 +243,8 @@ TEST(SaveKill, EveryKilledSaveLeavesTheNextStartAWholeSaveAndItSaysWhich) {
 
   const unsigned seed = killSeed();
   std::cerr << "ZIBS_KILL_SEED=" << seed << ", " << reference.saveEvents << " save-file changes in a whole run\n";
-  std::mt19937 random(seed);
-  std::vector<Trial> trials(kTrials);
-  for (Trial& t : trials) {
-    t.killAt = std::uniform_int_distribution<int>(1, reference.saveEvents)(random);
-    t.delayUs = std::uniform_int_distribution<int>(0, 3000)(random);
-  }
+  const int trialTotal = trialCount(10);
+  std::vector<Trial> trials = spreadTrials(trialTotal, reference.saveEvents, seed);
 
   auto play = [&](int index) {
     Trial& t = trials[index];
@@ -265,7 +280,7 @@ TEST(SaveKill, EveryKilledSaveLeavesTheNextStartAWholeSaveAndItSaysWhich) {
     for (const std::string& name : temporaryFiles(home)) t.verdict += ", left " + name;
     fs::remove_all(home.parent_path());
   };
-  playInParallel(kTrials, play);
+  playInParallel(trialTotal, play);
 
   int previousCount = 0, freshCount = 0, killedCount = 0;
   for (size_t i = 0; i < trials.size(); ++i) {
@@ -281,7 +296,7 @@ TEST(SaveKill, EveryKilledSaveLeavesTheNextStartAWholeSaveAndItSaysWhich) {
   std::cerr << killedCount << " killed; the next start took the previous save " << previousCount
             << " times, the new one " << freshCount << " times\n";
   // The kills land before and after the slot's rename alike.
-  EXPECT_GT(killedCount, kTrials / 2);
+  EXPECT_GT(killedCount, trialTotal / 2);
   EXPECT_GT(previousCount, 0);
   EXPECT_GT(freshCount, 0);
   fs::remove_all(root);
@@ -292,7 +307,7 @@ TEST(SaveKill, EveryKilledSaveLeavesTheNextStartAWholeSaveAndItSaysWhich) {
 // either loads the new game or lists no game in the slot, with whole settings and no
 // temporary file anywhere in the home.
 TEST(SaveKill, AKilledFirstSaveOfANewGameLeavesWholeSettingsAndNoTemporaryFile) {
-  constexpr int kFirstSaveTrials = 24;
+  const int firstSaveTrials = trialCount(6);
   const fs::path root = fs::temp_directory_path() / ("zibs-savekill-first-" + std::to_string(::getpid()));
   fs::remove_all(root);
   fs::create_directories(root);
@@ -321,13 +336,8 @@ TEST(SaveKill, AKilledFirstSaveOfANewGameLeavesWholeSettingsAndNoTemporaryFile) 
 
   const unsigned seed = killSeed();
   std::cerr << "ZIBS_KILL_SEED=" << seed << ", " << reference.saveEvents << " save-file changes in a whole run\n";
-  std::mt19937 random(seed);
-  std::vector<Trial> trials(kFirstSaveTrials);
-  for (Trial& t : trials) {
-    t.killAt = std::uniform_int_distribution<int>(1, reference.saveEvents)(random);
-    t.delayUs = std::uniform_int_distribution<int>(0, 3000)(random);
-  }
-  playInParallel(kFirstSaveTrials, [&](int index) {
+  std::vector<Trial> trials = spreadTrials(firstSaveTrials, reference.saveEvents, seed);
+  playInParallel(firstSaveTrials, [&](int index) {
     Trial& t = trials[index];
     const fs::path home = root / ("trial" + std::to_string(index)) / "home";
     freshHome(home);
@@ -361,7 +371,7 @@ TEST(SaveKill, AKilledFirstSaveOfANewGameLeavesWholeSettingsAndNoTemporaryFile) 
     loadedCount += t.verdict == "new";
   }
   std::cerr << killedCount << " killed; the next start loaded the new game " << loadedCount << " times\n";
-  EXPECT_GT(killedCount, kFirstSaveTrials / 2);
+  EXPECT_GT(killedCount, firstSaveTrials / 2);
   fs::remove_all(root);
 }
 

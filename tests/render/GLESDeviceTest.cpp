@@ -46,20 +46,22 @@ TEST_P(GLESCache, DefaultsInForceMakeNoCallAndFirstCullAndFrontFaceDo) {
 TEST_P(GLESCache, RepeatedStateChangesMakeOneCall) {
   Fixture f(GetParam());
   for (int i = 0; i < 2; ++i) {
+    f.device->activeTexture(GL_TEXTURE1);
     f.device->enable(GL_BLEND);
-    f.device->enable(GL_TEXTURE_2D);  // not cached: reaches GL every time
+    // Per unit on ES 1.1; ES 2.0 has no such capability to cache and passes it on.
+    f.device->enable(GL_TEXTURE_2D);
     f.device->blendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     f.device->polygonOffset(-1.5f, -2);
     f.device->viewport(0, 0, 320, 480);
     f.device->bindFramebuffer(GL_FRAMEBUFFER, 3);
-    f.device->bindTexture(GL_TEXTURE_2D, 9);  // never cached
-    f.device->activeTexture(GL_TEXTURE1);
+    f.device->bindTexture(GL_TEXTURE_2D, 9);  // cached per unit
   }
-  EXPECT_EQ(f.gl.count("glEnable"), 3);
+  EXPECT_EQ(f.gl.count("glEnable"), GetParam() == 1 ? 2 : 3);
   EXPECT_EQ(f.gl.callsTo("glEnable")[0], RecordingGL::format("glEnable", GL_BLEND));
   EXPECT_EQ(f.gl.count("glBlendFunc"), 1);
   EXPECT_EQ(f.gl.callsTo("glPolygonOffset"), (std::vector<std::string>{"glPolygonOffset(-1.5, -2)"}));
-  EXPECT_EQ(f.gl.count("glBindTexture"), 2);
+  EXPECT_EQ(f.gl.callsTo("glBindTexture"),
+            std::vector<std::string>{RecordingGL::format("glBindTexture", GL_TEXTURE_2D, 9)});
   EXPECT_EQ(f.gl.count("glActiveTexture"), 1);
   EXPECT_EQ(f.gl.count(GetParam() == 1 ? "glBindFramebufferOES" : "glBindFramebuffer"), 1);
   EXPECT_EQ(f.gl.count("glViewport"), 1);
@@ -71,6 +73,48 @@ TEST_P(GLESCache, RepeatedStateChangesMakeOneCall) {
   f.device->enable(GL_BLEND);
   EXPECT_EQ(f.gl.calls(), (std::vector<std::string>{RecordingGL::format("glDisable", GL_BLEND),
                                                     RecordingGL::format("glEnable", GL_BLEND)}));
+}
+
+// Texture binds are cached per unit on both versions and forgotten when the name is
+// deleted; on ES 1.1 texturing and the coordinate array per unit, and lighting, are cached
+// too. Only the device calls GL for these, so its record stays true; a bind of a unit
+// not yet selected through the device is never skipped.
+TEST_P(GLESCache, TextureStateIsCachedPerUnitUntilTheNameIsDeleted) {
+  Fixture f(GetParam());
+  f.device->bindTexture(GL_TEXTURE_2D, 9);  // no unit selected yet: passes
+  f.device->activeTexture(GL_TEXTURE0);
+  for (int i = 0; i < 3; ++i) f.device->bindTexture(GL_TEXTURE_2D, 9);
+  f.device->activeTexture(GL_TEXTURE1);
+  f.device->bindTexture(GL_TEXTURE_2D, 9);  // another unit's binding
+  f.device->activeTexture(GL_TEXTURE0);
+  f.device->bindTexture(GL_TEXTURE_2D, 9);  // unit 0 still holds it
+  EXPECT_EQ(f.gl.count("glBindTexture"), 3);
+  const GLuint name = 9;
+  f.device->deleteTextures(1, &name);
+  f.gl.clear();
+  f.device->bindTexture(GL_TEXTURE_2D, 9);
+  EXPECT_EQ(f.gl.count("glBindTexture"), 1);
+  if (GetParam() != 1) return;
+
+  auto* es1 = static_cast<GLES1Device*>(f.device.get());
+  f.gl.clear();
+  for (GLenum unit : {GL_TEXTURE0, GL_TEXTURE1, GL_TEXTURE0, GL_TEXTURE1}) {
+    es1->activeTexture(unit);
+    es1->enable(GL_TEXTURE_2D);
+    es1->enable(GL_LIGHTING);
+    es1->clientActiveTexture(unit);
+    es1->enableClientState(GL_TEXTURE_COORD_ARRAY);
+  }
+  EXPECT_EQ(f.gl.callsTo("glEnable"),
+            (std::vector<std::string>{RecordingGL::format("glEnable", GL_TEXTURE_2D),
+                                      RecordingGL::format("glEnable", GL_LIGHTING),
+                                      RecordingGL::format("glEnable", GL_TEXTURE_2D)}));
+  EXPECT_EQ(f.gl.count("glEnableClientState"), 2);
+  es1->disable(GL_TEXTURE_2D);  // unit 1 is selected: its flag goes, unit 0's stays
+  es1->activeTexture(GL_TEXTURE0);
+  es1->enable(GL_TEXTURE_2D);
+  EXPECT_EQ(f.gl.count("glDisable"), 1);
+  EXPECT_EQ(f.gl.count("glEnable"), 3);
 }
 
 TEST_P(GLESCache, AMultiValueChangeSendsAllValues) {

@@ -15,6 +15,7 @@
 #include "m3g/Graphics3D.h"
 #include "m3g/Group.h"
 #include "m3g/Loader.h"
+#include "m3g/VertexBuffer.h"
 #include "m3gwriter/M3GSamples.h"
 #include "m3gwriter/M3GWriter.h"
 #include "render/GLES1Device.h"
@@ -29,6 +30,15 @@ using midp::ReferenceCountedPointer;
 
 // The portrait framebuffer of the pictures.
 constexpr int kFbW = 64, kFbH = 96;
+
+// Short positions of a quad over -1..1 in x and y, corners in strip order, unscaled.
+inline void setQuadPositions(midp::VertexBuffer* vb) {
+  ReferenceCountedPointer<midp::VertexArray> pos(new midp::VertexArray(4, 3, midp::VertexArray::SHORT));
+  const int16_t p[12] = {-1, -1, 0, 1, -1, 0, -1, 1, 0, 1, 1, 0};
+  pos->setShorts(0, 4, p);
+  const float bias[3] = {0, 0, 0};
+  vb->setPositionsRaw(pos.get(), bias, 1.0f);
+}
 
 // The scene's World, with the background and fog that files do not carry.
 inline ReferenceCountedPointer<midp::World> loadScene(m3gw::RenderScene scene) {

@@ -50,11 +50,8 @@ array<int32_t> ints(std::initializer_list<int32_t> values) {
 // byte colours.
 ReferenceCountedPointer<VertexBuffer> quadBuffer(bool coords0, bool colours = false, bool coords1 = false) {
   auto vb = make<VertexBuffer>();
-  auto pos = make<VertexArray>(4, 3, VertexArray::SHORT);
-  const int16_t p[12] = {-1, -1, 0, 1, -1, 0, -1, 1, 0, 1, 1, 0};
-  pos->setShorts(0, 4, p);
+  m3g_scene::setQuadPositions(vb);
   const float bias[3] = {0, 0, 0};
-  vb->setPositionsRaw(pos, bias, 1.0f);
   const int16_t uv[8] = {0, 0, 1, 0, 0, 1, 1, 1};
   for (int unit = 0; unit < 2; ++unit) {
     if (!(unit == 0 ? coords0 : coords1)) continue;

@@ -77,6 +77,12 @@ TEST(ShaderGenerator, TextureUnitsAreLeading) {
         "\tcolour *= v_Colour;\n\tcolour *= g_UniformColour;\n"},
        {"g_FogDensity"}},
       {"exponential fog", base | kFogExponential, {"v_Z"}, {}, {"exp(-g_FogDensity * v_Z)"}, {"g_Fog;"}},
+      {"blend code 1 adds the texel's colour and multiplies its alpha",
+       withUnit(base, 0, 1, 1),
+       {},
+       {},
+       {"\tcolour = vec4((colour.rgb + tcol0.rgb), colour.a * tcol0.a);\n"},
+       {}},
   };
   for (const Case& c : cases) {
     const std::string vs = ShaderGenerator::vertexSource(c.mask),

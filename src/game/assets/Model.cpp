@@ -284,11 +284,11 @@ void Model::updateTazlet(int32_t elapsedMs, bool scrollTexture, int32_t x, int32
 
 void Model::updateEnvMapTransform(const Transform* camera) {
   if (!envMapTexture_) return;
-  ReferenceCountedPointer<Transform> t(new Transform());
-  if (root_->getParent()) root_->getTransformTo(root_->getParent(), t.get());
-  t->postScale(0.5f, 0.5f, 0.5f);
-  if (camera) t->postMultiply(camera);
-  ModelManager::setEnvMapTransform(envMapTexture_.get(), t.get());
+  Transform t;  // on the stack: this runs for every shown model every frame
+  if (root_->getParent()) root_->getTransformTo(root_->getParent(), &t);
+  t.postScale(0.5f, 0.5f, 0.5f);
+  if (camera) t.postMultiply(camera);
+  ModelManager::setEnvMapTransform(envMapTexture_.get(), &t);
 }
 
 }  // namespace midp

@@ -205,9 +205,9 @@ Texture2D* ModelManager::createEnvMapTexture(Node* tree) {
 void ModelManager::setEnvMapTransform(Texture2D* texture, Transform* transform) {
   if (!texture || !transform) return;
   float m[16];
-  ReferenceCountedPointer<Transform> t(new Transform(*transform));
-  t->postScale(0.5f, 0.5f, 0.5f);
-  t->get(m);
+  Transform t(*transform);  // copied by the texture
+  t.postScale(0.5f, 0.5f, 0.5f);
+  t.get(m);
   for (int c = 0; c < 3; ++c) {
     m[4 + c] = m[8 + c];
     m[8 + c] = 0.0f;
@@ -215,8 +215,8 @@ void ModelManager::setEnvMapTransform(Texture2D* texture, Transform* transform) 
   m[3] = 0.5f;
   m[7] = 0.5f;
   m[11] = 0.0f;
-  t->setMatrix(m);
-  texture->setTransform(t.get());
+  t.setMatrix(m);
+  texture->setTransform(&t);
 }
 
 // ---- person textures --------------------------------------------------------------------

@@ -276,6 +276,9 @@ class MapObjectZib : public MapObject {
   bool bathingOutfit = false;
   int32_t modelRebuilds = 0;
   int32_t wants = 0, autonomyTimer = 0;
+  // The running action was chosen by the person's own free will, not ordered: a way it
+  // cannot find is not told to the player, whose free will would try it again and again.
+  bool choosingFreely = false, actingFreely = false;
   // Plain pointers: the scene clears them through forgetObject before it releases an
   // object, so none outlives its object.
   MapObject* seat = nullptr;

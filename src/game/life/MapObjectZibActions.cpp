@@ -43,6 +43,7 @@ void MapObjectZib::startAction(int32_t action, MapObject* goal, int32_t p1, int3
   clearStateFlag(STATE_STOP_ACTION | STATE_SLOPPY_NOTICED);
   if (action == 124 && bodyType == 0 && app && app->randomPercent() < 50) action = 125;
   currentAction = action;
+  actingFreely = choosingFreely;
   target = goal;
   param1 = p1;
   param2 = p2;
@@ -431,7 +432,11 @@ void MapObjectZib::cancelAction(bool silent) {
   switch (stepKind) {
     case 1:
       if (player && silent) return;  // the stop flag ends the walk at the next tile centre
-      message = 2361;
+      if (player && actingFreely) {
+        ZLOG_INFO("MapObjectZib: free will gives up action %d, no way there", currentAction);
+      } else {
+        message = 2361;
+      }
       break;
     case 6:
     case 7:

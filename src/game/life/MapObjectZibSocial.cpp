@@ -132,7 +132,9 @@ void MapObjectZib::updateIdle(int32_t dt) {
   }
   if (autonomyTimer >= AUTONOMY_INTERVAL_MS && isUnoccupied()) {
     autonomyTimer = 0;
+    choosingFreely = true;
     chooseAutonomousAction();
+    choosingFreely = false;
   }
 }
 

@@ -201,6 +201,11 @@ int32_t SceneGame::getResourceGroupMask() const {
 // ---- loading
 
 void SceneGame::updateLoading(int32_t elapsedMs) {
+  // Step 1 is the main thread's own (below): the loader waits for it, so nothing waits then.
+  if (loaderThread && !loaderFallback)
+    waitForLoaderOnVirtualClock(
+        elapsedMs, [this] { return loadTarget.load(); },
+        [this] { return loaderState.load() == LOADER_RUN && loadStep.load() != 1 && loadStep.load() < 5; });
   updateLoadingScreen(elapsedMs, loadTarget.load());
   AppEngine* a = getApp();
   const int32_t step = loadStep.load(std::memory_order_acquire);

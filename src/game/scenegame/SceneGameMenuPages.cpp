@@ -370,8 +370,14 @@ void SceneGame::paintCataloguePage(midp::Graphics* g) {
     // Arrows where the list can scroll.
     const float offset = list->getHorizontalOffset();
     const float range = fl(std::max(0, list->getColumns() - 1) * list->getItemWidth());
-    if (offset < -0.5f) r->drawSprite(178, fl(lx - 12), fl(ly + lh / 2), 1.0f, 1.0f, 1.0f, 0.0f);
-    if (offset > -range + 0.5f) r->drawSprite(179, fl(lx + lw + 12), fl(ly + lh / 2), 1.0f, 1.0f, 1.0f, 0.0f);
+    if (offset < -0.5f) {
+      r->drawSprite(178, fl(lx - 12), fl(ly + lh / 2), 1.0f, 1.0f, 1.0f, 0.0f);
+      if (menuPage == 2) list->showPageArrow(-1, lx - 12, ly + lh / 2);
+    }
+    if (offset > -range + 0.5f) {
+      r->drawSprite(179, fl(lx + lw + 12), fl(ly + lh / 2), 1.0f, 1.0f, 1.0f, 0.0f);
+      if (menuPage == 2) list->showPageArrow(1, lx + lw + 12, ly + lh / 2);
+    }
     r->render(g);
   }
   if (menuPage == 2 && g && tm && world && buyCategory >= 0 && buyCategory < world->getCatalogueTabCount())
@@ -442,6 +448,10 @@ void SceneGame::paintPatternStrip(midp::Graphics* g) {
   if (!list || menuPage == 18) return;
   const int32_t lw = static_cast<int32_t>(fl(W) * 0.7416666667f);
   list->open((W - lw) / 2, y - 27, lw, 55, !popupShowing);
+  if (!popupShowing) {
+    list->showPageArrow(-1, 48, y);
+    list->showPageArrow(1, W - 48, y);
+  }
   list->paint(g);
 }
 

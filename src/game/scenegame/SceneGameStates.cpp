@@ -27,6 +27,7 @@ constexpr int32_t kStreetSideLocation = 183;
 constexpr int32_t kTypeLake = 157;    // MM_LAKE
 constexpr int32_t kTypeTownZib = 1;   // NPC_ZIB
 constexpr int32_t kKeyOk = 4, kKeyYes = 32, kKeyNo = 64;
+constexpr int32_t kOfferBoxWidth = 110;  // the job offer's box of work days and hours
 constexpr int32_t kBlendAdd = 65, kBlendModulate = 66;  // compositing modes of the overlay quad
 }  // namespace
 
@@ -673,7 +674,8 @@ void SceneGame::paintCareerOffer(midp::Graphics* g) {
   const int32_t career = offeredCareer, level = offeredCareerLevel;
   const float cf = static_cast<float>(hw + 7), ch = static_cast<float>(hh);
   r->drawThreeSliceV(306, 307, 308, cf, ch, 290.0f, 1.0f);
-  r->drawNineSlice(233, static_cast<float>(left + 29), static_cast<float>(top + 72), 110.0f, 90.0f, 1.0f);
+  r->drawNineSlice(233, static_cast<float>(left + 29), static_cast<float>(top + 72), static_cast<float>(kOfferBoxWidth),
+                   90.0f, 1.0f);
   r->drawSprite(sim->getCareerDescId(career), static_cast<float>(left + 357), static_cast<float>(top + 28), 1.0f,
                 1.0f, 1.0f, 0.0f);
   if (Button* b = getButton(64)) b->paint(r, hw - 48, top + 258, 1);
@@ -681,25 +683,33 @@ void SceneGame::paintCareerOffer(midp::Graphics* g) {
   r->render(g);
   midp::TextFont* font = tm->getFont(3);
   const int32_t h = font ? font->getHeight() : 16;
-  // Work days and hours beside the picture.
-  const int32_t d = top + 72 + (90 - 5 * h) / 2;
-  tm->drawText(g, 2751, 3, left + 84, d, 10);
-  midp::StringBuffer* b = tm->nextBuffer();
+  // Work days and hours beside the picture; days too many for one line of the box take two.
   const int32_t days = sim->getCareerWorkDays(career, level);
-  bool first = true;
-  for (int32_t day = 0; day < 7; ++day) {
-    if (!(days & (4 << day))) continue;
-    if (!first) tm->appendCString(" ");
-    tm->appendText(2752 + day);
-    first = false;
-  }
-  tm->drawStringBuffer(g, b, 3, left + 84, d + h, 10);
-  tm->drawText(g, 2760, 3, left + 84, d + 3 * h, 10);
-  b = tm->nextBuffer();
+  int32_t dayIds[7], dayCount = 0;
+  for (int32_t day = 0; day < 7; ++day)
+    if (days & (4 << day)) dayIds[dayCount++] = 2752 + day;
+  auto dayLine = [&](int32_t from, int32_t to) {
+    midp::StringBuffer* line = tm->nextBuffer();
+    for (int32_t k = from; k < to; ++k) {
+      if (k > from) tm->appendCString(" ");
+      tm->appendText(dayIds[k]);
+    }
+    return line;
+  };
+  midp::ReferenceCountedPointer<midp::String> allDays(dayLine(0, dayCount)->toString());
+  const bool twoLines = dayCount > 1 && tm->getStringWidth(allDays.get(), 3) > kOfferBoxWidth - 8;
+  const int32_t split = twoLines ? (dayCount + 1) / 2 : dayCount;
+  const int32_t d = top + 72 + (90 - (twoLines ? 6 : 5) * h) / 2;
+  tm->drawText(g, 2751, 3, left + 84, d, 10);
+  tm->drawStringBuffer(g, dayLine(0, split), 3, left + 84, d + h, 10);
+  if (twoLines) tm->drawStringBuffer(g, dayLine(split, dayCount), 3, left + 84, d + 2 * h, 10);
+  const int32_t hours = d + (twoLines ? 4 : 3) * h;
+  tm->drawText(g, 2760, 3, left + 84, hours, 10);
+  midp::StringBuffer* b = tm->nextBuffer();
   tm->appendTime(sim->getCareerStartTime(career, level));
   tm->appendText(2761);
   tm->appendTime(sim->getCareerEndTime(career, level));
-  tm->drawStringBuffer(g, b, 3, left + 84, d + 4 * h, 10);
+  tm->drawStringBuffer(g, b, 3, left + 84, hours + h, 10);
   tm->drawText(g, 2720, 6, left + 191, top + 47, 34);
   tm->drawText(g, 2722, 4, left + 191, top + 204, 10);
   // The offer's facts: label on the left, value on the right.

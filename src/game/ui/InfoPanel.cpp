@@ -302,7 +302,9 @@ void InfoPanel::drawWishesPage(midp::Graphics* g, int32_t x, int32_t y, int32_t 
     tm->drawTextWrapped(g, k, slot == -1 ? 2638 : zs->getGoalNameId(slot), 3, w - 128, x + 78, y + 23 + 28 * k + 14,
                         17);
   }
-  tm->drawText(g, 2633, 3, x + 78, mid - 16, 17);
+  // "On offer:" stands on the rule rather than across it.
+  const int32_t ruleTop = mid - 8 - static_cast<int32_t>(r->getSpriteHeight(126) / 2.0f + 0.5f);
+  tm->drawText(g, 2633, 3, x + 78, ruleTop - 1, 33);
   tm->drawTextWrapped(g, 4, offered == -1 ? 2639 : zs->getGoalNameId(offered), 3, w - 128, x + 78, mid - 5, 9);
 }
 

@@ -20,7 +20,6 @@ class InfoPanel : public ScrollPanel {
   static constexpr int32_t kPageCount = 7;
   static constexpr int32_t kPageWidth = 330;
   static constexpr int32_t kPageHeight = 190;
-  static constexpr int32_t kArrowHitRadius = 22;  // the arrow sprites are 44 across
   static constexpr int32_t DETAIL_PERSON = 10;
   static constexpr int32_t DETAIL_RECIPE = 11;
   static constexpr int32_t BUTTON_ACCEPT_WISH = 16384;

@@ -27,6 +27,7 @@ using namespace uisvc;
 namespace {
 
 constexpr int32_t kSlotHighlight[9] = {250, 253, 256, 251, 254, 257, 252, 255, 258};
+constexpr int32_t kTextSlotDay = 2092;  // "Day \0"
 constexpr int32_t kRecipeCategory = 4;
 constexpr int32_t kWrapSlots = 20;
 
@@ -56,6 +57,7 @@ int32_t ListWidget::nextTextSlot() { return textSlot++ % kWrapSlots; }
 bool ListWidget::open(int32_t px, int32_t py, int32_t w, int32_t h, bool sel) {
   activate();
   setRect(px, py, w, h);
+  for (PageArrow& arrow : pageArrows) arrow.shown = false;
   outerX = innerX = px;
   outerY = innerY = py;
   outerWidth = innerWidth = w;
@@ -234,12 +236,23 @@ void ListWidget::handleEvent(int32_t type, const midp::array<int32_t>& data) {
   if (select.state() == 1) return;
   ScrollPanel::handleEvent(type, data);
   if (type != 3 || data.length < 3) return;
+  for (int32_t k = 0; k < 2; ++k) {
+    const PageArrow& arrow = pageArrows[k];
+    if (arrow.shown && hitCircle(data[1], data[2], arrow.x, arrow.y, kArrowHitRadius)) {
+      turnPage(k == 0 ? -1 : 1);
+      return;
+    }
+  }
   const int32_t i = itemAt(data[1], data[2]);
   if (i < 0 || !isSelectable(i)) return;
   if (tapSound != -1)
     if (Scene* s = getScene()) s->playSound(tapSound);
   selectedIndex = i;
   setSelectState(1);
+}
+
+void ListWidget::showPageArrow(int32_t direction, int32_t x, int32_t y) {
+  pageArrows[direction < 0 ? 0 : 1] = {true, x, y};
 }
 
 void ListWidget::setSelectState(int32_t s) { select.set(this, s); }
@@ -540,7 +553,11 @@ void ListWidget::drawSlot(midp::Graphics* g, UiRenderer* r, int32_t i, int32_t x
   const bool restricted = menu && menu->isSlotPickState();
   const bool hidden = !used && restricted;
   const float alpha = hidden ? 0.2f : 1.0f;
-  const int32_t nameY = y + h - 10 - tm->getFontHeight(4);
+  // A used game known this run shows its day and money under the name.
+  const AppEngine::SlotSummary summary = app->getSlotSummary(i);
+  const bool details = used && summary.day >= 0;
+  const int32_t detailsY = y + h - 8 - tm->getFontHeight(3);
+  const int32_t nameY = details ? detailsY - tm->getFontHeight(4) : y + h - 10 - tm->getFontHeight(4);
   const int32_t centreX = x + w / 2;
   const int32_t midY = y + (nameY - y) / 2;
   if (r) {
@@ -561,6 +578,16 @@ void ListWidget::drawSlot(midp::Graphics* g, UiRenderer* r, int32_t i, int32_t x
     tm->drawString(g, name, 4, centreX, nameY, 10);
   else if (!used)
     tm->drawText(g, 2077, 4, centreX, nameY, 10);
+  if (!details) return;
+  midp::StringBuffer* number = tm->nextBuffer();
+  tm->appendInt(summary.day + 1);
+  midp::ReferenceCountedPointer<midp::String> day(number->toString());
+  midp::ReferenceCountedPointer<midp::String> dayText(tm->format1(tm->getString(kTextSlotDay), day.get()));
+  midp::StringBuffer* line = tm->nextBuffer();
+  line->append(dayText.get());
+  tm->appendCString("   ");
+  tm->formatMoney(summary.money);
+  tm->drawStringBuffer(g, line, 3, centreX, detailsY, 10);
 }
 
 void ListWidget::drawItemRow(midp::Graphics* g, UiRenderer* r, int32_t i, int32_t x, int32_t y, int32_t w,

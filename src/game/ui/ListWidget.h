@@ -68,6 +68,9 @@ class ListWidget : public ScrollPanel {
   void setSelectState(int32_t s);
   void reportSelection();
   void setExtraClipWidth(int32_t w) { extraClipWidth = w; }
+  // A page arrow the painter drew beside the list this frame (direction -1 back, 1 on): a
+  // tap on it turns the page as a drag does. Opening the list forgets the arrows.
+  void showPageArrow(int32_t direction, int32_t x, int32_t y);
 
   bool isHorizontal() const { return horizontal; }
   bool isFilled() const { return hasFlag(FLAG_FILLED); }
@@ -126,6 +129,11 @@ class ListWidget : public ScrollPanel {
   int32_t lastPage = -1;
   int32_t lastDirection = 1;
   int32_t extraClipWidth = 0;
+  struct PageArrow {
+    bool shown = false;
+    int32_t x = 0, y = 0;
+  };
+  PageArrow pageArrows[2];  // back, on
   int32_t valueColumnOffset = 0;
   int32_t traitTapOutcome = 0;
   int32_t tapSound = -1;

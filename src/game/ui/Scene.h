@@ -10,6 +10,7 @@
 // feedback; data-driven layouts; the shared options, help and about pages with their
 // dialogs; and the loading screen.
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "game/assets/GameInterface.h"
@@ -177,6 +178,12 @@ class Scene : public midp::Runnable, public ConstantsAggregate, public midp::Gam
 
   // ---- loading screen
   void updateLoadingScreen(int32_t elapsedMs, int32_t targetPercent);
+  // On a virtual clock (a scripted run) the bar must not catch up with a loader that a busy
+  // machine slows down, or the frame loading ends on, and every picture after it, would
+  // depend on the machine: the main thread waits until `target` is ahead of the bar's next
+  // step, while `loaderRunning` holds (at most two minutes). Elsewhere it returns at once.
+  void waitForLoaderOnVirtualClock(int32_t elapsedMs, const std::function<int32_t()>& target,
+                                   const std::function<bool()>& loaderRunning) const;
   void paintLoadingScreen(midp::Graphics* g);
   bool isLoadingBarFull() const { return shownProgress >= 100.0f; }
   int32_t getLogoSprite();

@@ -149,6 +149,10 @@ void SceneMenu::stopLoaderForExit() {
 }
 
 void SceneMenu::updateLoading(int32_t elapsedMs) {
+  if (loaderThread && !gameDataError)
+    waitForLoaderOnVirtualClock(
+        elapsedMs, [this] { return loadingPercent.load(); },
+        [this] { return loaderState.load() == LOADER_RUN && loadingStep.load() != 5; });
   updateLoadingScreen(elapsedMs, gameDataError ? 0 : loadingPercent.load());
   if (gameDataError) return;
   const int32_t step = loadingStep.load(std::memory_order_acquire);

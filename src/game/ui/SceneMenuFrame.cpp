@@ -204,10 +204,10 @@ void SceneMenu::paintSlotList(midp::Graphics* g) {
   const int32_t half = (w - 80) >> 1, cx = x0 + half + 55, lx = cx - half, lw = w - 88, lh = h - 93, bx = mx + 35;
   r->drawNineSlice(321, static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(w), static_cast<float>(h),
                    1.0f);
-  if (slots->hasPreviousPage())
-    r->drawSprite(178, static_cast<float>(lx - 8), static_cast<float>(my + 130), 1.0f, 1.0f, 1.0f, 0.0f);
-  if (slots->hasNextPage())
-    r->drawSprite(179, static_cast<float>(lx + lw + 7), static_cast<float>(my + 130), 1.0f, 1.0f, 1.0f, 0.0f);
+  const bool back = slots->hasPreviousPage(), on = slots->hasNextPage();
+  const int32_t backX = lx - 8, onX = lx + lw + 7, arrowY = my + 130;
+  if (back) r->drawSprite(178, static_cast<float>(backX), static_cast<float>(arrowY), 1.0f, 1.0f, 1.0f, 0.0f);
+  if (on) r->drawSprite(179, static_cast<float>(onX), static_cast<float>(arrowY), 1.0f, 1.0f, 1.0f, 0.0f);
   r->drawSprite(330, static_cast<float>(bx), static_cast<float>(my + 42), 1.0f, 1.0f, 1.0f, 0.0f);
   r->drawThreeSlice(362, 363, 364, static_cast<float>(cx), static_cast<float>(my + 53), static_cast<float>(w - 80),
                     1.0f);
@@ -216,7 +216,7 @@ void SceneMenu::paintSlotList(midp::Graphics* g) {
   if (deleting && app)
     app->drawColourOverlay(g, 65, static_cast<int32_t>(0xFF4D0000u), 0, 0, getCanvasWidth(), getCanvasHeight());
   const int32_t flags = interactive ? 1 : 0;
-  if (Button* back = getButton(2)) back->paint(r, bx, my + 42, flags);
+  if (Button* backButton = getButton(2)) backButton->paint(r, bx, my + 42, flags);
   if (menuState == STATE_SLOTS && used > 0) {
     r->drawSprite(330, static_cast<float>(bx), static_cast<float>(my + 265), 1.0f, 1.0f, 1.0f, 0.0f);
     if (Button* del = getButton(2048)) del->paint(r, bx, my + 265, flags);
@@ -237,6 +237,8 @@ void SceneMenu::paintSlotList(midp::Graphics* g) {
     body = 3226;
   tm->drawTextWrapped(g, 0, body, 4, half, cx, my + 230, 18);
   slots->open(lx + 8, my + 70, w - 104, 120, interactive);
+  if (back && interactive) slots->showPageArrow(-1, backX, arrowY);
+  if (on && interactive) slots->showPageArrow(1, onX, arrowY);
   slots->paint(g);
   menuMatrix(false);
 }

@@ -203,6 +203,8 @@ void SceneMenu::paintMKZWishPage(midp::Graphics* g) {
   tm->drawText(g, 2168, 6, x0 + 100, y0 + 39, 18);
   if (ListWidget* wishes = getList(1)) {
     wishes->open(x0 - 4, y0 + 73, 192, 179, true);
+    wishes->showPageArrow(-1, x0 - 16, y0 + 128);
+    wishes->showPageArrow(1, x0 + 199, y0 + 128);
     wishes->paint(g);
   }
   r->drawSprite(424, mkzF(mkzAx(29)), mkzF(y0 + 30), 1.0f, 1.0f, 1.0f, 0.0f);

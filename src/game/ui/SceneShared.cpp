@@ -1,7 +1,9 @@
 // The pages both scenes share (options, help, about, telemetry and reset confirmations),
 // the dialog shortcuts and the loading screen.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "bridges/QZSpywareManager.h"
 #include "bridges/SpywareEventTracker.h"
@@ -14,6 +16,7 @@
 #include "game/ui/Scene.h"
 #include "game/ui/TextListPanel.h"
 #include "game/ui/UiRenderer.h"
+#include "host/foundation/Clock.h"
 #include "platform/engine/AppEngine.h"
 #include "runtime/Graphics.h"
 #include "runtime/ScreenAdapter.h"
@@ -337,6 +340,16 @@ void Scene::updateLoadingScreen(int32_t dt, int32_t target) {
     shownProgress = targetProgress;
 }
 
+void Scene::waitForLoaderOnVirtualClock(int32_t elapsedMs, const std::function<int32_t()>& target,
+                                        const std::function<bool()>& loaderRunning) const {
+  if (!host::clock().isVirtual()) return;
+  const float next = shownProgress + 20.0f * static_cast<float>(elapsedMs) / 1000.0f;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (loaderRunning() && target() < 100 && static_cast<float>(target()) < next &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
 float Scene::loadingKnobAlpha(float knobX, float left, float barWidth, float fill, float knobWidth) {
   float alpha = fill < 0.5f ? std::min(knobX - left, 20.0f) / 20.0f
                             : std::min(left + barWidth - std::trunc(knobX + knobWidth / 2), 20.0f) / 20.0f;
@@ -433,7 +446,11 @@ void Scene::paintLoadingScreen(midp::Graphics* g) {
   }
   const int32_t margin = static_cast<int32_t>(barWidth * 0.2f);
   if (tm) {
-    tm->drawText(g, 2059, 4, static_cast<int32_t>(cx), ty + (smallFramebuffer ? 10 : 0), 18);
+    // The title keeps to its box and clear of the bar: the 10-pixel drop the 320- and
+    // 400-wide framebuffers were given put its letters on the bar.
+    const int32_t barTop = static_cast<int32_t>(barY - h435 / 2);
+    const int32_t titleY = std::min(ty + (compact ? 10 : 0), barTop - 2 - tm->getFontHeight(4) / 2);
+    tm->drawText(g, 2059, 4, static_cast<int32_t>(cx), titleY, 18);
     if (loadingError) {
       tm->drawString(g, loadingError.get(), 4, static_cast<int32_t>(cx), tipLineY, 18);
     } else if (tipTextId >= 0) {

@@ -53,6 +53,7 @@ class ScrollPanel : public Widget {
   // Glides one page on (direction 1) or back (-1) from the page it is heading for, as a
   // tap on a page arrow asks; nothing past the ends or while a finger holds the panel.
   void turnPage(int32_t direction);
+  static constexpr int32_t kArrowHitRadius = 22;  // the page arrow sprites are 44 across
   int32_t getScrollState() const { return state; }
   void setState(int32_t s);
 

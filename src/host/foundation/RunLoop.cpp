@@ -113,6 +113,11 @@ void RunLoop::performOnMain(std::function<void()> fn, bool waitUntilDone) {
 }
 
 bool RunLoop::drainPosted() {
+  {
+    // An empty queue is the common case; an empty deque still allocates.
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (posted_.empty()) return false;
+  }
   std::deque<std::function<void()>> work;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -132,16 +137,22 @@ bool RunLoop::fireDue() {
   // Only timers due at the start of this pass fire in it; a timer rescheduled by its
   // callback waits for the next pass, so a short period cannot starve the loop.
   const int64_t now = clock().nowNs();
-  std::vector<TimerRef> due;
+  // The nodes are taken out and a repeating timer's goes back in with its next time; the
+  // list's room is kept for the next pass (a nested pass makes one of its own), so a
+  // frame's pass allocates nothing.
+  using Node = decltype(timers_)::node_type;
+  thread_local std::vector<Node> spare;
+  std::vector<Node> due;
+  due.swap(spare);
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    auto it = timers_.begin();
-    while (it != timers_.end() && it->first.first <= now) {
-      if (it->second->valid_) due.push_back(it->second);
-      it = timers_.erase(it);
+    while (!timers_.empty() && timers_.begin()->first.first <= now) {
+      Node node = timers_.extract(timers_.begin());
+      if (node.mapped()->valid_) due.push_back(std::move(node));
     }
   }
-  for (const TimerRef& t : due) {
+  for (Node& node : due) {
+    const TimerRef t = node.mapped();
     if (!t->valid_) continue;  // invalidated by an earlier callback of this pass
     const int64_t dueNs = t->fireNs_;
     if (t->callback_) t->callback_(*t);
@@ -152,12 +163,17 @@ bool RunLoop::fireDue() {
       if (next <= nowAfter && !clock().isVirtual()) next += ((nowAfter - next) / t->intervalNs_ + 1) * t->intervalNs_;
       t->fireNs_ = next;
       std::lock_guard<std::mutex> lock(mutex_);
-      insertTimer(t);
+      t->seq_ = nextSeq_++;
+      node.key() = std::make_pair(t->fireNs_, t->seq_);
+      timers_.insert(std::move(node));
     } else {
       t->valid_ = false;
     }
   }
-  return !due.empty();
+  const bool fired = !due.empty();
+  due.clear();
+  if (due.capacity() > spare.capacity()) due.swap(spare);
+  return fired;
 }
 
 bool RunLoop::idleHooksWant() {

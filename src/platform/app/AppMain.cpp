@@ -44,19 +44,20 @@ struct FrameDriver {
   std::unique_ptr<host::uikit::ScreenWindow> window;
   host::TimerRef timer;
   int64_t frame = 0;
-  bool seedPending = false;
   uint64_t framesAtLastTick = 0;
   std::string digest;  // --print-digest: the state's digest as the engine last stopped or ended
 
+  bool seedPending = false;
+
   explicit FrameDriver(const AppRunOptions& o) : options(o), player(o.script), seedPending(o.seed.has_value()) {}
 
-  // The engine's shared generator gets the seed as soon as the engine exists.
+  // The seed is given again once the engine exists, so the draws of play start from it
+  // whatever the engine's making drew (it started from the seed too: see RuntimeMain).
   void applySeed() {
     if (!seedPending) return;
     if (AppEngine* engine = AppEngine::getInstance()) {
       engine->setRandomSeed(*options.seed);
       seedPending = false;
-      ZLOG_INFO("zibs: random numbers seeded with %lld", static_cast<long long>(*options.seed));
     }
   }
 
@@ -220,6 +221,11 @@ int RuntimeMain(const AppRunOptions& options) {
   midp::RuntimeIPhone* runtime = midp::RuntimeIPhone::getInstance();
   midp::addReference(runtime);
 
+  // The engine's generator starts from the seed: its first draws come while it is made.
+  if (options.seed) {
+    AppEngine::setStartRandomSeed(options.seed);
+    ZLOG_INFO("zibs: random numbers seeded with %lld", static_cast<long long>(*options.seed));
+  }
   FrameDriver driver(options);
   // A terminated run's engine is gone by the end of the run: its stop (the scene ended and
   // saved) is the last state there is.

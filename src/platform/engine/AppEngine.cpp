@@ -25,6 +25,7 @@
 #include "platform/engine/GameMIDlet.h"
 #include "runtime/Display.h"
 #include "runtime/Runtime.h"
+#include "runtime/ScreenAdapter.h"
 #include "runtime/Thread.h"
 #include "runtime/Timer.h"
 
@@ -32,10 +33,28 @@ namespace {
 AppEngine* gEngine = nullptr;
 // Set on the frame thread while it runs a frame.
 thread_local bool tRunningThreadFrame = false;
+
+// The screen adapter's display size is the running engine's canvas, as the game sees it
+// (turned with the display); an engine not yet sized leaves the adapter's logical size.
+void engineCanvasSize(int32_t* width, int32_t* height) {
+  const AppEngine* engine = AppEngine::getInstance();
+  if (!engine || engine->getWidth() <= 0 || engine->getHeight() <= 0) return;
+  *width = engine->getWidth();
+  *height = engine->getHeight();
+}
 }  // namespace
 
 int32_t AppEngine::lastPointerX = 0;
 int32_t AppEngine::lastPointerY = 0;
+
+namespace {
+std::optional<int64_t>& startRandomSeed() {
+  static std::optional<int64_t> seed;
+  return seed;
+}
+}  // namespace
+
+void AppEngine::setStartRandomSeed(std::optional<int64_t> seed) { startRandomSeed() = seed; }
 
 AppEngine::AppEngine() { constructMembers(); }
 
@@ -58,6 +77,7 @@ AppEngine::AppEngine(GameMIDlet* owner) {
 }
 
 void AppEngine::constructMembers() {
+  if (const std::optional<int64_t> seed = startRandomSeed()) random.setSeed(*seed);
   resourceLoader = std::make_unique<midp::ResourceLoader>();
   animData2D = std::make_unique<midp::AnimData2D>();
   uiRenderer = std::make_unique<UiRenderer>();
@@ -98,6 +118,7 @@ midp::Class* AppEngine::getClass() { return new midp::NamedClass("AppEngine"); }
 
 AppEngine* AppEngine::create(GameMIDlet* owner) {
   gEngine = new AppEngine(owner);
+  midp::ScreenAdapter::setDisplaySizeSource(engineCanvasSize);
   return gEngine;
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "game/assets/GameInterface.h"
 #include "platform/engine/ConstantsAggregate.h"
@@ -289,6 +290,14 @@ class AppEngine : public midp::Canvas, public midp::GameInterface, public Consta
   midp::String* getSlotName(int32_t slot) const;
   void setSlotName(midp::String* name, int32_t slot);
   bool isSlotUsed(int32_t slot) const;
+  // The day (from 0) and money of a used slot's game as this run last loaded or saved it;
+  // the start loads every used slot, so the slot cards can tell games apart without a
+  // second reader of the files. Day -1 when the game was never read this run.
+  struct SlotSummary {
+    int32_t day = -1;
+    int32_t money = 0;
+  };
+  SlotSummary getSlotSummary(int32_t slot) const;
   void clearSlot(int32_t slot);
   void clearAllSlots();
   int32_t countUsedSlots() const;
@@ -349,6 +358,9 @@ class AppEngine : public midp::Canvas, public midp::GameInterface, public Consta
   int32_t randomRange(int32_t low, int32_t high);
   int32_t randomPercent() { return randomRange(0, 99); }
   void setRandomSeed(int64_t seed) { random.setSeed(seed); }
+  // The seed every engine made from now on starts its generator with (none: the clock).
+  // Taken at construction, before the new game's first draws.
+  static void setStartRandomSeed(std::optional<int64_t> seed);
 
   static void initSelectionList(const midp::array<int32_t>& list, int32_t kind);
   static void resetSelectionList(const midp::array<int32_t>& list, int32_t kind, int32_t visibleRows);
@@ -374,6 +386,8 @@ class AppEngine : public midp::Canvas, public midp::GameInterface, public Consta
   void constructMembers();
   void loadSounds();
   bool slotFileExists(int32_t slot) const;
+  // The current slot's summary from the game in memory.
+  void noteCurrentSlotSummary();
   void keepSettingsBackup();
   void recoverSlotsFromFiles();
   void loadGameData();
@@ -460,6 +474,7 @@ class AppEngine : public midp::Canvas, public midp::GameInterface, public Consta
   int32_t currentSlot = 0;
   bool slotUsed[kSlotCount] = {};
   bool slotUnreadable[kSlotCount] = {};
+  SlotSummary slotSummaries[kSlotCount];
   uint32_t hintBits[2] = {0, 0};
   bool allDreamsRewardGiven = false;
   bool reservedFlag = false;

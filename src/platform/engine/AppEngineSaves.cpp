@@ -386,6 +386,16 @@ void AppEngine::clearSlot(int32_t slot) {
   slotNames[slot] = nullptr;
   slotUsed[slot] = false;
   slotUnreadable[slot] = false;
+  slotSummaries[slot] = {};
+}
+
+AppEngine::SlotSummary AppEngine::getSlotSummary(int32_t slot) const {
+  return slot >= 0 && slot < kSlotCount && slotUsed[slot] ? slotSummaries[slot] : SlotSummary{};
+}
+
+void AppEngine::noteCurrentSlotSummary() {
+  if (currentSlot < 0 || currentSlot >= kSlotCount || !zibState) return;
+  slotSummaries[currentSlot] = {std::max(0, zibState->getDayNumber()), zibState->getMoney()};
 }
 
 bool AppEngine::isSlotUnreadable(int32_t slot) const {
@@ -448,6 +458,7 @@ bool AppEngine::loadGame() {
   if (currentSlot >= 0 && currentSlot < kSlotCount)
     slotUnreadable[currentSlot] = !ok && slotUsed[currentSlot] && slotFileExists(currentSlot);
   // The checksum is the one stored at the file's end: it tells which save was taken.
+  if (ok) noteCurrentSlotSummary();
   if (ok)
     ZLOG_INFO("game slot %d loaded: %d bytes, checksum %08x", currentSlot, payload.length,
               static_cast<uint32_t>(checksum(payload, 4, payload.length - 4)));
@@ -502,6 +513,7 @@ bool AppEngine::saveGame() {
   }
   midp::array<signed char> payload = buildGamePayload();
   bool written = writeSaveFile(slotFileName(currentSlot), payload);
+  if (written) noteCurrentSlotSummary();
   return settingsWritten && written && !saveError;
 }
 

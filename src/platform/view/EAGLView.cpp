@@ -32,6 +32,21 @@ std::vector<midp::ReferenceCountedPointer<DisplayIPhone>>& viewDisplays() {
   return displays;
 }
 
+// The Info.plist names the API ("OpenGLES2", "OpenGLES1") or, as the bundle's own file does,
+// gives its number (2, 1); 0 for anything else.
+int requestedRenderingApi() {
+  const nlohmann::json api = host::infoPlistValue("EAGLRenderingAPI");
+  if (api.is_string()) {
+    const std::string& name = api.get_ref<const std::string&>();
+    return name == "OpenGLES2" ? 2 : name == "OpenGLES1" ? 1 : 0;
+  }
+  if (api.is_number_integer()) {
+    const int64_t number = api.get<int64_t>();
+    return number == 2 || number == 1 ? static_cast<int>(number) : 0;
+  }
+  return 0;
+}
+
 }  // namespace
 
 EAGLView* EAGLView::initWithFrame(int32_t width, int32_t height) {
@@ -59,12 +74,12 @@ bool EAGLView::initContextWithFrame(int32_t frameWidth, int32_t frameHeight) {
   else if (*colorFormat == "RGBA8")
     layer.format = host::gl::ColorFormat::RGBA8;
 
-  const auto api = host::infoPlistString("EAGLRenderingAPI");
-  if (api && *api == "OpenGLES2") {
+  const int api = requestedRenderingApi();
+  if (api == 2) {
     glesMajorVersion = 2;
     glesMinorVersion = 0;
     context = host::gl::Context::create(2);
-  } else if (api && *api == "OpenGLES1") {
+  } else if (api == 1) {
     glesMajorVersion = 1;
     glesMinorVersion = 1;
     context = host::gl::Context::create(1);

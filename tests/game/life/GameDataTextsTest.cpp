@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <nlohmann/json.hpp>
 
 #include "LifeTestSupport.h"
@@ -47,10 +48,10 @@ TEST(GameDataTexts, NamesOfTheBundleDataShowInEveryLanguage) {
   std::unique_ptr<ZibState> state = stateFrom(&app, bytes);
   ASSERT_TRUE(state->isLoaded()) << state->getLoadError();
   const int32_t skillName = state->getSkillNameId(0);
-  std::string skillText;
+  const contentc::TextTable::Entry* skill = nullptr;
   for (const auto& e : texts.entries)
-    if (e.id == skillName) skillText = e.text;
-  ASSERT_FALSE(skillText.empty()) << "skill 0 names text " << skillName;
+    if (e.id == skillName) skill = &e;
+  ASSERT_NE(skill, nullptr) << "skill 0 names text " << skillName;
 
   testsupport::TempDir home;
   const host::DirectoryRoots previous = host::directoryRoots();
@@ -71,11 +72,14 @@ TEST(GameDataTexts, NamesOfTheBundleDataShowInEveryLanguage) {
       tm.setLanguage(ReferenceCountedPointer<String>(String::fromUtf8(code)).get());
       ASSERT_EQ(tm.getLanguageCode()->toUtf8(), code);
       EXPECT_EQ(text(2049), cancel) << code;
-      EXPECT_EQ(text(skillName), skillText) << code;
+      auto inLanguage = [&](const contentc::TextTable::Entry& e) {
+        auto own = e.translations.find(code);
+        return own == e.translations.end() ? e.text : own->second;
+      };
+      EXPECT_EQ(text(skillName), inLanguage(*skill)) << code;
       int wrong = 0;
       for (const auto& e : texts.entries) {
-        auto own = e.translations.find(code);
-        const std::string expected = own == e.translations.end() ? e.text : own->second;
+        const std::string expected = inLanguage(e);
         if (text(e.id) != expected && ++wrong <= 5)
           ADD_FAILURE() << code << ": " << e.key << " (" << e.id << ") shows \"" << text(e.id) << "\"";
       }
@@ -103,15 +107,25 @@ TEST(GameDataTexts, NumberingStopsAtTheEndOfThePack) {
   EXPECT_FALSE(texts.add("K0", "again", error));  // a key listed twice
 }
 
-// The names a player reads of traits, lifetime wishes, dreams, actions and town places are
-// words in English and in French, not their keys spelt out ("Turnon tv", "Mm Lake").
-TEST(GameDataTexts, PlayerReadNamesAreWordsInEnglishAndFrench) {
+// Every text of the game data that a player reads is words in English and in French, not
+// its key spelt out ("Turnon tv", "Mm Lake", "Chair Dining Cheap"). Only the markers and
+// effects the program places itself, never named on screen, keep their internal English.
+TEST(GameDataTexts, PlayerReadTextsAreWordsInEnglishAndFrench) {
+  const std::set<std::string> unread = {
+      "obj.startpos_athome", "obj.startpos_visitor", "obj.walkto", "obj.effect_anim", "obj.effect_money",
+      "obj.effect_model", "obj.bp_instance", "obj.bp_instance_dummy", "obj.bp_benchtop_instance", "obj.bp_1_1",
+      "obj.bp_1_2", "obj.bp_1_3", "obj.bp_2_1", "obj.bp_2_2", "obj.bp_3_1", "obj.bp_3_2", "obj.staticanim"};
   contentc::TextTable texts;
   ASSERT_EQ(loadSourceTexts(texts), "");
-  // The key with its prefix dropped, lower case, words joined by spaces.
-  auto spelt = [](const std::string& key, size_t prefix) {
+  // The key past its group prefix ("obj.", "SKILL_"), as words: lower case, or each capitalised.
+  auto spelt = [](const std::string& key, size_t prefix, bool capitalised) {
     std::string s = key.substr(prefix);
-    for (char& c : s) c = c == '_' ? ' ' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    bool start = true;
+    for (char& c : s) {
+      const auto u = static_cast<unsigned char>(c);
+      c = c == '_' ? ' ' : static_cast<char>(capitalised && start ? std::toupper(u) : std::tolower(u));
+      start = c == ' ';
+    }
     return s;
   };
   auto lower = [](std::string s) {
@@ -120,20 +134,21 @@ TEST(GameDataTexts, PlayerReadNamesAreWordsInEnglishAndFrench) {
   };
   int checked = 0;
   for (const auto& e : texts.entries) {
-    size_t prefix = 0;
-    for (const char* p : {"TRAIT_", "DREAM_", "GOAL_", "ACTION_", "GROUP_", "obj.mm_"})
-      if (e.key.rfind(p, 0) == 0) prefix = std::string(p).size();
-    if (prefix == 0) continue;
+    if (unread.count(e.key)) continue;
     ++checked;
     auto fr = e.translations.find("fr");
-    EXPECT_TRUE(fr != e.translations.end() && !fr->second.empty()) << e.key << " has no French name";
+    EXPECT_TRUE(fr != e.translations.end() && !fr->second.empty()) << e.key << " has no French text";
     // A key of several parts written back as its parts is an identifier, not a name.
-    const std::string parts = spelt(e.key, prefix);
-    if (parts.find(' ') != std::string::npos) {
-      EXPECT_NE(lower(e.text), parts) << e.key;
+    size_t prefix = e.key.find('.') != std::string::npos ? e.key.find('.') + 1 : e.key.find('_') + 1;
+    for (const char* p : {"TRAIT_", "DREAM_", "GOAL_", "ACTION_", "GROUP_", "obj.mm_"})
+      if (e.key.rfind(p, 0) == 0) prefix = std::string(p).size();
+    if (spelt(e.key, prefix, false).find(' ') == std::string::npos) continue;
+    EXPECT_NE(e.text, spelt(e.key, prefix, true)) << e.key;
+    if (e.key.find('.') == std::string::npos || e.key.rfind("obj.mm_", 0) == 0) {
+      EXPECT_NE(lower(e.text), spelt(e.key, prefix, false)) << e.key;
     }
   }
-  EXPECT_GT(checked, 250);
+  EXPECT_GT(checked, 780);
 }
 
 // A source text is its English string, or an object naming the English beside other

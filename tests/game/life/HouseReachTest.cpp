@@ -1,7 +1,7 @@
 // The houses of the sample, as the map set-up builds them: every front door joins the
-// street to the rooms and is reached from where a person starts; in the player's home, at
-// every level, every use point of every object is walked to from the start marker and from
-// the front door. A use point nobody can reach is an action that answers "can't get
+// street to the rooms and is reached from where a person starts; in every house, and in the
+// player's home at every level, every use point of every object is walked to from the start
+// marker and from the front door. A use point nobody can reach is an action that answers "can't get
 // there" for as long as the house stands.
 #include <string>
 #include <vector>
@@ -42,12 +42,13 @@ class HouseReachTest : public GameSceneTest, public testing::WithParamInterface<
     if ((from[0] >> 21) == (to[0] >> 21) && (from[1] >> 21) == (to[1] >> 21)) return world.isWalkableAt(to[0], to[1]);
     return world.pathfind(from[0], from[1], to[0], to[1], 16).length > 0;
   }
-  bool indoors(const int32_t p[2]) {
-    return (world.getTileAttributes(p[0] >> 21, p[1] >> 21) & ZibWorld::TILE_INDOORS) != 0;
+  bool indoors(int32_t tileX, int32_t tileY) {
+    return (world.getTileAttributes(tileX, tileY) & ZibWorld::TILE_INDOORS) != 0;
   }
+  bool indoors(const int32_t p[2]) { return indoors(p[0] >> 21, p[1] >> 21); }
 };
 
-TEST_P(HouseReachTest, TheFrontDoorJoinsStreetAndRoomsAndEveryUsePointOfTheHomeIsReached) {
+TEST_P(HouseReachTest, TheFrontDoorJoinsStreetAndRoomsAndEveryUsePointIsReached) {
   MapObjectZib* player = game->getPlayerZib();
   ASSERT_NE(player, nullptr) << "no start marker";
   const int32_t start[2] = {player->getX(), player->getY()};
@@ -71,7 +72,6 @@ TEST_P(HouseReachTest, TheFrontDoorJoinsStreetAndRoomsAndEveryUsePointOfTheHomeI
   EXPECT_TRUE(walkable(outside, inside)) << "the front door does not lead in";
   EXPECT_TRUE(walkable(inside, outside)) << "the front door does not lead out";
   EXPECT_TRUE(walkable(start, inside)) << "the start marker does not reach the front door";
-  if (GetParam().house != 0) return;
 
   int32_t checked = 0;
   for (int32_t i = 0; i < game->getMapObjects()->size(); ++i) {
@@ -86,6 +86,8 @@ TEST_P(HouseReachTest, TheFrontDoorJoinsStreetAndRoomsAndEveryUsePointOfTheHomeI
       SCOPED_TRACE(testing::Message() << "type " << o->getType() << " at (" << o->getTileX() << ", " << o->getTileY()
                                       << ") facing " << o->getFacing() << ", use point " << u << " ("
                                       << (p[0] >> 21) << ", " << (p[1] >> 21) << ")");
+      // An object in a room is used from inside it, not through its wall from the garden.
+      if (indoors(o->getTileX(), o->getTileY())) EXPECT_TRUE(indoors(p)) << "used from outdoors";
       EXPECT_TRUE(walkable(start, p)) << "not reached from the start marker";
       EXPECT_TRUE(walkable(inside, p)) << "not reached from the front door";
       ++checked;

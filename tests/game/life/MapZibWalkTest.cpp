@@ -185,6 +185,34 @@ TEST_F(MapZibWalkTest, NoPathCancelsWithAMessageButAnAdjacentTileIsSteppedTo) {
   EXPECT_EQ(player->getCompletedActionCount(), 1);
 }
 
+// A fridge whose use point a bin stands on cannot be reached: the player's free will gives
+// the snack up without a word, each time it tries again; the same snack ordered by the
+// player says it cannot get there.
+TEST_F(MapZibWalkTest, FreeWillGivesUpAnUnreachableObjectSilentlyButAnOrderSaysSo) {
+  MapObject* fridge = game->createMapObjectOnTile(kWalkFridge, 0, 0, -3, 1, -1);
+  ASSERT_NE(fridge, nullptr);
+  int32_t p[2];
+  fridge->getUsePoint(p, 0);
+  ASSERT_NE(game->createMapObjectOnTile(128, p[0] >> 21, 0, p[1] >> 21, 0, -1), nullptr);
+  ASSERT_FALSE(world.isWalkableAt(p[0], p[1]));
+  const int32_t want = world.getObjectSatisfiesMask(kWalkFridge) & MapObjectZib::WANT_OBJECTS;
+  ASSERT_NE(want, 0);
+  MapObjectZib* player = placeZib(0, -3, 0);
+  for (int32_t round = 0; round < 3; ++round) {
+    player->addWants(want);
+    run(MapObjectZib::AUTONOMY_INTERVAL_MS + 200);
+    EXPECT_EQ(player->getWants() & want, 0) << "the free will took the want up, round " << round;
+    EXPECT_EQ(player->getCurrentAction(), 0);
+  }
+  EXPECT_EQ(requestCount("message"), 0);
+  EXPECT_EQ(player->getTileX(), -3);
+  EXPECT_EQ(player->getTileY(), 0);
+  player->startAction(world.getObjectAction(kWalkFridge, 0), fridge, 0, 0);
+  EXPECT_EQ(player->getCurrentAction(), 0);
+  ASSERT_EQ(requestCount("message"), 1);
+  EXPECT_EQ(game->getRequests().back().a, 2361);
+}
+
 // The shown angle turns about 15 % of the remaining way per frame, the short way round
 // across 180 degrees, and lands exactly on the facing.
 TEST_F(MapZibWalkTest, TurnsSmoothlyTheShortWayAndLandsOnTheFacing) {

@@ -252,6 +252,39 @@ TEST_F(SceneGameMapTest, AClosedActionMenuLeavesTheCameraFree) {
   }
 }
 
+// In play, an action wheel on any of the home's objects, seen from any side, frames a point
+// in the object's own room: the wheel's sideways shift used to carry the target through the
+// room's wall, where the walls facing the camera stay up and hide the object.
+TEST_F(SceneGameMapTest, AnActionWheelFramesAPointInItsObjectsRoom) {
+  world.resetForNewGame();  // the home as a new game furnishes it
+  ASSERT_TRUE(world.prepareWorldHouse(0));
+  auto roomAt = [this](float x, float z) {
+    return world.getRoomIndexAt(static_cast<int32_t>(std::floor(x / 32.0f)), static_cast<int32_t>(std::floor(z / 32.0f)));
+  };
+  int32_t framed = 0;
+  for (int32_t i = 0; i < game->getMapObjects()->size(); ++i) {
+    MapObject* o = game->getMapObjects()->elementAt(i);
+    if (o->hasDefFlag(MapObject::DEF_PERSON | MapObject::DEF_MARKER) || o == game->getWalkToMarker()) continue;
+    int32_t p[3];
+    o->getAttachPoint(p, 0);
+    const int32_t room = roomAt(static_cast<float>(p[0]) / 65536.0f, static_cast<float>(p[2]) / 65536.0f);
+    if (room < 0) continue;  // out in the garden: no walls to cross
+    for (float yaw : {0.0f, 90.0f, 180.0f, 270.0f}) {
+      aim(world.getLimitCentreX(), world.getLimitCentreY(), 45, yaw, 400);
+      game->setCameraFocus(o);
+      game->openActionMenu(o);
+      ASSERT_TRUE(game->isActionMenuOpen());
+      game->updateCameraMode(kFrame);
+      EXPECT_EQ(roomAt(game->getDesiredCamera(SceneGame::CAM_X), game->getDesiredCamera(SceneGame::CAM_Z)), room)
+          << "type " << o->getType() << " at (" << o->getTileX() << ", " << o->getTileY() << "), yaw " << yaw;
+      game->closeActionMenu();
+      ++framed;
+    }
+  }
+  EXPECT_GE(framed, 4 * 5);
+  removeAllMapObjects();
+}
+
 // The time since the player's last command (what lets the player's person socialise on
 // its own after 20 s) runs once per frame at the frame's pace.
 TEST_F(SceneGameMapTest, TheTimeSinceTheLastCommandRunsOncePerFrame) {

@@ -122,18 +122,19 @@ TEST_P(MenuScreens, EachPictureMatchesItsGoldenOnBothGLVersions) {
 }
 
 const std::vector<std::string> kMenuShots = {"main-menu", "dreams", "slots", "mkz-intro"};
+const std::vector<std::string> kTabletShots = {"main-menu", "dreams", "slots", "mkz-intro", "mkz-looks"};
 
 const Screens kScreens[] = {
     {"screens_menu", "en", "phone", kMenuShots, 925},
     {"screens_menu", "fr", "phone", kMenuShots, 925},
-    {"screens_menu_tablet", "en", "tablet", kMenuShots, 925},
-    {"screens_menu_tablet", "fr", "tablet", kMenuShots, 925},
+    {"screens_menu_tablet", "en", "tablet", kTabletShots, 965},
+    {"screens_menu_tablet", "fr", "tablet", kTabletShots, 965},
     {"screens_house", "en", "phone",
-     {"main-menu", "slots", "mkz-looks", "mkz-wish", "mkz-traits", "mkz-name", "mkz-confirm", "build-page", "queue",
+     {"main-menu", "slots-house", "mkz-looks", "mkz-wish", "mkz-traits", "mkz-name", "mkz-confirm", "build-page", "queue",
       "job-offer", "job-hired"},
      7000},
     {"screens_house", "fr", "phone",
-     {"main-menu", "slots", "mkz-looks", "mkz-wish", "mkz-traits", "mkz-name", "mkz-confirm", "build-page", "queue",
+     {"main-menu", "slots-house", "mkz-looks", "mkz-wish", "mkz-traits", "mkz-name", "mkz-confirm", "build-page", "queue",
       "job-offer", "job-hired"},
      7000},
     {"screens_tutorial", "en", "phone", {"tutorial-welcome", "tutorial-look"}, 5000},

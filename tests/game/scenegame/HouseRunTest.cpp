@@ -87,9 +87,11 @@ int countNear(const host::gl::FrameImage& p, int x0, int y0, int x1, int y1, uin
 }
 
 TEST(HouseRun, TheNewGameEntersTheFurnishedHouseAndTheEndSavesTheSlot) {
+  host::gl::FrameImage pictures[2];
   for (int gles : {2, 1}) {
     SCOPED_TRACE(gles);
     const HouseRun run = runHouse(gles);
+    pictures[gles - 1] = run.picture;
     ASSERT_EQ(run.status, 0) << run.log;
     EXPECT_TRUE(has(run.log, "SceneGame: loaded house map, state 20")) << run.log;
     EXPECT_TRUE(has(run.log, "SceneGame::ended")) << run.log;
@@ -113,6 +115,12 @@ TEST(HouseRun, TheNewGameEntersTheFurnishedHouseAndTheEndSavesTheSlot) {
     // Declining the tutorial was saved by the end of the scene.
     EXPECT_TRUE(has(run.slot0, "tutorial done: true")) << run.slot0;
   }
+  // The two versions draw the same house: their level-of-detail biases (-2 and -0.3) pick
+  // texture levels apart, which shows only along edges and in fine texture detail.
+  host::gl::FrameImage diff;
+  const int apart = picture::disagreements(pictures[0], pictures[1], &diff, picture::Match{28, 2});
+  if (apart) host::gl::writePng(diff, "shots/house-es1-es2-diff.png");
+  EXPECT_LE(apart, 568 * 320 / 200) << "ES 1.1 and ES 2.0 disagree in " << apart << " pixels";
 }
 
 // A tap on the sofa opens its action wheel; its middle bar ("Relax on the sofa", action 130)

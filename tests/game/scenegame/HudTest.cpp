@@ -14,6 +14,7 @@
 #include "game/ui/UiRenderer.h"
 #include "host/foundation/Directories.h"
 #include "runtime/ScreenAdapter.h"
+#include "support/NullGraphics.h"
 
 namespace {
 
@@ -278,6 +279,42 @@ TEST_F(HudTest, EachButtonIsHitWhereItIsDrawn) {
     game->setHudMask(-1);
   }
   midp::ScreenAdapter::setMainScreen(1, 0);
+  midp::ScreenAdapter::create(320, 480);
+}
+
+// The person panel opened with the i button closes with a tap on the cross in its top left
+// corner (its frame's art carries it) and play goes on; a tap elsewhere on the panel
+// leaves it open.
+TEST_F(HudTest, ThePersonPanelsCrossTappedGoesBackToPlay) {
+  midp::ScreenAdapter* screen = midp::ScreenAdapter::create(320, 568);
+  app.sizeChanged(568, 320);
+  auto tap = [&](float lx, float ly) {
+    int32_t x = static_cast<int32_t>(std::lround(lx)), y = static_cast<int32_t>(std::lround(ly));
+    screen->logicalToDevice(x, y);
+    midp::array<int32_t> at(3);
+    at[0] = 0, at[1] = x, at[2] = y;
+    game->handleEvent(Scene::EVENT_POINTER_PRESSED, at);
+    game->handleEvent(Scene::EVENT_POINTER_RELEASED, at);
+    game->handleEvent(Scene::EVENT_TAP, at);
+    for (int i = 0; i < 30; ++i) game->update(16);
+  };
+  paintHud();
+  const Recording::Entry* info = rec.find(374);
+  ASSERT_NE(info, nullptr);
+  tap(info->x, info->y);
+  ASSERT_EQ(game->getGameState(), SceneGame::STATE_INFO_PANEL);
+  // A frame painted puts the panel's buttons where they are drawn; the frame's art, with
+  // its cross, at the screen's centre.
+  midp::ReferenceCountedPointer<testsupport::NullGraphics> g(new testsupport::NullGraphics());
+  rec.entries.clear();
+  game->paint(g.get());
+  const Recording::Entry* frame = rec.find(175);
+  ASSERT_NE(frame, nullptr);
+  const float cx = frame->x, cy = frame->y;
+  tap(cx + 60, cy);  // the page's middle
+  EXPECT_EQ(game->getGameState(), SceneGame::STATE_INFO_PANEL);
+  tap(cx - 202, cy - 95);
+  EXPECT_EQ(game->getGameState(), SceneGame::STATE_PLAY);
   midp::ScreenAdapter::create(320, 480);
 }
 

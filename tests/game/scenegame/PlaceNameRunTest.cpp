@@ -39,8 +39,9 @@ TEST(PlaceNameRun, TheLakesWheelOnTheTownMapShowsItsName) {
     ASSERT_EQ(run.picture.width, 568);
     ASSERT_EQ(run.picture.height, 320);
     // The name's label beside the wheel's hub, by itself: the map behind the wheel moves
-    // with every change of the town's models.
-    picture::expectGolden(crop(run.picture, 72, 12, 208, 46), ZIBS_SCENEGAME_GOLDEN_DIR,
+    // with every change of the town's models. The wheel is laid out on the 568-wide screen:
+    // its hub 41 px right of where a 480-wide layout puts it.
+    picture::expectGolden(crop(run.picture, 113, 12, 249, 46), ZIBS_SCENEGAME_GOLDEN_DIR,
                           gles == 2 ? "town-wheel-name-es2" : "town-wheel-name-es1", picture::Match{28, 1});
   }
 }

@@ -119,12 +119,14 @@ void paintPanel(Stage& s, int32_t page, float slide = 0, int32_t detail = -1, in
 
 const Picture kPictures[] = {
     // Slots 1, 3 and 4 hold games; the menu picks a slot for a new game, so the empty
-    // ones are dimmed; every used card shows the picture inside its frame and its Zib's name.
+    // ones are dimmed; every used card shows the picture inside its frame, its Zib's name
+    // and its game's day and money.
     {"list-slots", [](Stage& s) {
        for (auto [slot, name] : {std::pair{1, "Ann"}, {3, "Bo"}, {4, "Cy"}}) {
          s.t.engine->selectSlot(slot);
          ReferenceCountedPointer<midp::String> n(midp::String::fromUtf8(name));
          s.t.engine->setCurrentSlotName(n.get());
+         s.t.engine->getZibState()->addMoney(1000 * slot);
          s.t.engine->startGameInCurrentSlot();
        }
        s.t.engine->selectSlot(3);

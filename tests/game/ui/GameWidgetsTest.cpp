@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <utility>
 
@@ -20,7 +21,9 @@
 #include "game/ui/WheelMenu.h"
 #include "game/world/WorldNames.h"
 #include "m3g/Node.h"
+#include "platform/engine/AppEngine.h"
 #include "support/NullGraphics.h"
+#include "support/TestSupport.h"
 
 using gamewidgets::BundleRoots;
 using midp::ReferenceCountedPointer;
@@ -219,6 +222,77 @@ TEST_F(GameWidgets, WishPagesAreReportedAtOnceAndSlotPagesSilently) {
   slots->onPageChanged(1, 4);
   EXPECT_EQ(slots->getSelectedIndex(), 4);
   EXPECT_EQ(selection(), nullptr);
+}
+
+// A tap on a page arrow the painter showed glides one page, as a drag would, and a wish
+// page is reported when it is reached; beside the arrow, or once the list is opened again
+// without its arrows, a tap turns nothing.
+TEST_F(GameWidgets, ThePageArrowsShownBesideAListTurnItsPages) {
+  const int32_t y = 160, backX = 20, onX = 460;
+  auto tapThenSettle = [&](ListWidget* list, int32_t x) {
+    list->handleEvent(Scene::EVENT_TAP, args(0, x, y));
+    for (int i = 0; i < 200; ++i) list->update(16);
+  };
+  struct Case {
+    int32_t kind, step, x;
+    float expected;
+  } cases[] = {
+      {ListWidget::LIFETIME_WISHES, 160, onX, -160},        {ListWidget::LIFETIME_WISHES, 160, onX + 15, -160},
+      {ListWidget::LIFETIME_WISHES, 160, backX, 0},         {ListWidget::LIFETIME_WISHES, 160, onX + 30, 0},
+      {ListWidget::SAVE_SLOTS, 118, onX, -118 * 2},         {ListWidget::SAVE_SLOTS, 118, backX, -118},
+      {ListWidget::SAVE_SLOTS, 118, backX - 25, -118},
+  };
+  engine->selectSlot(0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.kind) + " tapped at " + std::to_string(c.x));
+    scene->events.clear();
+    ListWidget* list = openList(scene.get(), c.kind, 40, 100, 400, 120);
+    list->fill(-1);
+    list->setHorizontalOffset(c.kind == ListWidget::SAVE_SLOTS ? -118 : 0);
+    list->showPageArrow(-1, backX, y);
+    list->showPageArrow(1, onX, y);
+    tapThenSettle(list, c.x);
+    EXPECT_FLOAT_EQ(list->getHorizontalOffset(), c.expected);
+    EXPECT_EQ(list->getSelectState(), 0) << "an arrow is no card";
+    if (c.kind == ListWidget::LIFETIME_WISHES && c.expected != 0) {
+      ASSERT_NE(selection(), nullptr);
+      EXPECT_EQ(selection()->data[2], 1);
+    }
+  }
+  ListWidget* wishes = openList(scene.get(), ListWidget::LIFETIME_WISHES, 40, 100, 400, 120);
+  wishes->setHorizontalOffset(0);
+  tapThenSettle(wishes, onX);
+  EXPECT_FLOAT_EQ(wishes->getHorizontalOffset(), 0) << "opened again without arrows";
+}
+
+// The slot cards tell games apart by their day and money: a start reads them back from each
+// used slot's file, an empty slot has none, and a cleared slot forgets its game's.
+TEST_F(GameWidgets, EachUsedSlotKnowsItsGamesDayAndMoneyFromItsFile) {
+  testsupport::TempDir dir;
+  std::filesystem::create_directories(dir / "home" / "Documents");
+  host::setDirectoryRoots({ZIBS_SAMPLE_BUNDLE, (dir / "home").string()});
+  const int32_t startMoney = zs()->getMoney();
+  for (auto [slot, extra] : {std::pair{1, 250}, {4, 0}}) {
+    engine->selectSlot(slot);
+    engine->newGame();
+    zs()->addMoney(extra);
+    engine->startGameInCurrentSlot();
+  }
+  engine->clearAllSlots();
+  engine->loadSettings();
+  engine->checkSaveSlots();
+  struct Case {
+    int32_t slot, day, money;
+  } cases[] = {{1, 0, startMoney + 250}, {4, 0, startMoney}, {0, -1, 0}, {6, -1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.slot);
+    const AppEngine::SlotSummary s = engine->getSlotSummary(c.slot);
+    EXPECT_EQ(s.day, c.day);
+    EXPECT_EQ(s.money, c.money);
+  }
+  engine->clearSlot(1);
+  EXPECT_EQ(engine->getSlotSummary(1).day, -1);
+  EXPECT_EQ(engine->getSlotSummary(4).money, startMoney);
 }
 
 TEST_F(GameWidgets, DreamRowsShowFulfilledThenOpenThenUndiscovered) {

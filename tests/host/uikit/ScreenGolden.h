@@ -94,8 +94,9 @@ inline ::testing::AssertionResult matchesGolden(const std::string& name, const h
     host::gl::writePng(actual, goldenPath(name));
     return ::testing::AssertionSuccess() << "wrote " << goldenPath(name);
   }
-  std::filesystem::create_directories("golden-out");
   const std::string actualPath = "golden-out/" + name + ".actual.png";
+  // A name may hold folders ("screens/phone-en-slots"): the picture goes in the same ones.
+  std::filesystem::create_directories(std::filesystem::path(actualPath).parent_path());
   if (!have) {
     host::gl::writePng(actual, actualPath);
     return ::testing::AssertionFailure() << "no golden " << goldenPath(name) << "; the picture is in " << actualPath;

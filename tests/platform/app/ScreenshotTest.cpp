@@ -167,6 +167,15 @@ TEST_F(ScreenshotTest, ATextPromptShowsItsFieldTheTypedNameAndTheKeyboard) {
       ink += (p >> 24) < 0x60 && ((p >> 16) & 0xFF) < 0x60 && ((p >> 8) & 0xFF) < 0x60;
     }
   EXPECT_GT(ink, 40) << "\"Ann\" in the field";
+  // The bar is centred on the game's own screen, not on a 480-wide one.
+  int first = -1, last = -1;
+  for (int x = 0; x < shot.width; ++x)
+    if ((shot.pixel(x, 70) >> 8) != 0) {
+      if (first < 0) first = x;
+      last = x;
+    }
+  ASSERT_GE(first, 0) << "the bar at y 70";
+  EXPECT_NEAR((first + last + 1) / 2.0, shot.width / 2.0, 1.0) << "bar from x " << first << " to " << last;
   EXPECT_TRUE(screentest::matchesGolden("text-prompt", shot));
 }
 

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "EngineTestSupport.h"
+#include "host/audio/AudioSession.h"
 #include "platform/RuntimeIPhone.h"
 #include "runtime/Thread.h"
 
@@ -169,7 +170,43 @@ TEST_F(GameLoopTest, PausedFramesAreSkippedAndResumeResetsTouchOnce) {
   engine->showNotify();  // not paused: nothing
   EXPECT_TRUE(frame().empty());
   advanceMs(16);
-  EXPECT_EQ(frame().size(), 3u);
+  // The first frame after the pause is timed from the last one before it.
+  EXPECT_EQ(frame(), (std::vector<std::string>{"key 0 0 -1", "update 80", "paint"}));
+}
+
+// Keys pressed while paused are dropped by resume: the first frame after it holds none.
+TEST_F(GameLoopTest, ResumeDropsTheKeysQueuedWhilePaused) {
+  startLoop();
+  advanceMs(16);
+  frame();
+  engine->pause();
+  engine->keyPressed(50);   // '2'
+  engine->keyPressed(-7);   // the right soft key
+  EXPECT_GT(engine->getKeyQueueCount(), 0);
+  advanceMs(32);
+  engine->showNotify();
+  EXPECT_EQ(engine->getKeyQueueCount(), 0);
+  frame();
+  advanceMs(16);
+  EXPECT_EQ(frame(), (std::vector<std::string>{"key 0 0 -1", "update 48", "paint"}));
+}
+
+// The frame timer asks about other audio before each frame: a change between two frames
+// reaches the runtime at the next one, also while the engine is paused.
+TEST_F(GameLoopTest, EveryTimerFrameRefreshesWhetherOtherAudioPlays) {
+  host::AudioSession& session = host::AudioSession::shared();
+  midp::RuntimeIPhone* runtime = midp::RuntimeIPhone::getInstance();
+  startLoop();
+  session.setOtherAudioPlaying(false);
+  advanceMs(16);
+  EXPECT_FALSE(runtime->getOtherAudioPlaying());
+  session.setOtherAudioPlaying(true);
+  advanceMs(16);
+  EXPECT_TRUE(runtime->getOtherAudioPlaying());
+  engine->pause();
+  session.setOtherAudioPlaying(false);
+  advanceMs(16);
+  EXPECT_FALSE(runtime->getOtherAudioPlaying());
 }
 
 TEST_F(GameLoopTest, AStoppedLoopRunsNoFurtherFrame) {

@@ -144,7 +144,11 @@ TEST_F(RecordedView, CreatesItsFramebuffersInOrderThroughTheDevice) {
   for (const Case& c :
        {Case{{{"EAGLRenderingAPI", "OpenGLES1"}, {"EAGLColorFormat", "RGBA8"}}, 1, GL_RGBA8_OES},
         Case{{{"EAGLRenderingAPI", "OpenGLES2"}}, 2, GL_RGB565},
-        Case{{{"EAGLRenderingAPI", "OpenGLES3"}, {"EAGLColorFormat", "rgba8"}}, 1, GL_RGBA8_OES}}) {
+        Case{{{"EAGLRenderingAPI", "OpenGLES3"}, {"EAGLColorFormat", "rgba8"}}, 1, GL_RGBA8_OES},
+        // The bundle's Info.plist gives the API as its number.
+        Case{{{"EAGLRenderingAPI", 2}}, 2, GL_RGB565},
+        Case{{{"EAGLRenderingAPI", 1}}, 1, GL_RGB565},
+        Case{{{"EAGLRenderingAPI", 3}}, 1, GL_RGB565}}) {
     SCOPED_TRACE(c.plist.dump());
     RecordingGL& gl = record(c.version, c.plist);
     gl.setInteger(GL_VIEWPORT, {0, 0, 0, 0});

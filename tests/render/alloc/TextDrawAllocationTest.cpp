@@ -1,5 +1,6 @@
 // Counts heap allocations while cached strings are drawn through the glyph atlas on a
-// real headless GL context: once every string is cached, a frame of text allocates nothing.
+// real headless GL context: once every string is cached, a frame of text allocates nothing,
+// also for texts built in a buffer or cut from a longer one.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -67,24 +68,35 @@ int warmFrameAllocations(int version) {
     outline->setShadowEnabled(true);
     outline->setShadowOffset(2, 2, 6);
     outline->setColor(0xFFFFFF);
-    midp::GlyphAtlas atlas(outline.get(), 30);
+    midp::GlyphAtlas atlas(outline.get(), 40);
     std::vector<ReferenceCountedPointer<midp::String>> texts;
     for (int i = 0; i < 20; ++i) texts.emplace_back(midp::String::fromUtf8("Relationship level " + std::to_string(i * 211)));
+    // Texts built each frame (as the HUD's clock is) and lines cut from a longer text (as
+    // a dialog's wrapped text is) are drawn beside them.
+    ReferenceCountedPointer<midp::StringBuffer> built(new midp::StringBuffer());
+    ReferenceCountedPointer<midp::String> paragraph(
+        midp::String::fromUtf8("Your Zib is hungry: open the fridge and cook something before bed."));
     auto frame = [&] {
       g->invalidateState();
       g->setColor(0x202020);
       g->fillRect(0, 0, 320, 480);
       for (int i = 0; i < 60; ++i)
         atlas.drawString(g.get(), texts[size_t(i % 20)].get(), (i * 37) % 220, (i * 23) % 460, i % 3 == 0 ? 2 : 0);
+      for (int i = 0; i < 4; ++i) {
+        built->setLength(0);
+        built->append("Monday.  ")->append(int32_t{8 + i})->append(":30");
+        atlas.drawString(g.get(), built.get(), 10, 20 * i, 0);
+        atlas.drawSubstring(g.get(), paragraph.get(), 16 * i, 16, 100, 20 * i, 0);
+      }
       host::gl::api().glFinish();
     };
     // The software GL driver compiles some fast paths of its own only after a few frames.
     for (int i = 0; i < 6; ++i) frame();
-    EXPECT_EQ(atlas.cachedCount(), 20);
+    EXPECT_EQ(atlas.cachedCount(), 28);
     alloccount::start();
     for (int i = 0; i < 10; ++i) frame();
     counted = alloccount::stop();
-    EXPECT_EQ(atlas.cachedCount(), 20);
+    EXPECT_EQ(atlas.cachedCount(), 28);
     g = nullptr;
     display->setCurrent(nullptr);
   }
