@@ -115,7 +115,7 @@ void KORVAUIMainViewController::openEmailClient(const std::string& recipient,
   }
 }
 
-void KORVAUIMainViewController::openSMSClient(const std::string& phoneNumber,
+void KORVAUIMainViewController::openSMSClient(const std::optional<std::string>& phoneNumber,
                                               const std::optional<std::string>& message) {
   using host::uikit::MessageComposeViewController;
   if (!MessageComposeViewController::isAvailable() || !MessageComposeViewController::canSendText()) {
@@ -127,7 +127,7 @@ void KORVAUIMainViewController::openSMSClient(const std::string& phoneNumber,
   }
   auto composer = std::make_shared<MessageComposeViewController>();
   composer->setMessageComposeDelegate(this);
-  composer->setRecipients({phoneNumber});
+  if (phoneNumber) composer->setRecipients({*phoneNumber});
   composer->setBody(message ? *message : defaultInvitationBody());
   composingMailorSMS = true;
   showStatusBar(true);

@@ -849,7 +849,7 @@ void KORVA_FriendsViewController::templateMessageReceived(const host::Notificati
   if (email)
     mRootControllerDelegate->openEmailClient(currentUser ? currentUser->mEmail.value_or("") : "", *text);
   else
-    mRootControllerDelegate->openSMSClient(currentUser ? currentUser->mMobileNo.value_or("") : "", *text);
+    mRootControllerDelegate->openSMSClient(currentUser ? currentUser->mMobileNo : std::string(), *text);
 }
 
 // --- permission texts ---
@@ -890,7 +890,7 @@ void KORVA_FriendsViewController::errorPopupClickedButtonAtIndex(int index) {
       friendsPopups().closePopupErrorMessage();
       if (network == 3) connectToNetwork(3);
     } else if (mRootControllerDelegate) {
-      mRootControllerDelegate->openSMSClient("", std::nullopt);
+      mRootControllerDelegate->openSMSClient(std::nullopt, std::nullopt);
     }
   } else if (index == 1) {
     if (mRootControllerDelegate) mRootControllerDelegate->openEmailClient("", std::nullopt);

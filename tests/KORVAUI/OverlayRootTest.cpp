@@ -447,6 +447,7 @@ TEST_F(OverlayRoot, PauseAndResumeAndTheRootsEndStopEverythingItScheduled) {
   ASSERT_TRUE(r.mUpdateInvitesBadgeCountTimer);
   r.showKORVAUI();
   KORVA_PopupMessageManager& popups = KORVA_PopupMessageManager::getSharedInstance();
+  SetKorvaUIMainViewController(&r);  // the pop-ups' root
   popups.showPopupLoadingMessage("Loading", &r);
   ASSERT_TRUE(popups.mPopupMessageViewController());
   ASSERT_TRUE(popups.mPopupMessageViewController()->view()->superview());
@@ -454,6 +455,7 @@ TEST_F(OverlayRoot, PauseAndResumeAndTheRootsEndStopEverythingItScheduled) {
   EXPECT_FALSE(r.mUpdateInvitesBadgeCountTimer) << "pause stops the poll";
   EXPECT_FALSE(popups.mPopupMessageViewController()->view()->superview()) << "pause takes the loading pop-up off";
   popups.resetForTesting();
+  SetKorvaUIMainViewController(nullptr);
   r.exitAndGoToGamePlay();
   game.clear();
   r.resume();
@@ -767,8 +769,8 @@ TEST_F(OverlayRoot, PressingTheLogoOpensTheOverlayOrLandsOnTheInvitations) {
   KORVA_PopupMessageManager& popups = KORVA_PopupMessageManager::getSharedInstance();
   for (const bool loading : {false, true}) {
     SCOPED_TRACE(loading ? "loading" : "error");
-    popups.resetForTesting();
     r.showKORVAUI();
+    popups.resetForTesting();  // opening may start a wait of its own
     ResetLoggedServerEventsForTesting();
     if (loading)
       popups.showPopupLoadingMessage("Loading", &r);
@@ -840,6 +842,9 @@ TEST_F(OverlayRoot, AServerLogoMessageFetchedThroughTheDataLayerShows) {
   KORVAUIMainViewController& r = make(0);
   makeGame();
   r.showLogoButton(0);
+  // The device is known to the director, so the game's events are not turned into "server
+  // unavailable" while the director cannot be asked.
+  userInfo().m_iHWID = 77;
   for (const char* type : {"promo", ""}) {  // "": the global message
     SCOPED_TRACE(type);
     ::LogoMessage m;
@@ -1145,8 +1150,16 @@ TEST_F(OverlayRoot, MailAndMessageComposersOverTheOverlay) {
   EXPECT_EQ(r.mECurrentScreen, 3);
   advanceMs(1000);  // the composer slides away
 
-  // A number of any length is the message's only recipient, as it was given.
-  r.openSMSClient("", std::nullopt);
+  // A number of any length is the message's only recipient, as it was given; without one
+  // the message has none.
+  r.openSMSClient(std::nullopt, std::nullopt);
+  sms = std::dynamic_pointer_cast<host::uikit::MessageComposeViewController>(
+      r.mContainerViewController->presentedViewController());
+  ASSERT_TRUE(sms);
+  EXPECT_TRUE(sms->recipients().empty());
+  sms->finish(host::uikit::kMessageCancelled);
+  advanceMs(1000);
+  r.openSMSClient(std::string(), std::nullopt);
   sms = std::dynamic_pointer_cast<host::uikit::MessageComposeViewController>(
       r.mContainerViewController->presentedViewController());
   ASSERT_TRUE(sms);

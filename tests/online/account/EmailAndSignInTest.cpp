@@ -56,7 +56,6 @@ class SignIn : public AccountFlowTest {
   void answer(int event, const json& data) { RegistrationEventCallback(event, flow->m_WaitingRequestId, data); }
 };
 
-}  // namespace
 
 TEST_F(EmailEntry, AnAddressIsCheckedBeforeAnythingIsSent) {
   const int before = requestsRegistered();
@@ -370,3 +369,5 @@ TEST_F(SignIn, TheScreensLinksLeadBackRecoverOrCreate) {
     EXPECT_EQ(flow->screenParameters(), c.parameters);
   }
 }
+
+}  // namespace
