@@ -32,7 +32,13 @@ bool CoreDataPrintable(const std::string& text) {
 
 void CoreDataLoadSwitch(const char* key, void (*set)(bool, SwitchDate)) {
   auto value = LoadDataForKey(key, false);
-  if (!value || !value->is_object()) return;
+  if (!value) return;
+  // Archived before any switches reply came, the file holds no entry: the switch is off, undated.
+  if (value->is_null()) {
+    set(false, SwitchDate());
+    return;
+  }
+  if (!value->is_object()) return;
   const QRLNCacheEntry entry = QRLNCacheEntry::decode(*value);
   set(host::boolValue(entry.mData), entry.mUpdateTimeStamp);
 }

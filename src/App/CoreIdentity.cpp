@@ -195,6 +195,7 @@ std::optional<int> GetStateWaitingForUserId(int requestId) {
 }
 
 void DropStateWaitingForUserId(int requestId) { identityValues().gateWaits.erase(requestId); }
+void DropAllStatesWaitingForUserId() { identityValues().gateWaits.clear(); }
 
 void QueueStateWaitingForUserId(int requestId, int state) {
   CoreController* controller = GetCoreController();

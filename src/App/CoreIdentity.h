@@ -64,6 +64,7 @@ void QueueStateWaitingForUserId(int requestId, int state);
 std::optional<int> GetStateWaitingForUserId(int requestId);
 // The waiting call has had its answer: its parameters are dropped.
 void DropStateWaitingForUserId(int requestId);
+void DropAllStatesWaitingForUserId();
 
 // Queues the encrypted-token request (state 6) for the user id; returns its id.
 int GetEncryptedToken(const std::string& userId);

@@ -600,10 +600,13 @@ void NetworkHandler_CallBack(int state, const std::string& reply, int requestId,
     case 3:
       SetUserIdLookupFailed(!ok);
       ReplyUserId(dict, code, requestId, returnState);
+      // The gated state is answered: no later request may carry it.
+      if (controller) controller->iReturnState = 0;
       break;
     case 4:
       SetUserIdLookupFailed(!ok);
       ReplyAnonUserId(dict, code, requestId);
+      if (controller) controller->iReturnState = 0;
       break;
     case 5:
       SetUserIdLookupFailed(!ok);

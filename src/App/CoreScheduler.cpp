@@ -290,6 +290,7 @@ void HandleNetworkError(int state, int requestId, int moduleId, int moduleState,
     case 4:
       // A call waiting behind the anonymous id hears this 37 under its own id.
       DropStateWaitingForUserId(requestId);
+      if (controller) controller->iReturnState = 0;
       post(Event_ServerError, nullptr);
       return;
     case 81:
@@ -335,6 +336,11 @@ void HandleNetworkError(int state, int requestId, int moduleId, int moduleState,
   if (tellListener && !injected) SendEventToListener(Event_ServerError, requestId, nullptr);
   if (IsFacebookLoginPending()) post(Event_SocialServerError, nullptr);
   if (controller) controller->removeRequestsUsingUIDWithEvent(Event_ServerError);
+  if (state == 3) {
+    // The gated call has had its 37: nothing waits for this user id any more.
+    DropStateWaitingForUserId(requestId);
+    if (controller) controller->iReturnState = 0;
+  }
 }
 
 void HandleDownloadItemResponse(const std::optional<std::string>& bytes, int requestId,
@@ -378,6 +384,7 @@ void CancelRequestById(int requestId) {
     exchange->CancelRequest();
     const std::string code = std::to_string(kCancelledCode);
     const int id = exchange->requestId;
+    DropStateWaitingForUserId(id);
     auto tell = [&](int event, const CoreEventData& data) { SendEventToListener(event, id, data); };
     const int state = exchange->networkState;
     if (state >= 54 && state <= 70) {
@@ -489,6 +496,8 @@ void CancelAllRequests() {
   controller->networkRequests = std::move(kept);
   controller->unpausePendingRequests();
   controller->iReturnState = 0;
+  // The cancelled calls that waited for a user id wait no more.
+  DropAllStatesWaitingForUserId();
   if (MTXTransObserver::hasInstance()) {
     MTXTransObserver::getInstance().m_RestoreState = 2;
     MTXTransObserver::getInstance().m_PurchaseState = 2;

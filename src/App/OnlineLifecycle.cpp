@@ -42,6 +42,8 @@ void ForgetRequestTimes() {
   SetLastDirectorRequestTime(0);
   SetLastUidRequestTime(0);
   SetLastDeviceIdRequestTime(0);
+  // The user-id block is measured from the failure; the interruption lifts it as well.
+  SetUserIdLookupFailed(false);
 }
 
 }  // namespace

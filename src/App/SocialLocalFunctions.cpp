@@ -67,7 +67,10 @@ void SetGameNameTable(std::map<std::string, std::string> namesByLanguage) {
   gameNameTable() = std::move(namesByLanguage);
 }
 
-bool ExitToGamePlay() { return true; }
+bool ExitToGamePlay() {
+  if (KORVAUIMainViewController* overlay = GetKorvaUIMainViewController()) overlay->exitAndGoToGamePlay();
+  return true;
+}
 
 bool IsTorrikAuthenticated() {
   Social_Info* social = GetSocialInfo();

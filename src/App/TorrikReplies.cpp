@@ -133,9 +133,10 @@ void TorrikDispatch(int event, int requestId, const json& data) {
   DispatchEvent(event, requestId, data, false);
 }
 
-// The leaderboard user id of a resource URI; nullopt for a URI too short to hold one.
+// The leaderboard user id of a resource URI; nullopt for a URI too short to hold one (the
+// bare prefix holds an empty id, which is no id).
 std::optional<std::string> TorrikUserIdOfUri(const std::string& uri) {
-  if (uri.size() < kTorrikUriPrefix) return std::nullopt;
+  if (uri.size() <= kTorrikUriPrefix) return std::nullopt;
   return uri.substr(kTorrikUriPrefix);
 }
 

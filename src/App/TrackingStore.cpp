@@ -108,7 +108,9 @@ constexpr const char* kTrackingSelect =
 void CoreController::CreateDB() {
   CoreUserInfo* info = GetCoreUserInfo();
   std::string name = "trackingdb.sqlite";
-  if (!info || info->m_iAppSellId == -1)
+  // A fresh record's sell id is 0 until the first products archive: that is no sell id.
+  const bool sellIdKnown = info && info->m_iAppSellId > 0;
+  if (!sellIdKnown)
     ZLOG_WARN("Warning!!!!Creating DB: App Sell Id is Not Set.");
   else
     name = std::to_string(info->m_iAppSellId) + "_" + name;
@@ -125,6 +127,16 @@ void CoreController::CreateDB() {
     std::filesystem::remove(path, ec);
   }
   QRLNLog("DB File Not exists at path: " + path);
+  // The rows a run wrote before the sell id was known move with the file, not left behind.
+  if (sellIdKnown)
+    for (const char* earlier : {"trackingdb.sqlite", "0_trackingdb.sqlite"}) {
+      const std::string from = host::joinPath(host::cachesDirectory(), earlier);
+      if (std::filesystem::file_size(from, ec) > 0 && !ec) {
+        std::filesystem::rename(from, path, ec);
+        if (!ec) return;
+      }
+      ec.clear();
+    }
   const std::string bundled = host::joinPath(host::resDirectory(), "trackingdb.sqlite");
   QRLNLog("Testing DB Path: " + path + " File Path: " + bundled);
   QRLNLog("DB File Copying From: " + bundled + " to: " + path);

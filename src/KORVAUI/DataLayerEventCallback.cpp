@@ -362,6 +362,14 @@ bool needsDictionary(int event) {
   return events.count(event) != 0;
 }
 
+// A logout that fails on the server's side still ends: the player is signed out locally
+// either way, and its call and request id would otherwise wait for ever. 0 for other requests.
+int logoutErrorEvent(int requestId) {
+  if (gUserLogoutRequestId != -1 && requestId == gUserLogoutRequestId) return 113;
+  if (gFacebookLogoutRequestId != -1 && requestId == gFacebookLogoutRequestId) return 72;
+  return 0;
+}
+
 void handle(int event, int requestId, const json& data) {
   KORVA_DataManager& dm = KORVA_DataManager::getSharedInstance();
   KORVA_MyProfile* profile = dm.mMyProfile.get();
@@ -375,7 +383,9 @@ void handle(int event, int requestId, const json& data) {
       break;
     case 37: {
       report("DL_SERVER_ERROR", std::string("0"));
-      if (dm.hasRequestIdCallbacks) {
+      if (const int logoutError = logoutErrorEvent(requestId)) {
+        DataLayerEventCallback(logoutError, requestId, nullptr);
+      } else if (dm.hasRequestIdCallbacks) {
         auto it = dm.requestIdCallbacks.find(std::to_string(requestId));
         const int errorEvent =
             it == dm.requestIdCallbacks.end() ? 0 : static_cast<int>(host::textToLongLong(it->second));
@@ -383,6 +393,9 @@ void handle(int event, int requestId, const json& data) {
       }
       break;
     }
+    case 57:
+      if (const int logoutError = logoutErrorEvent(requestId)) DataLayerEventCallback(logoutError, requestId, nullptr);
+      break;
     case 43:
       newsUpdates(data);
       break;

@@ -238,7 +238,8 @@ class KORVAUIMainViewController : public host::uikit::ViewController,
   virtual void landOnKORVAScreen(const std::optional<std::string>& link);
   void handleLandOnKORVAScreen(const std::string& link);
   void openEmailClient(const std::string& recipient, const std::optional<std::string>& message);
-  void openSMSClient(const std::string& phoneNumber, const std::optional<std::string>& message);
+  // A given number, of any length, is the only recipient; none gives a message without one.
+  void openSMSClient(const std::optional<std::string>& phoneNumber, const std::optional<std::string>& message);
   void mailComposeControllerDidFinish(host::uikit::MailComposeViewController& controller, int result,
                                       const std::string& error) override;
   void messageComposeViewControllerDidFinish(host::uikit::MessageComposeViewController& controller,

@@ -34,6 +34,11 @@ std::string percentDecoded(const std::string& text) {
   }
   return out;
 }
+// The composers show the status bar; the overlay hides it again when they go.
+void showStatusBar(bool shown) {
+  if (host::uikit::Application* app = host::uikit::Application::shared()) app->setStatusBarHidden(!shown);
+}
+
 }  // namespace
 
 void KORVAUIMainViewController::landOnKORVAScreen(const std::optional<std::string>& link) {
@@ -102,6 +107,7 @@ void KORVAUIMainViewController::openEmailClient(const std::string& recipient,
   if (!recipient.empty()) composer->setToRecipients({recipient});
   composer->setMessageBody(message ? *message : defaultInvitationBody(), true);
   composingMailorSMS = true;
+  showStatusBar(true);
   if (mContainerViewController) {
     mContainerViewController->presentViewController(composer, true);
     if (mContainerViewController->view())
@@ -109,7 +115,7 @@ void KORVAUIMainViewController::openEmailClient(const std::string& recipient,
   }
 }
 
-void KORVAUIMainViewController::openSMSClient(const std::string& phoneNumber,
+void KORVAUIMainViewController::openSMSClient(const std::optional<std::string>& phoneNumber,
                                               const std::optional<std::string>& message) {
   using host::uikit::MessageComposeViewController;
   if (!MessageComposeViewController::isAvailable() || !MessageComposeViewController::canSendText()) {
@@ -121,9 +127,10 @@ void KORVAUIMainViewController::openSMSClient(const std::string& phoneNumber,
   }
   auto composer = std::make_shared<MessageComposeViewController>();
   composer->setMessageComposeDelegate(this);
-  if (!phoneNumber.empty()) composer->setRecipients({phoneNumber});
+  if (phoneNumber) composer->setRecipients({*phoneNumber});
   composer->setBody(message ? *message : defaultInvitationBody());
   composingMailorSMS = true;
+  showStatusBar(true);
   if (mContainerViewController) {
     mContainerViewController->presentViewController(composer, true);
     if (mContainerViewController->view())
@@ -134,6 +141,7 @@ void KORVAUIMainViewController::openSMSClient(const std::string& phoneNumber,
 void KORVAUIMainViewController::mailComposeControllerDidFinish(host::uikit::MailComposeViewController&, int result,
                                                                const std::string&) {
   composingMailorSMS = false;
+  showStatusBar(false);
   if (mContainerViewController) mContainerViewController->dismissViewController(true);
   if (result == host::uikit::kMailFailed) showGenericErrorPopup();
   if (mContainerViewController && mContainerViewController->view())
@@ -151,6 +159,7 @@ void KORVAUIMainViewController::messageComposeViewControllerDidFinish(host::uiki
 
 void KORVAUIMainViewController::closeMailOrSMSViewcontroller() {
   composingMailorSMS = false;
+  showStatusBar(false);
   if (mContainerViewController) {
     if (mContainerViewController->presentedViewController()) mContainerViewController->dismissViewController(true);
     if (const auto& v = mContainerViewController->view()) {

@@ -290,8 +290,12 @@ void KORVAUIMainViewController::triggerLogoMessage(const std::string& type, cons
 }
 
 void KORVAUIMainViewController::handleLogoMessageRetrieved(const host::Notification& notification) {
-  if (const LogoMessage* m = notification.objectFor<LogoMessage>("fetchLogoMessage:overrideValues:"))
+  // The data layer hands the record over in its coded form.
+  const std::string key = "fetchLogoMessage:overrideValues:";
+  if (const LogoMessage* m = notification.objectFor<LogoMessage>(key))
     currLogoMessage = *m;
+  else if (const nlohmann::json* coded = notification.objectFor<nlohmann::json>(key); coded && coded->is_object())
+    currLogoMessage = LogoMessage::decode(*coded);
   else
     currLogoMessage.reset();
   showLogoMessage();

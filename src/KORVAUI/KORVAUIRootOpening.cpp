@@ -198,8 +198,8 @@ void KORVAUIMainViewController::exitAndGoToGamePlay() {
 
 void KORVAUIMainViewController::logoPressed() {
   KORVA_PopupMessageManager& popups = KORVA_PopupMessageManager::getSharedInstance();
-  const bool popupShown = popups.loadingMessage().has_value() || popups.shownErrorPopup() != nullptr;
-  if (isKORVAUIShowing() && popupShown) {
+  // Only leaving during a wait counts: an error pop-up on display is no wait.
+  if (isKORVAUIShowing() && popups.loadingMessage().has_value()) {
     LogServer(80055, 15, "User Exit UI", 15, screenName(mECurrentScreen), host::nowWallMs());
   } else if (isRegUIShowing() && mRegViewController->isLoading()) {
     LogServer(80055, 15, "User Exit UI", 15, mRegViewController->getCurrentScreen() == 2 ? "Registration" : "SignIn",
@@ -225,6 +225,9 @@ void KORVAUIMainViewController::pause() {
   stopUpdateInvitesBadgeCountTimer();
   dismissKeyboard();
   mAutoLoggingIn = false;
+  if (const auto& loading = KORVA_PopupMessageManager::getSharedInstance().mPopupMessageViewController();
+      loading && loading->view())
+    loading->view()->removeFromSuperview();
   if (mFirmware4OrEarlierVersion && mGameWindow) mGameWindow->setHidden(true);
   if (mCurrentViewController) mCurrentViewController->pausingView();
   if (mGmailLoginView) mGmailLoginView->moveDown(false);

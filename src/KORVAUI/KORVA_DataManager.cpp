@@ -781,7 +781,13 @@ void KORVA_DataManager::cancelAllPendingNetworkRequests() {
     CancelListenerRequest(id);
   }
   mPendingRequests.clear();
-  std::erase_if(mCalls, [](const auto& call) { return !isPersistentName(call->mNotificationName); });
+  std::erase_if(mCalls, [](const auto& call) {
+    if (isPersistentName(call->mNotificationName)) return false;
+    // The spared logouts still tell their observers when they end.
+    if (call->mFunctionName == "userLogout" && gUserLogoutRequestId != -1) return false;
+    if (call->mFunctionName == "fbLogout" && gFacebookLogoutRequestId != -1) return false;
+    return true;
+  });
 }
 
 // --- State ---

@@ -301,6 +301,14 @@ void KORVA_FriendsViewController::reloadTableViewDataSource(bool showLoading) {
 void KORVA_FriendsViewController::handleMyFriendsRetrieved(const host::Notification& n) {
   KORVA_DataDictionary result;
   if (const auto* dict = n.objectFor<KORVA_DataDictionary>("fetchMyFriends")) result = *dict;
+  if (!result.count("resultHas") && !result.count("resultDontHave")) {
+    // A failed list ends the wait; the player hears of it unless the lists already show.
+    stopObserving(6);
+    synchingDone();
+    friendsPopups().closePopupMessage();
+    if (!mMyFriends[0] && !mMyFriends[1]) friendsPopups().showPopupErrorMessage(1);
+    return;
+  }
   auto list = [&](const char* key) -> UserList {
     auto it = result.find(key);
     return it == result.end() ? std::nullopt : anyAs<std::vector<SocialUser>>(it->second);
@@ -561,7 +569,10 @@ void KORVA_FriendsViewController::profilePressed(IndexPath path) {
 void KORVA_FriendsViewController::handleGetItInviteSent(const host::Notification& n) {
   friendsPopups().closePopupMessage();
   synchingDone();
-  QRLNLog("Notification User Info: (" + n.userInfo.dump() + ")");
+  // Debug log only (scrubbed, off by default): the result the data manager delivered, which
+  // it carries in the notification's objects, not its user info.
+  const std::string* sent = n.objectFor<std::string>("sendGetItInvite:");
+  QRLNLog("Notification User Info: (" + (sent ? *sent : std::string("(null)")) + ")");
   if (resultIsYes(n, "sendGetItInvite:"))
     friendsPopups().showPopupErrorMessage(KORVA_Text(KorvaText::KORVA_FRIENDS_RECOMMEND_SENT_STR),
                                           std::nullopt, this, KORVA_Text(KorvaText::KORVA_LOGIN_OK_STR),
@@ -838,7 +849,7 @@ void KORVA_FriendsViewController::templateMessageReceived(const host::Notificati
   if (email)
     mRootControllerDelegate->openEmailClient(currentUser ? currentUser->mEmail.value_or("") : "", *text);
   else
-    mRootControllerDelegate->openSMSClient(currentUser ? currentUser->mMobileNo.value_or("") : "", *text);
+    mRootControllerDelegate->openSMSClient(currentUser ? currentUser->mMobileNo : std::string(), *text);
 }
 
 // --- permission texts ---
@@ -879,7 +890,7 @@ void KORVA_FriendsViewController::errorPopupClickedButtonAtIndex(int index) {
       friendsPopups().closePopupErrorMessage();
       if (network == 3) connectToNetwork(3);
     } else if (mRootControllerDelegate) {
-      mRootControllerDelegate->openSMSClient("", std::nullopt);
+      mRootControllerDelegate->openSMSClient(std::nullopt, std::nullopt);
     }
   } else if (index == 1) {
     if (mRootControllerDelegate) mRootControllerDelegate->openEmailClient("", std::nullopt);

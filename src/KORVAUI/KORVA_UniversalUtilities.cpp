@@ -9,7 +9,7 @@ namespace {
 struct ScreenFacts {
   long idiom = -1;
   int retina = -1;
-  long orientation = 0;
+  long orientation = 1;  // upright until the device says otherwise
   float width = 0, height = 0;
 };
 

@@ -66,13 +66,16 @@ KORVA_Utilities& KORVA_Utilities::sharedInstance() {
 
 void KORVA_Utilities::loadImages() {
   if (loaded_) return;
-  loaded_ = true;
   const char* pressed[] = {"orange_back_left.png", "orange_back_repeat.png", "orange_back_right.png"};
   const char* normal[] = {"orange_back_left_reg.png", "orange_back_repeat_reg.png",
                           "orange_back_right_reg.png"};
+  // Asked again until every picture came: one missing at the first button (the bundle not
+  // yet in place) would otherwise leave every later back button without its pictures.
+  loaded_ = true;
   for (int i = 0; i < 3; ++i) {
     backImgsList_[i] = bundleImage(pressed[i]);
     backHilightedImgsList_[i] = bundleImage(normal[i]);
+    loaded_ = loaded_ && backImgsList_[i] && backHilightedImgsList_[i];
   }
 }
 

@@ -127,6 +127,17 @@ TEST_F(ArchivedFiles, AnonymousIdAndSwitchesSurviveAndAFailedWriteIsReportedWith
   ASSERT_TRUE(GetSendUDIDEntry());
   EXPECT_EQ(GetSendUDIDEntry()->mUpdateTimeStamp, 2000.0);
 
+  // Archived before any switches reply, a file holds no entry: read back, the switch is off
+  // and undated, so the hardware address is withheld until the server says otherwise.
+  ReleaseServerSwitches();
+  ASSERT_TRUE(SaveUseMacAddressSwitch());
+  ReleaseServerSwitches();
+  ASSERT_TRUE(IsSendMacAddressOn());  // the default
+  LoadUseMacAddressSwitch();
+  EXPECT_FALSE(IsSendMacAddressOn());
+  ASSERT_TRUE(GetSendMacAddressEntry());
+  EXPECT_FALSE(GetSendMacAddressEntry()->mUpdateTimeStamp);
+
   // The products file cannot be replaced (a folder holds its name): the save says so.
   ASSERT_TRUE(SaveProductsData());
   const auto before = host::readWholeFile(documents("mtxprods"));

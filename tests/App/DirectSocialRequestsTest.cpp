@@ -500,6 +500,14 @@ TEST_F(DirectRequests, TheLinkHandlerSendsOwnLinksToTheGameAndOverlayLinksToTheO
   SetKorvaUIMainViewController(nullptr);
   EXPECT_TRUE(ExitToGamePlay());
   EXPECT_TRUE(HideHalvexUI());
+  // With an overlay both close it; hiding also takes the logo away.
+  RecordingOverlayRoot overlay;
+  SetKorvaUIMainViewController(&overlay);
+  EXPECT_TRUE(ExitToGamePlay());
+  EXPECT_EQ(overlay.calls(), std::vector<std::string>{"exitAndGoToGamePlay"});
+  EXPECT_TRUE(HideHalvexUI());
+  EXPECT_EQ(overlay.calls(), (std::vector<std::string>{"exitAndGoToGamePlay", "exitAndGoToGamePlay", "hideKorvaLogo"}));
+  SetKorvaUIMainViewController(nullptr);
 }
 
 TEST_F(DirectRequests, TheGalleryOpensUnderItsIdAndTheFacebookLoginWaitsForTheDirector) {

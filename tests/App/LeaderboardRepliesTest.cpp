@@ -146,7 +146,11 @@ TEST_F(LeaderboardReplies, TheUserIdIsTheUriWithoutItsFirstSevenCharacters) {
   const struct {
     std::string uri;
     std::optional<std::string> id;
-  } rows[] = {{"/users/900123", "900123"}, {"/users/", ""}, {"/users", std::nullopt}, {"", std::nullopt}};
+  } rows[] = {{"/users/900123", "900123"},
+              {"/users/9", "9"},
+              {"/users/", std::nullopt},  // the bare prefix names nobody
+              {"/users", std::nullopt},
+              {"", std::nullopt}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.uri);
     const std::string reply = "<Resources><URI>" + row.uri + "</URI></Resources>";

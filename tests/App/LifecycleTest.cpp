@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "App/ChainedRequests/CRAppStart.h"
@@ -111,6 +112,23 @@ TEST_F(Lifecycle, ResigningActiveLiftsTheFailureWindows) {
   c.addState(22, c.getNextRequestId());  // asks the director first again
   EXPECT_EQ(c.requestsQ.size(), 2u);
   EXPECT_TRUE(c.isHWIDReqInQ());
+
+  // A failed user-id look-up refuses gated calls for a minute, until the interruption.
+  c.requestsQ.clear();
+  seen.clear();
+  userInfo().m_iHWID = 77;  // the director answered: its failures no longer turn events into 57
+  SetUserIdLookupFailed(true);
+  GetUID(c.getNextRequestId(), 22);
+  advanceMs(200);
+  EXPECT_EQ(seen, (std::vector<int>{Event_ServerError}));
+  EXPECT_TRUE(c.requestsQ.empty());
+  OnAppWillResignActive();
+  seen.clear();
+  GetUID(c.getNextRequestId(), 22);
+  EXPECT_TRUE(c.isUIDReqInQ()) << "the user id is asked again";
+  advanceMs(200);
+  // No server answers here: the look-up itself fails, not the block.
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), Event_ServerError), 0) << "still blocked";
 }
 
 TEST_F(Lifecycle, CancellingEndsThePaymentObserversWaitAndKeepsTheFacebookLogin) {

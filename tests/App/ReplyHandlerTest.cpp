@@ -794,8 +794,21 @@ TEST_F(ReplyTable, FailedUserIdRequestsAnswerTheCallThatWaitedExactlyOnce) {
         EXPECT_EQ(last_.data, "-3");
       }
       EXPECT_TRUE(controller().requestsQ.empty());
+      // Answered, the gated state is gone: a later request carries none and resumes nothing.
+      EXPECT_EQ(controller().iReturnState, 0);
+      EXPECT_FALSE(GetStateWaitingForUserId(id));
     }
   }
+  // A gated call cancelled before its user id came waits no more.
+  userInfo().m_QZUID.reset();
+  SetUserIdLookupFailed(false);
+  const int cancelled = controller().getNextRequestId();
+  GetRequestParams() = json::object();
+  GetUID(cancelled, 22);
+  ASSERT_TRUE(GetStateWaitingForUserId(cancelled));
+  CancelAllRequests();
+  EXPECT_FALSE(GetStateWaitingForUserId(cancelled));
+  EXPECT_EQ(controller().iReturnState, 0);
 }
 
 TEST_F(ReplyTable, MoreGamesExitReachesTheListenerAndFreesItsId) {
@@ -928,8 +941,10 @@ TEST_F(ReplyTable, DigestsDeviceIdAndTheEncryptedTokenRequest) {
   const auto requests = server.requests();
   ASSERT_FALSE(requests.empty());
   const std::string sent = requests.back().target + "&" + requests.back().body;
-  // The user id's digest followed by the device id travels as the device id.
+  // The hash form is pinned here: the user id is hashed, then the device id follows as it
+  // is (32 hex digits and the id); the two are not hashed together.
   EXPECT_NE(sent.find("qzdeviceid=" + host::net::md5Hex("U5") + "D123"), std::string::npos) << sent;
+  EXPECT_EQ(sent.find(host::net::md5Hex("U5D123")), std::string::npos) << sent;
   EXPECT_NE(sent.find("uid=U5"), std::string::npos) << sent;
 }
 

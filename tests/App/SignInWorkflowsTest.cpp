@@ -259,6 +259,10 @@ TEST_F(SignInWorkflows, TheLeaderboardSignInCreatesUnknownUsersAndRetriesOtherFa
   unreachable.body = "oops";
   const SignInServices::Reply keyless =
       SignInServices::xml("<Token><expirationDate>0.1:00:00</expirationDate></Token>");
+  const SignInServices::Reply noExpiry =
+      SignInServices::xml("<Token><sessionKey>sk-1</sessionKey><expirationDate>garbage</expirationDate></Token>");
+  const SignInServices::Reply zeroExpiry =
+      SignInServices::xml("<Token><sessionKey>sk-1</sessionKey><expirationDate>0.00:00:00</expirationDate></Token>");
   const struct Row {
     const char* name;
     std::vector<SignInServices::Reply> lookups;  // the first answers of the look-up
@@ -276,6 +280,9 @@ TEST_F(SignInWorkflows, TheLeaderboardSignInCreatesUnknownUsersAndRetriesOtherFa
       {"two unreachable", {unreachable, unreachable}, 2, 0, 37},
       // A token reply without a session key opens no session: retried once, then 95.
       {"two keyless tokens", {}, 1, 0, 95, {keyless, keyless}},
+      // Nor does one whose lifetime cannot be read or is nil: renewed at once, it looped.
+      {"two unreadable expiries", {}, 1, 0, 95, {noExpiry, noExpiry}},
+      {"two nil expiries", {}, 1, 0, 95, {zeroExpiry, zeroExpiry}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -316,6 +323,14 @@ TEST_F(SignInWorkflows, TheLeaderboardSignInCreatesUnknownUsersAndRetriesOtherFa
   EXPECT_EQ(services->count("torrikToken"), tokens + 1);
   EXPECT_TRUE(heard.empty());
   EXPECT_TRUE(GetSocialInfo()->isSocialNetworkConnected());
+
+  // A renewal answered with a key but no readable lifetime ends the session instead of
+  // asking again at once.
+  services->set("torrikToken", noExpiry);
+  GetSocialInfo()->getToken();
+  ASSERT_TRUE(await([&] { return !GetSocialInfo()->isSocialNetworkConnected(); }, 10));
+  EXPECT_EQ(services->count("torrikToken"), tokens + 2);
+  EXPECT_FALSE(GetSocialInfo()->renewTokenTimer());
 }
 
 TEST_F(SignInWorkflows, TheAuthTokenRenewalRetriesOnceThenFallsBackToAnAnonymousLogin) {

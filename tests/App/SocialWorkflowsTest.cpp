@@ -422,7 +422,7 @@ TEST_F(SocialWorkflows, FacebookFriendsAndContactsAreListedMatchedOrNot) {
   // Contacts: the one without an address is listed but not sent.
   std::vector<GoogleUser> contacts(3);
   contacts[0].email = "a@example.com";
-  contacts[2].email = "c+1@example.com";
+  contacts[2].email = "C+1@Example.com";  // found under the lower-cased address
   auto google = std::make_shared<CRGetGoogleContacts>(contacts);
   google->initOriginalRequestId(controller().getNextRequestId(), 240, 241);
   manager().addChainedRequest(google);

@@ -212,6 +212,24 @@ TEST_F(TrackingEvents, TheBundleTemplateIsCopiedPrivateAndAnEmptyFileIsReplaced)
   EXPECT_TRUE(c.SelectEvents(10).empty());
 }
 
+TEST_F(TrackingEvents, RowsWrittenBeforeTheSellIdWasKnownMoveToTheNamedFile) {
+  CoreController& c = controller();
+  for (int unknown : {0, -1}) {
+    SCOPED_TRACE(unknown);
+    userInfo().m_iAppSellId = unknown;
+    ResetTrackingDatabaseFlag();
+    c.InsertEvents(batch("S", 0, 2));
+    EXPECT_EQ(std::filesystem::path(GetTrackingDatabasePath()).filename(), "trackingdb.sqlite");
+  }
+  // The next start knows the sell id: the earlier rows are in its file, and none left behind.
+  userInfo().m_iAppSellId = 1234;
+  std::filesystem::remove(home / "Caches/1234_trackingdb.sqlite");
+  ResetTrackingDatabaseFlag();
+  EXPECT_EQ(c.GetCount(), 4);
+  EXPECT_EQ(std::filesystem::path(GetTrackingDatabasePath()).filename(), "1234_trackingdb.sqlite");
+  EXPECT_FALSE(std::filesystem::exists(home / "Caches/trackingdb.sqlite"));
+}
+
 TEST_F(TrackingEvents, EachPostDeletesExactlyTheRowsItCarriedAndNoRowGoesOutTwice) {
   CoreController& c = controller();
   c.InsertEvents(batch("S1", 0, 150));

@@ -256,6 +256,40 @@ TEST_F(DataLayerCallback, ServerErrorsGoToTheRecordedErrorEventAndUserMessagesPa
   EXPECT_TRUE(reports.empty());
 }
 
+// A logout the server fails (37) or cannot be reached for (57) still ends: its call gets its
+// result and its request id is free again, as after its own error event.
+TEST_F(DataLayerCallback, ALogoutFailedOnTheServersSideStillEnds) {
+  listenToEverything();
+  struct Case {
+    int event;
+    bool facebook;
+    const char* function;
+    const char* result;
+  } cases[] = {{37, false, "userLogout", "\"1\""},
+               {57, false, "userLogout", "\"1\""},
+               {37, true, "fbLogout", "\"0\""},
+               {57, true, "fbLogout", "\"0\""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.event) + " " + c.function);
+    reports.clear();
+    int& outstanding = c.facebook ? gFacebookLogoutRequestId : gUserLogoutRequestId;
+    outstanding = 600 + c.event;
+    DataLayerEventCallback(c.event, 600 + c.event, nullptr);
+    EXPECT_EQ(outstanding, -1);
+    std::vector<std::string> ended;
+    for (const auto& r : reports)
+      if (r.function == c.function) ended.push_back(describe(r.value));
+    EXPECT_EQ(ended, std::vector<std::string>{c.result});
+  }
+  // Another request's 57 still ends nothing.
+  reports.clear();
+  gUserLogoutRequestId = 700;
+  DataLayerEventCallback(57, 701, nullptr);
+  EXPECT_TRUE(reports.empty());
+  EXPECT_EQ(gUserLogoutRequestId, 700);
+  gUserLogoutRequestId = -1;
+}
+
 TEST_F(DataLayerCallback, AFriendListWaitsForTheAppUserCheckAndIsReadAgain) {
   listenToEverything();
   SocialUser known, unchecked;

@@ -167,6 +167,7 @@ TEST_F(DataManagerBatchesOnServer, TheNewsBatchWaitsForTheFeedPageAfterTheOwnedG
 // answered or not, never posts.
 TEST_F(DataManagerBatchesOnServer, CancellingSparesAnOutstandingLogoutAndDropsTheRest) {
   SignInServices services(server);  // the anonymous login after the logout
+  controller().mQZDeviceId = "LOCAL-DEVICE-1";  // so that it signs in anonymously
   SocialUser self = GetCurrentSocialUserForUI();
   self.avatar = std::make_shared<IdentityAvatar>();
   dm().fbLogout();
@@ -189,6 +190,9 @@ TEST_F(DataManagerBatchesOnServer, CancellingSparesAnOutstandingLogoutAndDropsTh
   advanceMs(2000);
   EXPECT_FALSE(IdentityModuleIsLoggedIn());
   EXPECT_EQ(count("DM_PROFILE_DATA_RETRIEVED"), 0u);
+  EXPECT_EQ(count("DM_USER_LOGOUT"), 1u) << "the spared logout still tells its observers";
+  EXPECT_EQ(gUserLogoutRequestId, -1);
+  EXPECT_EQ(services.count("anonUid"), 1u) << "signed in anonymously";
   // Only persistent registrations (none in this fixture) survive the cancel.
   for (const auto& call : dm().mCalls) EXPECT_EQ(call->mFunctionName.rfind("notify", 0), 0u);
 }

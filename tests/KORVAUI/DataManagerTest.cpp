@@ -180,8 +180,17 @@ TEST_F(DataManager, CancellingSparesTheLogoutAndThePersistentRegistrationsAndDro
   EXPECT_TRUE(dm().mPendingRequests.empty());
   EXPECT_FALSE(IsRequestMapped(friends));
   EXPECT_TRUE(IsRequestMapped(logout));
+  // The outstanding Facebook logout keeps its call, so that its end is still posted.
+  ASSERT_EQ(dm().mCalls.size(), 5u);
+  for (const auto& call : dm().mCalls) {
+    if (call->mFunctionName != "fbLogout") {
+      EXPECT_EQ(call->mFunctionName.rfind("notify", 0), 0u);
+    }
+  }
+  DataLayerEventCallback(70, logout, nullptr);
+  EXPECT_EQ(posted("DM_FB_LOGOUT").size(), 1u);
+  EXPECT_EQ(gFacebookLogoutRequestId, -1);
   ASSERT_EQ(dm().mCalls.size(), 4u);
-  for (const auto& call : dm().mCalls) EXPECT_EQ(call->mFunctionName.rfind("notify", 0), 0u);
 
   // A late friend list completes nothing; each auto-login result posts again.
   DataLayerEventCallback(104, friends, friendListData({}));

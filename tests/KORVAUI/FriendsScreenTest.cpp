@@ -157,6 +157,26 @@ TEST_F(FriendsView, FirstLoadShowsNothingUntilTheInvitationsComeWhenNoFriendsCam
   }
 }
 
+TEST_F(FriendsView, AFailedFriendListEndsTheWaitWithTheGenericErrorUnlessTheListsShow) {
+  screen->leftTabPressed();
+  ASSERT_TRUE(popups().loadingMessage().has_value());
+  dm().handleDataLayerCallCompleted("DL_FRIENDS_RETRIEVED", KORVA_DataDictionary());
+  EXPECT_FALSE(popups().loadingMessage().has_value());
+  EXPECT_EQ(shownError(), KORVA_Text(KorvaText::KORVA_ERROR_UNEXPECTED_ERROR_STR));
+  popups().resetForTesting();
+
+  // The lists on show, a failed second fetch (for the last logins) only ends the wait.
+  screen->leftTabPressed();
+  friendsCome({friendUser("Ann", "5", 2, false)}, {});
+  invitationsCome({});
+  ASSERT_TRUE(screen->mMyFriends[0]);
+  ASSERT_TRUE(asked("fetchMyFriends"));
+  dm().handleDataLayerCallCompleted("DL_FRIENDS_RETRIEVED", KORVA_DataDictionary());
+  EXPECT_FALSE(popups().loadingMessage().has_value());
+  EXPECT_EQ(shownError(), "(none)");
+  EXPECT_EQ(rows(1), 1) << "the lists stay";
+}
+
 TEST_F(FriendsView, FriendsWithoutLastLoginsAreFetchedOnceMore) {
   screen->leftTabPressed();
   friendsCome({friendUser("Ann", "5", 2, false)}, {});
@@ -248,11 +268,14 @@ TEST_F(FriendsView, TheActionRowMovesClosesAndActsOnlyOnAFriendStillListed) {
 
   screen->profilePressed({1, 1});
   EXPECT_EQ(profileShown(), "Bob");
-  // Without a cached game record the challenge sends a recommendation.
+  // Without a cached game record the challenge sends a recommendation; the debug log names
+  // its result.
+  testsupport::LogCapture log;
   screen->challengePressed({1, 0});
   EXPECT_EQ(popups().loadingMessage(), KORVA_Text(KorvaText::KORVA_FRIENDS_SENDING_RECOMMENDATION_STR));
   dm().handleDataLayerCallCompleted("DL_GET_IT_INVITE_SENT", std::string("1"));
   EXPECT_EQ(popups().shownErrorPopup()->title, KORVA_Text(KorvaText::KORVA_FRIENDS_RECOMMEND_SENT_STR));
+  EXPECT_TRUE(log.contains("Notification User Info: (1)")) << log.joined();
   popups().resetForTesting();
   // A removal the server refuses shows the generic error; the lists stay.
   screen->dismissPressed({1, 0});

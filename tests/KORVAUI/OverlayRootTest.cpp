@@ -446,8 +446,16 @@ TEST_F(OverlayRoot, PauseAndResumeAndTheRootsEndStopEverythingItScheduled) {
   r.showLogoButton(0);  // signed in with no invitations: the poll starts
   ASSERT_TRUE(r.mUpdateInvitesBadgeCountTimer);
   r.showKORVAUI();
+  KORVA_PopupMessageManager& popups = KORVA_PopupMessageManager::getSharedInstance();
+  SetKorvaUIMainViewController(&r);  // the pop-ups' root
+  popups.showPopupLoadingMessage("Loading", &r);
+  ASSERT_TRUE(popups.mPopupMessageViewController());
+  ASSERT_TRUE(popups.mPopupMessageViewController()->view()->superview());
   r.pause();
   EXPECT_FALSE(r.mUpdateInvitesBadgeCountTimer) << "pause stops the poll";
+  EXPECT_FALSE(popups.mPopupMessageViewController()->view()->superview()) << "pause takes the loading pop-up off";
+  popups.resetForTesting();
+  SetKorvaUIMainViewController(nullptr);
   r.exitAndGoToGamePlay();
   game.clear();
   r.resume();
@@ -755,6 +763,25 @@ TEST_F(OverlayRoot, PressingTheLogoOpensTheOverlayOrLandsOnTheInvitations) {
   EXPECT_EQ(r.mECurrentScreen, 1);
   EXPECT_EQ(r.mNewsViewController->mFeedTab, 1) << "three invitations: the invitations tab";
   EXPECT_EQ(r.getKorvaSource(), "Halvex UI Button");
+
+  // Leaving by the logo is recorded as leaving during a wait only while the loading pop-up
+  // shows, not over an error pop-up.
+  KORVA_PopupMessageManager& popups = KORVA_PopupMessageManager::getSharedInstance();
+  for (const bool loading : {false, true}) {
+    SCOPED_TRACE(loading ? "loading" : "error");
+    r.showKORVAUI();
+    popups.resetForTesting();  // opening may start a wait of its own
+    ResetLoggedServerEventsForTesting();
+    if (loading)
+      popups.showPopupLoadingMessage("Loading", &r);
+    else
+      popups.showPopupErrorMessage(1);
+    r.logoPressed();
+    std::vector<std::string> exits;
+    for (const auto& e : tracked(80055)) exits.push_back(e.value1.dump());
+    EXPECT_EQ(exits, loading ? std::vector<std::string>{"\"User Exit UI\""} : std::vector<std::string>{});
+  }
+  popups.resetForTesting();
 }
 
 // ---- Logo messages ------------------------------------------------------------------
@@ -809,6 +836,38 @@ TEST_F(OverlayRoot, ServerLogoMessagesTellTheGameWhetherTheyAppear) {
   EXPECT_EQ(tracked(80052)[0].value1, "7");
   EXPECT_EQ(heard(), (std::vector<std::pair<int, std::string>>{{136, "promo"}}));
   EXPECT_FALSE(r.isLogoMessageShowing());
+}
+
+TEST_F(OverlayRoot, AServerLogoMessageFetchedThroughTheDataLayerShows) {
+  KORVAUIMainViewController& r = make(0);
+  makeGame();
+  r.showLogoButton(0);
+  // The device is known to the director, so the game's events are not turned into "server
+  // unavailable" while the director cannot be asked.
+  userInfo().m_iHWID = 77;
+  for (const char* type : {"promo", ""}) {  // "": the global message
+    SCOPED_TRACE(type);
+    ::LogoMessage m;
+    m.m_messageId = 9;
+    m.m_messageType = std::string(*type ? type : "halvex_logo_dynamic");
+    m.m_title = std::string("Hello");
+    m.m_body = std::string("News for you");
+    if (*type)
+      r.triggerLogoMessage(type, nlohmann::json::object());
+    else
+      r.triggerGlobalLogoMessage();
+    const int id = requestFor(173);
+    ASSERT_NE(id, -1);
+    DataLayerEventCallback(172, id, nlohmann::json{{"logoMessagesData", m.encode()}});
+    advanceMs(500);
+    ASSERT_TRUE(r.isLogoMessageShowing());
+    ASSERT_TRUE(r.currLogoMessage);
+    EXPECT_EQ(r.currLogoMessage->m_body, "News for you");
+    ASSERT_FALSE(game.empty());
+    EXPECT_EQ(game.back().event, 134);
+    r.logoMessageDismissed();
+    game.clear();
+  }
 }
 
 TEST_F(OverlayRoot, TheMessagesButtonRecordsAndLandsOnItsLink) {
@@ -1037,7 +1096,15 @@ TEST_F(OverlayRoot, MailAndMessageComposersOverTheOverlay) {
 
   host::uikit::composerSettings().canSendMail = true;
   host::uikit::composerSettings().canSendText = true;
+  struct LaunchOnly : host::uikit::ApplicationDelegate {
+    bool didFinishLaunching(host::uikit::Application&, const nlohmann::json*) override { return true; }
+  };
+  host::uikit::Application app(std::make_shared<LaunchOnly>());
+  ASSERT_TRUE(app.launch());
+  app.setStatusBarOrientation(1, false);
+  app.setStatusBarHidden(true);
   r.openEmailClient("", std::nullopt);
+  EXPECT_FALSE(app.isStatusBarHidden()) << "a composer shows the status bar";
   auto mail = std::dynamic_pointer_cast<host::uikit::MailComposeViewController>(
       r.mContainerViewController->presentedViewController());
   ASSERT_TRUE(mail);
@@ -1057,6 +1124,7 @@ TEST_F(OverlayRoot, MailAndMessageComposersOverTheOverlay) {
 
   mail->finish(host::uikit::kMailCancelled);
   EXPECT_FALSE(r.composingMailorSMS);
+  EXPECT_TRUE(app.isStatusBarHidden());
   EXPECT_TRUE(popups.errorQueue().empty()) << "a cancelled mail shows no pop-up";
   advanceMs(1000);
 
@@ -1066,7 +1134,9 @@ TEST_F(OverlayRoot, MailAndMessageComposersOverTheOverlay) {
   ASSERT_TRUE(sms);
   EXPECT_EQ(sms->recipients(), std::vector<std::string>{"5551234"});
   EXPECT_EQ(sms->body(), "Play with me");
+  EXPECT_FALSE(app.isStatusBarHidden());
   sms->finish(host::uikit::kMessageFailed);
+  EXPECT_TRUE(app.isStatusBarHidden());
   ASSERT_EQ(popups.errorQueue().size(), 1u);
   EXPECT_EQ(popups.errorQueue()[0].message, KORVA_Text(KorvaText::KORVA_ERROR_UNEXPECTED_ERROR_STR));
   advanceMs(1000);
@@ -1076,8 +1146,26 @@ TEST_F(OverlayRoot, MailAndMessageComposersOverTheOverlay) {
   ASSERT_TRUE(r.composingMailorSMS);
   r.landOnKORVAScreen(std::string("qzhalvex://profile/myprofile"));
   EXPECT_FALSE(r.composingMailorSMS);
+  EXPECT_TRUE(app.isStatusBarHidden());
   EXPECT_EQ(r.mECurrentScreen, 3);
   advanceMs(1000);  // the composer slides away
+
+  // A number of any length is the message's only recipient, as it was given; without one
+  // the message has none.
+  r.openSMSClient(std::nullopt, std::nullopt);
+  sms = std::dynamic_pointer_cast<host::uikit::MessageComposeViewController>(
+      r.mContainerViewController->presentedViewController());
+  ASSERT_TRUE(sms);
+  EXPECT_TRUE(sms->recipients().empty());
+  sms->finish(host::uikit::kMessageCancelled);
+  advanceMs(1000);
+  r.openSMSClient(std::string(), std::nullopt);
+  sms = std::dynamic_pointer_cast<host::uikit::MessageComposeViewController>(
+      r.mContainerViewController->presentedViewController());
+  ASSERT_TRUE(sms);
+  EXPECT_EQ(sms->recipients(), std::vector<std::string>{""});
+  sms->finish(host::uikit::kMessageCancelled);
+  advanceMs(1000);
 }
 
 // ---- Pictures -----------------------------------------------------------------------

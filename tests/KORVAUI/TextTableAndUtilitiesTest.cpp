@@ -98,10 +98,11 @@ TEST(KorvaUtilities, ScreenMetrics) {
   struct Case {
     host::DeviceIdiom idiom;
     double width, height;
-    long orientation;
+    long orientation;  // 0: never set, as on a device that has not turned yet
     bool tall;
     float deviceHeight;
-  } cases[] = {{host::DeviceIdiom::Phone, 320, 480, 1, false, 480},
+  } cases[] = {{host::DeviceIdiom::Phone, 320, 568, 0, true, 568},
+               {host::DeviceIdiom::Phone, 320, 480, 1, false, 480},
                {host::DeviceIdiom::Phone, 320, 568, 1, true, 568},
                {host::DeviceIdiom::Phone, 320, 568, 3, false, 480},  // landscape: 568 wide
                {host::DeviceIdiom::Tablet, 768, 1024, 1, false, 1024},
@@ -113,8 +114,10 @@ TEST(KorvaUtilities, ScreenMetrics) {
     config.screenHeight = c.height;
     host::ScopedDeviceConfig device(config);
     KORVA_UniversalUtilities::resetForTesting();
-    KORVA_UniversalUtilities::setOrientation(c.orientation);
-    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    if (c.orientation) KORVA_UniversalUtilities::setOrientation(c.orientation);
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " orientation " +
+                 std::to_string(c.orientation));
+    EXPECT_EQ(KORVA_UniversalUtilities::getOrientation(), c.orientation ? c.orientation : 1);
     EXPECT_EQ(KORVA_UniversalUtilities::isTallDisplay(), c.tall);
     EXPECT_EQ(KORVA_UniversalUtilities::getDeviceScreenHeight(), c.deviceHeight);
     EXPECT_EQ(KORVA_UniversalUtilities::isDeviceIpad(), c.idiom == host::DeviceIdiom::Tablet);

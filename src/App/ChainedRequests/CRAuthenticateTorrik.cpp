@@ -86,9 +86,10 @@ void CRAuthenticateTorrik::handleResponseFromRequestId(int /*requestId*/, int ev
       }
       return;
     case 6:
-      // A token reply without a session key opens no session: it is a failed attempt (taken
-      // as a success, the empty key's renewal timer of 0 s renewed without pause).
-      if (event == Event_TorrikGetTokenDone && TorrikTextForKey(data, "sessionKey").value_or("") != "") {
+      // A token reply without a session key or a readable lifetime opens no session: it is a
+      // failed attempt (taken as a success, it would be renewed again at once, for ever).
+      if (event == Event_TorrikGetTokenDone && TorrikTextForKey(data, "sessionKey").value_or("") != "" &&
+          Social_Info::sessionKeyLifetime(TorrikTextForKey(data, "secondsToExpiration"))) {
         m_SessionKeySecondsToExpiration = TorrikTextForKey(data, "secondsToExpiration");
         m_SessionKey = TorrikTextForKey(data, "sessionKey");
         m_State = 7;
@@ -117,7 +118,7 @@ void CRAuthenticateTorrik::sendCompleteEvent() {
       social->didLoginToSocialNetworkWithAppUserId(m_ZentariId.value_or(""), GetQZDeviceId(), user);
       social->setTkSessionKey(m_SessionKey);
       social->didReceiveGetUserIndirectWithTorrikUserID(m_TorrikUserId, m_ZentariId);
-      social->resetRenewTokenTimer(static_cast<int>(host::textToLongLong(m_SessionKeySecondsToExpiration.value_or("0"))));
+      social->resetRenewTokenTimer(Social_Info::sessionKeyLifetime(m_SessionKeySecondsToExpiration).value_or(0));
     }
     event = m_OriginalSuccessEvent;
     m_CompletedResults = nullptr;

@@ -1,5 +1,8 @@
 #include "App/ChainedRequests/CRGetGoogleContacts.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "App/ChainedRequests/SocialWorkflowSupport.h"
 #include "App/SocialServiceFunctions.h"
 
@@ -19,6 +22,19 @@ bool CRGetGoogleContacts::isWaitingForResponseFromRequestId(int requestId, int e
   return event == kEmailSearchDone || event == kEmailSearchError || IsServiceLevelEvent(event);
 }
 
+namespace {
+
+// The search sends addresses lower-cased, so found users are matched to contacts regardless
+// of case.
+bool SameAddress(const std::optional<std::string>& a, const std::optional<std::string>& b) {
+  return a && b &&
+         std::ranges::equal(*a, *b, [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+}  // namespace
+
 void CRGetGoogleContacts::handleResponseFromRequestId(int requestId, int event, const nlohmann::json& data) {
   if (!isWaitingForResponseFromRequestId(requestId, event)) return;
   if (event != kEmailSearchDone) {
@@ -32,7 +48,7 @@ void CRGetGoogleContacts::handleResponseFromRequestId(int requestId, int event, 
   for (auto& contact : m_GoogleContactResults) {
     if (contact.email)
       for (const auto& user : registered)
-        if (user.email == contact.email) {
+        if (SameAddress(user.email, contact.email)) {
           contact.socialUser = std::make_shared<SocialUser>(user);
           break;
         }

@@ -25,13 +25,16 @@ void CRRenewTorrikToken::handleResponseFromRequestId(int /*requestId*/, int even
     m_State = event == Event_ServerError ? 5 : 6;
     return;
   }
-  // A token reply without a session key renews nothing: it fails like an error reply
-  // (taken as a success, its timer of 0 s asked again without pause).
+  // A token reply without a session key or a readable lifetime renews nothing: it fails like
+  // an error reply (taken as a success, it was asked again at once, for ever).
   const bool keyed = data.is_object() && data.contains("sessionKey") && !data["sessionKey"].is_null() &&
                      !host::describe(data["sessionKey"]).empty();
-  if (event == Event_TorrikGetTokenDone && keyed) {
-    if (data.is_object() && data.contains("secondsToExpiration"))
-      m_SessionKeySecondsToExpiration = host::describe(data["secondsToExpiration"]);
+  const std::optional<std::string> lifetime =
+      data.is_object() && data.contains("secondsToExpiration") && !data["secondsToExpiration"].is_null()
+          ? std::optional<std::string>(host::describe(data["secondsToExpiration"]))
+          : std::nullopt;
+  if (event == Event_TorrikGetTokenDone && keyed && Social_Info::sessionKeyLifetime(lifetime)) {
+    m_SessionKeySecondsToExpiration = lifetime;
     if (data.is_object() && data.contains("sessionKey") && !data["sessionKey"].is_null())
       m_SessionKey = host::describe(data["sessionKey"]);
     m_State = 3;
@@ -46,7 +49,7 @@ void CRRenewTorrikToken::sendCompleteEvent() {
   if (m_State == 3) {
     if (social) {
       social->setTkSessionKey(m_SessionKey);
-      social->resetRenewTokenTimer(static_cast<int>(host::textToLongLong(m_SessionKeySecondsToExpiration.value_or("0"))));
+      social->resetRenewTokenTimer(Social_Info::sessionKeyLifetime(m_SessionKeySecondsToExpiration).value_or(0));
     }
     QRLNLog("*** TorrikToken Renewal SUCCESS.");
   } else {

@@ -159,7 +159,15 @@ void RegistrationEventCallback(int event, int requestId, const CoreEventData& da
   }
   // The screen stays alive until its handler returns, even when it switches screens.
   const std::shared_ptr<KORVAUIViewController> shown = c->m_CurrentViewController;
-  if (auto* screen = dynamic_cast<RegistrationProtocol*>(shown.get()))
+  auto* screen = dynamic_cast<RegistrationProtocol*>(shown.get());
+  if (screen && event == Event_ServerUnavailable) {
+    // Every screen's wait ends on an unreachable server, as the e-mail screen's does; left to
+    // the screens, the others kept their loading pop-up up until the player cancelled it.
+    c->dismissLoadingAlert();
+    c->showGenericNetworkAlertWithErrorCode(event);
+    return;
+  }
+  if (screen)
     screen->handleEventCallBackWithEvent(event, requestId, data);
   else
     c->handleEventCallBackWithEvent(event, requestId, data);

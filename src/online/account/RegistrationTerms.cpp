@@ -149,12 +149,11 @@ void RegistrationViewController::getDocumentDone(int requestId, const nlohmann::
   displayHTMLModalView(content.value_or(""));
 }
 
-void RegistrationViewController::getDocumentError(int requestId, const nlohmann::json& data) {
+void RegistrationViewController::getDocumentError(int /*requestId*/, const nlohmann::json& data) {
   const std::string code = host::describeKey(data, "errorCode");
   QRLNLog("GetDocumentError, resultCode(" + code + ")");
-  // The fetch at load was the form's own: the player asked for nothing, so nothing is
-  // taken down or shown, and the registration goes out without a terms version.
-  if (requestId == m_TOSSilentGetRequestId) return;
+  // The silent fetch at load fails as loudly as a tapped one: without the terms the player
+  // would register blind to them; the registration then goes out without a terms version.
   if (!rootControllerDelegate) return;
   rootControllerDelegate->dismissLoadingAlert();
   rootControllerDelegate->showGenericNetworkAlertWithErrorCode(static_cast<int>(host::textToLongLong(code)));

@@ -116,7 +116,7 @@ void SignInViewController::actionContinue() {
     refusal = KorvaText::KORVA_ERROR_PASSWORD_REQUIRED_STR;
   else if (password.find(' ') != std::string::npos)
     refusal = KorvaText::KORVA_ERROR_PASSWORD_CONTAIN_SPACES_STR;
-  else if (password.size() < 4 || password.size() > 16)
+  else if (const size_t length = host::uikit::utf16Length(password); length < 4 || length > 16)
     refusal = KorvaText::KORVA_ERROR_PASSWORD_RESTRICTIONS_STR;
   if (refusal) {
     rootControllerDelegate->showAlert(KORVA_Text(*refusal));

@@ -18,7 +18,9 @@ IdentityUserProfile IdentityUserProfile::initWithServerResponse(const nlohmann::
   p.mobileNumber = rc::getText(reply, "mobileNumber");
   const nlohmann::json uid = rc::getValue(reply, "uid");
   if (uid.is_string() || uid.is_number()) p.qzmobileUserId = host::describe(uid);
-  p.velmarId = rc::getText(reply, "velmarId");
+  // The id comes as a number from some replies, as the user id does.
+  const nlohmann::json velmar = rc::getValue(reply, "velmarId");
+  if (velmar.is_string() || velmar.is_number_integer()) p.velmarId = host::describe(velmar);
   return p;
 }
 

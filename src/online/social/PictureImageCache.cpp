@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "host/foundation/Clock.h"
 #include "host/foundation/Directories.h"
 #include "host/foundation/FileIO.h"
 #include "host/foundation/Log.h"
@@ -128,6 +129,10 @@ void PictureImageCache::getImageWithDelegate(const void* delegate, PictureCallba
     return;
   }
   if (e.isLoading()) return;
+  if (e.m_FailedAtMs && host::clock().nowMs() - *e.m_FailedAtMs < kPictureRetryAfterFailureMs) {
+    e.callDelegates();
+    return;
+  }
   const std::string path = fileForURL(imageURL);
   if (auto image = readPictureFile(path)) {
     e.m_Image = std::move(image);
@@ -151,8 +156,11 @@ void PictureImageCache::imageLoadingDoneForGenericCache(const std::string& url,
     const std::string path = fileForURL(url);
     writePicture(path, *image);
     e.m_ImageFilePath = path;
+    e.m_FailedAtMs.reset();
+  } else {
+    e.m_FailedAtMs = host::clock().nowMs();
   }
-  // Without a picture the entry stays not ready: a later request downloads again.
+  // Without a picture the entry stays not ready: a request after the back-off downloads again.
   e.callDelegates();
 }
 

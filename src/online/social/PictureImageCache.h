@@ -4,8 +4,9 @@
 // on the main thread, always on a later pass of the main loop than the request.
 //
 // Downloads are refused unless http or https, stop at 4 MB or a picture side above 4096,
-// and time out. A failed download answers its waiting requesters with no picture and
-// leaves the URL to be tried again by the next request.
+// and time out. A failed download answers its waiting requesters with no picture; the URL
+// is tried again only by a request five minutes or more after the failure, so a dead host
+// does not hold every other picture up behind it.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -41,6 +42,8 @@ class ImageCacheEntry {
   std::shared_ptr<host::cg::Image> m_Image;
   std::vector<Waiting> m_WaitingDelegates;
   bool m_IsLoading = false;
+  // When the last download failed (monotonic ms); none after a success or before any try.
+  std::optional<int64_t> m_FailedAtMs;
 
   bool isImageReady() const { return m_ImageFilePath.has_value(); }
   bool isLoading() const { return m_IsLoading; }
@@ -52,6 +55,9 @@ class ImageCacheEntry {
   // the list.
   void callDelegates();
 };
+
+// How long a failed URL is answered with no picture before it is downloaded again.
+inline constexpr int64_t kPictureRetryAfterFailureMs = 5 * 60 * 1000;
 
 // The limits of one download.
 struct PictureDownloadLimits {

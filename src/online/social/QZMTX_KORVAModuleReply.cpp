@@ -108,8 +108,25 @@ uint64_t KorvaUnsigned(const std::string& text) {
   return out;
 }
 
-// "EEE MMM d HH:mm:ss zzz yyyy", e.g. "Tue Mar 3 14:05:09 UTC 2026"; zones UTC, GMT or a
-// numeric offset. Anything else leaves the date unset.
+// The usual zone names a server's formatter writes, as offsets from UTC in minutes. Names
+// that mean different zones in different places (IST, CST in Asia) are read as the common one.
+std::optional<long> GalleryZoneOffsetMinutes(const std::string& name) {
+  static const std::pair<const char*, long> kZones[] = {
+      {"Z", 0},        {"UT", 0},        {"WET", 0},       {"WEST", 60},     {"BST", 60},      {"CET", 60},
+      {"CEST", 120},   {"MET", 60},      {"MEST", 120},    {"EET", 120},     {"EEST", 180},    {"MSK", 180},
+      {"EST", -300},   {"EDT", -240},    {"CST", -360},    {"CDT", -300},    {"MST", -420},    {"MDT", -360},
+      {"PST", -480},   {"PDT", -420},    {"AKST", -540},   {"AKDT", -480},   {"HST", -600},    {"AST", -240},
+      {"NST", -210},   {"NDT", -150},    {"JST", 540},     {"KST", 540},     {"HKT", 480},     {"SGT", 480},
+      {"AWST", 480},   {"ACST", 570},    {"ACDT", 630},    {"AEST", 600},    {"AEDT", 660},    {"NZST", 720},
+      {"NZDT", 780},   {"IST", 330},
+  };
+  for (const auto& [zone, minutes] : kZones)
+    if (name == zone) return minutes;
+  return std::nullopt;
+}
+
+// "EEE MMM d HH:mm:ss zzz yyyy", e.g. "Tue Mar 3 14:05:09 UTC 2026"; zones UTC, GMT, a
+// numeric offset or a usual zone name. Anything else leaves the date unset.
 std::optional<double> KorvaParseGalleryDate(const std::string& text) {
   char day[8] = {}, month[8] = {}, zone[16] = {};
   int d = 0, hh = 0, mm = 0, ss = 0, year = 0;
@@ -124,7 +141,9 @@ std::optional<double> KorvaParseGalleryDate(const std::string& text) {
   long offset = 0;
   std::string z = zone;
   if (z.rfind("GMT", 0) == 0 || z.rfind("UTC", 0) == 0) z = z.substr(3);
-  if (!z.empty()) {
+  if (const std::optional<long> minutes = GalleryZoneOffsetMinutes(z)) {
+    offset = *minutes * 60;
+  } else if (!z.empty()) {
     int sign = z[0] == '-' ? -1 : z[0] == '+' ? 1 : 0;
     std::string digits;
     for (char c : z.substr(1))

@@ -1,6 +1,7 @@
 #include "online/social/Social_Info.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <memory>
 
@@ -109,6 +110,9 @@ void Social_Info::didLogoutFromSocialNetwork() {
   applicationUserId_.clear();
   socialNetworkAuthToken_.clear();
   achievementTypes_.reset();
+  // The signed-out player's friends are not kept for whoever signs in next.
+  fbFriendsArray_.reset();
+  fbFriendsLastUpdatedTime_.reset();
   clearTorrikSocialUserArrays();
   socialNetworkIsConnected_ = false;
 }
@@ -119,11 +123,23 @@ void Social_Info::clearTorrikSocialUserArrays() {
   socialFriendTorrikIds_.reset();
 }
 
-void Social_Info::resetRenewTokenTimer(int seconds) {
+void Social_Info::resetRenewTokenTimer(long long seconds) {
   stopRenewTokenTimer();
-  const int interval = seconds > 60 ? seconds - 60 : seconds;
+  // The floor keeps a server giving short or no lifetimes from being asked again without pause;
+  // the ceiling keeps huge lifetimes within what the timer can hold.
+  constexpr long long kShortestRenewal = 60, kLongestRenewal = 30LL * 24 * 3600;
+  const long long interval = std::clamp(seconds - 60, kShortestRenewal, kLongestRenewal);
   renewTokenTimer_ = host::RunLoop::main().scheduleTimer(std::chrono::seconds(interval), false,
                                                          [this](host::Timer&) { getToken(); });
+}
+
+std::optional<long long> Social_Info::sessionKeyLifetime(const std::optional<std::string>& seconds) {
+  if (!seconds || seconds->empty()) return std::nullopt;
+  long long value = 0;
+  const char* end = seconds->data() + seconds->size();
+  const auto [ptr, ec] = std::from_chars(seconds->data(), end, value);
+  if (ec != std::errc() || ptr != end || value <= 0) return std::nullopt;
+  return value;
 }
 
 void Social_Info::stopRenewTokenTimer() {

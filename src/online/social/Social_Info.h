@@ -134,8 +134,11 @@ class Social_Info : public FacebookAgentDelegate, public GoogleAgentDelegate {
   void clearTorrikSocialUserArrays();
   void requestFriendsFromSocialNetwork() {}
 
-  // The one-shot timer that renews the session key a minute before it runs out.
-  void resetRenewTokenTimer(int seconds);
+  // The one-shot timer that renews the session key a minute before it runs out, though
+  // never sooner than a minute away.
+  void resetRenewTokenTimer(long long seconds);
+  // The key lifetime a token reply gives in seconds; none when absent, unreadable or not positive.
+  static std::optional<long long> sessionKeyLifetime(const std::optional<std::string>& seconds);
   void stopRenewTokenTimer();
   void getToken();
   const host::TimerRef& renewTokenTimer() const { return renewTokenTimer_; }

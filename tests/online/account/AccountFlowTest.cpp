@@ -162,6 +162,17 @@ TEST_F(AccountFlowTest, ServerAndGeneralErrorsEndTheWaitWithTheNetworkAlert) {
     EXPECT_EQ(tracked(80055)[0].value1, "Failed to Load");
     EXPECT_EQ(tracked(80055)[0].value2, "SignIn");
   }
+  // An unreachable server ends the wait on every screen that waits for one.
+  for (int screen : {1, 2, 3, 5, 6}) {
+    SCOPED_TRACE("57 on screen " + std::to_string(screen));
+    flow->closeErrorView();
+    flow->gotoScreen(screen, json{{"email", "a@b.co"}});
+    flow->showLoadingAlert("Loading", 13);
+    RegistrationEventCallback(Event_ServerUnavailable, 13, json::object());
+    EXPECT_FALSE(flow->isLoading());
+    EXPECT_EQ(alertMessage(), netText);
+    EXPECT_EQ(flow->getCurrentScreen(), screen);
+  }
   // Offline, the record says so.
   host::device::setNetworkTypeOverride("N");
   ResetLoggedServerEventsForTesting();

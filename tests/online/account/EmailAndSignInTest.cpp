@@ -56,7 +56,6 @@ class SignIn : public AccountFlowTest {
   void answer(int event, const json& data) { RegistrationEventCallback(event, flow->m_WaitingRequestId, data); }
 };
 
-}  // namespace
 
 TEST_F(EmailEntry, AnAddressIsCheckedBeforeAnythingIsSent) {
   const int before = requestsRegistered();
@@ -194,6 +193,11 @@ TEST_F(SignIn, ThePasswordIsCheckedLocallyBeforeAnythingIsSent) {
   screen().m_txfPassword->setText("hunter22");
   EXPECT_EQ(screen().m_txfPassword->displayedText().find("hunter"), std::string::npos);
 
+  const auto accents = [](int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i) text += "\u00e9";
+    return text;
+  };
   const struct {
     std::string password;
     int refusal;  // 0: sent
@@ -205,7 +209,14 @@ TEST_F(SignIn, ThePasswordIsCheckedLocallyBeforeAnythingIsSent) {
       {std::string(17, 'p'), KorvaText::KORVA_ERROR_PASSWORD_RESTRICTIONS_STR},
       {"abcd", 0},
       {std::string(16, 'p'), 0},
+      // Counted in characters, as the registration form counts them, not in bytes.
+      {"\u00c4\u00d6\u00dc\u00e4\u00f6\u00fc\u00df\u00e9\u00e8\u00e0", 0},
+      {accents(16), 0},
+      {accents(3), KorvaText::KORVA_ERROR_PASSWORD_RESTRICTIONS_STR},
+      {accents(17), KorvaText::KORVA_ERROR_PASSWORD_RESTRICTIONS_STR},
   };
+  // The length refusal explains the length rule.
+  EXPECT_NE(KORVA_Text(KorvaText::KORVA_ERROR_PASSWORD_RESTRICTIONS_STR).find("4 to 16"), std::string::npos);
   for (const auto& c : cases) {
     SCOPED_TRACE("\"" + c.password + "\"");
     flow->closeErrorView();
@@ -358,3 +369,5 @@ TEST_F(SignIn, TheScreensLinksLeadBackRecoverOrCreate) {
     EXPECT_EQ(flow->screenParameters(), c.parameters);
   }
 }
+
+}  // namespace

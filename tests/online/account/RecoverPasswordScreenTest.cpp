@@ -74,4 +74,20 @@ TEST_F(RecoverPassword, AnInvalidAddressIsRefusedAndAnotherCanBeEnteredAfterNoAc
   EXPECT_EQ(flow->screenParameters().value("email", ""), "nobody@example.com");
 }
 
+TEST_F(RecoverPassword, AFailedLookupOrPasswordRequestEndsTheWaitWithTheNetworkAlert) {
+  for (int event : {192, 258}) {  // the look-up's failure, then the password request's
+    SCOPED_TRACE(event);
+    flow->closeErrorView();
+    auto* screen =
+        open<RecoverPasswordViewController>(kRegistrationScreenRecoverPassword, {{"email", "sam@example.com"}});
+    ASSERT_TRUE(screen);
+    flow->showLoadingAlert("Checking", 31);
+    RegistrationEventCallback(event, 31, nlohmann::json{{"errorCode", "-5"}});
+    EXPECT_FALSE(flow->isLoading());
+    EXPECT_TRUE(flow->networkError);
+    EXPECT_FALSE(alert().empty());
+    EXPECT_EQ(screen->view(), screen->m_ViewEnterEmail) << "the entry view stays for another try";
+  }
+}
+
 }  // namespace

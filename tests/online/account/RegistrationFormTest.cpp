@@ -487,7 +487,9 @@ TEST_F(RegistrationFormTest, OnATabletTheKeyboardMakesRoomOnlyWhereItCoversTheFo
     Rect page = f.view()->frame();
     page.x = c.pageX;
     f.view()->setFrame(page);
-    if (c.orientation == 1) EXPECT_DOUBLE_EQ(f.keyboardOffsetSize(), 352);
+    if (c.orientation == 1) {
+      EXPECT_DOUBLE_EQ(f.keyboardOffsetSize(), 352);
+    }
     const double content = f.m_ScrollView->contentSize().height;
     f.m_txfUsername->becomeFirstResponder();
     EXPECT_EQ(f.mCurrentEditingTextField, nullptr) << "a tablet keeps no field to follow";

@@ -402,14 +402,16 @@ class RegistrationWithoutDocuments : public RegistrationSubmit {
   }
 };
 
-TEST_F(RegistrationWithoutDocuments, AFailedSilentFetchIsOnlyLoggedAndTheRequestCarriesNoTermsVersion) {
-  flow.showLoadingAlert("Registering someone else", 99);  // a pop-up the fetch has no business with
-  form->m_TOSSilentGetRequestId = GetDocumentForListener(std::string("tos"), kRegistrationListenerId);
+TEST_F(RegistrationWithoutDocuments, AFailedSilentFetchShowsTheNetworkAlertAndTheRequestCarriesNoTermsVersion) {
+  flow.showLoadingAlert("Loading", 99);
+  const int silent = GetDocumentForListener(std::string("tos"), kRegistrationListenerId);
+  form->m_TOSSilentGetRequestId = silent;
   ASSERT_TRUE(heard(206));
-  EXPECT_EQ(flow.loading, "Registering someone else");
-  EXPECT_TRUE(flow.networkAlerts.empty());
-  EXPECT_TRUE(flow.alerts.empty());
+  EXPECT_EQ(flow.loading, std::nullopt);
+  EXPECT_EQ(flow.networkAlerts, std::vector<int>{-20070});
+  EXPECT_EQ(form->m_TOSSilentGetRequestId, silent) << "left as it was";
   EXPECT_FALSE(form->m_TOSVersion);
+  flow.networkAlerts.clear();
 
   fillValid();
   form->actionSignIn();

@@ -178,6 +178,31 @@ TEST_F(IdentityModule, FriendCountIsTrackedOncePerSignIn) {
 
 // --- The event handler ---
 
+TEST_F(IdentityModule, InvitationAndFriendEventsUpdateTheCachedInviterInvitesAndFriendIds) {
+  signIn(1001, "t");
+  const struct {
+    int event;
+    bool inviterKept, inviteRemoved, friendIdsKept;
+  } rows[] = {
+      {208, false, true, false},  // accepted: the inviter is a friend now
+      {209, false, false, true},  {210, false, true, true}, {211, false, false, true},
+      {216, true, false, false},  // a friend removed
+  };
+  QZMTX_KORVAData& cache = QZMTX_KORVAData::getInstance();
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.event);
+    freshFriends({"31"});
+    cache.mInvitesCached = std::map<std::string, std::string>{{"5", "a"}, {"6", "b"}};
+    cache.setCurrentInviter(std::string("5"));
+    IdentityModuleEventHandler(row.event, 40, {{"resultCode", 0}}, false);
+    EXPECT_EQ(cache.mInviterAcceptedOrDeclined.has_value(), row.inviterKept);
+    ASSERT_TRUE(cache.mInvitesCached);
+    EXPECT_EQ(cache.mInvitesCached->count("5"), row.inviteRemoved ? 0u : 1u);
+    EXPECT_EQ(cache.mInvitesCached->count("6"), 1u);
+    EXPECT_EQ(cache.getFriendIdList().has_value(), row.friendIdsKept);
+  }
+}
+
 TEST_F(IdentityModule, HandlerBuildsUsersAndNormalisesErrors) {
   signIn(1001, "t");
   freshFriends({"31"});
@@ -377,21 +402,43 @@ TEST_F(IdentityModule, RenewalTimerFiresOnceAfterTheLastReset) {
   EXPECT_TRUE(seen.empty());  // a successful renewal is silent
 }
 
+TEST_F(IdentityModule, InitKeepsTheUserIdAsTheAnonymousIdOnlyWithoutATokenOrAnEarlierOne) {
+  const struct {
+    const char* token;
+    nlohmann::json cached;
+    std::optional<std::string> anonymous;
+  } rows[] = {{"", nullptr, "U7"}, {"enc", nullptr, std::nullopt}, {"", "A1", "A1"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.token) + " " + row.cached.dump());
+    IdentityModuleResetForTesting();
+    userInfo().m_QZUID = "U7";
+    SetCachedAnonymousUid(row.cached);
+    QZMTX_KORVAData::getInstance().mEncryptedToken = std::string(row.token);
+    QZMTX_KORVAData::getInstance().save();  // what the init reads back
+    IdentityModuleInit();
+    EXPECT_EQ(GetCachedAnonymousUid(), row.anonymous);
+  }
+}
+
 TEST_F(IdentityModule, RenewalStartsOnlyWhenSignedInWithATokenAndNoLoginRunning) {
   struct Row {
     bool signedIn;
     const char* encrypted;
+    bool loginRunning;
     bool starts;
   };
-  for (const Row& row : {Row{false, "enc", false}, Row{true, "", false}, Row{true, "enc", true}}) {
+  for (const Row& row : {Row{false, "enc", false, false}, Row{true, "", false, false}, Row{true, "enc", true, false},
+                         Row{true, "enc", false, true}}) {
     ChainedRequestManager::destroyInstance();
     IdentityModuleSetLoggedIn(row.signedIn, 1001);
     QZMTX_KORVAData::getInstance().mEncryptedToken = row.encrypted;
+    if (row.loginRunning) UpdateLoginInProgressCount(true);
     AuthTokenRenewer::resetTimerWithInterval(1);
     advanceMs(1100);
+    ResetLoginInProgressCount();
     EXPECT_FALSE(AuthTokenRenewer::isTimerPending());
     const size_t count = ChainedRequestManager::hasInstance() ? ChainedRequestManager::getInstance().count() : 0;
-    EXPECT_EQ(count, row.starts ? 1u : 0u) << row.signedIn << row.encrypted;
+    EXPECT_EQ(count, row.starts ? 1u : 0u) << row.signedIn << row.encrypted << row.loginRunning;
   }
   // What the started workflow carries.
   CRRenewAuthToken renewal("U5", "enc");

@@ -170,7 +170,7 @@ TEST_F(IdentityReplies, XmlRepliesFromTheServerBecomeRecords) {
        [](const json& r) { EXPECT_EQ(r["userIdsList"], json({"7001", "7002"})); }},
       {36, "/avatar/galleries/frontend", [] { return IdentityModuleGetFrontendGalleries("en"); }, 230,
        [](const json& r) {
-         ASSERT_EQ(r["galleryList"].size(), 2u);
+         ASSERT_EQ(r["galleryList"].size(), 6u);
          const auto g = IdentityAvatarGallery::decode(r["galleryList"][0]);
          EXPECT_EQ(g.galleryId, 3);
          EXPECT_EQ(g.galleryName, "Animals");
@@ -181,6 +181,11 @@ TEST_F(IdentityReplies, XmlRepliesFromTheServerBecomeRecords) {
          const auto bare = IdentityAvatarGallery::decode(r["galleryList"][1]);
          EXPECT_FALSE(bare.galleryText.has_value());
          EXPECT_FALSE(bare.lastUpdateTime.has_value());
+         // Zone names are read as the offsets they stand for; an unknown one leaves no date.
+         const std::optional<double> zoned[] = {1772546709.0 + 8 * 3600, 1772546709.0 - 2 * 3600,
+                                                1772546709.0 - 90 * 60, std::nullopt};
+         for (size_t i = 0; i < std::size(zoned); ++i)
+           EXPECT_EQ(IdentityAvatarGallery::decode(r["galleryList"][i + 2]).lastUpdateTime, zoned[i]) << i;
        }},
       {37, "/avatar/gallery/3/avatars", [] { return IdentityModuleGetAvatarsByGalleryId(3, std::nullopt, std::nullopt); },
        232,

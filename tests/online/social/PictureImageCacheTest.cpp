@@ -145,7 +145,7 @@ TEST_F(PictureCacheTest, IdPathDownloadsPerRequestAndKeepsEveryIdInsideCaches) {
   EXPECT_EQ(server.requestCount("/p.jpg"), 3u);
 }
 
-TEST_F(PictureCacheTest, FailedOrRefusedDownloadsAnswerEmptyWriteNothingAndAreTriedAgain) {
+TEST_F(PictureCacheTest, FailedOrRefusedDownloadsAnswerEmptyWriteNothingAndAreTriedAgainAfterAWhile) {
   FakeServer::Reply missing;
   missing.status = 404;
   missing.body = "no";
@@ -188,8 +188,19 @@ TEST_F(PictureCacheTest, FailedOrRefusedDownloadsAnswerEmptyWriteNothingAndAreTr
   ASSERT_TRUE(await([&] { return idAnswered; }));
   EXPECT_EQ(cachedFiles().size(), 0u);
 
-  // Once the server has the picture, the next request downloads it.
+  // Requests soon after the failure are answered at once with no picture and no download,
+  // even once the server has the picture.
   server.reply("/missing.jpg", picture());
+  size_t quick = 0;
+  for (int i = 0; i < 3; ++i)
+    cache->getImageWithDelegate(&requester, [&](const PictureInfo& info) {
+      ++quick;
+      EXPECT_FALSE(info.image);
+    }, url("/missing.jpg"));
+  ASSERT_TRUE(await([&] { return quick == 3; }));
+  EXPECT_EQ(server.requestCount("/missing.jpg"), 1u);
+  loop().runFor(std::chrono::milliseconds(kPictureRetryAfterFailureMs));
+  // After the back-off the next request downloads it.
   std::shared_ptr<host::cg::Image> got;
   cache->getImageWithDelegate(&requester, [&](const PictureInfo& info) { got = info.image; }, url("/missing.jpg"));
   ASSERT_TRUE(await([&] { return got != nullptr; }));

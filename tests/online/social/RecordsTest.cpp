@@ -143,6 +143,9 @@ TEST(IdentityUserProfileReply, SwitchGenderAndIds) {
   EXPECT_EQ(named.last_name, "Lee");
   EXPECT_EQ(named.mobileNumber, "555");
   EXPECT_EQ(named.velmarId, "1001");
+  // A numeric id is the same id; other kinds are none.
+  EXPECT_EQ(IdentityUserProfile::initWithServerResponse({{"velmarId", 1001}}).velmarId, "1001");
+  EXPECT_FALSE(IdentityUserProfile::initWithServerResponse({{"velmarId", true}}).velmarId);
   // Not a dictionary: the plain profile.
   const IdentityUserProfile plain = IdentityUserProfile::initWithServerResponse(json());
   EXPECT_EQ(plain.gender, 2);

@@ -50,7 +50,9 @@ TEST_F(SocialSessionTest, SignInConfirmationAndSignOutOfTheLeaderboardSession) {
   EXPECT_EQ(social().getApplicationUserId(), "app-1");
   EXPECT_EQ(QZMTX_KORVAData::getInstance().mZentariTorrikMap.count("555"), 1u);
   social().resetRenewTokenTimer(600);
+  social().setFbFriendsArray(std::vector<FacebookUser>(2));
   social().didLogoutFromSocialNetwork();
+  EXPECT_FALSE(social().fbFriendsArray());
   EXPECT_FALSE(social().isSocialNetworkConnected());
   EXPECT_FALSE(social().socialCurrentUser);
   EXPECT_EQ(social().tkSessionKey(), "");
@@ -60,12 +62,12 @@ TEST_F(SocialSessionTest, SignInConfirmationAndSignOutOfTheLeaderboardSession) {
   EXPECT_FALSE(social().runningRenewal());  // the dropped timer never fired
 }
 
-TEST_F(SocialSessionTest, RenewTimerFiresAMinuteEarlyAndStartsTheRenewal) {
+TEST_F(SocialSessionTest, RenewTimerFiresAMinuteEarlyButNeverWithinAMinuteAndStartsTheRenewal) {
   struct Row {
-    int seconds;
+    long long seconds;
     int firesAfter;
   };
-  for (const Row& row : {Row{61, 1}, Row{60, 60}, Row{30, 30}, Row{1200, 1140}}) {
+  for (const Row& row : {Row{61, 60}, Row{60, 60}, Row{30, 60}, Row{0, 60}, Row{-5, 60}, Row{1200, 1140}}) {
     SCOPED_TRACE(row.seconds);
     ChainedRequestManager::destroyInstance();
     signInLeaderboard();
@@ -93,6 +95,27 @@ TEST_F(SocialSessionTest, RenewTimerFiresAMinuteEarlyAndStartsTheRenewal) {
   social().getToken();
   EXPECT_EQ(social().runningRenewal()->authMethod(), "zentari");
   EXPECT_TRUE(social().didReceiveGetUserIndirectWithTorrikUserID("7", "555"));
+  EXPECT_FALSE(social().renewToken());
+}
+
+TEST_F(SocialSessionTest, OnlyAPositiveWholeNumberOfSecondsIsAKeyLifetime) {
+  const struct {
+    std::optional<std::string> text;
+    std::optional<long long> lifetime;
+  } rows[] = {
+      {std::nullopt, std::nullopt}, {"", std::nullopt},    {"soon", std::nullopt}, {"null", std::nullopt},
+      {"0", std::nullopt},          {"-60", std::nullopt}, {"12x", std::nullopt},  {"3600", 3600},
+      {"3000000000", 3000000000LL},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text.value_or("(none)"));
+    EXPECT_EQ(Social_Info::sessionKeyLifetime(row.text), row.lifetime);
+  }
+  // A lifetime beyond what an int holds still arms a timer in the future, not a past one.
+  signInLeaderboard();
+  social().resetRenewTokenTimer(3000000000LL);
+  loop().runFor(std::chrono::hours(24));
+  EXPECT_TRUE(social().renewTokenTimer());
   EXPECT_FALSE(social().renewToken());
 }
 
