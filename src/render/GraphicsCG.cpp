@@ -212,8 +212,9 @@ void GraphicsCG::drawString(String* text, int32_t x, int32_t y, int32_t anchor, 
   context_->saveGState();
   context_->setShouldAntialias(true);
   if (flags & TEXT_SHADOW) {
-    // Device offsets grow upward, which is down on the image.
-    context_->setShadow(shadowOffsetX_, shadowOffsetY_, shadowBlur_, colorFromArgb(shadowColor_));
+    // The context's shadow offsets grow downward on the image, against this class's, whose
+    // positive y casts the shadow up (a text style that wants it below gives a negative y).
+    context_->setShadow(shadowOffsetX_, -shadowOffsetY_, shadowBlur_, colorFromArgb(shadowColor_));
   }
   context_->setTextDrawingMode((flags & TEXT_OUTLINE) ? host::cg::TextDrawingMode::Stroke
                                                       : host::cg::TextDrawingMode::Fill);

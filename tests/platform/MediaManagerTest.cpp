@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include "MediaTestSupport.h"
 #include "host/audio/AudioSession.h"
@@ -158,6 +160,30 @@ TEST_F(MediaManagerTest, PollUpdatesEveryPlayerDropsTheUnheldAndSilencesForAnExc
   a->setState(Player::REALIZED);  // no longer started: nothing is exclusive
   Manager::pollPlayers();
   EXPECT_FALSE(log->updates.back().second);
+}
+
+TEST_F(MediaManagerTest, PlayersMadeOnOneThreadWhileAnotherPollsAreEachDroppedOnce) {
+  // Sounds are made on the game thread while the poll runs on the main thread.
+  addSound("tone.wav", soundgen::Tone{});
+  auto log = std::make_shared<PollLog>();
+  Ref<PollProbePlayer> origin(new PollProbePlayer(log, 0));
+  constexpr int kRounds = 100;
+  std::atomic<bool> making{true};
+  std::thread poller([&] {
+    while (making.load()) Manager::pollPlayers();
+  });
+  int made = 0;
+  for (int i = 0; i < kRounds; ++i) {
+    // Each is let go at once: only the registry holds it until a poll drops it.
+    made += create("tone.wav") != nullptr;
+    made += mediatest::adopt(Manager::duplicatePlayer(origin.get())) != nullptr;
+  }
+  making = false;
+  poller.join();
+  EXPECT_EQ(made, 2 * kRounds);
+  Manager::pollPlayers();
+  EXPECT_EQ(Manager::registeredPlayerCount(), 0);
+  EXPECT_EQ(log->destroyed.size(), size_t(kRounds));
 }
 
 TEST_F(MediaManagerTest, MoviePausesTheMusicAndClosesOpenALUntilItIsStopped) {

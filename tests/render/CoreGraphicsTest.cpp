@@ -311,7 +311,8 @@ TEST_F(CoreGraphics, StringsAreAnchoredHorizontallyAndShadowedOrOutlined) {
     EXPECT_LE(ink.maxY, 4 + font->getHeight());
   }
 
-  // A shadow falls right and down by its offset; an outline inks fewer pixels than a fill.
+  // A shadow falls right by its x offset and up by its y offset; an outline inks fewer
+  // pixels than a fill.
   Canvas plain(160, 48), shadowed(160, 48), outlined(160, 48);
   for (Canvas* c : {&plain, &shadowed, &outlined}) {
     ReferenceCountedPointer<Font> font(Font::getFont(0, Font::STYLE_BOLD, 24));
@@ -325,7 +326,7 @@ TEST_F(CoreGraphics, StringsAreAnchoredHorizontallyAndShadowedOrOutlined) {
   const Ink shadow = inkOf(*shadowed.image, [](uint32_t p) { return (p >> 24) >= 200 && (p & 0xFFFFFF) < 0x202020; });
   ASSERT_GT(shadow.count, 20);
   EXPECT_NEAR(shadow.meanX() - fill.meanX(), 4, 1.0);
-  EXPECT_NEAR(shadow.meanY() - fill.meanY(), 3, 1.0);
+  EXPECT_NEAR(shadow.meanY() - fill.meanY(), -3, 1.0);
   const Ink outline = inkOf(*outlined.image, whiteInk);
   EXPECT_GT(outline.count, 20);
   EXPECT_LT(outline.count, fill.count);

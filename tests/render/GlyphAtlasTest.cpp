@@ -481,20 +481,36 @@ TEST_F(GlyphAtlasTest, RendersAShadowedStringIntoItsCell) {
   // Storage rows are bottom first.
   auto at = [&](int x, int y) { return uint32_t(pixels[size_t(ih - 1 - y) * iw + x]); };
   int white = 0, inked = 0, outside = 0;
+  double whiteX = 0, whiteY = 0, shadowX = 0, shadowY = 0;
+  int shadowed = 0;
   for (int y = 0; y < ih; ++y)
     for (int x = 0; x < iw; ++x) {
       const uint32_t p = at(x, y);
       if (!p) continue;
+      // Dark shadow ink (the blur's body), apart from the white glyphs.
+      if ((p >> 24) >= 16 && ((p >> 16) & 0xFF) < 60 && ((p >> 8) & 0xFF) < 60 && (p & 0xFF) < 60) {
+        ++shadowed;
+        shadowX += x;
+        shadowY += y;
+      }
       // The blur's faintest tail may reach a pixel past the margins; the cell drawn stops there.
       if ((x >= r.w || y >= r.h) && (p >> 24) >= 8) ++outside;
       ++inked;
       // Opaque near-white glyph pixels sit inside the text box at the margins' corner.
       if ((p >> 24) == 255 && (p & 0xFF) > 200) {
         ++white;
+        whiteX += x;
+        whiteY += y;
         EXPECT_TRUE(x >= 4 && x < 4 + w && y >= 4 && y < 4 + h) << x << "," << y;
       }
     }
   EXPECT_GT(white, 10);
+  // The style's shadow falls right and down, into the room the margins keep below the text.
+  ASSERT_GT(shadowed, 10);
+  EXPECT_GT(shadowX / shadowed, whiteX / white + 0.5);
+  EXPECT_GT(shadowY / shadowed, whiteY / white + 0.5);
+  // Nothing of it is cut off at the cell's top: the first row holds no dark ink.
+  for (int x = 0; x < r.w; ++x) EXPECT_LT(at(x, 0) >> 24, 8u) << "top row, x " << x;
   EXPECT_GT(inked, white);  // the shadow around them
   EXPECT_EQ(outside, 0);
   Font::installPlatform({});

@@ -62,6 +62,14 @@ TEST(MathUtil, FixedPoint) {
     double exact = std::sqrt(v / 65536.0) * 65536.0;
     EXPECT_NEAR(exact, MathUtil::fixedSqrt(v), exact * 0.01 + 64) << v;
   }
+  // Exact results on both sides of each threshold of the scaling and the linear path; the
+  // bisection's results also move with its step count. Computed apart from this code.
+  struct {
+    int32_t in, root;
+  } exact[] = {{48, 1780},        {1754, 10718},     {1755, 10728},     {65200, 65360},
+               {65201, 65368},    {65799, 65667},    {65800, 65663},    {0x400000, 524309},
+               {0x400001, 524256}, {0x7FFFFFFF, 11864062}};
+  for (const auto& c : exact) EXPECT_EQ(c.root, MathUtil::fixedSqrt(c.in)) << c.in;
 }
 
 TEST(MathUtil, IntegerHelpers) {

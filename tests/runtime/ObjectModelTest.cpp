@@ -77,17 +77,33 @@ TEST(ObjectModel, SmartPointerCopyAndSelfAssignment) {
 
 TEST(ObjectModel, AssignmentTakesNewReferenceBeforeReleasingOld) {
   // The old object alone keeps the new one alive: releasing first would free it early.
-  int deaths = 0;
-  Tracked* outer = new Tracked(&deaths);
-  Tracked* inner = new Tracked(&deaths);
-  outer->next = inner;
-  ReferenceCountedPointer<Tracked> p(outer);
-  p = outer->next.get();
-  EXPECT_EQ(1, deaths);  // outer went
-  EXPECT_EQ(1, inner->getRefCount());
-  EXPECT_TRUE(p == inner);
-  p = nullptr;
-  EXPECT_EQ(2, deaths);
+  // Each assignment form gets the same case: from a raw pointer, a pointer of the same
+  // type, and a pointer of a derived type converted to its base.
+  auto check = [](auto holder, auto assignFromOldsMember) {
+    int deaths = 0;
+    Tracked* outer = new Tracked(&deaths);
+    Tracked* inner = new Tracked(&deaths);
+    outer->next = inner;
+    holder = outer;
+    assignFromOldsMember(holder, outer);
+    EXPECT_EQ(1, deaths);  // outer went
+    EXPECT_EQ(1, inner->getRefCount());
+    EXPECT_TRUE(holder.get() == inner);
+    holder = nullptr;
+    EXPECT_EQ(2, deaths);
+  };
+  {
+    SCOPED_TRACE("raw pointer");
+    check(ReferenceCountedPointer<Tracked>(), [](auto& p, Tracked* outer) { p = outer->next.get(); });
+  }
+  {
+    SCOPED_TRACE("same type");
+    check(ReferenceCountedPointer<Tracked>(), [](auto& p, Tracked* outer) { p = outer->next; });
+  }
+  {
+    SCOPED_TRACE("derived to base");
+    check(ReferenceCountedPointer<Object>(), [](auto& p, Tracked* outer) { p = outer->next; });
+  }
 }
 
 TEST(ObjectModel, SwapExchangesWithoutCountChanges) {

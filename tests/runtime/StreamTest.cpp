@@ -102,6 +102,42 @@ TEST(DataStreams, RoundTripOfEveryType) {
   EXPECT_TRUE(r.in->isEOF());
 }
 
+TEST(DataStreams, ShortReadsAreJoinedIntoWholeValues) {
+  // Files and sockets may deliver fewer bytes than asked for; each value is still whole.
+  class Trickle : public ByteArrayInputStream {
+   public:
+    Trickle(const Bytes& b, int32_t most)
+        : ByteArrayInputStream(b.data(), static_cast<int32_t>(b.size())), most_(most) {}
+    using InputStream::read;
+    int32_t read(unsigned char* buffer, int32_t length) override {
+      return ByteArrayInputStream::read(buffer, length < most_ ? length : most_);
+    }
+
+   private:
+    int32_t most_;
+  };
+  const Bytes b = written([](DataOutputStream& o) {
+    o.writeShort(-2);
+    o.writeInt(0x01020304);
+    o.writeLong(-1234567890123LL);
+    o.writeUTF(new String("short reads"));
+    o.writeInt(7);
+  });
+  for (int32_t most : {1, 3}) {
+    SCOPED_TRACE(most);
+    ReferenceCountedPointer<DataInputStream> in(new DataInputStream(new Trickle(b, most)));
+    EXPECT_EQ(-2, in->readShort());
+    EXPECT_EQ(0x01020304, in->readInt());
+    EXPECT_EQ(-1234567890123LL, in->readLong());
+    ReferenceCountedPointer<String> s(in->readUTF());
+    EXPECT_EQ("short reads", s->toUtf8());
+    array<signed char> last(4);
+    in->readFully(last);
+    EXPECT_EQ((Bytes{0, 0, 0, 7}), bytesOf(last));
+    EXPECT_FALSE(in->isEOF());
+  }
+}
+
 TEST(DataStreams, ReadingPastTheEnd) {
   Reader r(Bytes{0x00, 0x01, 0x02});
   EXPECT_EQ(1, r.in->readShort());

@@ -61,7 +61,8 @@ class BitmapContext {
   void setFillColor(const Color& c);
   void setStrokeColor(const Color& c);
   void setLineWidth(double width);  // default 1
-  // A shadow under everything drawn afterwards: offset in device pixels (y up), blur
+  // A shadow under everything drawn afterwards: offset in device pixels (a positive dy
+  // falls lower on the image, a memory row further on), blur
   // radius, colour. A colour with alpha 0 turns shadows off. Not drawn in Clear mode.
   // Offsets are limited to +-1024 and the blur to 128; non-finite values are ignored.
   void setShadow(double dx, double dy, double blur, const Color& color);
