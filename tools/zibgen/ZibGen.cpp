@@ -657,12 +657,40 @@ Document objectDocument(const json& object) {
     childrenOf[b.value("parent", 0u)].push_back(doc.add(mesh));
   }
   // Groups after their children: build in reverse order of the description.
+  Ref controller = kNull;
   for (auto it = groups.rbegin(); it != groups.rend(); ++it) {
     m3gw::GroupData group;
     group.userId = it->first;
     if (it->second.contains("at")) {
       group.hasComponentTransform = true;
       group.translation = vec3(it->second["at"], "a group's \"at\"");
+    }
+    // "swing": [[keyframe, degrees about the vertical], ...] on the shared time line, so
+    // the object's body animations (a door opening, a lid lifting) move the group.
+    if (it->second.contains("swing")) {
+      m3gw::KeyframeSequenceData keys;
+      keys.interpolation = 177;  // SLERP
+      keys.repeatMode = 192;     // CONSTANT: the time line is absolute
+      keys.componentCount = 4;
+      int last = -1;
+      for (const json& k : it->second["swing"]) {
+        if (!k.is_array() || k.size() != 2 || !k[0].is_number_integer() || !k[1].is_number())
+          throw std::runtime_error("a group's \"swing\" lists [keyframe, degrees] pairs");
+        const int keyframe = k[0].get<int>();
+        if (keyframe <= last) throw std::runtime_error("a group's \"swing\" keyframes do not rise");
+        last = keyframe;
+        keys.times.push_back(static_cast<uint32_t>(keyframe) * 40);
+        const auto q = quat(k[1].get<float>(), 0, 1, 0);
+        keys.values.insert(keys.values.end(), q.begin(), q.end());
+      }
+      if (last < 0) throw std::runtime_error("a group's \"swing\" is empty");
+      keys.duration = static_cast<uint32_t>(last + 1) * 40;
+      if (controller == kNull) controller = doc.add(m3gw::AnimationControllerData{});
+      m3gw::AnimationTrackData track;
+      track.keyframeSequence = doc.add(keys);
+      track.controller = controller;
+      track.propertyId = 268;  // ORIENTATION
+      group.animationTracks = {doc.add(track)};
     }
     group.children = childrenOf[it->first];
     childrenOf[it->second.value("parent", 0u)].push_back(doc.add(group));

@@ -11,7 +11,7 @@ and windows run along z, in their wall); "tile" picks a square of the 4 x 4 obje
 and "look" 92 is chrome, 54 a television screen. Node ids as the simulation reads them:
 1050.. use and attach points (surface items stand on a table's or a worktop's), 1100/1101
 the on and off parts of lamps and beds, 2006/2007 the inner and outer faces of doors and
-windows, 3000-3003 the pan places of a stove.
+windows, 2020 a door leaf's hinge, 3000-3003 the pan places of a stove.
 
 Each style has its colours (main, second, accent), so the pieces of one style read as a
 set. Run it after changing a model:
@@ -326,7 +326,28 @@ def door(file, style, leaves):
               box((-2, 26, -inner + 3), (0.5, 12, 2 * inner - 6), accent),
               box((1.5, 20, inner - 6), (1.5, 3, 3), look=CHROME),
               box((-3, 20, inner - 6), (1.5, 3, 3), look=CHROME)]
-    return model(file, boxes, [group(2006), group(2007)])
+    return hinged_leaf(model(file, boxes, [group(2006), group(2007)]))
+
+
+# The door's body animations (3D animations 264 opening, 265 closing, on the shared time
+# line; content/assets/anim3d.json) swing its leaf about the jamb at -z.
+DOOR_SWING = [[7400, 0], [7412, 85], [7413, 85], [7425, 0]]
+HINGE = 2020
+
+
+def hinged_leaf(door):
+    """Hangs a door's leaf (its faces 2006/2007 and what sits on them: handles, panes,
+    strips) on a hinge group at the leaf's -z edge that the door's animations turn."""
+    inner = -min(b["at"][2] for b in door["boxes"] if b.get("parent") in (2006, 2007))
+    for b in door["boxes"]:
+        parent = b.get("parent")
+        if parent in (2006, 2007) or (parent is None and b["size"][0] <= 1.5):
+            b["at"][2] += inner
+            if parent is None:
+                b["parent"] = HINGE
+    door["groups"] = [{"id": HINGE, "at": [0, 0, -inner], "swing": DOOR_SWING}] + [
+        dict(g, parent=HINGE) for g in door["groups"]]
+    return door
 
 
 def window(file, style, panes):

@@ -315,12 +315,16 @@ bool MapObjectZib::reactToEvent(int32_t event, MapObject* actor, MapObject* even
     }
     if (sim->getPartner(slot) != eventTarget->getSlot()) return false;
   }
+  // The row's own flags say whom the reaction is aimed at; the social's result word carries
+  // only the reaction level. The row is read before the social records itself as repeated.
+  const int32_t row = actor->getSlot() == 0 ? sim->chooseSocialOutcome(slot, event) : -1;
+  const bool atTarget = row >= 0 && (sim->getOutcomeFlags(event, row) & 0x10000);
   midp::array<int32_t> out(3);
   sim->performSocial(out, actor->getSlot(), slot, event);
   int32_t outcome = out[0], reaction = out[1];
   if (reaction < 0 || reaction >= sim->getActionCount()) return false;
   if (reaction == 24 && game && !game->isHouseMap()) reaction = 23;
-  MapObject* aim = (outcome & 0x10000) ? eventTarget : actor;
+  MapObject* aim = atTarget && eventTarget ? eventTarget : actor;
   finishAction();
   requestAction(reaction, aim, outcome, 0);
   if (event == 29 && actor->getType() == TYPE_PLAYER) sim->completeGoal(50);

@@ -340,6 +340,7 @@ class ZibState {
   void performSocial(const midp::array<int32_t>& out, int32_t actor, int32_t target, int32_t action);
   int32_t chooseSocialOutcome(int32_t target, int32_t action) const;
   bool isSocialAccepted(int32_t actor, int32_t target, int32_t action) const;
+  int32_t getOutcomeFlags(int32_t action, int32_t row) const { return gd.outcomeConditions[action][row]; }
   int32_t getDominantSocialCounter(int32_t person) const;
   void decaySocialCounters(int32_t person, int32_t amount);
   int32_t getSocialCounter(int32_t person, int32_t counter) const { return socialCounters[person][counter]; }

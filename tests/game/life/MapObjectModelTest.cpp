@@ -560,10 +560,17 @@ TEST_F(HomeObjectsTest, RunningWaterFliesAndBathWaterComeAndGo) {
   EXPECT_EQ(bath->getModel()->getHeldObjectId(), 6);
   EXPECT_TRUE(loaded(bath->getModel()->getHeldObject()));
   EXPECT_EQ(bath->getModel()->getHeldAnimPlayer()->getAnimation(), 258);
-  game->updateMapObjects(16);
-  EXPECT_EQ(bath->getState(), 1);  // filled once the filling has played
+  // Filled, and drained, once the water's animation (a second) has played, not before.
+  auto runWhile = [&](int32_t state) {
+    int32_t ms = 0;
+    for (; bath->getState() == state && ms < 5000; ms += 16) game->updateMapObjects(16);
+    return ms;
+  };
+  EXPECT_GE(runWhile(2), 960);
+  EXPECT_EQ(bath->getState(), 1);
   bath->drainBath();
-  game->updateMapObjects(16);
+  EXPECT_EQ(bath->getModel()->getHeldAnimPlayer()->getAnimation(), 259);
+  EXPECT_GE(runWhile(3), 960);
   EXPECT_EQ(bath->getState(), 0);
   EXPECT_EQ(bath->getModel()->getHeldObject(), nullptr);
 }
@@ -603,5 +610,48 @@ TEST_F(HomeObjectsTest, EveryHeldEffectAndCropModelIsInTheBundle) {
     if (plant) plant->release();
     ASSERT_NE(plant, nullptr);
     for (int32_t i = 0; i < MapObject::PLANT_SLOTS; ++i) EXPECT_NE(midp::Group::cast(plant->find(4200 + i)), nullptr);
+  }
+}
+
+// A door swings on its hinge through the bundle's opening and closing animations and
+// counts as open or closed only once its leaf has finished turning.
+TEST_F(HomeObjectsTest, ADoorSwingsItsLeafAndWaitsForItsAnimation) {
+  constexpr int32_t kFrame = 16;
+  readAnimationTable(ZIBS_ANIM3D_FILE);
+  if (HasFatalFailure()) return;
+  MapObject* door = game->findSwitchedObjectOfKind();
+  ASSERT_NE(door, nullptr) << "the home's front door";
+  ASSERT_EQ(door->getState(), 0);
+  midp::Model* model = door->getModel();
+  ASSERT_NE(model, nullptr);
+  midp::Node* hinge = model->getNode(2020);
+  ASSERT_NE(hinge, nullptr) << "the door's leaf hangs on a hinge";
+  auto swing = [&] {
+    midp::array<float> q(4);
+    hinge->getOrientationQuat(q);
+    return 2.0f * std::acos(std::min(1.0f, std::fabs(q[3]))) * 180.0f / 3.14159265f;
+  };
+  EXPECT_NEAR(swing(), 0, 1) << "closed";
+  struct Phase {
+    void (*start)(MapObject*, MapObjectZib*);
+    int32_t moving, settled;
+    float endAngle;
+  } phases[] = {{[](MapObject* d, MapObjectZib* z) { d->openDoorFor(z); }, 2, 1, 85},
+                {[](MapObject* d, MapObjectZib*) { d->closeDoor(); }, 3, 0, 0}};
+  for (const Phase& p : phases) {
+    p.start(door, player);
+    int32_t frames = 0;
+    float midAngle = -1;
+    while (door->getState() == p.moving && frames < 200) {
+      game->updateMapObjects(kFrame);
+      if (++frames == 4) midAngle = swing();
+    }
+    EXPECT_EQ(door->getState(), p.settled);
+    // 12 keyframes of 40 ms run at three times the frame time: ten 16 ms frames.
+    EXPECT_GE(frames, 9);
+    EXPECT_LE(frames, 11);
+    EXPECT_GT(midAngle, 10) << "half way the leaf stands ajar";
+    EXPECT_LT(midAngle, 75);
+    EXPECT_NEAR(swing(), p.endAngle, 1);
   }
 }

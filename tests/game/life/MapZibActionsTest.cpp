@@ -583,6 +583,39 @@ TEST_F(MapZibActionsTest, OnlyThePartnerOfTheRomancedPersonReacts) {
   EXPECT_TRUE(ruth->hasStateFlag(MapObjectZib::STATE_WITNESSING));
 }
 
+// What a bystander does about what the player did: scolds a kicked bin or a shocking act
+// (laughs along when a friend kicks it), throws out someone who barges in (greets a friend
+// or lover instead), and goes to open the door when the player knocks.
+TEST_F(MapZibActionsTest, BystandersAnswerWhatThePlayerDidAndAimAtTheRightOne) {
+  constexpr int32_t kKicked = 25, kShocking = 26, kBargeIn = 27, kKnock = 28;
+  constexpr int32_t kLaugh = 22, kKickOut = 24, kOpen = 161, kStranger = 0, kFriend = 3, kSpouse = 12;
+  constexpr int32_t kTrashCan = 128;
+  struct Case {
+    int32_t event, relation, reaction;
+    bool atObject;
+  } cases[] = {
+      {kKicked, kStranger, SCOLD, false}, {kKicked, kFriend, kLaugh, false},   {kShocking, kFriend, SCOLD, false},
+      {kBargeIn, kStranger, kKickOut, false}, {kBargeIn, kSpouse, GREET, false}, {kKnock, kStranger, kOpen, true},
+  };
+  MapObjectZib* player = placeZib(0, -3, 0);
+  MapObject* can = place(kTrashCan, 1, -3);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.event);
+    MapObjectZib* ruth = placeZib(RUTH, 0, 1);
+    state->setRelationshipState(RUTH, c.relation);
+    ASSERT_TRUE(ruth->reactToEvent(c.event, player, can));
+    EXPECT_EQ(ruth->getCurrentAction() == c.reaction || ruth->getQueuedAction() == c.reaction, true)
+        << ruth->getCurrentAction() << " / " << ruth->getQueuedAction();
+    EXPECT_EQ(ruth->getTarget(), c.atObject ? static_cast<MapObject*>(can) : player);
+    game->removeMapObject(ruth);
+    run(kFrame);
+  }
+  // Another person's doing draws no reaction.
+  MapObjectZib* kia = placeZib(KIA, -2, 0);
+  MapObjectZib* ruth = placeZib(RUTH, 0, 1);
+  EXPECT_FALSE(ruth->reactToEvent(kKicked, kia, can));
+}
+
 // An order the player starts ends the pair the player was in.
 TEST_F(MapZibActionsTest, APlayersOrderEndsThePlayersPair) {
   auto* player = static_cast<MapObjectZib*>(game->createMapObjectOnTile(MapObject::TYPE_PLAYER, -3, 0, 0, 0, 0));

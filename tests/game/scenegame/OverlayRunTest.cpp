@@ -1,6 +1,6 @@
-// What objects draw over the house in a headless zibs run on both GL versions: the amount
-// paid floating over a chair just bought. The run's last frame is compared with a golden
-// picture.
+// What objects and persons draw over the house in headless zibs runs on both GL versions:
+// the amount paid floating over a chair just bought; housemates who come home and chat
+// under their bubbles. Each run's last frame is compared with a golden picture.
 #include "PlayRunSupport.h"
 
 namespace overlayrun {
@@ -21,6 +21,22 @@ TEST_P(OverlayRun, TheAmountPaidFloatsOverTheChairJustBought) {
   ASSERT_EQ(run.picture.width, 568);
   ASSERT_EQ(run.picture.height, 320);
   picture::expectGolden(run.picture, ZIBS_SCENEGAME_GOLDEN_DIR, gles == 2 ? "chair-amount-es2" : "chair-amount-es1",
+                        picture::Match{28, 2});
+}
+
+TEST_P(OverlayRun, HousematesComeHomeAndChatUnderBubbles) {
+  const int gles = GetParam();
+  const screenrun::ScriptRun run = runScript("chat", gles, [](AppEngine&, ZibState& state) {
+    // Everyone lives with the player (person flag 2), so whoever is free comes home.
+    for (int32_t p = 1; p < state.getZibCount(); ++p) state.setSocialFlag(p, 0x2);
+  });
+  ASSERT_EQ(run.status, 0) << run.log;
+  // The speaker's speech bubble, then the answer's icon over the one spoken to.
+  EXPECT_TRUE(has(run.log, "overlay: bubble 15 drawn over object type 1")) << run.log;
+  EXPECT_TRUE(has(run.log, "overlay: bubble 4 drawn over object type 1")) << run.log;
+  ASSERT_EQ(run.picture.width, 568);
+  ASSERT_EQ(run.picture.height, 320);
+  picture::expectGolden(run.picture, ZIBS_SCENEGAME_GOLDEN_DIR, gles == 2 ? "chat-es2" : "chat-es1",
                         picture::Match{28, 2});
 }
 
