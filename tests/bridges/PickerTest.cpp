@@ -19,7 +19,8 @@
 #include "support/FakeServer.h"
 #include "support/TestSupport.h"
 
-namespace {
+// Named, not anonymous: in a unity build the tests outside it derive from its fixture.
+namespace pickertest {
 
 class PlainDisplay : public midp::Display {
  public:
@@ -30,7 +31,9 @@ class PlainDisplay : public midp::Display {
 
 class MediaPickerTest : public testsupport::VirtualLoopTest {};
 
-}  // namespace
+}  // namespace pickertest
+
+using namespace pickertest;
 
 TEST_F(MediaPickerTest, ShowAndFinishRestoreTheGameAndFinishAloneDoesNothing) {
   midp::RuntimeIPhone::getInstance();

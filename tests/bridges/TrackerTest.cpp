@@ -19,7 +19,8 @@ using Record = QZSpywareManager::Record;
 using Table = SpywareEventTracker::Table;
 using midp::ReferenceCountedPointer;
 
-namespace {
+// Named, not anonymous: in a unity build the tests outside it derive from its fixture.
+namespace trackertest {
 
 SpywareEventTracker* tracker() { return SpywareEventTracker::getInstance(); }
 
@@ -57,7 +58,9 @@ class TrackerTest : public BridgeTest {
   midp::ReferenceCountedPointer<AppEngine> engine;
 };
 
-}  // namespace
+}  // namespace trackertest
+
+using namespace trackertest;
 
 TEST_F(TrackerTest, NameTablesKeepTheirSizesAndSpellingsAndRefuseOtherNumbers) {
   const struct {

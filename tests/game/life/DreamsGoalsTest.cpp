@@ -9,7 +9,8 @@
 
 using namespace lifetest;
 
-namespace {
+// Named, not anonymous: in a unity build the tests outside it derive from its fixture.
+namespace dreamsgoalstest {
 
 constexpr int32_t kWishPromiscuous = 3, kWishMaterialistic = 4;
 
@@ -56,7 +57,9 @@ class DreamsTest : public GameSceneTest {
   ScriptedRandom random;
 };
 
-}  // namespace
+}  // namespace dreamsgoalstest
+
+using namespace dreamsgoalstest;
 
 TEST_F(DreamsTest, OffersEveryTwoMinutesLapseAfterFourAndAcceptIntoAFreeSlot) {
   walkFrom(0);

@@ -4,7 +4,8 @@
 
 using namespace lifetest;
 
-namespace {
+// Named, not anonymous: in a unity build the tests outside it derive from its fixture.
+namespace eventsqueststest {
 
 constexpr int32_t STORM = 0, BIRTHDAY = 1, LOTTERY = 2;  // plain, promotion, demotion and firing
 
@@ -23,7 +24,9 @@ class EventsQuestsTest : public GameSceneTest {
   ScriptedRandom random;
 };
 
-}  // namespace
+}  // namespace eventsqueststest
+
+using namespace eventsqueststest;
 
 // ---- events --------------------------------------------------------------------------
 

@@ -87,7 +87,9 @@ TEST_P(HouseReachTest, TheFrontDoorJoinsStreetAndRoomsAndEveryUsePointIsReached)
                                       << ") facing " << o->getFacing() << ", use point " << u << " ("
                                       << (p[0] >> 21) << ", " << (p[1] >> 21) << ")");
       // An object in a room is used from inside it, not through its wall from the garden.
-      if (indoors(o->getTileX(), o->getTileY())) EXPECT_TRUE(indoors(p)) << "used from outdoors";
+      if (indoors(o->getTileX(), o->getTileY())) {
+        EXPECT_TRUE(indoors(p)) << "used from outdoors";
+      }
       EXPECT_TRUE(walkable(start, p)) << "not reached from the start marker";
       EXPECT_TRUE(walkable(inside, p)) << "not reached from the front door";
       ++checked;

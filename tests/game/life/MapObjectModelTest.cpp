@@ -23,7 +23,8 @@
 
 using namespace lifetest;
 
-namespace {
+// Named, not anonymous: in a unity build the tests outside it derive from its fixture.
+namespace mapobjectmodeltest {
 
 class HomeObjectsTest : public GameSceneTest {
  protected:
@@ -66,8 +67,9 @@ TEST_P(HomeLevelObjectsTest, EveryUsePointOfTheHomesFurnitureIsInsideItsRoomAndW
   // empty root).
   for (int32_t i = 0; i < game->getMapObjects()->size(); ++i) {
     MapObject* o = game->getMapObjects()->elementAt(i);
-    if (midp::Model* m = o->getModel())
+    if (midp::Model* m = o->getModel()) {
       EXPECT_GE(m->getGroup()->getChildCount(), 1) << "type " << o->getType() << ": its model file did not load";
+    }
   }
   int32_t checked = 0;
   for (int32_t i = 0; i < game->getMapObjects()->size(); ++i) {
@@ -407,7 +409,9 @@ TEST_F(HomeObjectsTest, PiecesShowTheirJoinsTowardsNeighbours) {
   }
 }
 
-}  // namespace
+}  // namespace mapobjectmodeltest
+
+using namespace mapobjectmodeltest;
 
 // A loaded object model: the file's tree under the node (a missing file leaves nothing).
 bool loaded(midp::Node* node) {

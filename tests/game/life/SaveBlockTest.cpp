@@ -19,7 +19,8 @@ using namespace lifetest;
 using Bytes = std::vector<uint8_t>;
 using midp::ReferenceCountedPointer;
 
-namespace {
+// Named, not anonymous: in a unity build the tests outside it derive from its fixture.
+namespace saveblocktest {
 
 Bytes toBytes(const midp::array<signed char>& a) {
   Bytes out(static_cast<size_t>(a.length));
@@ -215,7 +216,9 @@ constexpr size_t kSlotHeader = 13;
 // An engine started as the program starts it: it reads the bundle's game data.
 AppEngine* newEngine() { return new AppEngine(static_cast<GameMIDlet*>(nullptr)); }  // version, two hint words, the tutorial flag
 
-}  // namespace
+}  // namespace saveblocktest
+
+using namespace saveblocktest;
 
 TEST_F(EngineSlotTest, APlayedDaySavedAndLoadedByAFreshEngineIsTheSameGame) {
   ScriptedRandom random;
@@ -485,7 +488,9 @@ TEST(SaveBlock, OlderVersionsAndChangedCatalogues) {
   EXPECT_EQ(v130.state->getAppearanceValue(0, 12), 0);
   for (int32_t p = 0; p < 52; ++p) {
     int32_t item = w.mapOldItemIndex(p);
-    if (item >= 0) EXPECT_EQ(v130.state->getItemCount(item), p % 7) << "old position " << p;
+    if (item >= 0) {
+      EXPECT_EQ(v130.state->getItemCount(item), p % 7) << "old position " << p;
+    }
   }
   EXPECT_EQ(v130.state->getMoney(), s.getMoney());
 

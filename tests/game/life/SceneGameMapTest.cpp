@@ -195,7 +195,9 @@ TEST_F(SceneGameMapTest, FramingSettlesBelowOneAndFreesTheCamera) {
   while (game->getCameraMode() == SceneGame::CAMERA_FRAME_POINT && frames < 500) {
     game->updateCameraMode(kFrame);
     ++frames;
-    if (game->getCameraMode() == SceneGame::CAMERA_FRAME_POINT) EXPECT_GE(difference(), 1.0f) << frames;
+    if (game->getCameraMode() == SceneGame::CAMERA_FRAME_POINT) {
+      EXPECT_GE(difference(), 1.0f) << frames;
+    }
     last = difference();
   }
   EXPECT_LT(last, 1.0f);

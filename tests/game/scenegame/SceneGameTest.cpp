@@ -525,8 +525,9 @@ TEST_F(SceneGameTest, EndingUnloadsOnlyTheGamesOwnImages) {
   for (int32_t i = 0; i + 1 < table.length; i += 2) bits[table[i]] |= table[i + 1];
   std::vector<int32_t> gameImages, otherImages;
   for (const auto& [image, mask] : bits) {
-    if (mask & SceneGame::kGroupsAll)
+    if (mask & SceneGame::kGroupsAll) {
       EXPECT_EQ(mask & ~SceneGame::kGroupsAll, 0) << "image " << image << " is shared with another scene";
+    }
     ((mask & SceneGame::kGroupsAll) ? gameImages : otherImages).push_back(image);
   }
   ASSERT_FALSE(gameImages.empty());

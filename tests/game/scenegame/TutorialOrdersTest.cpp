@@ -163,10 +163,14 @@ TEST_F(TutorialOrdersTest, TheTutorialRunsToItsEndOnThePlayersInputAndUnlocksThe
     EXPECT_EQ(hud.count(kMoney) > 0, want.end);
     const bool infoShown = want.info || want.barRight;
     ASSERT_EQ(hud.count(kInfo) > 0, infoShown);
-    if (infoShown) EXPECT_EQ(hud.seen.at(kInfo).alpha, want.info ? 1.0f : 0.5f);
+    if (infoShown) {
+      EXPECT_EQ(hud.seen.at(kInfo).alpha, want.info ? 1.0f : 0.5f);
+    }
     const bool menuShown = want.end || want.barLeft;
     ASSERT_EQ(hud.count(kMenu) > 0, menuShown);
-    if (menuShown) EXPECT_EQ(hud.seen.at(kMenu).alpha, want.end ? 1.0f : 0.5f);
+    if (menuShown) {
+      EXPECT_EQ(hud.seen.at(kMenu).alpha, want.end ? 1.0f : 0.5f);
+    }
   };
 
   key(kYes);

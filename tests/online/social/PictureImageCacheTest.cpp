@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
-#include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/foundation/Directories.h"
@@ -31,6 +32,16 @@ FakeServer::Reply picture(const std::string& bytes = pictureBytes()) {
   r.contentType = "image/jpeg";
   r.body = bytes;
   return r;
+}
+
+// True when `name` is `prefix`, 32 characters of `digits` and ".jpg" (an MD5 in hexadecimal).
+// Checked by hand: <regex> draws a false -Wmaybe-uninitialized from this compiler's library.
+bool isHashName(const std::string& name, const std::string& prefix, std::string_view digits) {
+  const std::string suffix = ".jpg";
+  if (name.size() != prefix.size() + 32 + suffix.size()) return false;
+  if (name.compare(0, prefix.size(), prefix) != 0 || !name.ends_with(suffix)) return false;
+  return std::all_of(name.begin() + prefix.size(), name.end() - suffix.size(),
+                     [&](char c) { return digits.find(c) != std::string_view::npos; });
 }
 
 class PictureCacheTest : public testsupport::VirtualLoopTest {
@@ -96,7 +107,7 @@ TEST_F(PictureCacheTest, RequestersOfOneURLShareOneDownloadAndAreCalledInOrderOn
   // The file is named by the URL's MD5 in upper-case hexadecimal.
   const auto files = cachedFiles();
   ASSERT_EQ(files.size(), 1u);
-  EXPECT_TRUE(std::regex_match(files[0], std::regex("[0-9A-F]{32}\\.jpg"))) << files[0];
+  EXPECT_TRUE(isHashName(files[0], "", "0123456789ABCDEF")) << files[0];
   EXPECT_EQ(fs::path(PictureImageCache::fileForURL(url("/a.jpg"))).filename(), files[0]);
 
   // A ready entry answers a later requester from memory, still never inside its call.
@@ -134,7 +145,7 @@ TEST_F(PictureCacheTest, IdPathDownloadsPerRequestAndKeepsEveryIdInsideCaches) {
   auto files = cachedFiles();
   std::sort(files.begin(), files.end());
   ASSERT_EQ(files.size(), 2u);
-  for (const auto& f : files) EXPECT_TRUE(std::regex_match(f, std::regex("id-[0-9a-f]{32}\\.jpg"))) << f;
+  for (const auto& f : files) EXPECT_TRUE(isHashName(f, "id-", "0123456789abcdef")) << f;
   EXPECT_FALSE(fs::exists(home.path().parent_path() / "x.jpg"));
   // A stored id answers at once without calling the target.
   auto image = cache->cachedImageWithID("../../x", url("/p.jpg"), &target, action);
