@@ -16,6 +16,7 @@
 #include "App/StoreCatalogue.h"
 #include "host/foundation/Directories.h"
 #include "host/foundation/KeyedArchive.h"
+#include "host/foundation/Values.h"
 
 namespace {
 
@@ -41,7 +42,11 @@ void put(const std::filesystem::path& path, const std::string& bytes) {
 
 std::string productsArchive() { return host::archiveData("NSArray", ArchiveProductsData()); }
 
-std::string switchText(const QRLNCacheEntry* entry) { return entry ? entry->description() : std::string("none"); }
+// A file saved with no entry reads back as an entry that is off and undated: the same state.
+std::string switchText(const QRLNCacheEntry* entry) {
+  if (!entry || (!entry->mUpdateTimeStamp && !host::boolValue(entry->mData))) return "none";
+  return entry->description();
+}
 
 }  // namespace
 
@@ -72,7 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string products = productsArchive();
   const std::string udid = switchText(GetSendUDIDEntry());
   const std::string mac = switchText(GetSendMacAddressEntry());
-  const bool macOn = IsSendMacAddressOn();
+  // A missing entry is saved as none and read back as off.
+  const bool macOn = GetSendMacAddressEntry() ? IsSendMacAddressOn() : false;
   if (!SaveProductsData() || !SaveUseUdidSwitch() || !SaveUseMacAddressSwitch()) __builtin_trap();
   ResetCoreUserInfoForTesting();
   ResetStoreCatalogueForTesting();

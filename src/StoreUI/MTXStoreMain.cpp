@@ -139,9 +139,13 @@ bool ConnectToStore(const std::optional<std::string>& context, bool landscape,
   }
   m.landscape = landscape;
   const host::uikit::Rect bounds = host::uikit::mainScreenBounds();
-  // A tall display adds its extra height to the portrait store.
-  const int tallDelta = !landscape && KORVA_UniversalUtilities::isTallDisplay()
-                            ? static_cast<int>(KORVA_UniversalUtilities::getTallDisplayHeightDelta())
+  // A tall display adds its extra height to the portrait store, where the screen's bounds
+  // leave it out (bounds that already span the tall height would put the tab bar off screen).
+  const int longerSide = static_cast<int>(std::max(bounds.width, bounds.height));
+  const int delta = static_cast<int>(KORVA_UniversalUtilities::getTallDisplayHeightDelta());
+  const int tallDelta = !landscape && KORVA_UniversalUtilities::isTallDisplay() &&
+                                longerSide + delta <= static_cast<int>(KORVA_UniversalUtilities::getDeviceScreenHeight())
+                            ? delta
                             : 0;
   m.layout = ComputeStoreLayout(static_cast<int>(bounds.width), static_cast<int>(bounds.height), landscape, tallDelta);
   RegisterEventListener(StoreEventCallback, kStoreListener);
