@@ -9,7 +9,16 @@ namespace {
 using screenrun::has;
 using screenrun::runScript;
 
-class OverlayRun : public ::testing::TestWithParam<int> {};
+class OverlayRun : public ::testing::TestWithParam<int> {
+ protected:
+  // The run's last frame, landscape, against the golden of its GL version.
+  static void expectPicture(const screenrun::ScriptRun& run, int gles, const std::string& name) {
+    ASSERT_EQ(run.picture.width, 568);
+    ASSERT_EQ(run.picture.height, 320);
+    picture::expectGolden(run.picture, ZIBS_SCENEGAME_GOLDEN_DIR, name + (gles == 2 ? "-es2" : "-es1"),
+                          picture::Match{28, 2});
+  }
+};
 
 TEST_P(OverlayRun, TheAmountPaidFloatsOverTheChairJustBought) {
   const int gles = GetParam();
@@ -18,10 +27,7 @@ TEST_P(OverlayRun, TheAmountPaidFloatsOverTheChairJustBought) {
   ASSERT_EQ(run.status, 0) << run.log;
   EXPECT_TRUE(has(run.log, "SceneGame: bought type ")) << run.log;
   EXPECT_TRUE(has(run.log, "overlay: money -200 drawn")) << run.log;
-  ASSERT_EQ(run.picture.width, 568);
-  ASSERT_EQ(run.picture.height, 320);
-  picture::expectGolden(run.picture, ZIBS_SCENEGAME_GOLDEN_DIR, gles == 2 ? "chair-amount-es2" : "chair-amount-es1",
-                        picture::Match{28, 2});
+  expectPicture(run, gles, "chair-amount");
 }
 
 TEST_P(OverlayRun, HousematesComeHomeAndChatUnderBubbles) {
@@ -34,10 +40,7 @@ TEST_P(OverlayRun, HousematesComeHomeAndChatUnderBubbles) {
   // The speaker's speech bubble, then the answer's icon over the one spoken to.
   EXPECT_TRUE(has(run.log, "overlay: bubble 15 drawn over object type 1")) << run.log;
   EXPECT_TRUE(has(run.log, "overlay: bubble 4 drawn over object type 1")) << run.log;
-  ASSERT_EQ(run.picture.width, 568);
-  ASSERT_EQ(run.picture.height, 320);
-  picture::expectGolden(run.picture, ZIBS_SCENEGAME_GOLDEN_DIR, gles == 2 ? "chat-es2" : "chat-es1",
-                        picture::Match{28, 2});
+  expectPicture(run, gles, "chat");
 }
 
 INSTANTIATE_TEST_SUITE_P(BothGlVersions, OverlayRun, ::testing::Values(2, 1),
