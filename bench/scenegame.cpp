@@ -9,8 +9,9 @@
 // the game's frame over the bare frame. "allocs" counts the heap allocations per warm
 // frame on the thread that draws. Both frames end with glFinish; either one lighting no
 // pixel fails the benchmark ("lit" and "bare_lit" are their pixel counts). The set-up's
-// loading work is timed once per run (the counters ending in "_ms"): the house's with the
-// loading bar's pacing ("house_load_ms") and up to the loader's last step ("house_work_ms").
+// loading work is timed once per run (the counters ending in "_ms"): each scene's with the
+// loading bar's pacing ("_load_ms") and up to its loader's last step ("_work_ms"): the
+// house, the trip to the town, then save and quit (the save, "save_ms", and the menu).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -29,6 +30,7 @@
 #include "game/assets/TextManager.h"
 #include "game/life/ZibState.h"
 #include "game/scenegame/SceneGame.h"
+#include "game/ui/SceneMenu.h"
 #include "game/ui/UiRenderer.h"
 #include "game/world/ZibWorld.h"
 #include "host/foundation/Directories.h"
@@ -334,9 +336,50 @@ void sceneGameFrame(benchmark::State& st, int version) {
         st.counters["house_load_ms"] = houseMs;
         st.counters["house_work_ms"] = houseWorkMs;
         st.counters["house_load_frames"] = houseFrames;
+        // The trip to the town: the game scene again, on the town's map.
+        const Clock::time_point townStart = Clock::now();
+        double townWorkMs = -1;
+        SceneGame* town = app->performSceneChange(2, 98) ? app->getSceneGame() : nullptr;
+        if (town) {
+          town->setSimulation(&sim);
+          for (int32_t i = 0; i < 3000 && !town->isLoaded(); ++i) {
+            town->update(16);
+            app->advanceFade(16);
+            town->paint(graphics.get());
+            if (townWorkMs < 0 && town->getLoadStep() == 5) townWorkMs = msSince(townStart);
+          }
+        }
+        const double townMs = msSince(townStart);
+        // Save and quit: the game written to its slot, then the menu's loading.
+        const Clock::time_point saveStart = Clock::now();
+        const bool saved = app->saveGame();
+        const double saveMs = msSince(saveStart);
+        const Clock::time_point menuStart = Clock::now();
+        double menuWorkMs = -1;
+        auto* menu = app->performSceneChange(1, -1) ? dynamic_cast<SceneMenu*>(app->getCurrentScene()) : nullptr;
+        if (menu) {
+          for (int32_t i = 0; i < 3000 && menu->getMenuState() == SceneMenu::STATE_LOADING; ++i) {
+            menu->update(16);
+            app->advanceFade(16);
+            menu->paint(graphics.get());
+            if (menuWorkMs < 0 && menu->getLoadingStep() == 5) menuWorkMs = msSince(menuStart);
+          }
+        }
+        const double menuMs = msSince(menuStart);
+        if (!town || !town->isLoaded() || !saved || !menu || menu->getMenuState() == SceneMenu::STATE_LOADING) {
+          st.SkipWithError(!town || !town->isLoaded() ? "the town did not load"
+                           : !saved                   ? "the game was not saved"
+                                                      : "the menu did not load");
+        } else {
+          st.counters["town_load_ms"] = townMs;
+          st.counters["town_work_ms"] = townWorkMs;
+          st.counters["save_ms"] = saveMs;
+          st.counters["menu_load_ms"] = menuMs;
+          st.counters["menu_work_ms"] = menuWorkMs;
+        }
       }
       if (bare.program) host::gl::api().glDeleteProgram(bare.program);
-      app->performSceneChange(1, -1);
+      if (dynamic_cast<SceneMenu*>(app->getCurrentScene()) == nullptr) app->performSceneChange(1, -1);
     }
     models->releaseResources();
     models->setGameSources(nullptr, nullptr);

@@ -24,6 +24,7 @@ constexpr int32_t kAtlasTopLeft = 1 | 8;
 }  // namespace
 
 GlyphAtlas::GlyphAtlas(TextFont* font, int32_t capacity) : font_(font), capacity_(std::max(capacity, 2)) {
+  recent_.reserve(static_cast<size_t>(capacity_));
   for (int32_t i = 0; i < kPoolCount; ++i) pools_[i].width = 8 << i;
   int32_t left = 0, right = 0, top = 0, bottom = 0;
   if (font_) {
@@ -67,7 +68,7 @@ void GlyphAtlas::drawString(Graphics* g, String* text, int32_t x, int32_t y, int
   recent_.push_back(entry);
   if (static_cast<int32_t>(recent_.size()) >= capacity_) {
     Entry* oldest = recent_.front();
-    recent_.pop_front();
+    recent_.erase(recent_.begin());
     releaseEntry(oldest);
   }
   drawEntry(g, entry, x, y, anchor);
@@ -132,7 +133,7 @@ GlyphAtlas::Entry* GlyphAtlas::find(std::u16string_view units) {
   for (auto it = recent_.begin(); it != recent_.end(); ++it) {
     if ((*it)->key && (*it)->key->units() == units) {
       Entry* entry = *it;
-      recent_.splice(recent_.end(), recent_, it);
+      std::rotate(it, it + 1, recent_.end());
       return entry;
     }
   }
@@ -194,9 +195,10 @@ void GlyphAtlas::render(Entry* entry, String* text, int32_t cellWidth, int32_t c
   if (auto* native = dynamic_cast<ImageIPhone*>(entry->image.get())) {
     // Drawn through a Graphics of its own, so the image is not marked for a whole upload at
     // its next bind: only the cell's rectangle goes up, here.
-    if (std::unique_ptr<GraphicsCG> cg{GraphicsCG::create(native)}) {
+    if (!entry->graphics) entry->graphics.reset(GraphicsCG::create(native));
+    if (GraphicsCG* cg = entry->graphics.get()) {
       cg->clearRect(0, 0, cellWidth, cellHeight);
-      font_->drawString(cg.get(), text, left, top, kAtlasTopLeft);
+      font_->drawString(cg, text, left, top, kAtlasTopLeft);
     }
     // A new image has never been uploaded: its first bind makes the texture and uploads it
     // whole (nothing happens before a GL device is registered, and it stays marked).
@@ -230,7 +232,7 @@ int32_t GlyphAtlas::substringWidth(String* text, int32_t offset, int32_t length)
 
 String* GlyphAtlas::cachedKey(int32_t index) const {
   if (index < 0 || index >= cachedCount()) return nullptr;
-  return (*std::next(recent_.begin(), index))->key.get();
+  return recent_[static_cast<size_t>(index)]->key.get();
 }
 
 Image* GlyphAtlas::cachedImage(String* text) const {

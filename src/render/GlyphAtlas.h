@@ -13,7 +13,6 @@
 // draws binds one texture instead of one per string. A hit measures nothing: the string's
 // size is kept with its cell.
 #include <cstdint>
-#include <list>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -22,6 +21,7 @@
 
 namespace midp {
 
+class GraphicsCG;
 class Image;
 class TexturePage;
 
@@ -69,6 +69,8 @@ class GlyphAtlas : public TextFont {
   struct CellPool;
   struct Entry {
     ReferenceCountedPointer<Image> image;
+    // Draws into the image; made at the cell's first string and kept for the next ones.
+    std::unique_ptr<GraphicsCG> graphics;
     ReferenceCountedPointer<String> key;
     bool inUse = false;
     CellPool* pool = nullptr;  // null for an oversize entry, which is not pooled
@@ -107,7 +109,9 @@ class GlyphAtlas : public TextFont {
   CellPool pools_[kPoolCount];
   int32_t capacity_;
   int32_t cellHeight_ = 1;
-  std::list<Entry*> recent_;
+  // Least recently drawn first; its room (capacity entries) is made once, so inserting a
+  // string allocates nothing for the order.
+  std::vector<Entry*> recent_;
   std::vector<Page> pages_;
 };
 

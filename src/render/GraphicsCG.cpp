@@ -201,7 +201,10 @@ void GraphicsCG::drawString(String* text, int32_t x, int32_t y, int32_t anchor, 
   if (!text || text->length() == 0) return;
   auto* font = dynamic_cast<NativeFont*>(getFont());
   if (!font) return;
-  const std::string utf8 = text->toUtf8();
+  const std::u16string_view units = text->units();
+  utf8_.resize(units.size() * 3);
+  utf8_.resize(textcodec::encodeUtf8(units, reinterpret_cast<uint8_t*>(utf8_.data()), utf8_.size()));
+  const std::string& utf8 = utf8_;
   const int32_t width = font->stringWidth(text);
   int32_t shift = 0;
   if (anchor & ANCHOR_RIGHT)

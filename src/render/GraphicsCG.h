@@ -11,6 +11,7 @@
 // rectangles, drawChar(s), copyArea and the extra drawRegion forms.
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "runtime/Graphics.h"
 
@@ -76,6 +77,8 @@ class GraphicsCG : public Graphics {
   int32_t shadowOffsetY_ = 0;
   int32_t shadowBlur_ = 0;
   int32_t shadowColor_ = 0;
+  // The drawn text's UTF-8, its storage kept from text to text.
+  std::string utf8_;
 };
 
 }  // namespace midp

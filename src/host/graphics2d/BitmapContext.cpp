@@ -57,7 +57,8 @@ void bcBlurAlpha(uint8_t* data, int w, int h, int stride, double sigma) {
   const int d = static_cast<int>(std::floor(sigma * 3 * std::sqrt(2 * M_PI) / 4 + 0.5));
   const int r = d / 2;
   if (r <= 0) return;
-  std::vector<uint8_t> tmp;
+  // Kept from blur to blur: a shadowed text drawn into a cache allocates nothing for it.
+  thread_local std::vector<uint8_t> tmp;
   for (int pass = 0; pass < 3; ++pass)
     for (int y = 0; y < h; ++y) bcBoxBlurLine(data + static_cast<size_t>(y) * stride, w, 1, r, tmp);
   for (int pass = 0; pass < 3; ++pass)

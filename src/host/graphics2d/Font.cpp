@@ -64,8 +64,8 @@ cairo_scaled_font_t* fontScaled(cairo_font_face_t* face, double size) {
 
 }  // namespace
 
-std::string sanitizeUtf8(std::string_view text) {
-  std::string out;
+void sanitizeUtf8(std::string_view text, std::string& out) {
+  out.clear();
   out.reserve(text.size());
   const auto* s = reinterpret_cast<const unsigned char*>(text.data());
   const size_t n = text.size();
@@ -102,13 +102,27 @@ std::string sanitizeUtf8(std::string_view text) {
       ++i;
     }
   }
+}
+
+std::string sanitizeUtf8(std::string_view text) {
+  std::string out;
+  sanitizeUtf8(text, out);
   return out;
 }
 
 struct Font::Cache {
+  static constexpr size_t kSlots = 1024;
+  // Direct-mapped by the text's hash: a text new to the cache takes its slot's key
+  // storage, so measuring allocates nothing once the keys have grown to the texts' sizes.
+  struct Slot {
+    std::string key;
+    TextSize size;
+    bool used = false;
+  };
   std::mutex mutex;
   cairo_scaled_font_t* scaled = nullptr;
-  std::unordered_map<std::string, TextSize> sizes;
+  std::vector<Slot> slots = std::vector<Slot>(kSlots);
+  std::string clean;  // the measured text, valid UTF-8 without NULs
   size_t misses = 0;
 };
 
@@ -167,17 +181,16 @@ double Font::lineHeight() const { return std::ceil(ascent_ + descent_); }
 
 TextSize Font::measure(std::string_view utf8) const {
   std::lock_guard<std::mutex> lock(cache_->mutex);
-  std::string key(utf8);
-  auto it = cache_->sizes.find(key);
-  if (it != cache_->sizes.end()) return it->second;
+  Cache::Slot& slot = cache_->slots[std::hash<std::string_view>{}(utf8) % Cache::kSlots];
+  if (slot.used && slot.key == utf8) return slot.size;
   ++cache_->misses;
-  const std::string clean = sanitizeUtf8(utf8);
+  sanitizeUtf8(utf8, cache_->clean);
   cairo_text_extents_t te{};
-  cairo_scaled_font_text_extents(cache_->scaled, clean.c_str(), &te);
-  TextSize size{std::ceil(te.x_advance), lineHeight()};
-  if (cache_->sizes.size() >= 4096) cache_->sizes.clear();
-  cache_->sizes.emplace(std::move(key), size);
-  return size;
+  cairo_scaled_font_text_extents(cache_->scaled, cache_->clean.c_str(), &te);
+  slot.key.assign(utf8);
+  slot.size = TextSize{std::ceil(te.x_advance), lineHeight()};
+  slot.used = true;
+  return slot.size;
 }
 
 size_t Font::measureMisses() const {

@@ -66,5 +66,7 @@ class Font {
 // The text with every invalid UTF-8 sequence replaced by U+FFFD and NUL characters
 // dropped: what the font code hands the shaper.
 std::string sanitizeUtf8(std::string_view text);
+// The same into out, whose storage is kept.
+void sanitizeUtf8(std::string_view text, std::string& out);
 
 }  // namespace host::cg

@@ -205,9 +205,14 @@ AppEngine::StopObserver& engineStopObserver() {
   static AppEngine::StopObserver observer;
   return observer;
 }
+AppEngine::FrameObserver& engineFrameObserver() {
+  static AppEngine::FrameObserver observer;
+  return observer;
+}
 }  // namespace
 
 void AppEngine::setStopObserver(StopObserver observer) { engineStopObserver() = std::move(observer); }
+void AppEngine::setFrameObserver(FrameObserver observer) { engineFrameObserver() = std::move(observer); }
 
 void AppEngine::stop() {
   loopRunning.store(false);
@@ -276,6 +281,7 @@ void AppEngine::onAudioEvent(int32_t event) {
 // ---- frame ---------------------------------------------------------------------------
 
 void AppEngine::tick(int32_t elapsedMs) {
+  if (engineFrameObserver()) engineFrameObserver()(*this, false);
   int32_t released = processKeys();
   soundManager->update(elapsedMs);
   if (music) {
@@ -310,6 +316,7 @@ void AppEngine::paintFrame() {
   repaint();
   serviceRepaints();
   painting.store(false);
+  if (engineFrameObserver()) engineFrameObserver()(*this, true);
 }
 
 void AppEngine::runThreadFrame(int32_t elapsedMs) {

@@ -103,6 +103,10 @@ class AppEngine : public midp::Canvas, public midp::GameInterface, public Consta
   // that prints the simulation state's digest takes it there.
   using StopObserver = std::function<void(AppEngine&)>;
   static void setStopObserver(StopObserver observer);
+  // Told on the frame's thread as each frame starts (ended false, before its tick) and ends
+  // (ended true, after its paint): what a frame costs is read around it.
+  using FrameObserver = std::function<void(AppEngine&, bool ended)>;
+  static void setFrameObserver(FrameObserver observer);
   // The program ends without a stop (its frames or script ran out, the window closed): the
   // loop stops, a frame thread ends and the scenes' loading threads are joined; the scenes
   // and the saves are left as they are.

@@ -33,14 +33,20 @@ class AllocDisplay : public midp::Display {
   void repaint(int32_t, int32_t, int32_t, int32_t) override {}
 };
 
+struct FrameAllocations {
+  int warm = -1;     // over the warm frames
+  int newText = -1;  // over the frames that each draw one text new to the cache
+};
+
 // Frames of 60 draws of 20 shadowed strings (as the game's labels are drawn; longer than
 // a short string's inline buffer) on one GL version; answers the allocations counted over
-// the warm frames.
-int warmFrameAllocations(int version) {
+// the warm frames, then over frames whose clock shows a new minute each (the cache full,
+// so each new text takes the cell of the least recent one).
+FrameAllocations frameAllocations(int version) {
   auto context = host::gl::Context::create(version);
   if (!context || !context->makeCurrent()) {
     ADD_FAILURE() << "no headless GL " << version << " context";
-    return -1;
+    return {};
   }
   midp::FontIPhone::installPlatform();
   midp::ImageIPhone::installPlatform();
@@ -58,7 +64,7 @@ int warmFrameAllocations(int version) {
   device->framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb);
   midp::ScreenAdapter::setMainScreen(1.0f, 0);
   midp::ScreenAdapter::create(320, 480);
-  int counted = -1;
+  FrameAllocations counted;
   {
     ReferenceCountedPointer<AllocDisplay> display(new AllocDisplay());
     display->setCurrent(new midp::Displayable());
@@ -76,6 +82,7 @@ int warmFrameAllocations(int version) {
     ReferenceCountedPointer<midp::StringBuffer> built(new midp::StringBuffer());
     ReferenceCountedPointer<midp::String> paragraph(
         midp::String::fromUtf8("Your Zib is hungry: open the fridge and cook something before bed."));
+    int32_t minute = 30;
     auto frame = [&] {
       g->invalidateState();
       g->setColor(0x202020);
@@ -84,7 +91,7 @@ int warmFrameAllocations(int version) {
         atlas.drawString(g.get(), texts[size_t(i % 20)].get(), (i * 37) % 220, (i * 23) % 460, i % 3 == 0 ? 2 : 0);
       for (int i = 0; i < 4; ++i) {
         built->setLength(0);
-        built->append("Monday.  ")->append(int32_t{8 + i})->append(":30");
+        built->append("Monday.  ")->append(int32_t{8 + i})->append(":")->append(int32_t{minute});
         atlas.drawString(g.get(), built.get(), 10, 20 * i, 0);
         atlas.drawSubstring(g.get(), paragraph.get(), 16 * i, 16, 100, 20 * i, 0);
       }
@@ -95,8 +102,20 @@ int warmFrameAllocations(int version) {
     EXPECT_EQ(atlas.cachedCount(), 28);
     alloccount::start();
     for (int i = 0; i < 10; ++i) frame();
-    counted = alloccount::stop();
+    counted.warm = alloccount::stop();
     EXPECT_EQ(atlas.cachedCount(), 28);
+    // Each minute brings four new texts; the first minutes fill the cache and make the
+    // cells the later ones reuse.
+    for (int i = 0; i < 6; ++i, ++minute) frame();
+    EXPECT_EQ(atlas.cachedCount(), 39);
+    alloccount::start();
+    for (int i = 0; i < 10; ++i, ++minute) frame();
+    counted.newText = alloccount::stop();
+    EXPECT_EQ(atlas.cachedCount(), 39);
+    // Each cell keeps its Graphics from string to string: the last frame's last clock text
+    // is cached under its own units, before the last wrapped line.
+    midp::String* lastClock = atlas.cachedKey(37);
+    EXPECT_EQ(lastClock ? lastClock->toUtf8() : "", "Monday.  11:" + std::to_string(minute - 1));
     g = nullptr;
     display->setCurrent(nullptr);
   }
@@ -108,9 +127,15 @@ int warmFrameAllocations(int version) {
   return counted;
 }
 
-TEST(TextDrawCost, WarmFramesAllocateNothingOnEitherVersion) {
-  EXPECT_EQ(warmFrameAllocations(1), 0);
-  EXPECT_EQ(warmFrameAllocations(2), 0);
+TEST(TextDrawCost, WarmFramesAllocateNothingAndNewTextsOnlyTheirStringsOnEitherVersion) {
+  for (int version : {1, 2}) {
+    SCOPED_TRACE(version);
+    const FrameAllocations counted = frameAllocations(version);
+    EXPECT_EQ(counted.warm, 0);
+    // A text new to the cache becomes a String (its object, its shared text and that
+    // text's units): nothing else of drawing it into a reused cell allocates.
+    EXPECT_LE(counted.newText, 3 * 40);
+  }
 }
 
 }  // namespace
