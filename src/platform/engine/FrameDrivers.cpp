@@ -43,15 +43,64 @@ midp::Class* FrameThread::getClass() { return new midp::NamedClass("AppEngine$Fr
 
 void FrameThread::run() {
   midp::ReferenceCountedPointer<FrameThread> self(this);
+  AppEngine::markFrameThread();
   while (!stopRequested.load()) {
+    if (pacedByMainLoop) {
+      std::unique_lock<std::mutex> lock(passMutex);
+      if (!passGranted) {
+        passState = PassState::Idle;
+        passChanged.notify_all();
+      }
+      passChanged.wait(lock, [this] { return passGranted || stopRequested.load(); });
+      if (stopRequested.load()) break;
+      passGranted = false;
+    }
     AppEngine::refreshOtherAudio();
+    engine->applyPendingAudioEvents();
     int64_t now = midp::System::currentTimeMillis();
     int32_t elapsed = frameElapsed(now, lastTime);
     lastTime = now;
     if (engine->isLoopRunning() && !engine->isPaused()) engine->runThreadFrame(elapsed);
+    if (pacedByMainLoop) continue;
     // Paced to the frame period instead of spinning a core: sleep what is left of it.
     int64_t spent = midp::System::currentTimeMillis() - now;
     int32_t rest = AppEngine::kFramePeriodMs - static_cast<int32_t>(spent < 0 ? 0 : spent);
     midp::Thread::sleep(rest < 1 ? 1 : rest);
   }
+  std::lock_guard<std::mutex> lock(passMutex);
+  passState = PassState::Idle;
+  passChanged.notify_all();
+}
+
+void FrameThread::requestStop() {
+  std::lock_guard<std::mutex> lock(passMutex);
+  stopRequested.store(true);
+  passChanged.notify_all();
+}
+
+void FrameThread::grantPass() {
+  std::unique_lock<std::mutex> lock(passMutex);
+  const auto passOver = [this] { return passState != PassState::Running || stopRequested.load(); };
+  // A pass that waited on the main thread and goes on again ends first.
+  passChanged.wait(lock, passOver);
+  if (passState == PassState::WaitingOnMain || stopRequested.load()) return;
+  passGranted = true;
+  passState = PassState::Running;
+  passChanged.notify_all();
+  passChanged.wait(lock, passOver);
+}
+
+void FrameThread::setWaitingOnMain(bool waiting) {
+  std::lock_guard<std::mutex> lock(passMutex);
+  passState = waiting ? PassState::WaitingOnMain : PassState::Running;
+  passChanged.notify_all();
+}
+
+FramePacerTask::FramePacerTask(FrameThread* t) : thread(t) {}
+
+midp::Class* FramePacerTask::getClass() { return new midp::NamedClass("AppEngine$FramePacerTask"); }
+
+void FramePacerTask::run() {
+  midp::ReferenceCountedPointer<FrameThread> t = thread;
+  if (t) t->grantPass();
 }
