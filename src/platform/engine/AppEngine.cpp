@@ -187,7 +187,10 @@ void AppEngine::startGameLoop() {
       // hands them out, one a period, and waits for each.
       const bool paced = host::virtualClock() != nullptr;
       frameThread->setPacedByMainLoop(paced);
-      if (!frameThread->start()) ZLOG_ERROR("AppEngine: the frame thread did not start");
+      if (frameThread->start())
+        ZLOG_INFO("AppEngine: the frame loop runs on a thread of its own%s", paced ? ", paced by the main loop" : "");
+      else
+        ZLOG_ERROR("AppEngine: the frame thread did not start");
       if (paced) {
         framePacer = new midp::Timer();
         framePacer->schedule(new FramePacerTask(frameThread.get()), 0, kFramePeriodMs);

@@ -1,10 +1,17 @@
 #include "platform/engine/FrameDrivers.h"
 
+#include <chrono>
 #include <limits>
 
+#include "host/foundation/RunLoop.h"
 #include "platform/engine/AppEngine.h"
 #include "platform/engine/GameMIDlet.h"
 #include "runtime/System.h"
+
+namespace {
+// The frame thread running on this thread, if any.
+thread_local FrameThread* tFrameThread = nullptr;
+}  // namespace
 
 int32_t frameElapsed(int64_t now, int64_t last) {
   int64_t elapsed = now - last;
@@ -44,6 +51,7 @@ midp::Class* FrameThread::getClass() { return new midp::NamedClass("AppEngine$Fr
 void FrameThread::run() {
   midp::ReferenceCountedPointer<FrameThread> self(this);
   AppEngine::markFrameThread();
+  tFrameThread = this;
   while (!stopRequested.load()) {
     if (pacedByMainLoop) {
       std::unique_lock<std::mutex> lock(passMutex);
@@ -80,20 +88,43 @@ void FrameThread::requestStop() {
 
 void FrameThread::grantPass() {
   std::unique_lock<std::mutex> lock(passMutex);
-  const auto passOver = [this] { return passState != PassState::Running || stopRequested.load(); };
-  // A pass that waited on the main thread and goes on again ends first.
-  passChanged.wait(lock, passOver);
-  if (passState == PassState::WaitingOnMain || stopRequested.load()) return;
+  const auto passOver = [this] {
+    return passState == PassState::Idle || passState == PassState::AwaitsInput || stopRequested.load();
+  };
+  const auto waitForPass = [&] {
+    while (!passOver()) {
+      if (passState == PassState::NeedsMain) {
+        // The pass waits for work it posted to this thread (a prompt being made).
+        lock.unlock();
+        host::RunLoop::main().runPending();
+        lock.lock();
+      }
+      passChanged.wait_for(lock, std::chrono::milliseconds(1));
+    }
+  };
+  // A pass that waited for input and goes on again ends first.
+  waitForPass();
+  if (passState == PassState::AwaitsInput || stopRequested.load()) return;
   passGranted = true;
   passState = PassState::Running;
   passChanged.notify_all();
-  passChanged.wait(lock, passOver);
+  waitForPass();
 }
 
 void FrameThread::setWaitingOnMain(bool waiting) {
   std::lock_guard<std::mutex> lock(passMutex);
-  passState = waiting ? PassState::WaitingOnMain : PassState::Running;
+  passState = waiting ? PassState::NeedsMain : PassState::Running;
   passChanged.notify_all();
+}
+
+void FrameThread::awaitInput() {
+  std::lock_guard<std::mutex> lock(passMutex);
+  passState = PassState::AwaitsInput;
+  passChanged.notify_all();
+}
+
+void FrameThreadAwaitsInput() {
+  if (tFrameThread) tFrameThread->awaitInput();
 }
 
 FramePacerTask::FramePacerTask(FrameThread* t) : thread(t) {}

@@ -37,11 +37,15 @@ class FrameThread : public midp::Thread {
   // Main thread: lets one pass run and returns once it has ended or waits on the main
   // thread. Nothing while a pass waits on the main thread.
   void grantPass();
-  // The pass in progress waits on the main thread (true) or goes on again (false).
+  // The pass in progress needs the main thread (true: the pacer serves the main loop's
+  // work while it waits for the pass) or goes on again (false).
   void setWaitingOnMain(bool waiting);
+  // The pass in progress waits for input the main thread delivers later: the pacer stops
+  // waiting for it, and the main loop runs on.
+  void awaitInput();
 
  private:
-  enum class PassState { Idle, Running, WaitingOnMain };
+  enum class PassState { Idle, Running, NeedsMain, AwaitsInput };
 
   int64_t lastTime;
   midp::ReferenceCountedPointer<AppEngine> engine;
@@ -52,6 +56,10 @@ class FrameThread : public midp::Thread {
   PassState passState = PassState::Idle;
   bool passGranted = false;
 };
+
+// On the frame thread inside a pass that waits on the main thread (AppEngine::MainThreadWait):
+// what it waits for now is input (a prompt shown), not the main thread's work.
+void FrameThreadAwaitsInput();
 
 // The main loop's pacer of a FrameThread: one pass a period.
 class FramePacerTask : public midp::TimerTask {

@@ -3,6 +3,7 @@
 #include "bridges/MTXStoreManager.h"
 #include "bridges/QZSpywareManager.h"
 #include "platform/engine/AppEngine.h"
+#include "platform/engine/FrameDrivers.h"
 #include "runtime/Display.h"
 #include "runtime/String.h"
 #include "runtime/TextBox.h"
@@ -124,9 +125,15 @@ midp::String* GameMIDlet::runTextInput(midp::String* title, int32_t maxLength) {
     midp::ReferenceCountedPointer<midp::TextBox> box(new midp::TextBox(title, nullptr, maxLength, 0, 0));
     midp::ReferenceCountedPointer<midp::Displayable> previous(shownOn ? shownOn->getCurrent() : nullptr);
     box->show(shownOn.get());
-    // Dismissed: the main thread is done with the box, and its text is there to read.
-    while (!destroying.load() && !box->isDismissed()) midp::Thread::yield();
-    if (shownOn) shownOn->setCurrent(destroying.load() ? nullptr : previous.get());
+    FrameThreadAwaitsInput();
+    // Dismissed: the main thread is done with the box, and its text is there to read. A
+    // loop stopped for the program's exit ends the wait as a destroy does.
+    const auto ended = [this] {
+      AppEngine* e = engine.get();
+      return destroying.load() || (e && !e->isLoopRunning());
+    };
+    while (!ended() && !box->isDismissed()) midp::Thread::yield();
+    if (shownOn) shownOn->setCurrent(ended() ? nullptr : previous.get());
     previous = nullptr;
     if (box->isDismissed()) text = box->getString();
     box = nullptr;
