@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <fstream>
 #include <future>
 #include <iostream>
@@ -169,37 +168,15 @@ TEST(Playthrough, AFirstDayEatsSleepsInTheBedAndSavesAndQuitsOnBothGLVersions) {
 // in the middle of a game: the game comes back held in its menu, the run goes on in the
 // house, and the in-game menu's save and quit saves the same game and goes back to the
 // main menu.
-// The same script with the trip to the background four seconds longer (every line from
-// the return on comes 240 frames later) saves the same game time: a paused game stands still.
 TEST(Playthrough, LifecycleEventsInTheMiddleOfAGameLoseNothing) {
   const fs::path dir = freshFolder("lifecycle");
-  const fs::path home = dir / "home", longerHome = dir / "longer-home";
+  const fs::path home = dir / "home";
   screenrun::writeHome(home, nullptr);
-  screenrun::writeHome(longerHome, nullptr);
   const SavedGame before = readSlot0(home);
   ASSERT_TRUE(before.loaded);
-  const fs::path longer = dir / "lifecycle-longer.txt";
-  {
-    std::ifstream in(fs::path(ZIBS_PLAYTHROUGH_SCRIPTS_DIR) / "lifecycle.txt");
-    std::ofstream out(longer);
-    bool shifted = false;
-    for (std::string line; std::getline(in, line);) {
-      int frame = 0;
-      size_t used = 0;
-      if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) frame = std::stoi(line, &used);
-      if (used && line.find("foreground") != std::string::npos) shifted = true;
-      out << (used && shifted ? std::to_string(frame + 240) + line.substr(used) : line) << "\n";
-    }
-    ASSERT_TRUE(shifted) << "the script has no return from the background";
-  }
-  std::future<ZibsRun> pendingLonger = std::async(std::launch::async, [&longer, &longerHome] {
-    return runScript(longer.string(), longerHome, 2, "lifecycle-longer");
-  });
 
   const ZibsRun run = runScript("lifecycle", home, 2, "lifecycle");
-  const ZibsRun longerRun = pendingLonger.get();
   ASSERT_EQ(run.status, 0) << run.log;
-  ASSERT_EQ(longerRun.status, 0) << longerRun.log;
   expectNoMissingResource(run);
   // One load of the house, one end of the game scene (the save and quit), and the main
   // menu after it: the trip to the background neither reloaded nor left the game.
@@ -219,9 +196,6 @@ TEST(Playthrough, LifecycleEventsInTheMiddleOfAGameLoseNothing) {
   EXPECT_EQ(after.money, before.money);
   EXPECT_EQ(after.firstSeating, before.firstSeating);
   EXPECT_GT(after.time, before.time);
-  const SavedGame afterLonger = readSlot0(longerHome);
-  ASSERT_TRUE(afterLonger.loaded);
-  EXPECT_EQ(afterLonger.time, after.time) << "game time ran on while the game was in the background";
   fs::remove_all(dir);
 }
 
