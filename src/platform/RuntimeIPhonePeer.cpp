@@ -7,6 +7,7 @@
 #include "host/audio/AudioSession.h"
 #include "host/device/Device.h"
 #include "host/foundation/Log.h"
+#include "host/foundation/RunLoop.h"
 #include "platform/CocoaTimer.h"
 #include "platform/RuntimeIPhone.h"
 #include "platform/UIDeviceHardware.h"
@@ -25,7 +26,7 @@ std::atomic<EAGLView*> gEAGLView{nullptr};
 }  // namespace
 
 RuntimeIPhone::RuntimeIPhone()
-    : platformType_(UIDeviceHardware::runnablePlatformType()),
+    : platformType_(UIDeviceHardware::platformType()),
       capabilities_(UIDeviceHardware::platformCapabilities()) {
   setRuntime(this);
 }
@@ -54,18 +55,33 @@ void RuntimeIPhone::setAudioSessionActive(bool solo) {
 }
 
 void RuntimeIPhone::checkOtherAudio() {
-  bool playing = isOtherAudioPlaying();
+  bool playing;
+  {
+    // The main thread's suspend and resume write the same state under this lock.
+    host::AudioLockGuard lock;
+    playing = isOtherAudioPlaying();
+  }
   if (gOtherAudioFirstCheck.exchange(false)) gOtherAudioLastState.store(playing);
   if (playing == gOtherAudioLastState.load()) return;
-  suspendAudio();
-  resumeAudio();
   gOtherAudioLastState.store(playing);
+  // The session and the lifecycle's audio calls are the main thread's: a frame loop on a
+  // thread of its own has the restart done there.
+  host::RunLoop& main = host::RunLoop::main();
+  if (main.isMainThread()) {
+    suspendAudio();
+    resumeAudio();
+  } else {
+    main.performOnMain([this] {
+      suspendAudio();
+      resumeAudio();
+    });
+  }
 }
 
 void RuntimeIPhone::suspendAudio() {
+  host::AudioLockGuard lock;
   if (audioSuspended_) return;
   audioSuspended_ = true;
-  host::AudioLockGuard lock;
   savedAudioContext_ = alcGetCurrentContext();
   alcMakeContextCurrent(nullptr);
   if (!host::AudioSession::shared().setActive(false)) ZLOG_ERROR("ERROR SETTING AUDIO SESSION INACTIVE!");
@@ -73,9 +89,9 @@ void RuntimeIPhone::suspendAudio() {
 }
 
 void RuntimeIPhone::resumeAudio() {
+  host::AudioLockGuard lock;
   if (!audioSuspended_) return;
   audioSuspended_ = false;
-  host::AudioLockGuard lock;
   isOtherAudioPlaying();
   setAudioSessionActive(false);
   if (savedAudioContext_) alcMakeContextCurrent(static_cast<ALCcontext*>(savedAudioContext_));

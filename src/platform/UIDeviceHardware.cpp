@@ -3,7 +3,6 @@
 #include <string_view>
 
 #include "host/device/Device.h"
-#include "host/foundation/Log.h"
 
 namespace UIDeviceHardware {
 namespace {
@@ -52,15 +51,6 @@ int32_t platformCapabilitiesFor(int32_t platformType, int32_t systemMajorVersion
 }
 
 int32_t platformType() { return platformTypeFor(platform()); }
-
-int32_t runnablePlatformType() {
-  const int32_t type = platformType();
-  if (type != kModelLoopThread) return type;
-  ZLOG_WARN("device machine=%s (model %d) runs the frame loop on its own thread, which this build refuses: "
-            "its GL context can only be drawn on from the main thread; the frame loop runs as a timer there",
-            platform().c_str(), type);
-  return kModelUnknown;
-}
 
 int32_t platformCapabilities() { return platformCapabilitiesFor(platformType(), host::systemMajorVersion()); }
 

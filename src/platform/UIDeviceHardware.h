@@ -23,9 +23,5 @@ int32_t platformCapabilitiesFor(int32_t platformType, int32_t systemMajorVersion
 // The two for this device.
 int32_t platformType();
 int32_t platformCapabilities();
-// The model code the runtime runs as: this device's, except that the loop-thread model is
-// refused (said once on stderr) and runs as kModelUnknown, its frame loop a timer on the
-// main thread, because the GL context cannot be drawn on from another thread here.
-int32_t runnablePlatformType();
 
 }  // namespace UIDeviceHardware

@@ -42,13 +42,14 @@ void TextBox::show(Display* d) {
 }
 
 void TextBox::dismiss() {
-  Display* d = getDisplay();
-  if (!d) return;
   // The display may hold the last reference to the text box: keep it alive until done.
   ReferenceCountedPointer<Displayable> self(this);
-  ReferenceCountedPointer<Displayable> previous = previous_;
-  previous_ = nullptr;
-  d->setCurrent(previous.get());
+  if (Display* d = getDisplay()) {
+    ReferenceCountedPointer<Displayable> previous = previous_;
+    previous_ = nullptr;
+    d->setCurrent(previous.get());
+  }
+  dismissed_.store(true);
 }
 
 }  // namespace midp

@@ -2,6 +2,7 @@
 // The text-entry screen: while current on the Display it shows a native text field over the
 // game and collects one line of text. The showing and hiding are the platform
 // implementation's, made by the factory that the text-entry overlay installs.
+#include <atomic>
 #include <cstdint>
 
 #include "runtime/Displayable.h"
@@ -63,8 +64,11 @@ class TextBox : public Displayable {
   // Remembers d's current screen and makes the text box current on d.
   void show(Display* d);
   // Makes the remembered screen current again on the text box's display; nothing while
-  // the text box is on no display.
+  // the text box is on no display. Either way the box counts as dismissed after it.
   void dismiss();
+  // Set once dismiss has ended: a caller waiting on another thread may then read the text
+  // and let go of the box, which the dismissing thread no longer touches.
+  bool isDismissed() const { return dismissed_.load(); }
 
   TextBoxImplementation* getImplementation() const { return implementation_; }
 
@@ -76,6 +80,7 @@ class TextBox : public Displayable {
   int32_t inputFlags_ = 0;
   TextBoxImplementation* implementation_ = nullptr;
   ReferenceCountedPointer<Displayable> previous_;
+  std::atomic<bool> dismissed_{false};
 };
 
 }  // namespace midp

@@ -56,27 +56,6 @@ TEST(DeviceHardwareTest, CapabilitiesByModelAndSystemVersion) {
   EXPECT_EQ(UIDeviceHardware::platformCapabilities(), 0);
 }
 
-// The loop-thread model is refused out loud and runs as the default model; its capability
-// mask stays its own. Every other model runs as itself.
-TEST(DeviceHardwareTest, TheLoopThreadModelIsRefusedAndRunsItsLoopOnTheMainThread) {
-  host::DeviceConfig config = host::deviceConfig();
-  for (const char* machine : {"iPhone1,1", "iPhone3,1", "x86_64"}) {
-    config.machine = machine;
-    host::ScopedDeviceConfig scoped(config);
-    EXPECT_EQ(UIDeviceHardware::runnablePlatformType(), UIDeviceHardware::platformType()) << machine;
-  }
-  config.machine = "iPhone1,2";
-  config.systemVersion = "12.0";
-  host::ScopedDeviceConfig scoped(config);
-  testsupport::LogCapture log;
-  EXPECT_EQ(UIDeviceHardware::platformType(), UIDeviceHardware::kModelLoopThread);
-  EXPECT_EQ(UIDeviceHardware::runnablePlatformType(), UIDeviceHardware::kModelUnknown);
-  EXPECT_EQ(UIDeviceHardware::platformCapabilities(), 127);
-  EXPECT_TRUE(log.contains("device machine=iPhone1,2 (model 3) runs the frame loop on its own thread, which this "
-                           "build refuses"))
-      << log.joined();
-}
-
 TEST(RuntimePeerTest, IsTheInstalledRuntimeAndAnswersMemoryFromTheDevice) {
   RuntimeIPhone* rt = RuntimeIPhone::getInstance();
   ASSERT_NE(rt, nullptr);

@@ -3,6 +3,7 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -13,6 +14,7 @@ namespace host::gl {
 namespace {
 
 Layer gDefaultLayer;
+std::atomic<Context*> gSharedContext{nullptr};
 Context::Factory gContextFactory;
 int gRefusedVersion = 0;
 thread_local Context* tCurrentContext = nullptr;
@@ -88,6 +90,8 @@ Layer defaultLayer() { return gDefaultLayer; }
 Context::Context(int clientVersion) : clientVersion_(clientVersion), layer_(gDefaultLayer) {}
 
 Context::~Context() {
+  Context* self = this;
+  gSharedContext.compare_exchange_strong(self, nullptr);
   if (tCurrentContext == this) {
     tCurrentContext = nullptr;
     setApi(nullptr);
@@ -112,6 +116,50 @@ void Context::clearCurrent() {
   tCurrentContext = nullptr;
   setApi(nullptr);
 }
+
+void Context::setSharedAcrossThreads(bool shared) {
+  std::lock_guard<std::recursive_mutex> lock(useMutex_);
+  shared_ = shared;
+  if (shared) {
+    gSharedContext.store(this);
+    if (isCurrent()) clearCurrent();
+  } else {
+    Context* self = this;
+    gSharedContext.compare_exchange_strong(self, nullptr);
+    if (!isCurrent() && !makeCurrent()) ZLOG_ERROR("gl: the context could not be taken back");
+  }
+}
+
+Context* Context::sharedContext() { return gSharedContext.load(); }
+
+Context::Use::Use(Context* context) : context_(context) { take(); }
+
+Context::Use::~Use() { give(); }
+
+void Context::Use::take() {
+  if (!context_ || locked_) return;
+  context_->useMutex_.lock();
+  locked_ = true;
+  if (context_->isCurrent()) {
+    current_ = true;
+    return;
+  }
+  current_ = context_->makeCurrent();
+  made_ = current_;
+}
+
+void Context::Use::give() {
+  if (!locked_) return;
+  if (made_ && context_->shared_) clearCurrent();
+  made_ = false;
+  current_ = false;
+  locked_ = false;
+  context_->useMutex_.unlock();
+}
+
+void Context::Use::suspend() { give(); }
+
+void Context::Use::resume() { take(); }
 
 void Context::becomeCurrent() {
   tCurrentContext = this;

@@ -8,6 +8,7 @@
 // the factory (setFactory) to run the view over the recording GL.
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -56,6 +57,39 @@ class Context {
 
   const Api& api() const { return api_; }
 
+  // A context drawn on from more than one thread (the frame loop on a thread of its own,
+  // the views composited on the main thread). It can be current on one thread at a time:
+  // each use holds the context's lock and has it current for just its own length.
+  // Turning it on releases the context from the calling thread; turning it off makes it
+  // current there again for good. Off, a use only makes it current where it is not.
+  void setSharedAcrossThreads(bool shared);
+  bool sharedAcrossThreads() const { return shared_; }
+  // The context shared across threads, if any.
+  static Context* sharedContext();
+
+  class Use {
+   public:
+    // Null: nothing is used and the use is false.
+    explicit Use(Context* context);
+    ~Use();
+    Use(const Use&) = delete;
+    Use& operator=(const Use&) = delete;
+    // True while the context is current on this thread through this use.
+    explicit operator bool() const { return current_; }
+    // Hands the context back for a while (this thread waits for another that draws),
+    // then takes it again.
+    void suspend();
+    void resume();
+
+   private:
+    void take();
+    void give();
+    Context* context_;
+    bool locked_ = false;
+    bool current_ = false;
+    bool made_ = false;  // made current by this use, so released by it when shared
+  };
+
   void setLayer(const Layer& layer) { layer_ = layer; }
   const Layer& layer() const { return layer_; }
   GLenum layerInternalFormat() const;
@@ -99,6 +133,8 @@ class Context {
   FrameSink sink_;
   std::vector<uint8_t> readRows_;  // the framebuffer's rows as read, bottom row first
   std::function<void(Context&)> presentHook_;
+  std::recursive_mutex useMutex_;
+  bool shared_ = false;
 };
 
 }  // namespace host::gl

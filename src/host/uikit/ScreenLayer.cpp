@@ -263,7 +263,8 @@ bool ScreenLayer::hasPendingChange() const {
 
 bool ScreenLayer::presentAgain() {
   if (!attached_) return false;
-  if (!attached_->isCurrent() && !attached_->makeCurrent()) return false;
+  gl::Context::Use use(attached_);
+  if (!use) return false;
   again_ = true;
   const bool presented = attached_->presentRenderbuffer();
   again_ = false;

@@ -59,8 +59,10 @@ void TextBoxImplementationIPhone::hideNotify() {
 }
 
 void TextBoxImplementationIPhone::endEditing() {
-  midp::TextBox* box = getOwner();
-  if (!box || !textField) return;
+  // Held across both steps: a caller waiting on another thread lets go of the box once
+  // it is dismissed.
+  midp::ReferenceCountedPointer<midp::TextBox> box(getOwner());
+  if (!box || !textField || box->isDismissed()) return;
   box->setString(midp::String::fromUtf8(trimmed(textField->text())));
   box->dismiss();
 }

@@ -18,7 +18,9 @@
 #include "game/ui/SceneMenu.h"
 #include "game/ui/UiRenderer.h"
 #include "game/world/ZibWorld.h"
+#include "host/foundation/Clock.h"
 #include "host/foundation/Log.h"
+#include "host/gl/Context.h"
 #include "m3g/Graphics3D.h"
 #include "platform/Manager.h"
 #include "platform/engine/FrameDrivers.h"
@@ -33,6 +35,11 @@ namespace {
 AppEngine* gEngine = nullptr;
 // Set on the frame thread while it runs a frame.
 thread_local bool tRunningThreadFrame = false;
+// Set on the frame thread for its whole run.
+thread_local bool tOnFrameThread = false;
+// The engine and the GL use of the frame the frame thread runs (null outside one).
+thread_local AppEngine* tFrameEngine = nullptr;
+thread_local host::gl::Context::Use* tFrameGL = nullptr;
 
 // The screen adapter's display size is the running engine's canvas, as the game sees it
 // (turned with the display); an engine not yet sized leaves the adapter's logical size.
@@ -162,6 +169,8 @@ int32_t AppEngine::getDeviceModel() {
   return runtime ? runtime->getPlatformType() : 0;
 }
 
+void AppEngine::markFrameThread() { tOnFrameThread = true; }
+
 void AppEngine::refreshOtherAudio() {
   if (midp::Runtime* runtime = midp::Runtime::getRuntime()) runtime->checkOtherAudio();
 }
@@ -170,8 +179,22 @@ void AppEngine::startGameLoop() {
   loopRunning.store(true);
   if (getDeviceModel() == kThreadedDeviceModel) {
     if (!frameThread) {
+      // The GL context made on this thread is drawn on from the frame thread now: it is
+      // released here, and each side makes it current for its own use of it.
+      if (host::gl::Context* context = host::gl::Context::current()) context->setSharedAcrossThreads(true);
       frameThread = new FrameThread(this);
-      if (!frameThread->start()) ZLOG_ERROR("AppEngine: the frame thread did not start");
+      // On a virtual clock the frames fall on the timer's game times: this thread's loop
+      // hands them out, one a period, and waits for each.
+      const bool paced = host::virtualClock() != nullptr;
+      frameThread->setPacedByMainLoop(paced);
+      if (frameThread->start())
+        ZLOG_INFO("AppEngine: the frame loop runs on a thread of its own%s", paced ? ", paced by the main loop" : "");
+      else
+        ZLOG_ERROR("AppEngine: the frame thread did not start");
+      if (paced) {
+        framePacer = new midp::Timer();
+        framePacer->schedule(new FramePacerTask(frameThread.get()), 0, kFramePeriodMs);
+      }
     }
   } else if (!frameTimer) {
     frameTimer = new midp::Timer();
@@ -182,9 +205,16 @@ void AppEngine::startGameLoop() {
 void AppEngine::stopFrameThread() {
   midp::ReferenceCountedPointer<FrameThread> thread = frameThread;
   if (!thread) return;
+  if (framePacer) {
+    midp::ReferenceCountedPointer<midp::Timer> pacer = framePacer;
+    framePacer = nullptr;
+    pacer->cancel();
+  }
   thread->requestStop();
   thread->join();
   frameThread = nullptr;
+  // The context is this thread's alone again (the views and the view go on using it here).
+  if (host::gl::Context* context = host::gl::Context::sharedContext()) context->setSharedAcrossThreads(false);
 }
 
 void AppEngine::detachMIDlet(GameMIDlet* owner) {
@@ -268,6 +298,24 @@ void AppEngine::showNotify() {
 }
 
 void AppEngine::onAudioEvent(int32_t event) {
+  if (frameThread && !tOnFrameThread) {
+    std::lock_guard<std::mutex> lock(audioEventMutex);
+    pendingAudioEvents.push_back(event);
+    return;
+  }
+  applyAudioEvent(event);
+}
+
+void AppEngine::applyPendingAudioEvents() {
+  std::vector<int32_t> events;
+  {
+    std::lock_guard<std::mutex> lock(audioEventMutex);
+    events.swap(pendingAudioEvents);
+  }
+  for (int32_t event : events) applyAudioEvent(event);
+}
+
+void AppEngine::applyAudioEvent(int32_t event) {
   if (event == 1) {
     if (music) music->suspend();
     soundManager->pauseAll();
@@ -328,12 +376,41 @@ void AppEngine::runThreadFrame(int32_t elapsedMs) {
     return;
   }
   tRunningThreadFrame = true;
-  ticking.store(true);
-  tick(elapsedMs);
-  ticking.store(false);
-  if (loopRunning.load()) paintFrame();
+  {
+    // The GL context is this thread's for the frame (the tick may make GL objects too).
+    host::gl::Context::Use gl(host::gl::Context::sharedContext());
+    tFrameEngine = this;
+    tFrameGL = &gl;
+    ticking.store(true);
+    tick(elapsedMs);
+    ticking.store(false);
+    if (loopRunning.load()) paintFrame();
+    tFrameGL = nullptr;
+    tFrameEngine = nullptr;
+  }
   tRunningThreadFrame = false;
   frameActive.store(false);
+}
+
+AppEngine::MainThreadWait::MainThreadWait() : engine_(tFrameEngine) {
+  if (!engine_) return;
+  if (tFrameGL) tFrameGL->suspend();
+  engine_->frameActive.store(false);
+  if (engine_->frameThread) engine_->frameThread->setWaitingOnMain(true);
+}
+
+AppEngine::MainThreadWait::~MainThreadWait() {
+  if (!engine_) return;
+  // As a frame's start: announce, then look at the flags, so that a pause either waits
+  // for the rest of this frame or holds it until the engine resumes.
+  for (;;) {
+    engine_->frameActive.store(true);
+    if (!engine_->paused.load() || !engine_->loopRunning.load()) break;
+    engine_->frameActive.store(false);
+    midp::Thread::yield();
+  }
+  if (engine_->frameThread) engine_->frameThread->setWaitingOnMain(false);
+  if (tFrameGL) tFrameGL->resume();
 }
 
 void AppEngine::paint(midp::Graphics* g) {

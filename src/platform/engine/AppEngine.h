@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "game/assets/GameInterface.h"
 #include "platform/engine/ConstantsAggregate.h"
@@ -120,8 +121,13 @@ class AppEngine : public midp::Canvas, public midp::GameInterface, public Consta
   bool isPaintingFrame() const { return painting.load(); }
   void showNotify() override;
   void hideNotify() override {}
-  // 1: an audio interruption begins; 2: it ends.
+  // 1: an audio interruption begins; 2: it ends. With a frame thread running, an event
+  // from another thread is handed to the frame thread, where the music runs.
   void onAudioEvent(int32_t event);
+  // The frame thread, each pass: the audio events handed to it, in order.
+  void applyPendingAudioEvents();
+  // The frame thread, first: marks the calling thread as it.
+  static void markFrameThread();
   void stopFrameThread();
   // On the threaded model: returns once no frame of the frame thread runs (at once when
   // called on that thread). With paused or loopRunning changed before, none starts after.
@@ -141,6 +147,22 @@ class AppEngine : public midp::Canvas, public midp::GameInterface, public Consta
   void runThreadFrame(int32_t elapsedMs);
   // The frame drivers' call into the runtime: refresh its idea of other audio playing.
   static void refreshOtherAudio();
+
+  // Held by a frame-thread caller while it waits for the main thread (a text prompt): the
+  // frame counts as over meanwhile (pause and stop do not wait for it, the main thread's
+  // pacer hands out no frame), and the GL context is free for the main thread. When it
+  // ends, the frame goes on once the engine is not paused (or the loop stopped).
+  // Does nothing outside a frame of the frame thread.
+  class MainThreadWait {
+   public:
+    MainThreadWait();
+    ~MainThreadWait();
+    MainThreadWait(const MainThreadWait&) = delete;
+    MainThreadWait& operator=(const MainThreadWait&) = delete;
+
+   private:
+    AppEngine* engine_;
+  };
   // The device model the loop chooses its driver by (the runtime's platform type).
   static int32_t getDeviceModel();
 
@@ -405,6 +427,11 @@ class AppEngine : public midp::Canvas, public midp::GameInterface, public Consta
   bool saveError = false;
   midp::ReferenceCountedPointer<FrameThread> frameThread;
   midp::ReferenceCountedPointer<midp::Timer> frameTimer;
+  // The frame thread's pacer on a virtual clock (a scripted run): hands out its frames.
+  midp::ReferenceCountedPointer<midp::Timer> framePacer;
+  void applyAudioEvent(int32_t event);
+  std::mutex audioEventMutex;
+  std::vector<int32_t> pendingAudioEvents;
   // Shared with the frame thread on device model 3.
   std::atomic<bool> painting{false};
   std::atomic<bool> ticking{false};

@@ -1,10 +1,17 @@
 #include "platform/engine/FrameDrivers.h"
 
+#include <chrono>
 #include <limits>
 
+#include "host/foundation/RunLoop.h"
 #include "platform/engine/AppEngine.h"
 #include "platform/engine/GameMIDlet.h"
 #include "runtime/System.h"
+
+namespace {
+// The frame thread running on this thread, if any.
+thread_local FrameThread* tFrameThread = nullptr;
+}  // namespace
 
 int32_t frameElapsed(int64_t now, int64_t last) {
   int64_t elapsed = now - last;
@@ -43,15 +50,88 @@ midp::Class* FrameThread::getClass() { return new midp::NamedClass("AppEngine$Fr
 
 void FrameThread::run() {
   midp::ReferenceCountedPointer<FrameThread> self(this);
+  AppEngine::markFrameThread();
+  tFrameThread = this;
   while (!stopRequested.load()) {
+    if (pacedByMainLoop) {
+      std::unique_lock<std::mutex> lock(passMutex);
+      if (!passGranted) {
+        passState = PassState::Idle;
+        passChanged.notify_all();
+      }
+      passChanged.wait(lock, [this] { return passGranted || stopRequested.load(); });
+      if (stopRequested.load()) break;
+      passGranted = false;
+    }
     AppEngine::refreshOtherAudio();
+    engine->applyPendingAudioEvents();
     int64_t now = midp::System::currentTimeMillis();
     int32_t elapsed = frameElapsed(now, lastTime);
     lastTime = now;
     if (engine->isLoopRunning() && !engine->isPaused()) engine->runThreadFrame(elapsed);
+    if (pacedByMainLoop) continue;
     // Paced to the frame period instead of spinning a core: sleep what is left of it.
     int64_t spent = midp::System::currentTimeMillis() - now;
     int32_t rest = AppEngine::kFramePeriodMs - static_cast<int32_t>(spent < 0 ? 0 : spent);
     midp::Thread::sleep(rest < 1 ? 1 : rest);
   }
+  std::lock_guard<std::mutex> lock(passMutex);
+  passState = PassState::Idle;
+  passChanged.notify_all();
+}
+
+void FrameThread::requestStop() {
+  std::lock_guard<std::mutex> lock(passMutex);
+  stopRequested.store(true);
+  passChanged.notify_all();
+}
+
+void FrameThread::grantPass() {
+  std::unique_lock<std::mutex> lock(passMutex);
+  const auto passOver = [this] {
+    return passState == PassState::Idle || passState == PassState::AwaitsInput || stopRequested.load();
+  };
+  const auto waitForPass = [&] {
+    while (!passOver()) {
+      if (passState == PassState::NeedsMain) {
+        // The pass waits for work it posted to this thread (a prompt being made).
+        lock.unlock();
+        host::RunLoop::main().runPending();
+        lock.lock();
+      }
+      passChanged.wait_for(lock, std::chrono::milliseconds(1));
+    }
+  };
+  // A pass that waited for input and goes on again ends first.
+  waitForPass();
+  if (passState == PassState::AwaitsInput || stopRequested.load()) return;
+  passGranted = true;
+  passState = PassState::Running;
+  passChanged.notify_all();
+  waitForPass();
+}
+
+void FrameThread::setWaitingOnMain(bool waiting) {
+  std::lock_guard<std::mutex> lock(passMutex);
+  passState = waiting ? PassState::NeedsMain : PassState::Running;
+  passChanged.notify_all();
+}
+
+void FrameThread::awaitInput() {
+  std::lock_guard<std::mutex> lock(passMutex);
+  passState = PassState::AwaitsInput;
+  passChanged.notify_all();
+}
+
+void FrameThreadAwaitsInput() {
+  if (tFrameThread) tFrameThread->awaitInput();
+}
+
+FramePacerTask::FramePacerTask(FrameThread* t) : thread(t) {}
+
+midp::Class* FramePacerTask::getClass() { return new midp::NamedClass("AppEngine$FramePacerTask"); }
+
+void FramePacerTask::run() {
+  midp::ReferenceCountedPointer<FrameThread> t = thread;
+  if (t) t->grantPass();
 }

@@ -3,6 +3,7 @@
 #include "bridges/MTXStoreManager.h"
 #include "bridges/QZSpywareManager.h"
 #include "platform/engine/AppEngine.h"
+#include "platform/engine/FrameDrivers.h"
 #include "runtime/Display.h"
 #include "runtime/String.h"
 #include "runtime/TextBox.h"
@@ -113,18 +114,32 @@ midp::String* GameMIDlet::takeTextInput() {
 midp::String* GameMIDlet::runTextInput(midp::String* title, int32_t maxLength) {
   midp::ReferenceCountedPointer<midp::String> held(title);
   textEntryActive.store(true);
-  // The display as it is now: destroyApp on the main thread lets go of the member while
-  // this thread waits.
-  midp::ReferenceCountedPointer<midp::Display> shownOn(display);
-  midp::ReferenceCountedPointer<midp::TextBox> box(new midp::TextBox(title, nullptr, maxLength, 0, 0));
-  midp::ReferenceCountedPointer<midp::Displayable> previous(shownOn ? shownOn->getCurrent() : nullptr);
-  box->show(shownOn.get());
-  while (!destroying.load() && !box->getString()) midp::Thread::yield();
-  if (shownOn) shownOn->setCurrent(destroying.load() ? nullptr : previous.get());
-  previous = nullptr;
-  midp::ReferenceCountedPointer<midp::String> text(destroying.load() && !box->getString() ? nullptr
-                                                                                          : box->getString());
-  box = nullptr;
-  textEntryActive.store(false);
+  midp::ReferenceCountedPointer<midp::String> text;
+  {
+    // The frame counts as over while the prompt is made and waits (both wait on the main
+    // thread): a resign (pause) or the main thread's pacer does not wait for it.
+    AppEngine::MainThreadWait offFrame;
+    // The display as it is now: destroyApp on the main thread lets go of the member while
+    // this thread waits.
+    midp::ReferenceCountedPointer<midp::Display> shownOn(display);
+    midp::ReferenceCountedPointer<midp::TextBox> box(new midp::TextBox(title, nullptr, maxLength, 0, 0));
+    midp::ReferenceCountedPointer<midp::Displayable> previous(shownOn ? shownOn->getCurrent() : nullptr);
+    box->show(shownOn.get());
+    FrameThreadAwaitsInput();
+    // Dismissed: the main thread is done with the box, and its text is there to read. A
+    // loop stopped for the program's exit ends the wait as a destroy does.
+    const auto ended = [this] {
+      AppEngine* e = engine.get();
+      return destroying.load() || (e && !e->isLoopRunning());
+    };
+    while (!ended() && !box->isDismissed()) midp::Thread::yield();
+    if (shownOn) shownOn->setCurrent(ended() ? nullptr : previous.get());
+    previous = nullptr;
+    if (box->isDismissed()) text = box->getString();
+    box = nullptr;
+    // Before the frame goes on: a destroy waiting for the prompt's end then stops the loop,
+    // which a frame held by a pause waits for.
+    textEntryActive.store(false);
+  }
   return handOverText(text);
 }

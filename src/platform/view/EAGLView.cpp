@@ -1,10 +1,13 @@
 #include "platform/view/EAGLView.h"
 
+#include <atomic>
 #include <vector>
 
 #include "host/device/Device.h"
+#include "host/foundation/Clock.h"
 #include "host/foundation/InfoPlist.h"
 #include "host/foundation/Log.h"
+#include "host/foundation/RunLoop.h"
 #include "platform/TouchInput.h"
 #include "platform/view/DisplayIPhone.h"
 #include "render/GLES1Device.h"
@@ -162,8 +165,8 @@ void EAGLView::destroyFramebuffer() {
   }
 }
 
-void EAGLView::bind() {
-  if (!context->isCurrent()) context->makeCurrent();
+bool EAGLView::bind() {
+  if (!context->isCurrent() && !context->makeCurrent()) return false;
   if (MultisampleDisableRequest) {
     MultisampleActive = false;
     MultisampleDisableRequest = false;
@@ -171,10 +174,11 @@ void EAGLView::bind() {
   if ((m_gl->flags & 3u) && MultisampleActive) {
     m_gl->bindFramebuffer(GL_FRAMEBUFFER, msaaFramebuffer);
     m_gl->bindRenderbuffer(GL_RENDERBUFFER, msaaRenderbuffer);
-    return;
+    return true;
   }
   m_gl->enable(GL_DITHER);
   m_gl->bindFramebuffer(GL_FRAMEBUFFER, viewFramebuffer);
+  return true;
 }
 
 void EAGLView::flush() {
@@ -187,11 +191,30 @@ void EAGLView::flush() {
   }
   if (!MultisampleDisableRequest) MultisampleActive = true;
   m_gl->bindRenderbuffer(GL_RENDERBUFFER, viewRenderbuffer);
-  context->presentRenderbuffer();
+  host::RunLoop& main = host::RunLoop::main();
+  // On a virtual clock the main thread waits for each frame of the frame thread, so the
+  // frame thread presents, views and all, as the main thread would.
+  if (!context->sharedAcrossThreads() || main.isMainThread() || host::virtualClock()) {
+    context->presentRenderbuffer();
+    return;
+  }
+  // The frame is finished before the context changes threads.
+  host::gl::api().glFlush();
+  main.performOnMain([alive = std::weak_ptr<char>(alive_), c = context.get()] {
+    if (alive.expired()) return;
+    host::gl::Context::Use use(c);
+    if (use) c->presentRenderbuffer();
+  });
 }
 
 void EAGLView::draw() {
-  bind();
+  host::gl::Context::Use use(context.get());
+  if (!use || !bind()) {
+    // Once: a context that cannot be current here stays so, and each frame would say it.
+    static std::atomic<bool> said{false};
+    if (!said.exchange(true)) ZLOG_ERROR("EAGLView: the GL context is not current on this thread; no frame drawn");
+    return;
+  }
   if (m_display) m_display->paint();
   flush();
 }

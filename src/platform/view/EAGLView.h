@@ -41,9 +41,12 @@ class EAGLView {
   bool createFramebuffer();
   void destroyFramebuffer();
 
-  // Per frame: bind, the display peer's paint, flush.
+  // Per frame: bind, the display peer's paint, flush. From a thread other than the main
+  // one (the context shared across threads), the main thread presents the frame: the views
+  // drawn over it are the main thread's.
   void draw();
-  void bind();
+  // False (nothing bound) when the context cannot be made current on this thread.
+  bool bind();
   void flush();
 
   GLES* getGL() const { return m_gl; }
@@ -86,4 +89,6 @@ class EAGLView {
   GLuint msaaDepthbuffer = 0;
   bool multipleTouchEnabled_ = false;
   bool exclusiveTouch_ = false;
+  // Presents posted to the main thread hold this weakly: they do nothing once the view is gone.
+  std::shared_ptr<char> alive_ = std::make_shared<char>(0);
 };

@@ -205,6 +205,68 @@ TEST_F(GameMIDletThreaded, DestroyEndsAWaitingTextPrompt) {
   engine->stopFrameThread();
 }
 
+// A scene asks for a name inside its frame on the frame thread. A resign while the prompt
+// waits returns at once, the text confirmed on the main thread reaches the scene only after
+// the resume, and the frame thread lets go of the box only once its dismissal is over.
+TEST(GameMIDletPrompt, AResignWhileTheFrameWaitsForTextReturnsAndTheTextArrivesAfterTheResume) {
+  enginetest::Folders folders;
+  enginetest::ThreadedModelRuntime runtime;
+  ReferenceCountedPointer<GameMIDlet> midlet(GameMIDlet::create());
+  ReferenceCountedPointer<enginetest::PaintingDisplay> display(new enginetest::PaintingDisplay(480, 320));
+  ReferenceCountedPointer<AppEngine> engine(midlet->getEngine());
+  std::vector<std::string> sceneLog;  // the frame thread's, read once it is stopped
+  std::atomic<int> asked{0};
+  std::atomic<bool> answered{false};
+  std::string answer;
+  engine->setSceneFactory([&](AppEngine* app, int32_t id) -> Scene* {
+    auto* scene = new enginetest::RecordingScene(app, id, &sceneLog);
+    scene->onUpdate = [&](int32_t) {
+      if (asked.fetch_add(1) != 0) return;
+      midp::String* text = midlet->runTextInput(midp::String::fromUtf8(" "), 50);
+      ReferenceCountedPointer<midp::String> held(text);
+      answer = text ? text->toUtf8() : "(null)";
+      answered.store(true);
+    };
+    return scene;
+  });
+  midlet->setDisplay(display);
+  midlet->startApp();
+  midp::TextBox* box = nullptr;
+  while (!(box = dynamic_cast<midp::TextBox*>(display->getCurrent()))) midp::Thread::yield();
+
+  std::atomic<bool> pauseReturned{false};
+  std::thread resign([&] {
+    midlet->pauseApp();
+    pauseReturned.store(true);
+  });
+  for (int waited = 0; waited < 3000 && !pauseReturned.load(); ++waited) midp::Thread::sleep(1);
+  EXPECT_TRUE(pauseReturned.load()) << "the resign waits for the frame that waits for the text";
+  if (!pauseReturned.load()) {
+    // Unblock the frame so that the test can end instead of hanging.
+    box->setString(midp::String::fromUtf8("x"));
+    box->dismiss();
+  }
+  resign.join();
+  ASSERT_TRUE(engine->isPaused());
+
+  // The confirmation, as the text field's end of editing makes it on the main thread.
+  {
+    ReferenceCountedPointer<midp::TextBox> held(box);
+    held->setString(midp::String::fromUtf8("Ann"));
+    held->dismiss();
+  }
+  midp::Thread::sleep(60);
+  EXPECT_FALSE(answered.load()) << "the frame went on while the engine was paused";
+  midlet->startApp();  // the resume
+  for (int waited = 0; waited < 3000 && !answered.load(); ++waited) midp::Thread::sleep(1);
+  ASSERT_TRUE(answered.load());
+  midlet->destroyApp(true);
+  engine->stopFrameThread();
+  EXPECT_EQ(answer, "Ann");
+  EXPECT_EQ(display->getCurrent(), nullptr);
+  EXPECT_FALSE(midlet->isTextEntryActive());
+}
+
 // On device model 3 the frame thread holds the engine; the MIDlet's end stops the thread.
 TEST_F(GameMIDletThreaded, TheMIDletsEndStopsTheFrameThreadAndFreesTheEngine) {
   midlet->destroyApp(true);
