@@ -356,6 +356,10 @@ void KORVA_ProfileSettingsViewController::saveCell(IndexPath) {
     mProfileBeforeSave = settingsCopy(*mMyProfile);
     mProfileBeforeSave->clearPassword();
   }
+  if (const auto& record = settingsData().mMyProfile; record && record != mMyProfile) {
+    mRecordBeforeSave = settingsCopy(*record);
+    mRecordBeforeSave->clearPassword();
+  }
   auto& center = host::NotificationCenter::defaultCenter();
   const std::string name = KORVA_DataManager::getNotificationTypeAsString(settingsKSaveSettingsType);
   center.removeObserver(this, name);
@@ -391,7 +395,10 @@ void KORVA_ProfileSettingsViewController::handleSaveProfileRetrieved(const host:
       *mMyProfile = settingsCopy(*mProfileBeforeSave);
     mMyProfile->clearPassword();
   }
+  if (failure && mRecordBeforeSave && settingsData().mMyProfile)
+    *settingsData().mMyProfile = settingsCopy(*mRecordBeforeSave);
   mProfileBeforeSave.reset();
+  mRecordBeforeSave.reset();
   settingsPopups().closePopupMessage();
   if (auto cell = editingCell()) cell->hideKeyboard(nullptr);
   // The rows show the working copy: after a refusal it holds the saved values again (the
@@ -452,6 +459,7 @@ void KORVA_ProfileSettingsViewController::resultsLoadingCancelled() {
   settingsPopups().closePopupMessage();
   // The save may still have left: no profile keeps a typed password.
   mProfileBeforeSave.reset();
+  mRecordBeforeSave.reset();
 }
 
 void KORVA_ProfileSettingsViewController::errorPopupClickedButtonAtIndex(int) {

@@ -104,4 +104,7 @@ class KORVA_ProfileSettingsViewController : public KORVAUIViewController,
   // The saved profile as it was when a save started: a refused save puts it back, since
   // the data manager writes its own record as it sends.
   std::optional<KORVA_MyProfile> mProfileBeforeSave;
+  // The data manager's own record as it was, when the screen shows another profile: its
+  // fields fill the next save's user-profile change, so a refusal must not stay in it.
+  std::optional<KORVA_MyProfile> mRecordBeforeSave;
 };

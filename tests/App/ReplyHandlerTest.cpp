@@ -1060,11 +1060,19 @@ class ReplyFailures : public ReplyTable {
           rec["url"] = url;
         }
   }
+  void SetUp() override {
+    ReplyTable::SetUp();
+    // A held answer never comes: virtual time may run on to the time-out at once, while
+    // any other transfer still gets the quiet window to answer.
+    previousHeldCheck_ = host::net::setHeldTransferCheck(&FakeServer::isHolding);
+  }
   void TearDown() override {
     if (stalling_) stalling_->stop();
+    host::net::setHeldTransferCheck(previousHeldCheck_);
     ReplyTable::TearDown();
   }
   std::unique_ptr<FakeServer> stalling_;
+  host::net::HeldTransferCheck previousHeldCheck_;
   // The Parts end these without an event: the failure rows of 10, 33, 79 and 80, state 33
   // on the network, and an unforced tracking post.
   static bool mayEndSilently(int state, Failure f) {
@@ -1097,13 +1105,8 @@ TEST_F(ReplyFailures, EveryFamilyEndsEachRequestOnceWhateverTheServerDoes) {
       for (int state : family.states) {
         SCOPED_TRACE(std::string(family.name) + ", state " + std::to_string(state) + ", " + FailureName(f));
         const bool silent = mayEndSilently(state, f);
-        // The row's one request goes to a server that never answers: no need to wait
-        // seconds of real time for it before the time-out.
-        const auto window = host::net::setQuietWindow(std::chrono::milliseconds(f == Failure::Timeout ? 250 : 4000));
         const int id = sendFailing(state, f);
-        const bool ended = await([&] { return idFree(id) && (silent || !eventsOf(id).empty()); }, 400);
-        host::net::setQuietWindow(window);
-        ASSERT_TRUE(ended);
+        ASSERT_TRUE(await([&] { return idFree(id) && (silent || !eventsOf(id).empty()); }, 400));
         advanceMs(400);
         if (stalling_) {
           stalling_->stop();

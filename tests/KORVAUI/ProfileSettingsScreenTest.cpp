@@ -1,7 +1,7 @@
 // The profile settings screen driven through the real data manager on the virtual clock:
 // its rows and editors, typing limits, the name split, the checks before a save, the save
-// results (the saved profile follows only a success; other failures get the generic
-// error), the password kept by no profile once its request left, the password and
+// results (the saved profile and the data manager's record follow only a success; other
+// failures get the generic error), the password kept by no profile once its request left, the password and
 // confirmation codes, the gender and Facebook editors, the avatar grid and the back button.
 #include <gtest/gtest.h>
 
@@ -250,6 +250,8 @@ TEST_F(ProfileSettingsScreen, OnlyASuccessfulSaveChangesTheSavedProfileAndUnknow
     popups().resetForTesting();
     *saved = *settingsSampleProfile();
     screen->setMMyProfile(saved);
+    // The data manager's own record, apart from the screen's: it fills later saves.
+    dm().mMyProfile = settingsSampleProfile();
     if (c.row == Screen::kGender) {
       auto g = edit<KORVA_ProfileSettingsEditingGenderCell>(c.row);
       g->maleBtnPressed();
@@ -262,15 +264,20 @@ TEST_F(ProfileSettingsScreen, OnlyASuccessfulSaveChangesTheSavedProfileAndUnknow
     ASSERT_TRUE(saveSent());
     saveAnswered(c.result);
     const bool ok = c.result.empty();
+    const KORVA_MyProfile& record = *dm().mMyProfile;
     if (c.row == Screen::kGender) {
       EXPECT_EQ(saved->gender, ok ? 0 : 1);
+      EXPECT_EQ(record.gender, ok ? 0 : 1);
       EXPECT_EQ(shownRow(Screen::kGender)->mValueLblView->text(),
                 KORVA_Text(ok ? KorvaText::KORVA_PROFILE_SETTINGS_MALE_STR : KorvaText::KORVA_PROFILE_SETTINGS_FEMALE_STR));
     } else if (c.row == Screen::kRealName) {
       EXPECT_EQ(saved->first_name, "Ann");
+      EXPECT_EQ(record.first_name, "Ann");
+      EXPECT_EQ(record.last_name, "Lee");
       EXPECT_EQ(shownRow(Screen::kRealName)->mValueLblView->text(), "Ann Lee");
     } else {
       EXPECT_EQ(saved->mobileNumber, "(555) 123-4567");
+      EXPECT_EQ(record.mobileNumber, "(555) 123-4567");
     }
     const auto* shown = popups().shownErrorPopup();
     if (c.message == 0) {

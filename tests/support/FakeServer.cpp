@@ -6,9 +6,16 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <set>
 
 namespace testsupport {
 namespace {
+std::mutex heldMutex;
+std::multiset<std::string>& heldUrls() {
+  static std::multiset<std::string> urls;
+  return urls;
+}
+
 std::string lowered(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
@@ -23,6 +30,7 @@ struct FakeServer::Impl {
   bool stopping = false;
   std::map<std::string, Handler> routes;
   std::vector<Request> log;
+  std::string baseUrl;
 
   void handle(const httplib::Request& cReq, httplib::Response& res) {
     // The server would apply ranges and compression on its own: the script decides here.
@@ -49,9 +57,23 @@ struct FakeServer::Impl {
     }
     Reply reply = handler(req);
     if (reply.delayMs > 0) {
-      std::unique_lock<std::mutex> lock(mutex);
-      stopCond.wait_for(lock, std::chrono::milliseconds(reply.delayMs), [this] { return stopping; });
-      if (stopping) {
+      const bool held = reply.delayMs >= kHoldMs;
+      const std::string url = baseUrl + req.target;
+      if (held) {
+        std::lock_guard<std::mutex> lock(heldMutex);
+        heldUrls().insert(url);
+      }
+      bool stopped;
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        stopCond.wait_for(lock, std::chrono::milliseconds(reply.delayMs), [this] { return stopping; });
+        stopped = stopping;
+      }
+      if (held) {
+        std::lock_guard<std::mutex> lock(heldMutex);
+        heldUrls().erase(heldUrls().find(url));
+      }
+      if (stopped) {
         res.status = 503;
         return;
       }
@@ -132,6 +154,7 @@ FakeServer::FakeServer(int port) : impl_(std::make_unique<Impl>()) {
   else
     port_ = impl_->server.bind_to_any_port("127.0.0.1");
   if (port_ <= 0) throw std::runtime_error("fake server: cannot bind 127.0.0.1");
+  impl_->baseUrl = baseUrl();
   impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
   for (int i = 0; i < 5000 && !impl_->server.is_running(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -153,6 +176,11 @@ void FakeServer::stop() {
 }
 
 std::string FakeServer::baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+bool FakeServer::isHolding(const std::string& url) {
+  std::lock_guard<std::mutex> lock(heldMutex);
+  return heldUrls().count(url) > 0;
+}
 
 void FakeServer::route(const std::string& path, Handler handler) {
   std::lock_guard<std::mutex> lock(impl_->mutex);

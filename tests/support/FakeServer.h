@@ -33,7 +33,8 @@ class FakeServer {
     std::string contentType = "application/json";
     std::string body;
     std::vector<std::pair<std::string, std::string>> headers;
-    int delayMs = 0;                        // real time before the answer (cut short by stop)
+    int delayMs = 0;                        // real time before the answer (cut short by stop);
+                                            // from kHoldMs on, a reply that never comes
     size_t cutAfter = std::string::npos;    // close after this many body bytes
     size_t stallAfter = std::string::npos;  // hold the connection after this many (until stop)
     bool honourRange = true;                // a "Range" request gets 206 and the part
@@ -63,6 +64,12 @@ class FakeServer {
   void stop();
 
   static std::string gzipCompress(const std::string& bytes);
+
+  // A delay this long outlasts every time-out of the layer: the request is held, not slow.
+  static constexpr int kHoldMs = 60000;
+  // True while a server of this process holds a request to the URL (base URL, path and
+  // query as sent) with such a delay.
+  static bool isHolding(const std::string& url);
 
  private:
   struct Impl;

@@ -80,7 +80,7 @@ bool readOnlineAccount(const std::string& dir, OnlineAccount* account, std::stri
 }
 
 bool addOnlineContentRoutes(testsupport::FakeServer& server, const std::string& dir, int sellId,
-                            std::string* error) {
+                            std::string* error, const std::optional<std::string>& tokenExpiry) {
   const auto servicesText = host::readWholeFile((std::filesystem::path(dir) / "services.json").string());
   if (!servicesText) {
     if (error) *error = "cannot read " + dir + "/services.json";
@@ -100,8 +100,14 @@ bool addOnlineContentRoutes(testsupport::FakeServer& server, const std::string& 
   for (const auto& [path, body] : services.items()) {
     testsupport::FakeServer::Reply reply;
     if (body.is_string()) {
+      std::string document = body.get<std::string>();
+      const size_t from = document.find("<expirationDate>");
+      const size_t to = document.find("</expirationDate>");
+      if (tokenExpiry && from != std::string::npos && to != std::string::npos)
+        document.replace(from, to + 17 - from,
+                         tokenExpiry->empty() ? "" : "<expirationDate>" + *tokenExpiry + "</expirationDate>");
       reply.contentType = "application/xml";
-      reply.body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + body.get<std::string>();
+      reply.body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + document;
     } else {
       reply.body = body.dump();
     }

@@ -7,6 +7,7 @@
 //   account.json   the sample account that signs in (e-mail, password, account and user
 //                  ids, name), its friends and the other users the name search finds
 // Routes added here replace the same paths added before.
+#include <optional>
 #include <string>
 
 #include "fakeservices/FriendRoutes.h"
@@ -33,8 +34,9 @@ bool readOnlineAccount(const std::string& dir, OnlineAccount* account, std::stri
 // (user id, account id, user name and e-mail) for its own e-mail and password (or the
 // token it handed out), and -20017 for anything else; getAuthToken names the same user id;
 // forgotPassword accepts the account's e-mail only; the account's friend list, avatars and
-// overlay replies follow.
+// overlay replies follow. With tokenExpiry, the leaderboard's session keys carry that
+// lifetime text instead of the sample's ("" : none at all).
 bool addOnlineContentRoutes(testsupport::FakeServer& server, const std::string& dir, int sellId,
-                            std::string* error);
+                            std::string* error, const std::optional<std::string>& tokenExpiry = std::nullopt);
 
 }  // namespace fakeservices

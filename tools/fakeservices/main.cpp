@@ -22,6 +22,8 @@
 //                   online/ folder, from content/online; OnlineContentRoutes.h): the director,
 //                   identity, sign-in of the sample account, its friends, news and tracking
 // --port N          listens on port N instead of an ephemeral one
+// --token-expiry T with --online: the leaderboard's session keys last T ("d.hh:mm:ss")
+//                   instead of the sample's hour; "none" sends keys without a lifetime
 // --replies DIR    also answers the feed, social and leaderboard requests with the
 //                   reply files of DIR (tests/App/replies; the table is CoreReplyRoutes.cpp)
 //
@@ -33,6 +35,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -59,7 +62,7 @@ int usage() {
   std::fprintf(
       stderr,
       "usage: fakeservices --catalogue DIR [--port-file FILE] [--log FILE] [--body-log FILE] [--hold PATH]... [--stall PATH]... [--sell-id N] "
-      "[--replies DIR] [--online DIR] [--port N]\n");
+      "[--replies DIR] [--online DIR] [--token-expiry T] [--port N]\n");
   return 2;
 }
 
@@ -73,6 +76,7 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
 
 int main(int argc, char** argv) {
   std::string catalogue, portFile, logFile, bodyLogFile, repliesDir, onlineDir;
+  std::optional<std::string> tokenExpiry;
   int port = 0;
   std::set<std::string> held, stalled;
   int sellId = 1234;
@@ -96,6 +100,8 @@ int main(int argc, char** argv) {
       repliesDir = value;
     else if (flag == "--online")
       onlineDir = value;
+    else if (flag == "--token-expiry")
+      tokenExpiry = value == "none" ? std::string() : value;
     else if (flag == "--port") {
       port = std::atoi(value.c_str());
       if (port <= 0 || port > 65535 || value.find_first_not_of("0123456789") != std::string::npos) return usage();
@@ -255,7 +261,7 @@ int main(int argc, char** argv) {
   fakeservices::addRegistrationRoutes(server);
   if (!onlineDir.empty()) {
     std::string error;
-    if (!fakeservices::addOnlineContentRoutes(server, onlineDir, sellId, &error)) {
+    if (!fakeservices::addOnlineContentRoutes(server, onlineDir, sellId, &error, tokenExpiry)) {
       std::fprintf(stderr, "fakeservices: %s\n", error.c_str());
       return 1;
     }

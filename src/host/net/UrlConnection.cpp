@@ -21,6 +21,11 @@ namespace {
 // Real time a virtual-clock loop waits for a quiet peer before it lets virtual time run
 // (long enough for a peer starved of the CPU on a busy machine to answer).
 std::atomic<int64_t> quietWindowMs{4000};
+// Main thread only, as the loop's hooks.
+HeldTransferCheck& heldTransferCheck() {
+  static HeldTransferCheck check;
+  return check;
+}
 // Poll period of the system-clock loop while transfers run.
 constexpr auto kRealPollPeriod = std::chrono::milliseconds(2);
 
@@ -208,6 +213,11 @@ std::chrono::milliseconds setQuietWindow(std::chrono::milliseconds window) {
   return std::chrono::milliseconds(quietWindowMs.exchange(window.count()));
 }
 
+HeldTransferCheck setHeldTransferCheck(HeldTransferCheck check) {
+  std::swap(heldTransferCheck(), check);
+  return check;
+}
+
 // The one multi handle of the process, pumped by the main run loop.
 class CurlDriver {
  public:
@@ -279,7 +289,7 @@ class CurlDriver {
       pollTimer_.reset();
       loop.addIdleHook([this, token]() -> bool {
         pump(2);
-        return !active_.empty() && std::chrono::steady_clock::now() - lastActivity_ < std::chrono::milliseconds(quietWindowMs.load());
+        return awaitsPeer() && std::chrono::steady_clock::now() - lastActivity_ < std::chrono::milliseconds(quietWindowMs.load());
       });
     }
     if (!clock().isVirtual()) {
@@ -291,6 +301,13 @@ class CurlDriver {
         });
       }
     }
+  }
+
+  // A transfer is under way whose peer may still answer.
+  bool awaitsPeer() const {
+    const HeldTransferCheck& held = heldTransferCheck();
+    if (!held) return !active_.empty();
+    return std::any_of(active_.begin(), active_.end(), [&](const auto& entry) { return !held(entry.second->request_.url); });
   }
 
   CURLM* multi_ = nullptr;

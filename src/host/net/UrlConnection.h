@@ -71,6 +71,11 @@ void resetNetworkActivity();
 // run on (4 s: long enough for a peer starved of the CPU on a busy machine). A test whose
 // only peer stalls on purpose shortens it; the previous value is returned.
 std::chrono::milliseconds setQuietWindow(std::chrono::milliseconds window);
+// Tells which transfers (by URL) a test's peer holds on purpose: they do not keep a
+// virtual clock waiting for the quiet window; the others still do. The previous check
+// is returned; an empty one (the default) counts every transfer.
+using HeldTransferCheck = std::function<bool(const std::string& url)>;
+HeldTransferCheck setHeldTransferCheck(HeldTransferCheck check);
 
 class UrlConnection : public std::enable_shared_from_this<UrlConnection> {
  public:
