@@ -310,6 +310,7 @@ TEST_F(DLCTest, SavedPackFurnitureKeepsItsIdentityWhenAnEarlierPackIsDamaged) {
 // Packs installed while a house shows (the store opens over any scene): the pack tables
 // built then, and a pack filling its empty slot, get the house's pack textures at once.
 TEST_F(DLCTest, PackTablesBuiltWhileAHouseShowsGetThePackTextures) {
+  midp::ImageIPhone::installPlatform();  // the pack textures are PNG pictures
   auto user = userHandler();
   midp::ModelManager mm;
   mm.setGameSources(state_.get(), world_.get());
