@@ -131,32 +131,32 @@ void DLCHandler::autoInstallPacks() {
   sellIds_.clear();
   const std::vector<int32_t> listed = registry_;
   for (int32_t sellId : listed) {
-    if (indexOfSellId(sellId) >= 0) continue;  // listed twice by an older registry
+    if (slotOfSellId(sellId) >= 0) continue;  // listed twice by an older registry
     ReferenceCountedPointer<DLCPack> pack(loadPack(getPackCount(), sellId));
-    if (!pack) {
-      // A bundle pack goes back into its own slot, so the packs after it keep the
-      // positions (and saved homes their pack objects) of every other start.
-      const int32_t k = sellId - kFirstBundleSellId;
-      ReferenceCountedPointer<String> name(!bundle_ && k >= 0 && k < kBundlePackCount ? new String(kBundleArchives[k])
-                                                                                       : nullptr);
-      ReferenceCountedPointer<String> path(name ? GetBundleResourcePath(name.get()) : nullptr);
-      if (path && !install(path.get(), sellId)) {
-        ZLOG_WARN("content pack %d did not load; installed again from the bundle", sellId);
-        continue;
-      }
-      // Left out for this run so positions stay in step; the registry keeps it.
-      ZLOG_WARN("content pack %d is listed but does not load; skipped", sellId);
-      continue;
-    }
     packs_.push_back(pack);
     sellIds_.push_back(sellId);
+    if (pack) {
+      notePackShape(*pack, sellId);
+      continue;
+    }
+    // The pack keeps its slot, so the packs after it keep the positions (and saved homes
+    // their pack objects) of every other start; a bundle pack is installed into it again.
+    const int32_t k = sellId - kFirstBundleSellId;
+    ReferenceCountedPointer<String> name(!bundle_ && k >= 0 && k < kBundlePackCount ? new String(kBundleArchives[k])
+                                                                                     : nullptr);
+    ReferenceCountedPointer<String> path(name ? GetBundleResourcePath(name.get()) : nullptr);
+    if (path && !install(path.get(), sellId)) {
+      ZLOG_WARN("content pack %d did not load; installed again from the bundle", sellId);
+      continue;
+    }
+    ZLOG_WARN("content pack %d is listed but does not load; its slot is kept empty", sellId);
   }
   if (!bundle_) {
     for (int32_t k = 0; k < kBundlePackCount; ++k) {
       int32_t sellId = kFirstBundleSellId + k;
       ReferenceCountedPointer<String> name(new String(kBundleArchives[k]));
       ReferenceCountedPointer<String> path(GetBundleResourcePath(name.get()));
-      if (!path || hasSellId(sellId)) continue;
+      if (!path || slotOfSellId(sellId) >= 0) continue;
       ZLOG_INFO("auto-installing DLC pack %s at sellId %d", kBundleArchives[k], sellId);
       bool failed = install(path.get(), sellId);
       ZLOG_INFO("  success = %d", failed ? 0 : 1);
@@ -165,7 +165,8 @@ void DLCHandler::autoInstallPacks() {
     if (baked && baked != this) baked->autoInstallPacks();
   }
   for (int32_t p = 0; p < getPackCount(); ++p)
-    ZLOG_INFO("content pack %d \"%s\" loaded at position %d from %s", sellIds_[static_cast<size_t>(p)],
+    if (packs_[static_cast<size_t>(p)])
+      ZLOG_INFO("content pack %d \"%s\" loaded at position %d from %s", sellIds_[static_cast<size_t>(p)],
               packs_[static_cast<size_t>(p)]->name->toUtf8().c_str(), p, bundle_ ? "baked_dlc" : "Caches");
   registerPackContent();
   reloadTexts();
@@ -285,7 +286,15 @@ void DLCHandler::applyPack(DLCPack* pack, int32_t position, const std::string& f
 void DLCHandler::registerPackContent() {
   objectTable_.clear();
   itemTable_.clear();
-  for (auto& pack : packs_) {
+  for (size_t p = 0; p < packs_.size(); ++p) {
+    DLCPack* pack = packs_[p].get();
+    if (!pack) {
+      // An empty slot holds its objects' and items' places.
+      const PackShape shape = shapeOf(sellIds_[p]);
+      objectTable_.insert(objectTable_.end(), static_cast<size_t>(shape.objects), nullptr);
+      itemTable_.insert(itemTable_.end(), static_cast<size_t>(shape.items), nullptr);
+      continue;
+    }
     for (ObjectDef& d : pack->objects) {
       d.modelId = static_cast<int16_t>(kModelIdBase | static_cast<int32_t>(objectTable_.size()));
       objectTable_.push_back(&d);
@@ -302,7 +311,7 @@ DLCPack* DLCHandler::getPack(int32_t position) const {
 }
 
 int32_t DLCHandler::getSellId(int32_t position) const {
-  return position >= 0 && position < getPackCount() ? sellIds_[static_cast<size_t>(position)] : -1;
+  return getPack(position) ? sellIds_[static_cast<size_t>(position)] : -1;
 }
 
 String* DLCHandler::getPackName(int32_t position) const {
@@ -331,6 +340,11 @@ String* DLCHandler::getPackVehicleModel(int32_t position) const {
 }
 
 int32_t DLCHandler::indexOfSellId(int32_t sellId) const {
+  const int32_t p = slotOfSellId(sellId);
+  return getPack(p) ? p : -1;
+}
+
+int32_t DLCHandler::slotOfSellId(int32_t sellId) const {
   for (size_t i = 0; i < sellIds_.size(); ++i)
     if (sellIds_[i] == sellId) return static_cast<int32_t>(i);
   return -1;
@@ -366,7 +380,8 @@ int32_t DLCHandler::findItemVehicleObject(int32_t k) const {
   ItemDef* item = getItem(k);
   if (!item) return -1;
   for (size_t j = 0; j < objectTable_.size(); ++j)
-    if (objectTable_[j]->pack == item->pack && objectTable_[j]->kind == 9) return static_cast<int32_t>(j);
+    if (objectTable_[j] && objectTable_[j]->pack == item->pack && objectTable_[j]->kind == 9)
+      return static_cast<int32_t>(j);
   return -1;
 }
 
@@ -374,7 +389,8 @@ int32_t DLCHandler::findItemVehicleObject(int32_t k) const {
 
 int32_t DLCHandler::getOptionCount(int32_t c) const {
   int32_t n = 0;
-  for (auto& p : packs_) n += p->getOptionCount(c);
+  for (auto& p : packs_)
+    if (p) n += p->getOptionCount(c);
   return n;
 }
 
@@ -384,10 +400,11 @@ int32_t DLCHandler::getSubOptionCount(int32_t c, int32_t n) const {
     // Option n of every pack; a pack without it adds nothing.
     int32_t sum = 0;
     for (auto& p : packs_)
-      if (const DLCPack::Option* o = p->getOption(c, n)) sum += static_cast<int32_t>(o->files.size());
+      if (const DLCPack::Option* o = p ? p->getOption(c, n) : nullptr) sum += static_cast<int32_t>(o->files.size());
     return sum;
   }
   for (auto& p : packs_) {
+    if (!p) continue;
     if (n < p->getOptionCount(c)) return static_cast<int32_t>(p->getOption(c, n)->files.size());
     n -= p->getOptionCount(c);
   }
@@ -399,6 +416,7 @@ int32_t DLCHandler::locateOption(int32_t c, int32_t n, bool local) const {
   auto walk = [&](bool files) -> int32_t {
     int32_t k = n;
     for (size_t p = 0; p < packs_.size(); ++p) {
+      if (!packs_[p]) continue;
       int32_t count = files ? packs_[p]->getCategoryCount(c) : packs_[p]->getOptionCount(c);
       if (k < count) return local ? k : static_cast<int32_t>(p);
       k -= count;
@@ -414,7 +432,8 @@ int32_t DLCHandler::locateOption(int32_t c, int32_t n, bool local) const {
 
 int32_t DLCHandler::getOptionOffset(int32_t c, int32_t p, int32_t base) const {
   int32_t end = std::min<int32_t>(std::max<int32_t>(p, 0), getPackCount());
-  for (int32_t i = 0; i < end; ++i) base += packs_[static_cast<size_t>(i)]->getCategoryCount(c);
+  for (int32_t i = 0; i < end; ++i)
+    if (DLCPack* pack = getPack(i)) base += pack->getCategoryCount(c);
   return base;
 }
 

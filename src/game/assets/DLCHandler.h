@@ -5,10 +5,11 @@
 // in Caches and installs new ones; the bundle handler reads the packs that come unpacked
 // in the bundle's "baked_dlc" folder and never writes.
 //
-// Positions: a pack's position is its place among the handler's loaded packs, 0 upwards;
-// the handler keeps its in-run list of sell ids in step with the loaded packs (a listed
-// pack that does not load is left out of both for the run, while the registry file keeps
-// it), so every lookup by position, table index or option index sees the same pack.
+// Positions: a pack's position is its place in the registry's order, 0 upwards. A listed
+// pack that does not load keeps its position as an empty slot, and its objects and items
+// keep their places in the pack tables as empty entries (their counts are remembered in
+// "dlcslots.bin" from the last time the pack loaded), so the packs after it keep the
+// object type ids saved homes hold. Installing the pack again fills its own slot.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -81,6 +82,7 @@ class DLCHandler : public ::ConstantsAggregate, public DLCInstaller {
   bool saveInstalledList();
   const std::vector<int32_t>& getRegisteredSellIds() const { return registry_; }
 
+  // Whether the pack of the sell id is loaded (an empty slot is not).
   bool hasSellId(int32_t sellId) const { return indexOfSellId(sellId) >= 0; }
   int32_t getPackCount() const { return static_cast<int32_t>(sellIds_.size()); }
   const std::string& getDirectory() const { return directory_; }
@@ -103,7 +105,7 @@ class DLCHandler : public ::ConstantsAggregate, public DLCInstaller {
   // model manager rebuild its per-pack tables.
   void registerPackContent();
 
-  // Lookups by position: null or -1 outside 0 .. getPackCount() - 1.
+  // Lookups by position: null or -1 outside 0 .. getPackCount() - 1 and for an empty slot.
   DLCPack* getPack(int32_t position) const;
   int32_t getSellId(int32_t position) const;
   String* getPackName(int32_t position) const;
@@ -162,6 +164,18 @@ class DLCHandler : public ::ConstantsAggregate, public DLCInstaller {
   void reloadTexts();
   int32_t nextStringPack() const;
   bool installUnchecked(const std::string& archive, int32_t sellId);
+  // The position of the sell id, loaded or an empty slot; -1 when it has none.
+  int32_t slotOfSellId(int32_t sellId) const;
+  // How many objects and items each pack brought the last time it loaded: an empty slot
+  // keeps that many table entries. Kept by the user handler in "dlcslots.bin".
+  struct PackShape {
+    int32_t sellId;
+    int32_t objects;
+    int32_t items;
+  };
+  void loadPackShapes();
+  void notePackShape(const DLCPack& pack, int32_t sellId);
+  PackShape shapeOf(int32_t sellId) const;
   // Folders an install killed midway left in the packs' folder: a staging folder is
   // dropped, a pack folder moved aside is put back when no new one took its place.
   void recoverInterruptedInstalls();
@@ -173,10 +187,11 @@ class DLCHandler : public ::ConstantsAggregate, public DLCInstaller {
   TextManager* text_ = nullptr;
   ZibState* state_ = nullptr;
   ZibWorld* world_ = nullptr;
-  std::vector<ReferenceCountedPointer<DLCPack>> packs_;  // in step with sellIds_
+  std::vector<ReferenceCountedPointer<DLCPack>> packs_;  // in step with sellIds_; null: an empty slot
   std::vector<int32_t> sellIds_;
   std::vector<int32_t> registry_;  // the file's list
   bool registryLoaded_ = false;
+  std::vector<PackShape> shapes_;
   std::vector<ObjectDef*> objectTable_;
   std::vector<ItemDef*> itemTable_;
 };

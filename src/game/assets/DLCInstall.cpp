@@ -58,14 +58,17 @@ bool dlcFreshFolder(const fs::path& dir, const std::string& prefix, fs::path& ou
   return false;
 }
 
+// The big-endian int at offset o.
+int32_t dlcReadInt(const unsigned char* b, size_t o) {
+  return static_cast<int32_t>((uint32_t{b[o]} << 24) | (uint32_t{b[o + 1]} << 16) | (uint32_t{b[o + 2]} << 8) |
+                              uint32_t{b[o + 3]});
+}
+
 bool dlcRegistryHolds(const std::string& path, const std::vector<int32_t>& ids) {
   auto old = host::readWholeFile(path);
   if (!old || old->size() != 4 + 4 * ids.size()) return false;
   const auto* b = reinterpret_cast<const unsigned char*>(old->data());
-  auto at = [&](size_t o) {
-    return static_cast<int32_t>((uint32_t{b[o]} << 24) | (uint32_t{b[o + 1]} << 16) |
-                                (uint32_t{b[o + 2]} << 8) | uint32_t{b[o + 3]});
-  };
+  auto at = [b](size_t o) { return dlcReadInt(b, o); };
   if (at(0) != static_cast<int32_t>(ids.size())) return false;
   for (size_t i = 0; i < ids.size(); ++i)
     if (at(4 + 4 * i) != ids[i]) return false;
@@ -132,14 +135,12 @@ bool dlcCopyEntry(unzFile zip, const unz_file_info64& info, const fs::path& targ
 void DLCHandler::loadInstalledList() {
   registry_.clear();
   registryLoaded_ = true;
+  loadPackShapes();
   if (directory_.empty()) return;
   auto bytes = host::readWholeFile(directory_ + "/dlcdata.bin");
   if (!bytes) return;
   const auto* b = reinterpret_cast<const unsigned char*>(bytes->data());
-  auto at = [&](size_t o) {
-    return static_cast<int32_t>((uint32_t{b[o]} << 24) | (uint32_t{b[o + 1]} << 16) |
-                                (uint32_t{b[o + 2]} << 8) | uint32_t{b[o + 3]});
-  };
+  auto at = [b](size_t o) { return dlcReadInt(b, o); };
   if (bytes->size() < 4) {
     ZLOG_WARN("content packs: registry of %zu bytes read as empty", bytes->size());
     return;
@@ -151,6 +152,54 @@ void DLCHandler::loadInstalledList() {
     return;
   }
   for (int32_t i = 0; i < count; ++i) registry_.push_back(at(4 + 4 * static_cast<size_t>(i)));
+}
+
+void DLCHandler::loadPackShapes() {
+  shapes_.clear();
+  if (bundle_ || directory_.empty()) return;
+  auto bytes = host::readWholeFile(directory_ + "/dlcslots.bin");
+  if (!bytes || bytes->size() < 4) return;
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes->data());
+  auto at = [b](size_t o) { return dlcReadInt(b, o); };
+  const int32_t count = at(0);
+  if (count < 0 || static_cast<uint64_t>(count) > (bytes->size() - 4) / 12) return;
+  for (int32_t i = 0; i < count; ++i) {
+    const size_t o = 4 + 12 * static_cast<size_t>(i);
+    PackShape shape{at(o), at(o + 4), at(o + 8)};
+    // A count no pack could have is not trusted: the slot then keeps no entries.
+    if (shape.objects < 0 || shape.objects > 0x3FFF || shape.items < 0 || shape.items > 0xFFFF) continue;
+    shapes_.push_back(shape);
+  }
+}
+
+DLCHandler::PackShape DLCHandler::shapeOf(int32_t sellId) const {
+  for (const PackShape& s : shapes_)
+    if (s.sellId == sellId) return s;
+  return PackShape{sellId, 0, 0};
+}
+
+void DLCHandler::notePackShape(const DLCPack& pack, int32_t sellId) {
+  const PackShape shape{sellId, static_cast<int32_t>(pack.objects.size()), static_cast<int32_t>(pack.items.size())};
+  auto it = std::find_if(shapes_.begin(), shapes_.end(), [&](const PackShape& s) { return s.sellId == sellId; });
+  if (it != shapes_.end() && it->objects == shape.objects && it->items == shape.items) return;
+  if (it != shapes_.end())
+    *it = shape;
+  else
+    shapes_.push_back(shape);
+  if (bundle_ || directory_.empty()) return;
+  ReferenceCountedPointer<FileOutputStreamIPhone> file(
+      new FileOutputStreamIPhone(String::fromUtf8(directory_ + "/dlcslots.bin")));
+  if (!file->isOpen()) return;
+  {
+    ReferenceCountedPointer<DataOutputStream> out(new DataOutputStream(file.get()));
+    out->writeInt(static_cast<int32_t>(shapes_.size()));
+    for (const PackShape& s : shapes_) {
+      out->writeInt(s.sellId);
+      out->writeInt(s.objects);
+      out->writeInt(s.items);
+    }
+  }
+  if (!file->close() || file->hasError()) ZLOG_WARN("content packs: the slot sizes could not be written");
 }
 
 bool DLCHandler::saveInstalledList() {
@@ -282,7 +331,8 @@ bool DLCHandler::installUnchecked(const std::string& archive, int32_t sellId) {
 
   // Parse before anything changes; names are joined to the final folder.
   ReferenceCountedPointer<DLCPack> pack;
-  int32_t position = indexOfSellId(sellId);
+  // A listed pack that did not load goes back into its own slot.
+  int32_t position = slotOfSellId(sellId);
   if (position < 0) position = getPackCount();
   if (ok) {
     auto bytes = host::readWholeFile((staging / "packdata.bin").string());
@@ -317,15 +367,6 @@ bool DLCHandler::installUnchecked(const std::string& archive, int32_t sellId) {
   fs::rename(staging, folder, ec);
   bool swapped = !ec;
   std::vector<int32_t> previous = registry_;
-  if (position == getPackCount() && std::find(registry_.begin(), registry_.end(), sellId) != registry_.end()) {
-    // A listed pack that did not load comes back after the loaded ones: the registry lists
-    // them in that order, so that the next start gives each the position it has now.
-    std::vector<int32_t> ordered(sellIds_.begin(), sellIds_.end());
-    ordered.push_back(sellId);
-    for (int32_t id : registry_)
-      if (std::find(ordered.begin(), ordered.end(), id) == ordered.end()) ordered.push_back(id);
-    registry_ = std::move(ordered);
-  }
   bool listed = false;
   for (int32_t id : registry_) listed = listed || id == sellId;
   if (!listed) registry_.push_back(sellId);
@@ -342,6 +383,7 @@ bool DLCHandler::installUnchecked(const std::string& archive, int32_t sellId) {
   if (hadFolder) dlcRemoveTree(old);
 
   applyPack(pack.get(), position, folder.string());
+  notePackShape(*pack, sellId);
   if (position < getPackCount()) {
     packs_[static_cast<size_t>(position)] = pack;
   } else {

@@ -271,21 +271,26 @@ void ModelManager::createAppearances(int32_t personCount) {
 }
 
 void ModelManager::createPackAppearances() {
-  DLCHandler* packs = DLCHandler::getInstance();
+  DLCHandler* packs = this->packs();
   createPackAppearances(packs ? packs->getPackCount() : 0);
 }
 
 void ModelManager::createPackAppearances(int32_t packCount) {
   if (appearances_.empty()) return;
   if (packCount < 0) packCount = 0;
-  if (static_cast<size_t>(packCount) == packAppearances_.size()) return;
-  packAppearances_.clear();
-  packAppearances_.resize(static_cast<size_t>(packCount));
-  packTextureClocks_.assign(static_cast<size_t>(packCount), 0);
-  for (auto& table : packAppearances_) {
-    for (int32_t s = 0; s < kPackSlots; ++s) table[s] = mmDuplicate(appearances_[kPackSources[s]].get());
-    table[7]->setLayer(6);
+  if (static_cast<size_t>(packCount) != packAppearances_.size()) {
+    packAppearances_.clear();
+    packAppearances_.resize(static_cast<size_t>(packCount));
+    packTextureClocks_.assign(static_cast<size_t>(packCount), 0);
+    for (auto& table : packAppearances_) {
+      for (int32_t s = 0; s < kPackSlots; ++s) table[s] = mmDuplicate(appearances_[kPackSources[s]].get());
+      table[7]->setLayer(6);
+    }
   }
+  // The copies carry the shared slots' textures (the object atlas in a house): the
+  // current set's pack textures go on again, also on a pack that just filled its slot.
+  if (worldTextureSet_ == 3 || worldTextureSet_ == 4)
+    for (size_t p = 0; p < packAppearances_.size(); ++p) setPackTextures(p, worldTextureSet_);
 }
 
 Appearance* ModelManager::getAppearance(int32_t slot) {

@@ -21,6 +21,7 @@ namespace midp {
 class Appearance;
 class Camera;
 class CompositingMode;
+class DLCHandler;
 class Fog;
 class Group;
 class Image2D;
@@ -66,6 +67,9 @@ class ModelManager : public GameInterface {
     world_ = nullptr;
     sourcesSet_ = false;
   }
+  // The content packs whose textures go on the pack tables (null, the default: the user's
+  // pack handler).
+  void setPackSource(DLCHandler* packs) { packs_ = packs; }
   // The resource loader used for textures and models (default: the engine's, else one of
   // the manager's own).
   void setResourceLoader(ResourceLoader* loader) { loader_ = loader; }
@@ -76,7 +80,8 @@ class ModelManager : public GameInterface {
   void createAppearances();
   void createAppearances(int32_t personCount);
   // Builds or rebuilds the pack tables when the number of loaded content packs changed;
-  // nothing before the shared table exists.
+  // nothing before the shared table exists. The current world texture set's pack textures
+  // are put on the tables again, so packs installed while a house shows keep their looks.
   void createPackAppearances();
   void createPackAppearances(int32_t packCount);
   int32_t getPackAppearanceCount() const { return static_cast<int32_t>(packAppearances_.size()); }
@@ -174,6 +179,9 @@ class ModelManager : public GameInterface {
   void setSharedTexture(int32_t slot, Texture2D* texture);
   void clearShared(std::initializer_list<int32_t> slots);
   void clearPackSlots(std::initializer_list<int32_t> slots);
+  DLCHandler* packs() const;
+  // Puts the pack textures of world texture set `set` (3: A and B, 4: C) on pack table p.
+  void setPackTextures(size_t p, int32_t set);
   void setPersonTexture(int32_t person, int32_t slot, Texture2D* texture);
   int32_t firstSharedSlotOf(Appearance* appearance) const;
   void bindTree(Node* node, int32_t index);
@@ -188,6 +196,7 @@ class ModelManager : public GameInterface {
   std::vector<ReferenceCountedPointer<String>> eyeOverrideNames_;
   std::vector<std::array<ReferenceCountedPointer<Appearance>, kPackSlots>> packAppearances_;
   std::vector<int32_t> packTextureClocks_;
+  DLCHandler* packs_ = nullptr;
   ReferenceCountedPointer<Fog> fog_;
   bool nightMode_ = false;
   ReferenceCountedPointer<Image2D> envMapDay_;

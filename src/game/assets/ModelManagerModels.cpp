@@ -72,7 +72,11 @@ Node* ModelManager::loadObjectModelById(int32_t id, bool prepare) {
   } else if (const char* res = ResourceLoader::getResourceName(id)) {
     name = new String(res);
   }
-  return loadObjectModel(name.get(), prepare, variant);
+  Node* node = loadObjectModel(name.get(), prepare, variant);
+  // Which pack furniture the game shows (build mode's previews, placed objects).
+  if (node && (id & kPackModelBit))
+    ZLOG_INFO("content pack object %d: model %s", id & ~kPackModelBit, name->toUtf8().c_str());
+  return node;
 }
 
 Node* ModelManager::getObjectModel(int32_t id, bool prepare) {

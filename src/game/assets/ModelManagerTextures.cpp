@@ -64,6 +64,30 @@ void ModelManager::clearPackSlots(std::initializer_list<int32_t> slots) {
       if (table[s]) table[s]->setTexture(0, nullptr);
 }
 
+DLCHandler* ModelManager::packs() const { return packs_ ? packs_ : DLCHandler::getInstance(); }
+
+void ModelManager::setPackTextures(size_t p, int32_t set) {
+  DLCHandler* packs = this->packs();
+  if (!packs || p >= packAppearances_.size()) return;
+  const int32_t position = static_cast<int32_t>(p);
+  if (set == 3) {
+    ReferenceCountedPointer<String> nameA(packs->getPackTextureA(position));
+    ReferenceCountedPointer<String> nameB(packs->getPackTextureB(position));
+    if (nameA) {
+      auto a = texAdopt(loadNamedTexture(nameA.get(), true));
+      for (int32_t s : {0, 2, 4, 5, 3, 1, 9, 10}) packAppearances_[p][s]->setTexture(0, a.get());
+    }
+    if (nameB) {
+      auto b = texAdopt(loadNamedTexture(nameB.get(), true));
+      for (int32_t s : {7, 8}) packAppearances_[p][s]->setTexture(0, b.get());
+    }
+  }
+  if (set == 4) {
+    ReferenceCountedPointer<String> nameC(packs->getPackTextureC(position));
+    if (nameC) packAppearances_[p][6]->setTexture(0, texAdopt(loadNamedTexture(nameC.get(), false)).get());
+  }
+}
+
 void ModelManager::loadWorldTextures(int32_t set) {
   createAppearances();
   const int32_t prev = worldTextureSet_;
@@ -96,21 +120,8 @@ void ModelManager::loadWorldTextures(int32_t set) {
     auto minigames = texAdopt(loadStandardTexture(249));
     for (int32_t s = 27; s <= 30; ++s) setSharedTexture(s, minigames.get());
   }
-  DLCHandler* packs = DLCHandler::getInstance();
   if (set == 3 && prev != 3) {
-    for (size_t p = 0; p < packAppearances_.size(); ++p) {
-      const int32_t position = static_cast<int32_t>(p);
-      ReferenceCountedPointer<String> nameA(packs ? packs->getPackTextureA(position) : nullptr);
-      ReferenceCountedPointer<String> nameB(packs ? packs->getPackTextureB(position) : nullptr);
-      if (nameA) {
-        auto a = texAdopt(loadNamedTexture(nameA.get(), true));
-        for (int32_t s : {0, 2, 4, 5, 3, 1, 9, 10}) packAppearances_[p][s]->setTexture(0, a.get());
-      }
-      if (nameB) {
-        auto b = texAdopt(loadNamedTexture(nameB.get(), true));
-        for (int32_t s : {7, 8}) packAppearances_[p][s]->setTexture(0, b.get());
-      }
-    }
+    for (size_t p = 0; p < packAppearances_.size(); ++p) setPackTextures(p, 3);
     ZibState* state = zibState();
     ReferenceCountedPointer<String> car(state ? state->getCarName() : nullptr);
     if (car) {
@@ -139,10 +150,7 @@ void ModelManager::loadWorldTextures(int32_t set) {
     auto windows = texAdopt(loadStandardTexture(291));
     setSharedTexture(15, windows.get());
     setSharedTexture(42, windows.get());
-    for (size_t p = 0; p < packAppearances_.size(); ++p) {
-      ReferenceCountedPointer<String> nameC(packs ? packs->getPackTextureC(static_cast<int32_t>(p)) : nullptr);
-      if (nameC) packAppearances_[p][6]->setTexture(0, texAdopt(loadNamedTexture(nameC.get(), false)).get());
-    }
+    for (size_t p = 0; p < packAppearances_.size(); ++p) setPackTextures(p, 4);
   }
   if (set == 1 && prev != 1) {
     auto room = texAdopt(loadStandardTexture(244));
@@ -154,7 +162,7 @@ void ModelManager::loadWorldTextures(int32_t set) {
 }
 
 void ModelManager::updatePackTextures(int32_t dt) {
-  DLCHandler* packs = DLCHandler::getInstance();
+  DLCHandler* packs = this->packs();
   for (size_t p = 0; p < packAppearances_.size(); ++p) {
     const int32_t period = packs ? packs->getPackScrollPeriod(static_cast<int32_t>(p)) : 0;
     if (period == 0) continue;

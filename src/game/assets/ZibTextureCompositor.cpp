@@ -46,6 +46,25 @@ void tcWriteBE(std::string& b, uint32_t v) {
 
 std::string tcName(String* s) { return s ? s->toUtf8() : std::string(); }
 
+// The check of one source image's bytes, empty when it cannot be read.
+std::string tcStreamSum(String* name) {
+  if (!name) return std::string();
+  ReferenceCountedPointer<String> held(name);
+  ReferenceCountedPointer<InputStream> in(ResourceLoader::openStream(name));
+  if (!in) return std::string();
+  std::string bytes;
+  unsigned char buffer[4096];
+  for (int32_t n; (n = in->read(buffer, static_cast<int32_t>(sizeof buffer))) > 0;)
+    bytes.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n));
+  in->close();
+  return tcSum(bytes);
+}
+
+// What a cache file is checked against besides the names: the skin's and layer's bytes.
+std::string tcSourceStamp(String* skinName, String* layerName) {
+  return tcStreamSum(skinName) + " " + tcStreamSum(layerName);
+}
+
 }  // namespace
 
 ZibTextureCompositor* ZibTextureCompositor::getInstance() {
@@ -196,6 +215,12 @@ Image2D* ZibTextureCompositor::loadCachedImage(int32_t person, int32_t columnA, 
     ZLOG_WARN("texture cache: %s is damaged; compressing again", getCacheFileName(person, columnA, columnB).c_str());
     return nullptr;
   }
+  // Same names are not the same pictures: an update may change an image and keep its name.
+  if (host::readWholeFile(path + ".src") != tcSourceStamp(skinName, layerName)) {
+    ZLOG_INFO("texture cache: %s was made from other images; compositing again",
+              getCacheFileName(person, columnA, columnB).c_str());
+    return nullptr;
+  }
   array<signed char> data(static_cast<int32_t>(bytes->size() - 12));
   std::memcpy(data.getData(), bytes->data() + 12, bytes->size() - 12);
   return new Image2D(Image2D::PVRTC_RGBA_4, w, h, data);
@@ -214,7 +239,8 @@ bool ZibTextureCompositor::saveCachedImage(int32_t person, int32_t columnA, int3
   file.append(reinterpret_cast<const char*>(pvr.data()), pvr.size());
   const std::string name = getCacheFileName(person, columnA, columnB);
   if (!host::writeFileReplacing(folder() + "/" + name, file) ||
-      !host::writeFileReplacing(folder() + "/" + name + ".sum", tcSum(file))) {
+      !host::writeFileReplacing(folder() + "/" + name + ".sum", tcSum(file)) ||
+      !host::writeFileReplacing(folder() + "/" + name + ".src", tcSourceStamp(skinName, layerName))) {
     ZLOG_WARN("texture cache: could not write %s; the texture is used without caching", name.c_str());
     return false;
   }

@@ -4,7 +4,8 @@
 // file per person or player save slot and column pair, with an index naming the skin and
 // layer each file was made from), so that a person seen again needs neither compositing
 // nor compression, also after a restart. Cache files and the index are outside data: a
-// file that is damaged in any way (its check file "<file>.sum" tells) is a miss,
+// file that is damaged in any way (its check file "<file>.sum" tells) or that was made
+// from other image bytes than the named ones hold now ("<file>.src") is a miss,
 // recompressed and rewritten; every file goes
 // through a temporary file and a rename, and the index is written only after the file it
 // names.

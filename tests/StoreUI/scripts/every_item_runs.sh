@@ -3,7 +3,8 @@
 # and the simulated payment service, and what a player sees when an install fails:
 #  1. One run buys all eight products, paid and free: each pack ends installed and listed,
 #     the house unlock is kept by the game, the cards show Installed.
-#  2. The next start loads every pack.
+#  2. The next start loads every pack, and a new game on a home holding them shows each
+#     product's object in build mode's catalogue.
 #  3. A pack damaged on disk: the next start leaves it out, My Stuff offers its install
 #     again, and a restore installs it.
 #  4. A download that does not install shows its error and leaves Install offered; the
@@ -51,6 +52,28 @@ for id in 2001 2002 2003 2004 2005 2006 2008; do
 done
 grep -q "content pack .*\(skipped\|refused\|damaged\)" "$dir/again" && fail "a pack was refused at the next start"
 
+# The packs in a new game's build mode: each product's object in the catalogue (its model
+# loaded for its preview), the first card a pack's, with its tag.
+mkdir -p "$dir/build" && cp -r "$dir/all/Caches" "$dir/build/"
+sed -n '/^420 touch down/,/^2543 touch up/p' "$here/../../playthrough/scripts/first_start.txt" \
+  | cat - "$here/build_mode_packs.txt" >"$dir/build.txt"
+run "$catalogue" build buildmode "$dir/build.txt" 3600
+for id in 2001 2002 2003 2004 2005 2006 2008; do
+  grep -q "content pack object [0-9]*: model .*/Caches/$id/models/" "$dir/buildmode" \
+    || { grep "content pack object\|SceneGame" "$dir/buildmode"; fail "build mode did not show the object of $id"; }
+done
+python3 - "$dir/build-mode-packs.png" "$here" <<'PY' || fail "the first card in build mode is not a pack's"
+import os, sys
+sys.path.insert(0, os.path.join(sys.argv[2], "..", "..", "platform", "app", "scripts"))
+from pictures import read_png
+w, h, pixel = read_png(sys.argv[1])
+# A pack's tag: one saturated colour filling the first card's top right corner.
+box = [pixel(x, y)[:3] for x in range(341, 352) for y in range(94, 105)]
+same = sum(1 for p in box if all(abs(p[i] - box[60][i]) < 12 for i in range(3)))
+saturated = max(box[60]) - min(box[60]) > 60
+sys.exit(0 if w == 568 and same >= 110 and saturated else "tag: %d of 121 like %s in a %dx%d picture" % (same, box[60], w, h))
+PY
+
 # 3. The lamp's pack data damaged: offered for install in My Stuff, then restored.
 truncate -s 20 "$dir/all/Caches/2003/packdata.bin"
 run "$catalogue" all damaged "$here/open_mystuff.txt" 680
@@ -79,5 +102,5 @@ grep -q "store item 2004 not installed" "$dir/partly" || fail "the damaged jacke
 grep -q 'alert: "" - "1 of your 1 items could not be restored. Please try again."' "$dir/partly" \
   || { grep "alert" "$dir/partly"; fail "the restore did not say an item failed"; }
 
-[ -n "$keep" ] && for shot in bought damaged failed; do cp "$dir/$shot.png" "$keep/every-item-$shot-es$gles.png"; done
+[ -n "$keep" ] && for shot in bought build-mode-packs damaged failed; do cp "$dir/$shot.png" "$keep/every-item-$shot-es$gles.png"; done
 echo "every_item_runs: all eight products delivered; a damaged pack offered again and restored; failures shown"

@@ -5,9 +5,14 @@
 #include <csignal>
 
 #include "DLCTestSupport.h"
+#include "game/assets/ModelManager.h"
+#include "m3g/Appearance.h"
+#include "m3g/Image2D.h"
 #include "platform/Files.h"
 #include "platform/engine/AppWorldServices.h"
 #include "render/ImageIPhone.h"
+#include "runtime/ByteArrayOutputStream.h"
+#include "runtime/DataOutputStream.h"
 #include "support/FileSizeLimit.h"
 
 using namespace dlctest;
@@ -225,17 +230,123 @@ TEST_F(DLCTest, AListedPackThatDoesNotLoadKeepsThePositionsOfEveryStart) {
   next->autoInstallPacks();
   EXPECT_EQ(positionsOf(*next), positions);
 
-  // A store pack that does not load is left out; bought again, it takes the last position,
-  // which the next start gives it too.
+  // A store pack that does not load keeps its slot, empty, and bought again it fills it.
   fs::remove_all(caches_ / "105");
   auto damaged = userHandler();
   damaged->autoInstallPacks();
-  EXPECT_EQ(positionsOf(*damaged), (std::vector<int32_t>{100, 2003}));
+  EXPECT_EQ(positionsOf(*damaged), (std::vector<int32_t>{100, -1, 2003}));
+  EXPECT_FALSE(damaged->hasSellId(105));
+  EXPECT_EQ(damaged->getPack(1), nullptr);
   ASSERT_FALSE(install(*damaged, sampleArchive("seaside"), 105));
-  EXPECT_EQ(positionsOf(*damaged), (std::vector<int32_t>{100, 2003, 105}));
+  EXPECT_EQ(positionsOf(*damaged), positions);
+  EXPECT_EQ(dlctest::readBytes(caches_ / "dlcdata.bin"), registryBytes({100, 105, 2003}));
   auto after = userHandler();
   after->autoInstallPacks();
-  EXPECT_EQ(positionsOf(*after), (std::vector<int32_t>{100, 2003, 105}));
+  EXPECT_EQ(positionsOf(*after), positions);
+}
+
+// A home saved with a later pack's furniture, read back in a start where an earlier store
+// pack is damaged, and again once that pack is bought back: the furniture is the same
+// object every time, and the damaged pack's own objects are nothing, never another's.
+TEST_F(DLCTest, SavedPackFurnitureKeepsItsIdentityWhenAnEarlierPackIsDamaged) {
+  {
+    auto first = userHandler();
+    ASSERT_FALSE(install(*first, sampleArchive("sofa"), 2001));
+    ASSERT_FALSE(install(*first, sampleArchive("table"), 2002));
+  }
+  const int32_t base = world_->getObjectTypeCount();
+  const fs::path tableModel = caches_ / "2002" / "models" / "table.m3g";
+  const fs::path sofaModel = caches_ / "2001" / "models" / "sofa.m3g";
+  auto modelOf = [&](int32_t type) {
+    String* name = world_->getObjectDef(type).modelFile.get();
+    return name ? name->toUtf8() : std::string("(none)");
+  };
+  auto startAndLoad = [&](const std::string& saved, std::unique_ptr<DLCHandler>& user,
+                          std::unique_ptr<AppWorldServices>& services) {
+    user = userHandler();
+    user->autoInstallPacks();
+    services = std::make_unique<AppWorldServices>(user.get());
+    world_->setServices(services.get());
+    if (saved.empty()) return;
+    ReferenceCountedPointer<midp::DataInputStream> in(new midp::DataInputStream(new midp::ByteArrayInputStream(
+        reinterpret_cast<const unsigned char*>(saved.data()), static_cast<int32_t>(saved.size()))));
+    EXPECT_TRUE(world_->loadSave(in.get()));
+  };
+
+  std::unique_ptr<DLCHandler> user;
+  std::unique_ptr<AppWorldServices> services;
+  startAndLoad(std::string(), user, services);
+  world_->reset();
+  const int32_t tableSlot = world_->buyObject(base + 1, 3, 3, 0);
+  const int32_t sofaSlot = world_->buyObject(base, 5, 3, 0);
+  ASSERT_GE(tableSlot, 0);
+  ASSERT_EQ(modelOf(world_->getSlotType(tableSlot)), tableModel.string());
+  ASSERT_EQ(modelOf(world_->getSlotType(sofaSlot)), sofaModel.string());
+  ReferenceCountedPointer<midp::ByteArrayOutputStream> bytes(new midp::ByteArrayOutputStream());
+  {
+    ReferenceCountedPointer<midp::DataOutputStream> out(new midp::DataOutputStream(bytes.get()));
+    world_->save(out.get());
+  }
+  const midp::array<signed char> block = bytes->toByteArray();
+  std::string saved;
+  for (int32_t i = 0; i < block.length; ++i) saved.push_back(static_cast<char>(block[i]));
+  world_->setServices(nullptr);
+
+  std::ofstream(caches_ / "2001" / "packdata.bin", std::ios::binary | std::ios::trunc) << "damaged";
+  startAndLoad(saved, user, services);
+  ASSERT_FALSE(user->hasSellId(2001));
+  EXPECT_EQ(user->getSellId(1), 2002) << "the table's pack keeps its position";
+  EXPECT_EQ(modelOf(world_->getSlotType(tableSlot)), tableModel.string());
+  EXPECT_EQ(modelOf(world_->getSlotType(sofaSlot)), "(none)") << "the damaged pack's sofa is not the table";
+  world_->setServices(nullptr);
+
+  ASSERT_FALSE(install(*user, sampleArchive("sofa"), 2001));
+  startAndLoad(saved, user, services);
+  EXPECT_EQ(modelOf(world_->getSlotType(tableSlot)), tableModel.string());
+  EXPECT_EQ(modelOf(world_->getSlotType(sofaSlot)), sofaModel.string());
+  world_->setServices(nullptr);
+}
+
+// Packs installed while a house shows (the store opens over any scene): the pack tables
+// built then, and a pack filling its empty slot, get the house's pack textures at once.
+TEST_F(DLCTest, PackTablesBuiltWhileAHouseShowsGetThePackTextures) {
+  midp::ImageIPhone::installPlatform();  // the pack textures are PNG pictures
+  auto user = userHandler();
+  midp::ModelManager mm;
+  mm.setGameSources(state_.get(), world_.get());
+  mm.setPackSource(user.get());
+  mm.createAppearances(1);
+  mm.loadWorldTextures(3);
+  auto textureWidth = [&](int32_t slot, int32_t pack) {
+    midp::Appearance* a = mm.getPackAppearance(slot, pack);
+    midp::Texture2D* t = a ? a->getTexture(0) : nullptr;
+    return t && t->getImage() ? t->getImage()->getWidth() : -1;
+  };
+  ASSERT_FALSE(install(*user, sampleArchive("garden"), 100));
+  ASSERT_FALSE(install(*user, sampleArchive("seaside"), 105));
+  mm.createPackAppearances(user->getPackCount());  // what the install has the game's manager do
+  ASSERT_EQ(mm.getPackAppearanceCount(), 2);
+  EXPECT_EQ(textureWidth(0, 0), 8) << "garden texture A";
+  EXPECT_EQ(textureWidth(3, 1), 8) << "seaside texture A";
+  EXPECT_EQ(textureWidth(7, 1), 8) << "seaside texture B";
+  EXPECT_NE(mm.getPackAppearance(7, 1)->getTexture(0), mm.getPackAppearance(3, 1)->getTexture(0));
+
+  // A start with the garden pack gone keeps its slot; bought again in the house, it fills it.
+  fs::remove_all(caches_ / "100");
+  auto next = userHandler();
+  next->autoInstallPacks();
+  midp::ModelManager house;
+  house.setGameSources(state_.get(), world_.get());
+  house.setPackSource(next.get());
+  house.createAppearances(1);
+  house.createPackAppearances(next->getPackCount());
+  house.loadWorldTextures(3);
+  ASSERT_EQ(house.getPackAppearanceCount(), 2);
+  ASSERT_FALSE(install(*next, sampleArchive("garden"), 100));
+  house.createPackAppearances(next->getPackCount());
+  midp::Texture2D* t = house.getPackAppearance(0, 0)->getTexture(0);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->getImage()->getWidth(), 8);
 }
 
 TEST_F(DLCTest, ReinstallSwapsTheFolderAndKeepsOneEntry) {

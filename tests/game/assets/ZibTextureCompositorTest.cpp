@@ -231,6 +231,40 @@ TEST_F(CompositorTest, DamagedCacheFilesAndIndexesAreMissesThatAreWrittenAgain) 
   }
 }
 
+// An update may change a skin or layer and keep its name: the cached picture of the old
+// images is a miss, and the new one is cached for the next start.
+TEST_F(CompositorTest, AnImageChangedUnderItsNameIsCompositedAgain) {
+  const fs::path res = bundle() / "res";
+  const fs::path file = caches_ / "tc" / "pvrtcp0-4-5";
+  {
+    auto c = compositor();
+    torso(*c, "skin_a.png", "layer_a.png");
+  }
+  const std::string before = read(file);
+  struct Change {
+    const char* name;
+    std::function<bool()> change;
+  };
+  const Change changes[] = {
+      {"skin", [&] { return texgen::writePng(texgen::skin(2, 1, 32), (res / "skin_a.png").string()); }},
+      {"layer", [&] { return texgen::writePng(texgen::layer(1, 0xA83A2E, 1, 32), (res / "layer_a.png").string()); }},
+  };
+  for (const Change& k : changes) {
+    const std::string cached = read(file);
+    ASSERT_TRUE(k.change()) << k.name;
+    auto c = compositor();
+    ReferenceCountedPointer<Texture2D> t = torso(*c, "skin_a.png", "layer_a.png");
+    EXPECT_EQ(c->getCompressCount(), 1) << k.name << " changed: a miss";
+    EXPECT_TRUE(read(file) != cached) << k.name << ": the new picture is cached";
+    ASSERT_GE(t->getImage()->getLevelSize(0), 512);
+    EXPECT_EQ(std::memcmp(t->getImage()->getLevelData(0), read(file).data() + 12 + 52, 512), 0) << k.name;
+    auto restarted = compositor();
+    torso(*restarted, "skin_a.png", "layer_a.png");
+    EXPECT_EQ(restarted->getCompressCount(), 0) << k.name << ": unchanged since, a hit";
+  }
+  EXPECT_TRUE(read(file) != before);
+}
+
 TEST_F(CompositorTest, AFailedWriteIsLoggedRecordsNothingAndStillGivesTheTexture) {
   fs::create_directories(caches_);
   std::ofstream(caches_ / "tc") << "a file where the folder should be";
