@@ -40,17 +40,6 @@ midp::array<int32_t> args(int32_t a, int32_t b, int32_t c) {
   return d;
 }
 
-// A drag event's fields: where it was, where it is, the milliseconds between.
-midp::array<int32_t> dragArgs(int32_t fromX, int32_t fromY, int32_t x, int32_t y, int32_t ms) {
-  midp::array<int32_t> d(10);
-  d[1] = fromX;
-  d[2] = fromY;
-  d[5] = x;
-  d[6] = y;
-  d[9] = ms;
-  return d;
-}
-
 class GameWidgets : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -162,11 +151,11 @@ TEST_F(GameWidgets, AOneItemHorizontalListDoesNotScroll) {
     EXPECT_FLOAT_EQ(list->getHorizontalMax(), 0);
     EXPECT_FLOAT_EQ(list->getHorizontalMin(), c.offset == 0 ? 0 : -180);
     // Pressed in the middle of the list, then dragged 60 px to the left in one slow step.
-    list->handleEvent(Scene::EVENT_DRAG_START, dragArgs(240, 140, 240, 140, 0));
-    list->handleEvent(Scene::EVENT_DRAG_MOVE, dragArgs(240, 140, 180, 140, 400));
+    list->handleEvent(Scene::EVENT_DRAG_START, uitest::moveArgs(240, 140, 240, 140, 0));
+    list->handleEvent(Scene::EVENT_DRAG_MOVE, uitest::moveArgs(240, 140, 180, 140, 400));
     EXPECT_FLOAT_EQ(list->getHorizontalOffset(), c.offset);
     EXPECT_EQ(game->getModalWidget(), c.offset == 0 ? nullptr : list);
-    list->handleEvent(Scene::EVENT_DRAG_END, dragArgs(180, 140, 180, 140, 0));
+    list->handleEvent(Scene::EVENT_DRAG_END, uitest::moveArgs(180, 140, 180, 140, 0));
     list->deactivate();
     zw()->setServices(previous);
   }
