@@ -157,6 +157,13 @@ TEST(PlayRun, ThePersonPanelsTownButtonLeadsToTheTownMapAndItsLakeToTheFishingGa
       at = run.log.find(step, at);
       ASSERT_NE(at, std::string::npos) << step << "\n" << run.log;
     }
+    // On the way to the lake its order waits in the HUD's queue under the lake's icon, its
+    // blue waves on the white plate, not an empty white square.
+    constexpr uint32_t kLakeIconBlue = 0x2F86C8, kWhite = 0xFFFFFF;
+    host::gl::FrameImage order;
+    ASSERT_TRUE(host::gl::readPng(std::filesystem::absolute("shots/lake-order.png").string(), order));
+    EXPECT_GT(countNear(order, 6, 6, 48, 48, kLakeIconBlue, 24), 300);
+    EXPECT_LT(countNear(order, 6, 6, 48, 48, kWhite, 8), 200);
     ASSERT_EQ(run.picture.width, 568);
     ASSERT_EQ(run.picture.height, 320);
     screenrun::expectMiniGameFrame(run.picture);
