@@ -151,6 +151,8 @@ class SceneMenu : public Scene {
   void updateMKZZib(int32_t elapsedMs);
   void updateMKZHighlights(int32_t elapsedMs);
   bool isMKZCameraSettled() const;
+  // The name page's white field as it is drawn: x, y, width, height.
+  void getMKZNameField(int32_t out[4]) const;
   void setMKZPage(int32_t page) { mkzPage = page; }
   int32_t getMKZPage() const { return mkzPage; }
   // One two-finger drag step: [_, A prev x, y, B prev x, y, A x, y, B x, y, elapsed ms].

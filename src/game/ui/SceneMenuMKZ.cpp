@@ -705,7 +705,12 @@ void SceneMenu::handleMKZNameEvent(int32_t type, const midp::array<int32_t>& dat
   if (type != EVENT_TAP || data.length < 3 || !isMKZCameraSettled()) return;
   const int32_t half = getCanvasWidth() / 2;
   const int32_t bottom = SceneGame::isCompactScreen() ? 230 : 270;
-  if (!(data[1] > half - 80 && data[1] < half + 80 && data[2] > bottom)) return;
+  // The white field above that strip looks like the place to type: it opens the entry too.
+  int32_t field[4];
+  getMKZNameField(field);
+  const bool inField = data[1] >= field[0] && data[1] < field[0] + field[2] && data[2] >= field[1] &&
+                       data[2] < field[1] + field[3];
+  if (!inField && !(data[1] > half - 80 && data[1] < half + 80 && data[2] > bottom)) return;
   playSound(21);
   if (!midlet) return;
   if (AppEngine::getDeviceModel() == AppEngine::kThreadedDeviceModel) {

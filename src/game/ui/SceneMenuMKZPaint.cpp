@@ -267,6 +267,16 @@ void SceneMenu::paintMKZTraitsPage(midp::Graphics* g) {
   tm->drawTextWrapped(g, 0, 2845, 4, 130, xc, y0 + (narrow ? 271 : 273), 18);
 }
 
+void SceneMenu::getMKZNameField(int32_t out[4]) const {
+  UiRenderer* r = getUiRenderer();
+  const int32_t w = r ? static_cast<int32_t>(r->getSpriteWidth(275)) : 0;
+  const int32_t h = r ? static_cast<int32_t>(r->getSpriteHeight(275)) : 0;
+  out[0] = getCanvasWidth() / 2 - w / 2;
+  out[1] = mkzAy(mkzScreenH() - 90, 2, 0) + 24 - h / 2;
+  out[2] = w;
+  out[3] = h;
+}
+
 void SceneMenu::paintMKZNamePage(midp::Graphics* g) {
   UiRenderer* r = getUiRenderer();
   midp::TextManager* tm = getTextManager();

@@ -518,6 +518,41 @@ TEST_F(SceneMenuMKZTest, NamesAreTakenByTheirDrawnWidth) {
   midp::Font::installPlatform(midp::Font::Platform{});
 }
 
+// The name page opens the text entry (sound 21) from its white field and from the strip
+// below it, and from nowhere else around them.
+TEST_F(SceneMenuMKZTest, TheNamePagesFieldAndTheStripBelowItOpenTheTextEntry) {
+  engine->sizeChanged(480, 320);
+  menu->setMenuState(SceneMenu::STATE_MKZ_NAME);
+  settle();
+  int32_t f[4];
+  menu->getMKZNameField(f);
+  ASSERT_GT(f[2], 100);
+  ASSERT_GT(f[3], 20);
+  const int32_t half = menu->getCanvasWidth() / 2;
+  ASSERT_EQ(half, 240);
+  struct Case {
+    const char* where;
+    int32_t x, y;
+    bool opens;
+  } cases[] = {
+      {"the field's middle", half, f[1] + f[3] / 2, true},
+      {"the field's left end", f[0] + 2, f[1] + 2, true},
+      {"the field's right end", f[0] + f[2] - 2, f[1] + f[3] - 2, true},
+      {"the strip below", half, 290, true},
+      {"above the field", half, f[1] - 4, false},
+      {"left of the field", f[0] - 4, f[1] + f[3] / 2, false},
+      {"right of the field", f[0] + f[2] + 4, f[1] + f[3] / 2, false},
+  };
+  for (const Case& c : cases) {
+    menu->sounds.clear();
+    midp::array<int32_t> tap(3);
+    tap[1] = c.x;
+    tap[2] = c.y;
+    menu->handleMKZNameEvent(Scene::EVENT_TAP, tap);
+    EXPECT_EQ(menu->sounds == std::vector<int32_t>{21}, c.opens) << c.where << " at " << c.x << "," << c.y;
+  }
+}
+
 TEST_F(SceneMenuMKZTest, EditModeDiscardsOrKeepsTheChangesAndReturnsToTheGame) {
   engine->selectSlot(2);
   state->setPlayerAppearanceValue(5, 1);

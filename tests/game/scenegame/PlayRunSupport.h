@@ -47,9 +47,15 @@ inline void writeHome(const std::filesystem::path& home, const Prepare& prepare)
   host::setDirectoryRoots(previous);
 }
 
-// `after`, when given, sees the home the run left behind (its saves) before it goes.
+// The tablet's screen (1024 x 768 landscape), as a run's extra device settings.
+inline const char* const kTablet =
+    " --device idiom=tablet --device screenWidth=768 --device screenHeight=1024 --device screenScale=1";
+
+// `after`, when given, sees the home the run left behind (its saves) before it goes;
+// `device` adds device settings (kTablet).
 inline ScriptRun runScript(const std::string& script, int gles, const Prepare& prepare,
-                           const std::function<void(const std::filesystem::path& home)>& after = nullptr) {
+                           const std::function<void(const std::filesystem::path& home)>& after = nullptr,
+                           const char* device = "") {
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() /
       ("zibs-" + script + "-" + std::to_string(::getpid()) + "-" + std::to_string(gles));
@@ -66,7 +72,7 @@ inline ScriptRun runScript(const std::string& script, int gles, const Prepare& p
   const std::string logPath = (dir / "log").string();
   std::ostringstream cmd;
   cmd << "'" << ZIBS_EXECUTABLE << "' --bundle '" << ZIBS_SAMPLE_BUNDLE << "' --home '" << (dir / "home").string()
-      << "' --headless --gles " << gles << " --seed 7 --device preferredLanguages=en --script '"
+      << "' --headless --gles " << gles << " --seed 7 --device preferredLanguages=en" << device << " --script '"
       << ZIBS_SCENEGAME_SCRIPTS_DIR << "/" << script << ".txt' --screenshot '" << shot << "' >'" << logPath
       << "' 2>&1";
   ScriptRun run;

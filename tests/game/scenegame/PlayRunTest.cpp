@@ -97,6 +97,39 @@ TEST(PlayRun, TheHudShowsTheClockMoneyMoodNeedsTheWorkReminderAndThePlayerStrip)
   }
 }
 
+// On a tablet the house fills the 1024 x 768 screen and the HUD keeps to its corners at
+// the phone's sizes; the first popup after loading stands in the middle with its title and
+// text, and a tap on the TV opens its wheel: each picture against its golden.
+TEST(PlayRun, OnATabletTheHudKeepsToTheCornersAndThePopupsToTheMiddle) {
+  for (int gles : {2, 1}) {
+    SCOPED_TRACE(gles);
+    const PlayRun run = runScript("hud_tablet", gles, nullptr, nullptr, screenrun::kTablet);
+    ASSERT_EQ(run.status, 0) << run.log;
+    EXPECT_TRUE(has(run.log, "SceneGame: action menu on object type")) << run.log;
+    const std::string version = gles == 2 ? "-es2" : "-es1";
+    for (const char* name : {"tablet-hint", "tablet-house"}) {
+      host::gl::FrameImage shot;
+      ASSERT_TRUE(host::gl::readPng(std::filesystem::absolute(std::string("shots/") + name + ".png").string(), shot));
+      ASSERT_EQ(shot.width, 1024);
+      ASSERT_EQ(shot.height, 768);
+      // The popup's card in the middle while it is up; once it is gone, the menu button
+      // bottom left, the info button bottom right and the money badge, undimmed.
+      const int card = countNear(shot, 370, 300, 660, 460, kDialogCream, 12);
+      if (std::string(name) == "tablet-hint") {
+        EXPECT_GT(card, 25000);
+      } else {
+        EXPECT_EQ(card, 0);
+        EXPECT_GT(countNear(shot, 0, 690, 70, 768, kMenuBlue, 24), 400);
+        EXPECT_GT(countNear(shot, 950, 690, 1024, 768, kInfoGreen, 24), 300);
+        EXPECT_GT(countNear(shot, 78, 700, 180, 740, kMoneyGreen, 24), 300);
+      }
+      picture::expectGolden(shot, ZIBS_SCENEGAME_GOLDEN_DIR, name + version, picture::Match{28, 2});
+    }
+    ASSERT_EQ(run.picture.width, 1024);
+    picture::expectGolden(run.picture, ZIBS_SCENEGAME_GOLDEN_DIR, "tablet-wheel" + version, picture::Match{28, 2});
+  }
+}
+
 // Home to the town map through the person panel and the travel question (3102); there, the
 // map zoomed out and dragged to the lake, its wheel's visit walks the player there and, the
 // question (3104) answered, the lakeside loads. A fishing spot's float, its wheel's "go
@@ -124,6 +157,13 @@ TEST(PlayRun, ThePersonPanelsTownButtonLeadsToTheTownMapAndItsLakeToTheFishingGa
       at = run.log.find(step, at);
       ASSERT_NE(at, std::string::npos) << step << "\n" << run.log;
     }
+    // On the way to the lake its order waits in the HUD's queue under the lake's icon, its
+    // blue waves on the white plate, not an empty white square.
+    constexpr uint32_t kLakeIconBlue = 0x2F86C8, kWhite = 0xFFFFFF;
+    host::gl::FrameImage order;
+    ASSERT_TRUE(host::gl::readPng(std::filesystem::absolute("shots/lake-order.png").string(), order));
+    EXPECT_GT(countNear(order, 6, 6, 48, 48, kLakeIconBlue, 24), 300);
+    EXPECT_LT(countNear(order, 6, 6, 48, 48, kWhite, 8), 200);
     ASSERT_EQ(run.picture.width, 568);
     ASSERT_EQ(run.picture.height, 320);
     screenrun::expectMiniGameFrame(run.picture);

@@ -19,7 +19,9 @@
 #include "game/ui/ListWidget.h"
 #include "game/ui/ModelPreview.h"
 #include "game/ui/WheelMenu.h"
+#include "game/world/ObjectDef.h"
 #include "game/world/WorldNames.h"
+#include "game/world/WorldServices.h"
 #include "m3g/Node.h"
 #include "platform/engine/AppEngine.h"
 #include "support/NullGraphics.h"
@@ -112,20 +114,51 @@ TEST_F(GameWidgets, FillingSizesEachKindAndAVerticalRefillReturnsToTheTop) {
   EXPECT_FLOAT_EQ(items->getVerticalMin(), 0);
 }
 
+// The world's neighbours with `count` content-pack copies of one chair, all in a buy
+// category the game data leaves empty; everything else keeps the neutral answers.
+class OnePackCategory : public WorldServices {
+ public:
+  static constexpr int32_t kCategory = 10;
+  OnePackCategory(ZibWorld* world, int32_t count) : count(count) {
+    chair = world->getObjectDef(world->getCatalogueObjectAt(0, 0));
+    chair.category = kCategory;
+  }
+  int32_t getPackObjectCount() override { return count; }
+  const ObjectDef* getPackObjectDef(int32_t n) override { return n >= 0 && n < count ? &chair : nullptr; }
+
+ private:
+  int32_t count;
+  ObjectDef chair;
+};
+
+// A catalogue of one object cannot scroll: a sideways drag the panel would take on two
+// objects leaves it where it is, and no drag state holds the scene.
 TEST_F(GameWidgets, AOneItemHorizontalListDoesNotScroll) {
-  const int32_t category = gamewidgets::categoryWithAtLeast(zw(), 0, 1);
-  if (category < 0) GTEST_SKIP() << "the sample catalogue has no category of one object";
-  game->setBuyCategory(category);
-  ListWidget* list = openList(game.get(), ListWidget::BUY_CATALOGUE);
-  EXPECT_EQ(list->getItemCount(), 1);
-  EXPECT_FLOAT_EQ(list->getHorizontalMin(), 0);
-  EXPECT_FLOAT_EQ(list->getHorizontalMax(), 0);
-  // A sideways drag leaves it where it is.
-  list->handleEvent(Scene::EVENT_POINTER_PRESSED, args(0, 240, 100));
-  list->handleEvent(Scene::EVENT_POINTER_DRAGGED, args(0, 120, 100));
-  list->handleEvent(Scene::EVENT_POINTER_RELEASED, args(0, 120, 100));
-  for (int i = 0; i < 20; ++i) list->update(16);
-  EXPECT_FLOAT_EQ(list->getHorizontalOffset(), 0);
+  WorldServices* previous = zw()->getServices();
+  ASSERT_EQ(zw()->countCatalogueObjects(OnePackCategory::kCategory), 0) << "the category is the fixture's";
+  struct Case {
+    int32_t objects;
+    float offset;
+  } cases[] = {{1, 0.0f}, {2, -60.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.objects);
+    OnePackCategory packs(zw(), c.objects);
+    zw()->setServices(&packs);
+    game->setBuyCategory(OnePackCategory::kCategory);
+    ListWidget* list = openList(game.get(), ListWidget::BUY_CATALOGUE);
+    list->fill(-1);
+    EXPECT_EQ(list->getItemCount(), c.objects);
+    EXPECT_FLOAT_EQ(list->getHorizontalMax(), 0);
+    EXPECT_FLOAT_EQ(list->getHorizontalMin(), c.offset == 0 ? 0 : -180);
+    // Pressed in the middle of the list, then dragged 60 px to the left in one slow step.
+    list->handleEvent(Scene::EVENT_DRAG_START, uitest::moveArgs(240, 140, 240, 140, 0));
+    list->handleEvent(Scene::EVENT_DRAG_MOVE, uitest::moveArgs(240, 140, 180, 140, 400));
+    EXPECT_FLOAT_EQ(list->getHorizontalOffset(), c.offset);
+    EXPECT_EQ(game->getModalWidget(), c.offset == 0 ? nullptr : list);
+    list->handleEvent(Scene::EVENT_DRAG_END, uitest::moveArgs(180, 140, 180, 140, 0));
+    list->deactivate();
+    zw()->setServices(previous);
+  }
 }
 
 TEST_F(GameWidgets, AFillWhileNotPaintedIsAppliedAtTheNextOpen) {

@@ -27,11 +27,9 @@ struct BundleRoots {
 };
 
 // The first buy category holding at least n objects (-1 when none does).
-inline int32_t categoryWithAtLeast(ZibWorld* world, int32_t n, int32_t exactly = -1) {
-  for (int32_t c = 0; c < 64; ++c) {
-    const int32_t count = world->countCatalogueObjects(c);
-    if (exactly >= 0 ? count == exactly : count >= n) return c;
-  }
+inline int32_t categoryWithAtLeast(ZibWorld* world, int32_t n) {
+  for (int32_t c = 0; c < 64; ++c)
+    if (world->countCatalogueObjects(c) >= n) return c;
   return -1;
 }
 

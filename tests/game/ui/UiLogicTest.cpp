@@ -338,16 +338,6 @@ class PageCounter : public ScrollPanel {
   std::vector<std::pair<float, float>> changes;
 };
 
-midp::array<int32_t> moveArgs(int32_t px, int32_t py, int32_t x, int32_t y, int32_t ms) {
-  midp::array<int32_t> a(10);
-  a[1] = px;
-  a[2] = py;
-  a[5] = x;
-  a[6] = y;
-  a[9] = ms;
-  return a;
-}
-
 midp::array<int32_t> pointArgs(int32_t x, int32_t y) {
   midp::array<int32_t> a(10);
   a[1] = x;

@@ -245,6 +245,45 @@ TEST(UiPictureGolden, AChangedPictureFailsWithItsDifferenceWritten) {
   EXPECT_EQ(diff.pixel(5, 5), 0u);
 }
 
+// A message box pops in from nothing: its first frame draws nothing at all, the frame then
+// fades and swings in without its texts, and the title and body come only once it is open.
+TEST(UiDialogPicture, AMessageBoxsFirstFrameIsEmptyAndItsTextsComeWhenItOpens) {
+  constexpr uint32_t kBackdrop = 0xB0B0B0;
+  for (int version : {2, 1}) {
+    SCOPED_TRACE(version);
+    UiTarget target(version);
+    ASSERT_TRUE(target.ok());
+    ReferenceCountedPointer<uitest::RecordingScene> scene(new uitest::RecordingScene(target.engine.get()));
+    scene->initSharedMenus();
+    scene->showMessage(2131, 2916);
+    // Pixels changed from the backdrop anywhere, and dark (text) pixels in the middle of
+    // the box, where the body's lines stand.
+    const auto frameAfter = [&](int32_t ms, int& changed, int& dark) {
+      openDialog(*scene, ms);
+      target.clear(kBackdrop);
+      scene->paintDialog(target.graphics.get());
+      target.engine->getUiRenderer()->render(target.graphics.get());
+      const FrameImage p = target.present();
+      changed = dark = 0;
+      for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+          const uint32_t c = p.pixel(x, y);
+          changed += !picture::closeColour(c, kBackdrop << 8 | 0xFF, 2);
+          const bool middle = std::abs(x - p.width / 2) < 30 && std::abs(y - p.height / 2) < 60;
+          dark += middle && (c >> 24) < 90 && (c >> 16 & 0xFF) < 90 && (c >> 8 & 0xFF) < 90;
+        }
+    };
+    int changed = 0, dark = 0;
+    frameAfter(0, changed, dark);
+    EXPECT_EQ(changed, 0) << "the pop-in starts fully transparent";
+    frameAfter(250, changed, dark);
+    EXPECT_GT(changed, 20000) << "half way the frame is there";
+    EXPECT_EQ(dark, 0) << "and no text yet";
+    frameAfter(251, changed, dark);
+    EXPECT_GT(dark, 100) << "open: the body is drawn";
+  }
+}
+
 // A scene's loading thread attaching and dropping atlas images while the frame thread draws
 // the loading screen through the same renderer: the attachments are handed over to the
 // renders, which see an image whole or not at all.

@@ -63,6 +63,17 @@ class RecordingScene : public Scene {
   std::vector<int32_t> sounds;
 };
 
+// A drag event's fields: where the finger was, where it is, the milliseconds between.
+inline midp::array<int32_t> moveArgs(int32_t px, int32_t py, int32_t x, int32_t y, int32_t ms) {
+  midp::array<int32_t> a(10);
+  a[1] = px;
+  a[2] = py;
+  a[5] = x;
+  a[6] = y;
+  a[9] = ms;
+  return a;
+}
+
 struct SceneFixture {
   ReferenceCountedPointer<AppEngine> engine{new AppEngine()};
   ReferenceCountedPointer<RecordingScene> scene{new RecordingScene(engine.get())};
