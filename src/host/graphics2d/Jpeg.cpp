@@ -17,7 +17,6 @@ struct JpegErrors {
   jpeg_error_mgr base;  // first: the library hands back a pointer to it
   std::jmp_buf fail;
   char message[JMSG_LENGTH_MAX] = {};
-  int warnings = 0;
 };
 
 [[noreturn]] void jpegErrorExit(j_common_ptr info) {
@@ -27,12 +26,10 @@ struct JpegErrors {
 }
 
 // Warnings mark damage the library would paper over (a cut-off file is filled with grey):
-// counted, and the picture refused at the end.
+// the picture is refused at the first one. Going on would only decode what is thrown away,
+// and a few bytes naming a large progressive picture keep the library busy for seconds.
 void jpegEmitMessage(j_common_ptr info, int level) {
-  auto* errors = reinterpret_cast<JpegErrors*>(info->err);
-  if (level < 0) {
-    if (errors->warnings++ == 0) errors->base.format_message(info, errors->message);
-  }
+  if (level < 0) jpegErrorExit(info);
 }
 
 void jpegProgress(j_common_ptr common) {
@@ -119,10 +116,6 @@ std::shared_ptr<Image> decodeJpeg(const void* data, size_t size) {
   }
   jpeg_finish_decompress(&info);
   jpeg_destroy_decompress(&info);
-  if (s.errors.warnings > 0) {
-    ZLOG_WARN("jpeg: refused a damaged picture: %s", s.errors.message);
-    return nullptr;
-  }
   s.image->markDirty();
   return std::move(s.image);
 }

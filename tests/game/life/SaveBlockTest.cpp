@@ -393,6 +393,38 @@ TEST_F(EngineSlotTest, AGameAtEveryFieldsExtremesLoadsAndSavesToTheSameBytes) {
     s.setLifetimeWish(s.getLifetimeWishCount() - 1);
     s.setItemCount(9, 127);
     for (int32_t k = 0; k < 3; ++k) s.checkProgressStageUp();
+    // A whole second not yet turned into a minute.
+    s.advanceClock(1000 - s.getClockRemainder());
+    ASSERT_EQ(s.getClockRemainder(), 1000);
+    // Every woohoo entry taken at once.
+    for (int32_t k = 0; k < 10; ++k) s.recordWoohoo();
+    ASSERT_NE(s.getRecentWoohoo(9), -1);
+    // A stay goal's run broken by its buff (-1), beside the runs still counting.
+    int32_t brokenStay = -1;
+    for (int32_t b = 0; b < t.buffCount && brokenStay < 0; ++b)
+      if (t.buffStayGoals[b] != -1 && s.findBuff(b) < 0) {
+        brokenStay = t.buffStayGoals[b];
+        s.addBuff(b);
+      }
+    ASSERT_GE(brokenStay, 0);
+    ASSERT_EQ(s.getStayGoalSince(brokenStay), -1);
+    // A quest done for good (-2) and one running with the town's last character.
+    int32_t doneForGood = -1, lastGiver = -1;
+    for (int32_t q = 0; q < s.getQuestCount(); ++q) {
+      if (s.getQuestState(q) != -1) continue;
+      if (doneForGood < 0 && (s.getQuestFlags(q) & 0x1)) {
+        doneForGood = q;
+        s.startQuest(q, RUTH);
+        s.completeQuest(q);
+      } else if (lastGiver < 0) {
+        lastGiver = q;
+        s.startQuest(q, s.getZibCount() - 1);
+      }
+    }
+    ASSERT_GE(doneForGood, 0);
+    ASSERT_GE(lastGiver, 0);
+    ASSERT_EQ(s.getQuestState(doneForGood), -2);
+    ASSERT_EQ(s.getQuestState(lastGiver), s.getZibCount() - 1);
     engine->selectSlot(3);
     ASSERT_TRUE(engine->saveGame());
     file = slotFile(3);
