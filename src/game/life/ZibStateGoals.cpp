@@ -221,6 +221,7 @@ void ZibState::completeGoal(int32_t g) {
     k += 1;
   }
   if (counted) {
+    ZLOG_INFO("ZibState: dream %d fulfilled", g);
     if (owner) owner->markDreamFulfilled(g);
     if (SceneGame* game = scene()) game->showGoalComplete(g, highlight);
     SpywareEventTracker::getInstance()->trackDreamFulfilled(g);

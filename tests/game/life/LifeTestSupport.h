@@ -12,11 +12,13 @@
 
 #include "GameDataJson.h"
 #include "GameDataModel.h"
+#include "game/assets/AnimData2D.h"
 #include "game/assets/AnimTable3D.h"
 #include "game/life/MapObjectZib.h"
 #include "game/life/MappedIds.h"
 #include "game/life/ZibState.h"
 #include "game/scenegame/SceneGame.h"
+#include "game/ui/UiRenderer.h"
 #include "game/world/ZibWorld.h"
 #include "platform/engine/AppEngine.h"
 #include "runtime/ByteArrayInputStream.h"
@@ -217,6 +219,17 @@ class GameSceneTest : public ::testing::Test {
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     midp::ReferenceCountedPointer<midp::DataInputStream> stream(streamOver(bytes));
     ASSERT_TRUE(app.get3DData()->read(stream.get()));
+  }
+  // What the overlay draws with: the UI renderer's sprites and the 2D animations of the
+  // bundle at `bundle` (its timings and frames).
+  void readOverlayData(const std::string& bundle) {
+    app.getUiRenderer()->loadData();
+    std::ifstream in(bundle + "/res/animdata.bin", std::ios::binary);
+    ASSERT_TRUE(in);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    midp::ReferenceCountedPointer<midp::ByteArrayInputStream> stream(
+        new midp::ByteArrayInputStream(bytes.data(), static_cast<int32_t>(bytes.size())));
+    ASSERT_TRUE(app.getAnimData2D()->readAnimations(stream.get()));
   }
   // The scene's first map object of a type (null: none).
   MapObject* find(int32_t type) {

@@ -42,14 +42,10 @@ class OverlayTest : public GameSceneTest {
     host::setDirectoryRoots({ZIBS_SAMPLE_BUNDLE, previous.home});
     GameSceneTest::SetUp();
     if (HasFatalFailure()) return;
-    app.getUiRenderer()->loadData();
     readAnimationTable(ZIBS_ANIM3D_FILE);
-    std::ifstream in(std::string(ZIBS_SAMPLE_BUNDLE) + "/res/animdata.bin", std::ios::binary);
-    ASSERT_TRUE(in);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    midp::ReferenceCountedPointer<midp::ByteArrayInputStream> stream(
-        new midp::ByteArrayInputStream(bytes.data(), static_cast<int32_t>(bytes.size())));
-    ASSERT_TRUE(app.getAnimData2D()->readAnimations(stream.get()));
+    if (HasFatalFailure()) return;
+    readOverlayData(ZIBS_SAMPLE_BUNDLE);
+    if (HasFatalFailure()) return;
     world.prepareWorldHouse(0);
     world.setViewport(0, 0, 480, 320);
     world.setCameraTargetX(ZibWorld::tileCenterX(-2) / 65536.0f);

@@ -120,14 +120,19 @@ TEST_F(PlayedStretchTest, AnAfternoonAtHome) {
   EXPECT_TRUE(world.isWalkableAt(inside[0], inside[1]));
   EXPECT_TRUE(world.isWalkableAt(outside[0], outside[1])) << "the tile outside the front door";
 
-  // The player stands on the home's start marker; Ruth is placed when the set-up found her
-  // away.
+  // The player stands on the home's start marker. Ruth, when the set-up found her home, is
+  // on the home's second marker; the stretch places her in the living room instead, where a
+  // person the test made stays for the afternoon.
   player = game->getPlayerZib();
   ASSERT_NE(player, nullptr);
   EXPECT_EQ(player->getTileX(), -2);
   EXPECT_EQ(player->getTileY(), -1);
-  ruth = game->findZibByIndex(RUTH);
-  if (!ruth) ruth = placeZib(RUTH, -3, 0);
+  if (MapObjectZib* home = game->findZibByIndex(RUTH)) {
+    EXPECT_EQ(home->getTileX(), 0);
+    EXPECT_EQ(home->getTileY(), -1);
+    game->removeMapObject(home);
+  }
+  ruth = placeZib(RUTH, -3, 0);
   tom = placeZib(TOM, -1, -2);
   ASSERT_EQ(state->getZibHouse(RUTH), 0);
   ASSERT_NE(state->getZibHouse(TOM), 0);
