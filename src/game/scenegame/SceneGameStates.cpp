@@ -279,7 +279,10 @@ void SceneGame::updatePlay(int32_t ms) {
   ZibState* sim = getSimulation();
   if (isPlayPaused()) return;
   if (isTransitionRunning()) updateTransition(ms);
-  if (!popupShowing && !(sim && sim->isHolding()) && showNextPopup()) return;
+  // A card waits while the player has a wheel open in play: showing it would close the
+  // wheel under the finger that is about to choose from it.
+  const bool wheelOpen = gameState == STATE_PLAY && isActionMenuOpen();
+  if (!popupShowing && !wheelOpen && !(sim && sim->isHolding()) && showNextPopup()) return;
   if (isHouseMap() && houseHintTimer >= 1 && gameState != STATE_TUTORIAL) houseHintTimer -= ms;
   frameTimeMs = ms;
   updateTicker(ms);

@@ -222,4 +222,29 @@ TEST_F(ActionMenuTest, TheWheelFramesAnObjectByTheWallsFromInsideItsRoom) {
   EXPECT_GT(outside, 0);
 }
 
+// A card that comes due while the player has a wheel open in play waits for the wheel to
+// close instead of closing it under the finger; then it shows.
+TEST_F(ActionMenuTest, ACardWaitsForAnOpenWheelInPlay) {
+  world.resetForNewGame();
+  ASSERT_TRUE(world.prepareWorldHouse(0));
+  game->setMapKind(SceneGame::MAP_HOUSE);
+  for (int32_t i = 0; i < 20 && game->showNextPopup(); ++i) {
+    if (game->isPopupShowing()) game->acknowledgePopup();
+    game->setState(SceneGame::STATE_PLAY);
+  }
+  ASSERT_FALSE(game->isPopupShowing());
+  MapObject* fridge = find(82);
+  ASSERT_NE(fridge, nullptr);
+  game->setCameraFocus(fridge);
+  game->openActionMenu(fridge);
+  game->queueHint(9);
+  // Long enough for any hold after the cards above to run out.
+  for (int32_t i = 0; i < 400; ++i) game->update(16);
+  EXPECT_TRUE(game->isActionMenuOpen()) << "the card closed the wheel";
+  EXPECT_FALSE(game->isPopupShowing());
+  game->closeActionMenu();
+  for (int32_t i = 0; i < 400 && !game->isPopupShowing(); ++i) game->update(16);
+  EXPECT_TRUE(game->isPopupShowing()) << "the card was lost";
+}
+
 }  // namespace
