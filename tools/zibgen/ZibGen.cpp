@@ -187,6 +187,9 @@ enum Stance { kStand, kSit, kRead, kRecline, kLie, kSleep, kSofaLie, kFloor, kBa
 // A seated person stands on its seat's use point with its back to the seat: the seat
 // stances carry the hips one tile (32 units) back onto it.
 constexpr float kSeatBack = 32;
+// A person lying in a bed: from the use point half a tile beyond the foot, the legs' length
+// (28) and a little more onto the mattress.
+constexpr float kBedBack = 44;
 
 Pose stancePose(Stance s) {
   Pose p{0, 0, 0, 0, 0, 0};
@@ -202,11 +205,13 @@ Pose stancePose(Stance s) {
     case kRecline:
       p.hipsDrop = 13, p.hipsBack = kSeatBack + 3, p.bodyPitch = -25, p.legsForward = 75;
       break;
+    // In a bed: the use point is the tile beyond the bed's foot, so the hips go back far
+    // enough for the feet to rest at the foot and the head on the pillow.
     case kLie:
-      p.hipsDrop = 6, p.hipsBack = 20, p.bodyPitch = -90;
+      p.hipsDrop = 6, p.hipsBack = kBedBack, p.bodyPitch = -90;
       break;
     case kSleep:
-      p.hipsDrop = 7, p.hipsBack = 20, p.bodyPitch = -90, p.headTurn = 35, p.armsForward = 20;
+      p.hipsDrop = 7, p.hipsBack = kBedBack, p.bodyPitch = -90, p.headTurn = 35, p.armsForward = 20;
       break;
     case kSofaLie:
       p.hipsDrop = 10, p.hipsBack = kSeatBack - 8, p.bodyPitch = -90;
@@ -642,6 +647,14 @@ Document objectDocument(const json& object) {
     const float inset = 1.0f / 64;
     UvRect uv{(tile % 4) * 0.25f + inset, (tile / 4) * 0.25f + inset, (tile % 4 + 1) * 0.25f - inset,
               (tile / 4 + 1) * 0.25f - inset};
+    // "uv": [u0, v0, u1, v1] maps the box onto a part of a texture other than the object
+    // atlas's squares (a TV screen shows one frame of its 4 x 8 atlas).
+    if (b.contains("uv")) {
+      const json& r = b["uv"];
+      if (!r.is_array() || r.size() != 4 || !std::all_of(r.begin(), r.end(), [](const json& v) { return v.is_number(); }))
+        throw std::runtime_error("a box's \"uv\" is not [u0, v0, u1, v1]");
+      uv = {r[0].get<float>(), r[1].get<float>(), r[2].get<float>(), r[3].get<float>()};
+    }
     Geometry geo;
     const uint32_t look = b.value("look", 0u);
     geo.withColors = look == 92 || look == 109;
@@ -850,6 +863,25 @@ texgen::Picture drawArt(const json& entry) {
         const double tu = std::fmod(u * 4, 1.0), tv = std::fmod(v * 4, 1.0);
         const double edge = std::min(std::min(tu, 1 - tu), std::min(tv, 1 - tv));
         px = scaled(c, edge < 0.06 ? 0.7 : 1.0);
+      } else if (art == "tvscreen") {
+        // The TV screen's atlas, 4 columns by 8 rows, one frame each. The action channel's
+        // frames fall in rows 0, 1, 6 and 7 (a yellow and orange burst on red), the comedy
+        // channel's in rows 2 to 5 (a smiling face on green); each frame's figure stands at
+        // its own place, so the frames of a channel differ too.
+        const int col = x * 4 / side, row = y * 8 / side;
+        const int frame = row * 4 + col;
+        const double fu = std::fmod(u * 4, 1.0), fv = std::fmod(v * 8, 1.0);
+        const double cx = 0.25 + 0.5 * ((frame * 5) % 8) / 7.0, cy = 0.35 + 0.1 * (frame / 8);
+        const double r = std::hypot(fu - cx, (fv - cy) * 0.5);
+        if (row < 2 || row > 5) {
+          const uint32_t sky = frame % 2 ? 0x801810 : 0xA03018;
+          px = r < 0.18 ? scaled(0xFFD040, 1.0) : r < 0.3 ? scaled(0xF07020, 1.0) : scaled(sky, 1.0);
+        } else {
+          const uint32_t sky = frame % 2 ? 0x3C8C3C : 0x58A848;
+          const bool eye = std::hypot(fu - cx + 0.08, (fv - cy + 0.1) * 0.5) < 0.03 ||
+                           std::hypot(fu - cx - 0.08, (fv - cy + 0.1) * 0.5) < 0.03;
+          px = eye ? argb(255, 30, 30, 30) : r < 0.22 ? scaled(0xF0E040, 1.0) : scaled(sky, 1.0);
+        }
       } else {
         throw std::runtime_error("unknown art \"" + art + "\"");
       }

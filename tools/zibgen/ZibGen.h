@@ -27,7 +27,7 @@ inline constexpr uint32_t kEyesId = 700;
 // description.
 m3gw::Document personDocument(const nlohmann::json& gender, const nlohmann::json* animations = nullptr);
 
-// An object: "boxes" of {"at", "size", "tile", "look", "parent"} under groups named by
+// An object: "boxes" of {"at", "size", "tile" or "uv", "look", "parent"} under groups named by
 // "groups" ({"id", "at", "parent"}); "look" is the placeholder appearance's user id.
 m3gw::Document objectDocument(const nlohmann::json& object);
 
@@ -35,7 +35,7 @@ m3gw::Document objectDocument(const nlohmann::json& object);
 m3gw::Document textureDocument(const texgen::Picture& picture);
 
 // The picture a texture entry describes ({"art": "skin"|"layer"|"hair"|"eye"|"flat"|
-// "atlas"|"townmap"|"windows", ...}, side 16..256).
+// "atlas"|"townmap"|"windows"|"tvscreen", ...}, side 16..256).
 texgen::Picture drawArt(const nlohmann::json& entry);
 
 // Writes every file of the description into folder (models, texture files, PNGs); false

@@ -8,9 +8,10 @@ and windows run along z, in their wall); "tile" picks a square of the 4 x 4 obje
 "texture_objects.m3g":
     0 red  1 green  2 blue  3 yellow  4 brown  5 white  6 black  7 purple
     8 teal  9 orange  10 slate  11 pink  12 tan  13 olive  14 wine  15 grey
-and "look" 92 is chrome, 54 a television screen. Node ids as the simulation reads them:
+and "look" 92 is chrome, 54 and 58 the television screens of the action and comedy
+channels ("uv" a frame of the screen atlas). Node ids as the simulation reads them:
 1050.. use and attach points (surface items stand on a table's or a worktop's), 1100/1101
-the on and off parts of lamps and beds, 2006/2007 the inner and outer faces of doors and
+the on and off parts of lamps and beds (1101-1103 a TV's dark screen and channels), 2006/2007 the inner and outer faces of doors and
 windows, 2020 a door leaf's hinge, 3000-3003 the pan places of a stove.
 
 Each style has its colours (main, second, accent), so the pieces of one style read as a
@@ -38,14 +39,28 @@ STYLES = {
 
 CHROME = 92
 SCREEN = 54
+# The comedy channel's screen, and where each channel's first frame lies in the TV screen
+# atlas (4 x 8 frames): the action channel's in row 0, the comedy channel's in row 4.
+COMEDY_SCREEN = 58
+ACTION_FRAME = (1 / 128, 1 / 256, 0.25 - 1 / 128, 0.125 - 1 / 256)
+COMEDY_FRAME = (1 / 128, 0.5 + 1 / 256, 0.25 - 1 / 128, 0.625 - 1 / 256)
 
 
-def box(at, size, tile=None, look=None, parent=None):
+def screen(at, size):
+    """A TV screen: dark (1101) while off, else the picture of its channel (1102 action,
+    1103 comedy)."""
+    return [box(at, size, 6, parent=1101), box(at, size, look=SCREEN, parent=1102, uv=ACTION_FRAME),
+            box(at, size, look=COMEDY_SCREEN, parent=1103, uv=COMEDY_FRAME)]
+
+
+def box(at, size, tile=None, look=None, parent=None, uv=None):
     b = {"at": list(at), "size": list(size)}
     if look is not None:
         b["look"] = look
     else:
         b["tile"] = tile
+    if uv is not None:
+        b["uv"] = list(uv)
     if parent is not None:
         b["parent"] = parent
     return b
@@ -214,12 +229,13 @@ def television(file, style, flat):
     main, second, accent = STYLES[style]
     if flat:
         boxes = [box((-22, 0, -10), (44, 14, 20), second), box((-2, 14, -3), (4, 4, 2), look=CHROME),
-                 box((-24, 18, -4), (48, 28, 3), main), box((-22, 20, -1), (44, 24, 1), look=SCREEN)]
+                 box((-24, 18, -4), (48, 28, 3), main)] + screen((-22, 20, -1), (44, 24, 1))
     else:
         boxes = [box((-20, 0, -10), (40, 4, 20), accent), box((-18, 4, -8), (36, 30, 16), main),
-                 box((-14, 8, 8), (24, 22, 1), look=SCREEN), box((11, 12, 8), (5, 14, 1), second),
+                 box((11, 12, 8), (5, 14, 1), second),
                  box((-6, 34, -2), (2, 14, 2), look=CHROME), box((4, 34, -2), (2, 14, 2), look=CHROME)]
-    return model(file, boxes, [group(1050, (0, 0, 40))])
+        boxes += screen((-14, 8, 8), (24, 22, 1))
+    return model(file, boxes, [group(1050, (0, 0, 40)), group(1101), group(1102), group(1103)])
 
 
 def stereo(file, style):

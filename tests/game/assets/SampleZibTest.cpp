@@ -5,6 +5,8 @@
 // crashing.
 #include <nlohmann/json.hpp>
 
+#include <cstring>
+
 #include "SampleZibSupport.h"
 #include "game/assets/Model.h"
 #include "game/assets/ZibTextureCompositor.h"
@@ -419,4 +421,48 @@ TEST_F(SampleZibTest, TheTazletsBillboardSquareFadesToBlackAndTheGemsSquaresAreL
     for (int32_t y = 0; y < cell; ++y)
       for (int32_t x = 0; x < cell; ++x) ASSERT_GE(brightness(tile, x, y), 200) << tile << ": " << x << "," << y;
   }
+}
+
+// The TV screen's atlas: 4 x 8 frames, no two alike; a set's action screen (look 54) and
+// comedy screen (look 58) start on a frame of their channel, and every frame the channel's
+// animation picks (0 to 7, moving the texture by (f mod 4) / 4 and 1 - (f / 4) / 8) stays in
+// the channel's colours: reds for action, greens for comedy.
+TEST_F(SampleZibTest, TheTvScreensShowTheirChannelsFramesOfTheScreenAtlas) {
+  ReferenceCountedPointer<midp::Image2D> image(loader.loadImage2DNamed(new midp::String("texture_fx_tv_screen.m3g")));
+  ASSERT_NE(image, nullptr);
+  image->release();
+  const int32_t side = image->getWidth(), bytes = image->getFormat() == midp::Image2D::RGBA ? 4 : 3;
+  const uint8_t* pixels = image->getLevelData(0);
+  ASSERT_NE(pixels, nullptr);
+  const int32_t cw = side / 4, ch = side / 8;
+  auto texel = [&](int32_t frame, int32_t x, int32_t y) {
+    return pixels + ((frame / 4 * ch + y) * side + frame % 4 * cw + x) * bytes;
+  };
+  for (int32_t a = 0; a < 32; ++a)
+    for (int32_t b = a + 1; b < 32; ++b) {
+      bool differ = false;
+      for (int32_t y = 0; y < ch && !differ; ++y)
+        for (int32_t x = 0; x < cw && !differ; ++x) differ = std::memcmp(texel(a, x, y), texel(b, x, y), 3) != 0;
+      EXPECT_TRUE(differ) << "frames " << a << " and " << b << " are alike";
+    }
+  int32_t screens = 0;
+  const nlohmann::json d = description();
+  for (const auto& object : d["objects"]) {
+    for (const auto& box : object["boxes"]) {
+      const int32_t look = box.value("look", 0);
+      if ((look != 54 && look != 58) || !box.contains("uv")) continue;
+      ++screens;
+      const int32_t col = static_cast<int32_t>(box["uv"][0].get<float>() * 4);
+      const int32_t row = static_cast<int32_t>(box["uv"][1].get<float>() * 8);
+      for (int32_t f = 0; f < 8; ++f) {
+        const int32_t frame = ((row - f / 4 + 8) % 8) * 4 + (col + f % 4) % 4;
+        const uint8_t* p = texel(frame, 1, 1);  // the frame's background, away from its figure
+        if (look == 54)
+          EXPECT_GT(p[0], p[1] + 40) << object["file"] << " action frame " << f;
+        else
+          EXPECT_GT(p[1], p[0] + 20) << object["file"] << " comedy frame " << f;
+      }
+    }
+  }
+  EXPECT_EQ(screens, 2) << "the cheap TV's two channel screens";
 }
