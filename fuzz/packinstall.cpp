@@ -1,6 +1,6 @@
 // Fuzzes installing a content pack from arbitrary archive bytes into a temporary Caches
 // folder: whatever the archive holds, nothing may appear outside the pack's folder and
-// the registry, and no staging folder may stay behind.
+// the registry (and its slot table), and no staging folder may stay behind.
 #include <unistd.h>
 
 #include <cstddef>
@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
     fs::path rel = fs::relative(it->path(), root);
     std::string first = rel.begin()->string();
-    if (rel == "archive.zip" || rel == "Caches" || rel == "Caches/dlcdata.bin") continue;
+    if (rel == "archive.zip" || rel == "Caches" || rel == "Caches/dlcdata.bin" || rel == "Caches/dlcslots.bin")
+      continue;
     auto part = rel.begin();
     ++part;
     if (first == "Caches" && part != rel.end() && part->string() == "100") continue;

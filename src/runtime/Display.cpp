@@ -70,12 +70,13 @@ void Display::setCurrent(Displayable* d) {
     previous->hideNotify();
     previous->setDisplay(nullptr);
   }
+  // The displayable knows its display before another thread can find it as the current one.
+  if (d) d->setDisplay(this);
   {
     std::lock_guard<std::mutex> lock(currentMutex_);
     current_ = d;
   }
   if (!d) return;
-  d->setDisplay(this);
   d->sizeChanged(width_, height_);
   if (shown_.load()) d->showNotify();
 }

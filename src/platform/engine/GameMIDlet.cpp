@@ -87,9 +87,9 @@ void GameMIDlet::audioEvent(int32_t code) {
 
 void GameMIDlet::destroyApp(bool /*unconditional*/) {
   destroying.store(true);
-  if (AppEngine::getDeviceModel() == AppEngine::kThreadedDeviceModel) {
-    while (textEntryActive.load()) midp::Thread::yield();
-  }
+  // A prompt waiting on another thread (the frame thread) still reads the engine: let it end.
+  // One waiting on this thread is below us on the stack and ends when we return.
+  while (promptWaiting.load() && promptThread.load() != std::this_thread::get_id()) midp::Thread::yield();
   stopEngineAndClearDisplay();
   QZSpywareManager::getInstance()->logEvent(kDestroyedEvent);
   MTXStoreManager::getInstance()->shutdown();
@@ -113,6 +113,8 @@ midp::String* GameMIDlet::takeTextInput() {
 
 midp::String* GameMIDlet::runTextInput(midp::String* title, int32_t maxLength) {
   midp::ReferenceCountedPointer<midp::String> held(title);
+  promptThread.store(std::this_thread::get_id());
+  promptWaiting.store(true);
   textEntryActive.store(true);
   midp::ReferenceCountedPointer<midp::String> text;
   {
@@ -129,8 +131,9 @@ midp::String* GameMIDlet::runTextInput(midp::String* title, int32_t maxLength) {
     // Dismissed: the main thread is done with the box, and its text is there to read. A
     // loop stopped for the program's exit ends the wait as a destroy does.
     const auto ended = [this] {
+      if (destroying.load()) return true;
       AppEngine* e = engine.get();
-      return destroying.load() || (e && !e->isLoopRunning());
+      return e && !e->isLoopRunning();
     };
     while (!ended() && !box->isDismissed()) midp::Thread::yield();
     if (shownOn) shownOn->setCurrent(ended() ? nullptr : previous.get());
@@ -140,6 +143,7 @@ midp::String* GameMIDlet::runTextInput(midp::String* title, int32_t maxLength) {
     // Before the frame goes on: a destroy waiting for the prompt's end then stops the loop,
     // which a frame held by a pause waits for.
     textEntryActive.store(false);
+    promptWaiting.store(false);
   }
   return handOverText(text);
 }

@@ -4,6 +4,7 @@
 // of the application to analytics, and offers the scenes a text prompt.
 #include <atomic>
 #include <cstdint>
+#include <thread>
 
 #include "runtime/MIDlet.h"
 #include "runtime/ReferenceCountedPointer.h"
@@ -63,4 +64,8 @@ class GameMIDlet : public midp::MIDlet {
   midp::ReferenceCountedPointer<midp::TextBox> textBox;
   std::atomic<bool> textEntryActive{false};
   std::atomic<bool> destroying{false};
+  // A prompt waiting in runTextInput, and the thread it waits on: destroyApp from any other
+  // thread waits for it to end before the engine goes.
+  std::atomic<bool> promptWaiting{false};
+  std::atomic<std::thread::id> promptThread{};
 };
