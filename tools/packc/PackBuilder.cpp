@@ -9,6 +9,7 @@
 #include "m3gwriter/M3GJson.h"
 #include "m3gwriter/M3GWriter.h"
 #include "strpack/StringPack.h"
+#include "zibgen/ZibGen.h"
 
 namespace packc {
 namespace {
@@ -210,7 +211,13 @@ bool buildPackFiles(const json& pack, const std::filesystem::path& sourceDir, st
       ArchiveEntry e;
       e.name = text(f, "name");
       if (e.name.empty()) return fail(error, "a file without a name");
-      if (f.contains("m3g")) {
+      if (f.contains("object")) {
+        // A piece of furniture described as zibgen's boxes, textured from the object atlas
+        // as the game's own furniture is.
+        std::vector<uint8_t> bytes;
+        if (!m3gw::writeDocument(zibgen::objectDocument(f.at("object")), bytes, &error)) return false;
+        e.bytes.assign(bytes.begin(), bytes.end());
+      } else if (f.contains("m3g")) {
         std::ifstream in(sourceDir / text(f, "m3g"), std::ios::binary);
         std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         m3gw::Document doc;

@@ -2,7 +2,7 @@
 # Every product of the sample store bought in headless zibs runs against the fake services
 # and the simulated payment service, and what a player sees when an install fails:
 #  1. One run buys all eight products, paid and free: each pack ends installed and listed,
-#     the house unlock is kept by the game, the cards show Installed.
+#     the supporter unlock is kept by the game, the cards show Installed.
 #  2. The next start loads every pack, and a new game on a home holding them shows each
 #     product's object in build mode's catalogue.
 #  3. A pack damaged on disk: the next start leaves it out, My Stuff offers its install
@@ -34,7 +34,7 @@ run "$catalogue" all bought "$here/buy_everything.txt" 3400
 for id in 2001 2002 2003 2004 2005 2006 2008; do
   grep -q "store item $id installed" "$dir/bought" || { grep "store item" "$dir/bought"; fail "$id was not installed"; }
 done
-grep -q "store item 2007 unlocked" "$dir/bought" || fail "the house unlock was not taken"
+grep -q "store item 2007 unlocked" "$dir/bought" || fail "the supporter unlock was not taken"
 grep -q "not installed\|not unlocked\|could not be installed" "$dir/bought" && fail "an item failed"
 [ "$(cat "$dir/all/Documents/unlocks")" = 2007 ] || fail "the game keeps no unlock for 2007"
 registry=$("$packc" --dump "$dir/all/Caches/dlcdata.bin" | grep '^registry')
@@ -53,26 +53,21 @@ done
 grep -q "content pack .*\(skipped\|refused\|damaged\)" "$dir/again" && fail "a pack was refused at the next start"
 
 # The packs in a new game's build mode: each product's object in the catalogue (its model
-# loaded for its preview), the first card a pack's, with its tag.
+# loaded for its card), the first card of each tab a pack's with its tag and its model's
+# picture; the garden lamp bought and placed in the house, its model loaded again for it.
 mkdir -p "$dir/build" && cp -r "$dir/all/Caches" "$dir/build/"
 sed -n '/^420 touch down/,/^2543 touch up/p' "$here/../../playthrough/scripts/first_start.txt" \
   | cat - "$here/build_mode_packs.txt" >"$dir/build.txt"
-run "$catalogue" build buildmode "$dir/build.txt" 3600
+run "$catalogue" build buildmode "$dir/build.txt" 3900
 for id in 2001 2002 2003 2004 2005 2006 2008; do
   grep -q "content pack object [0-9]*: model .*/Caches/$id/models/" "$dir/buildmode" \
     || { grep "content pack object\|SceneGame" "$dir/buildmode"; fail "build mode did not show the object of $id"; }
 done
-python3 - "$dir/build-mode-packs.png" "$here" <<'PY' || fail "the first card in build mode is not a pack's"
-import os, sys
-sys.path.insert(0, os.path.join(sys.argv[2], "..", "..", "platform", "app", "scripts"))
-from pictures import read_png
-w, h, pixel = read_png(sys.argv[1])
-# A pack's tag: one saturated colour filling the first card's top right corner.
-box = [pixel(x, y)[:3] for x in range(341, 352) for y in range(94, 105)]
-same = sum(1 for p in box if all(abs(p[i] - box[60][i]) < 12 for i in range(3)))
-saturated = max(box[60]) - min(box[60]) > 60
-sys.exit(0 if w == 568 and same >= 110 and saturated else "tag: %d of 121 like %s in a %dx%d picture" % (same, box[60], w, h))
-PY
+python3 "$here/pack_card_picture.py" "$dir/build-mode-seating.png" "$dir/build-mode-tables.png" \
+  "$dir/build-mode-beds.png" "$dir/build-mode-lighting.png" || fail "a tab does not open on a pack's card"
+grep -q "SceneGame: bought type [0-9]* into slot" "$dir/buildmode" || fail "the garden lamp was not bought"
+[ "$(grep -c "content pack object [0-9]*: model .*/Caches/2003/models/garden_lamp.m3g" "$dir/buildmode")" -ge 2 ] \
+  || fail "the placed garden lamp has no model"
 
 # 3. The lamp's pack data damaged: offered for install in My Stuff, then restored.
 truncate -s 20 "$dir/all/Caches/2003/packdata.bin"
@@ -102,5 +97,5 @@ grep -q "store item 2004 not installed" "$dir/partly" || fail "the damaged jacke
 grep -q 'alert: "" - "1 of your 1 items could not be restored. Please try again."' "$dir/partly" \
   || { grep "alert" "$dir/partly"; fail "the restore did not say an item failed"; }
 
-[ -n "$keep" ] && for shot in bought build-mode-packs damaged failed; do cp "$dir/$shot.png" "$keep/every-item-$shot-es$gles.png"; done
+[ -n "$keep" ] && for shot in bought build-mode-seating build-mode-tables build-mode-beds build-mode-lighting build-mode-placed damaged failed; do cp "$dir/$shot.png" "$keep/every-item-$shot-es$gles.png"; done
 echo "every_item_runs: all eight products delivered; a damaged pack offered again and restored; failures shown"
