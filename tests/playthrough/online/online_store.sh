@@ -55,7 +55,7 @@ case "$outcome" in
     grep -q 'store item 2003 installed' "$dir/bought.log" || { tail -40 "$dir/bought.log"; fail "the lamp was not installed"; }
     echo "$registry" | grep -q ' 2003\( \|$\)' || fail "the registry does not list 2003: $registry"
     "$packc" --dump "$home/Caches/2003" >"$dir/pack.txt" 2>&1 || fail "the installed pack does not read: $(cat "$dir/pack.txt")"
-    grep -q 'object 0: .* model "models/garden_bench.m3g"' "$dir/pack.txt" || { cat "$dir/pack.txt"; fail "the installed pack has no bench"; }
+    grep -q 'object 0: .* model "models/garden_lamp.m3g"' "$dir/pack.txt" || { cat "$dir/pack.txt"; fail "the installed pack has no lamp"; }
     # The next start loads the pack with the others: its objects are in the catalogue.
     : >"$dir/none.txt"
     start_server
