@@ -61,6 +61,25 @@ inline void shiftY(const std::shared_ptr<host::uikit::View>& view, double dy) {
   view->setFrame(f);
 }
 
+// Stretches a view laid out for a shorter screen down to its superview's bottom, with the
+// subviews that ran its whole height, so the area behind never shows below it. Never
+// shrinks it: a shorter area keeps the nib's layout.
+inline void growToSuperviewBottom(host::uikit::View& view) {
+  const host::uikit::View* parent = view.superview();
+  if (!parent) return;
+  Rect f = view.frame();
+  const double height = parent->bounds().height - f.y;
+  if (height <= f.height) return;
+  for (const auto& child : view.subviews()) {
+    Rect c = child->frame();
+    if (c.y + c.height < f.height) continue;
+    c.height = height - c.y;
+    child->setFrame(c);
+  }
+  f.height = height;
+  view.setFrame(f);
+}
+
 // A button action that reaches the owning controller while it lives (the views may
 // outlive it in a superview).
 template <class C, class F>

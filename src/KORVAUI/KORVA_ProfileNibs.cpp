@@ -118,11 +118,13 @@ NibViews termsCell(ViewController*) {
 }
 
 NibViews screenNib(ViewController* owner) {
-  // The top 22 points lie under the navigation bar's foot.
+  // The top 22 points lie under the navigation bar's foot and stay clear: where the root
+  // puts the screen over the bar (overlay mode 2) the bar's title shows through. The
+  // screen's colour runs below them as far as the screen is made tall (it clips).
   auto view = std::make_shared<host::uikit::View>(Rect{0, 0, 320, 409});
   view->setName("ProfileScreen");
-  view->setBackgroundColor(0xFFF2F4F7);
   view->setClipsToBounds(true);
+  add(view, std::make_shared<host::uikit::View>(Rect{0, 22, 320, 2048}))->setBackgroundColor(0xFFF2F4F7);
   auto header = add(view, std::make_shared<host::uikit::View>(Rect{0, 22, 320, 29}));
   header->setBackgroundColor(0xFFE4E8EE);
   auto title = add(view, label({12, 25, 200, 22}, "Helvetica-Bold", 15, kInk));

@@ -8,6 +8,7 @@
 #include "App/SocialServiceWrappers.h"
 #include "KORVAUI/KORVAUIMainViewController.h"
 #include "KORVAUI/KORVA_DataManager.h"
+#include "KORVAUI/KORVA_NibKit.h"
 #include "KORVAUI/KORVA_FRAFeedCell.h"
 #include "KORVAUI/KORVA_StringManager.h"
 #include "KORVAUI/KORVA_UniversalUtilities.h"
@@ -306,6 +307,7 @@ void KORVA_ProfileViewController::placeWebViewController() {
     r.height = view()->frame().height + (mRootControllerDelegate ? mRootControllerDelegate->getNavBarHeight() : 0);
   }
   webViewController->view()->setFrame(r);
+  if (!landscapeLayout() && layoutMode() != 2) korvanib::growToSuperviewBottom(*webViewController->view());
 }
 
 void KORVA_ProfileViewController::resultsLoadingCancelled() {

@@ -4,6 +4,7 @@
 #include "App/LogServer.h"
 #include "App/ServiceFunctions.h"
 #include "KORVAUI/KORVAUIMainViewController.h"
+#include "KORVAUI/KORVA_NibKit.h"
 #include "KORVAUI/KORVA_StringManager.h"
 #include "KORVAUI/KORVA_UniversalUtilities.h"
 #include "host/foundation/DateFormat.h"
@@ -123,6 +124,10 @@ void RegistrationController::gotoScreen(int screen, const nlohmann::json& parame
   if (screenView && view()) {
     // The pop-ups stay in front of the screen.
     view()->insertSubview(screenView, 0);
+    // The set-up and recovery nibs fill a 480-point phone's area and have no layout of
+    // their own: on a taller screen they reach down to the category bar.
+    if (shown == kRegistrationScreenSetupAccount || shown == kRegistrationScreenRecoverPassword)
+      korvanib::growToSuperviewBottom(*screenView);
   }
   if (protocol) protocol->setParameters(m_ScreenParameters);
   next->viewWillAppear(false);

@@ -1,6 +1,7 @@
 // The registration form's terms line, its legal documents and the updates opt-in.
 #include "App/CoreEvents.h"
 #include "App/SocialServiceWrappers.h"
+#include "KORVAUI/KORVA_NibKit.h"
 #include "KORVAUI/KORVA_StringManager.h"
 #include "KORVAUI/KORVA_UniversalUtilities.h"
 #include "host/foundation/Values.h"
@@ -116,6 +117,8 @@ void RegistrationViewController::displayHTMLModalView(const std::string& html) {
     superview->addSubview(panel);
   } else if (superview && superview->superview()) {
     superview->superview()->addSubview(panel);
+    // The full-height panel covers a screen taller than its nib too.
+    korvanib::growToSuperviewBottom(*panel);
   } else {
     // A form shown on its own (no overlay around it) carries the panel itself.
     (superview ? superview : formView.get())->addSubview(panel);

@@ -4,6 +4,7 @@
 
 #include "App/CoreEvents.h"
 #include "App/SocialServiceWrappers.h"
+#include "KORVAUI/KORVA_NibKit.h"
 #include "KORVAUI/KORVA_StringManager.h"
 #include "KORVAUI/KORVA_UniversalUtilities.h"
 #include "host/foundation/Values.h"
@@ -168,15 +169,16 @@ void SetupAccountViewController::displayHTMLModalView(const std::string& html) {
   host::uikit::View* host = own && own->superview() ? own->superview()->superview() : nullptr;
   if (host && panel) host->addSubview(panel);
   auto* flow = dynamic_cast<RegistrationController*>(rootControllerDelegate);
-  if (panel && flow) {
-    RegistrationControllerDelegate* overlay = flow->getDelegate();
-    const int mode = overlay ? overlay->getKORVAUIMode() : -1;
-    if (overlay && (mode == 1 || (mode == 3 && KORVA_UniversalUtilities::isLandscape()))) {
-      host::uikit::Rect frame = panel->frame();
-      frame.x += own ? own->frame().x : 0;
-      frame.height = overlay->getMainRect().height;
-      panel->setFrame(frame);
-    }
+  RegistrationControllerDelegate* overlay = flow ? flow->getDelegate() : nullptr;
+  const int mode = overlay ? overlay->getKORVAUIMode() : -1;
+  if (panel && overlay && (mode == 1 || (mode == 3 && KORVA_UniversalUtilities::isLandscape()))) {
+    host::uikit::Rect frame = panel->frame();
+    frame.x += own ? own->frame().x : 0;
+    frame.height = overlay->getMainRect().height;
+    panel->setFrame(frame);
+  } else if (panel && mode != 2) {
+    // The full-height panel covers a screen taller than its nib too.
+    korvanib::growToSuperviewBottom(*panel);
   }
   webViewController->displayHTML(html);
 }

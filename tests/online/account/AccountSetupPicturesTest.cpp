@@ -29,7 +29,14 @@ class AccountSetupPictures : public AccountSetupScreens {
     const host::uikit::Point p = view.convertToWindow({x, y}), origin = root->view()->convertToWindow({0, 0});
     return picture.pixel(int(p.x - origin.x), int(p.y - origin.y));
   }
+  // The colour just above the category bar, where a screen laid out for a shorter phone
+  // would leave the account area's own grey showing.
+  uint32_t aboveCategoryBar(const host::gl::FrameImage& picture) const {
+    return picture.pixel(160, int(root->mCatBar->view()->frame().y) - 3);
+  }
 };
+
+constexpr uint32_t kScreenBackground = 0xF2F4F7, kPanelBackground = 0xF4F1EA;
 
 TEST_F(AccountSetupPictures, SetupWithTheAvailableMark) {
   SetupAccountViewController* screen = setup();
@@ -37,7 +44,8 @@ TEST_F(AccountSetupPictures, SetupWithTheAvailableMark) {
   const auto picture = overlaypicture::drawAndCompare("account-setup", root->view());
   ASSERT_FALSE(picture.empty());
   // The mark is drawn beside the field: not the screen's background at its middle.
-  EXPECT_FALSE(near(at(picture, *screen->m_imvUsernameOk, 12, 12), 0xF2F4F7));
+  EXPECT_FALSE(near(at(picture, *screen->m_imvUsernameOk, 12, 12), kScreenBackground));
+  EXPECT_TRUE(near(aboveCategoryBar(picture), kScreenBackground, 1)) << std::hex << aboveCategoryBar(picture);
 }
 
 TEST_F(AccountSetupPictures, RecoverySentView) {
@@ -46,7 +54,9 @@ TEST_F(AccountSetupPictures, RecoverySentView) {
   screen->actionRecoverPassword();
   ASSERT_TRUE(await([&] { return screen->view() == screen->m_ViewEmailSent; }));
   settle();
-  EXPECT_FALSE(overlaypicture::drawAndCompare("account-recover-sent", root->view()).empty());
+  const auto picture = overlaypicture::drawAndCompare("account-recover-sent", root->view());
+  ASSERT_FALSE(picture.empty());
+  EXPECT_TRUE(near(aboveCategoryBar(picture), kScreenBackground, 1)) << std::hex << aboveCategoryBar(picture);
 }
 
 TEST_F(AccountSetupPictures, TheLicencePanelOverTheAccountScreens) {
@@ -57,7 +67,10 @@ TEST_F(AccountSetupPictures, TheLicencePanelOverTheAccountScreens) {
   const auto picture = overlaypicture::drawAndCompare("account-document", root->view());
   ASSERT_FALSE(picture.empty());
   // The panel covers the screen: its light background where the set-up form was.
-  EXPECT_TRUE(near(at(picture, *screen->webViewController->view(), 300, 400), 0xF4F1EA));
+  EXPECT_TRUE(near(at(picture, *screen->webViewController->view(), 300, 400), kPanelBackground));
+  // It covers the whole height, the category bar too, as it does on a 480-point phone.
+  EXPECT_TRUE(near(aboveCategoryBar(picture), kPanelBackground, 1)) << std::hex << aboveCategoryBar(picture);
+  EXPECT_TRUE(near(picture.pixel(20, picture.height - 2), kPanelBackground, 1));
 }
 
 }  // namespace

@@ -154,7 +154,9 @@ TEST_F(SetupAccount, InTheLandscapeLayoutsTheLicencePanelFollowsTheScreenAndTheM
       ASSERT_NE(mainHeight, 480);
       EXPECT_EQ(panel, (host::uikit::Rect{12, 0, 320, mainHeight}));
     } else {
-      EXPECT_EQ(panel, (host::uikit::Rect{0, 0, 320, 480})) << "the panel's own frame";
+      // The panel's own place, down to the foot of the screen (568 points here).
+      ASSERT_EQ(mainHeight, 568);
+      EXPECT_EQ(panel, (host::uikit::Rect{0, 0, 320, mainHeight}));
     }
     EXPECT_EQ(viewsNamed("HTMLDocumentPanel"), 1);
   }
