@@ -208,10 +208,7 @@ TEST_F(GameMIDletThreaded, DestroyEndsAWaitingTextPrompt) {
 // A scene asks for a name inside its frame on the frame thread. A resign while the prompt
 // waits returns at once, the text confirmed on the main thread reaches the scene only after
 // the resume, and the frame thread lets go of the box only once its dismissal is over.
-// Disabled: run on its own (as ctest runs each test) its frame thread never asks for the
-// text and the wait for the prompt's box never ends; it passes only after the other tests of
-// this file. To be found and mended before it runs again.
-TEST(GameMIDletPrompt, DISABLED_AResignWhileTheFrameWaitsForTextReturnsAndTheTextArrivesAfterTheResume) {
+TEST(GameMIDletPrompt, AResignWhileTheFrameWaitsForTextReturnsAndTheTextArrivesAfterTheResume) {
   enginetest::Folders folders;
   enginetest::ThreadedModelRuntime runtime;
   ReferenceCountedPointer<GameMIDlet> midlet(GameMIDlet::create());
