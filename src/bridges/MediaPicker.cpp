@@ -2,10 +2,8 @@
 
 #include "bridges/PickerScreens.h"
 #include "host/device/Device.h"
-#include "host/foundation/RunLoop.h"
 #include "platform/RuntimeIPhone.h"
 #include "runtime/Display.h"
-#include "runtime/Thread.h"
 
 MediaPicker::MediaPicker() {
   addRef();  // the Display's references never free the picker; its owner deletes it
@@ -42,16 +40,12 @@ void MediaPicker::finish() {
   midp::RuntimeIPhone::getInstance()->onMediaEvent(4);
 }
 
-// Shown from the game's frame thread, the picker waits for the main thread, which may be
-// pausing the game at that moment: the frame counts as over while it waits.
 void MediaPicker::showNotify() {
   MediaPickerImpl* impl = companion;
-  midp::MainThreadWaitScope offFrame;
-  host::RunLoop::main().performOnMain([impl] { impl->show(); }, true);
+  pickerscreens::onMainWaiting([impl] { impl->show(); });
 }
 
 void MediaPicker::hideNotify() {
   MediaPickerImpl* impl = companion;
-  midp::MainThreadWaitScope offFrame;
-  host::RunLoop::main().performOnMain([impl] { impl->hide(); }, true);
+  pickerscreens::onMainWaiting([impl] { impl->hide(); });
 }
