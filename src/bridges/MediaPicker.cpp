@@ -2,7 +2,6 @@
 
 #include "bridges/PickerScreens.h"
 #include "host/device/Device.h"
-#include "host/foundation/RunLoop.h"
 #include "platform/RuntimeIPhone.h"
 #include "runtime/Display.h"
 
@@ -43,10 +42,10 @@ void MediaPicker::finish() {
 
 void MediaPicker::showNotify() {
   MediaPickerImpl* impl = companion;
-  host::RunLoop::main().performOnMain([impl] { impl->show(); }, true);
+  pickerscreens::onMainWaiting([impl] { impl->show(); });
 }
 
 void MediaPicker::hideNotify() {
   MediaPickerImpl* impl = companion;
-  host::RunLoop::main().performOnMain([impl] { impl->hide(); }, true);
+  pickerscreens::onMainWaiting([impl] { impl->hide(); });
 }

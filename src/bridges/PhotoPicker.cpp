@@ -1,7 +1,6 @@
 #include "bridges/PhotoPicker.h"
 
 #include "bridges/PickerScreens.h"
-#include "host/foundation/RunLoop.h"
 #include "runtime/Display.h"
 
 PhotoPicker::PhotoPicker() {
@@ -26,10 +25,10 @@ void PhotoPicker::finish() {
 
 void PhotoPicker::showNotify() {
   std::shared_ptr<PhotoPickerImpl> impl = companion;
-  host::RunLoop::main().performOnMain([impl] { impl->show(); }, true);
+  pickerscreens::onMainWaiting([impl] { impl->show(); });
 }
 
 void PhotoPicker::hideNotify() {
   std::shared_ptr<PhotoPickerImpl> impl = companion;
-  host::RunLoop::main().performOnMain([impl] { impl->hide(); }, true);
+  pickerscreens::onMainWaiting([impl] { impl->hide(); });
 }

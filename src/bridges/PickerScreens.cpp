@@ -3,8 +3,10 @@
 #include "bridges/MediaPicker.h"
 #include "bridges/PhotoPicker.h"
 #include "host/foundation/Log.h"
+#include "host/foundation/RunLoop.h"
 #include "host/uikit/Application.h"
 #include "render/ImageIPhone.h"
+#include "runtime/Thread.h"
 
 namespace pickerscreens {
 
@@ -21,6 +23,11 @@ bool present(const std::shared_ptr<host::uikit::ViewController>& controller) {
 
 void dismiss(const std::shared_ptr<host::uikit::ViewController>& controller) {
   if (controller && controller->presentingViewController()) controller->dismissViewController(true);
+}
+
+void onMainWaiting(const std::function<void()>& fn) {
+  midp::MainThreadWaitScope offFrame;
+  host::RunLoop::main().performOnMain(fn, true);
 }
 
 }  // namespace pickerscreens

@@ -2,6 +2,7 @@
 // The companions of the picker bridges: the host's picker screens presented modally over
 // the key window's root view controller, and the delegates that hand the choice back to
 // the bridge on the main thread.
+#include <functional>
 #include <memory>
 
 #include "host/uikit/MediaPickers.h"
@@ -50,4 +51,8 @@ namespace pickerscreens {
 // there is no key window with a root controller.
 bool present(const std::shared_ptr<host::uikit::ViewController>& controller);
 void dismiss(const std::shared_ptr<host::uikit::ViewController>& controller);
+// Runs fn on the main thread and waits for it. Called where the display switches screens,
+// on the game's frame thread, the wait counts as off the frame: the main thread it waits
+// for may be pausing the game.
+void onMainWaiting(const std::function<void()>& fn);
 }  // namespace pickerscreens

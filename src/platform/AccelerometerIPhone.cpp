@@ -32,19 +32,32 @@ AccelerometerIPhone::AccelerometerIPhone() : delegate_(new iPhoneAccelerometer(t
 
 AccelerometerIPhone::~AccelerometerIPhone() { delete delegate_; }
 
+void AccelerometerIPhone::setFilterFactor(float k) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  filterFactor_ = k;
+}
+
+float AccelerometerIPhone::getFilterFactor() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return filterFactor_;
+}
+
 void AccelerometerIPhone::getAcceleration(float& x, float& y, float& z) const {
+  std::lock_guard<std::mutex> lock(mutex_);
   x = raw_[0];
   y = raw_[1];
   z = raw_[2];
 }
 
 void AccelerometerIPhone::getFilteredAcceleration(float& x, float& y, float& z) const {
+  std::lock_guard<std::mutex> lock(mutex_);
   x = filtered_[0];
   y = filtered_[1];
   z = filtered_[2];
 }
 
 void AccelerometerIPhone::onAcceleration(float x, float y, float z) {
+  std::lock_guard<std::mutex> lock(mutex_);
   const float k = filterFactor_;
   const float sample[3] = {x, y, z};
   for (int i = 0; i < 3; ++i) {

@@ -1,7 +1,9 @@
 #pragma once
 // The device's acceleration, raw and low-pass filtered, in units of gravity along the
 // device's own axes (not turned for the landscape picture). A process-wide singleton fed
-// by its platform-side delegate; the start-up sets the filter factor.
+// by its platform-side delegate; the start-up sets the filter factor. Samples and reads
+// may come from different threads (the game's frame thread on the model whose loop has one).
+#include <mutex>
 
 class AccelerometerIPhone;
 
@@ -30,8 +32,8 @@ class AccelerometerIPhone {
   AccelerometerIPhone(const AccelerometerIPhone&) = delete;
   AccelerometerIPhone& operator=(const AccelerometerIPhone&) = delete;
 
-  void setFilterFactor(float k) { filterFactor_ = k; }
-  float getFilterFactor() const { return filterFactor_; }
+  void setFilterFactor(float k);
+  float getFilterFactor() const;
   void getAcceleration(float& x, float& y, float& z) const;
   void getFilteredAcceleration(float& x, float& y, float& z) const;
   // One sample from the delegate.
@@ -39,6 +41,8 @@ class AccelerometerIPhone {
 
  private:
   iPhoneAccelerometer* delegate_;
+  // A reader sees the three axes of one sample, never a mix of two.
+  mutable std::mutex mutex_;
   float filterFactor_ = 1.0f;
   float raw_[3] = {0, 0, 0};
   float filtered_[3] = {0, 0, 0};

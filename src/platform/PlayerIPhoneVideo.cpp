@@ -10,7 +10,12 @@
 namespace {
 
 // Runs fn on the main thread and waits for it (at once when already there).
-void onMovieMain(const std::function<void()>& fn) { host::RunLoop::main().performOnMain(fn, true); }
+// From the game's frame thread the wait counts as off the frame: the main thread it waits
+// for may be pausing the game.
+void onMovieMain(const std::function<void()>& fn) {
+  midp::MainThreadWaitScope offFrame;
+  host::RunLoop::main().performOnMain(fn, true);
+}
 
 // The device model on which the game loop runs on its own thread.
 constexpr int32_t kThreadedLoopModel = 3;
@@ -125,6 +130,7 @@ void PlayerIPhoneVideo::start() {
   starting_ = true;
   if (midp::RuntimeIPhone::getInstance()->getPlatformType() == kThreadedLoopModel) {
     // The main thread's next poll sees this exclusive player and closes OpenAL.
+    midp::MainThreadWaitScope offFrame;
     while (PlayerIPhoneOpenAL::hasContext() && state_ == STARTED) midp::Thread::yield();
   }
   if (std::shared_ptr<PlayerIPhone2> movie = movie_) {

@@ -85,8 +85,8 @@ void Display::setGraphics(Graphics* graphics) { graphics_ = graphics; }
 
 void Display::setOrientation(int32_t orientation) {
   ReferenceCountedPointer<Displayable> current = currentHeld();
-  if (current && orientation != orientation_) current->setOrientation(orientation);
-  orientation_ = orientation;
+  if (current && orientation != orientation_.load()) current->setOrientation(orientation);
+  orientation_.store(orientation);
 }
 
 void Display::paint() {

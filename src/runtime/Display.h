@@ -50,7 +50,7 @@ class Display : public Object {
 
   // 0 to 3; 2 and 3 turn the screen a quarter. The current Displayable hears of a change.
   void setOrientation(int32_t orientation);
-  int32_t getOrientation() const { return orientation_; }
+  int32_t getOrientation() const { return orientation_.load(); }
 
   bool isShown() const { return shown_.load(); }
   // A paint pass is running (read from other threads on the model whose loop has a thread).
@@ -72,7 +72,8 @@ class Display : public Object {
   ReferenceCountedPointer<Graphics> graphics_;
   int32_t width_;
   int32_t height_;
-  int32_t orientation_ = 0;
+  // Turned on the main thread, read by the frame thread on the model whose loop has one.
+  std::atomic<int32_t> orientation_{0};
   std::atomic<bool> shown_{false};
   std::atomic<bool> painting_{false};
   std::atomic<std::thread::id> paintingThread_{};

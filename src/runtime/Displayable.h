@@ -1,5 +1,6 @@
 #pragma once
 // Anything that can be current on a Display: receives life-cycle, key and pointer events.
+#include <atomic>
 #include <cstdint>
 
 #include "runtime/Object.h"
@@ -17,10 +18,10 @@ class Displayable : public virtual Object {
   virtual void showNotify() {}
   virtual void hideNotify() {}
   virtual void sizeChanged(int32_t width, int32_t height) {
-    width_ = width;
-    height_ = height;
+    width_.store(width);
+    height_.store(height);
   }
-  virtual void setOrientation(int32_t orientation) { orientation_ = orientation; }
+  virtual void setOrientation(int32_t orientation) { orientation_.store(orientation); }
   virtual void keyPressed(int32_t /*keyCode*/) {}
   virtual void keyReleased(int32_t /*keyCode*/) {}
   virtual void keyRepeated(int32_t /*keyCode*/) {}
@@ -36,17 +37,22 @@ class Displayable : public virtual Object {
   void setDisplay(Display* display);
   Display* getDisplay() const { return display_.get(); }
   // Sizes as the game sees them: swapped while the screen is turned a quarter (2 or 3).
-  int32_t getWidth() const { return turned() ? height_ : width_; }
-  int32_t getHeight() const { return turned() ? width_ : height_; }
-  int32_t getOrientation() const { return orientation_; }
+  int32_t getWidth() const { return turned() ? height_.load() : width_.load(); }
+  int32_t getHeight() const { return turned() ? width_.load() : height_.load(); }
+  int32_t getOrientation() const { return orientation_.load(); }
 
  private:
-  bool turned() const { return orientation_ == 2 || orientation_ == 3; }
+  bool turned() const {
+    const int32_t orientation = orientation_.load();
+    return orientation == 2 || orientation == 3;
+  }
 
   ReferenceCountedPointer<Display> display_;
-  int32_t width_ = 0;
-  int32_t height_ = 0;
-  int32_t orientation_ = 0;
+  // Set on the main thread (display size and turns), read by the frame thread on the model
+  // whose loop has one.
+  std::atomic<int32_t> width_{0};
+  std::atomic<int32_t> height_{0};
+  std::atomic<int32_t> orientation_{0};
 };
 
 }  // namespace midp

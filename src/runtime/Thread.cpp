@@ -63,4 +63,21 @@ void Thread::sleep(int32_t ms) {
 
 void Thread::yield() { sleep(1); }
 
+namespace {
+std::atomic<MainThreadWaitScope::Hook> gMainThreadWaitHook{nullptr};
+thread_local int tMainThreadWaitDepth = 0;
+}  // namespace
+
+MainThreadWaitScope::MainThreadWaitScope() {
+  if (tMainThreadWaitDepth++ != 0) return;
+  if (Hook hook = gMainThreadWaitHook.load()) hook(true);
+}
+
+MainThreadWaitScope::~MainThreadWaitScope() {
+  if (--tMainThreadWaitDepth != 0) return;
+  if (Hook hook = gMainThreadWaitHook.load()) hook(false);
+}
+
+void MainThreadWaitScope::setHook(Hook hook) { gMainThreadWaitHook.store(hook); }
+
 }  // namespace midp

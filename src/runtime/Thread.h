@@ -51,4 +51,21 @@ class Thread : public Runnable {
   ThreadImplIPhone* handle_ = nullptr;
 };
 
+// Held by code that blocks until the main thread has done something for it (a picker
+// shown, a movie started). On the model whose game loop has a thread of its own, a frame
+// blocked that way must not hold up the main thread's pause, which may be what it waits
+// behind: the program's loop installs what the wait means for its frames. Nothing without
+// a hook or on the main thread itself.
+class MainThreadWaitScope {
+ public:
+  MainThreadWaitScope();
+  ~MainThreadWaitScope();
+  MainThreadWaitScope(const MainThreadWaitScope&) = delete;
+  MainThreadWaitScope& operator=(const MainThreadWaitScope&) = delete;
+
+  // Called with true as the outermost scope of a thread begins, false as it ends.
+  using Hook = void (*)(bool begins);
+  static void setHook(Hook hook);
+};
+
 }  // namespace midp

@@ -179,7 +179,7 @@ void Application::makeKeyWindow(Window* window) {
 }
 
 void Application::setStatusBarOrientation(int orientation, bool /*animated*/) {
-  statusBarOrientation_ = orientation;
+  statusBarOrientation_.store(orientation);
 }
 
 bool Application::respondsToRegisterUserNotificationSettings() const { return systemVersionAtLeast("8.0"); }

@@ -3,6 +3,7 @@
 // list, the status bar, notification registration and the badge number, and delivers the
 // lifecycle events. Each lifecycle entry delivers exactly the callback it names and moves
 // the state; moveToBackground and returnToForeground chain them as the platform does.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -115,10 +116,10 @@ class Application {
   Window* keyWindow() const { return keyWindow_; }
 
   // Status bar (orientation numbers as the device's; 1 portrait, 3 landscape right).
-  int statusBarOrientation() const { return statusBarOrientation_; }
+  int statusBarOrientation() const { return statusBarOrientation_.load(); }
   void setStatusBarOrientation(int orientation, bool animated);
-  bool isStatusBarHidden() const { return statusBarHidden_; }
-  void setStatusBarHidden(bool hidden) { statusBarHidden_ = hidden; }
+  bool isStatusBarHidden() const { return statusBarHidden_.load(); }
+  void setStatusBarHidden(bool hidden) { statusBarHidden_.store(hidden); }
 
   bool applicationSupportsShakeToEdit = true;
   int applicationIconBadgeNumber = 0;
@@ -138,8 +139,9 @@ class Application {
   std::shared_ptr<ApplicationDelegate> delegate_;
   ApplicationState state_ = ApplicationState::NotRunning;
   Window* keyWindow_ = nullptr;
-  int statusBarOrientation_ = 1;
-  bool statusBarHidden_ = false;
+  // Set on the main thread, read by the game's frame thread on the model whose loop has one.
+  std::atomic<int> statusBarOrientation_{1};
+  std::atomic<bool> statusBarHidden_{false};
   uint32_t notificationTypes_ = 0;
   bool userSettingsRegistered_ = false;
   bool remoteRegistered_ = false;

@@ -1,6 +1,7 @@
 #include "platform/engine/AppEngine.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "bridges/MediaPicker.h"
 #include "game/assets/AnimData2D.h"
@@ -126,6 +127,7 @@ midp::Class* AppEngine::getClass() { return new midp::NamedClass("AppEngine"); }
 AppEngine* AppEngine::create(GameMIDlet* owner) {
   gEngine = new AppEngine(owner);
   midp::ScreenAdapter::setDisplaySizeSource(engineCanvasSize);
+  midp::MainThreadWaitScope::setHook(frameWaitsOnMainThread);
   return gEngine;
 }
 
@@ -390,6 +392,18 @@ void AppEngine::runThreadFrame(int32_t elapsedMs) {
   }
   tRunningThreadFrame = false;
   frameActive.store(false);
+}
+
+namespace {
+// The outermost wait on the main thread of each thread (midp::MainThreadWaitScope).
+thread_local std::optional<AppEngine::MainThreadWait> tMainThreadWait;
+}  // namespace
+
+void AppEngine::frameWaitsOnMainThread(bool begins) {
+  if (begins)
+    tMainThreadWait.emplace();
+  else
+    tMainThreadWait.reset();
 }
 
 AppEngine::MainThreadWait::MainThreadWait() : engine_(tFrameEngine) {

@@ -152,7 +152,8 @@ class AppEngine : public midp::Canvas, public midp::GameInterface, public Consta
   // frame counts as over meanwhile (pause and stop do not wait for it, the main thread's
   // pacer hands out no frame), and the GL context is free for the main thread. When it
   // ends, the frame goes on once the engine is not paused (or the loop stopped).
-  // Does nothing outside a frame of the frame thread.
+  // Does nothing outside a frame of the frame thread. Made for each midp::MainThreadWaitScope
+  // (frameWaitsOnMainThread is its hook), which the frame's code holds.
   class MainThreadWait {
    public:
     MainThreadWait();
@@ -163,6 +164,7 @@ class AppEngine : public midp::Canvas, public midp::GameInterface, public Consta
    private:
     AppEngine* engine_;
   };
+  static void frameWaitsOnMainThread(bool begins);
   // The device model the loop chooses its driver by (the runtime's platform type).
   static int32_t getDeviceModel();
 

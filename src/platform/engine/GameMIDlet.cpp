@@ -120,7 +120,7 @@ midp::String* GameMIDlet::runTextInput(midp::String* title, int32_t maxLength) {
   {
     // The frame counts as over while the prompt is made and waits (both wait on the main
     // thread): a resign (pause) or the main thread's pacer does not wait for it.
-    AppEngine::MainThreadWait offFrame;
+    midp::MainThreadWaitScope offFrame;
     // The display as it is now: destroyApp on the main thread lets go of the member while
     // this thread waits.
     midp::ReferenceCountedPointer<midp::Display> shownOn(display);

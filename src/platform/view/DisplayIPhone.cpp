@@ -1,5 +1,6 @@
 #include "platform/view/DisplayIPhone.h"
 
+#include <atomic>
 #include <vector>
 
 #include "host/uikit/Application.h"
@@ -9,7 +10,8 @@
 namespace {
 DisplayIPhone* gDisplayPeer = nullptr;
 DisplayIPhone::GraphicsFactory gGraphicsFactory = nullptr;
-int32_t gStatusBarOrientation = 1;  // portrait until the first activation
+// Portrait until the first activation; set on the main thread, read by the frame thread.
+std::atomic<int32_t> gStatusBarOrientation{1};
 }  // namespace
 
 DisplayIPhone::DisplayIPhone(int32_t width, int32_t height, EAGLView* view)
@@ -25,10 +27,10 @@ DisplayIPhone* DisplayIPhone::getInstance() { return gDisplayPeer; }
 
 void DisplayIPhone::setGraphicsFactory(GraphicsFactory factory) { gGraphicsFactory = factory; }
 
-int32_t DisplayIPhone::statusBarOrientation() { return gStatusBarOrientation; }
+int32_t DisplayIPhone::statusBarOrientation() { return gStatusBarOrientation.load(); }
 
 void DisplayIPhone::showNotify() {
-  gStatusBarOrientation = 3;
+  gStatusBarOrientation.store(3);
   // The application's interface turns with it: alerts and the pictures shown follow.
   if (host::uikit::Application* app = host::uikit::Application::shared()) app->setStatusBarOrientation(3, false);
   setOrientation(2);

@@ -11,6 +11,7 @@
 
 #include "game/ui/Scene.h"
 #include "host/foundation/Directories.h"
+#include "platform/RuntimeIPhone.h"
 #include "platform/engine/AppEngine.h"
 #include "runtime/ByteArrayOutputStream.h"
 #include "runtime/DataOutputStream.h"
@@ -89,10 +90,14 @@ inline AppEngine::SceneFactory recordingScenes(std::vector<std::string>* log) {
   };
 }
 
-// A runtime that reports device model 3 while it is installed.
+// A runtime that reports device model 3 while it is installed. The platform runtime installs
+// itself when first made, which the engine does on its first use of it: it is made here first
+// so that it cannot take this one's place.
 class ThreadedModelRuntime : public midp::Runtime {
  public:
-  ThreadedModelRuntime() : previous_(Runtime::getRuntime()) { setRuntime(this); }
+  ThreadedModelRuntime() : previous_((midp::RuntimeIPhone::getInstance(), Runtime::getRuntime())) {
+    setRuntime(this);
+  }
   ~ThreadedModelRuntime() override { setRuntime(previous_); }
   midp::Class* getClass() override { return nullptr; }
   int64_t freeMemory() override { return 0; }

@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <thread>
 
 #include "EngineTestSupport.h"
 #include "bridges/MTXStoreManager.h"
 #include "bridges/MediaPicker.h"
+#include "bridges/PickerScreens.h"
 #include "bridges/QZSpywareManager.h"
 #include "game/assets/BGMusic.h"
 #include "game/ui/SceneMenu.h"
+#include "host/foundation/RunLoop.h"
 #include "platform/RuntimeIPhone.h"
 #include "platform/engine/GameMIDlet.h"
 #include "runtime/TextBox.h"
@@ -208,10 +211,22 @@ TEST_F(GameMIDletThreaded, DestroyEndsAWaitingTextPrompt) {
 // A scene asks for a name inside its frame on the frame thread. A resign while the prompt
 // waits returns at once, the text confirmed on the main thread reaches the scene only after
 // the resume, and the frame thread lets go of the box only once its dismissal is over.
-// Disabled: run on its own (as ctest runs each test) its frame thread never asks for the
-// text and the wait for the prompt's box never ends; it passes only after the other tests of
-// this file. To be found and mended before it runs again.
-TEST(GameMIDletPrompt, DISABLED_AResignWhileTheFrameWaitsForTextReturnsAndTheTextArrivesAfterTheResume) {
+// A resign on another thread, as the main thread's: true when pauseApp returned within 3 s.
+// Otherwise unblock() lets the frame go so that the test ends instead of hanging.
+bool resignReturnsWhileTheFrameWaits(GameMIDlet* midlet, const std::function<void()>& unblock) {
+  std::atomic<bool> pauseReturned{false};
+  std::thread resign([&] {
+    midlet->pauseApp();
+    pauseReturned.store(true);
+  });
+  for (int waited = 0; waited < 3000 && !pauseReturned.load(); ++waited) midp::Thread::sleep(1);
+  const bool returned = pauseReturned.load();
+  if (!returned) unblock();
+  resign.join();
+  return returned;
+}
+
+TEST(GameMIDletPrompt, AResignWhileTheFrameWaitsForTextReturnsAndTheTextArrivesAfterTheResume) {
   enginetest::Folders folders;
   enginetest::ThreadedModelRuntime runtime;
   ReferenceCountedPointer<GameMIDlet> midlet(GameMIDlet::create());
@@ -237,19 +252,10 @@ TEST(GameMIDletPrompt, DISABLED_AResignWhileTheFrameWaitsForTextReturnsAndTheTex
   midp::TextBox* box = nullptr;
   while (!(box = dynamic_cast<midp::TextBox*>(display->getCurrent()))) midp::Thread::yield();
 
-  std::atomic<bool> pauseReturned{false};
-  std::thread resign([&] {
-    midlet->pauseApp();
-    pauseReturned.store(true);
-  });
-  for (int waited = 0; waited < 3000 && !pauseReturned.load(); ++waited) midp::Thread::sleep(1);
-  EXPECT_TRUE(pauseReturned.load()) << "the resign waits for the frame that waits for the text";
-  if (!pauseReturned.load()) {
-    // Unblock the frame so that the test can end instead of hanging.
+  EXPECT_TRUE(resignReturnsWhileTheFrameWaits(midlet.get(), [box] {
     box->setString(midp::String::fromUtf8("x"));
     box->dismiss();
-  }
-  resign.join();
+  })) << "the resign waits for the frame that waits for the text";
   ASSERT_TRUE(engine->isPaused());
 
   // The confirmation, as the text field's end of editing makes it on the main thread.
@@ -268,6 +274,56 @@ TEST(GameMIDletPrompt, DISABLED_AResignWhileTheFrameWaitsForTextReturnsAndTheTex
   EXPECT_EQ(answer, "Ann");
   EXPECT_EQ(display->getCurrent(), nullptr);
   EXPECT_FALSE(midlet->isTextEntryActive());
+}
+
+// The music picker shown from a frame waits for the main thread to present it. A resign
+// meanwhile returns at once, and the frame goes on only after the resume.
+TEST(GameMIDletPrompt, AResignWhileTheFrameWaitsForThePickerReturnsAndTheFrameGoesOnAfterTheResume) {
+  host::RunLoop& mainLoop = host::RunLoop::resetMain();  // this thread is the main one
+  enginetest::Folders folders;
+  enginetest::ThreadedModelRuntime runtime;
+  ReferenceCountedPointer<GameMIDlet> midlet(GameMIDlet::create());
+  ReferenceCountedPointer<enginetest::PaintingDisplay> display(new enginetest::PaintingDisplay(480, 320));
+  ReferenceCountedPointer<AppEngine> engine(midlet->getEngine());
+  std::vector<std::string> sceneLog;
+  std::atomic<int> updates{0};
+  std::atomic<bool> go{false}, showing{false}, shown{false};
+  engine->setSceneFactory([&](AppEngine* app, int32_t id) -> Scene* {
+    auto* scene = new enginetest::RecordingScene(app, id, &sceneLog);
+    scene->onUpdate = [&](int32_t) {
+      if (updates.fetch_add(1) != 0) return;
+      while (!go.load()) midp::Thread::yield();
+      showing.store(true);
+      engine->getMediaPicker()->show(display.get());
+      shown.store(true);
+    };
+    return scene;
+  });
+  midlet->setDisplay(display);
+  midlet->startApp();
+  display->showNotify();  // in the foreground: a displayable made current is shown
+  go.store(true);
+  while (!showing.load()) midp::Thread::yield();
+  midp::Thread::sleep(20);  // into the picker's wait for the main thread
+  EXPECT_TRUE(resignReturnsWhileTheFrameWaits(midlet.get(), [&] { mainLoop.runPending(); }))
+      << "the resign waits for the frame that waits for the picker";
+  ASSERT_TRUE(engine->isPaused());
+
+  for (int waited = 0; waited < 3000 && engine->getMediaPicker()->companionForTesting().shows == 0; ++waited) {
+    mainLoop.runPending();
+    midp::Thread::sleep(1);
+  }
+  EXPECT_EQ(engine->getMediaPicker()->companionForTesting().shows, 1);
+  midp::Thread::sleep(60);
+  EXPECT_FALSE(shown.load()) << "the frame went on while the engine was paused";
+  EXPECT_EQ(updates.load(), 1);
+  midlet->startApp();
+  for (int waited = 0; waited < 3000 && !shown.load(); ++waited) midp::Thread::sleep(1);
+  EXPECT_TRUE(shown.load());
+  EXPECT_EQ(display->getCurrent(), engine->getMediaPicker());
+  midlet->destroyApp(true);
+  engine->stopFrameThread();
+  mainLoop.runPending();
 }
 
 // On device model 3 the frame thread holds the engine; the MIDlet's end stops the thread.
