@@ -43,6 +43,10 @@ void WheelMenu::open(const midp::array<int32_t>& it, const midp::array<int32_t>&
   hubButton = hub;
   if (items.length > 2) items[2] = -1;
   if (actions.length > 2) actions[2] = -1;
+  // The title's text slot is shared: a list may have wrapped the same name there in another
+  // font and width (the catalogue's chair), so the next paint wraps it again at the title's.
+  if (AppEngine* app = uisvc::engine(this))
+    if (midp::TextManager* tm = app->getTextManager()) tm->wrapSlot(0, -1, 4, 0);
   computeLayout();
   const float s = statics.spacing, span = statics.span;
   const int32_t n = getItemCount();
@@ -129,10 +133,26 @@ void WheelMenu::paint(midp::Graphics* g) {
   eachShownBar([&](int32_t, float bx, float by, float a) {
     r->drawThreeSlice(287, 288, 289, bx, by, L.barWidth, a, a);
   });
+  // The title: the target's name, or the slot's name for the player's own person. It is
+  // wrapped before the hub is drawn, so that the hub's plate can grow to hold its lines.
+  SceneGame* game = uisvc::gameScene(this);
+  MapObject* target = game ? game->getActionMenuTarget() : nullptr;
+  const bool slotName = target && target->getType() == 0;
+  const int32_t title = slotName ? -1 : target ? target->getNameTextId() : titleTextId();
+  const int32_t titleWidth = scale == 1.0f ? 110 : 150;
+  int32_t titleLines = 1;
+  if (title >= 0) {
+    if (tm->getSlotTextId(0) != title) tm->wrapSlot(0, title, 4, titleWidth);
+    titleLines = std::max(1, tm->getSlotLineCount(0));
+  }
+  const float plateHeight = r->getSpriteHeight(297);
+  const float plateScaleY =
+      plateHeight > 0 ? std::max(1.0f, static_cast<float>(titleLines * tm->getFontHeight(4) + 6) / plateHeight) : 1.0f;
   // Hub.
   const float hx = L.centreX - 178, hy = L.centreY - 98;
   r->drawSprite(296, hx, hy, 1.0f, 1.0f, 1.0f, 0.0f);
-  r->drawSprite(297, hx + 87 + halfShift, hy - 11, 1.0f, compact ? 2.25f : (scale == 1.0f ? 2.0f : 3.0f), 1.0f, 0.0f);
+  r->drawSprite(297, hx + 87 + halfShift, hy - 11, 1.0f, compact ? 2.25f : (scale == 1.0f ? 2.0f : 3.0f), plateScaleY,
+                0.0f);
   r->drawSprite(298, hx + 145 + sh, hy - 8, 1.0f, 1.0f, 1.0f, 0.0f);
   r->drawSprite(299, hx + 180 + sh, hy + 88, 1.0f, 1.0f, 1.0f, 0.0f);
   Scene* scene = getScene();
@@ -162,15 +182,11 @@ void WheelMenu::paint(midp::Graphics* g) {
     }
   });
   r->render(g);
-  // Title: the target's name, or the slot's name for the player's own person.
   const int32_t tx = static_cast<int32_t>(L.centreX - 95 + halfShift), ty = static_cast<int32_t>(L.centreY - 108);
-  SceneGame* game = uisvc::gameScene(this);
-  MapObject* target = game ? game->getActionMenuTarget() : nullptr;
-  if (target && target->getType() == 0) {
+  if (slotName) {
     if (midp::String* name = app->getCurrentSlotName()) tm->drawString(g, name, 4, tx, ty, 18);
-  } else {
-    const int32_t title = target ? target->getNameTextId() : titleTextId();
-    if (title >= 0) tm->drawTextWrapped(g, 0, title, 4, scale == 1.0f ? 110 : 150, tx, ty, 18);
+  } else if (title >= 0) {
+    tm->drawTextWrapped(g, 0, title, 4, titleWidth, tx, ty, 18);
   }
   // Item texts, hidden once their bar has faded to half, each with its content pack's tag.
   ZibState* zs = uisvc::simulation(this);

@@ -123,6 +123,7 @@ TEST_P(MenuScreens, EachPictureMatchesItsGoldenOnBothGLVersions) {
 
 const std::vector<std::string> kMenuShots = {"main-menu", "dreams", "slots", "mkz-intro"};
 const std::vector<std::string> kTabletShots = {"loading", "main-menu", "dreams", "slots", "mkz-intro", "mkz-looks"};
+const std::vector<std::string> kTabletHouseShots = {"mkz-wish", "mkz-traits", "mkz-name", "mkz-confirm", "hint", "house"};
 
 const Screens kScreens[] = {
     {"screens_menu", "en", "phone", kMenuShots, 925},
@@ -130,13 +131,15 @@ const Screens kScreens[] = {
     {"screens_menu_tablet", "en", "tablet", kTabletShots, 965},
     {"screens_menu_tablet", "fr", "tablet", kTabletShots, 965},
     {"screens_house", "en", "phone",
-     {"main-menu", "slots-house", "mkz-looks", "mkz-wish", "mkz-traits", "mkz-name", "mkz-confirm", "build-page", "queue",
-      "job-offer", "job-hired"},
+     {"main-menu", "slots-house", "mkz-looks", "mkz-wish", "mkz-traits", "mkz-name", "mkz-confirm", "hint", "build-page",
+      "queue", "job-offer", "job-hired"},
      7000},
     {"screens_house", "fr", "phone",
-     {"main-menu", "slots-house", "mkz-looks", "mkz-wish", "mkz-traits", "mkz-name", "mkz-confirm", "build-page", "queue",
-      "job-offer", "job-hired"},
+     {"main-menu", "slots-house", "mkz-looks", "mkz-wish", "mkz-traits", "mkz-name", "mkz-confirm", "hint", "build-page",
+      "queue", "job-offer", "job-hired"},
      7000},
+    {"screens_house_tablet", "en", "tablet", kTabletHouseShots, 2700},
+    {"screens_house_tablet", "fr", "tablet", kTabletHouseShots, 2700},
     {"screens_tutorial", "en", "phone", {"tutorial-welcome", "tutorial-look"}, 5000},
     {"screens_tutorial", "fr", "phone", {"tutorial-welcome", "tutorial-look"}, 5000},
 };

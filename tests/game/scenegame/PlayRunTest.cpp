@@ -281,6 +281,12 @@ TEST(PlayRun, TheBuildButtonLeadsThroughTheMenuAndCategoriesToTheCatalogue) {
     EXPECT_EQ(saved.x, mx);
     EXPECT_EQ(saved.y, my);
     EXPECT_EQ(saved.facing, tf);
+    // The build wheel's title, the name the catalogue showed a moment before, wrapped within
+    // its plate beside the hub.
+    host::gl::FrameImage wheel;
+    ASSERT_TRUE(host::gl::readPng(std::filesystem::absolute("shots/build-wheel.png").string(), wheel));
+    picture::expectGolden(wheel, ZIBS_SCENEGAME_GOLDEN_DIR, std::string("build-wheel") + (gles == 2 ? "-es2" : "-es1"),
+                          picture::Match{28, 2});
   }
 }
 

@@ -93,12 +93,13 @@ void paintList(Stage& s, int32_t kind, int32_t x, int32_t y, int32_t w, int32_t 
   list->paint(s.t.graphics.get());
 }
 
-void paintWheel(Stage& s, int32_t n, float scroll, int32_t packItem = -1, int32_t packAction = 0) {
+void paintWheel(Stage& s, int32_t n, float scroll, int32_t packItem = -1, int32_t packAction = 0,
+                int32_t title = 2163) {
   ReferenceCountedPointer<WheelMenu> wheel(new WheelMenu());
   wheel->setOwner(&s.game);
   midp::array<int32_t> items(5 + n), actions(5 + n);
   items[0] = n;
-  items[1] = 2163;
+  items[1] = title;
   const int32_t labels[] = {2164, 2165, 2166, 2167, 2168, 2170, 2163};
   for (int32_t i = 0; i < n; ++i) items[5 + i] = labels[i % 7];
   if (packItem >= 0) actions[5 + packItem] = packAction;
@@ -219,6 +220,31 @@ const Picture kPictures[] = {
        constexpr int32_t kGardenAction = 20;
        ASSERT_NE(s.zs->getActionPackValue(kGardenAction), -1) << "the bundle's garden pack unlocks the action";
        paintWheel(s, 3, 0, 1, kGardenAction);
+     }},
+    // A list has wrapped the title's text into the shared slot in its own font and width, as
+    // the build catalogue does with an object's name: the wheel wraps it again at its own.
+    {"wheel-title-after-list", [](Stage& s) {
+       constexpr int32_t kLongTitle = 2845;
+       midp::TextManager* tm = s.t.engine->getTextManager();
+       ASSERT_GT(tm->getTextWidth(kLongTitle, 4), 110) << "a title wider than the wheel's";
+       tm->wrapSlot(0, kLongTitle, 3, 400);
+       ASSERT_EQ(tm->getSlotLineCount(0), 1);
+       // The plate under the title (sprite 297) grows to hold its lines.
+       struct Plate : UiRenderer::Recorder {
+         float scaleY = 0;
+         void sprite(int32_t id, float, float, float, float, float sy) override {
+           if (id == 297) scaleY = sy;
+         }
+         void rendered() override {}
+       } plate;
+       UiRenderer* ui = s.t.engine->getUiRenderer();
+       ui->setRecorder(&plate);
+       paintWheel(s, 3, 0, -1, 0, kLongTitle);
+       ui->setRecorder(nullptr);
+       const int32_t lines = tm->getSlotLineCount(0);
+       EXPECT_GE(lines, 2);
+       EXPECT_EQ(lines, tm->wrapTextId(kLongTitle, 4, 110));
+       EXPECT_GE(plate.scaleY * ui->getSpriteHeight(297), static_cast<float>(lines * tm->getFontHeight(4)));
      }},
     {"panel-career", [](Stage& s) { paintPanel(s, 1); }},
     {"panel-skills-sliding", [](Stage& s) { paintPanel(s, 2, -140); }},

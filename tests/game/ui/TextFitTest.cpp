@@ -9,6 +9,7 @@
 
 #include "GameWidgetsTestSupport.h"
 #include "game/assets/TextManager.h"
+#include "game/world/ZibWorld.h"
 #include "platform/engine/AppEngine.h"
 #include "render/FontIPhone.h"
 #include "runtime/String.h"
@@ -104,6 +105,24 @@ TEST_F(TextFit, EveryTextFitsTheBoxItIsShownInInEveryLanguage) {
         EXPECT_LE(tm->wrapTextId(id, w.style, w.width), w.lines) << w.where << ": " << id << " \"" << text(id) << "\"";
         EXPECT_LE(widestWord(id, w.style), w.width) << w.where << ": " << id << " \"" << text(id) << "\"";
       }
+  }
+}
+
+// An action wheel is titled with its thing's name, wrapped at 110 points (150 on scaled screens)
+// on the hub's plate, which grows with the lines; three still keep it on the screen.
+TEST_F(TextFit, EveryThingsNameFitsTheWheelsTitle) {
+  ZibWorld* world = engine->getZibWorld();
+  ASSERT_NE(world, nullptr);
+  ASSERT_GT(world->getObjectTypeCount(), 20);
+  for (int32_t lang = 0; lang < tm->getLanguageCount(); ++lang) {
+    tm->setLanguageIndex(lang);
+    SCOPED_TRACE(language());
+    for (int32_t type = 0; type < world->getObjectTypeCount(); ++type) {
+      const int32_t id = world->getObjectNameId(type);
+      if (id < 0 || tm->getString(id)->length() == 0) continue;
+      EXPECT_LE(tm->wrapTextId(id, 4, 110), 3) << "type " << type << ": " << id << " \"" << text(id) << "\"";
+      EXPECT_LE(widestWord(id, 4), 110) << "type " << type << ": " << id << " \"" << text(id) << "\"";
+    }
   }
 }
 
