@@ -13,6 +13,8 @@
 #include "game/world/ZibWorld.h"
 #include "host/foundation/Log.h"
 #include "m3g/Group.h"
+#include "m3g/M3GMath.h"
+#include "m3g/Transform.h"
 #include "platform/engine/AppEngine.h"
 #include "runtime/MathUtil.h"
 #include "runtime/ScreenAdapter.h"
@@ -27,10 +29,21 @@ constexpr int32_t kHeadNode = 702, kPostureEffectNode = 1051, kSparkNode = 1080;
 constexpr int32_t kSparkModel = 7, kSparkAnim = 238;
 constexpr int32_t kPlusIcon = 242, kMinusIcon = 243, kSpeechBubble = 377, kPostureEffectSprite = 29;
 
-// The world position of a model node, or false when the model lacks it.
+// The map position of a model node, or false when the model lacks it: the node's place in
+// the model, moved by the model root's own placement (the object's position and turn).
 bool nodePosition(midp::Model* model, int32_t node, int32_t out[3]) {
   if (!model || !model->getNode(node)) return false;
-  model->getNodePositionById(out, node, false);
+  int32_t local[3] = {0, 0, 0};
+  model->getNodePositionById(local, node, false);
+  midp::Transform placement;
+  model->getGroup()->getCompositeTransform(&placement);
+  float m[16];
+  placement.get(m);
+  int32_t v[4] = {local[0], local[1], local[2], kOverlayOne};
+  midp::mat4::transformVectorsFixed(m, v, 4);
+  out[0] = v[0];
+  out[1] = v[1];
+  out[2] = v[2];
   return true;
 }
 

@@ -144,8 +144,10 @@ void ZibWorld::createObjectsHouse(int32_t house) {
   // starts again from the first entry.
   int32_t marker = start == TYPE_STARTPOS_ATHOME ? p : -1;
   bool markersLeft = !(start == TYPE_STARTPOS_ATHOME && p < 0);
+  // A partner who moved in lives in house 0, whichever of the home's levels is shown.
+  const int32_t residentsOf = home ? 0 : house;
   for (int32_t q = 1; q < services->getPersonCount(); ++q) {
-    if (services->getPersonHouse(q) != house) continue;
+    if (services->getPersonHouse(q) != residentsOf) continue;
     const int32_t status = services->getWorkStatusNow(q);
     if (!(status & 8)) continue;
     if (markersLeft) marker = findEntry(TYPE_STARTPOS_ATHOME, marker);

@@ -98,6 +98,34 @@ TEST_P(HouseReachTest, TheFrontDoorJoinsStreetAndRoomsAndEveryUsePointIsReached)
   EXPECT_GE(checked, 5);
 }
 
+// Each resident takes the next home marker, so a house needs one per person living in it;
+// the player's home one for the player and one for a partner who moved in.
+TEST_P(HouseReachTest, EveryoneWhoLivesHereHasAStartMarker) {
+  const int32_t house = world.getCurrentHouse() == 0 ? world.getHomeHouse() : GetParam().house;
+  int32_t markers = 0;
+  if (world.getCurrentHouse() == 0) {
+    for (int32_t s = 0; s < ZibWorld::HOME_SLOT_COUNT; ++s) markers += world.getSlotType(s) == ZibWorld::TYPE_STARTPOS_ATHOME;
+  } else {
+    for (int32_t i = 0; i < world.getHouseFurnitureCount(house); ++i)
+      markers += world.getHouseFurnitureType(house, i) == ZibWorld::TYPE_STARTPOS_ATHOME;
+  }
+  int32_t residents = world.getCurrentHouse() == 0 ? 2 : 0;
+  for (int32_t p = 1; p < state->getZibCount(); ++p) residents += state->getZibHouse(p) == GetParam().house;
+  EXPECT_GE(markers, residents) << "house " << house;
+
+  // A partner who moved in comes home to a marker of their own, at every level of the home.
+  if (world.getCurrentHouse() != 0) return;
+  removeAllMapObjects();
+  state->setSocialFlag(RUTH, 0x2);
+  ASSERT_TRUE(world.prepareWorldHouse(0));
+  bool home = false;
+  for (int32_t i = 0; i < game->getMapObjects()->size(); ++i) {
+    MapObject* o = game->getMapObjects()->elementAt(i);
+    home |= o->getType() == MapObject::TYPE_NPC && o->getSlot() == RUTH;
+  }
+  EXPECT_EQ(home, (state->getWorkStatusNow(RUTH) & 8) != 0);
+}
+
 std::vector<HouseCase> sampleHouses() {
   std::vector<HouseCase> cases = {{0, 0}, {0, 1}, {0, 2}};
   // The town's houses follow the home's three levels in the house table.

@@ -20,6 +20,7 @@
 #include "game/scenegame/SceneGame.h"
 #include "game/ui/UiRenderer.h"
 #include "game/world/ZibWorld.h"
+#include "host/foundation/Directories.h"
 #include "platform/engine/AppEngine.h"
 #include "runtime/ByteArrayInputStream.h"
 #include "runtime/DataInputStream.h"
@@ -255,5 +256,27 @@ class GameSceneTest : public ::testing::Test {
   std::unique_ptr<ZibState> state;
   SceneGame* game = nullptr;
 };
+
+#ifdef ZIBS_SAMPLE_BUNDLE
+// The game scene on the sample bundle's own files: its directories (so the sprite atlas
+// gives icons their widths), its 3D animation table and the overlay's 2D animations.
+class BundleSceneTest : public GameSceneTest {
+ protected:
+  void SetUp() override {
+    previous = host::directoryRoots();
+    host::setDirectoryRoots({ZIBS_SAMPLE_BUNDLE, previous.home});
+    GameSceneTest::SetUp();
+    if (HasFatalFailure()) return;
+    readAnimationTable(std::string(ZIBS_SAMPLE_BUNDLE) + "/res/anim3d.bin");
+    if (HasFatalFailure()) return;
+    readOverlayData(ZIBS_SAMPLE_BUNDLE);
+  }
+  void TearDown() override {
+    GameSceneTest::TearDown();
+    host::setDirectoryRoots(previous);
+  }
+  host::DirectoryRoots previous;
+};
+#endif
 
 }  // namespace lifetest

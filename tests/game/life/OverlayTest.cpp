@@ -11,6 +11,7 @@
 
 #include "LifeTestSupport.h"
 #include "game/assets/AnimData2D.h"
+#include "game/assets/ModelManager.h"
 #include "game/ui/UiRenderer.h"
 #include "host/foundation/Directories.h"
 #include "runtime/ByteArrayInputStream.h"
@@ -34,17 +35,10 @@ struct SpriteLog : UiRenderer::Recorder {
   }
 };
 
-class OverlayTest : public GameSceneTest {
+class OverlayTest : public BundleSceneTest {
  protected:
   void SetUp() override {
-    // The sprite atlas comes from the sample bundle, so icons have their widths.
-    previous = host::directoryRoots();
-    host::setDirectoryRoots({ZIBS_SAMPLE_BUNDLE, previous.home});
-    GameSceneTest::SetUp();
-    if (HasFatalFailure()) return;
-    readAnimationTable(ZIBS_ANIM3D_FILE);
-    if (HasFatalFailure()) return;
-    readOverlayData(ZIBS_SAMPLE_BUNDLE);
+    BundleSceneTest::SetUp();
     if (HasFatalFailure()) return;
     world.prepareWorldHouse(0);
     world.setViewport(0, 0, 480, 320);
@@ -59,8 +53,7 @@ class OverlayTest : public GameSceneTest {
   }
   void TearDown() override {
     app.getUiRenderer()->setRecorder(nullptr);
-    GameSceneTest::TearDown();
-    host::setDirectoryRoots(previous);
+    BundleSceneTest::TearDown();
   }
   // One frame: the update, then the overlay of every object (as the world's painting does).
   void frame() {
@@ -70,7 +63,6 @@ class OverlayTest : public GameSceneTest {
       game->getMapObjects()->elementAt(i)->paintOverlay(nullptr);
   }
   SpriteLog log;
-  host::DirectoryRoots previous;
 };
 
 // An outcome's level picks the icons over the reacting person: one to three plus icons for
@@ -134,6 +126,32 @@ TEST_F(OverlayTest, ARisingBubbleClimbsDuringItsFirstSecond) {
   const auto later = iconsAt();
   ASSERT_EQ(later.size(), 2u);
   EXPECT_NEAR(later[0].y, risen[0].y, 0.5f);
+}
+
+// A bubble hangs over the head of the person wherever that person stands in the room: the
+// model's head node is a map position only when taken relative to the models' group.
+TEST_F(OverlayTest, TheBubbleHangsOverTheHeadWhereverThePersonStands) {
+  midp::ModelManager* models = midp::ModelManager::getInstance();
+  models->setGameSources(state.get(), &world);
+  for (const auto& [tx, ty] : {std::pair{-4, -2}, std::pair{-2, 0}, std::pair{0, 1}}) {
+    MapObjectZib* ruth = placeZib(RUTH, tx, ty);
+    ASSERT_TRUE(ruth->getModel() && ruth->getModel()->getNode(702)) << "a person's model with its head node";
+    ruth->updateModelTransforms();  // the model placed at the person, as the world's painting does
+    ruth->playAction(-1, 2000, 15, false);
+    frame();
+    ASSERT_EQ(log.count(377), 1) << tx << "," << ty;
+    midp::array<int32_t> feet(3);
+    world.worldToScreen(feet, ruth->getX(), 0, ruth->getY());
+    const SpriteLog::Sprite& bubble = log.sprites[0];
+    EXPECT_NEAR(bubble.x, static_cast<float>(feet[0]), 12.0f) << tx << "," << ty;
+    EXPECT_LT(bubble.y, static_cast<float>(feet[1]) - 30.0f) << "over the head at " << tx << "," << ty;
+    EXPECT_GT(bubble.y, static_cast<float>(feet[1]) - 200.0f) << tx << "," << ty;
+    game->removeMapObject(ruth);
+    game->updateMapObjects(0);
+  }
+  removeAllMapObjects();
+  models->releaseResources();
+  models->setGameSources(nullptr, nullptr);
 }
 
 // A chat's speaker shows the speech bubble with a talk topic over it; a posture effect

@@ -26,16 +26,10 @@ constexpr int32_t kSnack = 131, kUseToilet = 124;
 constexpr int32_t kCantGetThere = 2361;
 constexpr int32_t kDays = 3;
 
-class SeveralDaysRunTest : public GameSceneTest {
+class SeveralDaysRunTest : public BundleSceneTest {
  protected:
   void SetUp() override {
-    previous = host::directoryRoots();
-    host::setDirectoryRoots({ZIBS_SAMPLE_BUNDLE, previous.home});
-    GameSceneTest::SetUp();
-    if (HasFatalFailure()) return;
-    readAnimationTable(ZIBS_ANIM3D_FILE);
-    if (HasFatalFailure()) return;
-    readOverlayData(ZIBS_SAMPLE_BUNDLE);
+    BundleSceneTest::SetUp();
     if (HasFatalFailure()) return;
     app.setRandomSeed(23);
     world.resetForNewGame();
@@ -43,8 +37,7 @@ class SeveralDaysRunTest : public GameSceneTest {
   }
   void TearDown() override {
     removeAllMapObjects();
-    GameSceneTest::TearDown();
-    host::setDirectoryRoots(previous);
+    BundleSceneTest::TearDown();
   }
   // Shows house h (0: home) with the player and whoever is home, the camera over the middle.
   void enterHouse(int32_t h) {
@@ -100,7 +93,6 @@ class SeveralDaysRunTest : public GameSceneTest {
     return -1;
   }
 
-  host::DirectoryRoots previous;
   testsupport::LogCapture log;
   MapObjectZib* player = nullptr;
   int32_t cantGetThere = 0;

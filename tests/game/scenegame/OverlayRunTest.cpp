@@ -1,6 +1,6 @@
 // What objects and persons draw over the house in headless zibs runs on both GL versions:
 // the amount paid floating over a chair just bought; housemates who come home and chat
-// under their bubbles. Each run's last frame is compared with a golden picture.
+// under their bubbles, the speaker's and then the answer's. Each run's last frame is compared with a golden picture.
 #include "PlayRunSupport.h"
 
 namespace overlayrun {
@@ -40,6 +40,9 @@ TEST_P(OverlayRun, HousematesComeHomeAndChatUnderBubbles) {
   // The speaker's speech bubble, then the answer's icon over the one spoken to.
   EXPECT_TRUE(has(run.log, "overlay: bubble 15 drawn over object type 1")) << run.log;
   EXPECT_TRUE(has(run.log, "overlay: bubble 4 drawn over object type 1")) << run.log;
+  screenrun::ScriptRun speech;
+  ASSERT_TRUE(host::gl::readPng(std::filesystem::absolute("shots/chat-speech.png").string(), speech.picture));
+  expectPicture(speech, gles, "chat-speech");
   expectPicture(run, gles, "chat");
 }
 
