@@ -2,13 +2,15 @@
 // scripts/ on the sample bundle. A first start goes from the menu through create-a-person
 // into the house, buys and places a chair, sits on it, takes a job at the phone and saves;
 // the next start on the same home continues from that save with the shift and its pay;
-// a first day eats at the fridge, sleeps in the bed and saves and quits;
+// a first day eats at the fridge, sleeps in the bed and saves and quits; a first game
+// furnishes, takes a job, eats, finds the lake in town and saves and quits;
 // the phone's lifecycle events in the middle of a game lose nothing; and the same script
 // with the same seed repeats its state digest and its last picture, on both OpenGL ES
 // versions. No run may ask for a resource the bundle lacks.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <future>
 #include <iostream>
@@ -156,6 +158,60 @@ TEST(Playthrough, AFirstDayEatsSleepsInTheBedAndSavesAndQuitsOnBothGLVersions) {
     ASSERT_TRUE(saved.loaded);
     EXPECT_EQ(saved.digest, run.digest());
     EXPECT_EQ(saved.money, baseline.money - 10);
+    EXPECT_GT(saved.time, baseline.time);
+    ASSERT_EQ(run.picture.width, 568);
+    EXPECT_GT(screenrun::countNear(run.picture, 380, 140, 425, 182, kPlayPurple, 24), 400) << "not the main menu";
+  }
+  EXPECT_EQ(runs[0].digest(), runs[1].digest()) << "the simulation does not depend on the renderer";
+  fs::remove_all(dir);
+}
+
+// A first game from a fresh home on each GL version, played as a player does: a new
+// game, a chair bought and placed, a job taken at the wall phone and its camera sequence,
+// a snack at the fridge, the town through the person panel, the lake found and "go
+// fishing" refused for want of a kit (the card says so), then save and quit from the
+// in-game menu. Each step in the log in its order; the slot holds the game as it ended;
+// the main menu is the last picture. Each run's wall time goes to the log.
+TEST(Playthrough, AFirstGameFurnishesTakesAJobEatsVisitsTheLakeAndSavesAndQuitsOnBothGLVersions) {
+  const fs::path dir = freshFolder("first-game");
+  const SavedGame baseline = newGameBaseline(dir);
+  ASSERT_TRUE(baseline.loaded);
+  std::future<ZibsRun> pending[2];
+  double seconds[2] = {0, 0};
+  for (int gles : {1, 2}) {
+    const std::string name = "first_game-es" + std::to_string(gles);
+    pending[gles - 1] = std::async(std::launch::async, [&dir, &seconds, name, gles] {
+      const auto start = std::chrono::steady_clock::now();
+      ZibsRun run = runScript("first_game", dir / name, gles, name);
+      seconds[gles - 1] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      return run;
+    });
+  }
+  const ZibsRun runs[2] = {pending[0].get(), pending[1].get()};
+  constexpr uint32_t kPlayPurple = 0x6B3FA0;  // the main menu's Play button
+  for (int gles : {1, 2}) {
+    SCOPED_TRACE(gles);
+    std::cerr << "first_game on GL ES " << gles << ": " << seconds[gles - 1] << " s\n";
+    const ZibsRun& run = runs[gles - 1];
+    ASSERT_EQ(run.status, 0) << run.log;
+    expectNoMissingResource(run);
+    EXPECT_FALSE(has(run.log, "could not be saved")) << run.log;
+    size_t at = 0;
+    for (const char* step :
+         {"menu: a new game started in slot 0", "SceneGame: loaded house map", "overlay: money -200",
+          "SceneGame: player order 156 on object type 55", "SceneGame: job search at object type 132 offers career 0",
+          "SceneGame: camera sequence 6 ended", "SceneGame: player order 131 on object type 82", "overlay: money -10",
+          "SceneGame: loaded town map", "SceneGame: player order 164 on object type 157",
+          "SceneGame: message 2423 titled", "SceneGame::ended", "menu scene started"}) {
+      at = run.log.find(step, at);
+      ASSERT_NE(at, std::string::npos) << "missing or out of order: " << step << "\n" << run.log;
+    }
+    const SavedGame saved = readSlot0(dir / ("first_game-es" + std::to_string(gles)));
+    ASSERT_TRUE(saved.loaded);
+    EXPECT_EQ(saved.digest, run.digest());
+    EXPECT_EQ(saved.firstSeating, baseline.firstSeating + 1);
+    EXPECT_EQ(saved.money, baseline.money - 200 - 10);
+    EXPECT_EQ(saved.career, 0);
     EXPECT_GT(saved.time, baseline.time);
     ASSERT_EQ(run.picture.width, 568);
     EXPECT_GT(screenrun::countNear(run.picture, 380, 140, 425, 182, kPlayPurple, 24), 400) << "not the main menu";

@@ -171,6 +171,7 @@ void SceneGame::setFocusFilter(int32_t mask) {
 void SceneGame::openMessageBox(int32_t body, int32_t title, int32_t followUp) {
   // Before the scene runs (the simulation's own tests) the request is only recorded.
   if (!loaded) return;
+  ZLOG_INFO("SceneGame: message %d titled %d", body, title);
   messageFollowUp = followUp;
   Scene::showMessage(body, title);
   setState(STATE_MESSAGE);

@@ -186,7 +186,6 @@ TEST_F(ActionMenuTest, PhoneCallOutcomes) {
   EXPECT_EQ(game->findZibByIndex(2), nullptr);
 }
 
-}  // namespace
 
 namespace {
 
@@ -245,6 +244,31 @@ TEST_F(ActionMenuTest, ACardWaitsForAnOpenWheelInPlay) {
   game->closeActionMenu();
   for (int32_t i = 0; i < 400 && !game->isPopupShowing(); ++i) game->update(16);
   EXPECT_TRUE(game->isPopupShowing()) << "the card was lost";
+}
+
+}  // namespace
+
+// Cooking is a stove's: the wheel of every kitchen surface that is not a stove leaves
+// "make a meal" out, so the player is never sent to cook where no stove can start.
+TEST_F(ActionMenuTest, OnlyAStoveOffersToMakeAMeal) {
+  constexpr int32_t kMakeMeal = 132, kStove = 27, kBenchtop = 36;
+  int32_t stoves = 0, benchtops = 0;
+  for (int32_t type = 0; type < world.getObjectDefCount(); ++type) {
+    const int32_t kind = world.getObjectDef(type).kind;
+    if (kind != kStove && kind != kBenchtop) continue;
+    SCOPED_TRACE(type);
+    (kind == kStove ? stoves : benchtops) += 1;
+    MapObject* o = place(type, 6, 6);
+    ASSERT_NE(o, nullptr);
+    game->openActionMenu(o);
+    bool offered = false;
+    for (int32_t i = 0; i < game->getActionLabels()[0]; ++i) offered |= game->getActionCodes()[5 + i] == kMakeMeal;
+    EXPECT_EQ(offered, kind == kStove);
+    game->closeActionMenuIfOpen();
+    game->removeMapObject(o);
+  }
+  EXPECT_GT(stoves, 0);
+  EXPECT_GT(benchtops, 0);
 }
 
 }  // namespace

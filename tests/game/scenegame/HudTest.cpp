@@ -3,10 +3,13 @@
 // tapped where their elements are drawn on screens of several sizes and scales.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "game/assets/LocalizationManager.h"
 #include "game/assets/TextManager.h"
 #include "game/life/LifeTestSupport.h"
 #include "game/life/MapObjectZib.h"
@@ -275,6 +278,25 @@ TEST_F(HudTest, MoodHintsFollowTheNeedsAndTheMood) {
   paintHud();
   paintHud();
   EXPECT_EQ(hints(21), 1);
+
+  // Each card speaks of what raised it, the needs, wherever the player is (the low one once
+  // told of the build button, at the lake too): the bundle's English texts.
+  const host::DirectoryRoots previous = host::directoryRoots();
+  host::setDirectoryRoots({ZIBS_SAMPLE_BUNDLE, previous.home});
+  midp::LocalizationManager loc(host::bundleLocalizations(), new midp::String("en"));
+  midp::TextManager tm(&loc);
+  tm.init();
+  for (int32_t hint : {21, 22}) {
+    SCOPED_TRACE(hint);
+    const SceneGame::HintTexts texts = SceneGame::getHintTexts(hint);
+    std::string title = tm.getString(texts.title)->toUtf8(), body = tm.getString(texts.body)->toUtf8();
+    for (std::string* t : {&title, &body})
+      std::transform(t->begin(), t->end(), t->begin(), [](unsigned char c) { return std::tolower(c); });
+    EXPECT_NE(body.find("need"), std::string::npos) << title << " | " << body;
+    EXPECT_EQ(title.find("build"), std::string::npos) << title;
+    EXPECT_EQ(body.find("build"), std::string::npos) << body;
+  }
+  host::setDirectoryRoots(previous);
 }
 
 // Every tap zone is hit at the centre of what is drawn for it: the screen adapter's
