@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "App/CoreEvents.h"
+#include "App/CoreIdentity.h"
 #include "App/HandleLaunchURL.h"
 #include "OnlineTestSupport.h"
 #include "host/device/DeviceNetwork.h"
@@ -48,6 +49,7 @@ TEST_F(Encodings, UrlEncodingAndDecoding) {
 
 TEST_F(Encodings, HashedAndGeneratedDeviceIdentifiers) {
   CoreController& c = controller();
+  testsupport::LogCapture log;
   EXPECT_EQ(c.encryptData("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
   host::device::setHardwareAddressOverride(
       std::optional<std::array<uint8_t, 6>>(std::array<uint8_t, 6>{2, 0, 0, 0, 0, 0xAB}));
@@ -65,6 +67,15 @@ TEST_F(Encodings, HashedAndGeneratedDeviceIdentifiers) {
   const std::string random = c.getRandomDeviceId();
   EXPECT_EQ(random.size(), 44u);
   EXPECT_EQ(random.rfind("233533342F2D", 0), 0u);
+
+  // Each of these identifies the installation: the debug lines say only that they exist.
+  c.mQZDeviceId = "QZ-SECRET-7";
+  EXPECT_EQ(GetQZDeviceId(), "QZ-SECRET-7");
+  EXPECT_TRUE(log.contains("QRLN::Device MAC Address: ***")) << log.joined();
+  EXPECT_TRUE(log.contains("QRLN::QZ Device ID: ***")) << log.joined();
+  for (const std::string& id : {std::string("02-00-00-00-00-AB"), c.encryptData("02-00-00-00-00-AB"),
+                                std::string("0F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F0"), std::string("QZ-SECRET-7")})
+    EXPECT_FALSE(log.contains(id)) << id << "\n" << log.joined();
 }
 
 TEST_F(Encodings, ServerDeviceIdCache) {

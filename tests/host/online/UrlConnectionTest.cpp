@@ -267,7 +267,9 @@ TEST_F(UrlConnectionTest, OnlyLoopbackIsContactedRedirectsIncluded) {
   host::net::resetNetworkActivity();
   for (const char* url : {"http://192.0.2.10:8080/s2s/api", "https://192.0.2.11/director/api"}) {
     Outcome out;
-    EXPECT_FALSE(start(get(url), out)) << url;
+    auto c = start(get(url), out);
+    EXPECT_FALSE(c) << url;
+    if (c) c->cancel();  // one opened against the rule must not call back into a gone outcome
   }
   EXPECT_TRUE(host::net::networkActivity().lookups.empty());
   EXPECT_TRUE(host::net::networkActivity().connects.empty());
