@@ -286,7 +286,8 @@ void ParseProductList(const nlohmann::json& reply, int requestId) {
     p.m_Version = CatalogueText(element, "ver");
     p.m_ReleaseDate = CatalogueReleaseDate(CatalogueText(element, "released"));
     p.m_Category = CatalogueText(element, "categories");
-    p.m_iPackSize = static_cast<int>(host::doubleValue(element.value("size", nlohmann::json(0))));
+    // Saturates: a size beyond an int (a damaged or hostile reply) must not overflow the cast.
+    p.m_iPackSize = host::intValue(element.value("size", nlohmann::json(0)));
     p.m_bFreeItem = host::boolValue(element.value("free", nlohmann::json(false)));
     p.m_bConsumable = host::boolValue(element.value("consumable", nlohmann::json(false)));
     p.m_bDownlodable = p.m_iPackSize != 0;
