@@ -368,9 +368,15 @@ TEST_F(ProfileScreens, ADocumentOpensInTheViewerAndCancellingItsLoadingKeepsTheS
   EXPECT_EQ(viewer->view()->superview(), own().view()->superview());
   advanceMs(10);
   EXPECT_NE(viewer->m_wbvWebView->pageText().find("Terms"), std::string::npos);
-  // An empty document while the network is there: the generic error, the screen stays.
+  // An empty document while the network is there: the generic error, the screen stays. The
+  // network is set, not read from the machine, which may have no interface but loopback.
   own().showAbout();
-  dm().handleDataLayerCallCompleted("DL_FETCH_HTML_DOCUMENT", std::string());
+  {
+    host::DeviceConfig online = host::deviceConfig();
+    online.networkType = "W";
+    host::ScopedDeviceConfig scoped(online);
+    dm().handleDataLayerCallCompleted("DL_FETCH_HTML_DOCUMENT", std::string());
+  }
   EXPECT_EQ(shownError(), genericError());
   EXPECT_EQ(own().webViewController, viewer);
   popups().clickErrorPopupButton(0);

@@ -191,7 +191,9 @@ const Picture kPictures[] = {
        list->setHorizontalOffset(static_cast<float>(-180 * first));
        list->paint(s.t.graphics.get());
      },
-     800},
+     // The models' edges land a pixel apart on the two GL versions (the deck chair's
+     // slats add about a hundred to the beds' 750).
+     1000},
     {"list-floors", [](Stage& s) { paintList(s, ListWidget::FLOOR_PATTERNS, 0, 80, 480, 120, 0); }},
     // Trade lines: a count of one or more is valued at the buy price, a lower count at the
     // sell price; the values stand right of the list's rectangle, in the 30 points the

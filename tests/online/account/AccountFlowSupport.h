@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "App/LogServer.h"
+#include "host/device/DeviceNetwork.h"
 #include "KorvaTestSupport.h"
 #include "online/account/RegistrationController.h"
 
@@ -42,11 +43,15 @@ class AccountFlowTest : public korvatest::DataLayerTest {
  protected:
   void SetUp() override {
     DataLayerTest::SetUp();
+    // Online unless a test says otherwise: the machine's own interfaces are not read, since a
+    // test machine may have none but loopback.
+    host::device::setNetworkTypeOverride("W");
     ResetLoggedServerEventsForTesting();
     flow = startFlow(root);
   }
   void TearDown() override {
     flow.reset();
+    host::device::setNetworkTypeOverride(std::nullopt);
     DataLayerTest::TearDown();
   }
   // The error pop-up's message, "" when none shows.
