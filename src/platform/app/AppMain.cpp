@@ -150,8 +150,12 @@ struct FrameDriver {
       framesAtLastTick = s->frameCount();
     }
     if (window && !window->pump()) {
-      ZLOG_INFO("zibs: window closed");
-      // Closing the window is the system ending the app: the game saves as it ends.
+      if (window->displayLost())
+        ZLOG_WARN("zibs: the window's display went away; ending as for a closed window");
+      else
+        ZLOG_INFO("zibs: window closed");
+      // Closing the window is the system ending the app: the game saves as it ends. A
+      // display that went away ends the run the same way.
       app->terminate();
     }
     if (options.frames && frame >= *options.frames) app->exitProcess(0);
