@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string_view>
 
+#include "game/life/ZibState.h"
 #include "game/scenegame/SceneGame.h"
 #include "game/ui/SceneMenu.h"
 #include "host/foundation/Log.h"
@@ -119,6 +121,12 @@ struct FrameDriver {
     applySeed();
     player.setLoadedProbe(&FrameDriver::currentSceneLoaded);
     player.setShotWriter([this](const std::string& name) { return writeShot(name); });
+    player.setGameClockReader([]() -> std::optional<int64_t> {
+      AppEngine* engine = AppEngine::getInstance();
+      ZibState* state = engine ? engine->getZibState() : nullptr;
+      if (!state) return std::nullopt;
+      return int64_t{state->getTime()} * 1000 + state->getClockRemainder();
+    });
     player.deliverUpTo(0, *app);
     if (options.frames && *options.frames <= 0) {
       app->exitProcess(0);
