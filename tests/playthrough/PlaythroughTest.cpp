@@ -15,6 +15,7 @@
 #include <future>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "PlaythroughRun.h"
 #include "game/scenegame/PlayRunSupport.h"
@@ -25,6 +26,15 @@ namespace {
 
 bool isHexDigest(const std::string& text) {
   return text.size() == 64 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+// The game's clock in game milliseconds, one value per game-clock line of the run's script.
+std::vector<int64_t> gameClocks(const std::string& log) {
+  std::vector<int64_t> out;
+  const std::string mark = ": game clock ";
+  for (size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1))
+    out.push_back(std::stoll(log.substr(at + mark.size())));
+  return out;
 }
 
 void expectNoMissingResource(const ZibsRun& run) {
@@ -221,9 +231,9 @@ TEST(Playthrough, AFirstGameFurnishesTakesAJobEatsVisitsTheLakeAndSavesAndQuitsO
 }
 
 // 3: resign, background, foreground, active, a memory warning and an audio interruption
-// in the middle of a game: the game comes back held in its menu, the run goes on in the
-// house, and the in-game menu's save and quit saves the same game and goes back to the
-// main menu.
+// in the middle of a game: the game's clock stands still while it is away, the game comes
+// back held in its menu, the run goes on in the house, and the in-game menu's save and
+// quit saves the same game and goes back to the main menu.
 TEST(Playthrough, LifecycleEventsInTheMiddleOfAGameLoseNothing) {
   const fs::path dir = freshFolder("lifecycle");
   const fs::path home = dir / "home";
@@ -246,6 +256,16 @@ TEST(Playthrough, LifecycleEventsInTheMiddleOfAGameLoseNothing) {
   EXPECT_LT(afterGame.find(ended), afterGame.find("menu scene started")) << run.log;
   EXPECT_FALSE(has(run.log, "could not be saved")) << run.log;
   EXPECT_TRUE(has(afterGame, "SceneGame: paused in play; the game's menu waits")) << run.log;
+
+  // The game's clock (the script's game-clock lines): running in play before the lock
+  // button, standing still through the two seconds in the background, running again
+  // once the game's menu is closed.
+  const std::vector<int64_t> clock = gameClocks(run.log);
+  ASSERT_EQ(clock.size(), 6u) << run.log;
+  EXPECT_GT(clock[1], clock[0]) << "the clock did not run in play";
+  EXPECT_EQ(clock[3], clock[2]) << "game time passed while the game was in the background";
+  EXPECT_GE(clock[2], clock[1]);
+  EXPECT_GT(clock[5], clock[4]) << "the clock did not run again after the game came back";
 
   const SavedGame after = readSlot0(home);
   ASSERT_TRUE(after.loaded);

@@ -1,6 +1,7 @@
 // A game in play in a real window (Xvfb, with a window manager) ended from outside: the
-// window manager's close and SIGTERM each end the run through the game's own save, so
-// the slot file holds the game as it was at the end, not the last manual save.
+// window manager's close, SIGTERM and the display going away (the X server killed) each
+// end the run through the game's own save, so the slot file holds the game as it was at
+// the end, not the last manual save.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -13,10 +14,10 @@
 namespace playthrough {
 namespace {
 
-// Ends the run in play as `how` says (close or term); the test is skipped when the
-// window tools are missing.
-void expectTheEndSavesTheGame(const std::string& how) {
-  const fs::path dir = freshFolder("window-" + how);
+// Ends the run in play as `how` says (close, term or lose), zibs given `zibsArgs` too;
+// the test is skipped when the window tools are missing.
+void expectTheEndSavesTheGame(const std::string& how, const std::string& zibsArgs = "") {
+  const fs::path dir = freshFolder("window-" + how + (zibsArgs.empty() ? "" : "-with-args"));
   const fs::path home = dir / "home", out = dir / "out";
   screenrun::writeHome(home, nullptr);
   const SavedGame before = readSlot0(home);
@@ -24,7 +25,7 @@ void expectTheEndSavesTheGame(const std::string& how) {
 
   const std::string cmd = "'" ZIBS_WINDOW_DIR "/end_in_play.sh' '" ZIBS_EXECUTABLE "' '" ZIBS_SAMPLE_BUNDLE "' '" +
                           home.string() + "' '" ZIBS_WINDOW_DIR "/in_play.txt' " + how + " '" + out.string() +
-                          "' >'" + (dir / "harness").string() + "' 2>&1";
+                          "' " + zibsArgs + " >'" + (dir / "harness").string() + "' 2>&1";
   const int harness = std::system(cmd.c_str());
   if (WIFEXITED(harness) && WEXITSTATUS(harness) == 77) GTEST_SKIP() << readAll(dir / "harness");
   ASSERT_EQ(harness, 0) << readAll(dir / "harness");
@@ -33,6 +34,8 @@ void expectTheEndSavesTheGame(const std::string& how) {
   EXPECT_TRUE(has(log, "SceneGame: loaded house map")) << log;
   EXPECT_TRUE(has(log, "SceneGame::ended")) << log;
   EXPECT_FALSE(has(log, "could not be saved")) << log;
+  EXPECT_FALSE(has(log, "runtime error")) << log;
+  EXPECT_FALSE(has(log, "Sanitizer")) << log;
 
   // The slot holds the state the game had as it ended: the digest printed at its end is
   // the digest of the slot file's payload, and the game's clock moved on from the save
@@ -49,6 +52,14 @@ void expectTheEndSavesTheGame(const std::string& how) {
 TEST(WindowEnd, TheWindowManagersCloseSavesTheGameInPlay) { expectTheEndSavesTheGame("close"); }
 
 TEST(WindowEnd, SigtermSavesTheGameInPlay) { expectTheEndSavesTheGame("term"); }
+
+// The X server gone: the window's end is the game's orderly end, as for a close, also with
+// the frames on a thread of their own (device model 3), which must not run on into the
+// process's exit.
+TEST(WindowEnd, ADisplayThatGoesAwaySavesTheGameInPlay) { expectTheEndSavesTheGame("lose"); }
+TEST(WindowEnd, ADisplayThatGoesAwaySavesTheGameInPlayWithTheFrameThread) {
+  expectTheEndSavesTheGame("lose", "--device machine=iPhone1,2");
+}
 
 }  // namespace
 }  // namespace playthrough

@@ -1,7 +1,10 @@
 #include "host/gl/Window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <dlfcn.h>
 
+#include <atomic>
 #include <utility>
 
 #include "host/foundation/Log.h"
@@ -13,9 +16,53 @@ SDL_Window* sdlWindow(void* p) { return static_cast<SDL_Window*>(p); }
 SDL_Renderer* sdlRenderer(void* p) { return static_cast<SDL_Renderer*>(p); }
 SDL_Texture* sdlTexture(void* p) { return static_cast<SDL_Texture*>(p); }
 constexpr uint32_t kDoubleClickMs = 300;
+
+// On X11 a broken connection ends the process from inside whichever call found it: the
+// library's handler prints its message and calls exit(1), with the game's threads still
+// running into the exit's teardown. Since libX11 1.7 a handler that returns is followed by
+// the display's exit handler, which may return too: the connection then stays broken and
+// every later call on it fails at once. The library is SDL's (loaded by it, not linked
+// here), so its functions are looked up there.
+using IOErrorHandler = int (*)(Display*);
+using IOErrorExitHandler = void (*)(Display*, void*);
+using SetIOErrorHandler = IOErrorHandler (*)(IOErrorHandler);
+using SetIOErrorExitHandler = void (*)(Display*, IOErrorExitHandler, void*);
+
+// Set on whichever thread met the broken connection; the window's owner ends the run at
+// its next pumpEvents. A flag of the process, not of the window: the handlers stay with
+// SDL's connection, which may outlive a window.
+std::atomic<bool> gDisplayLost{false};
+int noteDisplayLost(Display*) {
+  gDisplayLost.store(true);
+  return 0;
+}
+void keepRunning(Display*, void*) {}
+
+bool keepProcessOnDisplayLoss(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return true;
+  void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+  if (!x11) return false;
+  auto setHandler = reinterpret_cast<SetIOErrorHandler>(dlsym(x11, "XSetIOErrorHandler"));
+  auto setExitHandler = reinterpret_cast<SetIOErrorExitHandler>(dlsym(x11, "XSetIOErrorExitHandler"));
+  const bool ok = setHandler && setExitHandler;
+  if (ok) {
+    setHandler(&noteDisplayLost);
+    setExitHandler(info.info.x11.display, &keepRunning, nullptr);
+  }
+  dlclose(x11);  // SDL holds its own reference: the library stays
+  return ok;
+}
 }  // namespace
 
+bool Window::displayLost() const { return gDisplayLost.load(); }
+
 Window::~Window() {
+  // On a lost display SDL's teardown would close its connections, one of which (not the
+  // window's) still has the library's exit handler: nothing more goes to the display. The
+  // process is ending; SDL's state stays reachable from SDL.
+  if (displayLost()) return;
   if (texture_) SDL_DestroyTexture(sdlTexture(texture_));
   if (renderer_) SDL_DestroyRenderer(sdlRenderer(renderer_));
   if (window_) SDL_DestroyWindow(sdlWindow(window_));
@@ -49,11 +96,14 @@ std::unique_ptr<Window> Window::open(const std::string& title, int width, int he
     ZLOG_WARN("gl: SDL_CreateRenderer failed: %s", SDL_GetError());
     return nullptr;
   }
+  gDisplayLost.store(false);
+  if (!keepProcessOnDisplayLoss(sdlWindow(w->window_)))
+    ZLOG_WARN("gl: this X library ends the process when the display goes away");
   return w;
 }
 
 void Window::show(const FrameImage& frame) {
-  if (frame.empty()) return;
+  if (frame.empty() || displayLost()) return;
   // The window is held as the frames are: a landscape picture turns it landscape.
   if ((frame.width > frame.height) != (width_ > height_) && frame.width != frame.height) {
     std::swap(width_, height_);
@@ -80,6 +130,7 @@ void Window::show(const FrameImage& frame) {
 
 FrameImage Window::capture() const {
   FrameImage image;
+  if (displayLost()) return image;
   int w = 0, h = 0;
   if (SDL_GetRendererOutputSize(sdlRenderer(renderer_), &w, &h) != 0 || w <= 0 || h <= 0) return image;
   image.width = w;
@@ -91,6 +142,13 @@ FrameImage Window::capture() const {
 }
 
 bool Window::pumpEvents(const TouchHandler& handler) {
+  const auto lost = [this] {
+    if (!displayLost()) return false;
+    if (!lossReported_) ZLOG_WARN("gl: the connection to the window's display was lost");
+    lossReported_ = true;
+    return true;
+  };
+  if (lost()) return false;
   bool open = true;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
@@ -155,7 +213,7 @@ bool Window::pumpEvents(const TouchHandler& handler) {
     }
     if (touch && handler) handler({t});
   }
-  return open;
+  return !lost() && open;
 }
 
 }  // namespace host::gl

@@ -1,7 +1,9 @@
 #pragma once
 // The window of interactive runs (SDL2): shows each presented frame and turns the mouse
 // and SDL's touch events into touches. The mouse is the first finger; each other SDL
-// finger is a touch of its own. Only used when a display exists.
+// finger is a touch of its own. Only used when a display exists. A display that goes away
+// (the X server ends or drops the connection) ends the window as a close does: it is never
+// the process's end by itself.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -36,8 +38,10 @@ class Window {
   // What the window shows now, read back from its surface (empty when it cannot be read).
   FrameImage capture() const;
   // Handles pending events: touches go to the handler, one call per SDL event.
-  // Answers false once the window was asked to close.
+  // Answers false once the window was asked to close or its display was lost.
   bool pumpEvents(const TouchHandler& handler);
+  // The connection to the window's display broke: nothing is shown or read any more.
+  bool displayLost() const;
 
   int width() const { return width_; }
   int height() const { return height_; }
@@ -50,6 +54,7 @@ class Window {
     float x, y;
   };
 
+  bool lossReported_ = false;
   void* window_ = nullptr;    // SDL_Window
   void* renderer_ = nullptr;  // SDL_Renderer
   void* texture_ = nullptr;   // SDL_Texture

@@ -24,8 +24,10 @@ class ScreenWindow {
   // Shows the sink's frames as they are presented.
   void attach(gl::FrameSink& sink);
   void setTouchHandler(TouchHandler handler) { touches_ = std::move(handler); }
-  // Handles what the window received; answers false once the user closed it.
+  // Handles what the window received; answers false once the user closed it or its
+  // display went away.
   bool pump();
+  bool displayLost() const { return window_->displayLost(); }
 
  private:
   ScreenWindow() = default;

@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string_view>
 
+#include "game/life/ZibState.h"
 #include "game/scenegame/SceneGame.h"
 #include "game/ui/SceneMenu.h"
 #include "host/foundation/Log.h"
@@ -119,6 +121,12 @@ struct FrameDriver {
     applySeed();
     player.setLoadedProbe(&FrameDriver::currentSceneLoaded);
     player.setShotWriter([this](const std::string& name) { return writeShot(name); });
+    player.setGameClockReader([]() -> std::optional<int64_t> {
+      AppEngine* engine = AppEngine::getInstance();
+      ZibState* state = engine ? engine->getZibState() : nullptr;
+      if (!state) return std::nullopt;
+      return int64_t{state->getTime()} * 1000 + state->getClockRemainder();
+    });
     player.deliverUpTo(0, *app);
     if (options.frames && *options.frames <= 0) {
       app->exitProcess(0);
@@ -150,8 +158,12 @@ struct FrameDriver {
       framesAtLastTick = s->frameCount();
     }
     if (window && !window->pump()) {
-      ZLOG_INFO("zibs: window closed");
-      // Closing the window is the system ending the app: the game saves as it ends.
+      if (window->displayLost())
+        ZLOG_WARN("zibs: the window's display went away; ending as for a closed window");
+      else
+        ZLOG_INFO("zibs: window closed");
+      // Closing the window is the system ending the app: the game saves as it ends. A
+      // display that went away ends the run the same way.
       app->terminate();
     }
     if (options.frames && frame >= *options.frames) app->exitProcess(0);

@@ -34,7 +34,7 @@ const std::map<std::string, Kind>& simpleCommands() {
       {"active", Kind::Active},         {"resign", Kind::Resign},
       {"background", Kind::Background}, {"foreground", Kind::Foreground},
       {"terminate", Kind::Terminate},   {"memory-warning", Kind::MemoryWarning},
-      {"wait-loaded", Kind::WaitLoaded},
+      {"wait-loaded", Kind::WaitLoaded}, {"game-clock", Kind::GameClock},
   };
   return commands;
 }
@@ -379,6 +379,14 @@ void InputScriptPlayer::deliver(const ScriptEvent& e, host::uikit::Application& 
     case Kind::Shot:
       if (!shotWriter_ || !shotWriter_(e.text)) ZLOG_WARN("script line %d: no picture written", e.line);
       break;
+    case Kind::GameClock: {
+      const std::optional<int64_t> ms = clockReader_ ? clockReader_() : std::nullopt;
+      if (ms)
+        ZLOG_INFO("script: line %d: game clock %lld ms", e.line, static_cast<long long>(*ms));
+      else
+        ZLOG_WARN("script line %d: no game clock to read", e.line);
+      break;
+    }
     case Kind::WaitLoaded:
       ZLOG_INFO("script: line %d: the scene has loaded (held %lld frames)", e.line, static_cast<long long>(held_));
       break;

@@ -28,6 +28,8 @@
 //                                later frame numbers count from then on
 //   <frame> shot <name>          the last frame shown, written as <name>.png beside the
 //                                --screenshot picture (letters, digits, - and _ only)
+//   <frame> game-clock           logs the game's clock: "script: line N: game clock M ms"
+//                                (game milliseconds since the first day's midnight)
 //
 // Frame 0 events come right after start-up; frame n events before the n-th frame's tick.
 #include <cstdint>
@@ -71,6 +73,7 @@ struct ScriptEvent {
     Store,
     WaitLoaded,
     Shot,
+    GameClock,
     Picker  // text: "show" (storeArgument photo or music), "pick" (row: the index) or "cancel"
   };
   int64_t frame = 0;
@@ -106,6 +109,8 @@ class InputScriptPlayer {
   void setLoadedProbe(std::function<bool()> probe) { loadedProbe_ = std::move(probe); }
   // Writes the last frame shown under a name, for the shot line; answers whether it did.
   void setShotWriter(std::function<bool(const std::string&)> writer) { shotWriter_ = std::move(writer); }
+  // Reads the game's clock in game milliseconds for the game-clock line; empty without a game.
+  void setGameClockReader(std::function<std::optional<int64_t>()> reader) { clockReader_ = std::move(reader); }
   // Frames the script has been held by wait-loaded lines.
   int64_t heldFrames() const { return held_; }
   int64_t lastFrame() const { return events_.empty() ? 0 : events_.back().frame; }
@@ -116,6 +121,7 @@ class InputScriptPlayer {
   size_t next_ = 0;
   std::function<bool()> loadedProbe_;
   std::function<bool(const std::string&)> shotWriter_;
+  std::function<std::optional<int64_t>()> clockReader_;
   int64_t held_ = 0;
   // Where each finger was, for the previous location of a move.
   std::vector<std::pair<int64_t, std::pair<float, float>>> fingers_;

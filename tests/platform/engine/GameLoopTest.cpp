@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <thread>
 
 #include "EngineTestSupport.h"
@@ -221,29 +223,53 @@ TEST_F(GameLoopTest, AStoppedLoopRunsNoFurtherFrame) {
 
 // ---- device model 3: the loop on a thread of its own ----------------------------------
 
+// The checks hold however busy the machine is: a load only makes frames later, never
+// sooner. So the frames' spacing on the steady clock has a floor that a loop without its
+// sleep (a spinning loop) falls far below, and every wait for progress is on a condition,
+// with a deadline far beyond any load.
 TEST(FrameThreadLoop, RunsFramesPacedToThePeriodAndStopsCleanly) {
+  using Clock = std::chrono::steady_clock;
+  constexpr int kFrames = 12;
+  const auto waitFor = [](const std::function<bool()>& done) {
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    while (!done() && Clock::now() < deadline) midp::Thread::sleep(1);
+    return done();
+  };
   enginetest::ThreadedModelRuntime runtime;
   ReferenceCountedPointer<AppEngine> engine(new AppEngine());
   std::atomic<int> updates{0};
-  std::vector<std::string> sceneLog;  // written by the frame thread only
-  engine->setSceneFactory([&updates, &sceneLog](AppEngine* app, int32_t id) -> Scene* {
+  std::vector<Clock::time_point> frameTimes;  // written by the frame thread until kFrames
+  std::vector<std::string> sceneLog;          // written by the frame thread only
+  frameTimes.reserve(kFrames);
+  engine->setSceneFactory([&](AppEngine* app, int32_t id) -> Scene* {
     auto* scene = new RecordingScene(app, id, &sceneLog);
-    scene->onUpdate = [&updates](int32_t) { ++updates; };
+    scene->onUpdate = [&](int32_t) {
+      if (frameTimes.size() < kFrames) frameTimes.push_back(Clock::now());
+      ++updates;
+    };
     return scene;
   });
   engine->start();
   engine->startGameLoop();
-  midp::Thread::sleep(320);
+  ASSERT_TRUE(waitFor([&] { return updates.load() >= kFrames; })) << "the loop ran " << updates.load() << " frames";
   engine->stop();
-  int ran = updates.load();
   EXPECT_FALSE(engine->isTicking());
   EXPECT_FALSE(engine->isPaintingFrame());
-  // 320 ms at one frame per 16 ms is 20 frames; a loop that spins would run thousands.
-  EXPECT_GE(ran, 5);
-  EXPECT_LE(ran, 30);
-  midp::Thread::sleep(50);
-  EXPECT_EQ(updates.load(), ran) << "a stopped loop runs no frame, though its thread polls on";
-  EXPECT_GT(runtime.audioChecks.load(), ran);
+  const int ran = updates.load();
+
+  // One frame per 16 ms period: each pass sleeps what is left of its period, measured in
+  // whole milliseconds of the wall clock, so a pass lasts at least 15 ms. 12 ms a pass is
+  // the floor checked; a spinning loop runs its frames well under a millisecond apart.
+  ASSERT_EQ(frameTimes.size(), static_cast<size_t>(kFrames));
+  const auto spanMs =
+      std::chrono::duration_cast<std::chrono::milliseconds>(frameTimes.back() - frameTimes.front()).count();
+  EXPECT_GE(spanMs, (kFrames - 1) * 12) << kFrames << " frames came within " << spanMs << " ms";
+
+  // Stopped, the thread polls on (it asks about other audio each pass) but runs no frame.
+  const int checks = runtime.audioChecks.load();
+  EXPECT_TRUE(waitFor([&] { return runtime.audioChecks.load() >= checks + 2; })) << "the thread stopped polling";
+  EXPECT_EQ(updates.load(), ran) << "a stopped loop runs no frame";
+  EXPECT_GE(runtime.audioChecks.load(), ran) << "every frame is preceded by an audio check";
   engine->stopFrameThread();
 }
 

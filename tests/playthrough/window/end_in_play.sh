@@ -1,14 +1,16 @@
 #!/bin/sh
 # zibs in a real X window (Xvfb with a window manager) on an input script, ended in play the
 # way a player or the system ends it, not killed:
-#   end_in_play.sh ZIBS BUNDLE HOME SCRIPT close|term OUT_DIR
+#   end_in_play.sh ZIBS BUNDLE HOME SCRIPT close|term|lose OUT_DIR [ZIBS_ARGS...]
 # close: the window manager's close (wmctrl asks openbox, which sends WM_DELETE_WINDOW);
-# term:  SIGTERM to the process.
+# term:  SIGTERM to the process;
+# lose:  the display goes away under the window (the X server is killed).
 # The end comes once the script's last line, a wait-loaded, has logged; OUT_DIR then holds
 # the run's log, its standard output (the state digest) and its exit status.
 # Exits 77 (skipped) when Xvfb, openbox or wmctrl is missing.
 zibs="$1"; bundle="$2"; home="$3"; script="$4"; how="$5"; out="$6"
-case "$how" in close|term) ;; *) echo "end_in_play: close or term, not '$how'"; exit 2 ;; esac
+shift 6
+case "$how" in close|term|lose) ;; *) echo "end_in_play: close, term or lose, not '$how'"; exit 2 ;; esac
 for tool in Xvfb openbox wmctrl; do
   command -v "$tool" >/dev/null 2>&1 || { echo "end_in_play: no $tool; skipped"; exit 77; }
 done
@@ -32,7 +34,7 @@ for i in $(seq 1 100); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.1; done
 wmctrl -m >/dev/null 2>&1 || fail "the window manager did not start"
 
 "$zibs" --bundle "$bundle" --home "$home" --script "$script" --seed 7 --print-digest \
-  --device preferredLanguages=en >"$out/stdout" 2>"$out/log" &
+  --device preferredLanguages=en "$@" >"$out/stdout" 2>"$out/log" &
 zpid=$!
 
 # The script plays on the real clock; a sanitizer build on a busy machine is slow: wait on
@@ -47,6 +49,10 @@ done
 
 if [ "$how" = close ]; then
   wmctrl -c zibs || fail "wmctrl found no zibs window"
+elif [ "$how" = lose ]; then
+  kill -KILL "$xpid"
+  wait "$xpid" 2>/dev/null
+  xpid=""
 else
   kill -TERM "$zpid"
 fi
