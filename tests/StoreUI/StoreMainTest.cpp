@@ -474,12 +474,14 @@ TEST(StoreCatalogueContent, PacksHoldTheirScreenshotsAndTheRepliesMatchThePacks)
   const json& items = services["/product/api/core/getAvailableItems"]["productData"];
   ASSERT_EQ(items.size(), 8u);
   EXPECT_EQ(services["/product/api/core/getMTXGameCategories"]["gameCategoryData"].size(), 3u);
-  int withoutPack = 0, free = 0, consumable = 0;
+  int withoutPack = 0, free = 0;
   for (const auto& item : items) {
     const std::string id = std::to_string(item["sellId"].get<int>());
     SCOPED_TRACE(id);
     free += item["free"].get<bool>();
-    consumable += item["consumable"].get<bool>();
+    // A pack or an unlock is delivered once: a product sold again after it is installed
+    // would charge for nothing new.
+    EXPECT_FALSE(item["consumable"].get<bool>());
     if (item["size"] == 0) {
       ++withoutPack;
       EXPECT_FALSE(item.contains("packUrl"));
@@ -501,7 +503,6 @@ TEST(StoreCatalogueContent, PacksHoldTheirScreenshotsAndTheRepliesMatchThePacks)
   }
   EXPECT_EQ(withoutPack, 1);
   EXPECT_EQ(free, 2);
-  EXPECT_EQ(consumable, 1);
   // Data that is no archive, or none, yields nothing.
   EXPECT_FALSE(LoadStoreZipFileData(std::vector<uint8_t>{'P', 'K', 3, 4, 0, 0}, "item_screenshot.png"));
   EXPECT_FALSE(LoadStoreZipFileData({}, "item_screenshot.png"));
