@@ -153,14 +153,12 @@ bool ConnectToStore(const std::optional<std::string>& context, bool landscape,
   m.restorePending = false;
   m.itemsFailed = false;
   if (!m.info) m.info = std::make_unique<MTXStoreInfo>();
-  nlohmann::json visit = {{"timestamp", host::nowWallMs()}};
-  if (context) {
-    visit["keyType"] = 4;
-    visit["key"] = *context;
-    StoreTrackingEvent(40004, visit);
-  } else {
-    StoreTrackingEvent(40000, visit);
-  }
+  // The visit goes through the tracking recorder like every other event (type, keys,
+  // session and step), with the context as its key when the game gave one.
+  if (context)
+    LogServer(40004, 4, *context, 0, nullptr, host::nowWallMs());
+  else
+    LogServer(40000, 0, nullptr, 0, nullptr, host::nowWallMs());
   m.info->m_LangCode = GetLanguageCode();
   m.controller = std::make_shared<MTXStoreController>();
   m.controller->context = context.value_or("");
@@ -195,7 +193,9 @@ void StoreEventCallback(int event, int requestId, const nlohmann::json& data) {
         }
       }
       if (m.info) m.info->mtxItemsList = items;
-      if (m.restorePending && c && StoreHasData(c->mRestoredData)) {
+      if (m.restorePending && c) {
+        // The restore's result, even one that brought nothing back, goes to the item
+        // screen, which says what was restored or that there was nothing to restore.
         m.restorePending = false;
         c->storeView->itemsRestored(c->mRestoredData);
       } else {
@@ -209,6 +209,7 @@ void StoreEventCallback(int event, int requestId, const nlohmann::json& data) {
         break;
       }
       m.itemsFailed = true;
+      m.restorePending = false;  // the error is the restore's answer
       StoreShowError(host::intValue(data), true);
       StoreRequestCategories();
       break;
@@ -254,10 +255,10 @@ void StoreEventCallback(int event, int requestId, const nlohmann::json& data) {
       break;
     case 20:
       QRLNLog("Restore Items Done");
-      if (data.is_array() && !data.empty()) {
-        m.restorePending = true;
-        if (c) c->mRestoredData = data;
-      }
+      // Without data (nothing owned, or no payments here) the restore still ends on the
+      // item screen: with an empty list.
+      m.restorePending = true;
+      if (c) c->mRestoredData = data.is_array() ? data : nlohmann::json::array();
       StoreRequest(GetAllItemsForListener(true, kStoreListener));
       SendEventToGameListener(event, requestId, data);
       break;

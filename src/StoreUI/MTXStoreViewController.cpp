@@ -505,8 +505,9 @@ void MTXStoreViewController::continueRestore() {
 
 void MTXStoreViewController::itemsRestored(const nlohmann::json& data) {
   MTXStoreInfo* info = StoreInfo();
-  if (!info || !info->mtxItemsList.is_array() || info->mtxItemsList.empty()) return;
-  if (data.is_array()) {
+  if (!info) return;
+  // An empty owned list restores nothing, and says so.
+  if (data.is_array() && info->mtxItemsList.is_array()) {
     for (const auto& entry : data) {
       if (!entry.is_object()) continue;
       const int sellId = host::intValue(entry.value("itemSellId", nlohmann::json(0)));
@@ -521,11 +522,12 @@ void MTXStoreViewController::itemsRestored(const nlohmann::json& data) {
     }
   }
   MTXStoreController* c = StoreController();
+  // The cards follow the owned list the restore asked for.
+  loadMtxProductsList();
   if (!hasRestoreList_) {
     showMessage(c ? c->getString("RestoreNothing") : std::nullopt, true);
     return;
   }
-  loadMtxProductsList();
   restoreCount = restoreList.size();
   restoreDownloading = true;
   continueRestore();

@@ -6,6 +6,7 @@
 #include "App/CoreData.h"
 #include "App/CoreEvents.h"
 #include "App/CoreMain.h"
+#include "App/LogServer.h"
 #include "App/StoreCatalogue.h"
 #include "OnlineTestSupport.h"
 #include "StoreUI/MTXStoreController.h"
@@ -311,6 +312,82 @@ TEST_F(StoreMain, WithoutPaymentsTheFirstLoadEndsInTheLowVersionMessageOrError) 
   EXPECT_EQ(shownMessage(), "Erreur générale");  // -9999 has no text of its own
 }
 
+// A visit is a tracking event like the others: its type and its context key reach the
+// recorder, which files it with its type, keys, session and step for the next post.
+TEST_F(StoreMain, AVisitIsRecordedWithItsTypeAndContext) {
+  struct Case {
+    std::optional<std::string> context;
+    int type, keyType;
+    std::string key;
+  } cases[] = {{std::string("menu"), 40004, 4, "menu"}, {std::nullopt, 40000, 0, ""}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.type);
+    ResetStoreForTesting();
+    ResetLoggedServerEventsForTesting();
+    userInfo().m_TrackingData = json::object();
+    ASSERT_TRUE(ConnectToStore(k.context, true, std::nullopt, 0));
+    ASSERT_FALSE(LoggedServerEvents().empty());
+    EXPECT_EQ(LoggedServerEvents().front().type, k.type);
+    EXPECT_EQ(LoggedServerEvents().front().keyType1, k.keyType);
+    std::vector<json> visits;
+    for (const auto& record : userInfo().m_TrackingData)
+      if (record.value("eventType", "") == std::to_string(k.type)) visits.push_back(record);
+    ASSERT_EQ(visits.size(), 1u) << userInfo().m_TrackingData.dump();
+    EXPECT_EQ(visits[0].value("eventKeyType01", ""), std::to_string(k.keyType));
+    EXPECT_EQ(visits[0].value("eventValue01", "?"), k.key);
+    EXPECT_FALSE(visits[0].value("session", "").empty());
+  }
+}
+
+// A restore that brings nothing back (the platform restored nothing, the catalogue holds
+// no paid items, or the platform takes no payments) ends with the bundle's own "nothing to
+// restore" message once the owned list is in, in French and in English.
+TEST_F(StoreMain, ARestoreThatBringsNothingBackSaysSo) {
+  namespace fs = std::filesystem;
+  for (const char* name : {"storeconfig.plist", "storeconfig_port.plist"})
+    fs::copy_file(fs::path(ZIBS_STORE_BUNDLE) / name, bundle / name, fs::copy_options::overwrite_existing);
+  fs::copy(fs::path(ZIBS_STORE_BUNDLE) / "store", bundle / "store",
+           fs::copy_options::overwrite_existing | fs::copy_options::recursive);
+  serveItems({Product(11, "1"), Product(12, "2")});
+  serveCategories(5);
+  host::storekit::setProductClassAvailable(true);
+  for (const char* path : {"/m2u/api/core/getBanners", "/m2u/api/core/getTickers", "/m2u/api/core/getBanner"})
+    server.reply(path, onlinetest::JsonReply({{"resultCode", 0}}));
+  struct Case {
+    std::string language;
+    json restored;
+    std::string shown;
+  } cases[] = {
+      {"fr", json::array(), "Il n'y a rien à restaurer."},
+      {"en", json::array(), "There is nothing to restore."},
+      {"en", nullptr, "There is nothing to restore."},
+      {"en", json::object(), "There is nothing to restore."},
+      // Owned, but none of them in the owned list: nothing to download either.
+      {"fr", json::array({{{"itemSellId", "99"}, {"granted", "1"}}}), "Il n'y a rien à restaurer."},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.language + " " + k.restored.dump());
+    ResetStoreForTesting();
+    host::uikit::AlertView::resetForTesting();
+    userInfo().m_LangCode = k.language;
+    ASSERT_TRUE(ConnectToStore(std::nullopt, true, std::nullopt, 0));
+    chain.clear();
+    recordStoreEvents();
+    auto seen = [&](int event) { return std::find(chain.begin(), chain.end(), event) != chain.end(); };
+    ASSERT_TRUE(await([&] { return seen(22) || seen(23); }, 60)) << ::testing::PrintToString(chain);  // the first load is over
+    advanceMs(200);
+    MTXStoreController& c = *StoreController();
+    c.startLoading(3);  // as the top bar's Restore does
+    chain.clear();
+    StoreEventCallback(20, 9, k.restored);
+    ASSERT_TRUE(await([&] { return seen(7); }, 60));
+    advanceMs(200);
+    EXPECT_EQ(shownMessage(), k.shown);
+    EXPECT_FALSE(IsStoreRestorePending());
+    EXPECT_FALSE(c.storeView->hasRestoreList());
+  }
+}
+
 TEST_F(StoreMain, TextsFallBackToEnglishButTheHelpDoesNot) {
   ASSERT_TRUE(ConnectToStore(std::nullopt, true, std::nullopt, 0));
   MTXStoreController& c = *StoreController();
@@ -474,12 +551,14 @@ TEST(StoreCatalogueContent, PacksHoldTheirScreenshotsAndTheRepliesMatchThePacks)
   const json& items = services["/product/api/core/getAvailableItems"]["productData"];
   ASSERT_EQ(items.size(), 8u);
   EXPECT_EQ(services["/product/api/core/getMTXGameCategories"]["gameCategoryData"].size(), 3u);
-  int withoutPack = 0, free = 0, consumable = 0;
+  int withoutPack = 0, free = 0;
   for (const auto& item : items) {
     const std::string id = std::to_string(item["sellId"].get<int>());
     SCOPED_TRACE(id);
     free += item["free"].get<bool>();
-    consumable += item["consumable"].get<bool>();
+    // A pack or an unlock is delivered once: a product sold again after it is installed
+    // would charge for nothing new.
+    EXPECT_FALSE(item["consumable"].get<bool>());
     if (item["size"] == 0) {
       ++withoutPack;
       EXPECT_FALSE(item.contains("packUrl"));
@@ -501,7 +580,6 @@ TEST(StoreCatalogueContent, PacksHoldTheirScreenshotsAndTheRepliesMatchThePacks)
   }
   EXPECT_EQ(withoutPack, 1);
   EXPECT_EQ(free, 2);
-  EXPECT_EQ(consumable, 1);
   // Data that is no archive, or none, yields nothing.
   EXPECT_FALSE(LoadStoreZipFileData(std::vector<uint8_t>{'P', 'K', 3, 4, 0, 0}, "item_screenshot.png"));
   EXPECT_FALSE(LoadStoreZipFileData({}, "item_screenshot.png"));

@@ -121,6 +121,7 @@ class StoreScreen : public onlinetest::FakeServerCoreTest {
   MTXStoreViewController& open(const std::vector<MTXProduct>& items, const std::string& category = "New",
                                bool landscape = true, int highlightRow = 0) {
     EXPECT_TRUE(ConnectToStore(std::string("menu"), landscape, std::nullopt, highlightRow));
+    ResetLoggedServerEventsForTesting();  // the visit's own record: StoreMain's tests
     MTXStoreController& c = *StoreController();
     c.m_bLoadStoreFirstTime = false;
     c.storeView->showMessage(std::nullopt, false);

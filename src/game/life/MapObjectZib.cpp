@@ -128,15 +128,21 @@ void MapObjectZib::updateModelTransforms() {
   midp::Model* marker = getModelAt(2);
   midp::Model* body = getModel();
   if (!marker || !body) return;
-  // Model-local head height: the root's turn about the vertical leaves it as it is.
+  // The head in the body's own frame: the marker's root stands where the body's does and
+  // is turned as it is, so the same point lies over the head whichever way the Zib lies,
+  // sits or faces.
   int32_t head[3] = {0, 0, 0};
-  if (isTownMap())
-    body->getUsePointPosition(head, 0, false);
-  else
+  if (isTownMap()) {
+    // A figure without use points has its head at its own origin (the lookup would give
+    // the figure's place on the map instead).
+    if (body->getUsePointCount() > 0) body->getUsePointPosition(head, 0, false);
+  } else {
     body->getNodePositionById(head, 702, false);
+  }
   ZibWorld* world = getWorld();
   const float yaw = world ? world->getCameraYaw() : 0.0f, pitch = world ? world->getCameraPitch() : 0.0f;
-  marker->updateTazlet(0, false, 0, head[1] + 25 * 65536, 0, static_cast<float>(facingAngle) / 65536.0f, yaw, pitch);
+  marker->updateTazlet(0, false, head[0], head[1] + 25 * 65536, head[2], static_cast<float>(facingAngle) / 65536.0f,
+                       yaw, pitch);
 }
 
 void MapObjectZib::leaveRoom() {

@@ -277,6 +277,47 @@ TEST_F(HomeObjectsTest, PostureAnimationsPoseThePersonsSkeleton) {
   }
 }
 
+// The player's tazlet hangs 25 units over its head in the scene, whichever way the player
+// faces and whatever its posture: lying on a bed the head is far from the feet.
+TEST_F(HomeObjectsTest, TheTazletHangsOverThePlayersHead) {
+  readAnimationTable(ZIBS_ANIM3D_FILE);
+  if (HasFatalFailure()) return;
+  midp::Model* body = player->getModel();
+  midp::Model* marker = player->getModelAt(2);
+  ASSERT_TRUE(body && marker);
+  midp::Node* head = midp::Node::cast(body->getGroup()->find(702));
+  midp::Node* anchor = marker->getNode(703);
+  ASSERT_TRUE(head && anchor) << "the head node or the tazlet's anchor is missing";
+  midp::Node* scene = body->getGroup()->getParent();
+  ASSERT_NE(scene, nullptr);
+  struct Case {
+    int32_t posture, facing;
+  } cases[] = {{1, 0}, {22, 0}, {22, 1}, {22, 2}, {31, 3}};  // standing, lying, seated
+  player->setInView(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "posture " << c.posture << ", facing " << c.facing);
+    player->setFacing(c.facing);
+    for (int32_t ms = 0; ms < 3000 && player->getFacingAngle() != MapObject::facingToAngle(c.facing); ms += 16)
+      player->update(16);  // the frame's animation step (the timer) comes before the placement
+    ASSERT_EQ(player->getFacingAngle(), MapObject::facingToAngle(c.facing));
+    player->playPostureAnim(104);
+    player->playPostureAnim(c.posture);
+    player->updateAnimation(400);
+    player->update(16);
+    player->updateModelTransforms();
+    const auto h = scenePoint(head, scene, 0, 0, 0);
+    const auto a = scenePoint(anchor, scene, 0, 0, 0);
+    EXPECT_NEAR(a[0], h[0], 0.5f);
+    EXPECT_NEAR(a[1], h[1] + 25.0f, 0.5f);
+    EXPECT_NEAR(a[2], h[2], 0.5f);
+    if (c.posture == 22) {
+      // Lying, the head is well away from the point the person stands on.
+      const auto feet = scenePoint(body->getGroup(), scene, 0, 0, 0);
+      EXPECT_GT(std::hypot(h[0] - feet[0], h[2] - feet[2]), 5.0f);
+    }
+  }
+}
+
 // The dining chair's use point lies ahead of its facing, the sofa's to the side (its front):
 // from each of the four ways a person can stand there, it sits down facing the seat's
 // front on the tile it stood on, and its hips are drawn over the seat, not beside it.
