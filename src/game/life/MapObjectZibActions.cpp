@@ -693,8 +693,11 @@ void MapObjectZib::updatePerforming(int32_t dt) {
     nextStep();
     return;
   }
+  // The night's skip waits while the player has a wheel open: its start closes the wheel,
+  // and the order being chosen from it would be lost. The step asks again every frame.
   if (type == TYPE_PLAYER && stepKind == 21 && modeTime >= 4001 && gameTimeEnd && sim &&
-      duration - sim->getTime() > 60 && isUnoccupied() && game && !game->isTimeSkipRunning())
+      duration - sim->getTime() > 60 && isUnoccupied() && game && !game->isTimeSkipRunning() &&
+      !game->isActionMenuOpen())
     game->startTimeSkip();
 }
 

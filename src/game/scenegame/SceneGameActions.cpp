@@ -16,6 +16,7 @@ namespace {
 constexpr int32_t kEventBargeIn = 27;
 constexpr int32_t kWitnessHouseholdOnly = 0x40000, kWitnessFirstOnly = 0x800000;
 constexpr int32_t kListen = 2;
+constexpr int32_t kSleep = 126, kNap = 128;  // SLEEP, LONGSLEEP, NAP
 constexpr int32_t kPlant = 116, kMakeMeal = 132, kCallChat = 147, kCallInvite = 148, kEditZib = 172;
 constexpr int32_t kTurnOn = 142, kTurnOff = 143, kTurnAuto = 144, kStereoSwitch = 138, kStereoMediaPicker = 139;
 constexpr int32_t kNoQueueFlag = 0x80000;
@@ -258,6 +259,11 @@ void SceneGame::performAction(int32_t action, MapObject* target, int32_t p1, int
     }
   }
   queueAction(action, target, p1, p2);
+  // An order wakes a sleeper (or stops the walk to bed) as the queue's stop does, and is
+  // carried out once the person is up: otherwise it would wait through the whole night,
+  // and a hungry sleeper with food ordered would starve in bed.
+  const int32_t current = playerZib->getCurrentAction();
+  if (current >= kSleep && current <= kNap) playerZib->finishAction();
 }
 
 void SceneGame::queueAction(int32_t action, MapObject* target, int32_t p1, int32_t p2) {

@@ -23,6 +23,9 @@ constexpr FishRow kFishTable[] = {
     {32, 54, 0.8f, 0.2f}, {33, 53, 1.0f, 0.2f},
 };
 constexpr int32_t kTackleModel = 55;
+// The fishing spots' types: NE, NW, SE, SW.
+constexpr int32_t kFirstFishingSpot = 6, kLastFishingSpot = 9;
+bool isFishingSpot(int32_t type) { return type >= kFirstFishingSpot && type <= kLastFishingSpot; }
 constexpr int32_t kPoseCast = 60, kPoseReelEmpty = 61, kPoseHold = 63, kPoseReelFish = 64;
 constexpr float kJerkG = 2.0f;
 
@@ -66,7 +69,9 @@ void SceneGame::setupFishing() {
   AppEngine* a = getApp();
   ZibState* sim = getSimulation();
   ZibWorld* world = mapWorld();
-  if (miniGameTarget) miniGameTarget->hide();
+  // A fishing spot gives its place to the tackle; the town's lake, where the game is played
+  // at the lake itself, stays drawn (hidden, its water gave way to the ground under it).
+  if (miniGameTarget && isFishingSpot(miniGameTarget->getType())) miniGameTarget->hide();
   const int32_t rank = sim ? sim->getSkillRank(1) : 0;
   auto draw = [a](int32_t low, int32_t high) { return a ? a->randomRange(low, high) : low; };
   int32_t fish = 29;

@@ -28,6 +28,10 @@ class BuildModeTest : public GameSceneTest {
  protected:
   void SetUp() override {
     GameSceneTest::SetUp();
+    // The screen is process-wide: every test starts on the phone's own (scale 1), whatever
+    // screen a test run before it in this process left behind.
+    midp::ScreenAdapter::setMainScreen(1.0f, 0);
+    midp::ScreenAdapter::create(320, 480);
     world.resetForNewGame();
     game->setGameState(SceneGame::STATE_PLAY);
   }
@@ -357,6 +361,8 @@ TEST_F(BuildPagesTest, TheRoomUnderTheFingerIsChosenAtEveryScale) {
     EXPECT_EQ(game->getDecorationRoom(), 0);
     EXPECT_EQ(game->getDecorationRoomPattern(), room->getFloor());
   }
+  midp::ScreenAdapter::setMainScreen(1.0f, 0);
+  midp::ScreenAdapter::create(320, 480);
 }
 
 TEST_F(BuildPagesTest, AFloorPreviewIsUndoneOnNoAndOnlyANewPatternCosts) {

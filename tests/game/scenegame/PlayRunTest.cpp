@@ -180,6 +180,38 @@ TEST(PlayRun, ThePersonPanelsTownButtonLeadsToTheTownMapAndItsLakeToTheFishingGa
   }
 }
 
+// The town map's lake, "go fishing" with a kit: the player walks to the water and the
+// fishing game starts at the lake itself, whose water stays drawn in the frame (the lake
+// was hidden as a lakeside spot is, and the grass under it showed).
+TEST(PlayRun, FishingAtTheTownsLakeKeepsItsWaterInThePicture) {
+  constexpr int32_t kFishingKit = 1;
+  for (int gles : {2, 1}) {
+    SCOPED_TRACE(gles);
+    const PlayRun run = runScript("town_fishing", gles, [](AppEngine&, ZibState& state) {
+      state.addItems(kFishingKit, 1);
+      state.offerNewWish();  // no dream offer over the town during the run
+    });
+    ASSERT_EQ(run.status, 0) << run.log;
+    size_t at = 0;
+    for (const char* step : {"SceneGame: loaded town map", "SceneGame: player order 164 on object type 157",
+                             "SceneGame: fish "}) {
+      at = run.log.find(step, at);
+      ASSERT_NE(at, std::string::npos) << step << "\n" << run.log;
+    }
+    ASSERT_EQ(run.picture.width, 568);
+    ASSERT_EQ(run.picture.height, 320);
+    screenrun::expectMiniGameFrame(run.picture);
+    int water = 0;
+    for (int y = 50; y < 280; ++y)
+      for (int x = 0; x < 568; ++x) {
+        const uint32_t c = run.picture.pixel(x, y);
+        const int r = c >> 24, g = c >> 16 & 0xFF, b = c >> 8 & 0xFF;
+        water += b > r + 20 && b > g + 10;
+      }
+    EXPECT_GT(water, 5000);
+  }
+}
+
 // The person panel's work button before the shift: the town map with the player already
 // at its workplace; its hint acknowledged, the bars close over the shift and open on the
 // pay dialog, over the town.

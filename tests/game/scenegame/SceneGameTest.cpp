@@ -4,6 +4,8 @@
 // the state machine's tables and the hints.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -15,9 +17,11 @@
 #include <vector>
 
 #include "RepairBoardBytes.h"
+#include "game/assets/LocalizationManager.h"
 #include "game/assets/Model.h"
 #include "game/assets/ModelManager.h"
 #include "game/assets/ResourceLoader.h"
+#include "game/assets/TextManager.h"
 #include "game/life/LifeRules.h"
 #include "game/life/LifeTestSupport.h"
 #include "game/ui/DialogPanel.h"
@@ -376,6 +380,38 @@ TEST_F(SceneGameTest, HintsShowOncePerGameAndNotAtAllWithHintsOff) {
   EXPECT_FALSE(game->isHintPending());
   // An id without an entry takes the texts of id 0.
   EXPECT_EQ(SceneGame::getHintTexts(31).title, 2128);
+}
+
+// Each hint speaks of what raised it, in the bundle's English and French: the mini-game
+// intros (hints 5 to 7 for cooking, fishing, repairing), passing out (13) and the buffs
+// that explain themselves (hints 14 to 20 for hungry, groggy, exhausted, bursting, smelly,
+// lonely, bored).
+TEST_F(SceneGameTest, EachHintSpeaksOfWhatRaisedItInBothLanguages) {
+  struct Row {
+    int32_t hint;
+    const char* en;
+    const char* fr;
+  } rows[] = {{5, "cook", "cuisine"},      {6, "fish", "pêche"},       {7, "repair", "répar"},
+              {13, "passed out", "évanoui"}, {14, "hungry", "faim"},     {15, "groggy", "groggy"},
+              {16, "exhausted", "épuisé"},  {17, "toilet", "toilettes"}, {18, "wash", "laver"},
+              {19, "lonely", "seul"},       {20, "bored", "ennuie"}};
+  const host::DirectoryRoots previous = host::directoryRoots();
+  host::setDirectoryRoots({ZIBS_SAMPLE_BUNDLE, previous.home});
+  for (const char* language : {"en", "fr"}) {
+    SCOPED_TRACE(language);
+    midp::LocalizationManager loc(host::bundleLocalizations(), new midp::String(language));
+    midp::TextManager tm(&loc);
+    tm.init();
+    for (const Row& r : rows) {
+      SCOPED_TRACE(r.hint);
+      const SceneGame::HintTexts texts = SceneGame::getHintTexts(r.hint);
+      std::string both = tm.getString(texts.title)->toUtf8() + " | " + tm.getString(texts.body)->toUtf8();
+      std::transform(both.begin(), both.end(), both.begin(), [](unsigned char c) { return std::tolower(c); });
+      const std::string word = language[0] == 'e' ? r.en : r.fr;
+      EXPECT_NE(both.find(word), std::string::npos) << both;
+    }
+  }
+  host::setDirectoryRoots(previous);
 }
 
 TEST_F(SceneGameTest, HintsFromThePopupChainCookingDreamsAndTheHouseTimer) {

@@ -25,6 +25,7 @@ namespace traveltest {
 using lifetest::GameSceneTest;
 
 constexpr int32_t kLake = 157;  // MM_LAKE
+constexpr int32_t kGoFishing = 164, kFishingKit = 1;
 constexpr int32_t kLakeside = 4;
 constexpr int32_t kVisit = 166;
 constexpr int32_t kKeyOk = 4, kKeyYes = 32;
@@ -266,6 +267,33 @@ TEST_F(TravelTest, ACareerTakenOnTheTownMapRebuildsThePlayersFigureWithItsVehicl
   EXPECT_NE(player->getModel(), nullptr);
 }
 
+
+// Going fishing at the town's lake: the game starts at the lake itself, which stays drawn
+// (only a fishing spot of the lakeside gives its place to the tackle); the water is not
+// replaced by the ground under it while the player fishes, nor after the game.
+TEST_F(TravelTest, FishingAtTheTownsLakeLeavesTheLakeDrawn) {
+  load(98);
+  ASSERT_TRUE(game->isMacroMap());
+  MapObject* lake = game->findMapObjectOfType(kLake);
+  ASSERT_NE(lake, nullptr);
+  MapObjectZib* player = game->getPlayerZib();
+  ASSERT_NE(player, nullptr);
+  state->addItems(kFishingKit, 1);
+  player->startAction(kGoFishing, lake, 0, 0);
+  // The cards that come on the way (a dream offered, a hint) are answered: no, OK.
+  for (int32_t i = 0; i < 6000 && !game->isInMiniGame(); ++i) {
+    game->update(16);
+    if (game->getState() == SceneGame::STATE_DREAM_OFFER) game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(64));
+    if (game->isPopupShowing()) game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(kKeyOk));
+  }
+  ASSERT_TRUE(game->isInMiniGame()) << "the player never started fishing: action " << player->getCurrentAction() << " step " << player->getStepKind() << " state " << game->getState() << " at " << (player->getX() >> 16) << "," << (player->getY() >> 16) << " msgs " << game->getRequests().size();
+  EXPECT_EQ(game->getMiniGameTarget(), lake);
+  EXPECT_FALSE(lake->isHidden());
+  for (int32_t i = 0; i < 600 && game->getMiniGameState() == SceneGame::MG_INTRO; ++i) game->update(16);
+  game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(SceneGame::BUTTON_CANCEL));
+  EXPECT_EQ(game->getMiniGameState(), SceneGame::MG_CANCELLED);
+  EXPECT_FALSE(lake->isHidden());
+}
 }  // namespace traveltest
 
 namespace traveltest {

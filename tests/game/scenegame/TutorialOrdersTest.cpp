@@ -19,6 +19,7 @@ namespace tutorialorders {
 using lifetest::GameSceneTest;
 
 constexpr int32_t kSofa = 108, kFridgeFirst = 82, kFridgeLast = 84;
+constexpr int32_t kSleep = 126, kBedKind = 6;
 constexpr int32_t kRelaxCouch = 130;
 // Keys: OK, yes; the person panel's close.
 constexpr int32_t kOk = 4, kYes = 32, kPanelClose = 128;
@@ -323,6 +324,64 @@ TEST_F(TutorialOrdersTest, ASecondOrderWaitsBehindTheFirstAndIsCarriedOutAfterIt
   EXPECT_EQ(player->getActionTarget(), sofa);
   EXPECT_EQ(queue(), (std::vector<int32_t>{kRelaxCouch}));
   EXPECT_EQ(paintHud().count(kQueueCell), 1);
+}
+
+// Play, the tutorial done: a hungry, tired player is put to bed and, asleep, the fridge's
+// wheel is opened; the player takes a while to choose "Snack", past the moment the night's
+// skip would start. The wheel stays open until the choice (the skip waits for it), the
+// order is logged and queued behind the sleep, and it wakes the sleeper, who gets up and
+// eats before the night is skipped: fed, not starving.
+TEST_F(TutorialOrdersTest, ASnackOrderedWhileAsleepWakesTheSleeperWhoEats) {
+  app.setTutorialDone(true);
+  ASSERT_NO_FATAL_FAILURE(load());
+  ASSERT_TRUE(game->isPopupShowing());  // hint 35
+  key(kOk);
+  ASSERT_EQ(game->getState(), SceneGame::STATE_PLAY);
+  MapObject* bed = nullptr;
+  for (int32_t i = 0; i < game->getMapObjects()->size() && !bed; ++i)
+    if (game->getMapObjects()->elementAt(i)->getKind() == kBedKind) bed = game->getMapObjects()->elementAt(i);
+  ASSERT_NE(bed, nullptr);
+  // A long night ahead (energy 10: nine hours), and food wanted.
+  state->setNeed(1, 10 << 16);
+  state->setNeed(0, 30 << 16);
+  // The cards that come meanwhile (the hungry hint, a dream offer) are answered as a player
+  // would: OK, no.
+  auto answerCards = [&] {
+    if (game->isPopupShowing()) key(kOk);
+    if (game->getState() == SceneGame::STATE_DREAM_OFFER) key(64);
+  };
+  order(bed, kSleep);
+  for (int32_t ms = 0; ms < 60000 && !player->isSleeping(); ms += 16) {
+    frames(16);
+    answerCards();
+  }
+  ASSERT_TRUE(player->isSleeping()) << "never fell asleep";
+  const int32_t asleepAt = state->getTime();
+  tapOn(fridge);
+  ASSERT_TRUE(game->isActionMenuOpen());
+  frames(6000);
+  EXPECT_TRUE(game->isActionMenuOpen()) << "the wheel closed under the player's finger";
+  EXPECT_FALSE(game->isTimeSkipRunning());
+  game->clearRequests();
+  choose(life::ACTION_SNACK);
+  EXPECT_EQ(queue(), (std::vector<int32_t>{kSleep, life::ACTION_SNACK}));
+  bool ate = false;
+  for (int32_t ms = 0; ms < 60000 && !ate; ms += 16) {
+    frames(16);
+    answerCards();
+    ate = player->getCurrentAction() == life::ACTION_SNACK && player->getStepKind() == 17;
+  }
+  ASSERT_TRUE(ate) << "the snack was never eaten";
+  EXPECT_LT(state->getTime() - asleepAt, 120) << "the night was slept through first";
+  bool skipped = false;
+  for (const SceneGame::Request& r : game->getRequests()) skipped |= r.what == "timeSkip";
+  EXPECT_FALSE(skipped);
+  for (int32_t ms = 0; ms < 30000 && player->getCurrentAction() == life::ACTION_SNACK; ms += 16) {
+    frames(16);
+    answerCards();
+  }
+  EXPECT_GT(state->getNeed(0), 30 << 16);
+  EXPECT_EQ(state->findBuff(2), -1) << "starving";
 }
 
 }  // namespace tutorialorders
