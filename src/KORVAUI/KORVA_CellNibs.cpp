@@ -95,7 +95,14 @@ NibViews sectionHeaderNib(ViewController*) {
 
 void KORVA_RegisterCellNibs() {
   host::uikit::registerNib("KORVA_FriendCell", [](ViewController*) -> NibViews {
-    return {userRow<KORVA_FriendCell>("CellFriend")};
+    // A friend's second line is the time label alone: the screen gives it the last-login
+    // label followed by the time, so the description, which holds the same label, stays
+    // hidden and the time reads from the left under the name.
+    auto cell = userRow<KORVA_FriendCell>("CellFriend");
+    cell->mDescLblView->setHidden(true);
+    cell->mTimeLblView->setFrame({60, 27, 220, 14});
+    cell->mTimeLblView->setTextAlignment(TextAlignment::Left);
+    return {cell};
   });
   host::uikit::registerNib("KORVA_FriendRequestCell", [](ViewController*) -> NibViews {
     return {userRow<KORVA_FriendRequestCell>("CellFriendRequest")};

@@ -10,6 +10,7 @@
 
 #include "App/CoreController.h"
 #include "App/CoreEvents.h"
+#include "App/LogServer.h"
 #include "App/ServiceFunctions.h"
 #include "DataManagerOnServerFixture.h"
 #include "KORVAUI/KORVA_DataManager.h"
@@ -195,6 +196,84 @@ TEST_F(DataManagerBatchesOnServer, CancellingSparesAnOutstandingLogoutAndDropsTh
   EXPECT_EQ(services.count("anonUid"), 1u) << "signed in anonymously";
   // Only persistent registrations (none in this fixture) survive the cancel.
   for (const auto& call : dm().mCalls) EXPECT_EQ(call->mFunctionName.rfind("notify", 0), 0u);
+}
+
+// What each operation hands the core reaches the server: the network an added friend was
+// found on (the invitation's source header), the feed's last update less five minutes (none when loading more, which
+// asks for the next page, and none on the first feed after the friend list), the friend a
+// deletion names. Declining an invitation is tracked.
+TEST_F(DataManagerBatchesOnServer, OperationsSendTheirArgumentsToTheServer) {
+  auto searchResult = [](const char* gmail, const char* facebook) {
+    KORVA_SocialUserSearchResult r;
+    r.mVelmarId = "2002";
+    if (gmail) r.mGmailId = std::string(gmail);
+    if (facebook) r.mFacebookId = std::string(facebook);
+    return r;
+  };
+  SocialUser friendToDelete;
+  friendToDelete.velmarId = "2077";
+  friendToDelete.qzmobileUserId = "2077";
+  const int64_t lastUpdateMs = 1767225000000LL;
+  const struct Row {
+    const char* name;
+    std::function<void()> start;
+    std::vector<std::string> sent;      // each in the target or body of one request
+    std::vector<std::string> notSent;   // in none of the requests then made
+  } rows[] = {
+      {"a friend found in mail contacts", [&] { dm().addFriend(searchResult("g@example.com", "fb9")); },
+       {"source: googlecontact"}, {}},
+      {"a friend found on the social network", [&] { dm().addFriend(searchResult(nullptr, "fb9")); },
+       {"source: facebook"}, {}},
+      {"a friend found by name", [&] { dm().addFriend(searchResult(nullptr, nullptr)); }, {"source: mobile"}, {}},
+      // The first feed after the friend list came is asked in full.
+      {"the first feed", [&] { dm().fetchNewsUpdates(); }, {"page=0"}, {"lastUpdatedTime"}},
+      {"the feed since its last update",
+       [&] {
+         dm().newsFeedLastUpdateDate = lastUpdateMs;
+         dm().fetchNewsUpdates();
+       },
+       {"lastUpdatedTime=" + std::to_string(lastUpdateMs / 1000 - 300), "page=0", "pageSize=20"}, {}},
+      {"the feed's next page",
+       [&] {
+         dm().newsFeedLastUpdateDate = lastUpdateMs;
+         dm().loadMoreNewsUpdates();
+       },
+       {"page=1", "pageSize=20"}, {"lastUpdatedTime"}},
+      {"a deleted friend", [&] { dm().deleteFriend(friendToDelete); }, {"2077"}, {}},
+  };
+  auto text = [](const testsupport::FakeServer::Request& r) {
+    return r.target + "\n" + r.body + (r.hasHeader("source") ? "\nsource: " + r.header("source") : "");
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const size_t before = server.requests().size();
+    auto made = [&] {
+      const auto all = server.requests();
+      return std::vector<testsupport::FakeServer::Request>(all.begin() + long(std::min(before, all.size())), all.end());
+    };
+    auto sentAll = [&] {
+      for (const std::string& piece : row.sent) {
+        bool found = false;
+        for (const auto& r : made()) found = found || text(r).find(piece) != std::string::npos;
+        if (!found) return false;
+      }
+      return true;
+    };
+    row.start();
+    const bool ok = awaitPaced(sentAll, 3000);
+    std::string dump;
+    for (const auto& r : made()) dump += text(r) + "\n--\n";
+    EXPECT_TRUE(ok) << dump;
+    awaitPaced([&] { return dm().mCalls.empty(); }, 3000);  // answered, so the next row starts afresh
+    for (const std::string& piece : row.notSent)
+      for (const auto& r : made()) EXPECT_EQ(text(r).find(piece), std::string::npos) << piece << " in " << text(r);
+    dm().cancelAllPendingNetworkRequests();
+    dm().mCalls.clear();
+  }
+  ResetLoggedServerEventsForTesting();
+  dm().rejectFriend(std::string("2002"));
+  const auto& logged = LoggedServerEvents();
+  EXPECT_TRUE(std::any_of(logged.begin(), logged.end(), [](const auto& e) { return e.type == 80058; }));
 }
 
 }  // namespace

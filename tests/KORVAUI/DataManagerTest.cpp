@@ -4,6 +4,9 @@
 // formatting and decision tables.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <set>
+
 #include "App/CoreEvents.h"
 #include "App/LogServer.h"
 #include "App/ServiceFunctions.h"
@@ -202,6 +205,86 @@ TEST_F(DataManager, CancellingSparesTheLogoutAndThePersistentRegistrationsAndDro
   EXPECT_EQ(result<std::string>(autoLogin[0], "notifyAutoLoginDone"), "1");
   EXPECT_EQ(result<std::string>(autoLogin[1], "notifyAutoLoginDone"), "0");
   EXPECT_EQ(dm().mCalls.size(), 4u);
+}
+
+// Each operation registers its requests with the error event its own failure answers to,
+// so that a server error (37) on any of them still ends the batch: exactly one notification
+// of the operation's kind, and no request left waiting.
+TEST_F(DataManager, EveryOperationEndsItsBatchWhenTheServerFailsAnyOfItsRequests) {
+  SocialUser other;
+  other.velmarId = "2002";
+  other.qzmobileUserId = "U2";
+  other.avatar = std::make_shared<IdentityAvatar>();
+  KORVA_SocialUserSearchResult result;
+  result.mVelmarId = "2002";
+  result.mFacebookId = "fb2";
+  const std::optional<std::string> id("2002");
+  const struct Row {
+    const char* name;
+    std::function<void()> start;
+    std::multiset<int> errors;
+    const char* posts;
+  } rows[] = {
+      {"fetchNewsUpdatesBatch", [&] { dm().fetchNewsUpdatesBatch(); }, {44, 181}, "DM_NEWS_UPDATES_DATA_RETRIEVED"},
+      {"fetchNewsUpdates", [&] { dm().fetchNewsUpdates(); }, {44}, "DM_NEWS_UPDATES_RETRIEVED"},
+      {"loadMoreNewsUpdates", [&] { dm().loadMoreNewsUpdates(); }, {44}, "DM_NEWS_UPDATES_DATA_RETRIEVED"},
+      {"fetchBanner", [&] { dm().fetchBanner(3); }, {23}, "DM_BANNER_RETRIEVED"},
+      {"fetchNewsInvitesBatch", [&] { dm().fetchNewsInvitesBatch(false); }, {103, 161, 177},
+       "DM_NEWS_INVITES_DATA_RETRIEVED"},
+      {"fetchNewsChallenges", [&] { dm().fetchNewsChallenges(); }, {103, 161}, "DM_NEWS_CHALLENGES_RETRIEVED"},
+      {"fetchReceivedInvites", [&] { dm().fetchReceivedInvites(); }, {177}, "DM_FRIENDS_RECEIVED_INVITES_RETRIEVED"},
+      {"fetchMyFriendsBatch", [&] { dm().fetchMyFriendsBatch(); }, {103}, "DM_MY_FRIENDS_DATA_RETRIEVED"},
+      {"fetchMyFriends", [&] { dm().fetchMyFriends(); }, {103}, "DM_MY_FRIENDS_DATA_RETRIEVED"},
+      {"fetchSentInvites", [&] { dm().fetchSentInvites(); }, {175}, "DM_FRIENDS_SENT_INVITES_RETRIEVED"},
+      {"fetchProfileBatch of a friend", [&] { dm().fetchProfileBatch(other); }, {181, 251},
+       "DM_PROFILE_DATA_RETRIEVED"},
+      {"fetchUserProfile", [&] { dm().fetchUserProfile(); }, {251}, "DM_USER_PROFILE_RETRIEVED"},
+      {"fetchOwnedGames", [&] { dm().fetchOwnedGames(); }, {181}, "DM_OWNED_GAMES_RETRIEVED"},
+      {"fetchAvatarGallery", [&] { dm().fetchAvatarGallery(); }, {229}, "DM_AVATAR_GALLERY_RETRIEVED"},
+      {"fetchProfilePrivacy", [&] { dm().fetchProfilePrivacy(); }, {185}, "DM_PROFILE_PRIVACY_RETRIEVED"},
+      {"fetchEmailDiscoverable", [&] { dm().fetchEmailDiscoverable(); }, {179}, "DM_EMAIL_DISCOVERABLE_RETRIEVED"},
+      {"fetchFBDiscoverable", [&] { dm().fetchFBDiscoverable(); }, {225}, "DM_FACEBOOK_DISCOVERABLE_RETRIEVED"},
+      {"fetchPostStoryPrivacySettings", [&] { dm().fetchPostStoryPrivacySettings(); }, {293},
+       "DM_NEWS_AUTOPOST_RETRIEVED"},
+      {"fetchTemplateMessage", [&] { dm().fetchTemplateMessage(std::string("invite"), std::nullopt); }, {97},
+       "DM_GET_TEMPLATE_MESSAGE"},
+      {"fetchLogoMessage", [&] { dm().fetchLogoMessage(std::nullopt, nlohmann::json::object()); }, {173},
+       "DM_GET_LOGO_MESSAGE"},
+      {"deleteFriend", [&] { dm().deleteFriend(other); }, {213}, "DM_DELETE_FRIEND_FETCHED"},
+      {"addFriend", [&] { dm().addFriend(result); }, {102}, "DM_ADD_FRIEND_FETCHED"},
+      {"acceptFriend", [&] { dm().acceptFriend(id); }, {209}, "DM_ACCEPT_FRIEND_FETCHED"},
+      {"rejectFriend", [&] { dm().rejectFriend(id); }, {211}, "DM_REJECT_FRIEND_FETCHED"},
+      {"deleteStory", [&] { dm().deleteStory(std::string("77")); }, {49}, "DM_NEWS_STORY_DELETED"},
+      {"fetchDocument", [&] { dm().fetchDocument(std::string("webterms")); }, {206}, "DM_FETCH_HTML_DOCUMENT"},
+      {"blockUser", [&] { dm().blockUser(id); }, {217}, "DM_USER_BLOCKED"},
+      {"reportUser", [&] { dm().reportUser(id, std::string("rude")); }, {249}, "DM_USER_REPORTED"},
+      {"fbLogin", [&] { dm().fbLogin(); }, {69}, "DM_FB_LOGIN"},
+      {"inviteFacebookFriend", [&] { dm().inviteFacebookFriend(result); }, {149}, "DM_FACEBOOK_INVITE"},
+      {"fetchRegistrationMessage", [&] { dm().fetchRegistrationMessage(); }, {243}, "DM_FETCH_REGISTRATION_MSG"},
+      {"fetchHalvexDisabledMessage", [&] { dm().fetchHalvexDisabledMessage(); }, {299},
+       "DM_FETCH_HALVEX_DISABLED_MSG"},
+      {"sendGetItInvite", [&] { dm().sendGetItInvite(id); }, {99}, "DM_GET_IT_INVITE_SENT"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    dm().resetForTesting();
+    signIn();
+    dm().setUser(GetCurrentSocialUserForUI());
+    dm().requestIdCallbacks.clear();
+    notifications.clear();
+    row.start();
+    std::multiset<int> registered;
+    std::vector<int> requests;
+    for (const auto& [request, event] : dm().requestIdCallbacks) {
+      registered.insert(std::stoi(event));
+      requests.push_back(std::stoi(request));
+    }
+    EXPECT_EQ(registered, row.errors);
+    for (int request : requests) DataLayerEventCallback(37, request, nullptr);
+    EXPECT_EQ(posted(row.posts).size(), 1u);
+    for (const auto& call : dm().mCalls) EXPECT_EQ(call->mFunctionName.rfind("notify", 0), 0u) << call->mFunctionName;
+    dm().cancelAllPendingNetworkRequests();
+  }
 }
 
 TEST_F(DataManager, UserLogoutForgetsTheFeedDatesAndRecordsItsTrackingEvent) {

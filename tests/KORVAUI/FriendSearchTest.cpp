@@ -193,4 +193,70 @@ TEST_F(FriendSearch, FacebookNotConnectedStartsTheSignInAndGmailFailuresAreTold)
   EXPECT_EQ(out[0]->mFacebookId, "f2");
 }
 
+// Every answer a search can get ends it with one notification: Gmail contacts split by
+// whether they have an account, named by their title else their address and sorted; the
+// lookup failures of each network report neither list; an answer without its dictionary
+// reports nothing and leaves the search waiting.
+TEST_F(FriendSearch, EachAnswerOrFailureEndsTheSearchWithItsLists) {
+  SocialUser player;
+  player.username = "amy";
+  player.velmarId = "4004";
+  player.is_friend = 1;
+  const json contacts = json::array(
+      {{{"title", ""}, {"email", "zed@example.com"}},
+       {{"title", "Bea"}, {"email", "bea@example.com"}, {"mobileNumber", "0612"}, {"profileIcon", "http://127.0.0.1/b.png"}},
+       {{"title", "amy"}, {"email", "amy@example.com"}, {"socialUser", player.encode()}}});
+  const struct Row {
+    const char* name;
+    int event;
+    json data;
+    bool reports;
+    std::vector<std::string> in, notIn;  // empty with no list under the key
+    bool lists;
+  } rows[] = {
+      {"Gmail contacts", 240, {{"contactsList", contacts}}, true, {"amy"}, {"Bea", "zed@example.com"}, true},
+      {"Gmail contacts, none", 240, {{"contactsList", json::array()}}, true, {}, {}, true},
+      {"Facebook friends failed", 80, nullptr, true, {}, {}, false},
+      {"name search failed", 201, nullptr, true, {}, {}, false},
+      {"address lookup failed", 239, nullptr, true, {}, {}, false},
+      {"Gmail contacts without their dictionary", 240, nullptr, false, {}, {}, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    dm().cancelAllPendingNetworkRequests();
+    dm().mCalls.clear();
+    notifications.clear();
+    dm().fetchSearchFriendsResult(1, {{"username", "a"}});
+    DataLayerEventCallback(row.event, 990, row.data);
+    ASSERT_EQ(posted("DM_FRIENDS_SEARCH_RETRIEVED").size(), row.reports ? 1u : 0u);
+    EXPECT_EQ(dm().mCalls.empty(), row.reports) << "a search is pending exactly while unanswered";
+    if (!row.reports) continue;
+    const auto& lists = searchResult();
+    EXPECT_EQ(lists.count("resultInKorva"), row.lists ? 1u : 0u);
+    EXPECT_EQ(lists.count("resultNotInKorva"), row.lists ? 1u : 0u);
+    EXPECT_FALSE(lists.count("googleContactsError"));
+    if (!row.lists) continue;
+    EXPECT_EQ(names(lists, "resultInKorva"), row.in);
+    EXPECT_EQ(names(lists, "resultNotInKorva"), row.notIn);
+  }
+  // The contact's details travel with it; one without an account can be invited, the
+  // player's status follows its record.
+  dm().mCalls.clear();
+  notifications.clear();
+  dm().fetchSearchFriendsResult(1, {{"username", "a"}});
+  DataLayerEventCallback(240, 991, {{"contactsList", contacts}});
+  const auto& lists = searchResult();
+  const auto& notIn = std::any_cast<const KORVA_SearchResultList&>(lists.at("resultNotInKorva"));
+  const auto& in = std::any_cast<const KORVA_SearchResultList&>(lists.at("resultInKorva"));
+  ASSERT_EQ(notIn.size(), 2u);
+  ASSERT_EQ(in.size(), 1u);
+  EXPECT_EQ(notIn[0]->mEmail, "bea@example.com");
+  EXPECT_EQ(notIn[0]->mMobileNo, "0612");
+  EXPECT_EQ(notIn[0]->mPictureUrl, "http://127.0.0.1/b.png");
+  EXPECT_EQ(notIn[0]->mFriendStatus, KORVA_SocialUserSearchResult::kCanInvite);
+  EXPECT_EQ(in[0]->mEmail, "amy@example.com");
+  EXPECT_EQ(in[0]->mVelmarId, "4004");
+  EXPECT_EQ(in[0]->mFriendStatus, KORVA_SocialUserSearchResult::kCanAdd);
+}
+
 }  // namespace

@@ -14,6 +14,7 @@
 #include "KORVAUI/KORVA_SharedCells.h"
 #include "OverlayBundleTest.h"
 #include "OverlayPictureSupport.h"
+#include "host/foundation/DateFormat.h"
 #include "fakeservices/OverlayRoutes.h"
 #include "online/social/PictureImageCache.h"
 #include "support/FakeServer.h"
@@ -43,22 +44,35 @@ class FriendsNewsPictures : public korvatest::OverlayBundleTest {
     screen.mMainTableView->layoutIfNeeded();
   }
 
+  void myFriendsPicture(const std::string& golden);
+
   testsupport::FakeServer server;
 };
 
-SocialUser person(const std::string& name, const std::string& velmar, int appUser) {
+// A friend last seen that many days ago (none when negative).
+SocialUser person(const std::string& name, const std::string& velmar, int appUser, int daysAgo = -1) {
   SocialUser u;
   u.username = name;
   u.velmarId = velmar;
   u.is_app_user = appUser;
-  return u;  // no last login: the rows show none
+  if (daysAgo >= 0) u.lastLogin = double(host::nowWallMs() / 1000 - int64_t(daysAgo) * 86400);
+  return u;
 }
 
+// Each friend row reads its last login under the name; the action row gives it after the name.
 TEST_F(FriendsNewsPictures, MyFriendsInThreeSectionsWithAnActionRow) {
+  for (auto [language, golden] : {std::pair{2, "overlay-friends-myfriends"}, std::pair{3, "overlay-friends-myfriends-fr"}}) {
+    SCOPED_TRACE(golden);
+    KORVA_StringManager::getSharedInstance().setLanguage(language);
+    myFriendsPicture(golden);
+  }
+}
+
+void FriendsNewsPictures::myFriendsPicture(const std::string& golden) {
   auto screen = std::make_shared<KORVA_FriendsViewController>();
   screen->getView();
-  screen->mMyFriends[0] = std::vector<SocialUser>{person("Ann", "5", 2), person("Bob", "6", 2)};
-  screen->mMyFriends[1] = std::vector<SocialUser>{person("Cy", "7", 1)};
+  screen->mMyFriends[0] = std::vector<SocialUser>{person("Ann", "5", 2, 3), person("Bob", "6", 2, 9)};
+  screen->mMyFriends[1] = std::vector<SocialUser>{person("Cy", "7", 1, 70)};
   screen->mMyFriends[2] = std::vector<SocialUser>{person("Ivy", "9", 1)};
   screen->mSectionIsCollapsed[5] = true;
   screen->leftTabPressed();  // nobody signed in: the lists stay as set
@@ -74,7 +88,7 @@ TEST_F(FriendsNewsPictures, MyFriendsInThreeSectionsWithAnActionRow) {
     urls.push_back(avatar(name));
   }
   ASSERT_TRUE(picturesArrive(urls));
-  const auto picture = overlaypicture::drawAndCompare("overlay-friends-myfriends", screen->view());
+  const auto picture = overlaypicture::drawAndCompare(golden, screen->view());
   ASSERT_FALSE(picture.empty());
   // Ann's avatar (row 0 of the first list) in its colour from the server; the action row
   // stands in Bob's place with its orange challenge button.

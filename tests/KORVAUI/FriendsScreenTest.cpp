@@ -202,6 +202,47 @@ TEST_F(FriendsView, FriendsWithoutLastLoginsAreFetchedOnceMore) {
   EXPECT_FALSE(asked("fetchMyFriends"));
 }
 
+// What a player reads on a friend's row: the visible labels, none over another, give the
+// last-login label once, followed by the time, in both languages.
+TEST_F(FriendsView, AFriendsRowReadsTheLastLoginLabelOnceFollowedByTheTime) {
+  KORVA_StringManager& texts = KORVA_StringManager::getSharedInstance();
+  for (int language : {2, 3}) {
+    SCOPED_TRACE(language);
+    texts.setLanguage(language);
+    screen->leftTabPressed();
+    const SocialUser ann = friendUser("Ann", "5", 2);
+    friendsCome({ann}, {});
+    invitationsCome({});
+    auto row = std::dynamic_pointer_cast<KORVA_FriendCell>(cell(1, 0));
+    ASSERT_TRUE(row);
+    const std::string label = KORVA_Text(KorvaText::KORVA_FRIENDS_LAST_LOGIN_STR);
+    const std::string time = dm().getLastLoginString(int64_t(*ann.lastLogin * 1000));
+    ASSERT_FALSE(label.empty());
+    ASSERT_FALSE(time.empty());
+    std::string shown;
+    std::vector<host::uikit::Rect> frames;
+    for (const auto& view : row->contentView()->subviews()) {
+      auto text = std::dynamic_pointer_cast<host::uikit::Label>(view);
+      if (!text || text->isHidden() || text->text().empty()) continue;
+      shown += text->text() + "|";
+      frames.push_back(text->frame());
+    }
+    size_t count = 0;
+    for (size_t at = shown.find(label); at != std::string::npos; at = shown.find(label, at + 1)) ++count;
+    EXPECT_EQ(count, 1u) << shown;
+    EXPECT_NE(shown.find(label + " " + time), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Ann|"), std::string::npos) << shown;
+    for (size_t i = 0; i < frames.size(); ++i)
+      for (size_t j = i + 1; j < frames.size(); ++j) {
+        const auto &a = frames[i], &b = frames[j];
+        const bool apart = a.x + a.width <= b.x || b.x + b.width <= a.x || a.y + a.height <= b.y ||
+                           b.y + b.height <= a.y;
+        EXPECT_TRUE(apart) << shown << " labels " << i << " and " << j << " overlap";
+      }
+  }
+  texts.setLanguage(2);
+}
+
 TEST_F(FriendsView, InvitationsStartCollapsedAndOpeningThemScrollsWhenTheyOverflow) {
   for (int friends : {1, 6}) {
     SCOPED_TRACE(friends);

@@ -110,7 +110,8 @@ TEST_F(OverlayPictures, TheCellsInTheirStates) {
   place(header);
   auto friendCell = KORVA_TableViewCell::createCell<KORVA_FriendCell>();
   friendCell->setName("Ann Moreau");
-  friendCell->setTime("2 hours ago");
+  // The friends screen gives the time after the last-login label.
+  friendCell->setTime(KORVA_Text(KorvaText::KORVA_FRIENDS_LAST_LOGIN_STR) + " 2 hours ago");
   friendCell->setSelectable(true);
   place(friendCell);
   for (int state : {0, 1, 2, 3}) {

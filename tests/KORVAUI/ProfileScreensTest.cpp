@@ -4,12 +4,15 @@
 // reporting, the game tiles' launch-error pop-up, the documents and the loading cancel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "App/HandleLaunchURL.h"
 #include "App/LogServer.h"
 #include "KORVAUI/KORVAUIMainViewController.h"
+#include "KORVAUI/KORVA_FriendsViewController.h"
 #include "KORVAUI/KORVA_PopupMessageManager.h"
+#include "KORVAUI/KORVA_ProfileSettingsViewController.h"
 #include "KORVAUI/KORVA_ProfileScreens.h"
 #include "ProfileTestSupport.h"
 #include "host/device/Device.h"
@@ -517,6 +520,92 @@ TEST_F(ProfileScreens, AnEmptyDocumentOfflineAndTheFriendsRefusedRequestsSayWhat
   other().mGames.reset();
   profileArrives(friendUser(2), {game(11, 110)});
   EXPECT_FALSE(other().mGames) << "the cancelled batch's answer reached nobody";
+}
+
+// On a tablet a reload sizes each screen to its content and the background with it: the
+// background is the content's bottom held between 425 points and the screen's most (1000
+// upright, 748 on its side), and the screen's table and view end where it ends. The friends
+// list reaches 22 points further, under the background's rounded foot.
+TEST_F(ProfileScreens, OnATabletAReloadFitsEachScreenAndTheBackgroundToItsContent) {
+  host::DeviceConfig tablet = host::deviceConfig();
+  tablet.idiom = host::DeviceIdiom::Tablet;
+  tablet.screenWidth = 768;
+  tablet.screenHeight = 1024;
+  host::ScopedDeviceConfig scoped(tablet);
+  root.setKORVAUIMode(2);
+  ASSERT_EQ(root.getKORVAUIMode(), 2);
+  auto& friends = *root.mFriendsViewController;
+  auto& settings = *root.mProfileSettingsViewController;
+  for (KORVAUIViewController* screen : std::initializer_list<KORVAUIViewController*>{&own(), &friends, &settings}) {
+    screen->setRootControllerDelegate(&root);  // as opening the screen gives it
+    screen->getView();
+  }
+  auto someFriends = [&](int count) {
+    std::vector<SocialUser> list;
+    for (int i = 0; i < count; ++i) {
+      SocialUser u;
+      u.username = "F" + std::to_string(i);
+      u.velmarId = std::to_string(3000 + i);
+      u.is_app_user = 2;
+      list.push_back(u);
+    }
+    friends.mCurrentTab = 0;
+    friends.mMyFriends[0] = list;
+  };
+  const double n = root.getNavBarHeight();
+  const struct Case {
+    const char* name;
+    bool landscape;
+    std::function<void()> reload;
+    host::uikit::TableView* table;
+    host::uikit::View* content;  // the table's container, when the screen has one
+    host::uikit::View* screen;
+    double below;                // the table's reach past the background
+    bool reachesTheMost;
+  } cases[] = {
+      {"own profile", false, [&] { own().reloadData(); }, own().mMainTableView.get(), nullptr, own().view().get(), 0,
+       false},
+      {"settings", false, [&] { settings.reloadData(); }, settings.mMainTableView.get(), settings.mContentView.get(),
+       settings.view().get(), 0, false},
+      {"settings on its side", true, [&] { settings.reloadData(); }, settings.mMainTableView.get(),
+       settings.mContentView.get(), settings.view().get(), 0, false},
+      {"two friends", false,
+       [&] {
+         someFriends(2);
+         friends.reloadData();
+       },
+       friends.mMainTableView.get(), friends.mContentView.get(), friends.view().get(), 22, false},
+      {"forty friends", false,
+       [&] {
+         someFriends(40);
+         friends.reloadData();
+       },
+       friends.mMainTableView.get(), friends.mContentView.get(), friends.view().get(), 22, true},
+      {"forty friends on its side", true,
+       [&] {
+         someFriends(40);
+         friends.reloadData();
+       },
+       friends.mMainTableView.get(), friends.mContentView.get(), friends.view().get(), 22, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    root.mOrientationLandscape = c.landscape;
+    c.reload();
+    const double most = c.landscape ? 748 : 1000;
+    const double top = n + (c.content ? c.content->frame().y : c.table->frame().y);
+    const double bottom = std::clamp(top + c.table->contentSize().height, 425.0, most);
+    EXPECT_EQ(bottom == most, c.reachesTheMost) << top + c.table->contentSize().height;
+    EXPECT_DOUBLE_EQ(c.table->frame().height, bottom - top + c.below);
+    if (c.content) {
+      EXPECT_DOUBLE_EQ(c.content->frame().height, bottom - top + c.below);
+      EXPECT_DOUBLE_EQ(c.table->frame().y, 0);
+      EXPECT_DOUBLE_EQ(c.table->frame().x, c.content->frame().x);
+    }
+    EXPECT_DOUBLE_EQ(c.screen->frame().height, bottom - n);
+  }
+  root.mOrientationLandscape = false;
+  root.setKORVAUIMode(0);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "KORVAUI/KORVA_PopupMessageManager.h"
 #include "KORVAUI/KORVA_ProfileSettingsViewController.h"
 #include "KORVAUI/KORVA_StringManager.h"
+#include "KORVAUI/KORVA_UniversalUtilities.h"
 #include "KorvaTestSupport.h"
 
 namespace {
@@ -547,6 +548,74 @@ TEST_F(ProfileSettingsScreen, AFieldTakingTheKeyboardScrollsItsRowUpAtMost165Poi
   // One case of each: a capped and an uncapped scroll.
   EXPECT_LT(table().rectForRowAtIndexPath({0, Screen::kRealName}).y, 165);
   EXPECT_GT(table().rectForRowAtIndexPath({0, Screen::kMobile}).y, 165);
+}
+
+// Beyond the phone in portrait the scroll depends on the layout mode and the side the device
+// turned to: a tablet (mode 2) brings a field left of 352 points (turned left) or reaching
+// past it (turned right) into view; mode 1, and mode 3 on its side, bring a field left of
+// 165 points into view (turned left) or scroll by the field's inset less 15 (turned right);
+// mode 3 upright scrolls as the phone in portrait; a tablet upright does not scroll. The
+// screen stands at x in its window; the nib's fields sit 10 points in, so a turned-right
+// scroll needs a field moved further in.
+TEST_F(ProfileSettingsScreen, TheKeyboardScrollFollowsTheLayoutModeAndTheWayTheDeviceTurned) {
+  namespace uu = KORVA_UniversalUtilities;
+  enum Kind { kNone, kLeftOf165, kLeftOf352, kPast352, kInsetLess15, kBelowTop };
+  const struct Case {
+    int mode;
+    long orientation;
+    double x;
+    Kind kind;
+    double fieldShift = 0;  // the field moved right in its box
+  } cases[] = {
+      {2, 3, 0, kLeftOf352},  {2, 3, 400, kNone},        {2, 4, 200, kPast352},
+      {2, 4, 0, kNone},       {2, 1, 0, kNone},          {1, 3, 0, kLeftOf165},
+      {1, 3, 200, kNone},     {1, 4, 0, kInsetLess15, 40}, {1, 4, 0, kNone},  // an inset under 15
+      {3, 3, 0, kLeftOf165},  {3, 4, 0, kInsetLess15, 40}, {3, 1, 0, kBelowTop},
+      {3, 2, 0, kBelowTop},
+  };
+  auto window = std::make_shared<host::uikit::View>(host::uikit::Rect{0, 0, 1024, 1024});
+  window->addSubview(screen->view());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << " orientation " << c.orientation << " x " << c.x);
+    root.setKORVAUIMode(c.mode);
+    uu::setOrientation(c.orientation);
+    host::uikit::Rect frame = screen->view()->frame();
+    frame.x = c.x;
+    screen->view()->setFrame(frame);
+    auto editor = edit<KORVA_ProfileSettingsEditingTextCell>(Screen::kRealName);
+    ASSERT_TRUE(editor);
+    host::uikit::TextField& field = *editor->mTextFieldView;
+    const host::uikit::Rect nibFrame = field.frame();
+    field.setFrame({nibFrame.x + c.fieldShift, nibFrame.y, nibFrame.width, nibFrame.height});
+    // The field's box and the content's corner where the window sees them.
+    host::uikit::View& box = *field.superview();
+    const host::uikit::Point boxAt = box.superview()->convertToWindow({box.frame().x, box.frame().y});
+    const host::uikit::Point contentAt = screen->mContentView->convertToWindow({0, 0});
+    const double inset = field.convertToWindow({0, 0}).x - contentAt.x;
+    double expected = 0;
+    switch (c.kind) {
+      case kNone: break;
+      case kLeftOf165: expected = 165 - boxAt.x; break;
+      case kLeftOf352: expected = 352 - boxAt.x; break;
+      case kPast352: expected = boxAt.x + box.frame().width - 352; break;
+      case kInsetLess15: expected = inset - 15; break;
+      case kBelowTop: expected = std::min(165.0, boxAt.y - contentAt.y); break;
+    }
+    if (c.kind != kNone) {
+      EXPECT_GT(expected, 0) << "the case shows no scroll";
+    }
+    const double before = table().contentOffset().y;
+    screen->textFieldDidBeginEditing(field);
+    advanceMs(1000);
+    EXPECT_DOUBLE_EQ(table().contentOffset().y - before, expected);
+    EXPECT_FALSE(table().isScrollEnabled());
+    EXPECT_FALSE(screen->willSelectRowAtIndexPath(table(), {0, 0}));  // ends the typing
+    advanceMs(1000);
+    EXPECT_TRUE(table().isScrollEnabled());
+    field.setFrame(nibFrame);  // the editor is reused
+  }
+  uu::setOrientation(1);
+  root.setKORVAUIMode(0);
 }
 
 }  // namespace

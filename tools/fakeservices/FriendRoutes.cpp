@@ -25,7 +25,7 @@ json UserInfo(const FriendFixture::Friend& f) {
           {"velmarId", f.velmarId},
           {"username", f.name},
           {"personaId", "P" + f.userId},
-          {"lastLogin", "2026-12-01T10:00Z"}};
+          {"lastLogin", "2025-12-29T10:00Z"}};
 }
 
 std::string AvatarXml(const std::string& velmarId, int avatarId) {
