@@ -41,7 +41,7 @@ TEST_P(OverlayRun, HousematesComeHomeAndChatUnderBubbles) {
   EXPECT_TRUE(has(run.log, "overlay: bubble 15 drawn over object type 1")) << run.log;
   EXPECT_TRUE(has(run.log, "overlay: bubble 4 drawn over object type 1")) << run.log;
   screenrun::ScriptRun speech;
-  ASSERT_TRUE(host::gl::readPng(std::filesystem::absolute("shots/chat-speech.png").string(), speech.picture));
+  speech.picture = run.shot("chat-speech");
   expectPicture(speech, gles, "chat-speech");
   expectPicture(run, gles, "chat");
 }

@@ -1,7 +1,10 @@
 #pragma once
 // zibs run headless on a script of tests/game/scenegame/scripts from a home written through
-// the game's own save code, on one GL version; the last frame is kept as
-// shots/<script>.png (ES 2.0) or shots/<script>-gles1.png, and read back for pixel checks.
+// the game's own save code, on one GL version. Each run's pictures are kept in a folder of
+// their own, shots/<script>-gles2 or shots/<script>-gles1: the last frame as <script>.png
+// and the script's named shots beside it, read back for pixel checks. The two GL versions
+// of a script may run at the same time (ctest -j); a shared folder would let one run read
+// the other's named shots.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -24,6 +27,14 @@ struct ScriptRun {
   int status = -1;
   std::string log;
   host::gl::FrameImage picture;
+  std::filesystem::path shotDir;  // where the run's pictures were written
+
+  // The picture a `shot <name>` line of the script wrote; empty when it wrote none.
+  host::gl::FrameImage shot(const std::string& name) const {
+    host::gl::FrameImage image;
+    host::gl::readPng((shotDir / (name + ".png")).string(), image);
+    return image;
+  }
 };
 
 using Prepare = std::function<void(AppEngine&, ZibState&)>;
@@ -66,9 +77,12 @@ inline ScriptRun runScript(const std::string& script, int gles, const Prepare& p
   // for trying a script by hand.
   if (std::getenv("ZIBS_KEEP_RUN_HOME"))
     std::filesystem::copy(dir / "home", dir / "home-written", std::filesystem::copy_options::recursive);
-  std::filesystem::create_directories("shots");
-  const std::string shot =
-      std::filesystem::absolute("shots/" + script + (gles == 2 ? ".png" : "-gles1.png")).string();
+  // Emptied first: a shot the run fails to write is missing, not an earlier run's.
+  const std::filesystem::path shotDir =
+      std::filesystem::absolute("shots") / (script + "-gles" + std::to_string(gles));
+  std::filesystem::remove_all(shotDir);
+  std::filesystem::create_directories(shotDir);
+  const std::string shot = (shotDir / (script + ".png")).string();
   const std::string logPath = (dir / "log").string();
   std::ostringstream cmd;
   cmd << "'" << ZIBS_EXECUTABLE << "' --bundle '" << ZIBS_SAMPLE_BUNDLE << "' --home '" << (dir / "home").string()
@@ -76,6 +90,7 @@ inline ScriptRun runScript(const std::string& script, int gles, const Prepare& p
       << ZIBS_SCENEGAME_SCRIPTS_DIR << "/" << script << ".txt' --screenshot '" << shot << "' >'" << logPath
       << "' 2>&1";
   ScriptRun run;
+  run.shotDir = shotDir;
   run.status = std::system(cmd.str().c_str());
   std::ifstream in(logPath);
   run.log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

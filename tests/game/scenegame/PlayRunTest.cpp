@@ -1,8 +1,8 @@
 // zibs driven headless by the play scripts of tests/game/scenegame/scripts, each from a
 // home written beforehand through the game's own save code (a career, the clock before a
-// shift), on both GL versions. Each run keeps its last frame as shots/<script>.png (ES 2.0)
-// and shots/<script>-gles1.png; the checks read HUD regions by pixels, not whole frames,
-// since the furniture's pictures change with the map objects' models.
+// shift), on both GL versions. Each run keeps its pictures in shots/<script>-gles2 or
+// shots/<script>-gles1 (see PlayRunSupport.h); the checks read HUD regions by pixels, not
+// whole frames, since the furniture's pictures change with the map objects' models.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -108,8 +108,7 @@ TEST(PlayRun, OnATabletTheHudKeepsToTheCornersAndThePopupsToTheMiddle) {
     EXPECT_TRUE(has(run.log, "SceneGame: action menu on object type")) << run.log;
     const std::string version = gles == 2 ? "-es2" : "-es1";
     for (const char* name : {"tablet-hint", "tablet-house"}) {
-      host::gl::FrameImage shot;
-      ASSERT_TRUE(host::gl::readPng(std::filesystem::absolute(std::string("shots/") + name + ".png").string(), shot));
+      const host::gl::FrameImage shot = run.shot(name);
       ASSERT_EQ(shot.width, 1024);
       ASSERT_EQ(shot.height, 768);
       // The popup's card in the middle while it is up; once it is gone, the menu button
@@ -160,8 +159,8 @@ TEST(PlayRun, ThePersonPanelsTownButtonLeadsToTheTownMapAndItsLakeToTheFishingGa
     // On the way to the lake its order waits in the HUD's queue under the lake's icon, its
     // blue waves on the white plate, not an empty white square.
     constexpr uint32_t kLakeIconBlue = 0x2F86C8, kWhite = 0xFFFFFF;
-    host::gl::FrameImage order;
-    ASSERT_TRUE(host::gl::readPng(std::filesystem::absolute("shots/lake-order.png").string(), order));
+    const host::gl::FrameImage order = run.shot("lake-order");
+    ASSERT_EQ(order.width, 568);
     EXPECT_GT(countNear(order, 6, 6, 48, 48, kLakeIconBlue, 24), 300);
     EXPECT_LT(countNear(order, 6, 6, 48, 48, kWhite, 8), 200);
     ASSERT_EQ(run.picture.width, 568);
@@ -315,8 +314,8 @@ TEST(PlayRun, TheBuildButtonLeadsThroughTheMenuAndCategoriesToTheCatalogue) {
     EXPECT_EQ(saved.facing, tf);
     // The build wheel's title, the name the catalogue showed a moment before, wrapped within
     // its plate beside the hub.
-    host::gl::FrameImage wheel;
-    ASSERT_TRUE(host::gl::readPng(std::filesystem::absolute("shots/build-wheel.png").string(), wheel));
+    const host::gl::FrameImage wheel = run.shot("build-wheel");
+    ASSERT_EQ(wheel.width, 568);
     picture::expectGolden(wheel, ZIBS_SCENEGAME_GOLDEN_DIR, std::string("build-wheel") + (gles == 2 ? "-es2" : "-es1"),
                           picture::Match{28, 2});
   }

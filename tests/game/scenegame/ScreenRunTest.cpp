@@ -1,6 +1,6 @@
 // The game scene's own screens in headless zibs runs on both GL versions: a camera
 // sequence's picture and caption, the shop and its receipt, the three mini-games played. Each run keeps its last frame
-// as shots/<script>.png and shots/<script>-gles1.png; the checks count the colours of the
+// as <script>.png in shots/<script>-gles2 or shots/<script>-gles1; the checks count the colours of the
 // screens' sprites (content/ui/atlas.json) where they are drawn.
 #include <algorithm>
 #include <array>
