@@ -627,11 +627,12 @@ class FishingTest : public MiniGameTest {
     ASSERT_NE(acc, nullptr);
     acc->setFilterFactor(1.0f);
     acc->onAcceleration(0, 0, 1.0f);  // flat and still
-    for (int32_t i = 0; i < game->getMapObjects()->size() && !spot; ++i) {
-      MapObject* o = game->getMapObjects()->elementAt(i);
-      if (o != game->getPlayerZib() && !o->isHidden()) spot = o;
-    }
-    ASSERT_NE(spot, nullptr);
+    // A fishing spot (types 6 to 9) beside the house: it gives its place to the tackle.
+    spotObject = new MapObject(&app);
+    spotObject->init(kFishingSpotType, ZibWorld::tileCenterX(10), 0, ZibWorld::tileCenterY(10), 0, -1);
+    game->addMapObject(spotObject.get());
+    spot = spotObject.get();
+    ASSERT_FALSE(spot->isHidden());
   }
   void TearDown() override {
     acc->onAcceleration(0, 0, 1.0f);
@@ -652,6 +653,8 @@ class FishingTest : public MiniGameTest {
     game->update(ms);
   }
   AccelerometerIPhone* acc = nullptr;
+  static constexpr int32_t kFishingSpotType = 6;
+  midp::ReferenceCountedPointer<MapObject> spotObject;
   MapObject* spot = nullptr;
 };
 
