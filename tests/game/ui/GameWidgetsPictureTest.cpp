@@ -109,6 +109,27 @@ void paintWheel(Stage& s, int32_t n, float scroll, int32_t packItem = -1, int32_
   wheel->paint(s.t.graphics.get());
 }
 
+// The bundle's French texts from here on.
+void speakFrench(Stage& s) {
+  midp::TextManager* tm = s.t.engine->getTextManager();
+  for (int32_t lang = 0; lang < tm->getLanguageCount(); ++lang) {
+    tm->setLanguageIndex(lang);
+    if (tm->getLanguageCode() && tm->getLanguageCode()->toUtf8() == "fr") return;
+  }
+  ADD_FAILURE() << "the bundle has no French texts";
+}
+
+// The play view's bar with the banner of a dream just fulfilled (dream 3, in the slot of
+// the offered wish), as it stands before it scrolls: its words and the dream's name.
+void paintDreamFulfilled(Stage& s) {
+  s.game.setGameState(SceneGame::STATE_PLAY);
+  s.game.showGoalComplete(3, 4);
+  ASSERT_TRUE(s.game.isTickerRunning());
+  EXPECT_EQ(s.game.getTickerText(0), 2631);
+  EXPECT_EQ(s.game.getTickerText(1), s.zs->getGoalNameId(3));
+  s.game.paintHud(s.t.graphics.get());
+}
+
 void paintPanel(Stage& s, int32_t page, float slide = 0, int32_t detail = -1, int32_t target = -1) {
   ReferenceCountedPointer<InfoPanel> panel(new InfoPanel());
   panel->setOwner(&s.game);
@@ -257,6 +278,18 @@ const Picture kPictures[] = {
        s.zs->resetWishes();
        s.zs->offerNewWish();
        paintPanel(s, 3);
+     }},
+    {"panel-wishes-fr", [](Stage& s) {
+       speakFrench(s);
+       s.t.engine->setRandomSeed(7);
+       s.zs->resetWishes();
+       s.zs->offerNewWish();
+       paintPanel(s, 3);
+     }},
+    {"hud-dream-fulfilled", paintDreamFulfilled},
+    {"hud-dream-fulfilled-fr", [](Stage& s) {
+       speakFrench(s);
+       paintDreamFulfilled(s);
      }},
     {"panel-needs", [](Stage& s) { paintPanel(s, 4); }},
     {"panel-profile", [](Stage& s) { paintPanel(s, 5); }},
