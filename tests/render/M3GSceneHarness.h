@@ -83,7 +83,9 @@ struct HeadlessTarget {
   ReferenceCountedPointer<midp::GraphicsGL> graphics;
 
   // shown: the display the 2D back-end draws for (its size and turn); a plain one if null.
-  explicit HeadlessTarget(int version, int width = kFbW, int height = kFbH, midp::Display* shown = nullptr)
+  // idiom: the device's kind, 0 a phone, 1 a tablet.
+  explicit HeadlessTarget(int version, int width = kFbW, int height = kFbH, midp::Display* shown = nullptr,
+                          int idiom = 0)
       : display(shown ? shown : new gl2d_test::TestDisplay()) {
     context = host::gl::Context::create(version);
     if (!context) return;
@@ -97,7 +99,7 @@ struct HeadlessTarget {
     else
       device.reset(GLES2Device::create());
     midp::registerTextureDeleteDevice(device.get());
-    midp::ScreenAdapter::setMainScreen(1.0f, 0);
+    midp::ScreenAdapter::setMainScreen(1.0f, idiom);
     midp::ScreenAdapter::create(width, height);
     graphics = midp::GraphicsGL::create(display.get(), device.get(), version);
   }

@@ -37,6 +37,7 @@ struct Picture {
   const char* name;
   Painter paint;
   int agreementSlack = 60;
+  Screen screen = kPhone;
 };
 
 // Data that fills every page: persons in each colour set, skills with points, items with a
@@ -71,7 +72,7 @@ FrameImage renderPicture(int version, const Picture& p) {
   gamewidgets::BundleRoots roots;
   // The model manager is the process's: textures of the other GL version's context go.
   midp::ModelManager::getInstance()->releaseResources();
-  UiTarget target(version, true);
+  UiTarget target(version, true, p.screen);
   EXPECT_TRUE(target.ok());
   if (!target.ok() || !target.engine->getZibState()) return {};
   target.engine->setRandomSeed(7);
@@ -107,6 +108,43 @@ void paintWheel(Stage& s, int32_t n, float scroll, int32_t packItem = -1, int32_
   wheel->setVerticalOffset(wheel->getVerticalOffset() + scroll);
   items[2] = 1;
   wheel->paint(s.t.graphics.get());
+}
+
+// The bundle's French texts from here on.
+void speakFrench(Stage& s) {
+  midp::TextManager* tm = s.t.engine->getTextManager();
+  for (int32_t lang = 0; lang < tm->getLanguageCount(); ++lang) {
+    tm->setLanguageIndex(lang);
+    if (tm->getLanguageCode() && tm->getLanguageCode()->toUtf8() == "fr") return;
+  }
+  ADD_FAILURE() << "the bundle has no French texts";
+}
+
+// The play view's bar with the banner of a dream just fulfilled (dream 3, in the slot of
+// the offered wish), as it stands before it scrolls: its words and the dream's name.
+void paintDreamFulfilled(Stage& s) {
+  s.game.setGameState(SceneGame::STATE_PLAY);
+  s.game.showGoalComplete(3, 4);
+  ASSERT_TRUE(s.game.isTickerRunning());
+  EXPECT_EQ(s.game.getTickerText(0), 2631);
+  EXPECT_EQ(s.game.getTickerText(1), s.zs->getGoalNameId(3));
+  s.game.paintHud(s.t.graphics.get());
+}
+
+// The job offer's card for the career with the most work days (its days take the most
+// room in their box), as the wall phone shows it, with the workplace's name.
+void paintCareerOffer(Stage& s) {
+  int32_t career = 0, most = -1;
+  for (int32_t c = 0; c < s.zs->getCareerCount(); ++c) {
+    const int32_t days = __builtin_popcount(static_cast<uint32_t>(s.zs->getCareerWorkDays(c, 0)));
+    if (days > most) {
+      most = days;
+      career = c;
+    }
+  }
+  s.game.offerJobLevel(career, 0, true);
+  ASSERT_EQ(s.game.getGameState(), SceneGame::STATE_CAREER_OFFER);
+  s.game.paint(s.t.graphics.get());
 }
 
 void paintPanel(Stage& s, int32_t page, float slide = 0, int32_t detail = -1, int32_t target = -1) {
@@ -258,6 +296,41 @@ const Picture kPictures[] = {
        s.zs->offerNewWish();
        paintPanel(s, 3);
      }},
+    {"panel-wishes-fr", [](Stage& s) {
+       speakFrench(s);
+       s.t.engine->setRandomSeed(7);
+       s.zs->resetWishes();
+       s.zs->offerNewWish();
+       paintPanel(s, 3);
+     }},
+    {"hud-dream-fulfilled", paintDreamFulfilled},
+    {"hud-dream-fulfilled-fr", [](Stage& s) {
+       speakFrench(s);
+       paintDreamFulfilled(s);
+     }},
+    {"career-offer", paintCareerOffer},
+    {"career-offer-fr", [](Stage& s) {
+       speakFrench(s);
+       paintCareerOffer(s);
+     }},
+    {"tablet-career-offer", paintCareerOffer, 60, kTablet},
+    {"tablet-career-offer-fr", [](Stage& s) {
+       speakFrench(s);
+       paintCareerOffer(s);
+     }, 60, kTablet},
+    {"tablet-panel-wishes", [](Stage& s) {
+       s.t.engine->setRandomSeed(7);
+       s.zs->resetWishes();
+       s.zs->offerNewWish();
+       paintPanel(s, 3);
+     }, 60, kTablet},
+    {"tablet-panel-wishes-fr", [](Stage& s) {
+       speakFrench(s);
+       s.t.engine->setRandomSeed(7);
+       s.zs->resetWishes();
+       s.zs->offerNewWish();
+       paintPanel(s, 3);
+     }, 60, kTablet},
     {"panel-needs", [](Stage& s) { paintPanel(s, 4); }},
     {"panel-profile", [](Stage& s) { paintPanel(s, 5); }},
     {"panel-persons", [](Stage& s) { paintPanel(s, 0); }},
@@ -304,8 +377,8 @@ TEST_P(GameWidgetsPicture, BothGLVersionsDrawTheGoldenPicture) {
   const Picture& p = GetParam();
   const FrameImage es2 = renderPicture(2, p);
   const FrameImage es1 = renderPicture(1, p);
-  ASSERT_EQ(es2.width, kFbW);
-  ASSERT_EQ(es1.width, kFbW);
+  ASSERT_EQ(es2.width, p.screen.fbW);
+  ASSERT_EQ(es1.width, p.screen.fbW);
   writeBeside(es2, std::string("game-") + p.name + "-gles2.png");
   writeBeside(es1, std::string("game-") + p.name + "-gles1.png");
   FrameImage diff;

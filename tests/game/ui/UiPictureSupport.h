@@ -47,9 +47,16 @@ constexpr int kFbW = 320, kFbH = 480;
 constexpr int kTolerance = 12;
 constexpr int kSlack = 1;
 
+// The screens pictured: the phone's, and a tablet's (1024 x 768 across a 768 x 1024
+// framebuffer), where the UI keeps the phone's sizes.
+struct Screen {
+  int fbW, fbH, idiom;
+};
+constexpr Screen kPhone{kFbW, kFbH, 0}, kTablet{768, 1024, 1};
+
 class PictureDisplay : public midp::Display {
  public:
-  PictureDisplay() : Display(kFbW, kFbH) {}
+  PictureDisplay(int w, int h) : Display(w, h) {}
   void serviceRepaints() override {}
   void repaint(int32_t, int32_t, int32_t, int32_t) override {}
 };
@@ -60,19 +67,20 @@ struct UiTarget : m3g_scene::HeadlessTarget {
   ReferenceCountedPointer<AppEngine> engine;
   host::DirectoryRoots previousRoots;
   std::filesystem::path home;
+  Screen screen;
 
   // The display turned a quarter, as the game runs it: the landscape screen across the
   // portrait framebuffer.
-  static midp::Display* turnedDisplay() {
-    auto* display = new PictureDisplay();
+  static midp::Display* turnedDisplay(const Screen& screen) {
+    auto* display = new PictureDisplay(screen.fbW, screen.fbH);
     display->setCurrent(new midp::Displayable());
     display->setOrientation(2);
     return display;
   }
 
   // running: the engine is the application's running one, with its game data and a new game.
-  explicit UiTarget(int version, bool running = false)
-      : HeadlessTarget(version, kFbW, kFbH, turnedDisplay()) {
+  explicit UiTarget(int version, bool running = false, const Screen& size = kPhone)
+      : HeadlessTarget(version, size.fbW, size.fbH, turnedDisplay(size), size.idiom), screen(size) {
     previousRoots = host::directoryRoots();
     // A home of this target's own: saves and settings of one picture never reach another,
     // also when ctest runs pictures side by side.
@@ -85,12 +93,12 @@ struct UiTarget : m3g_scene::HeadlessTarget {
     // The languages are those of the bundle installed now, not of an earlier test.
     midp::LocalizationManager::resetInstance();
     engine = running ? AppEngine::create(nullptr) : new AppEngine();
-    engine->sizeChanged(kFbH, kFbW);
+    engine->sizeChanged(screen.fbH, screen.fbW);
     if (!running) engine->getUiRenderer()->loadData();
     engine->loadResourceGroupTable();
     engine->loadResourceGroupFully(7);
     if (!running) engine->getTextManager()->init();
-    graphics->setClip(0, 0, kFbH, kFbW);
+    graphics->setClip(0, 0, screen.fbH, screen.fbW);
   }
 
   ~UiTarget() {
@@ -105,9 +113,9 @@ struct UiTarget : m3g_scene::HeadlessTarget {
   bool ok() const { return HeadlessTarget::ok() && engine; }
 
   void clear(int32_t rgb) {
-    graphics->setClip(0, 0, kFbH, kFbW);
+    graphics->setClip(0, 0, screen.fbH, screen.fbW);
     graphics->setColor(rgb);
-    graphics->fillRect(0, 0, kFbH, kFbW);
+    graphics->fillRect(0, 0, screen.fbH, screen.fbW);
   }
 };
 
