@@ -181,12 +181,13 @@ TEST_F(UrlConnectionTest, CancelStopsEveryCallback) {
 TEST_F(UrlConnectionTest, UrlsThatCannotBeOpenedGiveNoConnection) {
   Outcome out;
   testsupport::LogCapture log;
-  EXPECT_FALSE(start(get("ftp://127.0.0.1/x"), out));
+  EXPECT_FALSE(start(get("ftp://player:hunter1@127.0.0.1/x?password=hunter3"), out));
   EXPECT_FALSE(start(get("not a url"), out));
   EXPECT_FALSE(start(get("http://127.0.0.1:1/has space?email=a@b.c&password=hunter2"), out));
-  // The warning shows where, never what the query carried.
+  // Each warning shows where, never the user's password or what the query carried.
+  EXPECT_TRUE(log.contains("\"ftp://127.0.0.1/x?password=***\"")) << log.joined();
   EXPECT_TRUE(log.contains("http://127.0.0.1:1/has space?email=***&password=***")) << log.joined();
-  EXPECT_FALSE(log.contains("hunter2")) << log.joined();
+  for (const char* secret : {"hunter1", "hunter2", "hunter3"}) EXPECT_FALSE(log.contains(secret)) << log.joined();
   for (const auto& [url, shown] : std::vector<std::pair<std::string, std::string>>{
            {"http://u:pw@127.0.0.1:8/p?a=1&b&c=#f", "http://127.0.0.1:8/p?a=***&b&c=***#f"},
            {"https://h/p", "https://h/p"},
