@@ -19,9 +19,12 @@
 // compiler ships the header that has it).
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
                                                          void (*free_hook)(const volatile void*));
+#define ZIP_TEST_SEES_ALLOCATIONS 1
+#endif
+#if defined(__SANITIZE_ADDRESS__)
 // Hands memory held back from reuse (the freed-memory quarantine) back to the allocator.
 extern "C" void __sanitizer_purge_allocator();
-#define ZIP_TEST_SEES_ALLOCATIONS 1
+#define ZIP_TEST_HOLDS_FREED_MEMORY 1
 #endif
 
 namespace {
@@ -346,7 +349,7 @@ TEST(ZipFileTest, AnEntryOpensOnlyInTheArchiveItWasListedFromOrByItsName) {
       seen.push_back(entries[0]->getArchive());
       if (i == 0) kept = entries[0];
     }
-#ifdef ZIP_TEST_SEES_ALLOCATIONS
+#ifdef ZIP_TEST_HOLDS_FREED_MEMORY
     // The sanitizer holds freed memory back; without this, no address would come again.
     __sanitizer_purge_allocator();
 #endif
