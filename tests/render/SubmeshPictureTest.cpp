@@ -356,4 +356,34 @@ TEST(SubmeshPicture, EveryArrayLayoutDrawsFromItsOwnDataWithoutAnError) {
   }
 }
 
+// A buffer without positions draws nothing, on either version, rather than its colours at
+// the positions the previous buffer left bound.
+TEST(SubmeshPicture, ABufferWithoutPositionsDrawsNothing) {
+  const auto ib = strip();
+  auto plain = make<Appearance>();
+  for (int version : {1, 2}) {
+    HeadlessTarget target(version);
+    ASSERT_TRUE(target.ok());
+    Graphics3D* g3d = Graphics3D::getInstance();
+    g3d->bindTarget(target.graphics.get());
+    g3d->setViewport(0, 0, kFbH, kFbW);
+    g3d->setCamera(nullptr, nullptr);
+    Transform identity;
+    // The full-view quad stays alive, so what GL still points at is its own data.
+    auto before = quad(false);
+    colourQuad(before, kBlue);
+    g3d->render(before, ib, plain, &identity, -1, 1.0f);
+    g3d->clear(nullptr);
+    auto unplaced = make<VertexBuffer>();
+    colourQuad(unplaced, kRed);
+    g3d->render(unplaced, ib, plain, &identity, -1, 1.0f);
+    EXPECT_EQ(target.device->getError(), GLenum(GL_NO_ERROR)) << "ES " << version;
+    g3d->releaseTarget();
+    const FrameImage p = target.present();
+    ASSERT_EQ(p.width, kFbW);
+    EXPECT_EQ(pixelsOf(p, kRed), 0) << "ES " << version;
+    EXPECT_EQ(pixelsOf(p, 0), kFbW * kFbH) << "ES " << version;
+  }
+}
+
 }  // namespace submesh_picture_test

@@ -2,6 +2,7 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <fstream>
@@ -19,6 +20,11 @@
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
                                                          void (*free_hook)(const volatile void*));
 #define ZIP_TEST_SEES_ALLOCATIONS 1
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+// Hands memory held back from reuse (the freed-memory quarantine) back to the allocator.
+extern "C" void __sanitizer_purge_allocator();
+#define ZIP_TEST_HOLDS_FREED_MEMORY 1
 #endif
 
 namespace {
@@ -328,19 +334,27 @@ TEST(ZipFileTest, AnEntryOpensOnlyInTheArchiveItWasListedFromOrByItsName) {
   std::string a = (dir / "a.zip").string();
   std::string b = (dir / "b.zip").string();
   writeZip(a, {{"secret.txt", "AAAA", 0}});
-  writeZip(b, {{"other.txt", "BBBB", 0}});
+  writeZip(b, {{"public.txt", "BBBB", 0}});  // a name as long: the same directory layout
   // Archives one after another, each freed before the next is made, never share a name for
   // their entries, whatever addresses the allocator hands out.
   std::vector<uint64_t> seen;
+  std::ptrdiff_t repeated = 0;
   ReferenceCountedPointer<ZipEntry> kept;
   for (int i = 0; i < 64; ++i) {
-    ReferenceCountedPointer<ZipFile> zip(new ZipFile(new String((i % 2 ? b : a).c_str())));
-    auto entries = listEntries(zip);
-    ASSERT_EQ(entries.size(), 1u);
-    for (uint64_t id : seen) ASSERT_NE(entries[0]->getArchive(), id);
-    seen.push_back(entries[0]->getArchive());
-    if (i == 0) kept = entries[0];
+    {
+      ReferenceCountedPointer<ZipFile> zip(new ZipFile(new String((i % 2 ? b : a).c_str())));
+      auto entries = listEntries(zip);
+      ASSERT_EQ(entries.size(), 1u);
+      repeated += std::count(seen.begin(), seen.end(), entries[0]->getArchive());
+      seen.push_back(entries[0]->getArchive());
+      if (i == 0) kept = entries[0];
+    }
+#ifdef ZIP_TEST_HOLDS_FREED_MEMORY
+    // The sanitizer holds freed memory back; without this, no address would come again.
+    __sanitizer_purge_allocator();
+#endif
   }
+  EXPECT_EQ(repeated, 0) << "archives named as an earlier one";
   // The entry kept from the first archive, given to another, is looked up by its name,
   // which that archive does not have: it reads nothing, never the other's bytes.
   ReferenceCountedPointer<ZipFile> other(new ZipFile(new String(b.c_str())));
