@@ -118,7 +118,11 @@ void FriendsNewsPictures::myFriendsPicture(const std::string& golden) {
     urls.push_back(avatar(name));
   }
   ASSERT_TRUE(picturesArrive(urls));
-  // Tabs, headers, rows and the action row's buttons all show their whole text.
+  // Tabs, headers, rows and the action row's buttons all show their whole text, the
+  // add-friends tab also beside its counter.
+  screen->setRightTabNumber(3);
+  EXPECT_EQ(cutTexts(*screen->view()), std::vector<std::string>{});
+  screen->setRightTabNumber(0);
   EXPECT_EQ(cutTexts(*screen->view()), std::vector<std::string>{});
   const auto picture = overlaypicture::drawAndCompare(golden, screen->view());
   ASSERT_FALSE(picture.empty());
