@@ -137,7 +137,7 @@ std::shared_ptr<Cell> friendRow(const char* reuse, uint32_t background) {
   cell->mCloseBtnView->setImage(host::cg::loadNamedImage("logo_msg_close.png"));
   cell->mChallengeBtnView = add(content, button({10, 38, 76, 24}, "Arial", 11, 0xFFFFFFFF, "btn_orange_small.png"));
   cell->mProfileBtnView = add(content, button({96, 38, 76, 24}, "Arial", 11, 0xFF333333, "btn_grey_small.png"));
-  cell->mDismissBtnView = add(content, button({182, 38, 76, 24}, "Arial", 12, 0xFF333333, "btn_grey_small.png"));
+  cell->mDismissBtnView = add(content, button({182, 38, 100, 24}, "Arial", 12, 0xFF333333, "btn_grey_small.png"));
   std::weak_ptr<Cell> weak = cell;
   auto act = [weak](void (KORVA_FRAFeedCell::*action)()) {
     return [weak, action] {

@@ -25,6 +25,21 @@ constexpr int kLoadMoreTexts[3] = {KorvaText::KORVA_NEWS_RELEASE_TO_LOAD_MORE_ST
                                    KorvaText::KORVA_NEWS_LOADING_MORE_STR};
 constexpr double kShowHeaderSeconds = 0.2, kHideHeaderSeconds = 0.3, kScrollSettleSeconds = 0.3;
 
+// A tab's title in the nib's bold font, a point smaller at a time (down to 10 points) while
+// it does not fit the tab between its content insets with a few points clear of the edges.
+void fitTabTitle(host::uikit::Button& tab, const std::string& title) {
+  constexpr double kLargest = 13, kSmallest = 10, kClear = 4;
+  const EdgeInsets in = tab.contentEdgeInsets();
+  const double room = tab.frame().width - in.left - in.right - 2 * kClear;
+  double size = kLargest;
+  for (; size > kSmallest; size -= 1) {
+    tab.setFontNamed("Helvetica-Bold", size);
+    if (host::uikit::measureText(title, tab.titleStyle(), {}).width <= room) break;
+  }
+  tab.setFontNamed("Helvetica-Bold", size);
+  tab.setTitle(title);
+}
+
 }  // namespace
 
 // --- header and load-more row ---
@@ -99,8 +114,8 @@ KORVA_TabsAndTableViewController::~KORVA_TabsAndTableViewController() {
 }
 
 void KORVA_TabsAndTableViewController::setTabTitles() {
-  if (mLeftTabBtnView) mLeftTabBtnView->setTitle(getLeftTabName());
-  if (mRightTabBtnView) mRightTabBtnView->setTitle(getRightTabName());
+  if (mLeftTabBtnView) fitTabTitle(*mLeftTabBtnView, getLeftTabName());
+  if (mRightTabBtnView) fitTabTitle(*mRightTabBtnView, getRightTabName());
 }
 
 void KORVA_TabsAndTableViewController::viewDidLoad() {
@@ -126,6 +141,7 @@ void KORVA_TabsAndTableViewController::viewWillAppear(bool) {
   if (mRightTabBtnView)
     mRightTabBtnView->setContentEdgeInsets(rightTabNameWiderThan(0.9) ? EdgeInsets{2, 1, -2, 0}
                                                                       : EdgeInsets{2, 0, -2, 0});
+  if (mRightTabBtnView) fitTabTitle(*mRightTabBtnView, getRightTabName());
   if (!mMainTableView) return;
   for (const auto& cell : mMainTableView->visibleCells())
     if (auto* own = dynamic_cast<KORVA_TableViewCell*>(cell.get())) own->viewWillAppear(false);
@@ -176,6 +192,7 @@ void KORVA_TabsAndTableViewController::setRightTabNumber(int number) {
   if (mRightTabBtnView)
     mRightTabBtnView->setContentEdgeInsets(number >= 1 && rightTabNameWiderThan(0.8) ? EdgeInsets{2, 0, -2, 8}
                                                                                      : EdgeInsets{2, 0, -2, 0});
+  if (mRightTabBtnView) fitTabTitle(*mRightTabBtnView, getRightTabName());
 }
 
 // --- the refresh ---

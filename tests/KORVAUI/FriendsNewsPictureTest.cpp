@@ -15,6 +15,8 @@
 #include "OverlayBundleTest.h"
 #include "OverlayPictureSupport.h"
 #include "host/foundation/DateFormat.h"
+#include "host/uikit/Button.h"
+#include "host/uikit/Label.h"
 #include "fakeservices/OverlayRoutes.h"
 #include "online/social/PictureImageCache.h"
 #include "support/FakeServer.h"
@@ -59,6 +61,34 @@ SocialUser person(const std::string& name, const std::string& velmar, int appUse
   return u;
 }
 
+// Every shown title or text of the view that does not fit its control: a label's text
+// wider than the label, a button's title wider than the button between its content insets
+// with 3 points clear of each edge (the rounded rim of the button pictures).
+void collectCutTexts(const host::uikit::View& view, std::vector<std::string>& cut) {
+  if (view.isHidden()) return;
+  const double width = view.frame().width;
+  if (const auto* button = dynamic_cast<const host::uikit::Button*>(&view)) {
+    const std::string& title = button->title(button->state());
+    const auto in = button->contentEdgeInsets();
+    const double need = host::uikit::measureText(title, button->titleStyle(), {}).width;
+    if (!title.empty() && need > width - in.left - in.right - 6)
+      cut.push_back("button \"" + title + "\" needs " + std::to_string(need) + " of " + std::to_string(width));
+  } else if (const auto* label = dynamic_cast<const host::uikit::Label*>(&view)) {
+    host::cg::TextStyle style = label->style();
+    if (label->adjustsFontSizeToFitWidth) style.size = label->fittedFontSize();
+    const double need = host::uikit::measureText(label->text(), style, {}).width;
+    if (!label->text().empty() && style.numberOfLines == 1 && need > width)
+      cut.push_back("label \"" + label->text() + "\" needs " + std::to_string(need) + " of " + std::to_string(width));
+  }
+  for (const auto& child : view.subviews()) collectCutTexts(*child, cut);
+}
+
+std::vector<std::string> cutTexts(const host::uikit::View& view) {
+  std::vector<std::string> cut;
+  collectCutTexts(view, cut);
+  return cut;
+}
+
 // Each friend row reads its last login under the name; the action row gives it after the name.
 TEST_F(FriendsNewsPictures, MyFriendsInThreeSectionsWithAnActionRow) {
   for (auto [language, golden] : {std::pair{2, "overlay-friends-myfriends"}, std::pair{3, "overlay-friends-myfriends-fr"}}) {
@@ -88,6 +118,12 @@ void FriendsNewsPictures::myFriendsPicture(const std::string& golden) {
     urls.push_back(avatar(name));
   }
   ASSERT_TRUE(picturesArrive(urls));
+  // Tabs, headers, rows and the action row's buttons all show their whole text, the
+  // add-friends tab also beside its counter.
+  screen->setRightTabNumber(3);
+  EXPECT_EQ(cutTexts(*screen->view()), std::vector<std::string>{});
+  screen->setRightTabNumber(0);
+  EXPECT_EQ(cutTexts(*screen->view()), std::vector<std::string>{});
   const auto picture = overlaypicture::drawAndCompare(golden, screen->view());
   ASSERT_FALSE(picture.empty());
   // Ann's avatar (row 0 of the first list) in its colour from the server; the action row
