@@ -26,11 +26,13 @@ function(zibs_library name)
   endif()
 endfunction()
 
-# zibs_test(<label> [TIMEOUT <seconds>] LIBS <targets>...)
+# zibs_test(<label> [GL] [TIMEOUT <seconds>] LIBS <targets>...)
 #   One GoogleTest binary per subsystem: every .cpp directly in the calling folder,
-#   registered with ctest under the label.
+#   registered with ctest under the label. GL: the binary draws with GL in its own process
+#   and takes the program's sanitizer defaults (src/main/SanitizerOptions.cpp), which keep
+#   the leak check's tracer whole at exit.
 function(zibs_test label)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "GL" "TIMEOUT" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(target test_${label})
   # A test folder whose first test file is still being written must not break configure:
@@ -49,6 +51,9 @@ function(zibs_test label)
   set(timeout_property)
   if(ARG_TIMEOUT)
     set(timeout_property TIMEOUT ${ARG_TIMEOUT})
+  endif()
+  if(ARG_GL)
+    list(APPEND sources ${PROJECT_SOURCE_DIR}/src/main/SanitizerOptions.cpp)
   endif()
   add_executable(${target} ${sources})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
