@@ -362,6 +362,9 @@ bool UrlConnection::open() {
   set(curl_easy_setopt(easy, CURLOPT_URL, request_.url.c_str()));
   set(curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https"));
   set(curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
+  // A proxy named in the environment (http_proxy, ALL_PROXY, ...) is not used: the game
+  // speaks to its servers directly, and only on the loopback interface.
+  set(curl_easy_setopt(easy, CURLOPT_PROXY, ""));
   set(curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L));
   set(curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L));
   set(curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <tuple>
 #include <vector>
 
@@ -254,6 +255,22 @@ TEST_F(UrlConnectionTest, UnconfiguredHostsAreNeverLookedUpAndLoopbackIsCounted)
   const auto activity = host::net::networkActivity();
   EXPECT_EQ(activity.lookups, std::vector<std::string>{"127.0.0.1"});
   EXPECT_EQ(activity.connects, std::vector<std::string>{"127.0.0.1:" + std::to_string(server.port())});
+}
+
+// A proxy named in the environment is not used: the request goes straight to the server.
+TEST_F(UrlConnectionTest, AProxyNamedInTheEnvironmentIsNotUsed) {
+  const char* names[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"};
+  for (const char* name : names) ::setenv(name, "http://192.0.2.10:3128", 1);
+  server.reply("/direct", FakeServer::Reply{});
+  host::net::resetNetworkActivity();
+  Outcome out;
+  auto c = start(get(server.baseUrl() + "/direct"), out);
+  if (c) runUntilDone(out);
+  for (const char* name : names) ::unsetenv(name);
+  ASSERT_TRUE(c);
+  EXPECT_TRUE(out.finished);
+  EXPECT_EQ(host::net::networkActivity().connects,
+            std::vector<std::string>{"127.0.0.1:" + std::to_string(server.port())});
 }
 
 // Only the loopback interface is reached, whoever names the host: a request to another
