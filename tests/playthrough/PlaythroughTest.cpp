@@ -13,6 +13,7 @@
 #include <chrono>
 #include <fstream>
 #include <future>
+#include <initializer_list>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -40,6 +41,15 @@ std::vector<int64_t> gameClocks(const std::string& log) {
 void expectNoMissingResource(const ZibsRun& run) {
   const std::vector<std::string> missing = missingResources(run.log);
   EXPECT_TRUE(missing.empty()) << missing.size() << " missing, the first: " << missing.front();
+}
+
+// Each step's line is in the run's log, after the step before it.
+void expectStepsInOrder(const ZibsRun& run, std::initializer_list<const char*> steps) {
+  size_t at = 0;
+  for (const char* step : steps) {
+    at = run.log.find(step, at);
+    ASSERT_NE(at, std::string::npos) << "missing or out of order: " << step << "\n" << run.log;
+  }
 }
 
 // A new game as the menu makes it, read back without a run: the baseline a play-through
@@ -156,14 +166,10 @@ TEST(Playthrough, AFirstDayEatsSleepsInTheBedAndSavesAndQuitsOnBothGLVersions) {
     ASSERT_EQ(run.status, 0) << run.log;
     expectNoMissingResource(run);
     EXPECT_FALSE(has(run.log, "could not be saved")) << run.log;
-    size_t at = 0;
-    for (const char* step :
-         {"menu: a new game started in slot 0", "SceneGame: loaded house map", "SceneGame: action menu on object type 82",
+    ASSERT_NO_FATAL_FAILURE(expectStepsInOrder(
+        run, {"menu: a new game started in slot 0", "SceneGame: loaded house map", "SceneGame: action menu on object type 82",
           "SceneGame: player order 131 on object type 82", "overlay: money -10", "SceneGame: action menu on object type 39",
-          "SceneGame: player order 126 on object type 39", "SceneGame::ended", "menu scene started"}) {
-      at = run.log.find(step, at);
-      ASSERT_NE(at, std::string::npos) << "missing or out of order: " << step << "\n" << run.log;
-    }
+          "SceneGame: player order 126 on object type 39", "SceneGame::ended", "menu scene started"}));
     const SavedGame saved = readSlot0(dir / ("home_day-es" + std::to_string(gles)));
     ASSERT_TRUE(saved.loaded);
     EXPECT_EQ(saved.digest, run.digest());
@@ -206,16 +212,12 @@ TEST(Playthrough, AFirstGameFurnishesTakesAJobEatsVisitsTheLakeAndSavesAndQuitsO
     ASSERT_EQ(run.status, 0) << run.log;
     expectNoMissingResource(run);
     EXPECT_FALSE(has(run.log, "could not be saved")) << run.log;
-    size_t at = 0;
-    for (const char* step :
-         {"menu: a new game started in slot 0", "SceneGame: loaded house map", "overlay: money -200",
+    ASSERT_NO_FATAL_FAILURE(expectStepsInOrder(
+        run, {"menu: a new game started in slot 0", "SceneGame: loaded house map", "overlay: money -200",
           "SceneGame: player order 156 on object type 55", "SceneGame: job search at object type 132 offers career 0",
           "SceneGame: camera sequence 6 ended", "SceneGame: player order 131 on object type 82", "overlay: money -10",
           "SceneGame: loaded town map", "SceneGame: player order 164 on object type 157",
-          "SceneGame: message 2423 titled", "SceneGame::ended", "menu scene started"}) {
-      at = run.log.find(step, at);
-      ASSERT_NE(at, std::string::npos) << "missing or out of order: " << step << "\n" << run.log;
-    }
+          "SceneGame: message 2423 titled", "SceneGame::ended", "menu scene started"}));
     const SavedGame saved = readSlot0(dir / ("first_game-es" + std::to_string(gles)));
     ASSERT_TRUE(saved.loaded);
     EXPECT_EQ(saved.digest, run.digest());
