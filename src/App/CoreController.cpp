@@ -230,6 +230,7 @@ void CoreController::addState(int state, int requestId, const nlohmann::json* pa
     QRLNLog("ServerUnavailable::Returning unavailable event for request ID: " + std::to_string(requestId) +
             ", state " + stateName);
     PostDelayedEvent(Event_ServerUnavailable, requestId, nullptr, true);
+    if (state == 1) DropUnsentTrackingPost(requestId, Event_ServerUnavailable);
     GetRequestParams() = nlohmann::json::object();
     return;
   }
@@ -281,6 +282,8 @@ void CoreController::removeMatchingWithEvent(int event, bool deviceIdVariant,
     else
       QRLNLog("Removing from queue request ID: " + std::to_string(id) + ", for state " +
               CoreRecordStateName(r) + ". Sending event " + GetEventName(event));
+    // A tracking post that never went out frees its rows and answers its flushes.
+    if (!IsModuleRecord(r) && RecordInt(r, "currState") == 1) DropUnsentTrackingPost(id, event);
     DispatchEvent(event, id, nullptr, false);
     FreeRequestId(id);
   }

@@ -447,6 +447,17 @@ void FinishTrackingPost(int requestId, int event, const CoreEventData& data) {
     TrackingAnswerFlushes(flushIds, event, data);
 }
 
+void DropUnsentTrackingPost(int requestId, int event) {
+  TrackingValues& v = trackingValues();
+  v.postsInFlight.erase(requestId);
+  auto reporting = v.reportingPosts.find(requestId);
+  if (reporting == v.reportingPosts.end()) return;
+  std::vector<int> flushIds = std::move(reporting->second);
+  v.reportingPosts.erase(reporting);
+  // The post's own id hears event from whoever dropped it.
+  TrackingAnswerFlushes(flushIds, event, nullptr);
+}
+
 void ReleaseTrackingPosts() {
   TrackingValues& v = trackingValues();
   v.postsInFlight.clear();

@@ -27,6 +27,10 @@ void RunDueTrackingPost();
 // The end of the tracking post requestId: 1 (success, its rows are deleted), 2 with the
 // server's code, or 37 when the exchange failed. The post's rows are free again.
 void FinishTrackingPost(int requestId, int event, const CoreEventData& data);
+// The tracking post requestId was dropped before it went out (refused in the director's
+// failure window, or taken off the queue with event): its rows wait for the next post, and
+// the flushes that waited for it hear event and are freed.
+void DropUnsentTrackingPost(int requestId, int event);
 // Every post was cancelled: its rows wait for the next one, and the flushes that waited
 // for it wait for the next post too.
 void ReleaseTrackingPosts();

@@ -1175,6 +1175,55 @@ TEST_F(ReplyFailures, EachTrackingFlushHearsTheForcedPostOnceAndItsIdIsFreed) {
   EXPECT_EQ(server.requestCount("/tracking/api/core/logEvent"), posts);
 }
 
+// Without a hardware id a forced post waits behind the director request or is refused in the
+// director's failure window; either way it never goes out. The flushes that forced it hear 57
+// once and are freed, and its rows stay for the next post.
+TEST_F(ReplyFailures, AForcedPostThatNeverLeavesAnswersItsFlushesAndKeepsItsRows) {
+  struct Case {
+    const char* name;
+    bool window;       // the director failed within the last minute: nothing is queued
+    int directorStatus;  // otherwise the injected director request's answer
+    const char* directorBody;
+  } cases[] = {{"failure window", true, 0, ""},
+               {"director fails on the network", false, 500, "oops"},
+               {"director answers an error", false, 200, R"({"resultCode":-5})"}};
+  controller().StopMTXTimer();
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    seen.clear();
+    userInfo().m_iHWID = 0;
+    SetDirectorLookupFailed(k.window);
+    SetLastDirectorRequestTime(host::nowWallMs());
+    controller().InsertEvents({{{"session", "S"}, {"eventType", "30000"}, {"step", "1"}}});
+    const int flush = FlushTrackingEventsForListener(1);
+    RunDueTrackingPost();
+    int post = -1;
+    if (k.window) {
+      EXPECT_TRUE(controller().requestsQ.empty());
+    } else {
+      ASSERT_EQ(controller().requestsQ.size(), 2u);  // the director request, then the post
+      post = RecordInt(controller().requestsQ[1], "requestId");
+      FakeServer::Reply r = body(k.directorBody);
+      r.status = k.directorStatus;
+      routeQueued(post, r);
+    }
+    controller().StartMTXTimer();
+    EXPECT_TRUE(await([&] { return idFree(flush) && (post < 0 || idFree(post)); }, 120));
+    advanceMs(400);
+    controller().StopMTXTimer();
+    const auto events = eventsOf(flush);
+    EXPECT_EQ(events.size(), 1u);
+    if (events.size() == 1) {
+      EXPECT_EQ(events[0].event, Event_ServerUnavailable);
+      EXPECT_EQ(events[0].listener, 1);
+    }
+    EXPECT_TRUE(controller().requestsQ.empty());
+    EXPECT_GE(controller().GetCount(), 1);
+    EXPECT_EQ(GetUnsentTrackingEventCount(), controller().GetCount()) << "rows held for a post that never left";
+  }
+  EXPECT_EQ(server.requestCount("/tracking/api/core/logEvent"), 0u);
+}
+
 TEST_F(ReplyFailures, EachStoreCallEndsOnceOnItsListenerDirectlyAndBehindTheUserIdGate) {
   struct StoreCall {
     const char* name;
