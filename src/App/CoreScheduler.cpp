@@ -334,7 +334,17 @@ void HandleNetworkError(int state, int requestId, int moduleId, int moduleState,
   // The events of a director request put in front of a caller belong to no listener:
   // the caller has had its own result.
   if (tellListener && !injected) SendEventToListener(Event_ServerError, requestId, nullptr);
-  if (IsFacebookLoginPending()) post(Event_SocialServerError, nullptr);
+  if (IsFacebookLoginPending()) {
+    post(Event_SocialServerError, nullptr);
+    // The login waited for this director request's application id: it ends here, under its
+    // own id, instead of starting unasked at the next good director reply.
+    if (state == 8) {
+      SetFacebookLoginPending(false);
+      if (Social_Info* social = GetSocialInfo(); social && social->fbLoginRequestId() > 0)
+        PostEvent(Event_FBLoginError, social->fbLoginRequestId(),
+                  MakeErrorDictionary("Facebook Connection Error", "", "-1003", "", ""));
+    }
+  }
   if (controller) controller->removeRequestsUsingUIDWithEvent(Event_ServerError);
   if (state == 3) {
     // The gated call has had its 37: nothing waits for this user id any more.

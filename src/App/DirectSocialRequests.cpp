@@ -373,7 +373,13 @@ int FacebookLogin() {
   const int id = DirectTakeId(true);
   if (id < 0) return id;
   Social_Info* social = GetSocialInfo();
-  if (!social) return id;
+  if (!social) {
+    // Without a social session there is nothing to sign in with: the caller hears so under
+    // its id, after it holds it.
+    PostDelayedEvent(Event_FBLoginError, id, MakeErrorDictionary("Facebook Connection Error", "", "-1003", "", ""),
+                     true);
+    return id;
+  }
   social->setFbLoginRequestId(id);
   if (!social->mFacebookAgent) {
     CoreUserInfo* info = GetCoreUserInfo();

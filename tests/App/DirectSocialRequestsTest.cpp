@@ -14,6 +14,7 @@
 #include "App/HandleLaunchURL.h"
 #include "App/LogServer.h"
 #include "App/ServiceFunctions.h"
+#include "App/ServerURLs.h"
 #include "App/SocialLocalFunctions.h"
 #include "App/SocialServiceWrappers.h"
 #include "RecordingOverlayRoot.h"
@@ -542,6 +543,47 @@ TEST_F(DirectRequests, TheGalleryOpensUnderItsIdAndTheFacebookLoginWaitsForTheDi
   EXPECT_EQ(GetSocialInfo()->mFacebookAgent->appId(), "fb-app");
   EXPECT_EQ(GetSocialInfo()->mFacebookAgent->loginsStarted(), 1);
   EXPECT_FALSE(IsFacebookConnected());
+}
+
+// A login that cannot start still ends under its own id, once, with 69: without a social
+// session, and when the director request that was to bring the application id fails.
+TEST_F(DirectRequests, AFacebookLoginThatCannotStartEndsUnderItsIdWithSixtyNine) {
+  controller().StopMTXTimer();
+  userInfo().m_FacebookAppId.reset();
+  SetModuleBaseURL("director", server.baseUrl());
+  const int login = FacebookLoginForListener(2);
+  ASSERT_TRUE(IsFacebookLoginPending());
+  ASSERT_FALSE(controller().requestsQ.empty());
+  const std::string url = controller().requestsQ.back()["url"];
+  const size_t start = server.baseUrl().size();
+  FakeServer::Reply down;
+  down.status = 500;
+  down.body = "down";
+  server.reply(url.substr(start, url.find('?') == std::string::npos ? std::string::npos : url.find('?') - start),
+               down);
+  controller().StartMTXTimer();
+  EXPECT_TRUE(await([&] { return !IsRequestIdInUse(login); }, 60));
+  advanceMs(400);
+  // Not left waiting: the next good director reply would start a login nobody asked for.
+  EXPECT_FALSE(IsFacebookLoginPending());
+
+  // The failed director leaves a minute in which every call hears 57 instead.
+  userInfo().m_iHWID = 77;
+  SetDirectorLookupFailed(false);
+  DestroySocialInfo();
+  const int alone = FacebookLoginForListener(3);
+  EXPECT_TRUE(await([&] { return !IsRequestIdInUse(alone); }, 10));
+  advanceMs(400);
+  for (auto [id, listener] : {std::pair{login, 2}, std::pair{alone, 3}}) {
+    SCOPED_TRACE(listener);
+    const auto events = eventsOf(id);
+    EXPECT_EQ(events.size(), 1u);
+    if (events.size() != 1) continue;
+    EXPECT_EQ(events[0].event, Event_FBLoginError);
+    EXPECT_EQ(events[0].listener, listener);
+    EXPECT_TRUE(events[0].data.contains("errorCode") && events[0].data["errorCode"] == "-1003")
+        << events[0].data.dump();
+  }
 }
 
 TEST_F(DirectRequests, TheScreensEntriesMapTheirIdsAndHandTheAnswersOn) {
