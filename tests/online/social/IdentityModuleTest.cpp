@@ -8,6 +8,7 @@
 #include "App/ChainedRequests/ChainedRequestManager.h"
 #include "App/CoreController.h"
 #include "App/CoreIdentity.h"
+#include "App/CoreScheduler.h"
 #include "App/LogServer.h"
 #include "IdentityTestSupport.h"
 #include "online/social/AuthTokenRenewer.h"
@@ -342,9 +343,9 @@ TEST_F(IdentityModule, AFailedRefreshReplaysEachHeldResultOnceWithItsErrorEvent)
 TEST_F(IdentityModule, HeldResultsWhoseRefreshIsLostAreReplayedAfterTheBound) {
   signIn(1001, "t");
   IdentityModuleEventHandler(171, 51, {{"userInfo", json::array()}}, false);
-  // The application goes to the background: the friend-id request and the manager go.
-  controller().requestsQ.clear();
-  ChainedRequestManager::destroyInstance();
+  // The application goes to the background: the queued friend-id request is cancelled
+  // without an answer.
+  CancelAllRequests();
   advanceMs(59000);
   EXPECT_TRUE(seen.empty());
   advanceMs(2000);
