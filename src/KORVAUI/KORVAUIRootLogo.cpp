@@ -349,6 +349,10 @@ void KORVAUIMainViewController::showLogoMessage() {
   params->mDelegate = selfAsLogoDelegate();
   params->mParentView = loadViewIfNeeded();
   const bool overlay = isKORVAUIShowing();
+  // A pop-up on display stays readable: the bubble goes in under it.
+  if (overlay)
+    if (KORVA_PopupErrorMessageViewController* popup = KORVA_PopupMessageManager::getSharedInstance().current())
+      params->mBelowSubView = popup->view();
   if (overlay) {
     params->mArrowStyle = logoArrowStyleInside();
   } else if (isLogoButtonShowing()) {

@@ -16,8 +16,11 @@ void KORVA_AutoSizeLabel::setText(const std::optional<std::string>& text) {
     all.numberOfLines = 0;
     const host::cg::TextSize need = host::cg::measureText(*text, all, w0);
     double h = need.height;
+    // One line of the text fitted to the width, its font shrunk as far as the label's
+    // minimum font size allows; a label without a minimum keeps its font.
     host::cg::TextStyle one = style();
     one.numberOfLines = 1;
+    if (minimumFontSize > 0) one.size = fontSizeFittingWidth(*text, one, w0, minimumFontSize);
     const double lineHeight = host::cg::measureText(*text, one, w0).height;
     if (lineHeight > 0) {
       lines = std::max(1, static_cast<int>(h / lineHeight));

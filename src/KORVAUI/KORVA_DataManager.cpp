@@ -291,7 +291,8 @@ void KORVA_DataManager::fetchSentInvites() {
 
 void KORVA_DataManager::fetchProfileBatch(const SocialUser& user) {
   const SocialText me = currentUserId();
-  const bool own = user.qzmobileUserId == me;
+  // A missing id is nobody's: a user without one is never taken for the signed-in player.
+  const bool own = user.qzmobileUserId && me && *user.qzmobileUserId == *me;
   if (own)
     newBatch({"fetchUserProfile", "fetchOwnedGames", "fetchAvatarGallery", "fetchProfilePrivacy",
               "fetchEmailDiscoverable", "fetchFBDiscoverable", "fetchPostStoryPrivacySettings"},

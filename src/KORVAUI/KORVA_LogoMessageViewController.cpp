@@ -105,19 +105,11 @@ std::shared_ptr<KORVA_LogoMessageViewController> KORVA_LogoMessageViewController
   std::shared_ptr<host::uikit::View> parent =
       p.mParentWindow ? std::static_pointer_cast<host::uikit::View>(p.mParentWindow) : p.mParentView;
   if (parent) {
-    parent->addSubview(view);
-    // Below the named subview when it is the parent's; else on top.
-    if (p.mBelowSubView && p.mBelowSubView->superview() == parent.get()) {
-      const auto& subs = parent->subviews();
-      const int below = p.mBelowSubView->indexInSuperview();
-      // Send to the back, then bring every view from the named one upwards to the front,
-      // which leaves the bubble just below it.
-      parent->sendSubviewToBack(view.get());
-      std::vector<host::uikit::View*> above;
-      for (size_t i = 0; i < subs.size(); ++i)
-        if (subs[i].get() != view.get() && int(i) >= below) above.push_back(subs[i].get());
-      for (auto* v : above) parent->bringSubviewToFront(v);
-    }
+    // Just below the named subview when it is the parent's; else on top.
+    if (p.mBelowSubView && p.mBelowSubView->superview() == parent.get())
+      parent->insertSubview(view, p.mBelowSubView->indexInSuperview());
+    else
+      parent->addSubview(view);
   }
   return controller;
 }

@@ -257,6 +257,15 @@ void KORVA_ProfileSettingsEditingTextCell::setMDelegate(KORVA_ProfileSettingsEdi
   if (mTextFieldView) mTextFieldView->setDelegate(delegate);
 }
 
+void KORVA_ProfileSettingsEditingTextCell::setKeyboardType(int type) {
+  using host::uikit::KeyboardType;
+  mKeyboardType = type;
+  if (mTextFieldView)
+    mTextFieldView->keyboardType = type == 1   ? KeyboardType::AsciiCapable
+                                   : type == 2 ? KeyboardType::NumbersAndPunctuation
+                                               : KeyboardType::Default;
+}
+
 void KORVA_ProfileSettingsEditingTextCell::hideKeyboard(host::uikit::View*) {
   modified();
   if (mTextFieldView) mTextFieldView->resignFirstResponder();

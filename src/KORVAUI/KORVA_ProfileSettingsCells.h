@@ -162,10 +162,12 @@ class KORVA_ProfileSettingsEditingTextCell : public KORVA_ProfileSettingsEditing
   void setMDelegate(KORVA_ProfileSettingsEditingDelegate* delegate) override;
   void hideKeyboard(host::uikit::View* sender) override;
 
+  // The keyboard the field asks for: 1 letters and digits (ASCII-capable), 2 numbers and
+  // punctuation, anything else the default one.
+  void setKeyboardType(int type);
+
   std::shared_ptr<host::uikit::TextField> mTextFieldView;
   std::string mInitialValue;
-  // The keyboard asked for: 1 letters and digits, 2 numbers and punctuation (the host
-  // keyboard has one layout; the kind is kept for what it offers).
   int mKeyboardType = 0;
 };
 

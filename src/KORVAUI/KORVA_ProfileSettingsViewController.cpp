@@ -596,8 +596,7 @@ std::shared_ptr<host::uikit::TableViewCell> KORVA_ProfileSettingsViewController:
       cell->setTitle(KORVA_Text(KorvaText::KORVA_PROFILE_SETTINGS_REAL_NAME_STR));
       cell->setValue(nameText());
       if (textEditor) {
-        textEditor->mKeyboardType = 1;
-        if (textEditor->mTextFieldView) textEditor->mTextFieldView->keyboardType = host::uikit::KeyboardType::Default;
+        textEditor->setKeyboardType(1);
         mCurrentTextFieldType = kTextName;
       }
       break;
@@ -614,7 +613,7 @@ std::shared_ptr<host::uikit::TableViewCell> KORVA_ProfileSettingsViewController:
       cell->setTitle(KORVA_Text(KorvaText::KORVA_PROFILE_SETTINGS_MOBILE_STR));
       cell->setValue(copy.mobileNumber);
       if (textEditor) {
-        textEditor->mKeyboardType = 2;
+        textEditor->setKeyboardType(2);
         mCurrentTextFieldType = kTextMobile;
       }
       break;

@@ -108,12 +108,19 @@ TEST_F(DataManager, TheProfileBatchStartsSevenRequestsForTheUserAndTwoForAFriend
   friendUser.qzmobileUserId = "U9";
   friendUser.velmarId = "1009";
   friendUser.avatar = std::make_shared<IdentityAvatar>();
+  SocialUser withoutId;  // a user whose record gave no user id
+  withoutId.velmarId = "1010";
+  withoutId.avatar = std::make_shared<IdentityAvatar>();
   struct Case {
     const SocialUser* user;
     size_t calls;
-  } cases[] = {{&self, 7}, {&friendUser, 2}};
+    bool currentUserWithoutId;
+  } cases[] = {{&self, 7, false}, {&friendUser, 2, false}, {&withoutId, 2, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.user->qzmobileUserId.value_or("(none)"));
+    // Two missing ids are not one user: the batch is a stranger's.
+    if (c.currentUserWithoutId) userInfo().m_QZUID.reset();
+    ASSERT_EQ(GetCurrentSocialUserForUI().qzmobileUserId.has_value(), !c.currentUserWithoutId);
     notifications.clear();
     const int before = requestsRegistered();
     dm().fetchProfileBatch(*c.user);

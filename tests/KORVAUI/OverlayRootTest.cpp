@@ -870,6 +870,43 @@ TEST_F(OverlayRoot, AServerLogoMessageFetchedThroughTheDataLayerShows) {
   }
 }
 
+TEST_F(OverlayRoot, AServerMessageOverTheOverlayGoesInUnderTheErrorPopUpOnDisplay) {
+  signInWithFriends();
+  KORVAUIMainViewController& r = make(0);
+  makeGame();
+  SetKorvaUIMainViewController(&r);  // the pop-ups' root
+  r.showKORVAUI();
+  KORVA_PopupMessageManager& popups = KORVA_PopupMessageManager::getSharedInstance();
+  ::LogoMessage m;
+  m.m_messageId = 30;
+  m.m_messageType = std::string("promo");
+  m.m_title = std::string("Hello");
+  m.m_body = std::string("News for you");
+  m.m_buttonTitle = std::string("Go");
+  for (const bool errorShown : {true, false}) {
+    SCOPED_TRACE(errorShown ? "error pop-up up" : "no pop-up");
+    popups.resetForTesting();  // opening may start a wait of its own
+    if (errorShown) popups.showPopupErrorMessage(1);
+    r.currLogoMessage = m;
+    r.showLogoMessage();
+    ASSERT_TRUE(r.isLogoMessageShowing());
+    const auto& bubble = r.mLogoMessageViewController->view();
+    ASSERT_EQ(bubble->superview(), r.view().get());
+    const auto& order = r.view()->subviews();
+    if (errorShown) {
+      ASSERT_TRUE(popups.current());
+      const auto& popup = popups.current()->view();
+      ASSERT_EQ(popup->superview(), r.view().get());
+      EXPECT_EQ(bubble->indexInSuperview() + 1, popup->indexInSuperview()) << "just under the pop-up";
+    } else {
+      EXPECT_EQ(bubble, order.back()) << "on top of the overlay";
+    }
+    r.logoMessageDismissed();
+  }
+  popups.resetForTesting();
+  SetKorvaUIMainViewController(nullptr);
+}
+
 TEST_F(OverlayRoot, TheMessagesButtonRecordsAndLandsOnItsLink) {
   signInWithFriends();
   KORVAUIMainViewController& r = make(0);

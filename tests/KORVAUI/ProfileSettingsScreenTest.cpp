@@ -132,11 +132,17 @@ TEST_F(ProfileSettingsScreen, NineRowsShowTheirValuesAndEachEditsInItsOwnEditorA
   EXPECT_FALSE(news->mButAchievements->isSelected());
 }
 
-TEST_F(ProfileSettingsScreen, TypingStopsAtEachKindsLimitAndAlwaysTakesAReturn) {
+TEST_F(ProfileSettingsScreen, EachKindTypesOnItsKeyboardStopsAtItsLimitAndAlwaysTakesAReturn) {
+  using host::uikit::KeyboardType;
   struct Case {
     int row;
     size_t limit;
-  } cases[] = {{Screen::kPassword, 16}, {Screen::kMobile, 21}, {Screen::kRealName, 150}};
+    std::optional<KeyboardType> keyboard;
+  } cases[] = {{Screen::kPassword, 16, std::nullopt},
+               // The name and the number share one editor: each row sets its own keyboard.
+               {Screen::kMobile, 21, KeyboardType::NumbersAndPunctuation},
+               {Screen::kRealName, 150, KeyboardType::AsciiCapable},
+               {Screen::kMobile, 21, KeyboardType::NumbersAndPunctuation}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.row);
     host::uikit::TextField* field = nullptr;
@@ -145,6 +151,9 @@ TEST_F(ProfileSettingsScreen, TypingStopsAtEachKindsLimitAndAlwaysTakesAReturn) 
     else
       field = edit<KORVA_ProfileSettingsEditingTextCell>(c.row)->mTextFieldView.get();
     ASSERT_TRUE(field);
+    if (c.keyboard) {
+      EXPECT_EQ(field->keyboardType, *c.keyboard);
+    }
     field->setText({});
     typeInto(*field, std::string(c.limit + 5, '7'));
     EXPECT_EQ(field->text().size(), c.limit);

@@ -214,6 +214,49 @@ TEST(KorvaAutoSizeLabel, GrowsToItsTextCapsItsLinesAndReturnsToItsFirstFrame) {
   EXPECT_EQ(label.text(), "");
 }
 
+TEST(KorvaAutoSizeLabel, LinesAreCountedInOneLineOfTheTextShrunkTowardsTheMinimumFontSize) {
+  const std::string longText =
+      "one two three four five six seven eight nine ten eleven twelve thirteen fourteen";
+  auto make = [](double minimumFontSize) {
+    auto label = std::make_unique<KORVA_AutoSizeLabel>(host::uikit::Rect{0, 0, 100, 4});
+    label->setFontSize(12);
+    label->setLineBreakMode(host::cg::LineBreakMode::WordWrap);
+    label->minimumFontSize = minimumFontSize;
+    label->mMaxNumLines = 3;
+    return label;
+  };
+  // The whole text is wider than 100 points even at 6 points: its one line is at 6 points.
+  host::cg::TextStyle six = make(0)->style();
+  six.size = 6;
+  six.numberOfLines = 0;
+  ASSERT_GT(host::cg::measureText(longText, six, 0).width, 100);
+  six.numberOfLines = 1;
+  const double lineAtSix = host::cg::measureText(longText, six, 100).height;
+  host::cg::TextStyle twelve = make(0)->style();
+  twelve.numberOfLines = 1;
+  const double lineAtTwelve = host::cg::measureText(longText, twelve, 100).height;
+  ASSERT_LT(lineAtSix, lineAtTwelve);
+
+  auto shrinking = make(6);
+  shrinking->setText(longText);
+  EXPECT_EQ(shrinking->numberOfLines(), 3);
+  EXPECT_DOUBLE_EQ(shrinking->frame().height, 3 * lineAtSix) << "three lines of the shrunk line's height";
+  auto plain = make(0);  // no minimum: the label's own font
+  plain->setText(longText);
+  EXPECT_EQ(plain->numberOfLines(), 3);
+  EXPECT_DOUBLE_EQ(plain->frame().height, 3 * lineAtTwelve);
+  // Without a cap the shrunk line counts more lines in the same text.
+  shrinking->mMaxNumLines = plain->mMaxNumLines = 0;
+  shrinking->setText(longText);
+  plain->setText(longText);
+  EXPECT_GT(shrinking->numberOfLines(), plain->numberOfLines());
+  // A text that fits one line at its own size is not shrunk.
+  shrinking->setText(std::string("one two"));
+  plain->setText(std::string("one two"));
+  EXPECT_EQ(shrinking->numberOfLines(), 1);
+  EXPECT_DOUBLE_EQ(shrinking->frame().height, plain->frame().height);
+}
+
 TEST_F(TextTable, BackButtonsGrowToTheirTitleAndNameTheirLabel) {
   KORVA_Utilities& utilities = KORVA_Utilities::sharedInstance();
   auto narrow =

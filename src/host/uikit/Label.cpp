@@ -98,19 +98,23 @@ std::optional<Point> Label::pointForAccessibilityLabel(const std::string& text) 
   return Point{b.x + b.width / 2, b.y + b.height / 2};
 }
 
-double Label::fittedFontSize() const {
-  double size = style_.size;
-  if (!adjustsFontSizeToFitWidth || style_.numberOfLines != 1 || text_.empty()) return size;
-  const double width = frame().width;
-  const double floor = std::clamp(minimumFontSize, 1.0, size);
-  cg::TextStyle trial = style_;
+double Label::fontSizeFittingWidth(const std::string& text, const cg::TextStyle& style, double width,
+                                   double minimum) {
+  double size = style.size;
+  const double floor = std::clamp(minimum, 1.0, size);
+  cg::TextStyle trial = style;
   trial.numberOfLines = 0;  // the width the whole text takes on one line
   while (size > floor) {
     trial.size = size;
-    if (cg::measureText(text_, trial, 0).width <= width) break;
+    if (cg::measureText(text, trial, 0).width <= width) break;
     size = std::max(floor, size - 0.5);
   }
   return size;
+}
+
+double Label::fittedFontSize() const {
+  if (!adjustsFontSizeToFitWidth || style_.numberOfLines != 1 || text_.empty()) return style_.size;
+  return fontSizeFittingWidth(text_, style_, frame().width, minimumFontSize);
 }
 
 void Label::draw(cg::Canvas& canvas) {

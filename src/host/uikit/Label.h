@@ -49,6 +49,10 @@ class Label : public View {
   double minimumFontSize = 0;
   // The size the text is drawn at now (the font's size unless fitted down).
   double fittedFontSize() const;
+  // The size, in half-point steps down from the style's own to the minimum (at least 1), at
+  // which the text fits the width on one line; the minimum when it never does.
+  static double fontSizeFittingWidth(const std::string& text, const cg::TextStyle& style, double width,
+                                     double minimum);
   void draw(cg::Canvas& canvas) override;
   std::optional<Point> pointForAccessibilityLabel(const std::string& text) const override;
 

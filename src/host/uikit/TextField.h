@@ -11,7 +11,7 @@
 
 namespace host::uikit {
 
-enum class KeyboardType { Default, EmailAddress, NumbersAndPunctuation };
+enum class KeyboardType { Default, AsciiCapable, EmailAddress, NumbersAndPunctuation };
 enum class ReturnKeyType { Default, Done };
 enum class BorderStyle { None, RoundedRect, Line, Bezel };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 
@@ -135,11 +136,19 @@ void Social_Info::resetRenewTokenTimer(long long seconds) {
 
 std::optional<long long> Social_Info::sessionKeyLifetime(const std::optional<std::string>& seconds) {
   if (!seconds || seconds->empty()) return std::nullopt;
-  long long value = 0;
-  const char* end = seconds->data() + seconds->size();
-  const auto [ptr, ec] = std::from_chars(seconds->data(), end, value);
-  if (ec != std::errc() || ptr != end || value <= 0) return std::nullopt;
-  return value;
+  const char* begin = seconds->data();
+  const char* end = begin + seconds->size();
+  long long whole = 0;
+  if (const auto [ptr, ec] = std::from_chars(begin, end, whole); ec == std::errc() && ptr == end)
+    return whole > 0 ? std::optional<long long>(whole) : std::nullopt;
+  // A lifetime sent as a JSON number with a fraction or an exponent arrives as its text
+  // ("1799.5", "1e+20"): its whole seconds count, when they are finite and fit.
+  double value = 0;
+  const auto [ptr, ec] = std::from_chars(begin, end, value, std::chars_format::general);
+  if (ec != std::errc() || ptr != end || !std::isfinite(value)) return std::nullopt;
+  const double floored = std::floor(value);
+  if (floored < 1 || floored >= std::ldexp(1.0, 63)) return std::nullopt;
+  return static_cast<long long>(floored);
 }
 
 void Social_Info::stopRenewTokenTimer() {

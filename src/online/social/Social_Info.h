@@ -137,7 +137,8 @@ class Social_Info : public FacebookAgentDelegate, public GoogleAgentDelegate {
   // The one-shot timer that renews the session key a minute before it runs out, though
   // never sooner than a minute away.
   void resetRenewTokenTimer(long long seconds);
-  // The key lifetime a token reply gives in seconds; none when absent, unreadable or not positive.
+  // The key lifetime a token reply gives, in whole seconds (a fraction is dropped); none when
+  // absent, not a number, not finite, below one second or beyond a 64-bit count.
   static std::optional<long long> sessionKeyLifetime(const std::optional<std::string>& seconds);
   void stopRenewTokenTimer();
   void getToken();

@@ -98,14 +98,37 @@ TEST_F(SocialSessionTest, RenewTimerFiresAMinuteEarlyButNeverWithinAMinuteAndSta
   EXPECT_FALSE(social().renewToken());
 }
 
-TEST_F(SocialSessionTest, OnlyAPositiveWholeNumberOfSecondsIsAKeyLifetime) {
+TEST_F(SocialSessionTest, APositiveFiniteNumberOfSecondsIsAKeyLifetimeCountedInWholeSeconds) {
   const struct {
     std::optional<std::string> text;
     std::optional<long long> lifetime;
   } rows[] = {
-      {std::nullopt, std::nullopt}, {"", std::nullopt},    {"soon", std::nullopt}, {"null", std::nullopt},
-      {"0", std::nullopt},          {"-60", std::nullopt}, {"12x", std::nullopt},  {"3600", 3600},
+      {std::nullopt, std::nullopt},
+      {"", std::nullopt},
+      {"soon", std::nullopt},
+      {"null", std::nullopt},
+      {"(null)", std::nullopt},
+      {"0", std::nullopt},
+      {"-60", std::nullopt},
+      {"12x", std::nullopt},
+      {" 60", std::nullopt},
+      {"3600", 3600},
       {"3000000000", 3000000000LL},
+      {"9223372036854775807", 9223372036854775807LL},
+      {"99999999999999999999", std::nullopt},
+      // Numbers the reply held as JSON numbers with a fraction or an exponent.
+      {"1799.5", 1799},
+      {"1799.9999", 1799},
+      {"1.8e+03", 1800},
+      {"1.5", 1},
+      {"0.5", std::nullopt},
+      {"-1799.5", std::nullopt},
+      {"1e+300", std::nullopt},
+      {"9.2233720368547758e+18", std::nullopt},
+      {"nan", std::nullopt},
+      {"inf", std::nullopt},
+      {"-inf", std::nullopt},
+      {"1799.5.5", std::nullopt},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.text.value_or("(none)"));
@@ -117,6 +140,29 @@ TEST_F(SocialSessionTest, OnlyAPositiveWholeNumberOfSecondsIsAKeyLifetime) {
   loop().runFor(std::chrono::hours(24));
   EXPECT_TRUE(social().renewTokenTimer());
   EXPECT_FALSE(social().renewToken());
+
+  // A renewal answered with a fractional lifetime, as a JSON number or as text, keeps the
+  // session and renews again a minute before its whole seconds run out.
+  for (const json& lifetime : {json(1799.5), json("1799.5")}) {
+    SCOPED_TRACE(lifetime.dump());
+    signInLeaderboard();
+    CRRenewTorrikToken renewal(std::string("555"), std::string("7"), "zentari_device", "sn-token");
+    renewal.initOriginalRequestId(-1, 116, 117);
+    renewal.removeRequestIdOnFinish(false);
+    renewal.sendNextRequest();
+    ASSERT_FALSE(GetCoreController()->requestsQ.empty());
+    const int sent = std::stoi(GetCoreController()->requestsQ.back().value("requestId", ""));
+    renewal.handleResponseFromRequestId(sent, 286, json{{"sessionKey", "sk2"}, {"secondsToExpiration", lifetime}});
+    ASSERT_TRUE(renewal.isComplete());
+    renewal.sendCompleteEvent();
+    EXPECT_TRUE(social().isSocialNetworkConnected());
+    EXPECT_EQ(social().tkSessionKey(), "sk2");
+    loop().runFor(1739s - 100ms);
+    EXPECT_FALSE(social().renewToken());
+    loop().runFor(200ms);
+    EXPECT_TRUE(social().renewToken());
+    ChainedRequestManager::destroyInstance();
+  }
 }
 
 TEST_F(SocialSessionTest, FriendsStatsChainAsksForUnknownIdsThenForStatsWithTheOwnIdFirst) {
