@@ -97,21 +97,31 @@ bool hasDomainSuffix(const std::string& host, const std::string& domain) {
                             host[host.size() - domain.size() - 1] == '.');
 }
 
-// The host a Location value leads to: its own for an absolute or scheme-relative one,
-// the request's for a path.
-std::string redirectHost(const std::string& requestUrl, const std::string& location) {
-  if (location.find("://") != std::string::npos) return urlHost(location);
-  if (location.rfind("//", 0) == 0) return urlHost("http:" + location);
-  return urlHost(requestUrl);
+// The URL a transfer is at now: the request's, or the last redirect's.
+std::string currentUrl(void* easy, const std::string& requestUrl) {
+  char* url = nullptr;
+  if (easy && curl_easy_getinfo(static_cast<CURL*>(easy), CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url &&
+      *url)
+    return url;
+  return requestUrl;
 }
 
-// curl asks before it resolves a name: counted, never refused here.
-int countLookup(void*, void*, void* self) {
-  auto* c = static_cast<UrlConnection*>(self);
-  std::lock_guard<std::mutex> lock(activityMutex());
-  activity().lookups.push_back(urlHost(c->request().url));
-  ZLOG_DEBUG("url connection: resolving %s", activity().lookups.back().c_str());
-  return 0;
+// The host a Location value leads to from `fromUrl`, read by curl's own URL parser with the
+// flags curl follows redirects with, so that no spelling ("http:/host", backslashes, a
+// path) leads curl somewhere else than this says. "" when curl could not follow it.
+std::string redirectHost(const std::string& fromUrl, const std::string& location) {
+  std::string host;
+  CURLU* url = curl_url();
+  char* part = nullptr;
+  if (url && curl_url_set(url, CURLUPART_URL, fromUrl.c_str(), 0) == CURLUE_OK &&
+      curl_url_set(url, CURLUPART_URL, location.c_str(), CURLU_URLENCODE | CURLU_ALLOW_SPACE) == CURLUE_OK &&
+      curl_url_get(url, CURLUPART_HOST, &part, 0) == CURLUE_OK && part)
+    host = part;
+  curl_free(part);
+  curl_url_cleanup(url);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  while (!host.empty() && host.back() == '.') host.pop_back();
+  return lowerCopy(host);
 }
 
 curl_socket_t openCountedSocket(void*, curlsocktype, curl_sockaddr* address) {
@@ -197,6 +207,18 @@ bool isUnconfiguredHost(const std::string& host) {
   for (const char* domain : {"example", "example.com", "example.net", "example.org", "test", "invalid"})
     if (hasDomainSuffix(host, domain)) return true;
   return false;
+}
+
+bool keepToLoopback(void* curlEasy) {
+  auto* easy = static_cast<CURL*>(curlEasy);
+  if (!easy) return false;
+  bool ok = curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
+  ok = ok && curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK;
+  // A proxy named in the environment (http_proxy, ALL_PROXY, ...) is not used: the game
+  // speaks to its servers directly, and only on the loopback interface.
+  ok = ok && curl_easy_setopt(easy, CURLOPT_PROXY, "") == CURLE_OK;
+  ok = ok && curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &openCountedSocket) == CURLE_OK;
+  return ok;
 }
 
 NetworkActivity networkActivity() {
@@ -360,11 +382,7 @@ bool UrlConnection::open() {
   bool ok = true;
   auto set = [&](CURLcode rc) { ok = ok && rc == CURLE_OK; };
   set(curl_easy_setopt(easy, CURLOPT_URL, request_.url.c_str()));
-  set(curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https"));
-  set(curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
-  // A proxy named in the environment (http_proxy, ALL_PROXY, ...) is not used: the game
-  // speaks to its servers directly, and only on the loopback interface.
-  set(curl_easy_setopt(easy, CURLOPT_PROXY, ""));
+  ok = ok && keepToLoopback(easy);
   set(curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L));
   set(curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L));
   set(curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L));
@@ -376,9 +394,8 @@ bool UrlConnection::open() {
   set(curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &UrlConnection::headerCallback));
   set(curl_easy_setopt(easy, CURLOPT_HEADERDATA, this));
   set(curl_easy_setopt(easy, CURLOPT_PRIVATE, this));
-  set(curl_easy_setopt(easy, CURLOPT_RESOLVER_START_FUNCTION, &countLookup));
+  set(curl_easy_setopt(easy, CURLOPT_RESOLVER_START_FUNCTION, &UrlConnection::lookupCallback));
   set(curl_easy_setopt(easy, CURLOPT_RESOLVER_START_DATA, this));
-  set(curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &openCountedSocket));
 
   std::string acceptEncoding;  // "" asks for every encoding curl can decode
   curl_slist* list = nullptr;
@@ -443,6 +460,17 @@ void UrlConnection::timedOut() {
   if (handlers_.onFail) handlers_.onFail(e);
 }
 
+// curl asks before it resolves a name (the request's, or a redirect's): counted, never
+// refused here.
+int UrlConnection::lookupCallback(void*, void*, void* self) {
+  auto* c = static_cast<UrlConnection*>(self);
+  const std::string host = urlHost(currentUrl(c->easy_, c->request_.url));
+  std::lock_guard<std::mutex> lock(activityMutex());
+  activity().lookups.push_back(host);
+  ZLOG_DEBUG("url connection: resolving %s", host.c_str());
+  return 0;
+}
+
 size_t UrlConnection::writeCallback(char* data, size_t size, size_t count, void* self) {
   auto* c = static_cast<UrlConnection*>(self);
   const size_t n = size * count;
@@ -477,7 +505,7 @@ size_t UrlConnection::headerCallback(char* data, size_t size, size_t count, void
         // stops the transfer here, before any look-up or connection.
         long code = 0;
         curl_easy_getinfo(static_cast<CURL*>(c->easy_), CURLINFO_RESPONSE_CODE, &code);
-        const std::string target = redirectHost(c->request_.url, value);
+        const std::string target = redirectHost(currentUrl(c->easy_, c->request_.url), value);
         if (code >= 300 && code < 400 && !isLoopbackHost(target)) {
           c->refusal_ = "redirect to \"" + target + "\" refused: not on the loopback interface";
           ZLOG_WARN("url connection: %s", c->refusal_.c_str());

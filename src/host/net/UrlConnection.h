@@ -54,6 +54,10 @@ inline bool isUnconfiguredServerURL(const std::string& url) { return isUnconfigu
 // ::1). A connection to any other host is not opened, and a redirect to one is not
 // followed, whichever setting or reply named it.
 bool isLoopbackHost(const std::string& host);
+// Sets up a curl easy handle (a CURL*) for that rule, as every connection is: http and
+// https only, no proxy, and a socket opened only to a loopback address, whatever a name
+// resolved to or a reply led to. False when curl refused an option.
+bool keepToLoopback(void* curlEasy);
 // A URL as log lines show it: without user and password, and with "***" for every query
 // value (a sign-in puts the password there).
 std::string loggableUrl(const std::string& url);
@@ -134,6 +138,7 @@ class UrlConnection : public std::enable_shared_from_this<UrlConnection> {
   char errorBuffer_[256] = {};
 
   static size_t writeCallback(char* data, size_t size, size_t count, void* self);
+  static int lookupCallback(void* resolverState, void* reserved, void* self);
   static size_t headerCallback(char* data, size_t size, size_t count, void* self);
 };
 

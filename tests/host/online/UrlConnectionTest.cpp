@@ -1,3 +1,4 @@
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -296,6 +297,7 @@ TEST_F(UrlConnectionTest, OnlyLoopbackIsContactedRedirectsIncluded) {
   for (const auto& [path, target, followed] : std::vector<std::tuple<std::string, std::string, bool>>{
            {"/away", "http://192.0.2.10:8080/x", false},
            {"/away-scheme-relative", "//192.0.2.10:8080/x", false},
+           {"/away-one-slash", "http:/192.0.2.10:8080/x", false},
            {"/here", "/inside", true},
            {"/here-absolute", server.baseUrl() + "/inside", true}}) {
     SCOPED_TRACE(path);
@@ -315,6 +317,38 @@ TEST_F(UrlConnectionTest, OnlyLoopbackIsContactedRedirectsIncluded) {
     if (!followed) {
       EXPECT_NE(out.error.description.find("loopback"), std::string::npos) << out.error.description;
     }
+  }
+}
+
+// The socket guard holds on its own, behind the checks of URLs and redirects: a transfer
+// set up as every connection is, that curl is told to connect elsewhere than its URL says,
+// opens no socket there. The other address is the unspecified one, which this machine
+// answers itself, so nothing leaves it even were the guard gone.
+TEST(UrlConnectionSocketGuard, NoSocketIsOpenedBeyondLoopbackWhateverLedThere) {
+  FakeServer server;
+  server.reply("/ok", FakeServer::Reply{});
+  const std::string port = std::to_string(server.port());
+  for (const auto& [connectTo, reached] :
+       std::vector<std::pair<std::string, bool>>{{"", true}, {"::0.0.0.0:", false}}) {
+    SCOPED_TRACE(connectTo);
+    CURL* easy = curl_easy_init();
+    ASSERT_TRUE(easy);
+    EXPECT_TRUE(host::net::keepToLoopback(easy));
+    curl_slist* to = connectTo.empty() ? nullptr : curl_slist_append(nullptr, connectTo.c_str());
+    const std::string url = server.baseUrl() + "/ok";
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_CONNECT_TO, to);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION,
+                     +[](char*, size_t size, size_t count, void*) { return size * count; });
+    host::net::resetNetworkActivity();
+    const size_t before = server.requests().size();
+    const CURLcode result = curl_easy_perform(easy);
+    curl_easy_cleanup(easy);
+    curl_slist_free_all(to);
+    EXPECT_EQ(result == CURLE_OK, reached) << curl_easy_strerror(result);
+    EXPECT_EQ(server.requests().size() - before, reached ? 1u : 0u);
+    EXPECT_EQ(host::net::networkActivity().connects,
+              std::vector<std::string>{(reached ? "127.0.0.1:" : "0.0.0.0:") + port});
   }
 }
 

@@ -1,7 +1,9 @@
 #include "AppTestSupport.h"
+#include "game/ui/WheelMenu.h"
 #include "host/uikit/TextField.h"
 #include "platform/app/InputScript.h"
 #include "platform/app/TextBoxImplementationIPhone.h"
+#include "runtime/ScreenAdapter.h"
 #include "runtime/String.h"
 #include "runtime/TextBox.h"
 
@@ -59,6 +61,59 @@ TEST_F(AppTest, InputFlagsSetTheFieldsTraits) {
     EXPECT_EQ(f.isReturnKeyEnabled(), c.returnOnEmpty) << c.flags;  // the field is empty
     EXPECT_EQ(f.autocorrection, c.autocorrect) << c.flags;
     EXPECT_EQ(f.placeholder(), "");  // no title, no placeholder
+  }
+}
+
+// The display size the game lays its prompt and wheel out on is the device's screen, on
+// its side: the prompt's bar slides to two thirds down the screen and across its middle,
+// and the wheel's hub stands just left of and above the middle.
+TEST_F(AppTest, ThePromptAndTheWheelAreLaidOutOnTheDevicesOwnScreen) {
+  struct Case {
+    const char* device;
+    double width, height;  // portrait points
+    bool tablet;
+  };
+  for (const Case& c : {Case{"phone", 320, 568, false}, Case{"tablet", 768, 1024, true}}) {
+    SCOPED_TRACE(c.device);
+    setDevice([&c](host::DeviceConfig& d) {
+      d.screenWidth = c.width;
+      d.screenHeight = c.height;
+      d.screenScale = c.tablet ? 1 : 2;
+      d.idiom = c.tablet ? host::DeviceIdiom::Tablet : host::DeviceIdiom::Phone;
+    });
+    host::uikit::Application& app = makeApp();
+    app.launch();
+    ASSERT_TRUE(midlet());
+    const int32_t w = static_cast<int32_t>(c.height), h = static_cast<int32_t>(c.width);
+    midp::ScreenAdapter* screen = midp::ScreenAdapter::getInstance();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->getDisplayWidth(), w);
+    EXPECT_EQ(screen->getDisplayHeight(), h);
+
+    midp::ReferenceCountedPointer<midp::String> title(midp::String::fromUtf8("Name"));
+    midlet()->showTextInput(title.get(), 50);
+    loop().runPending();
+    host::uikit::TextField* field = host::uikit::TextField::firstResponder();
+    ASSERT_NE(field, nullptr);
+    advanceMs(400);  // the slide in
+    const host::uikit::Point centre = field->superview()->center();
+    EXPECT_DOUBLE_EQ(centre.x, (2 * h) / 3);
+    EXPECT_DOUBLE_EQ(centre.y, w / 2);
+    InputScriptPlayer player(parseInputScript("1 text Ann\n1 return\n").events);
+    player.deliverUpTo(1, app);
+    loop().runPending();
+    midp::ReferenceCountedPointer<midp::String> text(midlet()->takeTextInput());
+    advanceMs(400);
+
+    WheelMenu::computeLayout();
+    EXPECT_FLOAT_EQ(WheelMenu::layout().centreX, static_cast<float>(w / 2 - 0.03125 * w));
+    EXPECT_FLOAT_EQ(WheelMenu::layout().centreY, static_cast<float>(h / 2 - 0.06875 * h));
+
+    midp::RuntimeIPhone* runtime = midp::RuntimeIPhone::getInstance();
+    while (runtime->getMIDletCount() > 0) runtime->destroyCurrent(true);
+    app_.reset();
+    delegate_.reset();
+    loop().runPending();
   }
 }
 
