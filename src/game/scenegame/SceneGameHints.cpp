@@ -61,6 +61,10 @@ bool SceneGame::showNextPopup() {
     if (sim) sim->startUpdateHold();
     return true;
   }
+  // The tutorial keeps its own state while it runs: a card that would close into play (a
+  // dream the simulation offers, a story, an item, a stage reached) waits for its end, or
+  // the tutorial would be left half done with half the HUD hidden.
+  if (gameState == STATE_TUTORIAL) return false;
   if (questDialogPending) {
     questDialogPending = false;
     storyEvent = -1;

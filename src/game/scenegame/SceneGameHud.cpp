@@ -623,6 +623,9 @@ void SceneGame::openInfoPanel(int32_t page) {
   if (!infoPanel) {
     infoPanel = new InfoPanel();
     infoPanel->setOwner(this);
+    // A widget of the scene: its page arrows, drags and wish button reach it while it is
+    // painted (its paint marks it active).
+    addWidget(infoPanel.get());
   }
   setState(STATE_INFO_PANEL);
   infoPanel->open(page);

@@ -13,6 +13,7 @@
 #include "game/assets/TextManager.h"
 #include "game/life/LifeTestSupport.h"
 #include "game/life/MapObjectZib.h"
+#include "game/ui/InfoPanel.h"
 #include "game/ui/ModelPreview.h"
 #include "game/ui/UiRenderer.h"
 #include "host/foundation/Directories.h"
@@ -396,6 +397,69 @@ TEST_F(HudTest, ThePersonPanelsCrossTappedGoesBackToPlay) {
   EXPECT_EQ(game->getGameState(), SceneGame::STATE_INFO_PANEL);
   tap(cx - 202, cy - 95);
   EXPECT_EQ(game->getGameState(), SceneGame::STATE_PLAY);
+  midp::ScreenAdapter::create(320, 480);
+}
+
+// The person panel in the game takes the player's input: a tap on a page arrow or a
+// sideways drag turns the page (its dot moves along).
+TEST_F(HudTest, ThePersonPanelTurnsItsPagesInTheGame) {
+  midp::ScreenAdapter* screen = midp::ScreenAdapter::create(320, 568);
+  app.sizeChanged(568, 320);
+  auto send = [&](int32_t type, float lx, float ly, int32_t id = 0) {
+    int32_t x = static_cast<int32_t>(std::lround(lx)), y = static_cast<int32_t>(std::lround(ly));
+    screen->logicalToDevice(x, y);
+    midp::array<int32_t> at(3);
+    at[0] = id, at[1] = x, at[2] = y;
+    game->handleEvent(type, at);
+  };
+  midp::ReferenceCountedPointer<testsupport::NullGraphics> g(new testsupport::NullGraphics());
+  auto settle = [&] {
+    for (int i = 0; i < 60; ++i) {
+      game->update(16);
+      game->paint(g.get());
+    }
+  };
+  auto tap = [&](float lx, float ly) {
+    send(Scene::EVENT_POINTER_PRESSED, lx, ly);
+    send(Scene::EVENT_POINTER_RELEASED, lx, ly);
+    settle();
+  };
+  ASSERT_EQ(state->countKnownZibs(), 0);
+  paintHud();
+  const Recording::Entry* info = rec.find(374);
+  ASSERT_NE(info, nullptr);
+  tap(info->x, info->y);
+  ASSERT_EQ(game->getGameState(), SceneGame::STATE_INFO_PANEL);
+  // Where the panel stands and which page it shows: its frame and its page dot.
+  float cx = 0, cy = 0;
+  auto shownPage = [&]() -> int32_t {
+    rec.entries.clear();
+    game->paint(g.get());
+    const Recording::Entry* frame = rec.find(175);
+    const Recording::Entry* dot = rec.find(177);
+    if (!frame || !dot) return -1;
+    cx = frame->x, cy = frame->y;
+    return static_cast<int32_t>(std::lround((dot->x - (cx - 108)) / 32));
+  };
+  ASSERT_EQ(shownPage(), 3) << "the wishes page first, with nobody known";
+
+  tap(cx + 163, cy);
+  EXPECT_EQ(shownPage(), 4) << "the right arrow";
+  tap(cx - 185, cy);
+  tap(cx - 185, cy);
+  EXPECT_EQ(shownPage(), 2) << "the left arrow, twice";
+  // An unhurried drag of more than half a page to the left shows the next page.
+  send(Scene::EVENT_POINTER_PRESSED, cx + 100, cy);
+  for (int i = 1; i <= 10; ++i) {
+    send(Scene::EVENT_POINTER_DRAGGED, cx + 100 - 20 * i, cy);
+    for (int f = 0; f < 4; ++f) game->update(16);
+  }
+  for (int f = 0; f < 10; ++f) game->update(16);
+  send(Scene::EVENT_POINTER_RELEASED, cx - 100, cy);
+  settle();
+  EXPECT_EQ(shownPage(), 3) << "the drag";
+
+  EXPECT_EQ(game->getGameState(), SceneGame::STATE_INFO_PANEL);
   midp::ScreenAdapter::create(320, 480);
 }
 

@@ -384,4 +384,49 @@ TEST_F(TutorialOrdersTest, ASnackOrderedWhileAsleepWakesTheSleeperWhoEats) {
   EXPECT_EQ(state->findBuff(2), -1) << "starving";
 }
 
+// The tutorial at its fourth step (choose an action): the simulation offers a new dream
+// meanwhile. The offer waits for the tutorial's end instead of closing into play, so the
+// tutorial goes on: the chosen action brings its message, and the dream is offered once
+// the tutorial is over.
+TEST_F(TutorialOrdersTest, ADreamOfferedDuringTheTutorialWaitsForItsEnd) {
+  ASSERT_NO_FATAL_FAILURE(load());
+  key(kYes);
+  key(kOk);
+  ASSERT_TRUE(framesWhileIn(SceneGame::STATE_TUTORIAL, 20000));
+  key(kOk);
+  midp::array<int32_t> pan(10), twist(10);
+  const int32_t panPoints[] = {0, 200, 100, 0, 0, 260, 100, 0, 0, 16};
+  const int32_t twistPoints[] = {0, 100, 100, 200, 100, 100, 140, 200, 60, 16};
+  for (int32_t i = 0; i < 10; ++i) pan[i] = panPoints[i], twist[i] = twistPoints[i];
+  game->handleEvent(Scene::EVENT_DRAG_MOVE, pan);
+  game->handleEvent(Scene::EVENT_TWO_FINGER_DRAG_MOVE, twist);
+  frames(16);
+  key(kOk);
+  frames(500);
+  ASSERT_EQ(game->getTutorialStep(), 4);
+
+  state->offerNewWish();
+  const int32_t dream = state->getOfferedWish();
+  ASSERT_NE(dream, -1);
+  game->notifyWishChanged(dream);
+  frames(2000);
+  EXPECT_EQ(game->getState(), SceneGame::STATE_TUTORIAL) << "the dream's card took the tutorial's place";
+  order(sofa, kRelaxCouch);
+  frames(16);
+  EXPECT_EQ(dialogText(), 3199);
+  key(kOk);
+  EXPECT_EQ(game->getTutorialStep(), 5);
+  EXPECT_EQ(game->getState(), SceneGame::STATE_TUTORIAL);
+
+  // Once the tutorial is done and play resumes, the held offer comes.
+  app.setTutorialDone(true);
+  game->setState(SceneGame::STATE_PLAY);
+  for (int32_t ms = 0; ms < 10000 && game->getState() == SceneGame::STATE_PLAY; ms += 16) {
+    if (game->isPopupShowing()) key(kOk);  // a hint first, as a player would dismiss it
+    frames(16);
+  }
+  EXPECT_EQ(game->getState(), SceneGame::STATE_DREAM_OFFER);
+  EXPECT_EQ(state->getOfferedWish(), dream);
+}
+
 }  // namespace tutorialorders
