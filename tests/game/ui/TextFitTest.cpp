@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "GameWidgetsTestSupport.h"
@@ -57,11 +58,13 @@ const Line kLines[] = {
     // The titles of the message and question boxes (300 points wide), centred clear of the
     // message box's button at its left edge.
     {"message and question box title",
-     {2077, 2078, 2080, 2082, 2094, 2104, 2105, 2108, 2121, 2122, 2123, 2128, 2130, 2134, 2136, 2138, 2140,
-      2142, 2156, 2159, 2396, 2490, 2491, 2493, 2494, 2498, 2499, 2500, 2501, 2590, 2597, 2604, 2629, 2719,
-      2720, 2721, 2804, 2863, 2880, 2883, 2886, 2903, 2907, 2916, 3098, 3099, 3100, 3101, 3108, 3110, 3151,
-      3194, 3196, 3198, 3200, 3203, 3205, 3207, 3209, 3215, 3217, 3219, 3222, 3233},
-     6, 300 - 2 * 34},
+     {2077, 2078, 2080, 2082, 2094, 2104, 2105, 2108, 2121, 2122, 2123, 2128, 2130, 2134, 2136,
+      2138, 2140, 2142, 2156, 2159, 2396, 2490, 2491, 2493, 2494, 2498, 2499, 2500, 2501, 2590,
+      2597, 2604, 2629, 2719, 2720, 2721, 2804, 2863, 2880, 2883, 2886, 2903, 2907, 2916, 3098,
+      3099, 3100, 3101, 3108, 3110, 3151, 3194, 3196, 3198, 3200, 3203, 3205, 3207, 3209, 3215,
+      3217, 3219, 3222, 3233, 2394, 2395, 2452, 2848, 2875, 2895, 2897, 2899, 3072, 3074},
+     6,
+     300 - 2 * 34},
     // The mini-games' hint bar stands 20 points from the right edge (90 beside repairing's
     // trays), its text 20 points inside either end.
     {"fishing and cooking hint bar", range(3085, 3090), 4, 480 - 20 - 40},
@@ -113,10 +116,12 @@ TEST_F(TextFit, EveryTextFitsTheBoxItIsShownInInEveryLanguage) {
     SCOPED_TRACE(language());
     for (const Line& l : kLines)
       for (int32_t id : l.ids)
-        EXPECT_LE(tm->getTextWidth(id, l.style), l.width) << l.where << ": " << id << " \"" << text(id) << "\"";
+        EXPECT_LE(tm->getTextWidth(id, l.style), l.width)
+            << l.where << ": " << id << " \"" << text(id) << "\"";
     for (const Wrapped& w : kWrapped)
       for (int32_t id : w.ids) {
-        EXPECT_LE(tm->wrapTextId(id, w.style, w.width), w.lines) << w.where << ": " << id << " \"" << text(id) << "\"";
+        EXPECT_LE(tm->wrapTextId(id, w.style, w.width), w.lines)
+            << w.where << ": " << id << " \"" << text(id) << "\"";
         EXPECT_LE(widestWord(id, w.style), w.width) << w.where << ": " << id << " \"" << text(id) << "\"";
       }
   }
@@ -136,6 +141,28 @@ TEST_F(TextFit, EveryThingsNameFitsTheWheelsTitle) {
       if (id < 0 || tm->getString(id)->length() == 0) continue;
       EXPECT_LE(tm->wrapTextId(id, 4, 110), 3) << "type " << type << ": " << id << " \"" << text(id) << "\"";
       EXPECT_LE(widestWord(id, 4), 110) << "type " << type << ": " << id << " \"" << text(id) << "\"";
+    }
+  }
+}
+
+// The message boxes the game scene opens, as (body, title; -1 where the title is a name of
+// the game data): each has its words in every language, none of them an empty box or an
+// untitled card.
+TEST_F(TextFit, EveryMessageOfTheGameHasATitleAndABody) {
+  const std::pair<int32_t, int32_t> kMessages[] = {
+      {2096, 2094}, {2098, 2094}, {2129, 2128}, {2149, 3200}, {2634, 2629}, {2635, 2629}, {2643, 2719},
+      {2805, 2804}, {2806, -1},   {2807, 2452}, {2864, 2863}, {2876, 2875}, {2877, 2394}, {2877, 2395},
+      {2878, 2395}, {2879, 2395}, {2887, 2886}, {2888, 2886}, {2889, 2396}, {2890, 2396}, {2896, 2895},
+      {2898, 2897}, {2900, 2899}, {2901, 2848}, {2902, 2903}, {2915, 2907}, {3073, 3072}, {3075, 3074},
+      {3109, 3110}, {3150, 3151}, {3195, 3194}, {3197, 3196}, {3199, 3198}, {3201, 3200}, {3202, 2105},
+      {3204, 3203}, {3206, 3205}, {3216, 3215}, {3221, 2104}, {3234, 3233}};
+  for (int32_t lang = 0; lang < tm->getLanguageCount(); ++lang) {
+    tm->setLanguageIndex(lang);
+    SCOPED_TRACE(language());
+    for (auto [body, title] : kMessages) {
+      EXPECT_GT(tm->getString(body)->length(), 0) << "body " << body << " titled " << title;
+      if (title < 0) continue;
+      EXPECT_GT(tm->getString(title)->length(), 0) << "title " << title << " of " << body << " \"" << text(body) << "\"";
     }
   }
 }
@@ -210,7 +237,8 @@ std::string lower(std::string s) {
 }
 
 bool mentionsAny(const std::string& text, const std::vector<const char*>& words) {
-  return std::any_of(words.begin(), words.end(), [&](const char* w) { return text.find(w) != std::string::npos; });
+  return std::any_of(words.begin(), words.end(),
+                     [&](const char* w) { return text.find(w) != std::string::npos; });
 }
 
 TEST_F(TextFit, EveryTextAskingForAPhoneGestureSaysWhatTheMouseOrKeysDo) {
@@ -227,7 +255,8 @@ TEST_F(TextFit, EveryTextAskingForAPhoneGestureSaysWhatTheMouseOrKeysDo) {
         if (code != g.language || !mentionsAny(t, g.touch)) continue;
         asks = true;
         EXPECT_TRUE(mentionsAny(t, g.window))
-            << id << " asks for \"" << g.touch.front() << "\" but not what a window player does: \"" << text(id) << "\"";
+            << id << " asks for \"" << g.touch.front() << "\" but not what a window player does: \""
+            << text(id) << "\"";
       }
       if (asks) asking.push_back(id);
     }
