@@ -36,7 +36,7 @@ void writeSections(const GameData& d, Writer& w) {
   w.count(d.careers.size());
   for (const Career& c : d.careers) {
     w.ref(c.name);
-    w.ref(c.description);
+    w.ref(c.picture);
     w.ref(c.workplace);
     w.u8(c.boss);
     w.ref(c.workText1);
@@ -201,7 +201,7 @@ void readSection(int s, GameData& d, Reader& r) {
       d.careers.resize(static_cast<size_t>(r.count()));
       for (Career& c : d.careers) {
         c.name = r.ref();
-        c.description = r.ref();
+        c.picture = r.ref();
         c.workplace = r.ref();
         c.boss = r.i8();
         c.workText1 = r.ref();

@@ -189,7 +189,7 @@ void readCareers(const json& doc, const Fields& f, GameData& d) {
   for (const json& r : rowsOf(doc, "careers")) {
     Career c;
     c.name = f.ref(r, "name");
-    c.description = f.ref(r, "description");
+    c.picture = f.ref(r, "picture");
     c.workplace = f.ref(r, "workplace");
     c.boss = f.i8(r, "boss");
     c.workText1 = f.ref(r, "workText1");

@@ -33,7 +33,7 @@ struct CareerLevel {
 };
 
 struct Career {
-  int16_t name = 0, description = 0, workplace = 0;
+  int16_t name = 0, picture = 0, workplace = 0;  // picture: a sprite of the UI atlas
   int8_t boss = 0;
   int16_t workText1 = 0, workText2 = 0, bossText = 0;
   std::vector<CareerLevel> levels;

@@ -46,8 +46,8 @@ void dump(const GameData& d) {
   std::printf("[2 careers] %zu\n", d.careers.size());
   for (size_t i = 0; i < d.careers.size(); ++i) {
     const Career& c = d.careers[i];
-    std::printf("  %zu name=%d description=%d workplace=%d boss=%d workText=%d/%d bossText=%d levels=%zu\n",
-                i, c.name, c.description, c.workplace, c.boss, c.workText1, c.workText2, c.bossText,
+    std::printf("  %zu name=%d picture=%d workplace=%d boss=%d workText=%d/%d bossText=%d levels=%zu\n",
+                i, c.name, c.picture, c.workplace, c.boss, c.workText1, c.workText2, c.bossText,
                 c.levels.size());
     for (size_t l = 0; l < c.levels.size(); ++l) {
       const CareerLevel& v = c.levels[l];

@@ -206,6 +206,7 @@ class ZibState {
   int32_t getPromotionNeedsTextId(int32_t career) const { return getCareerBossMessageId(career); }
   // The career's sign: the icon of its workplace building.
   int32_t getCareerIcon(int32_t career) const;
+  // The career's picture: a sprite of the UI atlas, shown on the job offer's card.
   int32_t getCareerDescId(int32_t career) const { return gd.careerDescIds[career]; }
   int32_t getCareerWorkplace(int32_t career) const { return gd.careerWorkplaces[career]; }
   int32_t getCareerBoss(int32_t career) const { return gd.careerBosses[career]; }

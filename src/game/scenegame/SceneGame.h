@@ -681,6 +681,7 @@ class SceneGame : public Scene {
   void advance(int32_t target, int32_t next);
   // The town the map is built in: the simulation's, else the application's.
   ZibWorld* mapWorld() const;
+  void logCareerOfferCard(int32_t career, int32_t level);
 
   std::atomic<int32_t> loadStep{0};
   std::atomic<int32_t> loadTarget{0};

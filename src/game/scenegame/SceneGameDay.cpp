@@ -1,8 +1,10 @@
 // The day around the player: the simulation's clock, the life of the shown map (persons
 // coming home, visitors, passers-by, cars), the ambient sounds, the day transitions that
 // hide sleep, passing out, a shift and a home upgrade, and the work and story dialogs.
+#include <string>
 #include <vector>
 
+#include "game/assets/TextManager.h"
 #include "game/life/LifeRules.h"
 #include "game/life/MapObjectZib.h"
 #include "game/life/ZibState.h"
@@ -423,6 +425,24 @@ void SceneGame::offerCareer(int32_t career, int32_t level, bool skipRequirements
   const int32_t body = current < 0 ? 2722 : current == career ? 2724 : 2723;
   Scene::showConfirmCentered(body, current == career ? 2721 : 2720);
   setState(STATE_CAREER_OFFER);
+  logCareerOfferCard(career, level);
+}
+
+// The job offer card's facts, in the player's language, as the card shows them.
+void SceneGame::logCareerOfferCard(int32_t career, int32_t level) {
+  ZibState* sim = getSimulation();
+  midp::TextManager* tm = getTextManager();
+  if (!sim || !tm || career < 0 || career >= sim->getCareerCount()) return;
+  auto text = [&](int32_t id) { return id >= 0 ? tm->getString(id)->toUtf8() : std::string(); };
+  ZibWorld* world = mapWorld();
+  const int32_t workplace = sim->getCareerWorkplace(career), boss = sim->getCareerBoss(career);
+  const std::string place =
+      world && workplace >= 0 && workplace < world->getObjectTypeCount() ? text(world->getObjectNameId(workplace)) : "";
+  ZLOG_INFO("SceneGame: job offer card: %s | %s %s | %s %s | %s %d | %s %s | %s %s | picture %d",
+            text(2720).c_str(), text(2745).c_str(), text(sim->getCareerNameId(career)).c_str(), text(2746).c_str(),
+            text(sim->getCareerLevelNameId(career, level)).c_str(), text(2747).c_str(),
+            sim->getCareerSalary(career, level), text(2749).c_str(), place.c_str(), text(2750).c_str(),
+            boss >= 0 ? text(sim->getZibNameId(boss)).c_str() : "", sim->getCareerDescId(career));
 }
 
 void SceneGame::showPromotionRequirements(int32_t career, int32_t level) {

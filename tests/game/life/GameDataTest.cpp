@@ -67,7 +67,7 @@ TEST(GameData, RoundTripKeepsEveryColumn) {
   for (int32_t i = 0; i < t.careerNameIds.length; ++i) {
     const contentc::Career& c = d.careers[static_cast<size_t>(i)];
     EXPECT_EQ(t.careerNameIds[i], c.name);
-    EXPECT_EQ(t.careerDescIds[i], c.description);
+    EXPECT_EQ(t.careerDescIds[i], c.picture);
     EXPECT_EQ(t.careerWorkplaces[i], c.workplace);
     EXPECT_EQ(t.careerBosses[i], c.boss);
     EXPECT_EQ(t.careerWorkTextA[i], c.workText1);

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -126,6 +127,43 @@ TEST(PlayRun, OnATabletTheHudKeepsToTheCornersAndThePopupsToTheMiddle) {
     }
     ASSERT_EQ(run.picture.width, 1024);
     picture::expectGolden(run.picture, ZIBS_SCENEGAME_GOLDEN_DIR, "tablet-wheel" + version, picture::Match{28, 2});
+  }
+}
+
+// On a tablet the wall phone's job search brings the job offer's card to the middle of the
+// 1024 x 768 screen, over the house dimmed behind it: its facts in the log as the card shows
+// them, and in the picture the card whole with the career's picture in its top right corner.
+TEST(PlayRun, OnATabletTheWallPhonesJobOfferStandsInTheMiddleOverTheHouse) {
+  constexpr uint32_t kCardCream = 0xF6F1E4, kCardRim = 0x2C5A94, kBiologyTeal = 0x2E8A9A;
+  for (int gles : {2, 1}) {
+    SCOPED_TRACE(gles);
+    const PlayRun run = runScript("job_tablet", gles, nullptr, nullptr, screenrun::kTablet);
+    ASSERT_EQ(run.status, 0) << run.log;
+    EXPECT_TRUE(has(run.log, "SceneGame: job search at object type 132 offers career 3")) << run.log;
+    EXPECT_TRUE(has(run.log, "SceneGame: job offer card: Job offer | Career: Biology | Position: Lab assistant | "
+                             "Salary: 50 | Workplace: Laboratory | Boss: Olga | picture 863"))
+        << run.log;
+    const host::gl::FrameImage card = run.shot("tablet-job-offer");
+    ASSERT_EQ(card.width, 1024);
+    ASSERT_EQ(card.height, 768);
+    // The card, 400 x 290 about (519, 384): its cream face fills it, its rim closes it on all
+    // four sides, and nothing of it lies outside.
+    EXPECT_GT(countNear(card, 330, 250, 710, 520, kCardCream, 10), 80000);
+    EXPECT_GT(countNear(card, 319, 300, 325, 460, kCardRim, 16), 300) << "left rim";
+    EXPECT_GT(countNear(card, 713, 300, 719, 460, kCardRim, 16), 300) << "right rim";
+    EXPECT_GT(countNear(card, 400, 239, 640, 245, kCardRim, 16), 600) << "top rim";
+    EXPECT_GT(countNear(card, 400, 523, 640, 529, kCardRim, 16), 600) << "bottom rim";
+    EXPECT_EQ(countNear(card, 0, 0, 1024, 230, kCardCream, 10) + countNear(card, 0, 540, 1024, 768, kCardCream, 10), 0);
+    // The career's picture at the card's top right (biology's flask on teal).
+    EXPECT_GT(countNear(card, 655, 245, 700, 290, kBiologyTeal, 20), 300);
+    // Around the card the house, dimmed: many colours, not a plain background.
+    std::set<uint32_t> around;
+    for (int y = 0; y < 768; y += 4)
+      for (int x = 0; x < 300; x += 4) around.insert(card.pixel(x, y) >> 8);
+    EXPECT_GT(around.size(), 200u) << "the house behind the card";
+    // Its no button closes it.
+    ASSERT_EQ(run.picture.width, 1024);
+    EXPECT_LT(countNear(run.picture, 330, 250, 710, 520, kCardCream, 10), 2000);
   }
 }
 

@@ -3,8 +3,11 @@
 // few persons met, skills learnt, items owned (a recipe among them) and dreams found.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <set>
 #include <utility>
+#include <vector>
 
 #include "GameWidgetsTestSupport.h"
 #include "UiPictureSupport.h"
@@ -142,9 +145,28 @@ void paintCareerOffer(Stage& s) {
       career = c;
     }
   }
+  // Every career has a picture of its own in the atlas, and the card shows the offered one.
+  UiRenderer* ui = s.t.engine->getUiRenderer();
+  std::set<int32_t> pictures;
+  for (int32_t c = 0; c < s.zs->getCareerCount(); ++c) {
+    const int32_t picture = s.zs->getCareerDescId(c);
+    EXPECT_GT(ui->getSpriteWidth(picture), 20.0f) << "career " << c << "'s picture " << picture;
+    EXPECT_GT(ui->getSpriteHeight(picture), 20.0f) << "career " << c << "'s picture " << picture;
+    pictures.insert(picture);
+  }
+  EXPECT_EQ(pictures.size(), static_cast<size_t>(s.zs->getCareerCount()));
+  struct Drawn : UiRenderer::Recorder {
+    std::vector<int32_t> sprites;
+    void sprite(int32_t id, float, float, float, float, float) override { sprites.push_back(id); }
+    void rendered() override {}
+  } drawn;
   s.game.offerJobLevel(career, 0, true);
   ASSERT_EQ(s.game.getGameState(), SceneGame::STATE_CAREER_OFFER);
+  ui->setRecorder(&drawn);
   s.game.paint(s.t.graphics.get());
+  ui->setRecorder(nullptr);
+  EXPECT_NE(std::find(drawn.sprites.begin(), drawn.sprites.end(), s.zs->getCareerDescId(career)), drawn.sprites.end())
+      << "the card shows the career's picture";
 }
 
 void paintPanel(Stage& s, int32_t page, float slide = 0, int32_t detail = -1, int32_t target = -1) {
@@ -308,6 +330,11 @@ const Picture kPictures[] = {
        speakFrench(s);
        paintDreamFulfilled(s);
      }},
+    {"tablet-hud-dream-fulfilled", paintDreamFulfilled, 60, kTablet},
+    {"tablet-hud-dream-fulfilled-fr", [](Stage& s) {
+       speakFrench(s);
+       paintDreamFulfilled(s);
+     }, 60, kTablet},
     {"career-offer", paintCareerOffer},
     {"career-offer-fr", [](Stage& s) {
        speakFrench(s);
