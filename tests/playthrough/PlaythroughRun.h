@@ -108,6 +108,7 @@ struct SavedGame {
   int32_t itemKinds = 0;     // item definitions, the packs' included
   int32_t career = -1, careerLevel = 0, shiftsWorked = 0, workStrikes = 0;
   int32_t salary = 0, shiftEnd = -1;  // of the career's level (minute of the day), 0 and -1 without one
+  std::vector<int32_t> items;         // the owned count of each item definition
   std::string digest;        // as --print-digest computes it, of the slot file's payload
 };
 
@@ -137,6 +138,7 @@ inline SavedGame readSlot0(const fs::path& home, const std::function<void(AppEng
       saved.money = state->getMoney();
       saved.time = state->getTime();
       saved.itemKinds = world->getItemDefCount();
+      for (int32_t i = 0; i < saved.itemKinds; ++i) saved.items.push_back(state->getItemCount(i));
       saved.career = state->getCareer(0);
       saved.careerLevel = state->getCareerLevel(0);
       saved.shiftsWorked = state->getShiftsWorked();

@@ -3,7 +3,8 @@
 // into the house, buys and places a chair, sits on it, takes a job at the phone and saves;
 // the next start on the same home continues from that save with the shift and its pay;
 // a first day eats at the fridge, sleeps in the bed and saves and quits; a first game
-// furnishes, takes a job, eats, finds the lake in town and saves and quits;
+// furnishes, takes a job, eats, shops in town, catches a fish at the lake, eats at home
+// again and saves and quits;
 // the phone's lifecycle events in the middle of a game lose nothing; and the same script
 // with the same seed repeats its state digest and its last picture, on both OpenGL ES
 // versions. No run may ask for a resource the bundle lacks.
@@ -184,11 +185,13 @@ TEST(Playthrough, AFirstDayEatsSleepsInTheBedAndSavesAndQuitsOnBothGLVersions) {
 
 // A first game from a fresh home on each GL version, played as a player does: a new
 // game, a chair bought and placed, a job taken at the wall phone and its camera sequence,
-// a snack at the fridge, the town through the person panel, the lake found and "go
-// fishing" refused for want of a kit (the card says so), then save and quit from the
-// in-game menu. Each step in the log in its order; the slot holds the game as it ended;
-// the main menu is the last picture. Each run's wall time goes to the log.
-TEST(Playthrough, AFirstGameFurnishesTakesAJobEatsVisitsTheLakeAndSavesAndQuitsOnBothGLVersions) {
+// a snack at the fridge; the town through the person panel, where the hobby shop sells a
+// fishing kit, the restaurant a recipe and the grocery its ingredients; the lake, where
+// the kit lands a fish with the window's tilt keys; home again, where the player, whose
+// start marker the chair covers, still walks to the fridge for a snack; then save and quit
+// from the in-game menu. Each step in the log in its order; the slot holds the game as it
+// ended; the main menu is the last picture. Each run's wall time goes to the log.
+TEST(Playthrough, AFirstGameFurnishesTakesAJobShopsInTownCatchesAFishAndSavesAndQuitsOnBothGLVersions) {
   const fs::path dir = freshFolder("first-game");
   const SavedGame baseline = newGameBaseline(dir);
   ASSERT_TRUE(baseline.loaded);
@@ -205,6 +208,9 @@ TEST(Playthrough, AFirstGameFurnishesTakesAJobEatsVisitsTheLakeAndSavesAndQuitsO
   }
   const ZibsRun runs[2] = {pending[0].get(), pending[1].get()};
   constexpr uint32_t kPlayPurple = 0x6B3FA0;  // the main menu's Play button
+  // Items of the sample's item table: the fishing kit, the fish the first rank lands, the
+  // cheese-on-toast recipe and its two ingredients.
+  constexpr int32_t kFishingKit = 1, kCatfish = 29, kCheeseToast = 39, kCheese = 20, kBread = 21;
   for (int gles : {1, 2}) {
     SCOPED_TRACE(gles);
     std::cerr << "first_game on GL ES " << gles << ": " << seconds[gles - 1] << " s\n";
@@ -216,15 +222,24 @@ TEST(Playthrough, AFirstGameFurnishesTakesAJobEatsVisitsTheLakeAndSavesAndQuitsO
         run, {"menu: a new game started in slot 0", "SceneGame: loaded house map", "overlay: money -200",
           "SceneGame: player order 156 on object type 55", "SceneGame: job search at object type 132 offers career 0",
           "SceneGame: camera sequence 6 ended", "SceneGame: player order 131 on object type 82", "overlay: money -10",
-          "SceneGame: loaded town map", "SceneGame: player order 164 on object type 157",
-          "SceneGame: message 2423 titled", "SceneGame::ended", "menu scene started"}));
+          "SceneGame: loaded town map", "SceneGame: player order 167 on object type 156",
+          "SceneGame: shop of building type 156: bought 1 of item 1", "SceneGame: player order 167 on object type 152",
+          "SceneGame: shop of building type 152: bought 1 of item 39", "SceneGame: player order 167 on object type 153",
+          "SceneGame: shop of building type 153: bought 1 of item 20", "SceneGame: shop of building type 153: bought 1 of item 21",
+          "SceneGame: player order 164 on object type 157", "SceneGame: fish 29 starts", "SceneGame: the fishing game ends: success",
+          "SceneGame: loaded house map", "SceneGame: player order 131 on object type 82", "overlay: money -10",
+          "SceneGame::ended", "menu scene started"}));
     const SavedGame saved = readSlot0(dir / ("first_game-es" + std::to_string(gles)));
     ASSERT_TRUE(saved.loaded);
     EXPECT_EQ(saved.digest, run.digest());
     EXPECT_EQ(saved.firstSeating, baseline.firstSeating + 1);
-    EXPECT_EQ(saved.money, baseline.money - 200 - 10);
     EXPECT_EQ(saved.career, 0);
     EXPECT_GT(saved.time, baseline.time);
+    // Paid for: the chair, two snacks, the kit, the recipe and its ingredients; all of them
+    // owned, with the fish landed.
+    ASSERT_GT(saved.items.size(), static_cast<size_t>(kCatfish));
+    EXPECT_EQ(saved.money, baseline.money - 200 - 10 - 45 - 95 - 15 - 20 - 10);
+    for (int32_t item : {kFishingKit, kCheeseToast, kCheese, kBread, kCatfish}) EXPECT_EQ(saved.items[item], 1) << item;
     ASSERT_EQ(run.picture.width, 568);
     EXPECT_GT(screenrun::countNear(run.picture, 380, 140, 425, 182, kPlayPurple, 24), 400) << "not the main menu";
   }

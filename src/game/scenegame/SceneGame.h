@@ -907,6 +907,7 @@ class SceneGame : public Scene {
   int32_t getQueueCount() const { return queueCount; }
   int32_t getQueuedAction(int32_t i) const { return i >= 0 && i < queueCount ? queueActions[i] : -1; }
   MapObject* getQueuedTarget(int32_t i) const { return i >= 0 && i < queueCount ? queueTargets[i].get() : nullptr; }
+  int32_t getQueuedParam(int32_t i, int32_t k) const { return i >= 0 && i < queueCount && (k & ~1) == 0 ? queueParams[i][k] : -1; }
   void onPhoneCall(int32_t action, int32_t person);
   bool canHostVisitor();
 

@@ -151,7 +151,9 @@ void SceneGame::onActionMenuBack() {
 void SceneGame::runChooser(int32_t code, int32_t label, int32_t selected) {
   ZibState* sim = getSimulation();
   ZibWorld* world = mapWorld();
-  const bool topLevel = label == 2394 || label == 2395 || label == 2367 || label == 2384;
+  // The wheel's own item for the action (its name, whatever text id the game data gave it)
+  // opens the chooser; any other label is an item chosen in it.
+  const bool topLevel = sim && label == sim->getActionLabel(code);
   if (topLevel) {
     actionSubmenu = true;
     actionParent = selected;

@@ -9,6 +9,7 @@
 #include "game/ui/ListWidget.h"
 #include "game/ui/Widget.h"
 #include "game/world/ZibWorld.h"
+#include "host/foundation/Log.h"
 #include "platform/engine/AppEngine.h"
 #include "runtime/ScreenAdapter.h"
 #include "runtime/String.h"
@@ -238,6 +239,8 @@ void SceneGame::handleShopReceiptInput(int32_t type, const midp::array<int32_t>&
       const int32_t item = getShopItem(i);
       const int32_t d = getShopWantedCount(i) - shopOwned(i);
       if (d == 0) continue;
+      ZLOG_INFO("SceneGame: shop of building type %d: %s %d of item %d", shopBuilding, d > 0 ? "bought" : "sold",
+                d > 0 ? d : -d, item);
       sim->addItems(item, d);
       if (d > 0) {
         sim->onKitBought(item);

@@ -134,15 +134,29 @@ void ZibWorld::createObjectsHouse(int32_t house) {
     return -1;
   };
   const int32_t start = home ? TYPE_STARTPOS_ATHOME : TYPE_STARTPOS_VISITOR;
-  const int32_t p = findEntry(start, -1);
+  // Build mode offers a marker's tile like any other floor, so furniture bought later may
+  // cover it; a person made there stands inside the piece, where no walk starts. The first
+  // marker with a free tile is taken, the first marker when none has one.
+  auto findFreeEntry = [&](int32_t type, int32_t after) {
+    const int32_t first = findEntry(type, after);
+    for (int32_t e = first; e >= 0; e = findEntry(type, e))
+      if (isTileWalkable(entryX(e), entryY(e))) return e;
+    return first;
+  };
+  const int32_t p = findFreeEntry(start, -1);
   if (p < 0) {
     ZLOG_ERROR("house %d: no player start", house);
   } else {
     services->createMapObjectOnTile(TYPE_PLAYER, entryX(p), entryY(p), 0, entryFacing(p), 0);
   }
   // Once a resident finds no marker, later ones find none either; the search never
-  // starts again from the first entry.
-  int32_t marker = start == TYPE_STARTPOS_ATHOME ? p : -1;
+  // starts again from the first entry. At home the residents take the markers the player
+  // left, in order.
+  auto nextResidentEntry = [&](int32_t after) {
+    const int32_t e = findEntry(TYPE_STARTPOS_ATHOME, after);
+    return start == TYPE_STARTPOS_ATHOME && e >= 0 && e == p ? findEntry(TYPE_STARTPOS_ATHOME, e) : e;
+  };
+  int32_t marker = -1;
   bool markersLeft = !(start == TYPE_STARTPOS_ATHOME && p < 0);
   // A partner who moved in lives in house 0, whichever of the home's levels is shown.
   const int32_t residentsOf = home ? 0 : house;
@@ -150,7 +164,7 @@ void ZibWorld::createObjectsHouse(int32_t house) {
     if (services->getPersonHouse(q) != residentsOf) continue;
     const int32_t status = services->getWorkStatusNow(q);
     if (!(status & 8)) continue;
-    if (markersLeft) marker = findEntry(TYPE_STARTPOS_ATHOME, marker);
+    if (markersLeft) marker = nextResidentEntry(marker);
     if (!markersLeft || marker < 0) {
       markersLeft = false;
       ZLOG_ERROR("house %d: no NPC start for person %d", house, q);

@@ -126,6 +126,41 @@ TEST_P(HouseReachTest, EveryoneWhoLivesHereHasAStartMarker) {
   EXPECT_EQ(home, (state->getWorkStatusNow(RUTH) & 8) != 0);
 }
 
+// Build mode offers the start markers' tiles like any other floor: a chair bought onto the
+// first one stands there on every later load of the home. The player then starts on a free
+// marker, not inside the chair, and still walks to the oven and the bed.
+TEST_F(GameSceneTest, AChairBoughtOntoTheStartMarkerLeavesThePlayerFreeToWalk) {
+  world.resetForNewGame();
+  app.setCurrentHouse(0);
+  int32_t marker = -1;
+  for (int32_t s = 0; s < ZibWorld::HOME_SLOT_COUNT && marker < 0; ++s)
+    if (world.getSlotType(s) == ZibWorld::TYPE_STARTPOS_ATHOME) marker = s;
+  ASSERT_GE(marker, 0);
+  const int32_t tx = world.getSlotX(marker), ty = world.getSlotY(marker);
+  const int32_t chair = world.getCatalogueObjectAt(0, 0);
+  ASSERT_GE(world.buyObject(chair, (tx << 21) + (1 << 20), (ty << 21) + (1 << 20), 0), 0);
+  ASSERT_TRUE(world.prepareWorldHouse(0));
+  ASSERT_FALSE(world.isTileWalkable(tx, ty)) << "the chair does not cover the marker";
+
+  MapObjectZib* player = game->getPlayerZib();
+  ASSERT_NE(player, nullptr);
+  const int32_t at[2] = {player->getX(), player->getY()};
+  EXPECT_TRUE(world.isWalkableAt(at[0], at[1])) << "the player starts inside the chair at (" << tx << ", " << ty << ")";
+  int32_t reached = 0;
+  for (int32_t i = 0; i < game->getMapObjects()->size(); ++i) {
+    MapObject* o = game->getMapObjects()->elementAt(i);
+    if (o->getKind() != 27 && o->getKind() != 6) continue;  // the oven, the bed
+    int32_t p[2];
+    o->getUsePoint(p, 0);
+    // A walk to the tile the player stands on needs no path.
+    const bool here = (at[0] >> 21) == (p[0] >> 21) && (at[1] >> 21) == (p[1] >> 21);
+    EXPECT_TRUE(here || world.pathfind(at[0], at[1], p[0], p[1], 16).length > 0) << "type " << o->getType() << " not reached";
+    ++reached;
+  }
+  EXPECT_GE(reached, 2);
+  removeAllMapObjects();
+}
+
 std::vector<HouseCase> sampleHouses() {
   std::vector<HouseCase> cases = {{0, 0}, {0, 1}, {0, 2}};
   // The town's houses follow the home's three levels in the house table.

@@ -271,4 +271,34 @@ TEST_F(ActionMenuTest, OnlyAStoveOffersToMakeAMeal) {
   EXPECT_GT(benchtops, 0);
 }
 
+// "Make a meal" opens the chooser of the recipes the player owns; a recipe chosen there is
+// the order's recipe, the one the stove cooks from the ingredients.
+TEST_F(ActionMenuTest, MakeAMealOffersTheOwnedRecipesAndQueuesTheOneChosen) {
+  constexpr int32_t kMakeMeal = 132, kOvenCheap = 94;
+  makeBusy();
+  constexpr int32_t kCheeseToast = 39, kCheese = 20, kBread = 21;
+  state->addItems(kCheeseToast, 1);
+  state->addItems(kCheese, 1);
+  state->addItems(kBread, 1);
+  MapObject* oven = place(kOvenCheap, 6, 6);
+  ASSERT_NE(oven, nullptr);
+  game->openActionMenu(oven);
+  int32_t item = -1;
+  for (int32_t i = 0; i < game->getActionLabels()[0]; ++i)
+    if (game->getActionCodes()[5 + i] == kMakeMeal) item = i;
+  ASSERT_GE(item, 0);
+  select(item);
+  ASSERT_TRUE(game->isActionMenuOpen()) << "no recipe chooser";
+  const midp::array<int32_t>& labels = game->getActionLabels();
+  ASSERT_EQ(labels[0], 1) << "one recipe owned";
+  const int32_t recipeName = labels[5];
+  EXPECT_EQ(recipeName, world.getItemNameId(kCheeseToast));
+  EXPECT_EQ(game->getActionCodes()[5], kMakeMeal);
+  select(0);
+  EXPECT_FALSE(game->isActionMenuOpen());
+  ASSERT_EQ(queue(), (std::vector<int32_t>{kMakeMeal}));
+  EXPECT_EQ(game->getQueuedParam(0, 0), world.findRecipeByNameId(recipeName));
+  EXPECT_GE(game->getQueuedParam(0, 0), 0);
+}
+
 }  // namespace
