@@ -618,6 +618,136 @@ uint32_t scaled(uint32_t rgb, double k, int alpha = 255) {
               static_cast<int>((rgb & 0xFF) * k));
 }
 
+// ---- object variants ----------------------------------------------------------------------
+
+// An object's description as a tree: groups and boxes point at their parent by its place in
+// the list (0: the root, group i: i + 1), so copies may share a user id.
+struct GroupSpec {
+  uint32_t id = 0;
+  size_t parent = 0;
+  json source;
+  bool dropped = false;
+};
+struct BoxSpec {
+  size_t parent = 0;
+  json source;
+  bool dropped = false;
+  std::array<float, 3> shift{0, 0, 0};  // the mesh's own translation (a copy's move back)
+};
+
+bool isVariantId(uint32_t id) { return id == 1100 || id == 1101 || id == 1107 || id == 1108; }
+
+bool isLookedUpBelowVariant(uint32_t id) {
+  for (uint32_t v : kLookedUpBelowVariant)
+    if (v == id) return true;
+  return id >= kFirstUsePointId && id <= kLastUsePointId;
+}
+
+std::array<float, 3> atOf(const json& j) {
+  return j.contains("at") ? vec3(j["at"], "\"at\"") : std::array<float, 3>{0, 0, 0};
+}
+
+// The game searches below the shown variant for the use points and the other nodes it looks
+// up, so each variant group gets its own copy of those that stand outside every variant, at
+// the same place in the model; the originals go. Copies move with their variant, so only a
+// variant reached through plain offsets can take them.
+void spreadIntoVariants(std::vector<GroupSpec>& groups, std::vector<BoxSpec>& boxes) {
+  std::vector<size_t> variants;
+  for (size_t i = 0; i < groups.size(); ++i)
+    if (isVariantId(groups[i].id)) variants.push_back(i + 1);
+  if (variants.empty()) return;
+  auto parentOf = [&](size_t key) { return key == 0 ? 0 : groups[key - 1].parent; };
+  // Whether key is below (or is) the group keyed by ancestor.
+  auto within = [&](size_t key, size_t ancestor) {
+    for (size_t k = key; k != 0; k = parentOf(k))
+      if (k == ancestor) return true;
+    return ancestor == 0;
+  };
+  auto inVariant = [&](size_t key) {
+    for (size_t v : variants)
+      if (within(key, v)) return true;
+    return false;
+  };
+  // The offset of a group's frame from the root's; throws when a group on the way turns.
+  auto offsetOf = [&](size_t key, const char* what) {
+    std::array<float, 3> sum{0, 0, 0};
+    for (size_t k = key; k != 0; k = parentOf(k)) {
+      const json& g = groups[k - 1].source;
+      if (g.contains("swing"))
+        throw std::runtime_error(std::string(what) +
+                                 " hangs below a swinging group: it cannot go into the variants");
+      const auto at = atOf(g);
+      for (int c = 0; c < 3; ++c) sum[c] += at[c];
+    }
+    return sum;
+  };
+  auto toJson = [](const std::array<float, 3>& v) { return json::array({v[0], v[1], v[2]}); };
+
+  const size_t groupCount = groups.size(), boxCount = boxes.size();
+  std::vector<size_t> moved;  // keys of the groups copied into the variants
+  for (size_t i = 0; i < groupCount; ++i) {
+    const size_t key = i + 1;
+    if (!isLookedUpBelowVariant(groups[i].id) || inVariant(key)) continue;
+    bool nested = false;
+    for (size_t m : moved) nested = nested || within(key, m);
+    if (nested) continue;
+    for (size_t v : variants)
+      if (within(v, key))
+        throw std::runtime_error("a variant group lies below node " + std::to_string(groups[i].id));
+    moved.push_back(key);
+  }
+  for (size_t key : moved) {
+    const GroupSpec original = groups[key - 1];
+    const auto from = offsetOf(original.parent, "a looked-up node");
+    const auto at = atOf(original.source);
+    for (size_t v : variants) {
+      const auto to = offsetOf(v, "a variant group");
+      // Copies of the subtree in list order (parents first), their parents mapped.
+      std::map<size_t, size_t> copyOf;
+      for (size_t i = 0; i < groupCount; ++i) {
+        if (!within(i + 1, key)) continue;
+        GroupSpec copy = groups[i];
+        if (i + 1 == key) {
+          copy.parent = v;
+          copy.source["at"] =
+              toJson({from[0] + at[0] - to[0], from[1] + at[1] - to[1], from[2] + at[2] - to[2]});
+        } else {
+          copy.parent = copyOf.at(groups[i].parent);
+        }
+        groups.push_back(copy);
+        copyOf[i + 1] = groups.size();
+      }
+      for (size_t b = 0; b < boxCount; ++b) {
+        auto it = copyOf.find(boxes[b].parent);
+        if (it == copyOf.end()) continue;
+        BoxSpec copy = boxes[b];
+        copy.parent = it->second;
+        boxes.push_back(copy);
+      }
+    }
+    for (size_t i = 0; i < groupCount; ++i)
+      if (within(i + 1, key)) groups[i].dropped = true;
+    for (size_t b = 0; b < boxCount; ++b)
+      if (boxes[b].parent != 0 && within(boxes[b].parent, key)) boxes[b].dropped = true;
+  }
+  // A box that is itself looked up: its copy is translated back by the difference of the
+  // two frames, so its origin and its vertices stay where they were.
+  for (size_t b = 0; b < boxCount; ++b) {
+    if (boxes[b].dropped || !boxes[b].source.contains("id") || !boxes[b].source["id"].is_number_unsigned() ||
+        !isLookedUpBelowVariant(boxes[b].source["id"].get<uint32_t>()) || inVariant(boxes[b].parent))
+      continue;
+    const auto from = offsetOf(boxes[b].parent, "a looked-up box");
+    for (size_t v : variants) {
+      const auto to = offsetOf(v, "a variant group");
+      BoxSpec copy = boxes[b];
+      copy.parent = v;
+      copy.shift = {from[0] - to[0], from[1] - to[1], from[2] - to[2]};
+      boxes.push_back(copy);
+    }
+    boxes[b].dropped = true;
+  }
+}
+
 }  // namespace
 
 Document personDocument(const json& gender, const json* animations) {
@@ -628,18 +758,29 @@ Document objectDocument(const json& object) {
   Document doc;
   doc.header.authoringField = "zibs zibgen object model";
   std::map<uint32_t, Ref> looks;
-  // Groups by id; boxes are meshes under their "parent" group (0: the root).
-  std::map<uint32_t, std::vector<Ref>> childrenOf;
-  std::vector<std::pair<uint32_t, json>> groups;
-  std::vector<uint32_t> known{0};
+  // Groups by their place in the list (0: the root); a parent is listed before its
+  // children, named by its id (the latest group listed with that id).
+  std::vector<GroupSpec> groups;
+  std::map<uint32_t, size_t> keyOfId{{0u, 0}};
   for (const json& g : object.value("groups", json::array())) {
-    // A parent is listed before its children, so every child is built first below.
-    if (std::find(known.begin(), known.end(), g.value("parent", 0u)) == known.end())
-      throw std::runtime_error("a group's parent is not listed before it");
-    groups.emplace_back(idOf(g, "id"), g);
-    known.push_back(groups.back().first);
+    auto parent = keyOfId.find(g.value("parent", 0u));
+    if (parent == keyOfId.end()) throw std::runtime_error("a group's parent is not listed before it");
+    groups.push_back({idOf(g, "id"), parent->second, g});
+    keyOfId[groups.back().id] = groups.size();
   }
+  std::vector<BoxSpec> boxes;
   for (const json& b : object.at("boxes")) {
+    // A mesh under no listed group would become a second root of the file.
+    auto parent = keyOfId.find(b.value("parent", 0u));
+    if (parent == keyOfId.end()) throw std::runtime_error("a box's parent is not a listed group");
+    boxes.push_back({parent->second, b});
+  }
+  spreadIntoVariants(groups, boxes);
+  // Boxes are meshes under their parent group.
+  std::map<size_t, std::vector<Ref>> childrenOf;
+  for (const BoxSpec& spec : boxes) {
+    if (spec.dropped) continue;
+    const json& b = spec.source;
     const auto lo = vec3(b.at("at"), "a box's \"at\"");
     const auto size = vec3(b.at("size"), "a box's \"size\"");
     const int tile = b.value("tile", 0);
@@ -664,29 +805,32 @@ Document objectDocument(const json& object) {
     mesh.userId = b.value("id", 0u);
     mesh.vertexBuffer = vb;
     mesh.submeshes = {{strips, placeholder(doc, looks, look)}};
-    // A mesh under no listed group would become a second root of the file.
-    if (std::find(known.begin(), known.end(), b.value("parent", 0u)) == known.end())
-      throw std::runtime_error("a box's parent is not a listed group");
-    childrenOf[b.value("parent", 0u)].push_back(doc.add(mesh));
+    if (spec.shift != std::array<float, 3>{0, 0, 0}) {
+      mesh.hasComponentTransform = true;
+      mesh.translation = {spec.shift[0], spec.shift[1], spec.shift[2]};
+    }
+    childrenOf[spec.parent].push_back(doc.add(mesh));
   }
   // Groups after their children: build in reverse order of the description.
   Ref controller = kNull;
-  for (auto it = groups.rbegin(); it != groups.rend(); ++it) {
+  for (size_t i = groups.size(); i-- > 0;) {
+    if (groups[i].dropped) continue;
+    const json& source = groups[i].source;
     m3gw::GroupData group;
-    group.userId = it->first;
-    if (it->second.contains("at")) {
+    group.userId = groups[i].id;
+    if (source.contains("at")) {
       group.hasComponentTransform = true;
-      group.translation = vec3(it->second["at"], "a group's \"at\"");
+      group.translation = vec3(source["at"], "a group's \"at\"");
     }
     // "swing": [[keyframe, degrees about the vertical], ...] on the shared time line, so
     // the object's body animations (a door opening, a lid lifting) move the group.
-    if (it->second.contains("swing")) {
+    if (source.contains("swing")) {
       m3gw::KeyframeSequenceData keys;
       keys.interpolation = 177;  // SLERP
       keys.repeatMode = 192;     // CONSTANT: the time line is absolute
       keys.componentCount = 4;
       int last = -1;
-      for (const json& k : it->second["swing"]) {
+      for (const json& k : source["swing"]) {
         if (!k.is_array() || k.size() != 2 || !k[0].is_number_integer() || !k[1].is_number())
           throw std::runtime_error("a group's \"swing\" lists [keyframe, degrees] pairs");
         const int keyframe = k[0].get<int>();
@@ -705,8 +849,8 @@ Document objectDocument(const json& object) {
       track.propertyId = 268;  // ORIENTATION
       group.animationTracks = {doc.add(track)};
     }
-    group.children = childrenOf[it->first];
-    childrenOf[it->second.value("parent", 0u)].push_back(doc.add(group));
+    group.children = childrenOf[i + 1];
+    childrenOf[groups[i].parent].push_back(doc.add(group));
   }
   m3gw::GroupData root;
   root.userId = object.value("rootId", 0u);

@@ -27,8 +27,20 @@ inline constexpr uint32_t kEyesId = 700;
 // description.
 m3gw::Document personDocument(const nlohmann::json& gender, const nlohmann::json* animations = nullptr);
 
-// An object: "boxes" of {"at", "size", "tile" or "uv", "look", "parent"} under groups named by
-// "groups" ({"id", "at", "parent"}); "look" is the placeholder appearance's user id.
+// Nodes of an object that the game looks up below the variant it shows (groups 1100, 1101,
+// 1107, 1108, one drawn at a time): the use points, the first spark point and the door and
+// window faces that take the light of the rooms either side.
+inline constexpr uint32_t kFirstUsePointId = 1050;
+inline constexpr uint32_t kLastUsePointId = 1059;
+inline constexpr uint32_t kLookedUpBelowVariant[] = {1080, 2006, 2007, 2008, 2009};
+
+// An object: "boxes" of {"at", "size", "tile" or "uv", "look", "parent", "id"} under groups
+// named by "groups" ({"id", "at", "parent", "swing"}); "look" is the placeholder appearance's
+// user id. In an object with variant groups, each variant receives its own copy of the
+// looked-up nodes (with what hangs below them) that stand outside every variant, at the
+// same place in the model, and the shared originals are left out: whichever variant is
+// shown, the game finds the same points. Throws std::runtime_error on a malformed
+// description, or when such a node or a variant hangs below a swinging group.
 m3gw::Document objectDocument(const nlohmann::json& object);
 
 // A texture file: the picture as the file's first object (RGB when opaque, else RGBA).

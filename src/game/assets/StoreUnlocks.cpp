@@ -36,7 +36,10 @@ std::vector<int32_t> StoreUnlocks::getUnlockedSellIds() const {
 bool StoreUnlocks::take(int32_t sellId) {
   if (sellId <= 0) return false;
   std::vector<int32_t> ids = getUnlockedSellIds();
-  if (std::find(ids.begin(), ids.end(), sellId) != ids.end()) return true;
+  if (std::find(ids.begin(), ids.end(), sellId) != ids.end()) {
+    if (listener_) listener_(sellId);
+    return true;
+  }
   ids.push_back(sellId);
   std::string text;
   for (int32_t id : ids) text += std::to_string(id) + "\n";
@@ -44,7 +47,19 @@ bool StoreUnlocks::take(int32_t sellId) {
     ZLOG_WARN("store unlock %d could not be kept", sellId);
     return false;
   }
+  if (listener_) listener_(sellId);
   return true;
+}
+
+void StoreUnlocks::setTakenListener(const void* owner, std::function<void(int32_t)> listener) {
+  listenerOwner_ = owner;
+  listener_ = std::move(listener);
+}
+
+void StoreUnlocks::clearTakenListener(const void* owner) {
+  if (owner != listenerOwner_) return;
+  listenerOwner_ = nullptr;
+  listener_ = nullptr;
 }
 
 bool StoreUnlocks::isUnlocked(int32_t sellId) const {

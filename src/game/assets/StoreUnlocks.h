@@ -3,6 +3,7 @@
 // sell ids the game has taken, kept in Documents so that they hold across starts (packs
 // live in Caches, which the system may empty; an unlock must not vanish with them).
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,11 @@ class StoreUnlocks {
   // could not be written (the store then does not report the item delivered).
   bool take(int32_t sellId);
   bool isUnlocked(int32_t sellId) const;
+  // Told of every unlock taken (new or already held), after it was kept, so a running game
+  // opens what it unlocks at once. One listener, named by its owner; clearing with another
+  // owner leaves it in place.
+  void setTakenListener(const void* owner, std::function<void(int32_t)> listener);
+  void clearTakenListener(const void* owner);
   // Read from the file at each call: it is small and asked for rarely.
   std::vector<int32_t> getUnlockedSellIds() const;
 
@@ -26,6 +32,8 @@ class StoreUnlocks {
   std::string file() const;
 
   std::string file_;
+  const void* listenerOwner_ = nullptr;
+  std::function<void(int32_t)> listener_;
 };
 
 }  // namespace midp

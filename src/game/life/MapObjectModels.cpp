@@ -14,10 +14,11 @@
 
 MapObject::~MapObject() { releaseModels(); }
 
+// The shown state becomes where the model finds its use points and other nodes, so a lamp
+// or wall item reads them from the variant that draws; a model without that variant keeps
+// searching all of itself.
 void MapObject::showStateNode(int32_t node) {
-  midp::Model* m = models[0].get();
-  if (!m) return;
-  for (int32_t n : {1100, 1101, 1107, 1108}) m->setNodeVisible(n, n == node);
+  if (midp::Model* m = models[0].get()) m->selectVariant(node);
 }
 
 bool MapObject::isModelNodeVisible(int32_t node) const {

@@ -5,6 +5,7 @@
 // map on screen, the rooms and scene of that map, lighting and camera, and the A*
 // path-finder over an 80 x 80 tile window. Made once by the application object and
 // kept for the life of the program.
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -100,6 +101,11 @@ class ZibWorld {
   }
   int32_t getFirstUseIndex(int32_t type) const;
   int32_t getLockedStageMask() const;
+  // A store unlock the player holds opens the furniture that progress stages hold back.
+  // Set from the store's record at start and again whenever an unlock arrives; the
+  // store's screens run on another thread than the frames that read it.
+  void setStoreUnlocked(bool on) { storeUnlocked.store(on); }
+  bool isStoreUnlocked() const { return storeUnlocked.load(); }
   bool isObjectUnlocked(int32_t type) const { return (getObjectFlags(type) & getLockedStageMask()) == 0; }
   int32_t countCatalogueObjects(int32_t category) const;
   int32_t getCatalogueObjectAt(int32_t n, int32_t category) const;
@@ -474,6 +480,7 @@ class ZibWorld {
 
   AppEngine* engine;
   WorldServices* services;
+  std::atomic<bool> storeUnlocked{false};
 
   // scratch
   midp::array<float> projection;

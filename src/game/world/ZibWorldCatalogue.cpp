@@ -194,6 +194,7 @@ int32_t ZibWorld::getFirstUseIndex(int32_t type) const {
 }
 
 int32_t ZibWorld::getLockedStageMask() const {
+  if (isStoreUnlocked()) return 0;
   switch (services->getProgressStage()) {
     case 0:
       return OBJECT_FLAG_LOCKED_STAGE1 | OBJECT_FLAG_LOCKED_STAGE2;

@@ -12,6 +12,7 @@
 #include "game/assets/QuadOverlay.h"
 #include "game/assets/ResourceLoader.h"
 #include "game/assets/SoundManager.h"
+#include "game/assets/StoreUnlocks.h"
 #include "game/assets/TextManager.h"
 #include "game/life/ZibState.h"
 #include "game/scenegame/SceneGame.h"
@@ -115,6 +116,7 @@ AppEngine::~AppEngine() {
   music = nullptr;
   mediaPicker.reset();
   // The simulation and the world live as long as their engine; nothing else owns them.
+  midp::StoreUnlocks::getInstance()->clearTakenListener(this);
   delete zibState;
   zibState = nullptr;
   delete zibWorld;
@@ -150,6 +152,18 @@ void AppEngine::loadGameData() {
   loadResourceGroupTable();
   zibWorld = new ZibWorld(this);
   zibWorld->setServices(AppWorldServices::getInstance());
+  // Store unlocks are kept in Documents: what they open holds from the start, and one
+  // taken while the game runs opens it at once.
+  midp::StoreUnlocks* unlocks = midp::StoreUnlocks::getInstance();
+  if (!unlocks->getUnlockedSellIds().empty()) {
+    zibWorld->setStoreUnlocked(true);
+    ZLOG_INFO("store unlocks held at start: the furniture of every progress stage is open");
+  }
+  unlocks->setTakenListener(this, [this](int32_t sellId) {
+    if (!zibWorld) return;
+    zibWorld->setStoreUnlocked(true);
+    ZLOG_INFO("store unlock %d taken: the furniture of every progress stage is open", sellId);
+  });
   zibState = new ZibState(this);
   currentHouse = 0;
   outdoorLocation = -1;

@@ -37,6 +37,8 @@ done
 grep -q "store item 2007 unlocked" "$dir/bought" || fail "the supporter unlock was not taken"
 grep -q "not installed\|not unlocked\|could not be installed" "$dir/bought" && fail "an item failed"
 [ "$(cat "$dir/all/Documents/unlocks")" = 2007 ] || fail "the game keeps no unlock for 2007"
+grep -q "store unlock 2007 taken: the furniture of every progress stage is open" "$dir/bought" \
+  || fail "the running game did not take the supporter unlock"
 registry=$("$packc" --dump "$dir/all/Caches/dlcdata.bin" | grep '^registry')
 for id in 2001 2002 2003 2004 2005 2006 2008; do
   echo "$registry" | grep -q " $id\( \|$\)" || fail "the registry does not list $id: $registry"
@@ -51,11 +53,12 @@ for id in 2001 2002 2003 2004 2005 2006 2008; do
     || { grep "content pack" "$dir/again"; fail "the next start did not load $id"; }
 done
 grep -q "content pack .*\(skipped\|refused\|damaged\)" "$dir/again" && fail "a pack was refused at the next start"
+grep -q "store unlocks held at start" "$dir/again" || fail "the next start did not read the supporter unlock"
 
 # The packs in a new game's build mode: each product's object in the catalogue (its model
 # loaded for its card), the first card of each tab a pack's with its tag and its model's
 # picture; the garden lamp bought and placed in the house, its model loaded again for it.
-mkdir -p "$dir/build" && cp -r "$dir/all/Caches" "$dir/build/"
+mkdir -p "$dir/build/Documents" && cp -r "$dir/all/Caches" "$dir/build/" && cp "$dir/all/Documents/unlocks" "$dir/build/Documents/"
 sed -n '/^420 touch down/,/^2543 touch up/p' "$here/../../playthrough/scripts/first_start.txt" \
   | cat - "$here/build_mode_packs.txt" >"$dir/build.txt"
 run "$catalogue" build buildmode "$dir/build.txt" 3900
@@ -65,6 +68,7 @@ for id in 2001 2002 2003 2004 2005 2006 2008; do
 done
 python3 "$here/pack_card_picture.py" "$dir/build-mode-seating.png" "$dir/build-mode-tables.png" \
   "$dir/build-mode-beds.png" "$dir/build-mode-lighting.png" || fail "a tab does not open on a pack's card"
+grep -q "store unlocks held at start" "$dir/buildmode" || fail "the new game did not read the supporter unlock"
 grep -q "SceneGame: bought type [0-9]* into slot" "$dir/buildmode" || fail "the garden lamp was not bought"
 [ "$(grep -c "content pack object [0-9]*: model .*/Caches/2003/models/garden_lamp.m3g" "$dir/buildmode")" -ge 2 ] \
   || fail "the placed garden lamp has no model"

@@ -9,16 +9,18 @@
 #include <vector>
 
 #include "LifeTestSupport.h"
-#include "game/assets/Model.h"
-#include "game/assets/ModelManager.h"
-#include "m3g/Image2D.h"
-#include "host/foundation/Directories.h"
 #include "game/assets/AnimPlayer3D.h"
 #include "game/assets/AnimTable3D.h"
+#include "game/assets/Model.h"
+#include "game/assets/ModelManager.h"
 #include "game/assets/ResourceLoader.h"
+#include "host/foundation/Directories.h"
 #include "m3g/Group.h"
+#include "m3g/Image2D.h"
+#include "m3g/Mesh.h"
 #include "m3g/SkinnedMesh.h"
 #include "m3g/Transform.h"
+#include "m3g/VertexBuffer.h"
 #include "runtime/VectorSE.h"
 
 using namespace lifetest;
@@ -447,6 +449,91 @@ TEST_F(HomeObjectsTest, PiecesShowTheirJoinsTowardsNeighbours) {
     game->addMapObject(piece.get());
     for (int32_t id : {2001, 2002, 2003, 2004})
       EXPECT_EQ(piece->getModel()->getNode(id)->isRenderingEnabled(), id == c.shown) << id;
+  }
+}
+
+// The first mesh of a subtree, in child order.
+midp::Mesh* firstMesh(midp::Node* node) {
+  if (midp::Mesh* m = midp::Mesh::cast(node)) return m;
+  if (midp::Group* g = midp::Group::cast(node))
+    for (int32_t i = 0; i < g->getChildCount(); ++i)
+      if (midp::Mesh* m = firstMesh(g->getChild(i))) return m;
+  return nullptr;
+}
+
+// Showing a state of a sample lamp, sofa, bed, wall phone or door: only the state's variant
+// draws, the use points come from that variant and stand where they stood, and the door's
+// faces still take the light of their rooms.
+TEST_F(HomeObjectsTest, ShownStatesKeepTheUsePointsAndFacesOfTheObject) {
+  constexpr int32_t kLampTallRetro = 90, kSofaModern = 112, kBedCheap = 39, kWallphone = 132, kDoorCheap = 70;
+  struct Case {
+    int32_t type;
+    bool lamp;         // switched on and off instead of shown directly
+    int32_t variants;  // how many of 1100, 1101, 1107, 1108 the model has
+  };
+  const Case cases[] = {{kLampTallRetro, true, 2},
+                        {kSofaModern, false, 4},
+                        {kBedCheap, false, 2},
+                        {kWallphone, false, 0},
+                        {kDoorCheap, false, 0}};
+  using Point = std::vector<int32_t>;
+  int32_t row = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    MapObject* o = game->createMapObjectOnTile(c.type, 16, 0, 12 + 4 * row++, 0, -1);
+    ASSERT_NE(o, nullptr);
+    midp::Model* model = o->getModel();
+    ASSERT_NE(model, nullptr);
+    auto attachPoints = [&] {
+      std::vector<Point> out;
+      for (int32_t i = 0; i < o->getAttachPointCount(); ++i) {
+        int32_t p[3];
+        o->getAttachPoint(p, i);
+        out.push_back(Point(p, p + 3));
+      }
+      return out;
+    };
+    const std::vector<Point> before = attachPoints();
+    const int32_t usePoints = model->getUsePointCount();
+    int32_t variants = 0;
+    for (int32_t id : {1100, 1101, 1107, 1108}) variants += model->getNode(id) ? 1 : 0;
+    EXPECT_EQ(variants, c.variants);
+    std::vector<int32_t> faces;
+    for (int32_t id : {2006, 2007})
+      if (model->getNode(id)) faces.push_back(id);
+    EXPECT_EQ(!faces.empty(), c.type == kDoorCheap);
+
+    const std::vector<int32_t> states =
+        c.lamp ? std::vector<int32_t>{1100, 1101, 1100} : std::vector<int32_t>{1101, 1108, 1107, 1100};
+    for (int32_t state : states) {
+      SCOPED_TRACE(state);
+      if (c.lamp)
+        state == 1100 ? o->switchOn() : o->switchOff();
+      else
+        o->showStateNode(state);
+      midp::Node* variant = model->getNode(state);
+      for (int32_t id : {1100, 1101, 1107, 1108})
+        if (midp::Node* n = model->getNode(id)) {
+          EXPECT_EQ(n->isRenderingEnabled(), id == state) << id;
+        }
+      EXPECT_EQ(model->getUsePointCount(), usePoints);
+      EXPECT_EQ(attachPoints(), before);
+      for (int32_t id = 1050; id <= 1059; ++id) {
+        midp::Node* n = model->getNode(id);
+        if (!n || !variant) continue;
+        bool below = false;
+        for (midp::Node* p = n; p && !below; p = p->getParent()) below = p == variant;
+        EXPECT_TRUE(below) << "use point " << id << " comes from the shown variant";
+      }
+      for (int32_t id : faces) {
+        midp::Mesh* panel = firstMesh(model->getNode(id));
+        ASSERT_NE(panel, nullptr) << id;
+        panel->getVertexBuffer()->setDefaultColor(0x010203);
+        o->updateLight();
+        EXPECT_NE(panel->getVertexBuffer()->getDefaultColor() & 0xFFFFFF, 0x010203)
+            << "face " << id << " is lit";
+      }
+    }
   }
 }
 

@@ -149,6 +149,15 @@ TEST_F(SampleWorldTest, LocksFollowTheProgressStage) {
     EXPECT_EQ(world.isObjectUnlocked(stage2), c.second) << c.stage;
     EXPECT_TRUE(world.isObjectUnlocked(open));
   }
+  // A store unlock opens both at every stage, and only while it is held.
+  world.setStoreUnlocked(true);
+  for (const auto& c : cases) {
+    services.stage = c.stage;
+    EXPECT_TRUE(world.isObjectUnlocked(stage1) && world.isObjectUnlocked(stage2)) << c.stage;
+  }
+  world.setStoreUnlocked(false);
+  services.stage = 0;
+  EXPECT_FALSE(world.isObjectUnlocked(stage1));
 }
 
 TEST_F(SampleWorldTest, CatalogueListsPackTypesFirstAndKindQueriesScanAllTypes) {
