@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/audio/AudioSession.h"
 #include "host/device/Device.h"
+#include "platform/Manager.h"
 #include "platform/RuntimeIPhone.h"
 #include "platform/UIDeviceHardware.h"
 #include "runtime/MIDlet.h"
@@ -265,6 +268,36 @@ TEST_F(RuntimePeerAudio, OtherAudioChangeRestartsTheSessionAndFailuresAreLogged)
   rt()->setAudioSessionActive(true);
   EXPECT_FALSE(rt()->getOtherAudioPlaying());
   EXPECT_EQ(session().category(), host::AudioCategory::SoloAmbient);
+}
+
+// On the model whose loop has a thread, the frame reads the other-audio answer each tick
+// and the options screen restarts the session there, while the main thread suspends and
+// resumes audio. Run under ThreadSanitizer, an unguarded field or session call is a race.
+TEST_F(RuntimePeerAudio, TheFrameThreadAsksAndRestartsTheSessionWhileTheMainThreadSuspends) {
+  finishStartUp();
+  session().setOtherAudioPlaying(true);
+  std::atomic<bool> done{false};
+  std::atomic<int> frames{0};
+  std::thread frame([&] {
+    while (!done.load() || frames.load() < 100) {
+      midp::Manager::isOtherAudioPlaying();
+      if (rt()->isOtherAudioPlaying()) {  // the music option switched on
+        rt()->setAudioSessionActive(true);
+        rt()->setAudioSessionActive(false);
+      }
+      frames.fetch_add(1);
+    }
+  });
+  for (int i = 0; i < 200; ++i) {
+    midp::SetAudioSuspendBit(2);
+    midp::ClearAudioSuspendBit(2);
+  }
+  done.store(true);
+  frame.join();
+  EXPECT_EQ(midlet_->events.size(), 400u);
+  EXPECT_FALSE(rt()->isAudioSuspended());
+  EXPECT_TRUE(session().isActive());
+  EXPECT_EQ(session().category(), host::AudioCategory::Ambient);
 }
 
 }  // namespace
