@@ -356,6 +356,49 @@ TEST(SubmeshPicture, EveryArrayLayoutDrawsFromItsOwnDataWithoutAnError) {
   }
 }
 
+// A quad standing in the y-z plane, turned a quarter about y to face the viewer: only
+// positions that keep their z cover the view.
+TEST(SubmeshPicture, PositionsOfEveryTypeKeepTheirDepth) {
+  static const float kYz[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+  const auto ib = strip();
+  auto bothSides = make<Appearance>();
+  auto polygons = make<PolygonMode>();
+  polygons->setCulling(PolygonMode::CULL_NONE);
+  bothSides->setPolygonMode(polygons);
+  Transform turned;
+  const float quarterAboutY[16] = {0, 0, 1, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 0, 1};
+  turned.setMatrix(quarterAboutY);
+  for (int version : {1, 2}) {
+    HeadlessTarget target(version);
+    ASSERT_TRUE(target.ok());
+    Graphics3D* g3d = Graphics3D::getInstance();
+    g3d->bindTarget(target.graphics.get());
+    g3d->setViewport(0, 0, kFbH, kFbW);
+    g3d->setCamera(nullptr, nullptr);
+    for (int32_t type = VertexArray::BYTE; type <= VertexArray::HALF; ++type)
+      for (int32_t components : {3, 4}) {
+        const std::string what = "ES " + std::to_string(version) + ", type " + std::to_string(type) + ", " +
+                                 std::to_string(components) + " components";
+        std::vector<float> values;
+        for (const auto& c : kYz) {
+          values.insert(values.end(), {0.0f, c[0], c[1]});
+          if (components == 4) values.push_back(1.0f);
+        }
+        g3d->clear(nullptr);
+        auto vb = make<VertexBuffer>();
+        const float bias[3] = {0, 0, 0};
+        vb->setPositionsRaw(arrayOf(type, components, values), bias, 1.0f);
+        g3d->render(vb, ib, bothSides, &turned, -1, 1.0f);
+        EXPECT_EQ(target.device->getError(), GLenum(GL_NO_ERROR)) << what;
+        uint8_t seen[4] = {};
+        host::gl::api().glReadPixels(kFbW / 4, kFbH / 4, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, seen);
+        const uint32_t rgb = uint32_t(seen[0]) << 16 | uint32_t(seen[1]) << 8 | seen[2];
+        EXPECT_TRUE(picture::closeColour(rgb << 8, kWhite << 8, 8)) << what << ": " << std::hex << rgb;
+      }
+    g3d->releaseTarget();
+  }
+}
+
 // A buffer without positions draws nothing, on either version, rather than its colours at
 // the positions the previous buffer left bound.
 TEST(SubmeshPicture, ABufferWithoutPositionsDrawsNothing) {
