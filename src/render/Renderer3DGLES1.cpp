@@ -139,6 +139,7 @@ void Renderer3DGLES1::draw(VertexBuffer* vertices, IndexBuffer* indices, Appeara
                            bool skinChanged) {
   if (!vertices || !appearance || !drawablePositions(vertices)) return;
   if (modelView_.overflowed()) return;
+  if (!skinnableDraw(vertices)) return;
   const bool cpuSkinned = skinning_ && palette_.length > gpuPaletteCapacity_;
   if (appearance != lastAppearance_) {
     applyAppearance(appearance);
