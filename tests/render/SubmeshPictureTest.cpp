@@ -248,6 +248,42 @@ TEST(SubmeshPicture, TwoDDrawingAfterAPassKeepsItsOwnColour) {
   }
 }
 
+// The 2D layer pushes and pops the screen's modelview between two 3D passes on ES 1.1 (after
+// a pass that drew nothing, the projection is the mode in force): the next pass's camera
+// still goes into the projection.
+TEST(SubmeshPicture, AScreenMatrixPushBetweenPassesLeavesTheNextCameraInForce) {
+  HeadlessTarget target(1);
+  ASSERT_TRUE(target.ok());
+  Graphics3D* g3d = Graphics3D::getInstance();
+  g3d->bindTarget(target.graphics.get());
+  g3d->setViewport(0, 0, kFbH, kFbW);
+  g3d->setCamera(nullptr, nullptr);
+  g3d->clear(nullptr);
+  g3d->releaseTarget();
+  midp::ScreenAdapter::getInstance()->pushMatrix();
+  midp::ScreenAdapter::getInstance()->popMatrix();
+
+  // A camera twice as wide and high as the quad: the quad fills a quarter of the view.
+  auto camera = make<Camera>();
+  const float halfWidth = float(kFbH) / float(kFbW);
+  camera->setParallel(4.0f, halfWidth, 0.1f, 100.0f);
+  auto vb = quad(false);
+  vb->setDefaultColor(static_cast<int32_t>(0xFF000000u | kWhite));
+  g3d->bindTarget(target.graphics.get());
+  g3d->setViewport(0, 0, kFbH, kFbW);
+  g3d->setCamera(camera, nullptr);
+  g3d->clear(nullptr);
+  Transform t;
+  t.postTranslate(0, 0, -5.0f);
+  t.postScale(halfWidth, 1.0f, 1.0f);
+  g3d->render(vb, strip(), make<Appearance>(), &t, -1, 1.0f);
+  g3d->releaseTarget();
+  EXPECT_EQ(target.device->getError(), GLenum(GL_NO_ERROR));
+  const FrameImage p = target.present();
+  ASSERT_EQ(p.width, kFbW);
+  EXPECT_NEAR(pixelsOf(p, kWhite), kQuarter, kQuarter / 16);
+}
+
 // ---- every layout the loader takes
 
 // Elements of one component type holding the given values (halves in this system's own
