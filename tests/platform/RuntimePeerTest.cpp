@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -276,25 +277,29 @@ TEST_F(RuntimePeerAudio, OtherAudioChangeRestartsTheSessionAndFailuresAreLogged)
 TEST_F(RuntimePeerAudio, TheFrameThreadAsksAndRestartsTheSessionWhileTheMainThreadSuspends) {
   finishStartUp();
   session().setOtherAudioPlaying(true);
+  std::atomic<bool> started{false};
   std::atomic<bool> done{false};
-  std::atomic<int> frames{0};
   std::thread frame([&] {
-    while (!done.load() || frames.load() < 100) {
+    started.store(true);
+    while (!done.load()) {
       midp::Manager::isOtherAudioPlaying();
       if (rt()->isOtherAudioPlaying()) {  // the music option switched on
         rt()->setAudioSessionActive(true);
         rt()->setAudioSessionActive(false);
       }
-      frames.fetch_add(1);
     }
   });
-  for (int i = 0; i < 200; ++i) {
+  while (!started.load()) std::this_thread::yield();
+  // Both threads at work for a while, with nothing else ordering them.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+  size_t cycles = 0;
+  for (; std::chrono::steady_clock::now() < end; ++cycles) {
     midp::SetAudioSuspendBit(2);
     midp::ClearAudioSuspendBit(2);
   }
   done.store(true);
   frame.join();
-  EXPECT_EQ(midlet_->events.size(), 400u);
+  EXPECT_EQ(midlet_->events.size(), 2 * cycles);
   EXPECT_FALSE(rt()->isAudioSuspended());
   EXPECT_TRUE(session().isActive());
   EXPECT_EQ(session().category(), host::AudioCategory::Ambient);
