@@ -2,6 +2,7 @@
 // The runtime's platform peer, reached through its process-wide singleton. This part
 // carries the platform services every subsystem may call: opening a link through the
 // online layer and the device's vendor identifier.
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -43,7 +44,9 @@ class RuntimeIPhone : public Runtime {
   int64_t totalMemory() override;
   // 3 sets audio-suspend bit 32 (the music picker has the audio), 4 clears it.
   void onMediaEvent(int32_t code) override;
-  // Asks the audio session and remembers the answer.
+  // Asks the audio session and remembers the answer. Under the audio lock, as is
+  // setAudioSessionActive: the frame thread (options screen) and the main thread's
+  // suspend and resume both reach the session.
   bool isOtherAudioPlaying() override;
   // Category solo ambient (solo) or ambient, preferred rate 22050 Hz, session active.
   void setAudioSessionActive(bool solo) override;
@@ -56,8 +59,8 @@ class RuntimeIPhone : public Runtime {
   int32_t getPlatformType() override { return platformType_; }
 
   int32_t getPlatformCapabilities() const { return capabilities_; }
-  // The last answer of isOtherAudioPlaying, without asking.
-  bool getOtherAudioPlaying() const { return otherAudioPlaying_; }
+  // The last answer of isOtherAudioPlaying, without asking (read by the frame thread).
+  bool getOtherAudioPlaying() const { return otherAudioPlaying_.load(); }
   bool isAudioSuspended() const { return audioSuspended_; }
   // The remote-notification device token (empty until the system gave one).
   const std::string& getPushToken() const { return pushToken_; }
@@ -75,7 +78,7 @@ class RuntimeIPhone : public Runtime {
 
  private:
   bool audioSuspended_ = false;
-  bool otherAudioPlaying_ = true;
+  std::atomic<bool> otherAudioPlaying_{true};
   void* savedAudioContext_ = nullptr;  // the OpenAL context parked while audio is suspended
   std::string pushToken_;
   int32_t platformType_ = 0;

@@ -41,17 +41,20 @@ void RuntimeIPhone::onMediaEvent(int32_t code) {
 }
 
 bool RuntimeIPhone::isOtherAudioPlaying() {
-  otherAudioPlaying_ = host::AudioSession::shared().isOtherAudioPlaying();
-  return otherAudioPlaying_;
+  host::AudioLockGuard lock;
+  const bool playing = host::AudioSession::shared().isOtherAudioPlaying();
+  otherAudioPlaying_.store(playing);
+  return playing;
 }
 
 void RuntimeIPhone::setAudioSessionActive(bool solo) {
+  host::AudioLockGuard lock;
   host::AudioSession& session = host::AudioSession::shared();
   if (!session.setCategory(solo ? host::AudioCategory::SoloAmbient : host::AudioCategory::Ambient))
     ZLOG_ERROR("ERROR SETTING AUDIO CATEGORY!");
   if (!session.setPreferredSampleRate(22050)) ZLOG_ERROR("ERROR SETTING AUDIO SAMPLE RATE!");
   if (!session.setActive(true)) ZLOG_ERROR("ERROR SETTING AUDIO SESSION ACTIVE!");
-  if (solo) otherAudioPlaying_ = false;
+  if (solo) otherAudioPlaying_.store(false);
 }
 
 void RuntimeIPhone::checkOtherAudio() {
@@ -123,7 +126,7 @@ void RuntimeIPhone::resetAudioStateForTesting() {
   RuntimeIPhone* r = getInstance();
   r->audioSuspended_ = false;
   r->savedAudioContext_ = nullptr;
-  r->otherAudioPlaying_ = true;
+  r->otherAudioPlaying_.store(true);
 }
 
 void SetAudioSuspendBit(uint32_t bit) {

@@ -27,6 +27,7 @@ GLES1Device::GLES1Device() {
   value = 0;
   gl.glGetIntegerv(GL_MATRIX_MODE, &value);
   matrixMode_ = static_cast<GLuint>(value);
+  adapterSelections_ = midp::ScreenAdapter::matrixModeSelections();
   value = 0;
   gl.glGetIntegerv(GL_FRAMEBUFFER_BINDING_OES, &value);
   framebuffer_ = static_cast<GLuint>(value);
@@ -262,11 +263,17 @@ void GLES1Device::renderbufferStorage(GLenum target, GLenum internalFormat, GLsi
 }
 
 void GLES1Device::matrixMode(GLenum mode) {
+  midp::ScreenAdapter* adapter = midp::ScreenAdapter::getInstance();
+  // The screen adapter's push and pop select the modelview themselves: after a selection
+  // made there, the cached mode is no longer known.
+  if (adapter && midp::ScreenAdapter::matrixModeSelections() != adapterSelections_) matrixMode_ = 0;
   if (!glesCacheStore(matrixMode_, static_cast<GLuint>(mode))) return;
-  if (midp::ScreenAdapter* adapter = midp::ScreenAdapter::getInstance())
+  if (adapter) {
     adapter->matrixMode(mode);
-  else
+    adapterSelections_ = midp::ScreenAdapter::matrixModeSelections();
+  } else {
     gl1().glMatrixMode(mode);
+  }
   debugHook();
 }
 

@@ -65,6 +65,7 @@ class GLES1Device : public GLES1 {
   bool colorArray_ = false;
   bool vertexArray_ = false;
   GLuint matrixMode_ = 0;
+  uint32_t adapterSelections_ = 0;  // the screen adapter's count at this device's last selection
   GLuint framebuffer_ = 0;
   bool blend_ = false;
   bool fog_ = false;

@@ -31,7 +31,8 @@ class GraphicsCG : public Graphics {
   static GraphicsCG* create(ImageIPhone* image);
   ~GraphicsCG() override;
 
-  // Kept for drawString's TEXT_SHADOW: offset (dx right, dy down), blur radius, colour.
+  // Kept for drawString's TEXT_SHADOW: offset (dx right, dy up: a positive dy casts the shadow
+  // upward), blur radius, colour.
   void setShadow(int32_t dx, int32_t dy, int32_t blur, int32_t argb) override;
   void drawArc(int32_t x, int32_t y, int32_t w, int32_t h, int32_t startAngle, int32_t arcAngle) override;
   void drawImage(Image* image, int32_t x, int32_t y, int32_t anchor) override;

@@ -172,6 +172,11 @@ const void* Renderer3DGL::stale() { return &kStaleObject; }
 
 int64_t Renderer3DGL::rejectedBoneIndices() { return gRejectedBoneIndices.load(); }
 
+bool Renderer3DGL::skinnableDraw(VertexBuffer* vertices) const {
+  if (!skinning_ || palette_.length <= gpuPaletteCapacity_) return true;
+  return canSkin(vertices->getPositionsRaw(nullptr), boneIndices_, boneWeights_);
+}
+
 bool Renderer3DGL::drawablePositions(VertexBuffer* vertices) {
   VertexArray* positions = vertices->getPositionsRaw(nullptr);
   return positions && positions->getDataPointer() && positions->getVertexCount() > 0 &&
@@ -428,24 +433,30 @@ void Renderer3DGL::drawIndexBuffer(IndexBuffer* indices) {
     gl.glDrawElements(mode, count < list.length ? count : list.length, GL_UNSIGNED_SHORT, list.getData());
 }
 
-bool Renderer3DGL::skinPositions(VertexArray* positions, float scale, const float* bias,
-                                 VertexArray* boneIndices, VertexArray* boneWeights,
-                                 const array<Transform*>& palette, float* out) {
+bool Renderer3DGL::canSkin(VertexArray* positions, VertexArray* boneIndices, VertexArray* boneWeights) {
   if (!positions || !boneIndices || !boneWeights) return false;
   const int32_t posType = positions->getComponentType(), weightType = boneWeights->getComponentType();
   if ((posType != VertexArray::FLOAT && posType != VertexArray::SHORT) ||
       (weightType != VertexArray::FLOAT && weightType != VertexArray::SHORT) ||
       boneIndices->getComponentType() != VertexArray::BYTE)
     return false;
-  const int32_t components = positions->getComponentCount();
-  const int32_t k = boneIndices->getComponentCount();
-  if (boneWeights->getComponentCount() < k) return false;
+  if (boneWeights->getComponentCount() < boneIndices->getComponentCount()) return false;
   const int32_t vertices = positions->getVertexCount();
   if (boneIndices->getVertexCount() < vertices || boneWeights->getVertexCount() < vertices) return false;
+  return positions->getDataPointer() && boneIndices->getDataPointer() && boneWeights->getDataPointer();
+}
+
+bool Renderer3DGL::skinPositions(VertexArray* positions, float scale, const float* bias,
+                                 VertexArray* boneIndices, VertexArray* boneWeights,
+                                 const array<Transform*>& palette, float* out) {
+  if (!canSkin(positions, boneIndices, boneWeights)) return false;
+  const int32_t posType = positions->getComponentType(), weightType = boneWeights->getComponentType();
+  const int32_t components = positions->getComponentCount();
+  const int32_t k = boneIndices->getComponentCount();
+  const int32_t vertices = positions->getVertexCount();
   const auto* posBase = static_cast<const uint8_t*>(positions->getDataPointer());
   const auto* idxBase = static_cast<const uint8_t*>(boneIndices->getDataPointer());
   const auto* wBase = static_cast<const uint8_t*>(boneWeights->getDataPointer());
-  if (!posBase || !idxBase || !wBase) return false;
   const int32_t posStride = positions->getStride(), idxStride = boneIndices->getStride();
   const int32_t wStride = boneWeights->getStride();
   const int32_t posBytes = componentBytes(posType), wBytes = componentBytes(weightType);
@@ -509,8 +520,9 @@ void Renderer3DGL::skinPositionsOnCpu(VertexArray* positions, float scale, const
   skinnedPositions_->limit(n);
   skinnedPositions_->rewind();
   float* out = skinnedPositions_->getDataPointer();
-  if (!skinPositions(positions, scale, bias, boneIndices_, boneWeights_, palette_, out))
-    std::memset(out, 0, sizeof(float) * static_cast<size_t>(n));
+  // Arrays of types skinning does not handle leave the buffer as it is; their draws are
+  // left out before they get here (skinnableDraw), so what it holds is never drawn.
+  skinPositions(positions, scale, bias, boneIndices_, boneWeights_, palette_, out);
   skinnedPositions_->releaseDataPointer();
   skinnedPositions_->rewind();
   pointPositions(components, out);

@@ -89,6 +89,8 @@ class Renderer3DGL : public Renderer {
   // The skinning itself (no GL): false when the arrays' types are not handled. Bone
   // indices are read unsigned and every index is checked against the palette: an
   // influence naming a bone outside it is left out.
+  // Whether skinPositions handles these arrays' types and sizes.
+  static bool canSkin(VertexArray* positions, VertexArray* boneIndices, VertexArray* boneWeights);
   static bool skinPositions(VertexArray* positions, float scale, const float* bias, VertexArray* boneIndices,
                             VertexArray* boneWeights, const array<Transform*>& palette, float* out);
 
@@ -118,6 +120,9 @@ class Renderer3DGL : public Renderer {
   // Whether the buffer has positions holding vertices: a draw without would leave GL
   // reading the previous buffer's, which may be gone.
   static bool drawablePositions(VertexBuffer* vertices);
+  // False for a draw to be skinned on the CPU from arrays skinning does not handle: it is
+  // left out rather than drawn from whatever the skinned-position buffer holds.
+  bool skinnableDraw(VertexBuffer* vertices) const;
 
   // Where a converted copy of an array is kept while it is bound.
   enum CopySlot { kPositionsCopy, kColoursCopy, kCoordsCopy0, kCoordsCopy1, kCopySlots };

@@ -139,6 +139,7 @@ void Renderer3DGLES1::draw(VertexBuffer* vertices, IndexBuffer* indices, Appeara
                            bool skinChanged) {
   if (!vertices || !appearance || !drawablePositions(vertices)) return;
   if (modelView_.overflowed()) return;
+  if (!skinnableDraw(vertices)) return;
   const bool cpuSkinned = skinning_ && palette_.length > gpuPaletteCapacity_;
   if (appearance != lastAppearance_) {
     applyAppearance(appearance);
@@ -237,8 +238,8 @@ void Renderer3DGLES1::bindVertexBuffer(VertexBuffer* vertices) {
     else if (takenAsItIs(positions))
       gl.glVertexPointer(positions->getComponentCount(), vertexTypeFor(positions->getComponentType(), false),
                          positions->getStride(), positions->getDataPointer());
-    else if (const float* copy = floatCopy(positions, 2, false, kPositionsCopy))
-      gl.glVertexPointer(2, GL_FLOAT, 0, copy);
+    else if (const float* copy = floatCopy(positions, positionCopyComponents(positions), false, kPositionsCopy))
+      gl.glVertexPointer(positionCopyComponents(positions), GL_FLOAT, 0, copy);
   }
   bindColours(vertices->getColors());
   for (int32_t u = (unitCount_ < kEs1Units ? unitCount_ : kEs1Units) - 1; u >= 0; --u) {
@@ -258,6 +259,12 @@ void Renderer3DGLES1::bindVertexBuffer(VertexBuffer* vertices) {
       device_->disableClientState(GL_TEXTURE_COORD_ARRAY);
     }
   }
+}
+
+int32_t Renderer3DGLES1::positionCopyComponents(VertexArray* positions) {
+  // A copy keeps every component (halves may carry z); single components gain a zero y.
+  const int32_t count = positions->getComponentCount();
+  return count < 2 ? 2 : count;
 }
 
 bool Renderer3DGLES1::takenAsItIs(VertexArray* array) {

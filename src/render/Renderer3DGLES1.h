@@ -59,6 +59,7 @@ class Renderer3DGLES1 : public Renderer3DGL {
   void bindColours(VertexArray* colours);
   // Whether glVertexPointer and glTexCoordPointer take the array's own layout.
   static bool takenAsItIs(VertexArray* array);
+  static int32_t positionCopyComponents(VertexArray* positions);
 
   GLES1* device1_;
   TransformStack modelView_{4};

@@ -148,6 +148,7 @@ void Renderer3DGLES2::draw(VertexBuffer* vertices, IndexBuffer* indices, Appeara
   if (!vertices || !appearance || !drawablePositions(vertices)) return;
   // A draw whose transform was refused would land in the wrong place.
   if (world_.overflowed() || camera_.overflowed()) return;
+  if (!skinnableDraw(vertices)) return;
   const bool cpuSkinned = skinning_ && palette_.length > gpuPaletteCapacity_;
   const bool appearanceChanged = appearance != lastAppearance_;
   // Positions bound skinned are not those of an unskinned draw of the same buffer.

@@ -55,21 +55,30 @@ void Display::setCurrent(Displayable* d) {
     return painting_.load() && paintingThread_.load() != std::this_thread::get_id();
   };
   std::unique_lock<std::recursive_mutex> swapping(swapMutex_, std::defer_lock);
-  for (;;) {
-    if (waitsForPaint) {
-      while (anotherThreadPaints()) Thread::yield();
+  auto lockForSwap = [&] {
+    for (;;) {
+      if (waitsForPaint) {
+        while (anotherThreadPaints()) Thread::yield();
+      }
+      swapping.lock();
+      if (!waitsForPaint || !anotherThreadPaints()) return;
+      swapping.unlock();  // a pass began between the wait and the lock: wait for it again
     }
-    swapping.lock();
-    if (!waitsForPaint || !anotherThreadPaints()) break;
-    swapping.unlock();  // a pass began between the wait and the lock: wait for it again
-  }
-  ReferenceCountedPointer<Displayable> previous = currentHeld();
-  if (d == previous.get()) return;
-  ReferenceCountedPointer<Displayable> next(d);
-  if (previous) {
+  };
+  // Notifications run without the swap lock: a picker's show or hide waits for the main
+  // thread, which may itself be swapping the screen (closing the application) meanwhile.
+  ReferenceCountedPointer<Displayable> previous;
+  for (;;) {
+    lockForSwap();
+    if (previous && currentHeld().get() == previous.get()) break;  // hidden, and still ours to replace
+    previous = currentHeld();
+    if (d == previous.get()) return;
+    if (!previous) break;
+    swapping.unlock();
     previous->hideNotify();
-    previous->setDisplay(nullptr);
   }
+  ReferenceCountedPointer<Displayable> next(d);
+  if (previous) previous->setDisplay(nullptr);
   // The displayable knows its display before another thread can find it as the current one.
   if (d) d->setDisplay(this);
   {
@@ -78,7 +87,10 @@ void Display::setCurrent(Displayable* d) {
   }
   if (!d) return;
   d->sizeChanged(width_, height_);
-  if (shown_.load()) d->showNotify();
+  const bool show = shown_.load();
+  swapping.unlock();
+  // A swap made by another thread in the meantime has replaced d already: do not show it.
+  if (show && currentHeld().get() == d) d->showNotify();
 }
 
 void Display::setGraphics(Graphics* graphics) { graphics_ = graphics; }

@@ -1,6 +1,7 @@
 #include "runtime/ScreenAdapter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -16,6 +17,7 @@ float gMainScreenScale = 1.0f;
 int gMainScreenIdiom = 0;
 ScreenAdapter::DisplaySizeSource gDisplaySizeSource = nullptr;
 GLint gViewportCache[4] = {0, 0, 0, 0};
+std::atomic<uint32_t> gMatrixModeSelections{0};
 
 // GL calls go to the current dispatch table; without a context there is nothing to do.
 // An entry of the other OpenGL ES version is null and skipped the same way.
@@ -174,7 +176,10 @@ void ScreenAdapter::rotateRect(int32_t& x, int32_t& y, int32_t& w, int32_t& h) c
   h = nh;
 }
 
+uint32_t ScreenAdapter::matrixModeSelections() { return gMatrixModeSelections.load(); }
+
 void ScreenAdapter::matrixMode(GLenum mode) {
+  gMatrixModeSelections.fetch_add(1);
   projectionMode_ = mode == GL_PROJECTION;
   screenGL(&host::gl::Api::glMatrixMode, mode);
 }

@@ -63,6 +63,9 @@ class ScreenAdapter {
 
   // OpenGL ES 1.1 matrix wrappers.
   void matrixMode(GLenum mode);
+  // Counts matrixMode calls (push and pop make one too), so that a device caching the mode
+  // can tell that one was made past it.
+  static uint32_t matrixModeSelections();
   void pushMatrix();
   void popMatrix();
   void loadIdentity();

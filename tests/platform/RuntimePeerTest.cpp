@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/audio/AudioSession.h"
 #include "host/device/Device.h"
+#include "platform/Manager.h"
 #include "platform/RuntimeIPhone.h"
 #include "platform/UIDeviceHardware.h"
 #include "runtime/MIDlet.h"
@@ -265,6 +269,40 @@ TEST_F(RuntimePeerAudio, OtherAudioChangeRestartsTheSessionAndFailuresAreLogged)
   rt()->setAudioSessionActive(true);
   EXPECT_FALSE(rt()->getOtherAudioPlaying());
   EXPECT_EQ(session().category(), host::AudioCategory::SoloAmbient);
+}
+
+// On the model whose loop has a thread, the frame reads the other-audio answer each tick
+// and the options screen restarts the session there, while the main thread suspends and
+// resumes audio. Run under ThreadSanitizer, an unguarded field or session call is a race.
+TEST_F(RuntimePeerAudio, TheFrameThreadAsksAndRestartsTheSessionWhileTheMainThreadSuspends) {
+  finishStartUp();
+  session().setOtherAudioPlaying(true);
+  std::atomic<bool> started{false};
+  std::atomic<bool> done{false};
+  std::thread frame([&] {
+    started.store(true);
+    while (!done.load()) {
+      midp::Manager::isOtherAudioPlaying();
+      if (rt()->isOtherAudioPlaying()) {  // the music option switched on
+        rt()->setAudioSessionActive(true);
+        rt()->setAudioSessionActive(false);
+      }
+    }
+  });
+  while (!started.load()) std::this_thread::yield();
+  // Both threads at work for a while, with nothing else ordering them.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+  size_t cycles = 0;
+  for (; std::chrono::steady_clock::now() < end; ++cycles) {
+    midp::SetAudioSuspendBit(2);
+    midp::ClearAudioSuspendBit(2);
+  }
+  done.store(true);
+  frame.join();
+  EXPECT_EQ(midlet_->events.size(), 2 * cycles);
+  EXPECT_FALSE(rt()->isAudioSuspended());
+  EXPECT_TRUE(session().isActive());
+  EXPECT_EQ(session().category(), host::AudioCategory::Ambient);
 }
 
 }  // namespace

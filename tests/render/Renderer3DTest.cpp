@@ -514,6 +514,43 @@ TEST(Renderer3DGLES1, SkinnedSubmeshesNeverUseTheMatrixPalette) {
   EXPECT_EQ(r.gl.count("glDrawArrays"), 2);
 }
 
+// Skinning handles float and short positions and weights with byte bone indices; a draw
+// from any other layout is left out on both versions, instead of drawing what the skinned
+// buffer held from before.
+TEST(Renderer3DCommon, ASkinnedDrawFromArraysSkinningCannotReadIsLeftOut) {
+  auto ib = stripOf4();
+  auto app = make<Appearance>();
+  auto indices = make<VertexArray>(4, 1, VertexArray::BYTE);
+  const int8_t idx[4] = {0, 0, 0, 0};
+  indices->setBytes(0, 4, idx);
+  auto weights = make<VertexArray>(4, 1, VertexArray::FLOAT);
+  const float w[4] = {1, 1, 1, 1};
+  weights->setFloats(0, 4, w);
+  auto byteWeights = make<VertexArray>(4, 1, VertexArray::BYTE);
+  byteWeights->setBytes(0, 4, idx);
+  auto bytePositions = make<VertexBuffer>();
+  auto positions = make<VertexArray>(4, 3, VertexArray::BYTE);
+  const int8_t p[12] = {-1, -1, 0, 1, -1, 0, -1, 1, 0, 1, 1, 0};
+  positions->setBytes(0, 4, p);
+  const float bias[3] = {0, 0, 0};
+  bytePositions->setPositionsRaw(positions, bias, 1.0f);
+  Transform bone;
+  array<Transform*> palette(1);
+  palette[0] = &bone;
+  for (int version : {1, 2}) {
+    RecordingRenderer r(version);
+    auto vb = quadBuffer(false);
+    r.renderer->renderSkinned(vb, indices, weights, palette, ib, app, 1.0f);
+    ASSERT_EQ(r.gl.count("glDrawArrays"), 1) << "ES " << version;
+    r.gl.clear();
+    r.renderer->renderSkinned(bytePositions, indices, weights, palette, ib, app, 1.0f);
+    r.renderer->renderSkinned(vb, indices, byteWeights, palette, ib, app, 1.0f);
+    EXPECT_EQ(r.gl.count("glDrawArrays"), 0) << "ES " << version;
+    r.renderer->renderSkinned(vb, indices, weights, palette, ib, app, 1.0f);
+    EXPECT_EQ(r.gl.count("glDrawArrays"), 1) << "ES " << version;
+  }
+}
+
 // ---- no redundant state
 
 // Replays a call log and lists the calls that set a piece of GL state to the value it

@@ -248,6 +248,42 @@ TEST(SubmeshPicture, TwoDDrawingAfterAPassKeepsItsOwnColour) {
   }
 }
 
+// The 2D layer pushes and pops the screen's modelview between two 3D passes on ES 1.1 (after
+// a pass that drew nothing, the projection is the mode in force): the next pass's camera
+// still goes into the projection.
+TEST(SubmeshPicture, AScreenMatrixPushBetweenPassesLeavesTheNextCameraInForce) {
+  HeadlessTarget target(1);
+  ASSERT_TRUE(target.ok());
+  Graphics3D* g3d = Graphics3D::getInstance();
+  g3d->bindTarget(target.graphics.get());
+  g3d->setViewport(0, 0, kFbH, kFbW);
+  g3d->setCamera(nullptr, nullptr);
+  g3d->clear(nullptr);
+  g3d->releaseTarget();
+  midp::ScreenAdapter::getInstance()->pushMatrix();
+  midp::ScreenAdapter::getInstance()->popMatrix();
+
+  // A camera twice as wide and high as the quad: the quad fills a quarter of the view.
+  auto camera = make<Camera>();
+  const float halfWidth = float(kFbH) / float(kFbW);
+  camera->setParallel(4.0f, halfWidth, 0.1f, 100.0f);
+  auto vb = quad(false);
+  vb->setDefaultColor(static_cast<int32_t>(0xFF000000u | kWhite));
+  g3d->bindTarget(target.graphics.get());
+  g3d->setViewport(0, 0, kFbH, kFbW);
+  g3d->setCamera(camera, nullptr);
+  g3d->clear(nullptr);
+  Transform t;
+  t.postTranslate(0, 0, -5.0f);
+  t.postScale(halfWidth, 1.0f, 1.0f);
+  g3d->render(vb, strip(), make<Appearance>(), &t, -1, 1.0f);
+  g3d->releaseTarget();
+  EXPECT_EQ(target.device->getError(), GLenum(GL_NO_ERROR));
+  const FrameImage p = target.present();
+  ASSERT_EQ(p.width, kFbW);
+  EXPECT_NEAR(pixelsOf(p, kWhite), kQuarter, kQuarter / 16);
+}
+
 // ---- every layout the loader takes
 
 // Elements of one component type holding the given values (halves in this system's own
@@ -352,6 +388,49 @@ TEST(SubmeshPicture, EveryArrayLayoutDrawsFromItsOwnDataWithoutAnError) {
           EXPECT_TRUE(picture::closeColour(rgb << 8, want << 8, 8))
               << what << ": centre " << std::hex << rgb << ", want " << want;
         }
+    g3d->releaseTarget();
+  }
+}
+
+// A quad standing in the y-z plane, turned a quarter about y to face the viewer: only
+// positions that keep their z cover the view.
+TEST(SubmeshPicture, PositionsOfEveryTypeKeepTheirDepth) {
+  static const float kYz[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+  const auto ib = strip();
+  auto bothSides = make<Appearance>();
+  auto polygons = make<PolygonMode>();
+  polygons->setCulling(PolygonMode::CULL_NONE);
+  bothSides->setPolygonMode(polygons);
+  Transform turned;
+  const float quarterAboutY[16] = {0, 0, 1, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 0, 1};
+  turned.setMatrix(quarterAboutY);
+  for (int version : {1, 2}) {
+    HeadlessTarget target(version);
+    ASSERT_TRUE(target.ok());
+    Graphics3D* g3d = Graphics3D::getInstance();
+    g3d->bindTarget(target.graphics.get());
+    g3d->setViewport(0, 0, kFbH, kFbW);
+    g3d->setCamera(nullptr, nullptr);
+    for (int32_t type = VertexArray::BYTE; type <= VertexArray::HALF; ++type)
+      for (int32_t components : {3, 4}) {
+        const std::string what = "ES " + std::to_string(version) + ", type " + std::to_string(type) + ", " +
+                                 std::to_string(components) + " components";
+        std::vector<float> values;
+        for (const auto& c : kYz) {
+          values.insert(values.end(), {0.0f, c[0], c[1]});
+          if (components == 4) values.push_back(1.0f);
+        }
+        g3d->clear(nullptr);
+        auto vb = make<VertexBuffer>();
+        const float bias[3] = {0, 0, 0};
+        vb->setPositionsRaw(arrayOf(type, components, values), bias, 1.0f);
+        g3d->render(vb, ib, bothSides, &turned, -1, 1.0f);
+        EXPECT_EQ(target.device->getError(), GLenum(GL_NO_ERROR)) << what;
+        uint8_t seen[4] = {};
+        host::gl::api().glReadPixels(kFbW / 4, kFbH / 4, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, seen);
+        const uint32_t rgb = uint32_t(seen[0]) << 16 | uint32_t(seen[1]) << 8 | seen[2];
+        EXPECT_TRUE(picture::closeColour(rgb << 8, kWhite << 8, 8)) << what << ": " << std::hex << rgb;
+      }
     g3d->releaseTarget();
   }
 }

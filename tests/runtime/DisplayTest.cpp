@@ -40,7 +40,10 @@ class DispTestCanvas : public Canvas {
  public:
   DispTestCanvas(DispEvents* events, std::string name) : events_(events), name_(std::move(name)) {}
   midp::Class* getClass() override { return nullptr; }
-  void showNotify() override { events_->log.push_back(name_ + ".show"); }
+  void showNotify() override {
+    events_->log.push_back(name_ + ".show");
+    if (onShow) onShow();
+  }
   void hideNotify() override { events_->log.push_back(name_ + ".hide"); }
   void sizeChanged(int32_t w, int32_t h) override {
     Canvas::sizeChanged(w, h);
@@ -53,6 +56,7 @@ class DispTestCanvas : public Canvas {
   }
   midp::Graphics* paintedWith = nullptr;
   std::function<void()> onPaint;
+  std::function<void()> onShow;
 
  private:
   DispEvents* events_;
@@ -251,6 +255,34 @@ TEST(DisplayPaint, APainterSwappingInsideItsPassWhileAnotherThreadWaitsEndsForBo
   // The painter's swap happened inside its pass; the other thread's came after the pass.
   EXPECT_EQ(display->getCurrent(), b.get());
   display->setCurrent(nullptr);
+}
+
+TEST(DisplayPaint, AShowWaitingForAnotherThreadLetsThatThreadSwapTheScreen) {
+  // A picker shown from the loop thread waits in its showNotify for the main thread, which
+  // may be clearing the screen at that moment (the application closing).
+  LoopThreadScreens screens;
+  auto& display = screens.display;
+  auto& b = screens.b;
+  display->showNotify();
+  std::atomic<bool> inShow{false};
+  std::atomic<bool> otherSwapped{false};
+  std::atomic<bool> sawTheOtherSwap{false};
+  b->onShow = [&] {
+    inShow = true;
+    // Bounded, so that a swap blocked behind this one fails the test instead of hanging it.
+    for (int i = 0; i < 3000 && !otherSwapped; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    sawTheOtherSwap = otherSwapped.load();
+  };
+  std::thread loop([&] { display->setCurrent(b); });
+  while (!inShow) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  display->setCurrent(nullptr);
+  otherSwapped = true;
+  loop.join();
+  EXPECT_TRUE(sawTheOtherSwap.load());
+  EXPECT_EQ(display->getCurrent(), nullptr);
+  EXPECT_EQ(b->getDisplay(), nullptr);
+  EXPECT_EQ(screens.ev.log,
+            (std::vector<std::string>{"a.size 320x480", "a.show", "a.hide", "b.size 320x480", "b.show", "b.hide"}));
 }
 
 TEST(CanvasKeys, GameActionAndKeyCodeTables) {

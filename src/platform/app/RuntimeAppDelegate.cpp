@@ -267,7 +267,6 @@ std::optional<int> RuntimeAppDelegate::badgeFromPayload(const nlohmann::json& pa
     if (d <= static_cast<long double>(INT_MIN)) return INT_MIN;
     return static_cast<int>(d);
   };
-  if (v.is_boolean()) return v.get<bool>() ? 1 : 0;
   if (v.is_number_integer() || v.is_number_unsigned() || v.is_number_float())
     return clampToInt(v.get<long double>());
   if (v.is_string()) {

@@ -22,6 +22,7 @@
 #include "game/world/ZibWorld.h"
 #include "host/foundation/Clock.h"
 #include "host/foundation/Log.h"
+#include "host/foundation/RunLoop.h"
 #include "host/gl/Context.h"
 #include "m3g/Graphics3D.h"
 #include "platform/Manager.h"
@@ -262,7 +263,7 @@ void AppEngine::setFrameObserver(FrameObserver observer) { engineFrameObserver()
 
 void AppEngine::stop() {
   loopRunning.store(false);
-  awaitFrameThreadIdle();
+  awaitTickEnd();
   if (scene) scene->end(-1, -1);
   if (engineStopObserver()) engineStopObserver()(*this);
   onLoopStopped();
@@ -290,6 +291,21 @@ void AppEngine::awaitFrameThreadIdle() {
   if (getDeviceModel() != kThreadedDeviceModel) return;
   if (tRunningThreadFrame) return;  // called from inside the frame: it would wait for itself
   while (frameActive.load()) midp::Thread::yield();
+}
+
+void AppEngine::awaitTickEnd() {
+  // A tick waiting on the main thread (a prompt, a picker) counts its frame as over, and
+  // goes on once the loop has stopped: the scene is ended only after that tick has left.
+  // Work the tick waits for on this thread runs meanwhile, as the pacer would run it.
+  if (getDeviceModel() != kThreadedDeviceModel) return;
+  if (tRunningThreadFrame) return;
+  host::RunLoop& mainLoop = host::RunLoop::main();
+  const bool onMain = mainLoop.isMainThread();
+  while (ticking.load() || frameActive.load()) {
+    midp::ReferenceCountedPointer<FrameThread> thread = frameThread;
+    if (onMain && thread && thread->needsMain()) mainLoop.runPending();
+    midp::Thread::yield();
+  }
 }
 
 void AppEngine::resume() {

@@ -132,6 +132,9 @@ class AppEngine : public midp::Canvas, public midp::GameInterface, public Consta
   // On the threaded model: returns once no frame of the frame thread runs (at once when
   // called on that thread). With paused or loopRunning changed before, none starts after.
   void awaitFrameThreadIdle();
+  // As awaitFrameThreadIdle, and also for a tick that waits on the main thread with its
+  // frame counted as over (for stop: with the loop stopped, that tick goes on to its end).
+  void awaitTickEnd();
   // The MIDlet is going away: it gets no more calls from the engine, the loop stops and the
   // frame driver lets go of the engine, so the engine ends with its last outside reference.
   // The caller holds a reference across the call.

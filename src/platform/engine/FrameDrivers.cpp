@@ -117,6 +117,11 @@ void FrameThread::setWaitingOnMain(bool waiting) {
   passChanged.notify_all();
 }
 
+bool FrameThread::needsMain() {
+  std::lock_guard<std::mutex> lock(passMutex);
+  return passState == PassState::NeedsMain;
+}
+
 void FrameThread::awaitInput() {
   std::lock_guard<std::mutex> lock(passMutex);
   passState = PassState::AwaitsInput;

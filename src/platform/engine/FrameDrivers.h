@@ -40,6 +40,8 @@ class FrameThread : public midp::Thread {
   // The pass in progress needs the main thread (true: the pacer serves the main loop's
   // work while it waits for the pass) or goes on again (false).
   void setWaitingOnMain(bool waiting);
+  // The pass in progress waits for work it posted to the main thread.
+  bool needsMain();
   // The pass in progress waits for input the main thread delivers later: the pacer stops
   // waiting for it, and the main loop runs on.
   void awaitInput();

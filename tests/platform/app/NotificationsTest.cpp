@@ -15,7 +15,8 @@ TEST_F(AppTest, BadgeComesOnlyFromTheBadgeValue) {
   app.applicationIconBadgeNumber = 42;
   for (const Case& c :
        {Case{R"({"badge": "7"})", 7}, Case{R"({"aps": {"alert": "x"}})", 0}, Case{R"({"badge": 3.9})", 3},
-        Case{R"({"badge": [1]})", 3}, Case{R"({"badge": null})", 3},
+        Case{R"({"badge": [1]})", 3}, Case{R"({"badge": null})", 3}, Case{R"({"badge": true})", 3},
+        Case{R"({"badge": false})", 3}, Case{R"({"badge": {"n": 1}})", 3},
         Case{R"({"badge": "99999999999999999999"})", INT32_MAX}, Case{R"({"badge": -2})", -2},
         Case{R"({"badge": " 12abc"})", 12}, Case{R"(["badge", 5])", 12},
         Case{R"({"badge": 1e300})", INT32_MAX}}) {

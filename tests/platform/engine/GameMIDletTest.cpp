@@ -276,6 +276,50 @@ TEST(GameMIDletPrompt, AResignWhileTheFrameWaitsForTextReturnsAndTheTextArrivesA
   EXPECT_FALSE(midlet->isTextEntryActive());
 }
 
+// A resign and then a destroy while the frame waits for text: the prompt ends, the frame
+// goes on with its tick, and the scene is ended only once that tick has left it.
+TEST(GameMIDletPrompt, ADestroyAfterAResignEndsTheSceneOnlyAfterTheTickThatAskedForText) {
+  struct EndWatchingScene : enginetest::RecordingScene {
+    using RecordingScene::RecordingScene;
+    void end(int32_t next, int32_t p) override {
+      ended.store(true);
+      RecordingScene::end(next, p);
+    }
+    std::atomic<bool> ended{false};
+  };
+  enginetest::Folders folders;
+  enginetest::ThreadedModelRuntime runtime;
+  ReferenceCountedPointer<GameMIDlet> midlet(GameMIDlet::create());
+  ReferenceCountedPointer<enginetest::PaintingDisplay> display(new enginetest::PaintingDisplay(480, 320));
+  ReferenceCountedPointer<AppEngine> engine(midlet->getEngine());
+  std::vector<std::string> sceneLog;
+  std::atomic<int> asked{0};
+  std::atomic<bool> tickLeft{false}, tickSawTheEnd{false};
+  engine->setSceneFactory([&](AppEngine* app, int32_t id) -> Scene* {
+    auto* scene = new EndWatchingScene(app, id, &sceneLog);
+    scene->onUpdate = [&, scene](int32_t) {
+      if (asked.fetch_add(1) != 0) return;
+      ReferenceCountedPointer<midp::String> text(midlet->runTextInput(midp::String::fromUtf8(" "), 50));
+      midp::Thread::sleep(50);  // the rest of the tick works on the scene
+      tickSawTheEnd.store(scene->ended.load());
+      tickLeft.store(true);
+    };
+    return scene;
+  });
+  midlet->setDisplay(display);
+  midlet->startApp();
+  midp::TextBox* box = nullptr;
+  while (!(box = dynamic_cast<midp::TextBox*>(display->getCurrent()))) midp::Thread::yield();
+  ASSERT_TRUE(resignReturnsWhileTheFrameWaits(midlet.get(), [box] { box->dismiss(); }));
+
+  midlet->destroyApp(true);
+  EXPECT_TRUE(tickLeft.load()) << "the scene was ended while a tick was still inside it";
+  engine->stopFrameThread();
+  EXPECT_TRUE(tickLeft.load());
+  EXPECT_FALSE(tickSawTheEnd.load());
+  EXPECT_EQ(display->getCurrent(), nullptr);
+}
+
 // The music picker shown from a frame waits for the main thread to present it. A resign
 // meanwhile returns at once, and the frame goes on only after the resume.
 TEST(GameMIDletPrompt, AResignWhileTheFrameWaitsForThePickerReturnsAndTheFrameGoesOnAfterTheResume) {
