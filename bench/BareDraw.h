@@ -15,6 +15,7 @@
 #include "m3g/Transform.h"
 #include "m3g/VertexBuffer.h"
 #include "render/GLES.h"
+#include "runtime/ReferenceCountedPointer.h"
 
 namespace benchbare {
 
@@ -65,8 +66,10 @@ inline void collectMeshes(midp::Node* node, const CameraMatrices& camera, std::v
       for (int32_t s = 0; s < mesh->getSubmeshCount(); ++s) {
         midp::IndexBuffer* ib = mesh->getIndexBuffer(s);
         if (!ib) continue;
-        // Index buffers hold triangle lists (strips are converted when made).
-        const auto& indices = ib->getIndexArray();
+        // A buffer that keeps strips gives a triangle list of its own.
+        midp::ReferenceCountedPointer<midp::IndexBuffer> list(ib->toTriangleList());
+        if (!list) continue;
+        const auto& indices = list->getIndexArray();
         m.lists.emplace_back(indices.getData(), indices.getData() + indices.length);
         triangles += indices.length / 3;
       }
