@@ -1,9 +1,10 @@
 // One 3D frame at 480 x 320 (portrait framebuffer 320 x 480) on each M3G renderer, on a
 // headless EGL context: a skinned model posed by its animation plus a static copy of the
-// same geometry, swept over the model's triangle count (2500: a frame of about 5000). Beside it, a bare GL program
-// draws the same triangles (untransformed positions, one colour, no texture, no skinning)
-// on the same context; the "ratio" counter is the renderer's frame over the bare frame.
-// Both end with glFinish so the GL's share is counted.
+// same geometry, swept over the model's triangle count (2500: a frame of about 5000).
+// Beside it, a bare GL program draws the same triangles through the world's camera (the
+// model in its rest pose, one colour, no texture, depth-tested) on the same context; the
+// "ratio" counter is the renderer's frame over the bare frame. Both end with glFinish so
+// the GL's share is counted; either frame lighting no pixel fails the benchmark.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "BareDraw.h"
 #include "FramePixels.h"
 #include "host/gl/Context.h"
 #include "m3g/Appearance.h"
@@ -42,73 +44,6 @@ class M3GBenchDisplay : public midp::Display {
   M3GBenchDisplay() : Display(kFbW, kFbH) {}
   void serviceRepaints() override {}
   void repaint(int32_t, int32_t, int32_t, int32_t) override {}
-};
-
-// The bare program: positions of shorts scaled into view, one colour.
-struct BareGL {
-  GLuint program = 0;
-  GLint matrix = -1;
-
-  void build(int version) {
-    if (version != 2) return;
-    const auto& gl = host::gl::api();
-    const char* vs =
-        "uniform highp mat4 m;\nattribute highp vec3 p;\nvoid main() { gl_Position = m * vec4(p, 1.0); }\n";
-    const char* fs = "precision mediump float;\nvoid main() { gl_FragColor = vec4(0.8, 0.5, 0.2, 1.0); }\n";
-    const GLuint v = gl.glCreateShader(GL_VERTEX_SHADER), f = gl.glCreateShader(GL_FRAGMENT_SHADER);
-    gl.glShaderSource(v, 1, &vs, nullptr);
-    gl.glShaderSource(f, 1, &fs, nullptr);
-    gl.glCompileShader(v);
-    gl.glCompileShader(f);
-    program = gl.glCreateProgram();
-    gl.glAttachShader(program, v);
-    gl.glAttachShader(program, f);
-    gl.glBindAttribLocation(program, 0, "p");
-    gl.glLinkProgram(program);
-    gl.glDeleteShader(v);
-    gl.glDeleteShader(f);
-    matrix = gl.glGetUniformLocation(program, "m");
-  }
-
-  // Draws the mesh's strips twice (the skinned model and its static copy).
-  void draw(int version, GLES* device, midp::Mesh* mesh) {
-    const auto& gl = host::gl::api();
-    midp::VertexArray* positions = mesh->getVertexBuffer()->getPositionsRaw(nullptr);
-    midp::IndexBuffer* strips = mesh->getIndexBuffer(0);
-    // Positions are hundredths: scale them into clip space.
-    const float m[16] = {0.0015f, 0, 0, 0, 0, 0.001f, 0, 0, 0, 0, 0.001f, 0, 0, -0.3f, 0, 1};
-    gl.glClearColor(0, 0, 0, 1);
-    gl.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (version == 2) {
-      // Through the device, so the renderer's cached state stays true.
-      auto* gles2 = static_cast<GLES2*>(device);
-      gles2->useProgram(program);
-      gles2->uniformMatrix4fv(matrix, 1, GL_FALSE, m);
-      gles2->enableVertexAttribArray(0);
-      gl.glVertexAttribPointer(0, 3, GL_SHORT, GL_FALSE, positions->getStride(), positions->getDataPointer());
-    } else {
-      auto* gles1 = static_cast<GLES1*>(device);
-      gles1->matrixMode(GL_PROJECTION);
-      gl.glLoadIdentity();
-      gles1->matrixMode(GL_MODELVIEW);
-      gl.glLoadMatrixf(m);
-      device->disable(GL_TEXTURE_2D);
-      device->disableClientState(GL_COLOR_ARRAY);
-      device->enableClientState(GL_VERTEX_ARRAY);
-      gl.glColor4f(0.8f, 0.5f, 0.2f, 1.0f);
-      gl.glVertexPointer(3, GL_SHORT, positions->getStride(), positions->getDataPointer());
-    }
-    for (int copy = 0; copy < 2; ++copy) {
-      const auto& lengths = strips->getStripLengths();
-      const auto& indices = strips->getIndexArray();
-      int32_t offset = 0;
-      for (int32_t s = 0; s < lengths.length; ++s) {
-        gl.glDrawElements(GL_TRIANGLE_STRIP, lengths[s], GL_UNSIGNED_SHORT, indices.getData() + offset);
-        offset += lengths[s];
-      }
-    }
-    gl.glFinish();
-  }
 };
 
 void m3gFrame(benchmark::State& state, int version) {
@@ -160,10 +95,7 @@ void m3gFrame(benchmark::State& state, int version) {
     world->addChild(copy.get());
     if (auto* camera = world->getActiveCamera())
       camera->setPerspective(60, float(kFbW) / float(kFbH), 1, 100);
-    const int triangles = 2 * (model->getIndexBuffer(0)->getIndexCount() -
-                               2 * model->getIndexBuffer(0)->getStripLengths().length);
-
-    BareGL bare;
+    benchbare::BareGL bare;
     bare.build(version);
     midp::Graphics3D* g3d = midp::Graphics3D::getInstance();
     int32_t time = 0;
@@ -177,7 +109,17 @@ void m3gFrame(benchmark::State& state, int version) {
     };
     frame();
     const int64_t lit = benchpixels::litPixels(kFbW, kFbH);
-    bare.draw(version, device.get(), model);
+    // The camera and the meshes' places as the first frame left them.
+    benchbare::CameraMatrices camera;
+    std::vector<benchbare::BareMesh> meshes;
+    int64_t triangles = 0;
+    if (!benchbare::cameraMatrices(world.get(), camera)) {
+      state.SkipWithError("the world has no camera");
+      if (bare.program) host::gl::api().glDeleteProgram(bare.program);
+      return;
+    }
+    benchbare::collectMeshes(world.get(), camera, meshes, triangles);
+    bare.draw(version, device.get(), meshes, kFbW, kFbH);
     const int64_t bareLit = benchpixels::litPixels(kFbW, kFbH);
     if (lit == 0 || bareLit == 0) state.SkipWithError(lit == 0 ? "the frame drew nothing" : "the bare frame drew nothing");
     double rendererSeconds = 0, bareSeconds = 0;
@@ -187,12 +129,12 @@ void m3gFrame(benchmark::State& state, int version) {
       rendererSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       state.PauseTiming();
       const auto bareStart = std::chrono::steady_clock::now();
-      bare.draw(version, device.get(), model);
+      bare.draw(version, device.get(), meshes, kFbW, kFbH);
       bareSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - bareStart).count();
       state.ResumeTiming();
     }
     const double iterations = double(state.iterations());
-    state.counters["triangles"] = triangles;
+    state.counters["triangles"] = static_cast<double>(triangles);
     state.counters["lit"] = static_cast<double>(lit);
     state.counters["bare_lit"] = static_cast<double>(bareLit);
     state.counters["bare_us"] = iterations > 0 ? bareSeconds / iterations * 1e6 : 0;

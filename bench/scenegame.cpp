@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "AllocationCounter.h"
+#include "BareDraw.h"
 #include "FramePixels.h"
 #include "game/assets/LocalizationManager.h"
 #include "game/assets/ModelManager.h"
@@ -35,12 +36,6 @@
 #include "game/world/ZibWorld.h"
 #include "host/foundation/Directories.h"
 #include "host/gl/Context.h"
-#include "m3g/Camera.h"
-#include "m3g/Group.h"
-#include "m3g/IndexBuffer.h"
-#include "m3g/Mesh.h"
-#include "m3g/Transform.h"
-#include "m3g/VertexBuffer.h"
 #include "platform/engine/AppEngine.h"
 #include "platform/engine/AppWorldServices.h"
 #include "render/FontIPhone.h"
@@ -67,123 +62,6 @@ class SceneBenchDisplay : public midp::Display {
   SceneBenchDisplay() : Display(kFbW, kFbH) {}
   void serviceRepaints() override {}
   void repaint(int32_t, int32_t, int32_t, int32_t) override {}
-};
-
-// The triangles of a shown mesh, as float positions and index lists, with the column-major
-// matrix that takes them through the world's camera to clip space.
-struct BareMesh {
-  std::vector<float> positions;
-  std::vector<std::vector<uint16_t>> lists;
-  float mvp[16];
-};
-
-struct CameraMatrices {
-  midp::World* world = nullptr;
-  midp::Transform viewProjection;  // projection x inverse of the camera's place in the world
-};
-
-void collectMeshes(midp::Node* node, const CameraMatrices& camera, std::vector<BareMesh>& out,
-                   int64_t& triangles) {
-  if (!node || !node->isRenderingEnabled()) return;
-  if (midp::Mesh* mesh = midp::Mesh::cast(node)) {
-    float scaleBias[4] = {1, 0, 0, 0};
-    midp::VertexArray* p =
-        mesh->getVertexBuffer() ? mesh->getVertexBuffer()->getPositionsRaw(scaleBias) : nullptr;
-    midp::Transform toWorld;
-    if (p && p->getComponentCount() == 3 && mesh->getTransformTo(camera.world, &toWorld)) {
-      BareMesh m;
-      m.positions.resize(static_cast<size_t>(p->getVertexCount()) * 3);
-      p->getFloats(0, p->getVertexCount(), m.positions.data());
-      midp::Transform mvp(camera.viewProjection);
-      mvp.postMultiply(&toWorld);
-      mvp.postTranslate(scaleBias[1], scaleBias[2], scaleBias[3]);
-      mvp.postScale(scaleBias[0], scaleBias[0], scaleBias[0]);
-      mvp.transpose();
-      mvp.get(m.mvp);
-      for (int32_t s = 0; s < mesh->getSubmeshCount(); ++s) {
-        midp::IndexBuffer* ib = mesh->getIndexBuffer(s);
-        if (!ib) continue;
-        // Index buffers hold triangle lists (strips are converted when made).
-        const auto& indices = ib->getIndexArray();
-        m.lists.emplace_back(indices.getData(), indices.getData() + indices.length);
-        triangles += indices.length / 3;
-      }
-      out.push_back(std::move(m));
-    }
-  }
-  if (midp::Group* group = midp::Group::cast(node))
-    for (int32_t i = 0; i < group->getChildCount(); ++i) collectMeshes(group->getChild(i), camera, out, triangles);
-}
-
-struct BareGL {
-  GLuint program = 0;
-  GLint matrix = -1;
-
-  void build(int version) {
-    if (version != 2) return;
-    const auto& gl = host::gl::api();
-    const char* vs =
-        "uniform highp mat4 m;\nattribute highp vec3 p;\nvoid main() { gl_Position = m * vec4(p, 1.0); }\n";
-    const char* fs = "precision mediump float;\nvoid main() { gl_FragColor = vec4(0.8, 0.5, 0.2, 1.0); }\n";
-    const GLuint v = gl.glCreateShader(GL_VERTEX_SHADER), f = gl.glCreateShader(GL_FRAGMENT_SHADER);
-    gl.glShaderSource(v, 1, &vs, nullptr);
-    gl.glShaderSource(f, 1, &fs, nullptr);
-    gl.glCompileShader(v);
-    gl.glCompileShader(f);
-    program = gl.glCreateProgram();
-    gl.glAttachShader(program, v);
-    gl.glAttachShader(program, f);
-    gl.glBindAttribLocation(program, 0, "p");
-    gl.glLinkProgram(program);
-    gl.glDeleteShader(v);
-    gl.glDeleteShader(f);
-    matrix = gl.glGetUniformLocation(program, "m");
-  }
-
-  // The device's cached states are set through it, so the game's next frame finds them as
-  // they are.
-  void draw(int version, GLES* device, const std::vector<BareMesh>& meshes) {
-    const auto& gl = host::gl::api();
-    device->disable(GL_SCISSOR_TEST);
-    device->disable(GL_BLEND);
-    device->disable(GL_CULL_FACE);
-    device->enable(GL_DEPTH_TEST);
-    device->depthMask(GL_TRUE);
-    device->colorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    device->viewport(0, 0, kFbW, kFbH);
-    gl.glClearColor(0, 0, 0, 1);
-    gl.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (version == 2) {
-      auto* gles2 = static_cast<GLES2*>(device);
-      gles2->useProgram(program);
-      gles2->enableVertexAttribArray(0);
-      for (GLuint a = 1; a < 8; ++a) gles2->disableVertexAttribArray(a);
-    } else {
-      auto* gles1 = static_cast<GLES1*>(device);
-      gles1->matrixMode(GL_PROJECTION);
-      gl.glLoadIdentity();
-      gles1->matrixMode(GL_MODELVIEW);
-      device->disable(GL_TEXTURE_2D);
-      device->disable(GL_LIGHTING);
-      device->disableClientState(GL_COLOR_ARRAY);
-      device->disableClientState(GL_NORMAL_ARRAY);
-      device->disableClientState(GL_TEXTURE_COORD_ARRAY);
-      device->enableClientState(GL_VERTEX_ARRAY);
-      gl.glColor4f(0.8f, 0.5f, 0.2f, 1.0f);
-    }
-    for (const BareMesh& mesh : meshes) {
-      if (version == 2) {
-        gl.glUniformMatrix4fv(matrix, 1, GL_FALSE, mesh.mvp);
-        gl.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 0, mesh.positions.data());
-      } else {
-        gl.glLoadMatrixf(mesh.mvp);
-        gl.glVertexPointer(3, GL_FLOAT, 0, mesh.positions.data());
-      }
-      for (const auto& list : mesh.lists)
-        gl.glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(list.size()), GL_UNSIGNED_SHORT, list.data());
-    }
-    gl.glFinish();
-  }
 };
 
 std::vector<uint8_t> fileBytes(const char* path) {
@@ -287,21 +165,14 @@ void sceneGameFrame(benchmark::State& st, int version) {
       for (int32_t i = 0; i < 300; ++i) frame();  // warm: the fade over, the persons about
       const int64_t lit = benchpixels::litPixels(kFbW, kFbH);
       midp::World* scene = world.getWorld();
-      CameraMatrices camera;
-      camera.world = scene;
-      midp::Camera* active = scene ? scene->getActiveCamera() : nullptr;
-      midp::Transform cameraToWorld;
-      if (active && active->getTransformTo(scene, &cameraToWorld)) {
-        active->getProjection(&camera.viewProjection);
-        cameraToWorld.invertAffine();
-        camera.viewProjection.postMultiply(&cameraToWorld);
-      }
-      std::vector<BareMesh> meshes;
+      benchbare::CameraMatrices camera;
+      const bool active = benchbare::cameraMatrices(scene, camera);
+      std::vector<benchbare::BareMesh> meshes;
       int64_t triangles = 0;
-      collectMeshes(scene, camera, meshes, triangles);
-      BareGL bare;
+      benchbare::collectMeshes(scene, camera, meshes, triangles);
+      benchbare::BareGL bare;
       bare.build(version);
-      bare.draw(version, device.get(), meshes);
+      bare.draw(version, device.get(), meshes, kFbW, kFbH);
       const int64_t bareLit = benchpixels::litPixels(kFbW, kFbH);
       frame();
       if (lit == 0 || bareLit == 0 || !active) {
@@ -317,7 +188,7 @@ void sceneGameFrame(benchmark::State& st, int version) {
           allocs += alloccount::threadAllocations() - allocsBefore;
           st.PauseTiming();
           const auto bareStart = std::chrono::steady_clock::now();
-          bare.draw(version, device.get(), meshes);
+          bare.draw(version, device.get(), meshes, kFbW, kFbH);
           bareSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - bareStart).count();
           st.ResumeTiming();
         }

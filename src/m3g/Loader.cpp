@@ -43,7 +43,19 @@ uint32_t loaderAdler32(const uint8_t* p, size_t n) {
   while (n > 0) {
     // 5552 bytes is the most that cannot overflow b before the modulo.
     const size_t block = std::min<size_t>(n, 5552);
-    for (size_t i = 0; i < block; ++i) {
+    size_t i = 0;
+    // Sixteen bytes a step: b gains 16 a plus each byte weighted by the steps it stays in
+    // a, so the sums are the byte-by-byte ones and the step has no chain from byte to byte.
+    for (; i + 16 <= block; i += 16) {
+      uint32_t sum = 0, weighted = 0;
+      for (uint32_t k = 0; k < 16; ++k) {
+        sum += p[i + k];
+        weighted += (16 - k) * p[i + k];
+      }
+      b += 16 * a + weighted;
+      a += sum;
+    }
+    for (; i < block; ++i) {
       a += p[i];
       b += a;
     }

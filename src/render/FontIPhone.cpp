@@ -56,12 +56,13 @@ int32_t FontIPhone::getHeight() {
   return static_cast<int32_t>(font_->measure("dy").height);
 }
 
-int32_t FontIPhone::stringWidth(String* text) {
-  if (!text || text->length() == 0) return 0;
+int32_t FontIPhone::stringWidth(String* text) { return text ? unitsWidth(text->units()) : 0; }
+
+int32_t FontIPhone::unitsWidth(std::u16string_view units) const {
+  if (units.empty()) return 0;
   // The HUD measures its labels every frame: a short text is encoded on the stack.
-  const std::u16string_view units = text->units();
   uint8_t buffer[256];
-  if (units.size() * 3 + 4 > sizeof buffer) return widthOf(text->toUtf8());
+  if (units.size() * 3 + 4 > sizeof buffer) return widthOf(textcodec::toUtf8(units));
   const size_t n = textcodec::encodeUtf8(units, buffer, sizeof buffer);
   return widthOf(std::string_view(reinterpret_cast<const char*>(buffer), n));
 }

@@ -51,6 +51,8 @@ class FontIPhone : public NativeFont {
 
   // The width of UTF-8 text, truncated; measured through the font's cache.
   int32_t widthOf(std::string_view utf8) const;
+  // The width of UTF-16 text, as stringWidth measures a String of the units.
+  int32_t unitsWidth(std::u16string_view units) const;
   // Null when the system font files could not be loaded.
   const host::cg::Font* platformFont() const { return font_.get(); }
 

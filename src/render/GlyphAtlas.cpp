@@ -43,28 +43,59 @@ Class* GlyphAtlas::getClass() { return new NamedClass("GlyphAtlas"); }
 void GlyphAtlas::drawString(Graphics* g, String* text, int32_t x, int32_t y, int32_t anchor) {
   if (!text || !font_) return;
   ReferenceCountedPointer<String> hold(text);
-  // A cached string's size is the one it was rendered at; only a miss measures.
-  if (!(anchor & ANCHOR_DIRECT) && drawCached(g, text->units(), x, y, anchor)) return;
+  if (!(anchor & ANCHOR_DIRECT)) {
+    drawUnits(g, text->units(), x, y, anchor);
+    return;
+  }
   const int32_t w = font_->stringWidth(text);
+  const int32_t h = font_->getHeight();
+  if (w <= 0 || h <= 0) return;
+  // The text box goes where the cached path puts it: the margins are drawn around it.
+  int32_t dx = 0, dy = 0;
+  anchorBox(w, h, x, y, anchor, dx, dy);
+  font_->drawString(g, text, dx, dy, kAtlasTopLeft);
+}
+
+// Text built or cut each frame (HUD figures, wrapped lines) is looked up, measured and
+// rendered by its units, so neither a hit nor a miss makes a String.
+void GlyphAtlas::drawString(Graphics* g, StringBuffer* text, int32_t x, int32_t y, int32_t anchor) {
+  if (!text || !font_) return;
+  drawUnits(g, text->units(), x, y, anchor);
+}
+
+void GlyphAtlas::drawSubstring(Graphics* g, String* text, int32_t offset, int32_t length, int32_t x,
+                               int32_t y, int32_t anchor) {
+  if (!text || !font_) return;
+  ReferenceCountedPointer<String> hold(text);
+  const std::u16string_view units = text->units();
+  if (!(anchor & ANCHOR_DIRECT) && offset >= 0 && length > 0 && offset <= static_cast<int32_t>(units.size()) &&
+      length <= static_cast<int32_t>(units.size()) - offset) {
+    drawUnits(g, units.substr(static_cast<size_t>(offset), static_cast<size_t>(length)), x, y, anchor);
+    return;
+  }
+  ReferenceCountedPointer<String> part(text->substring(offset, offset + length));
+  drawString(g, part.get(), x, y, anchor);
+}
+
+void GlyphAtlas::drawUnits(Graphics* g, std::u16string_view units, int32_t x, int32_t y, int32_t anchor) {
+  if (!font_) return;
+  if (anchor & ANCHOR_DIRECT) {
+    TextFont::drawUnits(g, units, x, y, anchor);
+    return;
+  }
+  // A cached string's size is the one it was rendered at; only a miss measures.
+  if (drawCached(g, units, x, y, anchor)) return;
+  const int32_t w = font_->unitsWidth(units);
   const int32_t h = font_->getHeight();
   if (w <= 0 || h <= 0) return;
   int32_t left = 0, right = 0, top = 0, bottom = 0;
   font_->getMargins(left, right, top, bottom);
-
-  if (anchor & ANCHOR_DIRECT) {
-    // The text box goes where the cached path puts it: the margins are drawn around it.
-    int32_t dx = 0, dy = 0;
-    anchorBox(w, h, x, y, anchor, dx, dy);
-    font_->drawString(g, text, dx, dy, kAtlasTopLeft);
-    return;
-  }
-
   Entry* entry = allocate(left + right + w);
   if (!entry) return;
-  entry->key = text;
+  entry->key.assign(units);
   entry->textWidth = w;
   entry->textHeight = h;
-  render(entry, text, left + right + w, top + bottom + h, left, top);
+  render(entry, units, left + right + w, top + bottom + h, left, top);
   recent_.push_back(entry);
   if (static_cast<int32_t>(recent_.size()) >= capacity_) {
     Entry* oldest = recent_.front();
@@ -74,27 +105,7 @@ void GlyphAtlas::drawString(Graphics* g, String* text, int32_t x, int32_t y, int
   drawEntry(g, entry, x, y, anchor);
 }
 
-// Text built or cut each frame (HUD figures, wrapped lines) is looked up by its units, so a
-// cached one is drawn without making a String.
-void GlyphAtlas::drawString(Graphics* g, StringBuffer* text, int32_t x, int32_t y, int32_t anchor) {
-  if (!text || !font_) return;
-  if (!(anchor & ANCHOR_DIRECT) && drawCached(g, text->units(), x, y, anchor)) return;
-  ReferenceCountedPointer<String> s(text->toString());
-  drawString(g, s.get(), x, y, anchor);
-}
-
-void GlyphAtlas::drawSubstring(Graphics* g, String* text, int32_t offset, int32_t length, int32_t x,
-                               int32_t y, int32_t anchor) {
-  if (!text || !font_) return;
-  ReferenceCountedPointer<String> hold(text);
-  const std::u16string_view units = text->units();
-  if (!(anchor & ANCHOR_DIRECT) && offset >= 0 && length > 0 && offset <= static_cast<int32_t>(units.size()) &&
-      length <= static_cast<int32_t>(units.size()) - offset &&
-      drawCached(g, units.substr(static_cast<size_t>(offset), static_cast<size_t>(length)), x, y, anchor))
-    return;
-  ReferenceCountedPointer<String> part(text->substring(offset, offset + length));
-  drawString(g, part.get(), x, y, anchor);
-}
+int32_t GlyphAtlas::unitsWidth(std::u16string_view units) { return font_ ? font_->unitsWidth(units) : 0; }
 
 void GlyphAtlas::anchorBox(int32_t w, int32_t h, int32_t x, int32_t y, int32_t anchor, int32_t& dx, int32_t& dy) {
   dx = x;
@@ -131,7 +142,7 @@ void GlyphAtlas::drawEntry(Graphics* g, Entry* entry, int32_t x, int32_t y, int3
 
 GlyphAtlas::Entry* GlyphAtlas::find(std::u16string_view units) {
   for (auto it = recent_.begin(); it != recent_.end(); ++it) {
-    if ((*it)->key && (*it)->key->units() == units) {
+    if ((*it)->key == units) {
       Entry* entry = *it;
       std::rotate(it, it + 1, recent_.end());
       return entry;
@@ -154,6 +165,8 @@ GlyphAtlas::Entry* GlyphAtlas::allocate(int32_t cellWidth) {
       if (!image) return nullptr;
       placeCell(pool, image.get());
       auto entry = std::make_unique<Entry>();
+      // Room for the units of a text that fills the cell, kept for the cell's later texts.
+      entry->key.reserve(static_cast<size_t>(pool.width / 2));
       entry->image = image;
       entry->inUse = true;
       entry->pool = &pool;
@@ -190,7 +203,7 @@ void GlyphAtlas::placeCell(CellPool& pool, Image* image) {
   pool.rowX += pool.width;
 }
 
-void GlyphAtlas::render(Entry* entry, String* text, int32_t cellWidth, int32_t cellHeight, int32_t left,
+void GlyphAtlas::render(Entry* entry, std::u16string_view text, int32_t cellWidth, int32_t cellHeight, int32_t left,
                         int32_t top) {
   if (auto* native = dynamic_cast<ImageIPhone*>(entry->image.get())) {
     // Drawn through a Graphics of its own, so the image is not marked for a whole upload at
@@ -198,7 +211,7 @@ void GlyphAtlas::render(Entry* entry, String* text, int32_t cellWidth, int32_t c
     if (!entry->graphics) entry->graphics.reset(GraphicsCG::create(native));
     if (GraphicsCG* cg = entry->graphics.get()) {
       cg->clearRect(0, 0, cellWidth, cellHeight);
-      font_->drawString(cg, text, left, top, kAtlasTopLeft);
+      font_->drawUnits(cg, text, left, top, kAtlasTopLeft);
     }
     // A new image has never been uploaded: its first bind makes the texture and uploads it
     // whole (nothing happens before a GL device is registered, and it stays marked).
@@ -209,7 +222,7 @@ void GlyphAtlas::render(Entry* entry, String* text, int32_t cellWidth, int32_t c
     return;
   }
   if (std::unique_ptr<Graphics> g{entry->image->getGraphics()})
-    font_->drawString(g.get(), text, left, top, kAtlasTopLeft);
+    font_->drawUnits(g.get(), text, left, top, kAtlasTopLeft);
 }
 
 void GlyphAtlas::releaseEntry(Entry* entry) {
@@ -230,14 +243,27 @@ int32_t GlyphAtlas::substringWidth(String* text, int32_t offset, int32_t length)
   return font_ ? font_->substringWidth(text, offset, length) : 0;
 }
 
-String* GlyphAtlas::cachedKey(int32_t index) const {
-  if (index < 0 || index >= cachedCount()) return nullptr;
-  return recent_[static_cast<size_t>(index)]->key.get();
+void GlyphAtlas::forget(std::u16string_view units) {
+  if (units.empty()) return;
+  for (auto it = recent_.begin(); it != recent_.end(); ++it) {
+    if ((*it)->key == units) {
+      Entry* entry = *it;
+      recent_.erase(it);
+      releaseEntry(entry);
+      return;
+    }
+  }
+}
+
+std::u16string_view GlyphAtlas::cachedKey(int32_t index) const {
+  if (index < 0 || index >= cachedCount()) return {};
+  return recent_[static_cast<size_t>(index)]->key;
 }
 
 Image* GlyphAtlas::cachedImage(String* text) const {
+  if (!text) return nullptr;
   for (Entry* entry : recent_)
-    if (entry->key && entry->key->equals(text)) return entry->image.get();
+    if (entry->key == text->units()) return entry->image.get();
   return nullptr;
 }
 

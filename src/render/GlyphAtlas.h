@@ -14,6 +14,7 @@
 // size is kept with its cell.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -54,12 +55,20 @@ class GlyphAtlas : public TextFont {
   int32_t getHeight() override;
   int32_t stringWidth(String* text) override;
   int32_t substringWidth(String* text, int32_t offset, int32_t length) override;
+  // Text held in a buffer or cut from a longer text is looked up, and on a miss measured
+  // and rendered, by its units: only a cell new to its pool (or a text longer than any
+  // its cell held before) allocates.
+  void drawUnits(Graphics* g, std::u16string_view units, int32_t x, int32_t y, int32_t anchor) override;
+  int32_t unitsWidth(std::u16string_view units) override;
 
   int32_t getCapacity() const { return capacity_; }
   int32_t getCellHeight() const { return cellHeight_; }
-  // Strings in the cache, least recently drawn first.
+  // Strings in the cache, least recently drawn first; a key is empty out of range.
   int32_t cachedCount() const { return static_cast<int32_t>(recent_.size()); }
-  String* cachedKey(int32_t index) const;
+  std::u16string_view cachedKey(int32_t index) const;
+  // Takes the string out of the cache, its cell free for the next new string; nothing for
+  // a string not cached.
+  void forget(std::u16string_view units);
   // The image holding a cached string; null when it is not cached.
   Image* cachedImage(String* text) const;
   // Cells ever made for the pool of that width (8 .. 256), in use or free.
@@ -71,7 +80,8 @@ class GlyphAtlas : public TextFont {
     ReferenceCountedPointer<Image> image;
     // Draws into the image; made at the cell's first string and kept for the next ones.
     std::unique_ptr<GraphicsCG> graphics;
-    ReferenceCountedPointer<String> key;
+    // The cached string's units; the storage stays with the cell from string to string.
+    std::u16string key;
     bool inUse = false;
     CellPool* pool = nullptr;  // null for an oversize entry, which is not pooled
     int32_t textWidth = 0;     // the cached string's size, as measured when it was rendered
@@ -102,7 +112,7 @@ class GlyphAtlas : public TextFont {
   // Gives a new pooled cell its rectangle in a page (a new row, page or page height when
   // needed); cells of other images keep their own textures.
   void placeCell(CellPool& pool, Image* image);
-  void render(Entry* entry, String* text, int32_t cellWidth, int32_t cellHeight, int32_t left, int32_t top);
+  void render(Entry* entry, std::u16string_view text, int32_t cellWidth, int32_t cellHeight, int32_t left, int32_t top);
   void releaseEntry(Entry* entry);
 
   ReferenceCountedPointer<TextFont> font_;

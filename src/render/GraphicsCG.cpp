@@ -204,8 +204,26 @@ void GraphicsCG::drawString(String* text, int32_t x, int32_t y, int32_t anchor, 
   const std::u16string_view units = text->units();
   utf8_.resize(units.size() * 3);
   utf8_.resize(textcodec::encodeUtf8(units, reinterpret_cast<uint8_t*>(utf8_.data()), utf8_.size()));
+  drawEncoded(font, font->stringWidth(text), x, y, anchor, flags);
+}
+
+void GraphicsCG::drawUnits(std::u16string_view units, int32_t x, int32_t y, int32_t anchor, int32_t flags) {
+  if (units.empty()) return;
+  auto* font = dynamic_cast<NativeFont*>(getFont());
+  if (!font) return;
+  auto* platform = dynamic_cast<FontIPhone*>(font);
+  if (!platform) {
+    ReferenceCountedPointer<String> text(String::fromUtf16(units));
+    drawString(text.get(), x, y, anchor, flags);
+    return;
+  }
+  utf8_.resize(units.size() * 3);
+  utf8_.resize(textcodec::encodeUtf8(units, reinterpret_cast<uint8_t*>(utf8_.data()), utf8_.size()));
+  drawEncoded(platform, platform->unitsWidth(units), x, y, anchor, flags);
+}
+
+void GraphicsCG::drawEncoded(NativeFont* font, int32_t width, int32_t x, int32_t y, int32_t anchor, int32_t flags) {
   const std::string& utf8 = utf8_;
-  const int32_t width = font->stringWidth(text);
   int32_t shift = 0;
   if (anchor & ANCHOR_RIGHT)
     shift = -width;

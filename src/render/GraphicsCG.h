@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "runtime/Graphics.h"
 
@@ -22,6 +23,7 @@ class BitmapContext;
 namespace midp {
 
 class ImageIPhone;
+class NativeFont;
 struct NativeBitmap;
 
 class GraphicsCG : public Graphics {
@@ -42,6 +44,8 @@ class GraphicsCG : public Graphics {
   void drawRegion(Image* image, int32_t xSrc, int32_t ySrc, int32_t w, int32_t h, int32_t transform,
                   int32_t xDest, int32_t yDest, int32_t anchor) override;
   void drawString(String* text, int32_t x, int32_t y, int32_t anchor, int32_t flags) override;
+  // drawString of the units, without a String of them.
+  void drawUnits(std::u16string_view units, int32_t x, int32_t y, int32_t anchor, int32_t flags);
   // Angles in degrees, clockwise on the image from the positive x axis; the sweep is
   // limited to one turn either way. Below a full turn the fill is a pie slice.
   void fillArc(int32_t x, int32_t y, int32_t w, int32_t h, int32_t startAngle, int32_t arcAngle) override;
@@ -78,6 +82,9 @@ class GraphicsCG : public Graphics {
   int32_t shadowOffsetY_ = 0;
   int32_t shadowBlur_ = 0;
   int32_t shadowColor_ = 0;
+  // Draws utf8_ (the units' UTF-8) whose width is given.
+  void drawEncoded(NativeFont* font, int32_t width, int32_t x, int32_t y, int32_t anchor, int32_t flags);
+
   // The drawn text's UTF-8, its storage kept from text to text.
   std::string utf8_;
 };

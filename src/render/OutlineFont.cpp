@@ -1,5 +1,7 @@
 #include "render/OutlineFont.h"
 
+#include "render/FontIPhone.h"
+#include "render/GraphicsCG.h"
 #include "runtime/Graphics.h"
 #include "runtime/String.h"
 
@@ -21,10 +23,8 @@ void OutlineFont::setShadowOffset(int32_t dx, int32_t dy, int32_t blur) {
   shadowBlur_ = blur;
 }
 
-void OutlineFont::draw(Graphics* g, String* text, int32_t offset, int32_t length, bool substring, int32_t x,
-                       int32_t y, int32_t anchor) {
-  if (!g) return;
-  ReferenceCountedPointer<String> hold(text);
+template <class Pass>
+void OutlineFont::passes(Graphics* g, Pass&& pass) {
   g->setFont(font_.get());
   g->setColor(color_);
   int32_t flags = 0;
@@ -32,12 +32,6 @@ void OutlineFont::draw(Graphics* g, String* text, int32_t offset, int32_t length
     g->setShadow(shadowDx_, shadowDy_, shadowBlur_, shadowColour_);
     flags = Graphics::TEXT_SHADOW;
   }
-  auto pass = [&](int32_t passFlags) {
-    if (substring)
-      g->drawSubstring(text, offset, length, x, y, anchor, passFlags);
-    else
-      g->drawString(text, x, y, anchor, passFlags);
-  };
   if (style_ == STYLE_OUTLINE) {
     pass(flags | Graphics::TEXT_OUTLINE);
   } else if (style_ == STYLE_FILLED_OUTLINED) {
@@ -47,6 +41,32 @@ void OutlineFont::draw(Graphics* g, String* text, int32_t offset, int32_t length
   } else {
     pass(flags);
   }
+}
+
+void OutlineFont::draw(Graphics* g, String* text, int32_t offset, int32_t length, bool substring, int32_t x,
+                       int32_t y, int32_t anchor) {
+  if (!g) return;
+  ReferenceCountedPointer<String> hold(text);
+  passes(g, [&](int32_t passFlags) {
+    if (substring)
+      g->drawSubstring(text, offset, length, x, y, anchor, passFlags);
+    else
+      g->drawString(text, x, y, anchor, passFlags);
+  });
+}
+
+void OutlineFont::drawUnits(Graphics* g, std::u16string_view units, int32_t x, int32_t y, int32_t anchor) {
+  auto* cg = dynamic_cast<GraphicsCG*>(g);
+  if (!cg || !dynamic_cast<FontIPhone*>(font_.get())) {
+    TextFont::drawUnits(g, units, x, y, anchor);
+    return;
+  }
+  passes(g, [&](int32_t passFlags) { cg->drawUnits(units, x, y, anchor, passFlags); });
+}
+
+int32_t OutlineFont::unitsWidth(std::u16string_view units) {
+  if (auto* platform = dynamic_cast<FontIPhone*>(font_.get())) return platform->unitsWidth(units);
+  return TextFont::unitsWidth(units);
 }
 
 void OutlineFont::drawString(Graphics* g, String* text, int32_t x, int32_t y, int32_t anchor) {

@@ -24,6 +24,10 @@ class OutlineFont : public FontStyle {
   void drawString(Graphics* g, String* text, int32_t x, int32_t y, int32_t anchor) override;
   void drawSubstring(Graphics* g, String* text, int32_t offset, int32_t length, int32_t x, int32_t y,
                      int32_t anchor) override;
+  // On an image's Graphics and with the platform font, the units are drawn and measured
+  // as they are; elsewhere through a String of them.
+  void drawUnits(Graphics* g, std::u16string_view units, int32_t x, int32_t y, int32_t anchor) override;
+  int32_t unitsWidth(std::u16string_view units) override;
   // All 0 without a shadow; otherwise how far the blurred, offset shadow reaches past the
   // text box on each side (the side away from the offset is kept at 0 or more).
   void getMargins(int32_t& left, int32_t& right, int32_t& top, int32_t& bottom) override;
@@ -43,6 +47,9 @@ class OutlineFont : public FontStyle {
   // One or two passes of g's drawString (length < 0) or drawSubstring.
   void draw(Graphics* g, String* text, int32_t offset, int32_t length, bool substring, int32_t x, int32_t y,
             int32_t anchor);
+  // Sets g's font and colours and makes the style's passes, each through pass(flags).
+  template <class Pass>
+  void passes(Graphics* g, Pass&& pass);
 
   int32_t style_ = STYLE_FILLED;
   int32_t shadowDx_ = 0;

@@ -152,7 +152,7 @@ class GlyphAtlasTest : public ::testing::Test {
   }
   std::vector<std::string> cached(GlyphAtlas& atlas) {
     std::vector<std::string> keys;
-    for (int32_t i = 0; i < atlas.cachedCount(); ++i) keys.push_back(atlas.cachedKey(i)->toUtf8());
+    for (int32_t i = 0; i < atlas.cachedCount(); ++i) keys.push_back(midp::textcodec::toUtf8(atlas.cachedKey(i)));
     return keys;
   }
 
@@ -259,6 +259,31 @@ TEST_F(GlyphAtlasTest, EvictsTheLeastRecentlyDrawnAndReusesItsCell) {
   // s0 was evicted: drawing it again renders it again.
   const int before = font->renders(&screen);
   atlas.drawString(&screen, str("s0").get(), 0, 0, 0);
+  EXPECT_EQ(font->renders(&screen), before + 1);
+}
+
+TEST_F(GlyphAtlasTest, AForgottenStringFreesItsCellForTheNextNewOne) {
+  ReferenceCountedPointer<FakeFont> font(new FakeFont(12));
+  GlyphAtlas atlas(font.get(), 5);
+  for (const char* name : {"s0", "s1", "s2"}) atlas.drawString(&screen, str(name).get(), 0, 0, 0);
+  Image* s1Cell = atlas.cachedImage(str("s1").get());
+  ASSERT_NE(s1Cell, nullptr);
+  // A string not cached, or empty, changes nothing.
+  atlas.forget(u"s9");
+  atlas.forget(u"");
+  EXPECT_EQ(cached(atlas), (std::vector<std::string>{"s0", "s1", "s2"}));
+  atlas.forget(u"s1");
+  EXPECT_EQ(cached(atlas), (std::vector<std::string>{"s0", "s2"}));
+  // The next new string of the same pool takes s1's cell while the cache is not full: no
+  // cell is made.
+  font->widths["t"] = 17;
+  atlas.drawString(&screen, str("t").get(), 0, 0, 0);
+  EXPECT_EQ(cached(atlas), (std::vector<std::string>{"s0", "s2", "t"}));
+  EXPECT_EQ(atlas.cachedImage(str("t").get()), s1Cell);
+  EXPECT_EQ(atlas.pooledCells(32), 3);
+  // Drawn again, the forgotten string is rendered again.
+  const int before = font->renders(&screen);
+  atlas.drawString(&screen, str("s1").get(), 0, 0, 0);
   EXPECT_EQ(font->renders(&screen), before + 1);
 }
 

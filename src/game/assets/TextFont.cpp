@@ -6,6 +6,16 @@
 
 namespace midp {
 
+void TextFont::drawUnits(Graphics* g, std::u16string_view units, int32_t x, int32_t y, int32_t anchor) {
+  ReferenceCountedPointer<String> text(String::fromUtf16(units));
+  drawString(g, text.get(), x, y, anchor);
+}
+
+int32_t TextFont::unitsWidth(std::u16string_view units) {
+  ReferenceCountedPointer<String> text(String::fromUtf16(units));
+  return stringWidth(text.get());
+}
+
 FontStyle::FontStyle(Font* font) : font_(font) {}
 
 FontStyle::~FontStyle() = default;

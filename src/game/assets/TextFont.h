@@ -2,6 +2,7 @@
 // Text fonts: fonts that draw themselves on a Graphics. TextFont is the interface the
 // game's text goes through; FontStyle is its plain form (a runtime font in one colour).
 #include <cstdint>
+#include <string_view>
 
 #include "runtime/Object.h"
 #include "runtime/ReferenceCountedPointer.h"
@@ -31,6 +32,10 @@ class TextFont : public virtual Object {
   // The extra pixels drawing adds around the text box. Writes nothing unless a font draws
   // outside its box.
   virtual void getMargins(int32_t& /*left*/, int32_t& /*right*/, int32_t& /*top*/, int32_t& /*bottom*/) {}
+  // Text given as UTF-16 units, drawn and measured as a String of the same units would be.
+  // These forms make that String; a font that draws units as they are makes none.
+  virtual void drawUnits(Graphics* g, std::u16string_view units, int32_t x, int32_t y, int32_t anchor);
+  virtual int32_t unitsWidth(std::u16string_view units);
 };
 
 // The name the text-drawing code uses for the interface.

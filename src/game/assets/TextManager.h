@@ -14,6 +14,7 @@
 // line's first character, entry n + 1 the text's length, entry n + 2 is 10. A layout of
 // capacity c holds at most c - 3 lines; a text needing more keeps its rest on the last line.
 #include <cstdint>
+#include <string_view>
 
 #include "game/assets/TextFont.h"
 #include "runtime/ReferenceCountedPointer.h"
@@ -114,6 +115,9 @@ class TextManager {
   void drawStringBuffer(Graphics* g, StringBuffer* text, int32_t style, int32_t x, int32_t y, int32_t anchor);
   void drawStringRange(Graphics* g, String* text, int32_t offset, int32_t length, int32_t style, int32_t x,
                        int32_t y, int32_t anchor);
+  // Takes a text that will not be drawn again soon out of the style's text cache, freeing
+  // its cell for the next new text; nothing for a text not cached.
+  void forgetText(int32_t style, std::u16string_view units);
   int32_t getFontHeight(int32_t style) const;
   int32_t getTextWidth(int32_t id, int32_t style);
   int32_t getStringWidth(String* text, int32_t style) const;

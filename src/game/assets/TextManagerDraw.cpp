@@ -83,6 +83,10 @@ void TextManager::drawStringBuffer(Graphics* g, StringBuffer* text, int32_t styl
   if (font && g && text) font->drawString(g, text, x, y, anchor);
 }
 
+void TextManager::forgetText(int32_t style, std::u16string_view units) {
+  if (auto* atlas = dynamic_cast<GlyphAtlas*>(getFont(style))) atlas->forget(units);
+}
+
 void TextManager::drawStringRange(Graphics* g, String* text, int32_t offset, int32_t length, int32_t style,
                                   int32_t x, int32_t y, int32_t anchor) {
   ReferenceCountedPointer<String> held(text);

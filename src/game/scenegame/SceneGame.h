@@ -846,6 +846,9 @@ class SceneGame : public Scene {
   midp::ReferenceCountedPointer<midp::StringBuffer> hudMoneyText;
   int32_t hudMoneyAmount = 0;
   int32_t hudMoneyLanguage = -1;
+  // The clock's text as last drawn: when the minute changes it leaves the text cache, so the
+  // new minute's text takes its cell instead of growing the cache.
+  std::u16string hudClockText;
   int32_t displayedMood = 0;
   bool buffPanelOpen = false;
   float buffPanelOpening = 0.0f;

@@ -121,8 +121,9 @@ void SceneGame::updateHouseMap(int32_t dt) {
       }
     }
     // A random idle visitor or resident gets something to do, as often as persons stand
-    // on the map.
-    const std::vector<MapObjectZib*> persons = getZibs();
+    // on the map. Adding wants changes no one's place on the map: the scene's own list is
+    // read as it is.
+    const std::vector<MapObjectZib*>& persons = getZibs();
     for (size_t k = 0; k < persons.size(); ++k) {
       MapObjectZib* z = persons[static_cast<size_t>(a->randomRange(0, static_cast<int32_t>(persons.size()) - 1))];
       if (z == playerZib || !z->isOnMap() || !z->isAvailable()) continue;

@@ -171,6 +171,11 @@ void SceneGame::paintHudTopRow(midp::Graphics* g, UiRenderer* r) {
       tm->appendText(2752 + sim->getDayOfWeek());
       tm->appendCString(".  ");
       tm->appendTime(sim->getTime());
+      if (b->units() != hudClockText) {
+        tm->forgetText(3, hudClockText);
+        if (hudClockText.capacity() < 32) hudClockText.reserve(32);
+        hudClockText.assign(b->units());
+      }
       tm->drawStringBuffer(g, b, 3, clockX, clockY + 1, 18);
     }
     if (stripText >= 0) tm->drawText(g, stripText, 3, stripX, stripY, 18);

@@ -1,6 +1,7 @@
 // Counts heap allocations while cached strings are drawn through the glyph atlas on a
 // real headless GL context: once every string is cached, a frame of text allocates nothing,
-// also for texts built in a buffer or cut from a longer one.
+// also for texts built in a buffer or cut from a longer one; once the cache is full, a new
+// text of that kind, which takes the cell of the least recent one, allocates nothing either.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -114,8 +115,7 @@ FrameAllocations frameAllocations(int version) {
     EXPECT_EQ(atlas.cachedCount(), 39);
     // Each cell keeps its Graphics from string to string: the last frame's last clock text
     // is cached under its own units, before the last wrapped line.
-    midp::String* lastClock = atlas.cachedKey(37);
-    EXPECT_EQ(lastClock ? lastClock->toUtf8() : "", "Monday.  11:" + std::to_string(minute - 1));
+    EXPECT_EQ(midp::textcodec::toUtf8(atlas.cachedKey(37)), "Monday.  11:" + std::to_string(minute - 1));
     g = nullptr;
     display->setCurrent(nullptr);
   }
@@ -127,14 +127,14 @@ FrameAllocations frameAllocations(int version) {
   return counted;
 }
 
-TEST(TextDrawCost, WarmFramesAllocateNothingAndNewTextsOnlyTheirStringsOnEitherVersion) {
+TEST(TextDrawCost, WarmFramesAndNewTextsInReusedCellsAllocateNothingOnEitherVersion) {
   for (int version : {1, 2}) {
     SCOPED_TRACE(version);
     const FrameAllocations counted = frameAllocations(version);
     EXPECT_EQ(counted.warm, 0);
-    // A text new to the cache becomes a String (its object, its shared text and that
-    // text's units): nothing else of drawing it into a reused cell allocates.
-    EXPECT_LE(counted.newText, 3 * 40);
+    // A text new to the cache, built in a buffer or cut from a longer text, is measured
+    // and drawn into a reused cell from its units: it makes no String either.
+    EXPECT_EQ(counted.newText, 0);
   }
 }
 
