@@ -151,7 +151,15 @@ void MapObjectZib::executeAction(int32_t kind) {
       if (sim && sim->hasFishingKit()) {
         if (goal) {
           int32_t t = goal->getType();
-          facing = t == 8 ? 0 : t == 9 ? 1 : t == 7 ? 2 : t == 6 ? 3 : facing;
+          if (t >= 6 && t <= 9) {
+            facing = t == 8 ? 0 : t == 9 ? 1 : t == 7 ? 2 : 3;
+          } else {
+            // A body of water of its own (the town's lake): the person turns to its middle,
+            // where the walk to its shore left the water.
+            int32_t p[3];
+            goal->getAttachPoint(p, 0);
+            facing = directionToFacing(p[0] - getX(), p[2] - getY());
+          }
         }
         if (game) game->startMiniGame(SceneGame::MINI_GAME_FISHING, goal);
         playAction(62, 1000);

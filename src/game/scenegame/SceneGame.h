@@ -1130,6 +1130,13 @@ class SceneGame : public Scene {
   void setCatchMeter(float m) { catchMeter = m; }
   float getRodTilt() const { return rodTilt; }
   float getPullAlpha() const { return pullAlpha; }
+  // The fishing arc: the rod's length, and the turn from straight ahead of a fish position
+  // (0 to 2; the rod's tilt + 1 gives the rod's own place on the arc).
+  static constexpr float kRodReach = 45.0f, kSwing = 45.0f;
+  static float fishTurn(float position) { return (position - 1.0f) * kSwing; }
+  // Where the fishing game's pieces stand on the screen (device pixels, as the world
+  // projects them): 0 the player's feet, 1 the fish, 2 the rod's tip; false without them.
+  bool getFishingScreenPos(int32_t what, int32_t out[2]);
   bool hasFishModel() const { return fishModel.get() != nullptr && fishModel->getParent() != nullptr; }
   bool hasTackleModel() const { return tackleModel.get() != nullptr && tackleModel->getParent() != nullptr; }
   // The pull indicator over the water while the meter is full (SceneGameMiniGamePaint.cpp).
@@ -1187,7 +1194,7 @@ class SceneGame : public Scene {
   midp::Node* takeObjectModel(int32_t id);
   void setupPanFood(midp::Node* pan);
   void enterFishingState(int32_t state);
-  void placeAtPlayer(midp::Node* node, float offset);
+  void placeAtPlayer(midp::Node* node, float turn, float reach);
   void playFishingPose(int32_t pose);
   void seekPlayerBodyAnim(float fraction);
   void discardRepairPart(int32_t part);

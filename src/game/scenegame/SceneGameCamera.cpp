@@ -218,7 +218,6 @@ void SceneGame::computeMiniGameFraming() {
   computeFocusFraming();
   if (!cameraFollow) return;
   const float g = static_cast<float>(cameraFollow->getFacingAngle() >> 16);
-  const bool turned = playerZib && (playerZib->getFacing() == 2 || playerZib->getFacing() == 3);
   float* d = desiredCamera;
   switch (miniGameKind) {
     case MINI_GAME_COOKING:
@@ -228,16 +227,29 @@ void SceneGame::computeMiniGameFraming() {
       d[CAM_HEIGHT] = 30, d[CAM_PITCH] = 47, d[CAM_DISTANCE] = 100,
       d[CAM_YAW] = g + cameraFollow->getModelFrontTurn() - 10;
       break;
-    case MINI_GAME_FISHING:
+    case MINI_GAME_FISHING: {
+      // The game is played by the person, not at the played object: the town's lake is
+      // far larger than where the person stands at its shore, and its own facing says
+      // nothing of the person's. The view looks over the person's shoulder towards the
+      // water, where the fish swims and the rod swings, from the person's facing.
+      float px = d[CAM_X], pz = d[CAM_Z], face = g;
+      if (playerZib) {
+        px = static_cast<float>(playerZib->getX()) / 65536.0f;
+        pz = static_cast<float>(playerZib->getY()) / 65536.0f;
+        face = static_cast<float>(MapObject::facingToAngle(playerZib->getFacing()) >> 16);
+      }
+      // The target lies between the person and the fish straight ahead, low enough that
+      // the person's feet stay above the bottom bar.
+      const float ahead = face / kDegrees;
+      d[CAM_X] = px + std::trunc(std::sin(ahead) * kRodReach / 2.0f);
+      d[CAM_Z] = pz + std::trunc(std::cos(ahead) * kRodReach / 2.0f);
       if (miniGameState == 8) {
-        d[CAM_HEIGHT] = 35, d[CAM_PITCH] = 20, d[CAM_DISTANCE] = 200, d[CAM_YAW] = g - 45 - (turned ? 90 : 0);
+        d[CAM_HEIGHT] = 25, d[CAM_PITCH] = 20, d[CAM_DISTANCE] = 200, d[CAM_YAW] = face + 180 - 45;
       } else {
-        d[CAM_HEIGHT] = 55, d[CAM_PITCH] = 50, d[CAM_DISTANCE] = 180, d[CAM_YAW] = 200 + g - (turned ? 90 : 0);
-        const float b = (d[CAM_YAW] + 90.0f) / kDegrees;
-        d[CAM_X] += std::trunc(std::sin(b) * 30.0f);
-        d[CAM_Z] += std::trunc(std::cos(b) * 30.0f);
+        d[CAM_HEIGHT] = 25, d[CAM_PITCH] = 50, d[CAM_DISTANCE] = 200, d[CAM_YAW] = face + 200;
       }
       break;
+    }
     case MINI_GAME_REPAIRING:
       d[CAM_HEIGHT] = 0, d[CAM_PITCH] = 70, d[CAM_DISTANCE] = 350, d[CAM_YAW] = 0;
       d[CAM_X] = 10000, d[CAM_Z] = 10000;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "game/assets/ModelManager.h"
+#include "m3g/Transform.h"
 #include "game/life/MapObjectZib.h"
 #include "game/life/ZibState.h"
 #include "game/scenegame/SceneGame.h"
@@ -42,17 +43,44 @@ midp::ReferenceCountedPointer<midp::Node> ownFishNode(midp::Node* n) {
 }
 }  // namespace
 
-void SceneGame::placeAtPlayer(midp::Node* node, float offset) {
+// A model at the person, turned to the person's facing and then by `turn` degrees, `reach`
+// units out along its front. The fish swims on an arc at the rod's reach in front of the
+// person, and the rod swings over the same arc: a fish at 0 or 2 lies `kSwing` degrees to
+// either side of straight ahead, as does the rod tipped fully either way, so the rod's tip
+// stands over the fish exactly when the catch meter fills.
+void SceneGame::placeAtPlayer(midp::Node* node, float turn, float reach) {
   if (!node || !playerZib) return;
-  float x = static_cast<float>(playerZib->getX()) / 65536.0f;
-  float z = static_cast<float>(playerZib->getY()) / 65536.0f;
+  const float angle = static_cast<float>(MapObject::facingToAngle(playerZib->getFacing()) >> 16) + turn;
+  const float radians = angle * 3.1415927f / 180.0f;
+  const float x = static_cast<float>(playerZib->getX()) / 65536.0f + reach * std::sin(radians);
+  const float z = static_cast<float>(playerZib->getY()) / 65536.0f + reach * std::cos(radians);
   const float h = static_cast<float>(playerZib->getElevation()) / 65536.0f;
-  if (playerZib->getFacing() <= 1)
-    x += offset;
-  else
-    z += offset;
   node->setTranslation(x, h, z);
-  node->setOrientation(static_cast<float>(MapObject::facingToAngle(playerZib->getFacing())), 0, 1, 0);
+  node->setOrientation(angle, 0, 1, 0);
+}
+
+bool SceneGame::getFishingScreenPos(int32_t what, int32_t out[2]) {
+  ZibWorld* world = mapWorld();
+  if (!world || !playerZib) return false;
+  // The player's feet, the fish model's origin, the end of the tackle's line (its model
+  // runs the rod out along its front to the line at the rod's reach).
+  float v[4] = {static_cast<float>(playerZib->getX()) / 65536.0f,
+                static_cast<float>(playerZib->getElevation()) / 65536.0f,
+                static_cast<float>(playerZib->getY()) / 65536.0f, 1.0f};
+  midp::Node* node = what == 1 ? fishModel.get() : what == 2 ? tackleModel.get() : nullptr;
+  if (what == 1 || what == 2) {
+    if (!node) return false;
+    midp::Transform t;
+    node->getCompositeTransform(&t);
+    v[0] = 0, v[1] = 0, v[2] = what == 2 ? kRodReach : 0.0f, v[3] = 1.0f;
+    t.transformRaw(v, 4);
+  }
+  midp::array<int32_t> s(2);
+  world->worldToScreen(s, static_cast<int32_t>(v[0] * 65536.0f), static_cast<int32_t>(v[1] * 65536.0f),
+                       static_cast<int32_t>(v[2] * 65536.0f));
+  out[0] = s[0];
+  out[1] = s[1];
+  return true;
 }
 
 void SceneGame::playFishingPose(int32_t pose) {
@@ -96,7 +124,7 @@ void SceneGame::setupFishing() {
   fishModel = ownFishNode(takeObjectModel(row.model));
   if (!fishAnimator) fishAnimator = new midp::AnimPlayer3D(a ? a->get3DData() : nullptr);
   if (fishModel) {
-    placeAtPlayer(fishModel.get(), 0);
+    placeAtPlayer(fishModel.get(), fishTurn(fishPosition), kRodReach);
     midp::ModelManager::tintTree(fishModel.get(), light);
     fishAnimator->setTarget(fishModel.get());
     fishAnimator->play(233, 20);
@@ -106,7 +134,7 @@ void SceneGame::setupFishing() {
   tackleModel = ownFishNode(takeObjectModel(kTackleModel));
   if (!tackleAnimator) tackleAnimator = new midp::AnimPlayer3D(a ? a->get3DData() : nullptr);
   if (tackleModel) {
-    placeAtPlayer(tackleModel.get(), 0);
+    placeAtPlayer(tackleModel.get(), 0, 0);
     midp::ModelManager::tintTree(tackleModel.get(), light);
     tackleAnimator->setTarget(tackleModel.get());
     tackleAnimator->play(228, 16);
@@ -152,7 +180,7 @@ void SceneGame::enterFishingState(int32_t state) {
   if (tackleAnimator) tackleAnimator->play(caught ? 231 : 230, 16);
   if (caught) {
     if (fishAnimator) fishAnimator->play(232, 16);
-    placeAtPlayer(fishModel.get(), 0);
+    placeAtPlayer(fishModel.get(), 0, 0);
     playSound(73);
   } else if (world && fishModel) {
     world->removeFromScene(fishModel.get());
@@ -235,7 +263,8 @@ void SceneGame::updateFishing(int32_t dt) {
       pickFishTarget();
     }
   }
-  placeAtPlayer(fishModel.get(), (fishPosition - 1.0f) * 50.0f);
+  placeAtPlayer(fishModel.get(), fishTurn(fishPosition), kRodReach);
+  placeAtPlayer(tackleModel.get(), fishTurn(rodTilt + 1.0f), 0);
   if (fishAnimator) fishAnimator->update(dt);
 }
 

@@ -784,6 +784,76 @@ TEST_F(FishingTest, StepsAreWholeUnitsAndACancelDuringTheCastLeavesNothingBehind
   EXPECT_EQ(game->getPendingMinutes(), 0);
 }
 
+// The frame shows what the player plays with: the person, and the fish swimming across the
+// front of the person at the rod's reach, whether the game is played at a fishing spot
+// beside the person or at a wide target (the town's lake) whose own point lies far away,
+// for every way the person may face the water.
+TEST_F(FishingTest, TheFrameShowsThePersonAndTheFishSwimmingInFrontOfIt) {
+  MapObject* player = game->getPlayerZib();
+  midp::ReferenceCountedPointer<MapObject> lake(new MapObject(&app));
+  lake->init(157, ZibWorld::tileCenterX(1), 0, ZibWorld::tileCenterY(1), 1, -1);
+  game->addMapObject(lake.get());
+  const midp::ScreenAdapter* screen = midp::ScreenAdapter::getInstance();
+  auto onScreen = [&](int32_t what, int32_t out[2]) {
+    int32_t p[2];
+    world.updateCameraTransform();  // as a drawn frame does
+    if (!game->getFishingScreenPos(what, p)) return false;
+    if (0) fprintf(stderr, "DBG what %d raw %d,%d cam %.1f %.1f %.1f yaw %.1f pitch %.1f d %.1f\n", what, p[0], p[1], world.getCameraTargetX(), world.getCameraTargetY(), world.getCameraTargetZ(), world.getCameraYaw(), world.getCameraPitch(), world.getCameraDistance());
+    if (screen) screen->deviceToLogical(p[0], p[1]);
+    out[0] = p[0], out[1] = p[1];
+    // Between the frame's bars (50 at the top, 40 at the bottom of 320) and the sides.
+    return p[0] >= 0 && p[0] < 480 && p[1] >= 50 && p[1] < 280;
+  };
+  for (MapObject* where : {spot, static_cast<MapObject*>(lake.get())}) {
+    for (int32_t facing = 0; facing < 4; ++facing) {
+      SCOPED_TRACE(testing::Message() << "target type " << where->getType() << ", facing " << facing);
+      // The person stands at tile (6, 6), far from the lake's point (tile 1, 1).
+      player->setPosition(ZibWorld::tileCenterX(6), ZibWorld::tileCenterY(6));
+      player->setFacing(facing);
+      game->startMiniGame(SceneGame::MINI_GAME_FISHING, where);
+      ASSERT_TRUE(runUntil(SceneGame::MG_FISH_CAST));
+      ASSERT_TRUE(runUntil(SceneGame::MG_PLAYING));
+      // The camera settles, and the hint it brings is acknowledged.
+      for (int32_t i = 0, quiet = 0; i < 400 && quiet < 10; ++i) {
+        quiet = game->isCameraSettled() && !game->isPopupShowing() ? quiet + 1 : 0;
+        if (game->isPopupShowing()) game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(4));
+        frame(1.0f, 0, 16);
+      }
+      ASSERT_TRUE(game->isCameraSettled());
+      ASSERT_FALSE(game->isPopupShowing());
+      int32_t person[2], left[2], middle[2], right[2], rod[2];
+      EXPECT_TRUE(onScreen(0, person)) << person[0] << "," << person[1];
+      frame(0.0f, 0, 16);
+      EXPECT_TRUE(onScreen(1, left)) << left[0] << "," << left[1];
+      frame(1.0f, 0, 16);
+      EXPECT_TRUE(onScreen(1, middle)) << middle[0] << "," << middle[1];
+      EXPECT_TRUE(onScreen(2, rod));
+      frame(2.0f, 0, 16);
+      EXPECT_TRUE(onScreen(1, right)) << right[0] << "," << right[1];
+      // In front: the fish straight ahead is drawn beyond the person, up the screen; its
+      // swim spans a good part of the picture's width, one end on each side.
+      EXPECT_LT(middle[1], person[1] - 10);
+      EXPECT_GT(std::abs(left[0] - right[0]), 80);
+      EXPECT_EQ(left[0] < middle[0], middle[0] < right[0]);
+      // The rod held flat stands over the fish in the middle.
+      EXPECT_LT(std::abs(rod[0] - middle[0]) + std::abs(rod[1] - middle[1]), 4);
+      // A jerk before the meter is full ends the game.
+      acc->setFilterFactor(0);
+      acc->onAcceleration(2.0f, 0.5f, 0.5f);
+      frame(1.0f, 0, 16);
+      acc->setFilterFactor(1.0f);
+      acc->onAcceleration(0, 0, 1.0f);
+      ASSERT_TRUE(runUntil(SceneGame::MG_FAILURE));
+      for (int32_t i = 0; i < 200 && game->getState() != SceneGame::STATE_PLAY; ++i) {
+        if (game->getState() == SceneGame::STATE_MESSAGE || game->isPopupShowing())
+          game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(4));
+        game->update(16);
+      }
+      ASSERT_EQ(game->getState(), SceneGame::STATE_PLAY);
+    }
+  }
+}
+
 // ---- camera-sequence endings -----------------------------------------------------------
 
 TEST_F(MiniGameTest, SequenceEndingsLeadToTheMenuTheWoohooLimitOrTheHomeGoal) {

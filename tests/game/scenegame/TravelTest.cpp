@@ -289,6 +289,16 @@ TEST_F(TravelTest, FishingAtTheTownsLakeLeavesTheLakeDrawn) {
   ASSERT_TRUE(game->isInMiniGame()) << "the player never started fishing: action " << player->getCurrentAction() << " step " << player->getStepKind() << " state " << game->getState() << " at " << (player->getX() >> 16) << "," << (player->getY() >> 16) << " msgs " << game->getRequests().size();
   EXPECT_EQ(game->getMiniGameTarget(), lake);
   EXPECT_FALSE(lake->isHidden());
+  // The person faces the water: the fish swims in front, over the lake, not on the shore.
+  {
+    static constexpr int32_t kStep[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+    const int32_t f = player->getFacing();
+    ASSERT_GE(f, 0);
+    ASSERT_LT(f, 4);
+    const int32_t ahead = static_cast<int32_t>(SceneGame::kRodReach) << 16;
+    EXPECT_FALSE(world.isWalkableAt(player->getX() + kStep[f][0] * ahead, player->getY() + kStep[f][1] * ahead))
+        << "facing " << f << " at " << (player->getX() >> 16) << "," << (player->getY() >> 16);
+  }
   for (int32_t i = 0; i < 600 && game->getMiniGameState() == SceneGame::MG_INTRO; ++i) game->update(16);
   game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(SceneGame::BUTTON_CANCEL));
   EXPECT_EQ(game->getMiniGameState(), SceneGame::MG_CANCELLED);
