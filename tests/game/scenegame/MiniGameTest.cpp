@@ -821,7 +821,7 @@ TEST_F(FishingTest, TheFrameShowsThePersonAndTheFishSwimmingInFrontOfIt) {
       }
       ASSERT_TRUE(game->isCameraSettled());
       ASSERT_FALSE(game->isPopupShowing());
-      int32_t person[2], left[2], middle[2], right[2], rod[2];
+      int32_t person[2] = {}, left[2] = {}, middle[2] = {}, right[2] = {}, rod[2] = {};
       EXPECT_TRUE(onScreen(0, person)) << person[0] << "," << person[1];
       frame(0.0f, 0, 16);
       EXPECT_TRUE(onScreen(1, left)) << left[0] << "," << left[1];
