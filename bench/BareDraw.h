@@ -19,6 +19,24 @@
 
 namespace benchbare {
 
+// An ES 2.0 program of the two sources, its position attribute "p" at location 0.
+inline GLuint linkProgram(const char* vs, const char* fs) {
+  const auto& gl = host::gl::api();
+  const GLuint v = gl.glCreateShader(GL_VERTEX_SHADER), f = gl.glCreateShader(GL_FRAGMENT_SHADER);
+  gl.glShaderSource(v, 1, &vs, nullptr);
+  gl.glShaderSource(f, 1, &fs, nullptr);
+  gl.glCompileShader(v);
+  gl.glCompileShader(f);
+  const GLuint program = gl.glCreateProgram();
+  gl.glAttachShader(program, v);
+  gl.glAttachShader(program, f);
+  gl.glBindAttribLocation(program, 0, "p");
+  gl.glLinkProgram(program);
+  gl.glDeleteShader(v);
+  gl.glDeleteShader(f);
+  return program;
+}
+
 // The triangles of a shown mesh, as float positions and index lists, with the column-major
 // matrix that takes them through the world's camera to clip space.
 struct BareMesh {
@@ -90,18 +108,7 @@ struct BareGL {
     const char* vs =
         "uniform highp mat4 m;\nattribute highp vec3 p;\nvoid main() { gl_Position = m * vec4(p, 1.0); }\n";
     const char* fs = "precision mediump float;\nvoid main() { gl_FragColor = vec4(0.8, 0.5, 0.2, 1.0); }\n";
-    const GLuint v = gl.glCreateShader(GL_VERTEX_SHADER), f = gl.glCreateShader(GL_FRAGMENT_SHADER);
-    gl.glShaderSource(v, 1, &vs, nullptr);
-    gl.glShaderSource(f, 1, &fs, nullptr);
-    gl.glCompileShader(v);
-    gl.glCompileShader(f);
-    program = gl.glCreateProgram();
-    gl.glAttachShader(program, v);
-    gl.glAttachShader(program, f);
-    gl.glBindAttribLocation(program, 0, "p");
-    gl.glLinkProgram(program);
-    gl.glDeleteShader(v);
-    gl.glDeleteShader(f);
+    program = linkProgram(vs, fs);
     matrix = gl.glGetUniformLocation(program, "m");
   }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "BareDraw.h"
 #include "host/gl/Context.h"
 #include "host/uikit/AlertView.h"
 #include "host/uikit/Label.h"
@@ -39,16 +40,7 @@ void screenLayerFrame(benchmark::State& state, int version, LayerCase which) {
   if (version == 2) {
     const char* vs = "attribute vec2 p; void main() { gl_Position = vec4(p, 0.0, 1.0); }";
     const char* fs = "precision mediump float; void main() { gl_FragColor = vec4(0.2, 0.6, 0.3, 1.0); }";
-    GLuint v = gl.glCreateShader(GL_VERTEX_SHADER), f = gl.glCreateShader(GL_FRAGMENT_SHADER);
-    gl.glShaderSource(v, 1, &vs, nullptr);
-    gl.glShaderSource(f, 1, &fs, nullptr);
-    gl.glCompileShader(v);
-    gl.glCompileShader(f);
-    program = gl.glCreateProgram();
-    gl.glAttachShader(program, v);
-    gl.glAttachShader(program, f);
-    gl.glBindAttribLocation(program, 0, "p");
-    gl.glLinkProgram(program);
+    program = benchbare::linkProgram(vs, fs);
   }
   auto drawGame = [&] {
     gl.glViewport(0, 0, kW, kH);

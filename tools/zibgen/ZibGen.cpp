@@ -622,13 +622,13 @@ uint32_t scaled(uint32_t rgb, double k, int alpha = 255) {
 
 // An object's description as a tree: groups and boxes point at their parent by its place in
 // the list (0: the root, group i: i + 1), so copies may share a user id.
-struct GroupSpec {
+struct GroupEntry {
   uint32_t id = 0;
   size_t parent = 0;
   json source;
   bool dropped = false;
 };
-struct BoxSpec {
+struct BoxEntry {
   size_t parent = 0;
   json source;
   bool dropped = false;
@@ -651,7 +651,7 @@ std::array<float, 3> atOf(const json& j) {
 // up, so each variant group gets its own copy of those that stand outside every variant, at
 // the same place in the model; the originals go. Copies move with their variant, so only a
 // variant reached through plain offsets can take them.
-void spreadIntoVariants(std::vector<GroupSpec>& groups, std::vector<BoxSpec>& boxes) {
+void spreadIntoVariants(std::vector<GroupEntry>& groups, std::vector<BoxEntry>& boxes) {
   std::vector<size_t> variants;
   for (size_t i = 0; i < groups.size(); ++i)
     if (isVariantId(groups[i].id)) variants.push_back(i + 1);
@@ -697,7 +697,7 @@ void spreadIntoVariants(std::vector<GroupSpec>& groups, std::vector<BoxSpec>& bo
     moved.push_back(key);
   }
   for (size_t key : moved) {
-    const GroupSpec original = groups[key - 1];
+    const GroupEntry original = groups[key - 1];
     const auto from = offsetOf(original.parent, "a looked-up node");
     const auto at = atOf(original.source);
     for (size_t v : variants) {
@@ -706,7 +706,7 @@ void spreadIntoVariants(std::vector<GroupSpec>& groups, std::vector<BoxSpec>& bo
       std::map<size_t, size_t> copyOf;
       for (size_t i = 0; i < groupCount; ++i) {
         if (!within(i + 1, key)) continue;
-        GroupSpec copy = groups[i];
+        GroupEntry copy = groups[i];
         if (i + 1 == key) {
           copy.parent = v;
           copy.source["at"] =
@@ -720,7 +720,7 @@ void spreadIntoVariants(std::vector<GroupSpec>& groups, std::vector<BoxSpec>& bo
       for (size_t b = 0; b < boxCount; ++b) {
         auto it = copyOf.find(boxes[b].parent);
         if (it == copyOf.end()) continue;
-        BoxSpec copy = boxes[b];
+        BoxEntry copy = boxes[b];
         copy.parent = it->second;
         boxes.push_back(copy);
       }
@@ -739,7 +739,7 @@ void spreadIntoVariants(std::vector<GroupSpec>& groups, std::vector<BoxSpec>& bo
     const auto from = offsetOf(boxes[b].parent, "a looked-up box");
     for (size_t v : variants) {
       const auto to = offsetOf(v, "a variant group");
-      BoxSpec copy = boxes[b];
+      BoxEntry copy = boxes[b];
       copy.parent = v;
       copy.shift = {from[0] - to[0], from[1] - to[1], from[2] - to[2]};
       boxes.push_back(copy);
@@ -760,7 +760,7 @@ Document objectDocument(const json& object) {
   std::map<uint32_t, Ref> looks;
   // Groups by their place in the list (0: the root); a parent is listed before its
   // children, named by its id (the latest group listed with that id).
-  std::vector<GroupSpec> groups;
+  std::vector<GroupEntry> groups;
   std::map<uint32_t, size_t> keyOfId{{0u, 0}};
   for (const json& g : object.value("groups", json::array())) {
     auto parent = keyOfId.find(g.value("parent", 0u));
@@ -768,7 +768,7 @@ Document objectDocument(const json& object) {
     groups.push_back({idOf(g, "id"), parent->second, g});
     keyOfId[groups.back().id] = groups.size();
   }
-  std::vector<BoxSpec> boxes;
+  std::vector<BoxEntry> boxes;
   for (const json& b : object.at("boxes")) {
     // A mesh under no listed group would become a second root of the file.
     auto parent = keyOfId.find(b.value("parent", 0u));
@@ -778,9 +778,9 @@ Document objectDocument(const json& object) {
   spreadIntoVariants(groups, boxes);
   // Boxes are meshes under their parent group.
   std::map<size_t, std::vector<Ref>> childrenOf;
-  for (const BoxSpec& spec : boxes) {
-    if (spec.dropped) continue;
-    const json& b = spec.source;
+  for (const BoxEntry& entry : boxes) {
+    if (entry.dropped) continue;
+    const json& b = entry.source;
     const auto lo = vec3(b.at("at"), "a box's \"at\"");
     const auto size = vec3(b.at("size"), "a box's \"size\"");
     const int tile = b.value("tile", 0);
@@ -805,11 +805,11 @@ Document objectDocument(const json& object) {
     mesh.userId = b.value("id", 0u);
     mesh.vertexBuffer = vb;
     mesh.submeshes = {{strips, placeholder(doc, looks, look)}};
-    if (spec.shift != std::array<float, 3>{0, 0, 0}) {
+    if (entry.shift != std::array<float, 3>{0, 0, 0}) {
       mesh.hasComponentTransform = true;
-      mesh.translation = {spec.shift[0], spec.shift[1], spec.shift[2]};
+      mesh.translation = {entry.shift[0], entry.shift[1], entry.shift[2]};
     }
-    childrenOf[spec.parent].push_back(doc.add(mesh));
+    childrenOf[entry.parent].push_back(doc.add(mesh));
   }
   // Groups after their children: build in reverse order of the description.
   Ref controller = kNull;

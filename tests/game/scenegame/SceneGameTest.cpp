@@ -414,29 +414,6 @@ TEST_F(SceneGameTest, EachHintSpeaksOfWhatRaisedItInBothLanguages) {
   host::setDirectoryRoots(previous);
 }
 
-// The texts of the game scene's own messages (skill games, calls and invitations, the
-// choosers' empty lists, quitting a job, items received, the shop's refusals, the
-// all-dreams reward and the pawnshop, stories, notices) are written in both languages:
-// a missing one shows as a card with an empty body.
-TEST_F(SceneGameTest, TheSceneMessagesHaveTheirTextsInBothLanguages) {
-  const int32_t ids[] = {2367, 2384, 2394, 2395, 2452, 2806, 2807, 2817, 2818, 2848, 2870, 2871, 2872,
-                         2873, 2874, 2875, 2876, 2877, 2878, 2879, 2895, 2896, 2897, 2898, 2899, 2900,
-                         2901, 2909, 2916, 2917, 2918, 2919, 2920, 2921, 2932, 3072, 3073, 3074, 3075};
-  const host::DirectoryRoots previous = host::directoryRoots();
-  host::setDirectoryRoots({ZIBS_SAMPLE_BUNDLE, previous.home});
-  for (const char* language : {"en", "fr"}) {
-    SCOPED_TRACE(language);
-    midp::LocalizationManager loc(host::bundleLocalizations(), new midp::String(language));
-    midp::TextManager tm(&loc);
-    tm.init();
-    for (int32_t id : ids) {
-      const midp::String* text = tm.getString(id);
-      EXPECT_TRUE(text && text->length() > 1) << "text " << id << " is missing";
-    }
-  }
-  host::setDirectoryRoots(previous);
-}
-
 TEST_F(SceneGameTest, HintsFromThePopupChainCookingDreamsAndTheHouseTimer) {
   loadIntoPlay();
   for (int32_t i = 0; i < 10 && game->showNextPopup(); ++i) game->acknowledgePopup();

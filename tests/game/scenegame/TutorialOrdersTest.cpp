@@ -83,6 +83,15 @@ class TutorialOrdersTest : public GameSceneTest {
     game->setZoomSliderRect(440, 45, 28, 120, 50, 110);
   }
   void key(int32_t bits) { game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(bits)); }
+  // Two camera gestures, as the tutorial's look-around step asks: a pan, then a twist.
+  void panAndTwist() {
+    midp::array<int32_t> pan(10), twist(10);
+    const int32_t panPoints[] = {0, 200, 100, 0, 0, 260, 100, 0, 0, 16};
+    const int32_t twistPoints[] = {0, 100, 100, 200, 100, 100, 140, 200, 60, 16};
+    for (int32_t i = 0; i < 10; ++i) pan[i] = panPoints[i], twist[i] = twistPoints[i];
+    game->handleEvent(Scene::EVENT_DRAG_MOVE, pan);
+    game->handleEvent(Scene::EVENT_TWO_FINGER_DRAG_MOVE, twist);
+  }
   void tap(int32_t x, int32_t y) {
     midp::array<int32_t> d(3);
     d[1] = x, d[2] = y;
@@ -181,13 +190,7 @@ TEST_F(TutorialOrdersTest, TheTutorialRunsToItsEndOnThePlayersInputAndUnlocksThe
   ASSERT_TRUE(framesWhileIn(SceneGame::STATE_TUTORIAL, 20000));
   ASSERT_EQ(dialogText(), 3195);
   key(kOk);
-  // Two camera gestures: a pan, then a twist.
-  midp::array<int32_t> pan(10), twist(10);
-  const int32_t panPoints[] = {0, 200, 100, 0, 0, 260, 100, 0, 0, 16};
-  const int32_t twistPoints[] = {0, 100, 100, 200, 100, 100, 140, 200, 60, 16};
-  for (int32_t i = 0; i < 10; ++i) pan[i] = panPoints[i], twist[i] = twistPoints[i];
-  game->handleEvent(Scene::EVENT_DRAG_MOVE, pan);
-  game->handleEvent(Scene::EVENT_TWO_FINGER_DRAG_MOVE, twist);
+  panAndTwist();
   frames(16);
   ASSERT_EQ(dialogText(), 3197);
   key(kOk);
@@ -394,12 +397,7 @@ TEST_F(TutorialOrdersTest, ADreamOfferedDuringTheTutorialWaitsForItsEnd) {
   key(kOk);
   ASSERT_TRUE(framesWhileIn(SceneGame::STATE_TUTORIAL, 20000));
   key(kOk);
-  midp::array<int32_t> pan(10), twist(10);
-  const int32_t panPoints[] = {0, 200, 100, 0, 0, 260, 100, 0, 0, 16};
-  const int32_t twistPoints[] = {0, 100, 100, 200, 100, 100, 140, 200, 60, 16};
-  for (int32_t i = 0; i < 10; ++i) pan[i] = panPoints[i], twist[i] = twistPoints[i];
-  game->handleEvent(Scene::EVENT_DRAG_MOVE, pan);
-  game->handleEvent(Scene::EVENT_TWO_FINGER_DRAG_MOVE, twist);
+  panAndTwist();
   frames(16);
   key(kOk);
   frames(500);
