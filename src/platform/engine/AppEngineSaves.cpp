@@ -480,9 +480,11 @@ bool AppEngine::readGamePayload(const midp::array<signed char>& payload) {
   newGame();
   hintBits[0] = static_cast<uint32_t>(in->readInt());
   hintBits[1] = version == 130 ? 0 : static_cast<uint32_t>(in->readInt());
-  tutorialDone = in->readBoolean();
-  bool ok = true;
-  if (zibState) ok = version == 130 ? zibState->loadOldSave(in) : zibState->loadSave(in, version);
+  // The flag is written as 0 or 1: any other byte is damage, not a finished tutorial.
+  const int8_t tutorialByte = in->readByte();
+  tutorialDone = tutorialByte == 1;
+  bool ok = tutorialByte == 0 || tutorialByte == 1;
+  if (ok && zibState) ok = version == 130 ? zibState->loadOldSave(in) : zibState->loadSave(in, version);
   if (ok && zibWorld) ok = version == 130 ? zibWorld->loadOldSave(in) : zibWorld->loadSave(in);
   if (ok && (version == 139 || version == kSaveVersion)) ok = in->readInt() == version;
   if (ok && in->isEOF()) ok = false;

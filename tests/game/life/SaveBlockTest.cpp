@@ -315,6 +315,8 @@ TEST_F(EngineSlotTest, EachDamagedFieldMakesTheSlotUnreadableAndTheGameANewOne) 
     size_t offset;
     int32_t width, value;
   } rows[] = {
+      {"tutorial flag 2", h - 1, 1, 2},
+      {"tutorial flag 255", h - 1, 1, -1},
       {"gender", h + 0, 4, 2},
       {"trait", h + 52, 1, t.traitNameIds.length},
       {"trait below -1", h + 53, 1, -2},
