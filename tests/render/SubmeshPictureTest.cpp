@@ -90,6 +90,16 @@ ReferenceCountedPointer<Appearance> blendedAppearance() {
   return app;
 }
 
+// The whole framebuffer of `target` bound for a 3D pass under `camera` (none: the
+// identity projection).
+Graphics3D* beginPass(HeadlessTarget& target, Camera* camera = nullptr) {
+  Graphics3D* g3d = Graphics3D::getInstance();
+  g3d->bindTarget(target.graphics.get());
+  g3d->setViewport(0, 0, kFbH, kFbW);
+  g3d->setCamera(camera, nullptr);
+  return g3d;
+}
+
 // One quad of a picture: it fills quarter `quarter` (0 to 3) of the view.
 struct Draw {
   VertexBuffer* vertices;
@@ -107,10 +117,7 @@ FrameImage drawPicture(int version, const std::vector<Draw>& draws, const std::s
   auto camera = make<Camera>();
   camera->setParallel(2.0f, float(kFbH) / float(kFbW), 0.1f, 100.0f);
   auto ib = strip();
-  Graphics3D* g3d = Graphics3D::getInstance();
-  g3d->bindTarget(target.graphics.get());
-  g3d->setViewport(0, 0, kFbH, kFbW);
-  g3d->setCamera(camera, nullptr);
+  Graphics3D* g3d = beginPass(target, camera.get());
   g3d->clear(nullptr);
   const float halfWidth = float(kFbH) / float(kFbW);  // the view spans -halfWidth..halfWidth by -1..1
   for (const Draw& d : draws) {
@@ -232,10 +239,7 @@ TEST(SubmeshPicture, TwoDDrawingAfterAPassKeepsItsOwnColour) {
     auto blue = quad(false);
     blue->setDefaultColor(static_cast<int32_t>(0xFF000000u | kBlue));
     auto app = make<Appearance>();
-    Graphics3D* g3d = Graphics3D::getInstance();
-    g3d->bindTarget(target.graphics.get());
-    g3d->setViewport(0, 0, kFbH, kFbW);
-    g3d->setCamera(nullptr, nullptr);
+    Graphics3D* g3d = beginPass(target);
     g3d->clear(nullptr);
     Transform identity;
     g3d->render(blue, strip(), app, &identity, -1, 1.0f);
@@ -254,10 +258,7 @@ TEST(SubmeshPicture, TwoDDrawingAfterAPassKeepsItsOwnColour) {
 TEST(SubmeshPicture, AScreenMatrixPushBetweenPassesLeavesTheNextCameraInForce) {
   HeadlessTarget target(1);
   ASSERT_TRUE(target.ok());
-  Graphics3D* g3d = Graphics3D::getInstance();
-  g3d->bindTarget(target.graphics.get());
-  g3d->setViewport(0, 0, kFbH, kFbW);
-  g3d->setCamera(nullptr, nullptr);
+  Graphics3D* g3d = beginPass(target);
   g3d->clear(nullptr);
   g3d->releaseTarget();
   midp::ScreenAdapter::getInstance()->pushMatrix();
@@ -269,9 +270,7 @@ TEST(SubmeshPicture, AScreenMatrixPushBetweenPassesLeavesTheNextCameraInForce) {
   camera->setParallel(4.0f, halfWidth, 0.1f, 100.0f);
   auto vb = quad(false);
   vb->setDefaultColor(static_cast<int32_t>(0xFF000000u | kWhite));
-  g3d->bindTarget(target.graphics.get());
-  g3d->setViewport(0, 0, kFbH, kFbW);
-  g3d->setCamera(camera, nullptr);
+  beginPass(target, camera.get());
   g3d->clear(nullptr);
   Transform t;
   t.postTranslate(0, 0, -5.0f);
@@ -352,10 +351,7 @@ TEST(SubmeshPicture, EveryArrayLayoutDrawsFromItsOwnDataWithoutAnError) {
   for (int version : {1, 2}) {
     HeadlessTarget target(version);
     ASSERT_TRUE(target.ok());
-    Graphics3D* g3d = Graphics3D::getInstance();
-    g3d->bindTarget(target.graphics.get());
-    g3d->setViewport(0, 0, kFbH, kFbW);
-    g3d->setCamera(nullptr, nullptr);
+    Graphics3D* g3d = beginPass(target);
     Transform identity;
     for (Role role : {Positions, Colours, Coordinates})
       for (int32_t type = VertexArray::BYTE; type <= VertexArray::HALF; ++type)
@@ -407,10 +403,7 @@ TEST(SubmeshPicture, PositionsOfEveryTypeKeepTheirDepth) {
   for (int version : {1, 2}) {
     HeadlessTarget target(version);
     ASSERT_TRUE(target.ok());
-    Graphics3D* g3d = Graphics3D::getInstance();
-    g3d->bindTarget(target.graphics.get());
-    g3d->setViewport(0, 0, kFbH, kFbW);
-    g3d->setCamera(nullptr, nullptr);
+    Graphics3D* g3d = beginPass(target);
     for (int32_t type = VertexArray::BYTE; type <= VertexArray::HALF; ++type)
       for (int32_t components : {3, 4}) {
         const std::string what = "ES " + std::to_string(version) + ", type " + std::to_string(type) + ", " +
@@ -443,10 +436,7 @@ TEST(SubmeshPicture, ABufferWithoutPositionsDrawsNothing) {
   for (int version : {1, 2}) {
     HeadlessTarget target(version);
     ASSERT_TRUE(target.ok());
-    Graphics3D* g3d = Graphics3D::getInstance();
-    g3d->bindTarget(target.graphics.get());
-    g3d->setViewport(0, 0, kFbH, kFbW);
-    g3d->setCamera(nullptr, nullptr);
+    Graphics3D* g3d = beginPass(target);
     Transform identity;
     // The full-view quad stays alive, so what GL still points at is its own data.
     auto before = quad(false);
