@@ -32,8 +32,16 @@ struct ZibsRun {
   std::string log;  // standard error
   std::string out;  // standard output: the digest line
   host::gl::FrameImage picture;
+  fs::path shotDir;  // the run's own picture folder
 
   std::string digest() const { return out.substr(0, out.find('\n')); }
+
+  // The picture a `shot <name>` line of the script wrote; empty when it wrote none.
+  host::gl::FrameImage shot(const std::string& name) const {
+    host::gl::FrameImage image;
+    host::gl::readPng((shotDir / (name + ".png")).string(), image);
+    return image;
+  }
 };
 
 inline std::string readAll(const fs::path& file) {
@@ -50,12 +58,17 @@ inline fs::path freshFolder(const std::string& name) {
 }
 
 // One run of scripts/<script>.txt (or of the script file at an absolute path) on `home`
-// with the digest printed at its end.
+// with the digest printed at its end. The run's pictures go in a folder of their own,
+// shots/<shot>: the last frame as <shot>.png and the script's named shots beside it, so
+// two runs of one script at once never read each other's.
 inline ZibsRun runScript(const std::string& script, const fs::path& home, int gles, const std::string& shot,
                      const std::string& extraFlags = "") {
   fs::create_directories(home);
-  fs::create_directories("shots");
-  const std::string shotPath = fs::absolute("shots/" + shot + ".png").string();
+  const fs::path shotDir = fs::absolute("shots") / shot;
+  // Emptied first: a shot the run fails to write is missing, not an earlier run's.
+  fs::remove_all(shotDir);
+  fs::create_directories(shotDir);
+  const std::string shotPath = (shotDir / (shot + ".png")).string();
   const fs::path logPath = home.parent_path() / (shot + ".log"), outPath = home.parent_path() / (shot + ".out");
   const fs::path scriptPath = fs::path(script).is_absolute()
                                   ? fs::path(script)
@@ -66,7 +79,7 @@ inline ZibsRun runScript(const std::string& script, const fs::path& home, int gl
       << scriptPath.string() << "' --screenshot '" << shotPath << "' " << extraFlags
       << " >'" << outPath.string() << "' 2>'" << logPath.string() << "'";
   ZibsRun run;
-  fs::remove(shotPath);
+  run.shotDir = shotDir;
   run.status = std::system(cmd.str().c_str());
   run.log = readAll(logPath);
   run.out = readAll(outPath);

@@ -53,6 +53,21 @@ void expectStepsInOrder(const ZibsRun& run, std::initializer_list<const char*> s
   }
 }
 
+// The pixels of the picture's most frequent colour: near all of them for a plain picture.
+int mostFrequentColourPixels(const host::gl::FrameImage& p) {
+  std::vector<uint32_t> colours;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) colours.push_back(p.pixel(x, y) | 0xFF);
+  std::sort(colours.begin(), colours.end());
+  int most = 0;
+  for (size_t at = 0; at < colours.size();) {
+    const size_t end = std::upper_bound(colours.begin() + at, colours.end(), colours[at]) - colours.begin();
+    most = std::max(most, static_cast<int>(end - at));
+    at = end;
+  }
+  return most;
+}
+
 // A new game as the menu makes it, read back without a run: the baseline a play-through
 // changes.
 SavedGame newGameBaseline(const fs::path& dir) {
@@ -148,7 +163,8 @@ TEST(Playthrough, AFirstStartMakesAPersonFurnishesTheHouseTakesAJobAndTheNextSta
 
 // A first day from a fresh home on each GL version: a new game, a snack at the fridge,
 // sleep in the bed, then the in-game menu's save and quit; each step in the log in its
-// order, the slot holding the game as it ended (the snack paid), the main menu last.
+// order, the slot holding the game as it ended (the snack paid), the house with its HUD in
+// the picture of the Zib asleep, the main menu last.
 TEST(Playthrough, AFirstDayEatsSleepsInTheBedAndSavesAndQuitsOnBothGLVersions) {
   const fs::path dir = freshFolder("home-day");
   const SavedGame baseline = newGameBaseline(dir);
@@ -161,6 +177,9 @@ TEST(Playthrough, AFirstDayEatsSleepsInTheBedAndSavesAndQuitsOnBothGLVersions) {
   }
   const ZibsRun runs[2] = {pending[0].get(), pending[1].get()};
   constexpr uint32_t kPlayPurple = 0x6B3FA0;  // the main menu's Play button
+  // The house's walls and floor, the HUD's home button and its needs' faces.
+  constexpr uint32_t kWallPurple = 0x8228F0, kFloorPink = 0xF0288C, kHomeButtonOrange = 0xE08A2A,
+                     kNeedFaceGreen = 0x56BE65;
   for (int gles : {1, 2}) {
     SCOPED_TRACE(gles);
     const ZibsRun& run = runs[gles - 1];
@@ -178,6 +197,15 @@ TEST(Playthrough, AFirstDayEatsSleepsInTheBedAndSavesAndQuitsOnBothGLVersions) {
     EXPECT_GT(saved.time, baseline.time);
     ASSERT_EQ(run.picture.width, 568);
     EXPECT_GT(screenrun::countNear(run.picture, 380, 140, 425, 182, kPlayPurple, 24), 400) << "not the main menu";
+    // The day's end, the Zib asleep in the bed: the house (its walls and floor) under the
+    // HUD (the home button, the needs' faces).
+    const host::gl::FrameImage asleep = run.shot("home_day-asleep");
+    ASSERT_EQ(asleep.width, 568) << "no picture home_day-asleep\n" << run.log;
+    EXPECT_LT(mostFrequentColourPixels(asleep), asleep.width * asleep.height / 4) << "a plain picture";
+    EXPECT_GT(screenrun::countNear(asleep, 190, 0, 530, 200, kWallPurple, 16), 5000) << "the walls";
+    EXPECT_GT(screenrun::countNear(asleep, 190, 0, 530, 260, kFloorPink, 16), 4000) << "the floor";
+    EXPECT_GT(screenrun::countNear(asleep, 0, 205, 65, 265, kHomeButtonOrange, 24), 400) << "the home button";
+    EXPECT_GT(screenrun::countNear(asleep, 160, 285, 255, 312, kNeedFaceGreen, 24), 300) << "the needs' faces";
   }
   EXPECT_EQ(runs[0].digest(), runs[1].digest()) << "the simulation does not depend on the renderer";
   fs::remove_all(dir);
