@@ -3,6 +3,8 @@
 #include "App/CoreData.h"
 #include "App/CoreEvents.h"
 #include "App/HandleLaunchURL.h"
+#include "App/RecordCoding.h"
+#include "App/ServiceRecords.h"
 #include "App/ServiceFunctions.h"
 #include "StoreUI/MTXStoreMain.h"
 #include "host/foundation/Directories.h"
@@ -98,7 +100,100 @@ void MTXStoreInfo::setDeliveryCheck(DeliveryCheck check) { deliveryCheck() = std
 
 MTXStoreInfo::MTXStoreInfo() { LoadStatusData(); }
 
-MTXStoreInfo::~MTXStoreInfo() { SaveStatusData(); }
+MTXStoreInfo::~MTXStoreInfo() {
+  if (keepsArchive_) SaveStatusData();
+}
+
+namespace {
+namespace rc = recordcoding;
+
+constexpr const char* kStoreInfoClass = "MTXStoreInfo";
+
+nlohmann::json TextMap(const std::map<std::string, std::string>& m) {
+  nlohmann::json out = nlohmann::json::object();
+  for (const auto& [k, v] : m) out[k] = v;
+  return out;
+}
+
+// The text entries of a coded dictionary; nullopt when it is none.
+std::optional<std::map<std::string, std::string>> ReadTextMap(const nlohmann::json& j) {
+  if (!j.is_object()) return std::nullopt;
+  std::map<std::string, std::string> m;
+  for (const auto& [k, v] : j.items())
+    if (v.is_string()) m[k] = v.get<std::string>();
+  return m;
+}
+
+// A ticker entry as the store keeps it: a ticker as it is, a subclass's as a plain ticker,
+// anything else dropped (null).
+nlohmann::json PlainTicker(const nlohmann::json& entry) {
+  const std::string cls = rc::classOf(entry);
+  if (cls == "Ticker") return entry;
+  if (cls == "QZMTX_Ticker") return Ticker::decode(entry).encode();
+  return nullptr;
+}
+
+nlohmann::json PlainBanner(const nlohmann::json& entry) {
+  const std::string cls = rc::classOf(entry);
+  if (cls == "Banner") return entry;
+  if (cls == "QZMTX_Banner") return Banner::decode(entry).encode();
+  return nullptr;
+}
+}  // namespace
+
+nlohmann::json MTXStoreInfo::encode() const {
+  nlohmann::json out = rc::begin(kStoreInfoClass);
+  rc::putValue(out, "mtxItemState", TextMap(mtxItemState));
+  rc::putValue(out, "mtxItemVersion", TextMap(mtxItemVersion));
+  rc::putValue(out, "mtxItemsList", mtxItemsList);
+  rc::putValue(out, "mtxCatsList", mtxCatsList);
+  rc::putValue(out, "mtxThumbsList", mtxThumbsList);
+  rc::putValue(out, "mtxTickerList", mtxTickerList);
+  if (!mtxBanner.is_null()) rc::putValue(out, "mtxBanner", mtxBanner);
+  rc::putText(out, "m_LangCode", m_LangCode);
+  rc::putText(out, "m_CurrCat", m_CurrCat);
+  rc::putValue(out, "m_VisitedCats", m_VisitedCats);
+  return out;
+}
+
+std::unique_ptr<MTXStoreInfo> MTXStoreInfo::decode(const nlohmann::json& coded) {
+  if (rc::classOf(coded) != kStoreInfoClass) return nullptr;
+  std::unique_ptr<MTXStoreInfo> info(new MTXStoreInfo(Snapshot{}));
+  if (auto m = ReadTextMap(rc::getObject(coded, "mtxItemState"))) info->mtxItemState = std::move(*m);
+  if (auto m = ReadTextMap(rc::getObject(coded, "mtxItemVersion"))) info->mtxItemVersion = std::move(*m);
+  for (auto [key, list] : {std::pair{"mtxItemsList", &info->mtxItemsList}, std::pair{"mtxCatsList", &info->mtxCatsList},
+                           std::pair{"mtxThumbsList", &info->mtxThumbsList}}) {
+    const nlohmann::json read = rc::getValue(coded, key);
+    if (read.is_array()) *list = read;
+  }
+  const nlohmann::json tickers = rc::getValue(coded, "mtxTickerList");
+  if (tickers.is_array())
+    for (const auto& entry : tickers)
+      if (nlohmann::json t = PlainTicker(entry); !t.is_null()) info->mtxTickerList.push_back(std::move(t));
+  info->mtxBanner = PlainBanner(rc::getValue(coded, "mtxBanner"));
+  if (auto t = rc::getText(coded, "m_LangCode")) info->m_LangCode = *t;
+  if (auto t = rc::getText(coded, "m_CurrCat")) info->m_CurrCat = *t;
+  const nlohmann::json visited = rc::getValue(coded, "m_VisitedCats");
+  if (visited.is_array())
+    for (const auto& cat : visited)
+      if (cat.is_string()) info->m_VisitedCats.push_back(cat.get<std::string>());
+  return info;
+}
+
+std::unique_ptr<MTXStoreInfo> MTXStoreInfo::copy() const {
+  std::unique_ptr<MTXStoreInfo> out(new MTXStoreInfo(Snapshot{}));
+  out->mtxItemState = mtxItemState;
+  out->mtxItemVersion = mtxItemVersion;
+  out->mtxItemsList = mtxItemsList;
+  out->mtxCatsList = mtxCatsList;
+  out->mtxThumbsList = mtxThumbsList;
+  out->mtxTickerList = mtxTickerList;
+  out->mtxBanner = mtxBanner;
+  out->m_LangCode = m_LangCode;
+  out->m_CurrCat = m_CurrCat;
+  out->m_VisitedCats = m_VisitedCats;
+  return out;
+}
 
 const nlohmann::json* MTXStoreInfo::listedItem(int sellId) const {
   if (!mtxItemsList.is_array()) return nullptr;

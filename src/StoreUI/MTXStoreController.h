@@ -34,6 +34,18 @@ class MTXStoreInfo {
 
   MTXStoreInfo();
   ~MTXStoreInfo();
+  MTXStoreInfo(const MTXStoreInfo&) = delete;
+  MTXStoreInfo& operator=(const MTXStoreInfo&) = delete;
+
+  // The keyed form of every field (class "MTXStoreInfo", keys named as the fields).
+  nlohmann::json encode() const;
+  // A store info read back from its keyed form; nullptr when the form is not one. Fields
+  // missing or of the wrong kind keep their starting values; the ticker list keeps only
+  // tickers (a subclass's entry becomes a plain ticker) and the banner only a banner.
+  // Decoded and copied store infos are snapshots: they neither read nor write the
+  // "itemState" archive, which stays the store's own info's.
+  static std::unique_ptr<MTXStoreInfo> decode(const nlohmann::json& coded);
+  std::unique_ptr<MTXStoreInfo> copy() const;
 
   int findItemIndex(int sellId) const;
   int getItemStatus(int sellId);
@@ -59,7 +71,10 @@ class MTXStoreInfo {
   std::vector<std::string> m_VisitedCats;
 
  private:
+  struct Snapshot {};
+  explicit MTXStoreInfo(Snapshot) : keepsArchive_(false) {}
   const nlohmann::json* listedItem(int sellId) const;
+  bool keepsArchive_ = true;
 };
 
 class MTXStoreController : public std::enable_shared_from_this<MTXStoreController> {

@@ -404,7 +404,7 @@ void MTXStoreViewController::startItemDownload(int sellId, bool forRestore) {
     if (forRestore) {
       // Under the store's listener, so that a failure comes back here; the id is kept
       // so that Cancel and the background hook cancel this download.
-      c->loadingState = 2;
+      setLoadingState(2);
       c->m_currRequestId = CallForListener(kStoreListenerId, GetDownloadItemUrl, sellId);
     } else {
       c->m_currRequestId = GetDownloadItemUrlForListener(sellId, kStoreListenerId);
@@ -458,7 +458,7 @@ void MTXStoreViewController::itemDownloaded(int sellId, bool installed) {
     // The player is told, and the card offers the install again.
     if (!installed) {
       // The download is over: its alert gives way to the message (also before it showed).
-      if (c) c->loadingState = -1;
+      setLoadingState(-1);
       auto text = c ? c->getString("InstallFailedMsg") : std::nullopt;
       if (!text && c) text = c->errorText(-1111);
       showMessage(text.value_or(""), true);
@@ -562,7 +562,7 @@ void MTXStoreViewController::showMessage(const std::optional<std::string>& text,
       if (c) c->m_ForceStopLoading = false;
       msgView->setDelegate(nullptr);  // the program's own dismissal is no button tap
       if (msgView->isVisible()) msgView->dismissWithClickedButtonIndex(0, false);
-      if (c) c->loadingState = -1;
+      setLoadingState(-1);
     }
     msgView.reset();
     return;
@@ -612,7 +612,7 @@ void MTXStoreViewController::didPresentAlertView(host::uikit::AlertView& alert) 
   if (!c || c->loadingState != 2 || !itemDownloaded_) return;
   alert.setDelegate(nullptr);
   alert.dismissWithClickedButtonIndex(0, false);
-  c->loadingState = -1;
+  setLoadingState(-1);
 }
 
 void MTXStoreViewController::alertViewClickedButtonAtIndex(host::uikit::AlertView& alert, int) {
@@ -639,7 +639,7 @@ void MTXStoreViewController::alertViewClickedButtonAtIndex(host::uikit::AlertVie
   }
   if ((c = StoreController())) {
     c->m_ForceStopLoading = false;
-    c->loadingState = -1;
+    setLoadingState(-1);
   }
 }
 

@@ -92,6 +92,8 @@ class MTXStoreViewController : public host::uikit::ViewController,
   void hideProductPage() {}
   int findItemIndex(int sellId) const;
   void setRestoreDownloading(bool on) { restoreDownloading = on; }
+  // The store controller's loading state as the screen changes it (-1 when a load ends,
+  // 2 when a restore goes on to its next download).
   void setLoadingState(int state);
 
   // Card expansion and the card buttons' actions (the tag is the item's index).

@@ -7,6 +7,7 @@
 #include "App/CoreEvents.h"
 #include "App/CoreMain.h"
 #include "App/LogServer.h"
+#include "App/ServiceRecords.h"
 #include "App/StoreCatalogue.h"
 #include "OnlineTestSupport.h"
 #include "StoreUI/MTXStoreController.h"
@@ -15,6 +16,7 @@
 #include "KORVAUI/KORVA_UniversalUtilities.h"
 #include "host/device/Device.h"
 #include "host/foundation/FileIO.h"
+#include "host/foundation/KeyedArchive.h"
 #include "host/foundation/PropertyList.h"
 #include "host/storekit/PaymentQueue.h"
 #include "host/storekit/SimulatedStore.h"
@@ -26,6 +28,7 @@
 namespace {
 
 using nlohmann::json;
+namespace rc = recordcoding;
 
 // UTF-16LE with a byte-order mark, as the store's configuration files are written.
 std::string Utf16(const std::string& utf8) {
@@ -534,6 +537,116 @@ TEST_F(StoreMain, ItemStatesFollowOwnershipVersionsAndAreRemembered) {
     EXPECT_TRUE(info.mtxItemState.empty());
     EXPECT_TRUE(info.mtxItemVersion.empty());
   }
+}
+
+// The whole store info in its keyed form, through archive bytes, and its copy: every field
+// comes back; a subclass's ticker and banner come back as plain ones. Neither a decoded
+// info nor a copy writes the item states when it goes (the store's own info does).
+TEST_F(StoreMain, TheStoreInfoReadsBackFromItsArchiveAndCopiesWithoutTouchingTheItemStates) {
+  Ticker plain;
+  plain.m_iTickerId = 4;
+  plain.m_Message = "Sale";
+  QZMTX_Ticker sub;
+  sub.m_iTickerId = 5;
+  sub.m_URL = "qz9999://store/3";
+  QZMTX_Banner banner;
+  banner.m_iBannerId = 9;
+  banner.m_ImgData = std::string("\x89PNG\0", 5);
+  auto fill = [&](MTXStoreInfo& info) {
+    info.mtxItemState = {{"2001", "3"}, {"2007", "2"}};
+    info.mtxItemVersion = {{"2001", "1.2"}};
+    info.mtxItemsList = json::array({{{"sellId", 2001}, {"version", "1.2"}}});
+    info.mtxCatsList = json::array({{{"categoryId", 1}, {"title", "Furniture"}}});
+    info.mtxThumbsList = json::array({Banner().encode()});
+    info.mtxTickerList = json::array({plain.encode(), sub.encode()});
+    info.mtxBanner = banner.encode();
+    info.m_LangCode = "fr";
+    info.m_CurrCat = "MyStuff";
+    info.m_VisitedCats = {"New", "1"};
+  };
+  auto expectFilled = [&](const MTXStoreInfo& info) {
+    EXPECT_EQ(info.mtxItemState, (std::map<std::string, std::string>{{"2001", "3"}, {"2007", "2"}}));
+    EXPECT_EQ(info.mtxItemVersion, (std::map<std::string, std::string>{{"2001", "1.2"}}));
+    EXPECT_EQ(info.mtxItemsList, json::array({{{"sellId", 2001}, {"version", "1.2"}}}));
+    EXPECT_EQ(info.mtxCatsList, json::array({{{"categoryId", 1}, {"title", "Furniture"}}}));
+    EXPECT_EQ(info.mtxThumbsList, json::array({Banner().encode()}));
+    ASSERT_EQ(info.mtxTickerList.size(), 2u);
+    EXPECT_EQ(info.mtxTickerList[0], plain.encode());
+    EXPECT_EQ(info.m_LangCode, "fr");
+    EXPECT_EQ(info.m_CurrCat, "MyStuff");
+    EXPECT_EQ(info.m_VisitedCats, (std::vector<std::string>{"New", "1"}));
+  };
+  const json onDisk = json::array({{{"1", "3"}}, json::object()});
+  ASSERT_TRUE(SaveDataForKey("itemState", "NSArray", onDisk, true, false));
+  {
+    MTXStoreInfo original;
+    fill(original);
+    const auto bytes = host::archiveData("MTXStoreInfo", original.encode());
+    const auto archived = host::unarchiveData(bytes);
+    ASSERT_TRUE(archived);
+    auto back = MTXStoreInfo::decode(archived->root);
+    ASSERT_TRUE(back);
+    expectFilled(*back);
+    EXPECT_EQ(back->mtxTickerList[1], Ticker(sub).encode());
+    EXPECT_EQ(rc::classOf(back->mtxTickerList[1]), "Ticker");
+    EXPECT_EQ(Ticker::decode(back->mtxTickerList[1]).m_URL, sub.m_URL);
+    EXPECT_EQ(back->mtxBanner, Banner(banner).encode());
+    EXPECT_EQ(Banner::decode(back->mtxBanner).m_ImgData, banner.m_ImgData);
+
+    auto copy = original.copy();
+    expectFilled(*copy);
+    EXPECT_EQ(copy->mtxTickerList, original.mtxTickerList);  // copied as they are
+    copy->mtxItemState["2001"] = "0";
+    copy->m_VisitedCats.push_back("2");
+    EXPECT_EQ(original.mtxItemState.at("2001"), "3");
+    EXPECT_EQ(original.m_VisitedCats.size(), 2u);
+    back.reset();
+    copy.reset();
+    EXPECT_EQ(LoadDataForKey("itemState", true).value_or(json()), onDisk) << "a snapshot wrote the item states";
+  }
+  EXPECT_EQ(LoadDataForKey("itemState", true).value_or(json::array({json()})).at(0), json({{"2001", "3"}, {"2007", "2"}}));
+}
+
+TEST_F(StoreMain, ADamagedStoreInfoArchiveReadsAsNothingOrKeepsTheStartingValues) {
+  // Not a store info at all.
+  for (const json& coded : {json(), json("MTXStoreInfo"), json::array({1}), json({{"$class", "Ticker"}})})
+    EXPECT_FALSE(MTXStoreInfo::decode(coded)) << coded.dump();
+  MTXStoreInfo sample;
+  sample.m_VisitedCats = {"New"};
+  const std::string bytes = host::archiveData("MTXStoreInfo", sample.encode());
+  EXPECT_FALSE(host::unarchiveData(bytes.substr(0, bytes.size() / 2)));
+
+  // Every field of the wrong kind, and lists holding strangers.
+  Banner banner;
+  banner.m_iBannerId = 3;
+  Ticker ticker;
+  ticker.m_iTickerId = 8;
+  const json damaged = {{"$class", "MTXStoreInfo"},
+                        {"mtxItemState", json::array({"2001", "3"})},
+                        {"mtxItemVersion", {{"2001", 12}, {"2002", "1"}}},
+                        {"mtxItemsList", "items"},
+                        {"mtxCatsList", 7},
+                        {"mtxThumbsList", json::object()},
+                        {"mtxTickerList", json::array({banner.encode(), 3, "t", nullptr, ticker.encode()})},
+                        {"mtxBanner", ticker.encode()},
+                        {"m_LangCode", 33},
+                        {"m_CurrCat", json::array()},
+                        {"m_VisitedCats", json::array({1, "New", nullptr})}};
+  auto info = MTXStoreInfo::decode(damaged);
+  ASSERT_TRUE(info);
+  EXPECT_TRUE(info->mtxItemState.empty());
+  EXPECT_EQ(info->mtxItemVersion, (std::map<std::string, std::string>{{"2002", "1"}}));
+  EXPECT_EQ(info->mtxItemsList, json::array());
+  EXPECT_EQ(info->mtxCatsList, json::array());
+  EXPECT_EQ(info->mtxThumbsList, json::array());
+  EXPECT_EQ(info->mtxTickerList, json::array({ticker.encode()}));
+  EXPECT_TRUE(info->mtxBanner.is_null());
+  EXPECT_EQ(info->m_LangCode, "en");
+  EXPECT_EQ(info->m_CurrCat, "New");
+  EXPECT_EQ(info->m_VisitedCats, (std::vector<std::string>{"New"}));
+  // What was read serves the store's lookups.
+  EXPECT_EQ(info->findItemIndex(2001), -1);
+  EXPECT_EQ(info->getItemStatus(2001), 0);
 }
 
 TEST_F(StoreMain, TheDownloadOnlyConfigurationNeverOpensTheStore) {

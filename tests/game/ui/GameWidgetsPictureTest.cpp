@@ -12,6 +12,7 @@
 #include "GameWidgetsTestSupport.h"
 #include "UiPictureSupport.h"
 #include "UiTestSupport.h"
+#include "bridges/MTXStoreManager.h"
 #include "game/assets/DLCHandler.h"
 #include "game/assets/Model.h"
 #include "game/assets/ModelManager.h"
@@ -397,6 +398,104 @@ const Picture kPictures[] = {
      // The skinned arms land a pixel apart on the two GL versions (about 900 edge pixels).
      1200},
 };
+
+// Build mode's catalogue when a store unlock arrives: the bathroom card that the progress
+// stage holds back shows the lock mark on an empty card, and the unlock the store bridge
+// hands over opens it at once with its model, in English and in French, on both GL
+// versions. The lock mark is found by its own pixels: drawn alone on black and on white,
+// the pixels that come out the same are its opaque ones.
+class StoreUnlockPicture : public ::testing::TestWithParam<bool> {};
+
+TEST_P(StoreUnlockPicture, TheLockedCardOpensWhenTheStoreUnlockArrives) {
+  const bool french = GetParam();
+  constexpr int32_t kBathroom = 4, kLockMark = 320, kBackground = 0x203040;
+  for (int version : {2, 1}) {
+    SCOPED_TRACE(std::string("ES ") + (version == 2 ? "2.0" : "1.1"));
+    gamewidgets::BundleRoots roots;
+    midp::ModelManager::getInstance()->releaseResources();
+    UiTarget target(version, true);
+    ASSERT_TRUE(target.ok());
+    target.engine->setRandomSeed(7);
+    ReferenceCountedPointer<SceneGame> game(new SceneGame(target.engine.get()));
+    Stage s{target, *game, target.engine->getZibState(), target.engine->getZibWorld()};
+    stock(target.engine.get(), s.zs, s.zw);
+    if (french) speakFrench(s);
+    int32_t locked = -1;
+    for (int32_t n = 1; n + 1 < s.zw->countCatalogueObjects(kBathroom) && locked < 0; ++n)
+      if (!s.zw->isObjectUnlocked(s.zw->getCatalogueObjectAt(n, kBathroom))) locked = n;
+    ASSERT_GE(locked, 1) << "a bathroom object held back by the progress stage";
+    const int32_t type = s.zw->getCatalogueObjectAt(locked, kBathroom);
+    s.game.setBuyCategory(kBathroom);
+    ListWidget* list = s.game.getList(ListWidget::BUY_CATALOGUE);
+    list->open(0, 50, 480, 220, true);
+    midp::ModelManager::getInstance()->loadWorldTextures(2);
+    list->setHorizontalOffset(static_cast<float>(-180 * locked));
+
+    UiRenderer* ui = target.engine->getUiRenderer();
+    auto frame = [&](int32_t background, const std::function<void()>& paint) {
+      target.clear(background);
+      paint();
+      ui->render(target.graphics.get());
+      return target.present();
+    };
+    auto paintList = [&] { list->paint(target.graphics.get()); };
+    struct Locks : UiRenderer::Recorder {
+      std::vector<std::pair<float, float>> at;
+      void sprite(int32_t id, float x, float y, float, float, float) override {
+        if (id == kLockMark) at.push_back({x, y});
+      }
+      void rendered() override {}
+    } locks;
+    ui->setRecorder(&locks);
+    const FrameImage before = frame(kBackground, paintList);
+    ui->setRecorder(nullptr);
+    ASSERT_EQ(locks.at.size(), 1u) << "one locked card in view";
+    auto lockAlone = [&] { ui->drawSprite(kLockMark, locks.at[0].first, locks.at[0].second, 1, 1, 1, 0); };
+    const FrameImage onBlack = frame(0x000000, lockAlone), onWhite = frame(0xFFFFFF, lockAlone);
+
+    MTXStoreManager::setItemReportForTesting([](int32_t, bool) { return true; });
+    MTXStoreManager::onSdkEvent(14, 0, {{"itemSellId", "2007"}});
+    MTXStoreManager::setItemReportForTesting(nullptr);
+    EXPECT_TRUE(s.zw->isObjectUnlocked(type));
+    locks.at.clear();
+    ui->setRecorder(&locks);
+    const FrameImage after = frame(kBackground, paintList);
+    ui->setRecorder(nullptr);
+    EXPECT_TRUE(locks.at.empty()) << "a lock mark is still drawn";
+    ModelPreview* preview = list->previewFor(locked);
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->getModel()->getGroup()->getChildCount(), 1) << "the opened card's model did not load";
+
+    auto near = [](uint32_t a, uint32_t b) {
+      for (int shift = 8; shift < 32; shift += 8)
+        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 8) return false;
+      return true;
+    };
+    int opaque = 0, markBefore = 0, markAfter = 0;
+    for (int y = 0; y < before.height; ++y)
+      for (int x = 0; x < before.width; ++x) {
+        const uint32_t mark = onBlack.pixel(x, y);
+        if (!near(mark, onWhite.pixel(x, y))) continue;
+        ++opaque;
+        markBefore += near(before.pixel(x, y), mark);
+        markAfter += near(after.pixel(x, y), mark);
+      }
+    ASSERT_GT(opaque, 100) << "the lock mark has too few opaque pixels to find";
+    EXPECT_GE(markBefore, opaque * 9 / 10) << "the lock mark is not shown before the unlock";
+    EXPECT_LE(markAfter, opaque / 5) << "the lock mark is still shown after the unlock";
+
+    const std::string name = std::string("game-store-unlock-") + (french ? "fr-" : "en-");
+    const std::string es = version == 2 ? "es2" : "es1";
+    // Beside the test as the player sees them (upright); the goldens as drawn.
+    writeBeside(host::gl::turnedImage(before, 3), name + "before-gl" + es + ".png");
+    writeBeside(host::gl::turnedImage(after, 3), name + "after-gl" + es + ".png");
+    expectGolden(before, name + "before-" + es);
+    expectGolden(after, name + "after-" + es);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(GameWidgets, StoreUnlockPicture, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "French" : "English"; });
 
 class GameWidgetsPicture : public ::testing::TestWithParam<Picture> {};
 
