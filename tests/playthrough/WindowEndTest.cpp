@@ -44,8 +44,8 @@ void expectTheEndSavesTheGame(const std::string& how, const std::string& zibsArg
   ASSERT_TRUE(after.loaded);
   const std::string printed = readAll(out / "stdout");
   EXPECT_EQ(after.digest, printed.substr(0, printed.find('\n'))) << log;
-  EXPECT_GT(after.time, before.time);
-  EXPECT_EQ(after.money, before.money);
+  EXPECT_GT(after.time, before.time) << log;
+  EXPECT_EQ(after.money, before.money) << log;
   fs::remove_all(dir);
 }
 

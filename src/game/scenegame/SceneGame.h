@@ -716,6 +716,11 @@ class SceneGame : public Scene {
   int32_t hintTitle = 2048, hintBody = 2048;
   int32_t houseHintTimer = 300000;
   int32_t tutorialStep = 0;
+  // Set when the tutorial starts, cleared at its last step, when it is declined and when a
+  // map loads: while it is set (and the tutorial is not marked done) every way back to play
+  // goes back to the tutorial instead.
+  bool tutorialRunning = false;
+  bool isTutorialUnderWay() const;
   int32_t hudMask = -1;
   // states 7-19 and the tutorial steps
   void paintDialogState(midp::Graphics* g);

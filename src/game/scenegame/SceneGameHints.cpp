@@ -128,6 +128,7 @@ void SceneGame::acknowledgePopup() {
 void SceneGame::declineTutorial() {
   AppEngine* a = getApp();
   if (a) a->setTutorialDone(true);
+  tutorialRunning = false;
   if (ZibState* sim = getSimulation()) {
     for (int32_t need = 0; need < sim->getNeedCount(); ++need) sim->setNeed(need, (need == 1 ? 100 : 75) << 16);
   }

@@ -31,7 +31,15 @@ constexpr int32_t kOfferBoxWidth = 110;  // the job offer's box of work days and
 constexpr int32_t kBlendAdd = 65, kBlendModulate = 66;  // compositing modes of the overlay quad
 }  // namespace
 
+bool SceneGame::isTutorialUnderWay() const {
+  const AppEngine* a = getApp();
+  return tutorialRunning && !(a && a->isTutorialDone());
+}
+
 void SceneGame::setState(int32_t s) {
+  // A card, a chooser or a panel opened during the tutorial closes back into it: play would
+  // leave the tutorial half done, with half of the HUD hidden for good.
+  if (s == STATE_PLAY && isTutorialUnderWay()) s = STATE_TUTORIAL;
   previousState = gameState;
   gameState = s;
   stateTime = 0;
@@ -39,6 +47,7 @@ void SceneGame::setState(int32_t s) {
   AppEngine* a = getApp();
   switch (s) {
     case STATE_LOADING:
+      tutorialRunning = false;
       loadStep.store(0);
       loadTarget.store(0);
       actionMenuTarget = nullptr;
@@ -72,7 +81,7 @@ void SceneGame::setState(int32_t s) {
       break;
     case STATE_TUTORIAL:
       uiBlocked = false;
-      if (previousState != STATE_MESSAGE && previousState != 14) setTutorialStep(0);
+      if (!isTutorialUnderWay()) setTutorialStep(0);
       break;
     case STATE_EDIT_PERSON:
       showConfirm(3234, 3233);

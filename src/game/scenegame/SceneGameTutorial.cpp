@@ -32,6 +32,7 @@ void SceneGame::setTutorialStep(int32_t step) {
   ZLOG_INFO("SceneGame: tutorial step %d", step);
   switch (step) {
     case 0:
+      tutorialRunning = true;
       if (sim) sim->resetNeedsToHalf();
       hudMask = 0;
       tutorialStep = step;  // stored first: the message's follow-up counts from it
@@ -83,6 +84,7 @@ void SceneGame::setTutorialStep(int32_t step) {
       break;
     case 11:
       tutorialStep = step;
+      tutorialRunning = false;
       hudMask = -1;
       if (AppEngine* a = getApp()) a->setTutorialDone(true);
       openInfoPanel(kPersonPanelPage);

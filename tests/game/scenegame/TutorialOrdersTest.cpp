@@ -21,6 +21,7 @@ using lifetest::GameSceneTest;
 constexpr int32_t kSofa = 108, kFridgeFirst = 82, kFridgeLast = 84;
 constexpr int32_t kSleep = 126, kBedKind = 6;
 constexpr int32_t kRelaxCouch = 130;
+constexpr int32_t kOvenCheap = 94, kMakeMeal = 132;
 // Keys: OK, yes; the person panel's close.
 constexpr int32_t kOk = 4, kYes = 32, kPanelClose = 128;
 // HUD sprites: a queued order's cell, the bar's two ends, the info and menu buttons, the
@@ -425,6 +426,37 @@ TEST_F(TutorialOrdersTest, ADreamOfferedDuringTheTutorialWaitsForItsEnd) {
   }
   EXPECT_EQ(game->getState(), SceneGame::STATE_DREAM_OFFER);
   EXPECT_EQ(state->getOfferedWish(), dream);
+}
+
+// A card the player's own order brings up during the tutorial ("Make a meal" before any
+// recipe is bought) closes back into the tutorial at the same step, which then goes on.
+TEST_F(TutorialOrdersTest, ACardClosedDuringTheTutorialGoesBackToTheSameStep) {
+  ASSERT_NO_FATAL_FAILURE(load());
+  key(kYes);
+  key(kOk);
+  ASSERT_TRUE(framesWhileIn(SceneGame::STATE_TUTORIAL, 20000));
+  key(kOk);
+  panAndTwist();
+  frames(16);
+  key(kOk);
+  frames(500);
+  ASSERT_EQ(game->getTutorialStep(), 4);
+
+  MapObject* oven = game->findMapObjectOfType(kOvenCheap);
+  ASSERT_NE(oven, nullptr);
+  order(oven, kMakeMeal);
+  frames(16);
+  ASSERT_EQ(dialogText(), 2896) << "no recipe yet: the chooser's empty card";
+  key(kOk);
+  frames(16);
+  EXPECT_EQ(game->getState(), SceneGame::STATE_TUTORIAL) << "the card closed into play, the tutorial left half done";
+  EXPECT_EQ(game->getTutorialStep(), 4);
+  order(sofa, kRelaxCouch);
+  frames(16);
+  EXPECT_EQ(dialogText(), 3199);
+  key(kOk);
+  EXPECT_EQ(game->getTutorialStep(), 5);
+  EXPECT_EQ(game->getState(), SceneGame::STATE_TUTORIAL);
 }
 
 }  // namespace tutorialorders
