@@ -1,8 +1,8 @@
 // Load time of a 5000-triangle skinned model (20 animated bones, one textured
 // appearance), written by the project's M3G writer and loaded from memory. In the same
 // run the file's bytes are read from disk into a new vector (the raw read and allocation
-// any load starts with); "ratio" is the load over that raw read. The same is measured on
-// the sample bundle's largest model files.
+// any load starts with); "ratio" is the load over that raw read, "allocs" the heap
+// allocations of one load. The same is measured on the sample bundle's largest model files.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include "AllocationCounter.h"
 #include "m3g/Loader.h"
 #include "m3gwriter/M3GSamples.h"
 #include "m3gwriter/M3GWriter.h"
@@ -50,11 +51,15 @@ double medianSeconds(int n, F&& f) {
 // read; a load that gives no root object fails the benchmark.
 void timeLoads(benchmark::State& state, const std::vector<uint8_t>& bytes, double rawRead) {
   std::vector<double> loads;
+  int64_t allocs = 0;
   for (auto _ : state) {
+    const int64_t allocsBefore = alloccount::threadAllocations();
     const auto start = std::chrono::steady_clock::now();
     midp::Loader::Objects roots = midp::Loader::load(bytes.data(), bytes.size());
     benchmark::DoNotOptimize(roots.getData());
-    loads.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    const auto end = std::chrono::steady_clock::now();
+    allocs += alloccount::threadAllocations() - allocsBefore;
+    loads.push_back(std::chrono::duration<double>(end - start).count());
     if (roots.length < 1) {
       state.SkipWithError("the model did not load");
       return;
@@ -67,6 +72,7 @@ void timeLoads(benchmark::State& state, const std::vector<uint8_t>& bytes, doubl
   state.counters["raw_read_us"] = rawRead * 1e6;
   state.counters["load_median_us"] = load * 1e6;
   state.counters["ratio"] = rawRead > 0 ? load / rawRead : 0;
+  state.counters["allocs"] = state.iterations() > 0 ? static_cast<double>(allocs) / state.iterations() : 0;
 }
 
 }  // namespace

@@ -64,6 +64,34 @@ class SceneBenchDisplay : public midp::Display {
   void repaint(int32_t, int32_t, int32_t, int32_t) override {}
 };
 
+// A scene's loading runs until the scene says it is done, however long its loader thread
+// takes on a loaded machine; a load still running after this long is taken as stuck.
+constexpr std::chrono::seconds kLoadDeadline{300};
+
+// Runs frames of a loading scene (its update, the fade, its paint) until loaded() holds or
+// the deadline passes. While the loader thread works, each frame sleeps in the scene's own
+// pause for it, so a slow loader is waited for, not outrun by a count of frames. workMs is set when the loader reaches its last step (step() == 5); frames
+// counts the frames run. Returns whether the scene loaded.
+template <class Scene, class Loaded, class Step>
+bool runLoading(Scene* scene, AppEngine* app, midp::Graphics* g, Loaded loaded, Step step, double& workMs,
+                int32_t& frames) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
+  const Clock::time_point deadline = start + kLoadDeadline;
+  workMs = -1;
+  frames = 0;
+  while (!loaded()) {
+    if (Clock::now() >= deadline) return false;
+    scene->update(16);
+    app->advanceFade(16);
+    scene->paint(g);
+    ++frames;
+    if (workMs < 0 && step() == 5)
+      workMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  }
+  return true;
+}
+
 std::vector<uint8_t> fileBytes(const char* path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -144,16 +172,13 @@ void sceneGameFrame(benchmark::State& st, int version) {
     SceneGame* game = sim.isLoaded() && app->performSceneChange(2, -1) ? app->getSceneGame() : nullptr;
     if (game) {
       game->setSimulation(&sim);
-      for (; houseFrames < 3000 && !game->isLoaded(); ++houseFrames) {
-        game->update(16);
-        app->advanceFade(16);
-        game->paint(graphics.get());
-        if (houseWorkMs < 0 && game->getLoadStep() == 5) houseWorkMs = msSince(houseStart);
-      }
+      runLoading(
+          game, app.get(), graphics.get(), [&] { return game->isLoaded(); }, [&] { return game->getLoadStep(); },
+          houseWorkMs, houseFrames);
     }
     const double houseMs = msSince(houseStart);
     if (!game || !game->isLoaded()) {
-      st.SkipWithError("the game scene did not load");
+      st.SkipWithError(!game ? "the game scene did not start" : "the game scene did not load in 300 s");
     } else {
       // The scene's own paint: the engine's adds the fade only while its loop runs.
       auto frame = [&] {
@@ -210,15 +235,13 @@ void sceneGameFrame(benchmark::State& st, int version) {
         // The trip to the town: the game scene again, on the town's map.
         const Clock::time_point townStart = Clock::now();
         double townWorkMs = -1;
+        int32_t townFrames = 0;
         SceneGame* town = app->performSceneChange(2, 98) ? app->getSceneGame() : nullptr;
         if (town) {
           town->setSimulation(&sim);
-          for (int32_t i = 0; i < 3000 && !town->isLoaded(); ++i) {
-            town->update(16);
-            app->advanceFade(16);
-            town->paint(graphics.get());
-            if (townWorkMs < 0 && town->getLoadStep() == 5) townWorkMs = msSince(townStart);
-          }
+          runLoading(
+              town, app.get(), graphics.get(), [&] { return town->isLoaded(); }, [&] { return town->getLoadStep(); },
+              townWorkMs, townFrames);
         }
         const double townMs = msSince(townStart);
         // Save and quit: the game written to its slot, then the menu's loading.
@@ -227,26 +250,28 @@ void sceneGameFrame(benchmark::State& st, int version) {
         const double saveMs = msSince(saveStart);
         const Clock::time_point menuStart = Clock::now();
         double menuWorkMs = -1;
+        int32_t menuFrames = 0;
         auto* menu = app->performSceneChange(1, -1) ? dynamic_cast<SceneMenu*>(app->getCurrentScene()) : nullptr;
         if (menu) {
-          for (int32_t i = 0; i < 3000 && menu->getMenuState() == SceneMenu::STATE_LOADING; ++i) {
-            menu->update(16);
-            app->advanceFade(16);
-            menu->paint(graphics.get());
-            if (menuWorkMs < 0 && menu->getLoadingStep() == 5) menuWorkMs = msSince(menuStart);
-          }
+          runLoading(
+              menu, app.get(), graphics.get(), [&] { return menu->getMenuState() != SceneMenu::STATE_LOADING; },
+              [&] { return menu->getLoadingStep(); }, menuWorkMs, menuFrames);
         }
         const double menuMs = msSince(menuStart);
         if (!town || !town->isLoaded() || !saved || !menu || menu->getMenuState() == SceneMenu::STATE_LOADING) {
-          st.SkipWithError(!town || !town->isLoaded() ? "the town did not load"
-                           : !saved                   ? "the game was not saved"
-                                                      : "the menu did not load");
+          st.SkipWithError(!town                ? "the town scene did not start"
+                           : !town->isLoaded()  ? "the town did not load in 300 s"
+                           : !saved             ? "the game was not saved"
+                           : !menu              ? "the menu scene did not start"
+                                                : "the menu did not load in 300 s");
         } else {
           st.counters["town_load_ms"] = townMs;
           st.counters["town_work_ms"] = townWorkMs;
+          st.counters["town_load_frames"] = townFrames;
           st.counters["save_ms"] = saveMs;
           st.counters["menu_load_ms"] = menuMs;
           st.counters["menu_work_ms"] = menuWorkMs;
+          st.counters["menu_load_frames"] = menuFrames;
         }
       }
       if (bare.program) host::gl::api().glDeleteProgram(bare.program);

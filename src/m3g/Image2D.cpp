@@ -80,6 +80,7 @@ void Image2D::allocateLevels(int32_t format, int32_t width, int32_t height) {
   if (bitsPerPixel_ == 0 || width <= 0 || height <= 0 || width > kImageMaxSide || height > kImageMaxSide)
     return;
   levelCount_ = (format & NO_MIPMAPS) ? 1 : mipmap::levelCountFor(width, height);
+  levels_.reserve(static_cast<size_t>(levelCount_));
   for (int32_t l = 0; l < levelCount_; ++l) {
     uint8_t* level =
         new (std::nothrow) uint8_t[static_cast<size_t>(mipmap::levelSize(format, width, height, l))];

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "host/foundation/Log.h"
+#include "m3g/Adler32.h"
 #include "m3g/Animation.h"
 #include "m3g/Appearance.h"
 #include "m3g/Camera.h"
@@ -37,34 +38,26 @@ uint32_t loaderLE32(const uint8_t* p) {
          static_cast<uint32_t>(p[3]) << 24;
 }
 
-// The checksum a section ends with: Adler-32 of every byte before it.
-uint32_t loaderAdler32(const uint8_t* p, size_t n) {
-  uint32_t a = 1, b = 0;
-  while (n > 0) {
-    // 5552 bytes is the most that cannot overflow b before the modulo.
-    const size_t block = std::min<size_t>(n, 5552);
-    size_t i = 0;
-    // Sixteen bytes a step: b gains 16 a plus each byte weighted by the steps it stays in
-    // a, so the sums are the byte-by-byte ones and the step has no chain from byte to byte.
-    for (; i + 16 <= block; i += 16) {
-      uint32_t sum = 0, weighted = 0;
-      for (uint32_t k = 0; k < 16; ++k) {
-        sum += p[i + k];
-        weighted += (16 - k) * p[i + k];
-      }
-      b += 16 * a + weighted;
-      a += sum;
+// The objects of the file's sections, counted from their lengths alone (up to the first
+// length that does not fit), for the room of the index tables. The parse checks every
+// length again.
+size_t loaderCountObjects(const uint8_t* data, size_t size, size_t pos) {
+  size_t count = 0;
+  while (size - pos >= kLoaderSectionFraming) {
+    const uint32_t totalLength = loaderLE32(data + pos + 1);
+    if (totalLength < kLoaderSectionFraming || totalLength > size - pos) break;
+    const uint8_t* objects = data + pos + 9;
+    const size_t objectBytes = totalLength - kLoaderSectionFraming;
+    size_t op = 0;
+    while (objectBytes - op >= 5) {
+      const uint32_t length = loaderLE32(objects + op + 1);
+      if (length > objectBytes - op - 5) break;
+      op += 5 + static_cast<size_t>(length);
+      ++count;
     }
-    for (; i < block; ++i) {
-      a += p[i];
-      b += a;
-    }
-    a %= 65521;
-    b %= 65521;
-    p += block;
-    n -= block;
+    pos += totalLength;
   }
-  return b << 16 | a;
+  return count;
 }
 
 const char* loaderTypeName(uint8_t type) {
@@ -214,10 +207,15 @@ bool Loader::parseFile(const uint8_t* data, size_t size) {
     ZLOG_WARN("Loader: not a model file (no file identifier)");
     return false;
   }
+  size_t pos = sizeof kLoaderFileIdentifier;
+  // A damaged file may count many more objects than it holds: beyond this the tables grow.
+  const size_t expected = 1 + std::min<size_t>(loaderCountObjects(data, size, pos), 65536);
+  objects_.reserve(expected);
+  referenced_.reserve(expected);
+  depth_.reserve(expected);
   objects_.assign(1, nullptr);
   referenced_.assign(1, 1);
   depth_.assign(1, 0);
-  size_t pos = sizeof kLoaderFileIdentifier;
   while (pos < size) {
     if (!parseSection(data, size, pos)) {
       objects_.clear();
@@ -255,10 +253,11 @@ bool Loader::parseSection(const uint8_t* data, size_t size, size_t& pos) {
     fail("section at byte %zu has length %u, which does not fit the %zu bytes left", start, totalLength, size - pos);
     return false;
   }
-  // A damaged model would otherwise load with changed geometry or pictures and no word.
+  // A damaged model would otherwise load with changed geometry or pictures and no word. The
+  // checksum is Adler-32 of every byte of the section before it.
   // (The fuzzing build leaves it out, so that changed inputs reach the parsers behind it.)
   const uint32_t stored = loaderLE32(data + pos + totalLength - 4);
-  if (!kLoaderFuzzing && stored != loaderAdler32(data + pos, totalLength - 4)) {
+  if (!kLoaderFuzzing && stored != checksumAdler32(data + pos, totalLength - 4)) {
     fail("section at byte %zu does not match its checksum", start);
     return false;
   }

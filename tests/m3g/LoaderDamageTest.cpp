@@ -4,7 +4,9 @@
 #include <zlib.h>
 
 #include <limits>
+#include <random>
 
+#include "m3g/Adler32.h"
 #include "m3g/Animation.h"
 #include "m3g/Loader.h"
 #include "m3gwriter/M3GReader.h"
@@ -419,6 +421,25 @@ TEST(M3GLoaderDamage, EverySectionsChecksumIsVerified) {
       testsupport::LogCapture log;
       EXPECT_EQ(Loader::load(damaged.data(), damaged.size()).length, 0);
       EXPECT_TRUE(log.contains("does not match its checksum")) << log.joined();
+    }
+  }
+}
+
+// The checksum the loader computes is Adler-32 as the writer and zlib compute it: lengths
+// around the 32-byte steps and the 5552-byte blocks, bytes that make the sums largest
+// (all 0xFF), and blocks that start off any alignment.
+TEST(M3GLoaderDamage, SectionChecksumIsAdler32) {
+  std::mt19937 random(5);
+  const size_t lengths[] = {0, 1, 31, 32, 33, 64, 5551, 5552, 5553, 5568, 5585, 11104, 65543, 300001};
+  for (const size_t length : lengths) {
+    for (const int fill : {0, 0xFF, -1}) {
+      for (const size_t offset : {size_t{0}, size_t{3}}) {
+        SCOPED_TRACE(testing::Message() << length << " bytes of " << fill << " at offset " << offset);
+        std::vector<uint8_t> bytes(length + offset);
+        for (uint8_t& b : bytes) b = static_cast<uint8_t>(fill >= 0 ? fill : static_cast<int>(random()));
+        const uLong expected = adler32_z(adler32_z(0, Z_NULL, 0), bytes.data() + offset, length);
+        EXPECT_EQ(midp::checksumAdler32(bytes.data() + offset, length), expected);
+      }
     }
   }
 }
