@@ -217,6 +217,11 @@ bool buildPackFiles(const json& pack, const std::filesystem::path& sourceDir, st
         std::vector<uint8_t> bytes;
         if (!m3gw::writeDocument(zibgen::objectDocument(f.at("object")), bytes, &error)) return false;
         e.bytes.assign(bytes.begin(), bytes.end());
+      } else if (f.contains("person")) {
+        // Body parts of the pack's looks, on the skeleton of the game's own person models.
+        std::vector<uint8_t> bytes;
+        if (!m3gw::writeDocument(zibgen::personDocument(f.at("person")), bytes, &error)) return false;
+        e.bytes.assign(bytes.begin(), bytes.end());
       } else if (f.contains("m3g")) {
         std::ifstream in(sourceDir / text(f, "m3g"), std::ios::binary);
         std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -16,6 +16,8 @@
 //     "tag": {"width", "height", "color": "#RRGGBB"} -> tag.png
 //     "files": [{"name": "models/sofa.m3g", "m3g": "sofa.json"}  (written by m3gwriter)
 //               {"name": "models/sofa.m3g", "object": {"boxes": [...]}}  (zibgen's object boxes)
+//               {"name": "models/p.m3g", "person": {"meshId", "torso": [{"id", "shape"}], ...}}
+//                                        (zibgen's person model: the pack's own part meshes)
 //               {"name": "tex/a.png", "png": {"width", "height", "color"}}
 //               {"name": "x.bin", "source": "x.bin"}] }        (copied from the pack folder)
 // File names are relative to the pack folder ("" for none).

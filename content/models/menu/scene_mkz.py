@@ -135,11 +135,13 @@ children.append(mesh("mirrorFrame", [([-40, 4, -56], [-34, 76, -54], TRIM, False
 children.append(mesh("mirrorGlass", [([-34, 8, -59], [34, 72, -58], rgb("D8E8FF", 40), False)],
                       look="glassLook", user_id=10048))
 children.append(mesh("lamp", [([-10, 96, -56], [10, 104, -48], rgb("FFF0C0"), False)], user_id=10050))
-# Markers that only place the arrows: hidden every frame.
+# Markers that only place the arrows: hidden every frame, but only in the room itself. The
+# mirror's copy of the room shows every node (a duplicate is always enabled), so each marker
+# is a box of no size: nothing of it can be drawn, in the room or in its reflection.
 markers = [10027, 10030, 10033, 10036, 10039, 10042, 10045]
 for i, m in enumerate(markers):
-    children.append(mesh("marker%d" % m, [([-150 + 8 * i, 110, 200], [-146 + 8 * i, 114, 204], rgb("FF0000"),
-                                            False)], user_id=m))
+    corner = [-150 + 8 * i, 110, 200]
+    children.append(mesh("marker%d" % m, [(corner, corner, rgb("FF0000"), False)], user_id=m))
 
 points = [
     # Camera targets and eyes.

@@ -6,8 +6,11 @@
 
 #include "DLCTestSupport.h"
 #include "game/assets/ModelManager.h"
+#include "game/assets/ResourceLoader.h"
 #include "m3g/Appearance.h"
 #include "m3g/Image2D.h"
+#include "m3g/SkinnedMesh.h"
+#include "m3g/VertexBuffer.h"
 #include "platform/Files.h"
 #include "platform/engine/AppWorldServices.h"
 #include "render/ImageIPhone.h"
@@ -150,6 +153,45 @@ TEST_F(DLCTest, LoadedPacksReachTheTablesTextsSimulationAndTown) {
   ASSERT_NE(broken, nullptr);
   EXPECT_EQ(broken->getWidth(), 0);
   EXPECT_EQ(user->getPackTagImage(100), broken) << "kept";
+}
+
+// Every look a sample pack offers (option flag bit 2 clear) in a category that the person
+// assembly takes a part mesh from (head, torso, legs, feet of either gender) names a usable
+// skinned mesh in the pack's model file for that gender; otherwise a Zib wearing it, which
+// the dice can give, is drawn with the default part instead.
+TEST_F(DLCTest, EveryPartLookOfTheSamplePacksHasItsMeshInThePackModel) {
+  auto user = userHandler();
+  const struct {
+    const char* pack;
+    int32_t sellId;
+  } packs[] = {{"garden", 100}, {"seaside", 105}, {"party", 110}, {"lamp", 2003}};
+  midp::ResourceLoader loader;
+  int looks = 0;
+  for (const auto& p : packs) {
+    ASSERT_FALSE(install(*user, sampleArchive(p.pack), p.sellId)) << p.pack;
+    const DLCPack* pack = user->findPackBySellId(p.sellId);
+    ASSERT_NE(pack, nullptr) << p.pack;
+    for (int32_t category : {3, 5, 6, 7, 10, 12, 13, 14}) {
+      for (int32_t n = 0; n < pack->getOptionCount(category); ++n) {
+        const DLCPack::Option* o = pack->getOption(category, n);
+        if (o->value & 4) continue;  // never offered
+        SCOPED_TRACE(std::string(p.pack) + " category " + std::to_string(category) + " option " + std::to_string(n));
+        ++looks;
+        String* path = category < 8 ? pack->personModel1.get() : pack->personModel2.get();
+        ASSERT_TRUE(path && path->length() > 0) << "no person model for the look's gender";
+        ReferenceCountedPointer<midp::Node> model(loader.loadNodeNamed(path));
+        if (model) model->release();
+        ASSERT_NE(model.get(), nullptr) << path->toUtf8();
+        auto* part = midp::SkinnedMesh::cast(model->find(o->id));
+        ASSERT_NE(part, nullptr) << "no skinned mesh " << o->id;
+        EXPECT_GT(part->getSubmeshCount(), 0);
+        ASSERT_NE(part->getVertexBuffer(), nullptr);
+        EXPECT_NE(part->getVertexBuffer()->getTexCoordsRaw(0, nullptr), nullptr);
+        EXPECT_NE(part->getSkeleton(), nullptr);
+      }
+    }
+  }
+  EXPECT_GE(looks, 5);  // garden's two torsos, seaside's, lamp's two
 }
 
 // What the sample store serves for download: each archive installs as the pack of its

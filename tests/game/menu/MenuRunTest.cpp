@@ -202,6 +202,25 @@ TEST(MenuRun, CreateAPersonHairPage) { expectCreateAPersonFrame("mkz-hair", 930,
 // as it fades.
 TEST(MenuRun, CreateAPersonDiceFlash) { expectCreateAPersonFrame("mkz-dice-flash", 963, {1, 2}); }
 
+// The skin page's close-up looks past the head into the mirror, which shows the room behind
+// the camera: nothing pure red may stand there (the room's arrow markers are never seen).
+TEST(MenuRun, CreateAPersonSkinPageMirrorShowsOnlyTheRoom) {
+  for (int gles : {1, 2}) {
+    const ZibsRun run = runZibs(gles, "mkz_skin.txt", 900);
+    ASSERT_EQ(run.status, 0) << run.log;
+    ASSERT_EQ(run.picture.width, 568);
+    int red = 0;
+    for (int y = 20; y < 120; ++y)
+      for (int x = 180; x < 360; ++x) {
+        const uint32_t c = run.picture.pixel(x, y);
+        const int r = static_cast<int>(c >> 24 & 0xFF), g = static_cast<int>(c >> 16 & 0xFF),
+                  b = static_cast<int>(c >> 8 & 0xFF);
+        red += r > 150 && g < 60 && b < 60;
+      }
+    EXPECT_EQ(red, 0) << "gles " << gles;
+  }
+}
+
 // The platform's text field open over the name page with "Ann" typed; the field and the
 // keyboard cover most of the frame, so one version is run.
 TEST(MenuRun, CreateAPersonNameEntry) { expectCreateAPersonFrame("mkz-name-entry", 1770, {2}); }

@@ -30,6 +30,28 @@ TEST_P(ScreenRun, AHomeUpgradeEndsWithItsPictureAndCaptionAndATapReturnsToPlay) 
   EXPECT_GT(countNear(run.picture, 0, 270, 284, 320, kCaptionFace, 16), 1000);
 }
 
+// What each picture shows: a new job's is the briefcase (leather and clasp), a wedding's
+// the two gold rings; neither shows the other's.
+constexpr uint32_t kLeather = 0x7A4A26, kRingGold = 0xF2C230;
+
+TEST_P(ScreenRun, TheHireAndTheWeddingEachShowTheirOwnPicture) {
+  const int gles = GetParam();
+  const ScriptRun run = runScript("sequence_pictures", gles, nullptr);
+  ASSERT_EQ(run.status, 0) << run.log;
+  EXPECT_TRUE(has(run.log, "SceneGame: camera sequence 6 ended")) << run.log;
+  const struct {
+    const char* shot;
+    uint32_t shown, absent;
+  } cases[] = {{"sequence-hire", kLeather, kRingGold}, {"sequence-wedding", kRingGold, kLeather}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shot);
+    const host::gl::FrameImage picture = run.shot(c.shot);
+    ASSERT_EQ(picture.width, 568);
+    EXPECT_GT(countNear(picture, 164, 80, 404, 240, c.shown, 12), 300);
+    EXPECT_EQ(countNear(picture, 164, 80, 404, 240, c.absent, 12), 0);
+  }
+}
+
 // The receipt's cream face (sprites 96-98).
 constexpr uint32_t kReceiptFace = 0xF8F3E3;
 
