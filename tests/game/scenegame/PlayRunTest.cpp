@@ -141,7 +141,7 @@ TEST(PlayRun, OnATabletTheWallPhonesJobOfferStandsInTheMiddleOverTheHouse) {
     ASSERT_EQ(run.status, 0) << run.log;
     EXPECT_TRUE(has(run.log, "SceneGame: job search at object type 132 offers career 3")) << run.log;
     EXPECT_TRUE(has(run.log, "SceneGame: job offer card: Job offer | Career: Biology | Position: Lab assistant | "
-                             "Salary: 50 | Workplace: Laboratory | Boss: Olga | picture 863"))
+                             "Salary: 50 | Place: Laboratory | Boss: Olga | picture 863"))
         << run.log;
     const host::gl::FrameImage card = run.shot("tablet-job-offer");
     ASSERT_EQ(card.width, 1024);

@@ -17,6 +17,7 @@
 #include "game/assets/Model.h"
 #include "game/assets/ModelManager.h"
 #include "game/life/ZibState.h"
+#include "game/ui/DialogPanel.h"
 #include "game/ui/InfoPanel.h"
 #include "game/ui/ListWidget.h"
 #include "game/ui/ModelPreview.h"
@@ -99,14 +100,13 @@ void paintList(Stage& s, int32_t kind, int32_t x, int32_t y, int32_t w, int32_t 
 }
 
 void paintWheel(Stage& s, int32_t n, float scroll, int32_t packItem = -1, int32_t packAction = 0,
-                int32_t title = 2163) {
+                int32_t title = 2163, std::vector<int32_t> labels = {2164, 2165, 2166, 2167, 2168, 2170, 2163}) {
   ReferenceCountedPointer<WheelMenu> wheel(new WheelMenu());
   wheel->setOwner(&s.game);
   midp::array<int32_t> items(5 + n), actions(5 + n);
   items[0] = n;
   items[1] = title;
-  const int32_t labels[] = {2164, 2165, 2166, 2167, 2168, 2170, 2163};
-  for (int32_t i = 0; i < n; ++i) items[5 + i] = labels[i % 7];
+  for (int32_t i = 0; i < n; ++i) items[5 + i] = labels[static_cast<size_t>(i) % labels.size()];
   if (packItem >= 0) actions[5 + packItem] = packAction;
   wheel->open(items, actions, 2);
   wheel->setVerticalOffset(wheel->getVerticalOffset() + scroll);
@@ -177,6 +177,67 @@ void paintPanel(Stage& s, int32_t page, float slide = 0, int32_t detail = -1, in
   if (slide != 0) panel->setHorizontalOffset(panel->getHorizontalOffset() + slide);
   if (detail != -1) panel->setDetailPage(detail, target);
   panel->paint(s.t.graphics.get());
+}
+
+// The widest texts of their boxes in French (the texts of the text-fit checks that come
+// nearest their edges): the wheel's four widest items, ...
+std::vector<int32_t> widestFirst(midp::TextManager* tm, std::vector<int32_t> ids, int32_t style) {
+  std::stable_sort(ids.begin(), ids.end(),
+                   [&](int32_t a, int32_t b) { return tm->getTextWidth(a, style) > tm->getTextWidth(b, style); });
+  return ids;
+}
+
+void paintWidestWheel(Stage& s) {
+  speakFrench(s);
+  const std::vector<int32_t> widest =
+      widestFirst(s.t.engine->getTextManager(), gamewidgets::wheelItemTexts(s.zs, s.zw), 4);
+  paintWheel(s, 4, 0, -1, 0, 2163, {widest.begin(), widest.begin() + 4});
+}
+
+// ... the career page of the job whose work days fill their box the most, ...
+void paintWidestCareer(Stage& s) {
+  speakFrench(s);
+  midp::TextManager* tm = s.t.engine->getTextManager();
+  int32_t career = 0, widest = -1;
+  for (int32_t c = 0; c < s.zs->getCareerCount(); ++c) {
+    midp::StringBuffer* b = tm->nextBuffer();
+    for (int32_t d = 0; d < 7; ++d)
+      if (s.zs->getCareerWorkDays(c, 0) & (4 << d)) {
+        tm->appendText(2752 + d);
+        tm->appendText(2051);
+      }
+    ReferenceCountedPointer<midp::String> days(b->toString());
+    if (tm->getStringWidth(days.get(), 3) > widest) widest = tm->getStringWidth(days.get(), 3), career = c;
+  }
+  s.zs->setCareer(career, 0);
+  paintPanel(s, 1);
+}
+
+// ... the message box with the bundle's tallest body (a help page's), open, ...
+void paintTallestMessage(Stage& s) {
+  speakFrench(s);
+  midp::TextManager* tm = s.t.engine->getTextManager();
+  int32_t tallest = -1, lines = 0;
+  for (int32_t id = 2048; id < 4096; ++id)
+    if (tm->getString(id)->length() > 0 && tm->wrapTextId(id, 3, 200) > lines) tallest = id, lines = tm->getWrappedLineCount();
+  // The help pages' titles and bodies.
+  const std::pair<int32_t, int32_t> kHelp[] = {{2129, 2128}, {2135, 2134}, {2137, 2136}, {2139, 2138}, {2141, 2140}};
+  const auto page = std::find_if(std::begin(kHelp), std::end(kHelp), [&](auto p) { return p.first == tallest; });
+  ASSERT_NE(page, std::end(kHelp)) << "the tallest body, " << tallest << ", is a help page's";
+  ReferenceCountedPointer<uitest::RecordingScene> scene(new uitest::RecordingScene(s.t.engine.get()));
+  scene->initSharedMenus();
+  scene->showMessage(page->first, page->second);
+  scene->getDialogPanel()->update(501);
+  scene->paintDialog(s.t.graphics.get());
+}
+
+// ... and the play view's bar with the most money a game holds.
+void paintRichestHud(Stage& s) {
+  speakFrench(s);
+  s.game.setGameState(SceneGame::STATE_PLAY);
+  s.zs->addMoney(999999);
+  s.game.updateHud(600000);
+  s.game.paintHud(s.t.graphics.get());
 }
 
 const Picture kPictures[] = {
@@ -359,6 +420,14 @@ const Picture kPictures[] = {
        s.zs->offerNewWish();
        paintPanel(s, 3);
      }, 60, kTablet},
+    {"widest-wheel-fr", paintWidestWheel},
+    {"tablet-widest-wheel-fr", paintWidestWheel, 60, kTablet},
+    {"widest-career-fr", paintWidestCareer},
+    {"tablet-widest-career-fr", paintWidestCareer, 60, kTablet},
+    {"tallest-message-fr", paintTallestMessage},
+    {"tablet-tallest-message-fr", paintTallestMessage, 60, kTablet},
+    {"richest-hud-fr", paintRichestHud},
+    {"tablet-richest-hud-fr", paintRichestHud, 60, kTablet},
     {"panel-needs", [](Stage& s) { paintPanel(s, 4); }},
     {"panel-profile", [](Stage& s) { paintPanel(s, 5); }},
     {"panel-persons", [](Stage& s) { paintPanel(s, 0); }},

@@ -5,13 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "GameWidgetsTestSupport.h"
+#include "UiTestSupport.h"
 #include "game/assets/TextManager.h"
+#include "game/life/GameTables.h"
 #include "game/life/ZibState.h"
+#include "game/ui/DialogPanel.h"
+#include "game/ui/UiRenderer.h"
 #include "game/world/ZibWorld.h"
 #include "platform/engine/AppEngine.h"
 #include "render/FontIPhone.h"
@@ -103,6 +108,43 @@ class TextFit : public ::testing::Test {
       start = i + 1;
     }
     return widest;
+  }
+
+  // A text wrapped at a width as the game draws it: its line count, its widest drawn line
+  // (without the space or bar a line ends on), and whether a line had to begin inside a word.
+  struct Wrap {
+    int32_t lines = 0, widest = 0;
+    bool cutsWord = false;
+  };
+  Wrap wrap(int32_t id, int32_t style, int32_t width) {
+    midp::String* s = tm->getString(id);
+    midp::array<int16_t> layout(midp::TextManager::kSharedLayoutSize);
+    Wrap w;
+    w.lines = tm->wrapText(s, style, width, layout);
+    const std::u16string_view t = s->units();
+    auto ends = [](char16_t c) { return c == u' ' || c == u'|' || c == u'\n'; };
+    for (int32_t i = 0; i < w.lines; ++i) {
+      const size_t start = static_cast<size_t>(layout[i + 1]);
+      size_t end = std::min(static_cast<size_t>(layout[i + 2]), t.size());
+      while (end > start && ends(t[end - 1])) --end;
+      if (start > 0 && !ends(t[start - 1]) && t[start - 1] != u'-') w.cutsWord = true;
+      ReferenceCountedPointer<midp::String> line(midp::String::fromUtf16(t.substr(start, end - start)));
+      w.widest = std::max(w.widest, tm->getStringWidth(line.get(), style));
+    }
+    return w;
+  }
+  // A wrapped text: every line within the width, no word cut, at most so many lines.
+  void expectWraps(const std::string& where, int32_t id, int32_t style, int32_t width, int32_t lines) {
+    if (id < 0 || tm->getString(id)->length() == 0) return;
+    const Wrap w = wrap(id, style, width);
+    EXPECT_LE(w.widest, width) << where << ": " << id << " \"" << text(id) << "\"";
+    EXPECT_FALSE(w.cutsWord) << where << ": a word of " << id << " is cut: \"" << text(id) << "\"";
+    EXPECT_LE(w.lines, lines) << where << ": " << id << " \"" << text(id) << "\"";
+  }
+  // A one-line text no wider than its box.
+  void expectFits(const std::string& where, int32_t id, int32_t style, int32_t width) {
+    if (id < 0) return;
+    EXPECT_LE(tm->getTextWidth(id, style), width) << where << ": " << id << " \"" << text(id) << "\"";
   }
 
   BundleRoots roots;
@@ -210,6 +252,182 @@ TEST_F(TextFit, NoWordIsWiderThanTheNarrowestWrappedBox) {
       EXPECT_LE(widestWord(id, 4), 130) << id << " \"" << text(id) << "\"";
     }
     EXPECT_GT(texts, 500) << "the bundle's texts were read";
+  }
+}
+
+// A message or question box wraps its body at 200 points and scrolls a body taller than
+// 200; the centred boxes never scroll, so their bodies must stand in those 200 points.
+TEST_F(TextFit, EveryDialogBodyWrapsWithinItsWindow) {
+  ZibState* zs = engine->getZibState();
+  std::vector<int32_t> centred = {2634, 2635, 2805, 2817, 2818, 2867, 2868, 2887, 2888, 3109, 3150};
+  for (int32_t c = 0; c < zs->getCareerCount(); ++c) centred.push_back(zs->getPromotionNeedsTextId(c));
+  ReferenceCountedPointer<uitest::RecordingScene> scene(new uitest::RecordingScene(engine.get()));
+  DialogPanel* dialog = scene->getDialogPanel();
+  for (int32_t lang = 0; lang < tm->getLanguageCount(); ++lang) {
+    tm->setLanguageIndex(lang);
+    SCOPED_TRACE(language());
+    const int32_t line = tm->getFontHeight(3);
+    int32_t tallest = -1, tallestLines = 0;
+    for (int32_t id = 2048; id < 4096; ++id) {
+      if (tm->getString(id)->length() == 0 || text(id).rfind("https://", 0) == 0) continue;
+      expectWraps("dialog body", id, 3, 200, INT_MAX);
+      const int32_t lines = wrap(id, 3, 200).lines;
+      if (lines > tallestLines) tallest = id, tallestLines = lines;
+    }
+    for (int32_t id : centred) expectWraps("centred dialog body", id, 3, 200, 200 / line);
+    // The tallest body, and a body three times as tall, in a message box: a window of all
+    // its lines up to 200 points, and the rest reached by scrolling.
+    ASSERT_GT(tallest, 0);
+    midp::StringBuffer* thrice = tm->nextBuffer();
+    for (int32_t k = 0; k < 3; ++k) thrice->append(tm->getString(tallest))->append(u' ');
+    tm->setDynamicString(-12, thrice);
+    for (int32_t body : {tallest, -12}) {
+      const int32_t content = wrap(body, 3, 200).lines * line;
+      scene->showMessage(body, 2094);
+      EXPECT_EQ(dialog->getContentHeight(), content) << body;
+      EXPECT_EQ(dialog->getVisibleHeight(), std::clamp(content, 50, 200)) << body;
+      if (content > 200) {
+        EXPECT_EQ(dialog->getVerticalMin(), static_cast<float>(200 - content)) << "scrolls to the last line";
+        EXPECT_EQ(dialog->getVerticalMax(), 0.0f);
+      }
+    }
+    EXPECT_GT(wrap(-12, 3, 200).lines * line, 200) << "the long body scrolls";
+  }
+}
+
+// Each item of the action wheel is one line on its bar: 200 points less the bar's two
+// 20-point rounded ends. The items are the actions, their groups, the people to call and
+// the things (seeds, recipes) to use.
+TEST_F(TextFit, EveryWheelItemFitsItsBar) {
+  ZibState* zs = engine->getZibState();
+  ZibWorld* world = engine->getZibWorld();
+  ASSERT_GT(zs->getActionCount(), 20);
+  const std::vector<int32_t> labels = gamewidgets::wheelItemTexts(zs, world);
+  for (int32_t lang = 0; lang < tm->getLanguageCount(); ++lang) {
+    tm->setLanguageIndex(lang);
+    SCOPED_TRACE(language());
+    for (int32_t id : labels) expectFits("wheel item", id, 4, 200 - 2 * 20);
+  }
+}
+
+// The rows of the game's lists, at the information panel's 330-point pages (rows 310 wide)
+// and the create-a-person cards: each text in the part of its row the layout leaves it.
+TEST_F(TextFit, EveryListRowsTextFitsItsRow) {
+  ZibState* zs = engine->getZibState();
+  ZibWorld* world = engine->getZibWorld();
+  UiRenderer* r = engine->getUiRenderer();
+  ASSERT_NE(r, nullptr);
+  const GameTables& gd = zs->getTables();
+  constexpr int32_t kRow = 310, kPage = 330;
+  for (int32_t lang = 0; lang < tm->getLanguageCount(); ++lang) {
+    tm->setLanguageIndex(lang);
+    SCOPED_TRACE(language());
+    const int32_t line3 = tm->getFontHeight(3), line4 = tm->getFontHeight(4);
+    // Catalogue: the name under the picture (163 wide from 135 down) above the price.
+    int32_t shown = 0;
+    for (int32_t c = 0; c < 64; ++c)
+      for (int32_t i = 0; i < world->countCatalogueObjects(c); ++i, ++shown)
+        expectWraps("catalogue card", world->getObjectNameId(world->getCatalogueObjectAt(i, c)), 4, 163,
+                    (185 - line4 - 135) / line4);
+    EXPECT_GT(shown, 10) << "the catalogue was read";
+    // Inventory and recipes: the name in 120 points beside the icon, left of the count or
+    // of the ingredients, within the 40-point row.
+    for (int32_t i = 0; i < world->getItemDefCount(); ++i)
+      expectWraps("inventory row", world->getItemNameId(i), 3, 120, 40 / line3);
+    // Skills: the names' column leaves the bars the rest of the row; each rank is written
+    // on its bar.
+    int32_t widestSkill = 0;
+    for (int32_t k = 0; k < zs->getSkillCount(); ++k)
+      widestSkill = std::max(widestSkill, tm->getTextWidth(zs->getSkillNameId(k), 3));
+    const int32_t skillBar = kRow - 12 - 12 - (32 + widestSkill + 12);
+    for (int32_t k = 0; k < zs->getSkillCount(); ++k)
+      for (int32_t j = 0; j < gd.skillRankNameIds[k].length; ++j)
+        expectFits("skill bar", gd.skillRankNameIds[k][j], 3, skillBar - 12);
+    // Contacts: the name from 20 points in to the relationship bar (150 wide, centred 20
+    // points right of the row's middle).
+    for (int32_t p = 1; p < zs->getZibCount(); ++p)
+      expectFits("contacts row", zs->getZibNameId(p), 4, kRow / 2 + 20 - 75 - 20 - 4);
+    // Career page: label and value in the right half, the days in the left box, the level
+    // title left of the career's emblem.
+    for (int32_t c = 0; c < zs->getCareerCount(); ++c) {
+      auto beside = [&](int32_t label, int32_t valueWidth, const std::string& value) {
+        EXPECT_LE(tm->getTextWidth(label, 3) + 8 + valueWidth, kPage / 2 - 10)
+            << "career page: \"" << text(label) << "\" beside \"" << value << "\"";
+      };
+      auto width = [&](int32_t id) { return id >= 0 ? tm->getTextWidth(id, 3) : 0; };
+      beside(2745, width(zs->getCareerNameId(c)), text(zs->getCareerNameId(c)));
+      beside(2749, width(world->getObjectNameId(zs->getCareerWorkplace(c))),
+             text(world->getObjectNameId(zs->getCareerWorkplace(c))));
+      beside(2750, width(zs->getZibNameId(zs->getCareerBoss(c))), text(zs->getZibNameId(zs->getCareerBoss(c))));
+      const float emblem = r->getSpriteWidth(zs->getCareerIcon(c));
+      for (int32_t l = 0; l < zs->getCareerLevelCount(c); ++l) {
+        midp::StringBuffer* b = tm->nextBuffer();
+        tm->formatMoney(zs->getCareerSalary(c, l));
+        ReferenceCountedPointer<midp::String> salary(b->toString());
+        beside(2747, tm->getStringWidth(salary.get(), 3), salary->toUtf8());
+        const int32_t level = zs->getCareerLevelNameId(c, l);
+        EXPECT_LE(125 + width(level) / 2, 251 - static_cast<int32_t>(emblem) / 2 - 4)
+            << "career page level title: " << level << " \"" << text(level) << "\"";
+        b = tm->nextBuffer();
+        bool first = true;
+        for (int32_t d = 0; d < 7; ++d) {
+          if ((zs->getCareerWorkDays(c, l) & (4 << d)) == 0) continue;
+          if (!first) tm->appendText(2051);
+          tm->appendText(2752 + d);
+          first = false;
+        }
+        ReferenceCountedPointer<midp::String> days(b->toString());
+        EXPECT_LE(tm->getStringWidth(days.get(), 3), kPage / 2 - 10 - 2 * 4) << "career page days: " << days->toUtf8();
+      }
+    }
+    // Create-a-person: a lifetime wish's card (160 wide) with its name and, below the
+    // rule, its description; a trait's name beside its tick in a 40-point row.
+    for (int32_t i = 0; i < zs->getLifetimeWishCount(); ++i) {
+      expectFits("lifetime wish card", zs->getLifetimeWishNameId(i), 4, 160 - 2 * 8);
+      expectWraps("lifetime wish card", zs->getLifetimeWishDescId(i), 4, 160 - 12, 2 * (179 - 148) / line4);
+    }
+    for (int32_t t = 0; t < zs->getTraitCount(); ++t)
+      expectWraps("traits row", zs->getTraitNameId(t), 4, 160 - 35, 40 / line4);
+  }
+}
+
+// The heads-up display's plates: the money (up to the most a game can hold) on its badge,
+// the day and time on the clock, a relationship's state on the partner's 220-point bar, and
+// on the needs page the mood line in its box beside bars the names' column leaves room for.
+TEST_F(TextFit, EveryHudTextFitsItsPlate) {
+  ZibState* zs = engine->getZibState();
+  UiRenderer* r = engine->getUiRenderer();
+  ASSERT_NE(r, nullptr);
+  const GameTables& gd = zs->getTables();
+  const int32_t money = static_cast<int32_t>(r->getSpriteWidth(277)), clock = static_cast<int32_t>(r->getSpriteWidth(39));
+  ASSERT_GT(money, 40);
+  ASSERT_GT(clock, 40);
+  auto width = [&](midp::StringBuffer* b) {
+    ReferenceCountedPointer<midp::String> s(b->toString());
+    return tm->getStringWidth(s.get(), 3);
+  };
+  for (int32_t lang = 0; lang < tm->getLanguageCount(); ++lang) {
+    tm->setLanguageIndex(lang);
+    SCOPED_TRACE(language());
+    for (int32_t amount : {999999, -999999}) {
+      midp::StringBuffer* b = tm->nextBuffer();
+      tm->formatMoney(amount);
+      // Centred on the badge, clear of the coin at its left end (20 points and 2 of air).
+      EXPECT_LE(width(b), money - 2 * 22) << "money badge: " << b->toString()->toUtf8();
+    }
+    for (int32_t d = 0; d < 7; ++d) {
+      midp::StringBuffer* b = tm->nextBuffer();
+      tm->appendText(2752 + d);
+      tm->appendCString(".  ");
+      tm->appendTime(23 * 60 + 58);
+      EXPECT_LE(width(b), clock - 2 * 8) << "clock: " << b->toString()->toUtf8();
+    }
+    for (int32_t i = 0; i < gd.relStateNameIds.length; ++i)
+      expectFits("partner's relationship bar", gd.relStateNameIds[i], 3, 220 - 2 * 12);
+    int32_t widestNeed = 0;
+    for (int32_t i = 0; i < zs->getNeedCount(); ++i)
+      widestNeed = std::max(widestNeed, tm->getTextWidth(zs->getNeedNameId(i), 3));
+    EXPECT_GE(330 - 40 - (10 + widestNeed + 12), 330 / 2) << "the needs' bars keep half the page";
   }
 }
 
