@@ -122,6 +122,7 @@ struct SavedGame {
   int32_t career = -1, careerLevel = 0, shiftsWorked = 0, workStrikes = 0;
   int32_t salary = 0, shiftEnd = -1;  // of the career's level (minute of the day), 0 and -1 without one
   std::vector<int32_t> items;         // the owned count of each item definition
+  int32_t cookingSkill = 0, energy = 0;  // the cooking skill's points and the energy need, 16.16
   std::string digest;        // as --print-digest computes it, of the slot file's payload
 };
 
@@ -152,6 +153,8 @@ inline SavedGame readSlot0(const fs::path& home, const std::function<void(AppEng
       saved.time = state->getTime();
       saved.itemKinds = world->getItemDefCount();
       for (int32_t i = 0; i < saved.itemKinds; ++i) saved.items.push_back(state->getItemCount(i));
+      saved.cookingSkill = state->getSkillPoints(0);
+      saved.energy = state->getNeed(1);
       saved.career = state->getCareer(0);
       saved.careerLevel = state->getCareerLevel(0);
       saved.shiftsWorked = state->getShiftsWorked();

@@ -4,7 +4,7 @@
 // the next start on the same home continues from that save with the shift and its pay;
 // a first day eats at the fridge, sleeps in the bed and saves and quits; a first game
 // furnishes, takes a job, eats, shops in town, catches a fish at the lake, eats at home
-// again and saves and quits;
+// again, cooks a meal, sleeps in the bed and saves and quits;
 // the phone's lifecycle events in the middle of a game lose nothing; and the same script
 // with the same seed repeats its state digest and its last picture, on both OpenGL ES
 // versions. No run may ask for a resource the bundle lacks.
@@ -216,10 +216,13 @@ TEST(Playthrough, AFirstDayEatsSleepsInTheBedAndSavesAndQuitsOnBothGLVersions) {
 // a snack at the fridge; the town through the person panel, where the hobby shop sells a
 // fishing kit, the restaurant a recipe and the grocery its ingredients; the lake, where
 // the kit lands a fish with the window's tilt keys; home again, where the player, whose
-// start marker the chair covers, still walks to the fridge for a snack; then save and quit
-// from the in-game menu. Each step in the log in its order; the slot holds the game as it
-// ended; the main menu is the last picture. Each run's wall time goes to the log.
-TEST(Playthrough, AFirstGameFurnishesTakesAJobShopsInTownCatchesAFishAndSavesAndQuitsOnBothGLVersions) {
+// start marker the chair covers, still walks to the fridge for a snack; a meal cooked at the
+// oven from the recipe and its ingredients (the cooking game won with the space bar's tosses;
+// a meal is eaten at a seat with a table in front, which this home lacks, so the game says
+// there is no free seat); a sleep in the bed until rested; then save and quit from the in-game
+// menu. Each step in the log in its order; the slot holds the game as it ended; the main menu
+// is the last picture. Each run's wall time goes to the log.
+TEST(Playthrough, AFirstGameFurnishesTakesAJobShopsFishesCooksSleepsInTheBedAndSavesAndQuitsOnBothGLVersions) {
   const fs::path dir = freshFolder("first-game");
   const SavedGame baseline = newGameBaseline(dir);
   ASSERT_TRUE(baseline.loaded);
@@ -256,6 +259,10 @@ TEST(Playthrough, AFirstGameFurnishesTakesAJobShopsInTownCatchesAFishAndSavesAnd
           "SceneGame: shop of building type 153: bought 1 of item 20", "SceneGame: shop of building type 153: bought 1 of item 21",
           "SceneGame: player order 164 on object type 157", "SceneGame: fish 29 starts", "SceneGame: the fishing game ends: success",
           "SceneGame: loaded house map", "SceneGame: player order 131 on object type 82", "overlay: money -10",
+          "MapObjectZib: the player finished eating (action 131)", "SceneGame: action menu on object type 94",
+          "SceneGame: player order 132 on object type 94", "SceneGame: the cooking game ends: success",
+          "SceneGame: action menu on object type 39",
+          "SceneGame: player order 126 on object type 39", "MapObjectZib: the player woke up (action 126)",
           "SceneGame::ended", "menu scene started"}));
     const SavedGame saved = readSlot0(dir / ("first_game-es" + std::to_string(gles)));
     ASSERT_TRUE(saved.loaded);
@@ -263,11 +270,15 @@ TEST(Playthrough, AFirstGameFurnishesTakesAJobShopsInTownCatchesAFishAndSavesAnd
     EXPECT_EQ(saved.firstSeating, baseline.firstSeating + 1);
     EXPECT_EQ(saved.career, 0);
     EXPECT_GT(saved.time, baseline.time);
-    // Paid for: the chair, two snacks, the kit, the recipe and its ingredients; all of them
-    // owned, with the fish landed.
+    // Paid for: the chair, two snacks, the kit, the recipe and its ingredients. The kit, the
+    // recipe and the fish landed are owned; the meal used up the cheese and the bread and
+    // taught some cooking; the sleep left the player rested.
     ASSERT_GT(saved.items.size(), static_cast<size_t>(kCatfish));
     EXPECT_EQ(saved.money, baseline.money - 200 - 10 - 45 - 95 - 15 - 20 - 10);
-    for (int32_t item : {kFishingKit, kCheeseToast, kCheese, kBread, kCatfish}) EXPECT_EQ(saved.items[item], 1) << item;
+    for (int32_t item : {kFishingKit, kCheeseToast, kCatfish}) EXPECT_EQ(saved.items[item], 1) << item;
+    for (int32_t item : {kCheese, kBread}) EXPECT_EQ(saved.items[item], 0) << item;
+    EXPECT_GT(saved.cookingSkill, baseline.cookingSkill);
+    EXPECT_GT(saved.energy, baseline.energy);
     ASSERT_EQ(run.picture.width, 568);
     EXPECT_GT(screenrun::countNear(run.picture, 380, 140, 425, 182, kPlayPurple, 24), 400) << "not the main menu";
   }

@@ -370,6 +370,9 @@ void MapObjectZib::endStep(bool interrupted) {
       break;
     case 17:
       setNeedRateOf(kActNeedFood, 0);
+      if (player)
+        ZLOG_INFO("MapObjectZib: the player %s eating (action %d)", interrupted ? "stopped" : "finished",
+                  currentAction);
       break;
     case 18:
       setNeedRateOf(kActNeedHygiene, 0);
@@ -395,6 +398,9 @@ void MapObjectZib::endStep(bool interrupted) {
     case 21:
       setNeedRateOf(kActNeedEnergy, 0);
       if (player && sim) sim->setFastForward(false);
+      if (player && sim)
+        ZLOG_INFO("MapObjectZib: the player woke up (action %d) at minute %d of day %d", currentAction,
+                  sim->getMinuteOfDay(), sim->getTime() / 1440);
       if (stepKind == 21 && player && sim && world && isPlayerInOtherHouse() && seat) {
         sim->completeGoal(37);
         sim->markHouseFlag(world->getShownHouse(), seat->getBedFlag());
