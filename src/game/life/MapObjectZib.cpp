@@ -128,6 +128,9 @@ void MapObjectZib::updateModelTransforms() {
   midp::Model* marker = getModelAt(2);
   midp::Model* body = getModel();
   if (!marker || !body) return;
+  // A mini-game frames the person itself: the marker over its head would stand between the
+  // camera and the game (on the town map it floats far above the small figure).
+  if (SceneGame* game = getScene(); game && game->isInMiniGame()) marker->getGroup()->setRenderingEnable(false);
   // The head in the body's own frame: the marker's root stands where the body's does and
   // is turned as it is, so the same point lies over the head whichever way the Zib lies,
   // sits or faces.

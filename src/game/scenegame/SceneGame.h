@@ -1139,11 +1139,20 @@ class SceneGame : public Scene {
   // (0 to 2; the rod's tilt + 1 gives the rod's own place on the arc).
   static constexpr float kRodReach = 45.0f, kSwing = 45.0f;
   static float fishTurn(float position) { return (position - 1.0f) * kSwing; }
+  // The town map draws its persons as small figures, a quarter of a person's height in a
+  // house (14 units against 56): there the fish and the tackle are drawn at the figure's
+  // size. The rod is longer for the figure than for a person, so that the fish swims over
+  // the water beyond the shore tile the figure stands on (half a tile, 16 units, ahead).
+  static constexpr float kTownFigureScale = 0.25f, kTownRodReach = 30.0f;
+  float getFishingModelScale() const { return isMacroMap() ? kTownFigureScale : 1.0f; }
+  float getFishingReach() const { return isMacroMap() ? kTownRodReach : kRodReach; }
   // Where the fishing game's pieces stand on the screen (device pixels, as the world
   // projects them): 0 the player's feet, 1 the fish, 2 the rod's tip; false without them.
   bool getFishingScreenPos(int32_t what, int32_t out[2]);
   bool hasFishModel() const { return fishModel.get() != nullptr && fishModel->getParent() != nullptr; }
   bool hasTackleModel() const { return tackleModel.get() != nullptr && tackleModel->getParent() != nullptr; }
+  midp::Node* getFishModel() const { return fishModel.get(); }
+  midp::Node* getTackleModel() const { return tackleModel.get(); }
   // The pull indicator over the water while the meter is full (SceneGameMiniGamePaint.cpp).
   void paintFishing(midp::Graphics* g);
 

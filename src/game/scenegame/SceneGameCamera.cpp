@@ -239,14 +239,18 @@ void SceneGame::computeMiniGameFraming() {
         face = static_cast<float>(MapObject::facingToAngle(playerZib->getFacing()) >> 16);
       }
       // The target lies between the person and the fish straight ahead, low enough that
-      // the person's feet stay above the bottom bar.
+      // the person's feet stay above the bottom bar; the view looks down steeply enough
+      // that the fish straight ahead is seen beyond the person's head, not behind it. On
+      // the town map the figure is small and its rod shorter: the whole frame shrinks with
+      // the rod's reach.
+      const float reach = getFishingReach(), k = reach / kRodReach;
       const float ahead = face / kDegrees;
-      d[CAM_X] = px + std::trunc(std::sin(ahead) * kRodReach / 2.0f);
-      d[CAM_Z] = pz + std::trunc(std::cos(ahead) * kRodReach / 2.0f);
+      d[CAM_X] = px + std::trunc(std::sin(ahead) * reach / 2.0f);
+      d[CAM_Z] = pz + std::trunc(std::cos(ahead) * reach / 2.0f);
       if (miniGameState == 8) {
-        d[CAM_HEIGHT] = 25, d[CAM_PITCH] = 20, d[CAM_DISTANCE] = 200, d[CAM_YAW] = face + 180 - 45;
+        d[CAM_HEIGHT] = 25 * k, d[CAM_PITCH] = 20, d[CAM_DISTANCE] = 200 * k, d[CAM_YAW] = face + 180 - 45;
       } else {
-        d[CAM_HEIGHT] = 25, d[CAM_PITCH] = 50, d[CAM_DISTANCE] = 200, d[CAM_YAW] = face + 200;
+        d[CAM_HEIGHT] = 45 * getFishingModelScale(), d[CAM_PITCH] = 65, d[CAM_DISTANCE] = 230 * k, d[CAM_YAW] = face + 200;
       }
       break;
     }

@@ -63,7 +63,7 @@ bool SceneGame::getFishingScreenPos(int32_t what, int32_t out[2]) {
   ZibWorld* world = mapWorld();
   if (!world || !playerZib) return false;
   // The player's feet, the fish model's origin, the end of the tackle's line (its model
-  // runs the rod out along its front to the line at the rod's reach).
+  // runs the rod out along its front to the line, `kRodReach` units in its own frame).
   float v[4] = {static_cast<float>(playerZib->getX()) / 65536.0f,
                 static_cast<float>(playerZib->getElevation()) / 65536.0f,
                 static_cast<float>(playerZib->getY()) / 65536.0f, 1.0f};
@@ -124,7 +124,9 @@ void SceneGame::setupFishing() {
   fishModel = ownFishNode(takeObjectModel(row.model));
   if (!fishAnimator) fishAnimator = new midp::AnimPlayer3D(a ? a->get3DData() : nullptr);
   if (fishModel) {
-    placeAtPlayer(fishModel.get(), fishTurn(fishPosition), kRodReach);
+    const float scale = getFishingModelScale();
+    fishModel->setScale(scale, scale, scale);
+    placeAtPlayer(fishModel.get(), fishTurn(fishPosition), getFishingReach());
     midp::ModelManager::tintTree(fishModel.get(), light);
     fishAnimator->setTarget(fishModel.get());
     fishAnimator->play(233, 20);
@@ -134,6 +136,9 @@ void SceneGame::setupFishing() {
   tackleModel = ownFishNode(takeObjectModel(kTackleModel));
   if (!tackleAnimator) tackleAnimator = new midp::AnimPlayer3D(a ? a->get3DData() : nullptr);
   if (tackleModel) {
+    // The rod runs out along the model's front: it is stretched to the reach.
+    const float scale = getFishingModelScale();
+    tackleModel->setScale(scale, scale, getFishingReach() / kRodReach);
     placeAtPlayer(tackleModel.get(), 0, 0);
     midp::ModelManager::tintTree(tackleModel.get(), light);
     tackleAnimator->setTarget(tackleModel.get());
@@ -263,7 +268,7 @@ void SceneGame::updateFishing(int32_t dt) {
       pickFishTarget();
     }
   }
-  placeAtPlayer(fishModel.get(), fishTurn(fishPosition), kRodReach);
+  placeAtPlayer(fishModel.get(), fishTurn(fishPosition), getFishingReach());
   placeAtPlayer(tackleModel.get(), fishTurn(rodTilt + 1.0f), 0);
   if (fishAnimator) fishAnimator->update(dt);
 }

@@ -13,11 +13,14 @@
 #include "bridges/MTXStoreManager.h"
 #include "bridges/QZSpywareManager.h"
 #include "game/assets/BGMusic.h"
+#include "game/assets/Model.h"
+#include "game/assets/ModelManager.h"
 #include "game/life/LifeRules.h"
 #include "game/life/LifeTestSupport.h"
 #include "game/life/MapObjectZib.h"
 #include "game/ui/ListWidget.h"
 #include "m3g/Group.h"
+#include "m3g/Transform.h"
 #include "platform/AccelerometerIPhone.h"
 #include "runtime/DataInputStream.h"
 #include "runtime/ScreenAdapter.h"
@@ -798,11 +801,53 @@ TEST_F(FishingTest, TheFrameShowsThePersonAndTheFishSwimmingInFrontOfIt) {
     int32_t p[2];
     world.updateCameraTransform();  // as a drawn frame does
     if (!game->getFishingScreenPos(what, p)) return false;
-    if (0) fprintf(stderr, "DBG what %d raw %d,%d cam %.1f %.1f %.1f yaw %.1f pitch %.1f d %.1f\n", what, p[0], p[1], world.getCameraTargetX(), world.getCameraTargetY(), world.getCameraTargetZ(), world.getCameraYaw(), world.getCameraPitch(), world.getCameraDistance());
     if (screen) screen->deviceToLogical(p[0], p[1]);
     out[0] = p[0], out[1] = p[1];
     // Between the frame's bars (50 at the top, 40 at the bottom of 320) and the sides.
     return p[0] >= 0 && p[0] < 480 && p[1] >= 50 && p[1] < 280;
+  };
+  // The screen box (logical pixels: left, top, right, bottom) of a box given in a node's
+  // own frame (min x, y, z, max x, y, z), as the node stands in the world: its eight
+  // corners projected. The fixture's models have no meshes: the boxes are the sizes of the
+  // bundle's models, a person standing 56 units tall with the arms held forward and the
+  // fish 18 units long and 9 high.
+  auto screenBox = [&](const midp::Transform& t, const float local[6], float box[4]) {
+    world.updateCameraTransform();
+    box[0] = box[1] = 1e9f, box[2] = box[3] = -1e9f;
+    for (int32_t corner = 0; corner < 8; ++corner) {
+      float v[4] = {local[corner & 1 ? 3 : 0], local[corner & 2 ? 4 : 1], local[corner & 4 ? 5 : 2], 1.0f};
+      t.transformRaw(v, 4);
+      midp::array<int32_t> p(2);
+      world.worldToScreen(p, static_cast<int32_t>(v[0] * 65536.0f), static_cast<int32_t>(v[1] * 65536.0f),
+                          static_cast<int32_t>(v[2] * 65536.0f));
+      if (screen) screen->deviceToLogical(p[0], p[1]);
+      box[0] = std::min(box[0], static_cast<float>(p[0])), box[1] = std::min(box[1], static_cast<float>(p[1]));
+      box[2] = std::max(box[2], static_cast<float>(p[0])), box[3] = std::max(box[3], static_cast<float>(p[1]));
+    }
+  };
+  // The person: the body with the arms held forward below the shoulders, the head above.
+  static constexpr float kPersonBoxes[2][6] = {{-12, 0, -8, 12, 46, 14}, {-6, 46, -6, 6, 58, 6}};
+  static constexpr float kFishBox[6] = {-7, 0, -2, 11, 9, 2};
+  // The part of the fish's screen box that the person's box covers (the fish swims beyond
+  // the person, so the person is drawn over it wherever the two overlap).
+  auto fishCovered = [&]() {
+    float fish[4], person[4], covered = 0;
+    midp::Transform placed;
+    game->getFishModel()->getCompositeTransform(&placed);
+    screenBox(placed, kFishBox, fish);
+    placed.setIdentity();
+    placed.postTranslate(static_cast<float>(player->getX()) / 65536.0f,
+                         static_cast<float>(player->getElevation()) / 65536.0f,
+                         static_cast<float>(player->getY()) / 65536.0f);
+    placed.postRotate(static_cast<float>(MapObject::facingToAngle(player->getFacing()) >> 16), 0, 1, 0);
+    for (const float* part : kPersonBoxes) {
+      screenBox(placed, part, person);
+      const float w = std::max(0.0f, std::min(fish[2], person[2]) - std::max(fish[0], person[0]));
+      const float h = std::max(0.0f, std::min(fish[3], person[3]) - std::max(fish[1], person[1]));
+      covered += w * h;
+    }
+    const float area = (fish[2] - fish[0]) * (fish[3] - fish[1]);
+    return area > 0 ? std::min(1.0f, covered / area) : 1.0f;
   };
   for (MapObject* where : {spot, static_cast<MapObject*>(lake.get())}) {
     for (int32_t facing = 0; facing < 4; ++facing) {
@@ -830,6 +875,12 @@ TEST_F(FishingTest, TheFrameShowsThePersonAndTheFishSwimmingInFrontOfIt) {
       EXPECT_TRUE(onScreen(2, rod));
       frame(2.0f, 0, 16);
       EXPECT_TRUE(onScreen(1, right)) << right[0] << "," << right[1];
+      // Seen, not hidden behind the person: the person covers at most a little of the
+      // fish wherever it swims.
+      for (float at : {0.0f, 0.5f, 1.0f, 1.5f, 2.0f}) {
+        frame(at, 0, 16);
+        EXPECT_LT(fishCovered(), 0.25f) << "fish at " << at;
+      }
       // In front: the fish straight ahead is drawn beyond the person, up the screen; its
       // swim spans a good part of the picture's width, one end on each side.
       EXPECT_LT(middle[1], person[1] - 10);

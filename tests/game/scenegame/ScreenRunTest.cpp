@@ -6,6 +6,7 @@
 #include <array>
 
 #include "PlayRunSupport.h"
+#include "game/assets/TextManager.h"
 
 namespace screenrun {
 namespace {
@@ -92,6 +93,37 @@ TEST_P(ScreenRun, FishingLandsTheFishWithTheRodKeptOverItAndAJerk) {
     EXPECT_GT(countWhere(run.picture, 140, 90, 430, 230,
                          [](int r, int g, int b) { return r > 230 && g > 225 && b > 200 && b < 240; }),
               15000);
+  }
+}
+
+// The card that opens as the fishing game starts, in English and in French: drawn in the
+// middle of the screen over the game. Each language's picture is kept beside the run's as
+// fishing_intro-<language>.png.
+TEST_P(ScreenRun, TheFishingCardSaysHowToPlayInEnglishAndFrench) {
+  const int gles = GetParam();
+  for (const char* language : {"en", "fr"}) {
+    SCOPED_TRACE(language);
+    // The game's language is the one its settings keep.
+    const std::string code = language;
+    const ScriptRun run = runScript("fishing_intro", gles, [&code](AppEngine& app, ZibState&) {
+      midp::TextManager* texts = app.getTextManager();
+      ASSERT_NE(texts, nullptr);
+      midp::ReferenceCountedPointer<midp::String> wanted(new midp::String(code.c_str()));
+      texts->setLanguage(wanted.get());
+      app.setLanguage(texts->getLanguageIndex());
+    });
+    ASSERT_EQ(run.status, 0) << run.log;
+    EXPECT_TRUE(has(run.log, "debug screen: mini-game 1")) << run.log;
+    ASSERT_EQ(run.picture.width, 568);
+    ASSERT_EQ(run.picture.height, 320);
+    std::filesystem::copy_file(run.shotDir / "fishing_intro.png",
+                               run.shotDir.parent_path() /
+                                   ("fishing_intro-" + std::string(language) + "-gles" + std::to_string(gles) + ".png"),
+                               std::filesystem::copy_options::overwrite_existing);
+    // The card's light face fills most of the middle.
+    EXPECT_GT(countWhere(run.picture, 140, 60, 440, 260,
+                         [](int r, int g, int b) { return r > 235 && g > 230 && b > 200; }),
+              30000);
   }
 }
 

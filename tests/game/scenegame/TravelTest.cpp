@@ -11,12 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "game/assets/Model.h"
+#include "game/assets/ModelManager.h"
 #include "game/life/LifeRules.h"
 #include "game/life/LifeTestSupport.h"
 #include "game/life/MapObjectZib.h"
 #include "game/ui/DialogPanel.h"
 #include "game/ui/UiRenderer.h"
 #include "host/foundation/Directories.h"
+#include "platform/AccelerometerIPhone.h"
 #include "platform/engine/AppWorldServices.h"
 #include "runtime/ScreenAdapter.h"
 
@@ -295,14 +298,70 @@ TEST_F(TravelTest, FishingAtTheTownsLakeLeavesTheLakeDrawn) {
     const int32_t f = player->getFacing();
     ASSERT_GE(f, 0);
     ASSERT_LT(f, 4);
-    const int32_t ahead = static_cast<int32_t>(SceneGame::kRodReach) << 16;
+    const int32_t ahead = static_cast<int32_t>(game->getFishingReach()) << 16;
     EXPECT_FALSE(world.isWalkableAt(player->getX() + kStep[f][0] * ahead, player->getY() + kStep[f][1] * ahead))
         << "facing " << f << " at " << (player->getX() >> 16) << "," << (player->getY() >> 16);
   }
   for (int32_t i = 0; i < 600 && game->getMiniGameState() == SceneGame::MG_INTRO; ++i) game->update(16);
+  // The fish and the tackle are drawn at the town figure's size, as they are at a person's
+  // in a house (a fish a sixth of a person's height, the rod held below the head), not at
+  // the person's size beside the small figure.
+  for (int32_t i = 0; i < 600 && game->getMiniGameState() != SceneGame::MG_PLAYING; ++i) game->update(16);
+  ASSERT_EQ(game->getMiniGameState(), SceneGame::MG_PLAYING);
+  ASSERT_TRUE(game->hasFishModel());
+  ASSERT_TRUE(game->hasTackleModel());
+  auto height = [](midp::Node* n) {
+    int32_t b[6] = {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN, INT32_MIN};
+    midp::ModelManager::computeSceneBounds(b, n, n->getParent());
+    return static_cast<float>(b[4] - b[1]) / 65536.0f;
+  };
+  // The figure itself (node 1109), not the car the model keeps hidden beside it.
+  const float figure = height(player->getModel()->getNode(1109));
+  ASSERT_GT(figure, 0.0f);
+  EXPECT_LT(height(game->getFishModel()), figure / 4) << "figure " << figure;
+  EXPECT_LT(height(game->getTackleModel()), figure / 2) << "figure " << figure;
   game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(SceneGame::BUTTON_CANCEL));
   EXPECT_EQ(game->getMiniGameState(), SceneGame::MG_CANCELLED);
   EXPECT_FALSE(lake->isHidden());
+}
+
+// A fish landed at the town's lake: the figure reels it in and the skill card follows within
+// a few seconds, not after a long wait on the lakeside with nothing happening.
+TEST_F(TravelTest, AFishLandedAtTheTownsLakeIsFollowedSoonByTheSkillCard) {
+  load(98);
+  MapObject* lake = game->findMapObjectOfType(kLake);
+  ASSERT_NE(lake, nullptr);
+  MapObjectZib* player = game->getPlayerZib();
+  ASSERT_NE(player, nullptr);
+  state->addItems(kFishingKit, 1);
+  player->startAction(kGoFishing, lake, 0, 0);
+  AccelerometerIPhone* acc = AccelerometerIPhone::getInstance();
+  ASSERT_NE(acc, nullptr);
+  acc->setFilterFactor(1.0f);
+  acc->onAcceleration(0, 0, 1.0f);
+  for (int32_t i = 0; i < 8000 && game->getMiniGameState() != SceneGame::MG_PLAYING; ++i) {
+    game->update(16);
+    if (game->getState() == SceneGame::STATE_DREAM_OFFER) game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(64));
+    if (game->isPopupShowing()) game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(kKeyOk));
+  }
+  ASSERT_TRUE(game->isInMiniGame());
+  ASSERT_EQ(game->getMiniGameState(), SceneGame::MG_PLAYING);
+  // A full meter and a jerk.
+  game->setCatchMeter(1.0f);
+  acc->setFilterFactor(0);
+  acc->onAcceleration(2.0f, 0.5f, 0.5f);
+  game->update(16);
+  acc->setFilterFactor(1.0f);
+  acc->onAcceleration(0, 0, 1.0f);
+  ASSERT_EQ(game->getMiniGameState(), SceneGame::MG_FISH_REEL);
+  int32_t frames = 0;
+  for (; frames < 3000 && game->getState() != SceneGame::STATE_MESSAGE; ++frames) {
+    game->update(16);
+    if (game->isPopupShowing()) game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(kKeyOk));
+  }
+  EXPECT_EQ(game->getMiniGameState(), SceneGame::MG_SUCCESS);
+  EXPECT_EQ(game->getState(), SceneGame::STATE_MESSAGE);
+  EXPECT_LT(frames, 300) << "frames from the jerk to the skill card";
 }
 }  // namespace traveltest
 
