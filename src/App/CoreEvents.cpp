@@ -172,8 +172,10 @@ bool IsSensitiveKey(const std::string& rawName) {
     if (c != '_' && c != '-' && c != '.') compact += c;
   if (compact.find("password") != std::string::npos) return true;
   if (compact.find("sessionkey") != std::string::npos) return true;
-  static const char* const kSensitive[] = {"authtoken",    "encryptedtoken", "udidhash",
-                                           "tkauthparams", "accesstoken",    "authparams"};
+  // Secrets, and the values that identify the device or its installation.
+  static const char* const kSensitive[] = {"authtoken",  "encryptedtoken", "udidhash",   "tkauthparams",
+                                           "accesstoken", "authparams",    "qzdeviceid", "deviceid",
+                                           "machash",    "macaddress",     "vendorid",   "udid"};
   for (const char* s : kSensitive)
     if (compact == s) return true;
   return false;

@@ -135,7 +135,7 @@ void VXGController::loadWeb(const std::string& category) {
   r.hardwareId = mHardwareID;
   if (mClientType == 0) r.category = category;
   lastPageAddress_ = VXGPageAddress(r);
-  ZLOG_INFO("VXG: Load Web: URL: %s", lastPageAddress_.c_str());
+  ZLOG_INFO("VXG: Load Web: URL: %s", host::net::loggableUrl(lastPageAddress_).c_str());
   if (vxgView) vxgView->displayWebView(lastPageAddress_);
 }
 

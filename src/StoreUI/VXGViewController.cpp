@@ -15,6 +15,7 @@
 #include "host/graphics2d/ImageFiles.h"
 #include "host/graphics2d/Png.h"
 #include "host/graphics2d/TextLayout.h"
+#include "host/net/UrlConnection.h"
 #include "host/uikit/ActivityIndicator.h"
 #include "host/uikit/Application.h"
 #include "host/uikit/Button.h"
@@ -503,7 +504,7 @@ bool VXGViewController::shouldStartLoadWithRequest(host::uikit::WebView&, const 
   if (connectionType != "N") {
     if (!VXGMayOpenExternally(url)) {
       // Only web addresses leave the gallery: a script or file address is dropped.
-      ZLOG_WARN("gallery: a link of another scheme is not opened: %s", url.c_str());
+      ZLOG_WARN("gallery: a link of another scheme is not opened: %s", host::net::loggableUrl(url).c_str());
       return false;
     }
     c->mTargetURL = url;

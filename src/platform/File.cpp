@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
-#include <random>
 #include <system_error>
 #include <vector>
+
+#include <unistd.h>
 
 #include "host/foundation/FileIO.h"
 #include "host/foundation/Log.h"
@@ -23,11 +24,12 @@ String* fileJoin(String* dir, String* name) {
   return String::fromUtf16(text);
 }
 
-// A name for the temporary file beside target that no other writer picks.
+// A name for the temporary file beside target that no other writer picks:
+// "<target>.tmp-<pid>-<n>". The process id lets a later start tell the file of an ended
+// writer (host::removeUnfinishedReplacements removes it) from one still being written.
 std::string fileTempName(const std::string& target) {
   static std::atomic<uint32_t> counter{0};
-  static const uint32_t salt = std::random_device{}();
-  return target + ".tmp-" + std::to_string(salt) + "-" + std::to_string(counter.fetch_add(1));
+  return target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "App/HandleLaunchURL.h"
 #include "host/device/Device.h"
 #include "host/foundation/Log.h"
+#include "host/net/UrlConnection.h"
 #include "runtime/SharedText.h"
 #include "runtime/String.h"
 
@@ -43,7 +44,7 @@ std::string RuntimeIPhone::escapeForLog(const char* text) {
 }
 
 void RuntimeIPhone::openURL(const char* utf8) {
-  ZLOG_INFO("openURL: %s", escapeForLog(utf8).c_str());
+  ZLOG_INFO("openURL: %s", utf8 ? escapeForLog(host::net::loggableUrl(utf8).c_str()).c_str() : "(null)");
   if (!utf8) return;
   std::u16string units;
   if (!textcodec::decodeUtf8(reinterpret_cast<const uint8_t*>(utf8), std::strlen(utf8), units)) {

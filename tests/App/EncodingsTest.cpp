@@ -123,6 +123,11 @@ TEST_F(Encodings, DebugLogRedactsSensitiveValues) {
       {"KEY: tk_auth_params :: VALUE: a=b", "KEY: tk_auth_params :: VALUE: ***"},
       {"udidHash: 0123", "udidHash: ***"},
       {"udidHash=ab&uid=5", "udidHash=***&uid=5"},
+      // Values that identify the device or its installation.
+      {"URL: http://h/m?qzdeviceid=D1&macHash=9f&vendorID=V-2&deviceId=7&sellid=3",
+       "URL: http://h/m?qzdeviceid=***&macHash=***&vendorID=***&deviceId=***&sellid=3"},
+      {"BODY: {\"macAddress\":\"02:00:00:aa:bb:cc\",\"udid\":\"u1\",\"udidHash\":\"h\",\"event\":4}",
+       "BODY: {\"macAddress\":\"***\",\"udid\":\"***\",\"udidHash\":\"***\",\"event\":4}"},
       {"plain text: nothing", "plain text: nothing"},
       {"URL: http://h/a?email=player@example.com&password=x", "URL: http://h/a?email=***&password=***"},
       {"email=player%40example.com&x=1", "email=***&x=1"},

@@ -30,6 +30,7 @@
 #include "host/uikit/AlertView.h"
 #include "host/uikit/ScreenLayer.h"
 #include "host/uikit/SystemOpener.h"
+#include "support/TestSupport.h"
 
 namespace {
 using nlohmann::json;
@@ -193,6 +194,7 @@ TEST(GalleryPage, TheRewriteNamesImagesByMd5AndPointsAtTheSavedFiles) {
 }
 
 TEST_F(Gallery, OpeningOnAPhoneLoadsTheYouPageAndSavesItsWholeImagesOnly) {
+  testsupport::LogCapture log;
   VXGController& c = open();
   EXPECT_TRUE(IsGalleryOpen());
   EXPECT_EQ(c.getString("MoreStr"), "More");
@@ -202,6 +204,9 @@ TEST_F(Gallery, OpeningOnAPhoneLoadsTheYouPageAndSavesItsWholeImagesOnly) {
   EXPECT_EQ(address.substr(0, server.baseUrl().size()), server.baseUrl());
   EXPECT_NE(address.find("qzdeviceid=D1&sellid=1001&width=320&height=568&deviceId=77&cat=you"), std::string::npos)
       << address;
+  // The page's address is logged without its values: the device id stays out of the log.
+  EXPECT_TRUE(log.contains("qzdeviceid=***&sellid=***"));
+  EXPECT_FALSE(log.contains("qzdeviceid=D1"));
   const VXGLayout& l = VXGLayoutValues();
   EXPECT_EQ(l.webY, 45);
   EXPECT_EQ(l.webHeight, 568 - 44 - 50 - 2);
@@ -285,6 +290,7 @@ TEST_F(Gallery, TappedGamesAreReportedAndOpenedOnceAfterTheFlushOrThreeSeconds) 
   EXPECT_EQ(events(30005).size(), 1u);
   ASSERT_TRUE(loaded());
   ResetLoggedServerEventsForTesting();
+  testsupport::LogCapture log;
   EXPECT_FALSE(s.shouldStartLoadWithRequest(*s.mWebView, fixture.featuredLink, Nav::LinkClicked));
   ASSERT_EQ(events(30017).size(), 1u);
   EXPECT_EQ(events(30017)[0].keyType1, 12);
@@ -293,6 +299,8 @@ TEST_F(Gallery, TappedGamesAreReportedAndOpenedOnceAfterTheFlushOrThreeSeconds) 
   EXPECT_TRUE(VXGCurrentController()->openingBrowser);
   ASSERT_TRUE(await([] { return !host::uikit::systemOpenedURLs().empty(); }, 2));
   EXPECT_EQ(host::uikit::systemOpenedURLs(), std::vector<std::string>{fixture.featuredLink});
+  EXPECT_TRUE(log.contains("system opener: " + host::net::loggableUrl(fixture.featuredLink)));
+  EXPECT_FALSE(log.contains(fixture.featuredLink));
   EXPECT_TRUE(server.requestCount("/s2s/api/core/postEvents") + server.requestCount("/tracking/api/core/logEvent") > 0);
   advanceMs(4000);
   EXPECT_EQ(host::uikit::systemOpenedURLs().size(), 1u);

@@ -190,13 +190,18 @@ TEST_F(DirectoriesTest, UnfinishedReplacementsOfEndedProcessesAreRemoved) {
   const std::string dead = std::to_string(child), self = std::to_string(::getpid());
   const std::vector<std::string> stale = {"Documents/version.tmp" + dead + ".3",
                                           "Caches/tc/index.tmp" + dead + ".0",
-                                          "Library/StoreKit/state.json.tmp" + dead + ".12"};
+                                          "Library/StoreKit/state.json.tmp" + dead + ".12",
+                                          // the game's file streams: the packs' registry, the marker
+                                          "Caches/dlcdata.bin.tmp-" + dead + "-0",
+                                          "Documents/gsmoved.tmp-" + dead + "-7"};
   const std::vector<std::string> kept = {"Documents/adtrackingevents.tmp" + self + ".1",  // still being written
-                                         "Documents/notes.tmp", "Documents/vroxset.tmp-77-1",
-                                         "Documents/a.tmp" + dead + ".x", "Documents/version"};
+                                         "Caches/dlcslots.bin.tmp-" + self + "-2",
+                                         "Documents/notes.tmp", "Documents/vroxset.tmp-1234567890-1",
+                                         "Documents/a.tmp" + dead + ".x", "Documents/b.tmp-" + dead + ".1",
+                                         "Documents/c.tmp-" + dead + "-", "Documents/version"};
   for (const std::string& name : stale) ASSERT_TRUE(host::writeFileReplacing((home_ / name).string(), "x"));
   for (const std::string& name : kept) ASSERT_TRUE(host::writeFileReplacing((home_ / name).string(), "x"));
-  EXPECT_EQ(host::removeUnfinishedReplacements(home_.path().string()), 3);
+  EXPECT_EQ(host::removeUnfinishedReplacements(home_.path().string()), 5);
   for (const std::string& name : stale) EXPECT_FALSE(fs::exists(home_ / name)) << name;
   for (const std::string& name : kept) EXPECT_TRUE(fs::exists(home_ / name)) << name;
 }

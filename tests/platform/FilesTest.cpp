@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "host/foundation/Directories.h"
+#include "host/foundation/FileIO.h"
 #include "platform/File.h"
 #include "platform/Files.h"
 #include "runtime/String.h"
@@ -249,6 +252,33 @@ TEST_F(FilesFixture, OutputReplacesAFileOnlyWhenEverythingWasWritten) {
   for (auto& e : fs::directory_iterator(documents())) files += e.is_regular_file() ? 1 : 0;
   EXPECT_EQ(files, 1);
   EXPECT_TRUE(alerts_.empty());
+}
+
+// A writer killed before its close leaves its temporary file; the next start removes it,
+// and keeps the one of a writer still running.
+TEST_F(FilesFixture, TheTemporaryOfAnEndedWriterIsRemovedAtTheNextStart) {
+  const fs::path target = put(documents() / "dlcdata.bin", "registry");
+  const pid_t child = ::fork();
+  if (child == 0) {
+    auto* out = new FileOutputStreamIPhone(str(target.string()));
+    out->write('x');
+    ::_exit(out->isOpen() ? 0 : 1);  // ended with the file open, as a kill would
+  }
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ReferenceCountedPointer<FileOutputStreamIPhone> running(new FileOutputStreamIPhone(str(target.string())));
+  ASSERT_TRUE(running->isOpen());
+  int before = 0;
+  for (auto& e : fs::directory_iterator(documents())) before += e.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(before, 3);  // the file, the ended writer's and this process's temporaries
+  EXPECT_EQ(host::removeUnfinishedReplacements(documents().string()), 1);
+  EXPECT_TRUE(running->close());
+  int files = 0;
+  for (auto& e : fs::directory_iterator(documents())) files += e.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(files, 1);
+  EXPECT_EQ(filesRead(target), "");
 }
 
 TEST_F(FilesFixture, WriteToAFullDeviceReportsFailureAndKeepsTheOldFile) {

@@ -66,7 +66,9 @@ TEST_F(RuntimeIPhoneLinks, LinkTextIsHandedOnAsDataOnly) {
   ASSERT_EQ(1u, opened.size());
   EXPECT_EQ(link, opened[0]);
   EXPECT_FALSE(std::filesystem::exists(marker));
-  EXPECT_TRUE(log.contains("openURL: https://example.com/a?b=1;touch"));
+  // The log shows the address with its query values masked.
+  EXPECT_TRUE(log.contains("openURL: https://example.com/a?b=***"));
+  EXPECT_FALSE(log.contains("b=1;touch"));
 }
 
 TEST_F(RuntimeIPhoneLinks, ControlCharactersAreEscapedInTheLogAndBadTextDropped) {

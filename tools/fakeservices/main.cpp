@@ -1,5 +1,5 @@
 // fakeservices --catalogue DIR [--port-file FILE] [--log FILE] [--hold PATH]... [--sell-id N]
-//              [--replies DIR] [--online DIR] [--port N]
+//              [--replies DIR] [--online DIR] [--port N] [--module KEY=URL]... [--redirect PATH=URL]...
 //
 // Serves the online services on 127.0.0.1 (an ephemeral port) until SIGINT or SIGTERM:
 // the director's reply, which sends every module to this server, an anonymous identity, the
@@ -26,6 +26,9 @@
 //                   instead of the sample's hour; "none" sends keys without a lifetime
 // --replies DIR    also answers the feed, social and leaderboard requests with the
 //                   reply files of DIR (tests/App/replies; the table is CoreReplyRoutes.cpp)
+// --module KEY=URL the director's reply gives URL as module KEY's address (e.g.
+//                   "zentari.tracking=http://192.0.2.10") instead of this server's
+// --redirect PATH=URL answers PATH with "302 Found" and "Location: URL"
 //
 // A run of zibs uses it with ZIBS_DIRECTOR_URL set to the written address.
 #include <atomic>
@@ -34,6 +37,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
@@ -62,7 +66,7 @@ int usage() {
   std::fprintf(
       stderr,
       "usage: fakeservices --catalogue DIR [--port-file FILE] [--log FILE] [--body-log FILE] [--hold PATH]... [--stall PATH]... [--sell-id N] "
-      "[--replies DIR] [--online DIR] [--token-expiry T] [--port N]\n");
+      "[--replies DIR] [--online DIR] [--token-expiry T] [--port N] [--module KEY=URL]... [--redirect PATH=URL]...\n");
   return 2;
 }
 
@@ -79,6 +83,7 @@ int main(int argc, char** argv) {
   std::optional<std::string> tokenExpiry;
   int port = 0;
   std::set<std::string> held, stalled;
+  std::map<std::string, std::string> modules, redirects;
   int sellId = 1234;
   for (int i = 1; i < argc; ++i) {
     const std::string flag = argv[i];
@@ -100,7 +105,11 @@ int main(int argc, char** argv) {
       repliesDir = value;
     else if (flag == "--online")
       onlineDir = value;
-    else if (flag == "--token-expiry")
+    else if (flag == "--module" || flag == "--redirect") {
+      const size_t eq = value.find('=');
+      if (eq == 0 || eq == std::string::npos || eq + 1 == value.size()) return usage();
+      (flag == "--module" ? modules : redirects)[value.substr(0, eq)] = value.substr(eq + 1);
+    } else if (flag == "--token-expiry")
       tokenExpiry = value == "none" ? std::string() : value;
     else if (flag == "--port") {
       port = std::atoi(value.c_str());
@@ -158,7 +167,7 @@ int main(int argc, char** argv) {
   for (const char* key :
        {"zentari.m2u", "zentari.user", "zentari.product", "zentari.tracking", "zentari.drm", "zentari.cipgl",
         "zentari.s2s", "torrik.url", "akamai.url", "vxg.url", "friends.url", "avatars.url"})
-    serverData.push_back({{"key", key}, {"value", base}});
+    serverData.push_back({{"key", key}, {"value", modules.count(key) ? modules[key] : base}});
   serve("/director/api/iphone/getDirectionByBundle", jsonReply({{"resultCode", 0},
                                                                 {"hwId", 1},
                                                                 {"sellId", sellId},
@@ -265,6 +274,15 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "fakeservices: %s\n", error.c_str());
       return 1;
     }
+  }
+
+  // Last, so that a redirect answers instead of any route above.
+  for (const auto& [path, location] : redirects) {
+    testsupport::FakeServer::Reply reply;
+    reply.status = 302;
+    reply.contentType = "text/plain";
+    reply.headers.emplace_back("Location", location);
+    server.route(path, [reply](const testsupport::FakeServer::Request&) { return reply; });
   }
 
   if (!portFile.empty() && !host::writeFileReplacing(portFile, base)) {

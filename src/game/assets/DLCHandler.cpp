@@ -127,6 +127,7 @@ void DLCHandler::autoInstallPacks() {
   }
   if (!bundle_) recoverInterruptedInstalls();
   loadInstalledList();
+  if (!bundle_) adoptUnlistedPacks();
   packs_.clear();
   sellIds_.clear();
   const std::vector<int32_t> listed = registry_;

@@ -179,6 +179,9 @@ class DLCHandler : public ::ConstantsAggregate, public DLCInstaller {
   // Folders an install killed midway left in the packs' folder: a staging folder is
   // dropped, a pack folder moved aside is put back when no new one took its place.
   void recoverInterruptedInstalls();
+  // A pack folder the registry does not list (an install killed between the swap and the
+  // registry write): listed when its pack data reads, else removed. Needs the registry.
+  void adoptUnlistedPacks();
 
   bool bundle_;
   std::string directory_;

@@ -263,6 +263,35 @@ void DLCHandler::recoverInterruptedInstalls() {
   }
 }
 
+void DLCHandler::adoptUnlistedPacks() {
+  std::error_code ec;
+  std::vector<int32_t> unlisted;
+  for (fs::directory_iterator it(directory_, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    std::error_code statusError;
+    if (name.empty() || name.size() > 9 || name.find_first_not_of("0123456789") != std::string::npos ||
+        !fs::is_directory(fs::symlink_status(it->path(), statusError)))
+      continue;
+    const int32_t sellId = static_cast<int32_t>(std::stol(name));
+    if (std::find(registry_.begin(), registry_.end(), sellId) == registry_.end()) unlisted.push_back(sellId);
+  }
+  std::sort(unlisted.begin(), unlisted.end());
+  bool adopted = false;
+  for (int32_t sellId : unlisted) {
+    // The swap moved a whole, parsed folder into place: one whose pack data reads is that.
+    ReferenceCountedPointer<DLCPack> pack(loadPack(getPackCount(), sellId));
+    if (pack) {
+      registry_.push_back(sellId);
+      adopted = true;
+      ZLOG_WARN("content pack %d: an interrupted install left it unlisted; listed again", sellId);
+    } else {
+      ZLOG_WARN("content pack %d: an unlisted folder that does not load; removed", sellId);
+      dlcRemoveTree(fs::path(packFolder(sellId)));
+    }
+  }
+  if (adopted && !saveInstalledList()) ZLOG_WARN("content packs: the registry could not be written");
+}
+
 bool DLCHandler::installUnchecked(const std::string& archive, int32_t sellId) {
   // An install before the start-up must not write the registry from an empty list.
   if (!registryLoaded_) loadInstalledList();

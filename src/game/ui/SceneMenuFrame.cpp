@@ -282,10 +282,7 @@ void SceneMenu::handleEvent(int32_t type, const midp::array<int32_t>& data) {
       if (isKeyEvent(type, data, 32)) {
         midp::ReferenceCountedPointer<midp::String> name(app ? app->getCurrentSlotName() : nullptr);
         const int32_t slot = app ? app->getCurrentSlot() : 0;
-        if (app) {
-          app->clearSlot(slot);
-          app->saveSettings();
-        }
+        if (app) app->deleteSlot(slot);
         SpywareEventTracker::getInstance()->trackGameDeleted(slot, name.get());
         setMenuState(STATE_SLOTS);
       } else if (isKeyEvent(type, data, 64)) {

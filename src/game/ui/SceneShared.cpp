@@ -183,9 +183,7 @@ void Scene::handleSharedMenuEvent(int32_t type, const midp::array<int32_t>& data
       if (confirm) {
         SpywareEventTracker::getInstance()->trackProgressReset();
         if (app) {
-          app->resetSettings();
-          app->resetDreamProgress();
-          app->saveSettings();
+          app->resetProgress();
           app->newGame();
           app->saveGame();
         }

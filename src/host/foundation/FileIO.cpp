@@ -94,13 +94,16 @@ bool writeFileReplacing(const std::string& path, const std::string& bytes) {
 
 namespace {
 // The process id in "<name>.tmp<pid>.<n>", the name writeFileReplacing gives its
-// temporary file; 0 for any other name.
+// temporary file, or in "<name>.tmp-<pid>-<n>", the one of the game's file output
+// streams; 0 for any other name.
 pid_t replacementWriter(const std::string& file) {
   const size_t mark = file.rfind(".tmp");
   if (mark == std::string::npos || mark == 0) return 0;
-  const size_t dot = file.find('.', mark + 4);
-  if (dot == std::string::npos || dot == mark + 4 || dot + 1 == file.size()) return 0;
-  const std::string pid = file.substr(mark + 4, dot - mark - 4), n = file.substr(dot + 1);
+  const bool stream = file.compare(mark + 4, 1, "-") == 0;
+  const size_t first = mark + (stream ? 5 : 4);
+  const size_t dot = file.find(stream ? '-' : '.', first);
+  if (dot == std::string::npos || dot == first || dot + 1 == file.size()) return 0;
+  const std::string pid = file.substr(first, dot - first), n = file.substr(dot + 1);
   if (pid.size() > 9 || pid.find_first_not_of("0123456789") != std::string::npos ||
       n.find_first_not_of("0123456789") != std::string::npos)
     return 0;

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "host/foundation/Log.h"
+#include "host/net/UrlConnection.h"
 
 namespace host::uikit {
 namespace {
@@ -17,7 +18,7 @@ SystemOpenerState& systemOpener() {
 }  // namespace
 
 void openURLInSystem(const std::string& url) {
-  ZLOG_INFO("system opener: %s", url.c_str());
+  ZLOG_INFO("system opener: %s", host::net::loggableUrl(url).c_str());
   SystemOpenerState& s = systemOpener();
   std::lock_guard<std::mutex> hold(s.lock);
   s.opened.push_back(url);

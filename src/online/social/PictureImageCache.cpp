@@ -4,6 +4,8 @@
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <mutex>
 
@@ -33,10 +35,24 @@ bool isWebURL(const std::string& url) {
   return url.find("://") != std::string::npos && (scheme == "http" || scheme == "https");
 }
 
+// The check kept beside each picture ("<file>.sum": FNV-1a of the file, 8 hex digits): a
+// damaged file that still decodes would otherwise be shown.
+std::string pictureSum(const std::string& bytes) {
+  uint32_t hash = 2166136261u;
+  for (unsigned char c : bytes) hash = (hash ^ c) * 16777619u;
+  char text[9];
+  std::snprintf(text, sizeof text, "%08x", hash);
+  return text;
+}
+
+// A picture whose file or check is missing, or does not match, is a miss: it is downloaded
+// again and written over.
 std::shared_ptr<host::cg::Image> readPictureFile(const std::string& path) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) return nullptr;
-  return host::cg::loadImageFile(path);
+  const auto bytes = host::readWholeFile(path);
+  if (!bytes || host::readWholeFile(path + ".sum") != pictureSum(*bytes)) return nullptr;
+  return host::cg::decodeImage(bytes->data(), bytes->size());
 }
 
 }  // namespace
@@ -188,7 +204,9 @@ void PictureImageCache::cancelDelegate(const void* delegate, const std::string& 
 }
 
 void PictureImageCache::writePicture(const std::string& path, const host::cg::Image& image) {
-  if (auto jpeg = host::cg::encodeJpeg(image, kCacheJpegQuality)) host::writeFileReplacing(path, *jpeg);
+  // The picture first: a write cut between the two leaves a check that does not match.
+  if (auto jpeg = host::cg::encodeJpeg(image, kCacheJpegQuality))
+    if (host::writeFileReplacing(path, *jpeg)) host::writeFileReplacing(path + ".sum", pictureSum(*jpeg));
 }
 
 void PictureImageCache::queueDownload(const std::string& url,

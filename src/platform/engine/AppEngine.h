@@ -330,6 +330,12 @@ class AppEngine : public midp::Canvas, public midp::GameInterface, public Consta
   };
   SlotSummary getSlotSummary(int32_t slot) const;
   void clearSlot(int32_t slot);
+  // The player deletes the game of a slot: its file is removed and the slot freed.
+  void deleteSlot(int32_t slot);
+  // The player resets the progress: every slot's file is removed, the settings are
+  // reset (all slots free) and the lifetime dreams cleared, and the settings saved.
+  void resetProgress();
+  void removeSlotFile(int32_t slot);
   void clearAllSlots();
   int32_t countUsedSlots() const;
   int32_t getCurrentSlot() const { return currentSlot; }

@@ -275,6 +275,9 @@ midp::array<signed char> AppEngine::buildSettingsPayload() {
 bool AppEngine::saveSettings() {
   midp::array<signed char> payload = buildSettingsPayload();
   bool written = writeSaveFile(new midp::String(kSettingsName), payload);
+  // The copy a damaged settings file is taken from follows every good write: a game
+  // started since the start keeps its name too.
+  if (written && !saveError) keepSettingsBackup();
   return written && !saveError;
 }
 
@@ -406,6 +409,31 @@ void AppEngine::discardUnreadableCurrentSlot() {
   if (currentSlot < 0 || currentSlot >= kSlotCount || !slotUnreadable[currentSlot]) return;
   ZLOG_WARN("game slot %d: the player gives up its unreadable game", currentSlot);
   slotUnreadable[currentSlot] = false;
+}
+
+void AppEngine::removeSlotFile(int32_t slot) {
+  if (slot < 0 || slot >= kSlotCount) return;
+  ReferenceCountedPointer<midp::String> name(slotFileName(slot));
+  std::error_code ec;
+  std::filesystem::remove(host::joinPath(host::documentsDirectory(), name->toUtf8()), ec);
+  if (ec) ZLOG_WARN("game slot %d: its file could not be removed", slot);
+}
+
+// The file goes first: a kill before the settings are written leaves a listed slot
+// without a file, which the start's check frees; never a file that a later recovery of
+// the slots from their files would list again.
+void AppEngine::deleteSlot(int32_t slot) {
+  if (slot < 0 || slot >= kSlotCount) return;
+  removeSlotFile(slot);
+  clearSlot(slot);
+  saveSettings();
+}
+
+void AppEngine::resetProgress() {
+  for (int32_t i = 0; i < kSlotCount; ++i) removeSlotFile(i);
+  resetSettings();
+  resetDreamProgress();
+  saveSettings();
 }
 
 void AppEngine::clearAllSlots() {

@@ -20,7 +20,7 @@ run() {  # name frames script
 
 ZIBS_DEVICE="networkType=W" run phone 520 "$here/open_gallery.txt"
 grep -q '^/frimbo-iphone-gameframe/moregames.jsp$' "$dir/phone.log.requests" || fail "the page was not asked for"
-grep -q 'system opener: http://127.0.0.1:[0-9]*/games/open?p=101&ft=true&cat=new' "$dir/phone.log" \
+grep -q 'system opener: http://127.0.0.1:[0-9]*/games/open?p=\*\*\*&ft=\*\*\*&cat=\*\*\*' "$dir/phone.log" \
   || { grep -i "gallery\|vxg\|web" "$dir/phone.log" | tail -20; fail "the featured game did not reach the system opener"; }
 grep -q '"eventType":"30017"\|30017' "$dir/phone.log.bodies" || fail "30017 did not reach the fake services"
 python3 - "$dir/phone" "$dir/phone.log.requests" <<'PY' || exit 1

@@ -434,6 +434,26 @@ TEST_F(DLCTest, AStartAfterAnInterruptedInstallRestoresThePackAndClearsTheRest) 
   for (const std::string& name : treeOf(caches_)) EXPECT_NE(name[0], '.') << name;
 }
 
+// A first install killed between its swap and its registry write leaves a pack folder the
+// registry does not list: the next start lists it when it loads, and removes one that does
+// not.
+TEST_F(DLCTest, AStartListsAnUnlistedWholePackAndRemovesADamagedOne) {
+  {
+    auto user = userHandler();
+    ASSERT_FALSE(install(*user, sampleArchive("garden"), 100));
+    ASSERT_FALSE(install(*user, sampleArchive("seaside"), 105));
+  }
+  std::ofstream(caches_ / "dlcdata.bin", std::ios::binary | std::ios::trunc) << registryBytes({100});
+  fs::create_directories(caches_ / "107");
+  std::ofstream(caches_ / "107" / "packdata.bin") << "not pack data";
+  auto user = userHandler();
+  user->autoInstallPacks();
+  EXPECT_EQ(user->getPackCount(), 2);
+  EXPECT_EQ(dlctest::readBytes(caches_ / "dlcdata.bin"), registryBytes({100, 105}));
+  EXPECT_TRUE(fs::exists(caches_ / "105" / "packdata.bin"));
+  EXPECT_FALSE(fs::exists(caches_ / "107"));
+}
+
 TEST_F(DLCTest, HostileArchivesFailWithoutATrace) {
   auto user = userHandler();
   ASSERT_FALSE(install(*user, sampleArchive("seaside"), 105));

@@ -386,6 +386,9 @@ TEST_F(SceneMenuTest, DeletingASavedGameClearsThatSlotOnDiskAndReportsItsName) {
   EXPECT_EQ(menu->getMenuState(), SceneMenu::STATE_SLOTS);
   EXPECT_FALSE(engine->isSlotUsed(4));
   EXPECT_TRUE(engine->isSlotUsed(2));
+  // The deleted game's file is gone; the other game's stays.
+  EXPECT_FALSE(std::filesystem::exists(host::joinPath(host::documentsDirectory(), "vroxdat4")));
+  EXPECT_TRUE(std::filesystem::exists(host::joinPath(host::documentsDirectory(), "vroxdat2")));
   const SpywareEventTracker::MenuReports& reports = SpywareEventTracker::getInstance()->getMenuReports();
   EXPECT_EQ(reports.gamesDeleted, 1);
   EXPECT_EQ(reports.lastDeletedSlot, 4);

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "host/foundation/Directories.h"
+#include "host/foundation/FileIO.h"
 #include "host/foundation/RunLoop.h"
+#include "host/graphics2d/ImageFiles.h"
 #include "host/graphics2d/JpegEncoder.h"
 #include "support/FakeServer.h"
 #include "support/TestSupport.h"
@@ -64,7 +66,7 @@ class PictureCacheTest : public testsupport::VirtualLoopTest {
   std::vector<std::string> cachedFiles() const {
     std::vector<std::string> names;
     for (const auto& e : fs::recursive_directory_iterator(home / "Caches"))
-      names.push_back(fs::relative(e.path(), home / "Caches").string());
+      if (e.path().extension() != ".sum") names.push_back(fs::relative(e.path(), home / "Caches").string());
     return names;
   }
 
@@ -126,6 +128,29 @@ TEST_F(PictureCacheTest, RequestersOfOneURLShareOneDownloadAndAreCalledInOrderOn
   ASSERT_TRUE(answers[3].info.image);
   EXPECT_EQ(answers[3].info.image->height(), 8);
   EXPECT_EQ(server.requestCount("/a.jpg"), 1u);
+
+  // A damaged file that still decodes (one byte of its pixels changed), or one without its
+  // check, is a miss: the next start downloads the picture again.
+  const std::string file = PictureImageCache::fileForURL(url("/a.jpg"));
+  const std::string good = *host::readWholeFile(file);
+  std::string damaged = good;
+  damaged[damaged.size() - 10] ^= 0x01;
+  ASSERT_TRUE(host::cg::decodeImage(damaged.data(), damaged.size())) << "the damage still decodes";
+  size_t downloads = 1;
+  for (const bool withoutCheck : {false, true}) {
+    SCOPED_TRACE(withoutCheck ? "no check beside it" : "damaged");
+    ASSERT_TRUE(host::writeFileReplacing(file, withoutCheck ? good : damaged));
+    if (withoutCheck) fs::remove(file + ".sum");
+    cache = std::make_unique<PictureImageCache>();
+    const size_t before = answers.size();
+    cache->getImageWithDelegate(&first, record("again from disk"), url("/a.jpg"));
+    ASSERT_TRUE(await([&] { return answers.size() > before; }));
+    EXPECT_TRUE(answers.back().info.image);
+    EXPECT_EQ(server.requestCount("/a.jpg"), ++downloads);
+    loop().runPending();
+    EXPECT_NE(*host::readWholeFile(file), damaged) << "written over by the download";
+    EXPECT_TRUE(fs::exists(file + ".sum"));
+  }
 }
 
 TEST_F(PictureCacheTest, IdPathDownloadsPerRequestAndKeepsEveryIdInsideCaches) {

@@ -156,6 +156,8 @@ TEST_F(SaveFilesTest, DamagedSettingsGiveDefaultsWrittenBackAsVersion140) {
         Case{"cut short", v138.substr(0, v138.size() - 3)}}) {
     SCOPED_TRACE(c.what);
     writeDoc("vroxset", c.file);
+    // No last good copy: each write refreshes it, so the previous case's is removed.
+    std::filesystem::remove(folders.documents() / AppEngine::kSettingsBackupName);
     ReferenceCountedPointer<AppEngine> engine(new AppEngine());
     engine->loadSettings();
     EXPECT_EQ(engine->getOption(AppEngine::OPTION_VIBRATION), 1);
@@ -170,6 +172,7 @@ TEST_F(SaveFilesTest, DamagedSettingsGiveDefaultsWrittenBackAsVersion140) {
   }
   // Defaults do not cover the volumes: the file's stay (checked on the wrong trailer).
   writeDoc("vroxset", settingsFile(140, wrongTrailer));
+  std::filesystem::remove(folders.documents() / AppEngine::kSettingsBackupName);
   ReferenceCountedPointer<AppEngine> engine(new AppEngine());
   engine->loadSettings();
   EXPECT_EQ(engine->getOption(AppEngine::OPTION_SOUND), 0);
@@ -340,6 +343,61 @@ TEST_F(SaveFilesTest, DamagedSettingsKeepTheSavedGamesListed) {
     ReferenceCountedPointer<AppEngine> later(new AppEngine());
     later->loadSettings();
     EXPECT_TRUE(later->isSlotUsed(3)) << "written back";
+  }
+}
+
+// The last good copy follows each settings write: a game started after the start keeps its
+// name when the settings are damaged later.
+TEST_F(SaveFilesTest, AGameStartedDuringTheSessionKeepsItsNameAfterADamage) {
+  SettingsFixture f;
+  writeDoc("vroxset", settingsFile(140, f));
+  {
+    ReferenceCountedPointer<AppEngine> engine(new AppEngine());
+    engine->loadSettings();
+    engine->selectSlot(3);
+    engine->setCurrentSlotName(new midp::String("Dee"));
+    engine->startGameInCurrentSlot();
+  }
+  EXPECT_EQ(readDoc(AppEngine::kSettingsBackupName), readDoc("vroxset"));
+  std::string damaged = readDoc("vroxset");
+  damaged[40] ^= 1;
+  writeDoc("vroxset", damaged);
+  ReferenceCountedPointer<AppEngine> engine(new AppEngine());
+  engine->loadSettings();
+  EXPECT_TRUE(engine->isSlotUsed(3));
+  EXPECT_EQ(nameOf(engine->getSlotName(3)), "Dee");
+  EXPECT_EQ(nameOf(engine->getSlotName(0)), "Ann");
+}
+
+// A game the player deleted (or a reset cleared) has no file left: no later recovery of
+// the slots from their files lists it again.
+TEST_F(SaveFilesTest, ADeletedGameStaysDeletedAfterASettingsDamage) {
+  const std::string slotFile("\0\0\0\x8a\0\0\0\0\0\0\0\0\0", 13);
+  for (const bool reset : {false, true}) {
+    SCOPED_TRACE(reset ? "progress reset" : "one game deleted");
+    SettingsFixture f;
+    writeDoc("vroxset", settingsFile(140, f));
+    for (const char* name : {"vroxdat0", "vroxdat2", "vroxdat5"}) writeDoc(name, slotFile);
+    {
+      ReferenceCountedPointer<AppEngine> engine(new AppEngine());
+      engine->loadSettings();
+      if (reset)
+        engine->resetProgress();
+      else
+        engine->deleteSlot(2);
+      EXPECT_FALSE(engine->isSlotUsed(2));
+    }
+    EXPECT_EQ(readDoc("vroxdat2"), "<missing>");
+    EXPECT_EQ(readDoc("vroxdat0"), reset ? "<missing>" : slotFile);
+    std::string damaged = readDoc("vroxset");
+    damaged[20] ^= 1;
+    writeDoc("vroxset", damaged);
+    std::filesystem::remove(folders.documents() / AppEngine::kSettingsBackupName);
+    ReferenceCountedPointer<AppEngine> engine(new AppEngine());
+    engine->loadSettings();
+    EXPECT_FALSE(engine->isSlotUsed(2));
+    EXPECT_EQ(engine->isSlotUsed(0), !reset);
+    EXPECT_EQ(engine->isSlotUsed(5), !reset);
   }
 }
 
