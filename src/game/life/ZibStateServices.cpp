@@ -108,10 +108,9 @@ void ZibStateServices::setupBlueprint(MapObject* marker, int32_t w, int32_t d, i
 bool ZibStateServices::isPersonInTileRect(int32_t tileX, int32_t tileY, int32_t w, int32_t d) {
   SceneGame* game = scene();
   if (!game) return inner_->isPersonInTileRect(tileX, tileY, w, d);
-  for (MapObjectZib* zib : game->getZibs()) {
-    int32_t tx = zib->getTileX(), ty = zib->getTileY();
-    if (tileX - w < tx && tx <= tileX && tileY - d < ty && ty <= tileY) return true;
-  }
+  // A walking person also holds the tile it is stepping onto.
+  for (MapObjectZib* zib : game->getZibs())
+    if (zib->isInTileRect(tileX, tileY, w, d)) return true;
   return false;
 }
 

@@ -248,7 +248,8 @@ TEST_F(MapZibWalkTest, TurnsSmoothlyTheShortWayAndLandsOnTheFacing) {
   }
 }
 
-// The tile rectangle covers the person's tile, and while it walks its waypoint's too.
+// The tile rectangle covers the person's tile, and while it walks its waypoint's too; no
+// object can be placed on either.
 TEST_F(MapZibWalkTest, TileRectangleCoversTheTileAndTheWaypoint) {
   MapObjectZib* zib = placeZib(RUTH, -3, 0);
   struct Case {
@@ -257,9 +258,19 @@ TEST_F(MapZibWalkTest, TileRectangleCoversTheTileAndTheWaypoint) {
   } cases[] = {{-3, 0, 1, 1, true}, {-2, 1, 2, 2, true}, {-2, 0, 1, 1, false}, {-3, -1, 1, 1, false},
                {-1, 0, 2, 1, false}};
   for (const Case& c : cases) EXPECT_EQ(zib->isInTileRect(c.x1, c.y1, c.w, c.h), c.in) << c.x1 << "," << c.y1;
+  const int32_t chair = world.getCatalogueObjectAt(0, 0);
+  ASSERT_EQ(world.getObjectDef(chair).width * world.getObjectDef(chair).depth, 1);
+  EXPECT_EQ(world.getAllowedFacings(chair, -3, 0), 0) << "placed on the person";
+  const int32_t freeThere = world.getAllowedFacings(chair, -2, 0);
+  ASSERT_NE(freeThere, 0);
   zib->startAction(WALKTO, nullptr, centre(0), centre(0));
   ASSERT_EQ(zib->getMode(), MapObjectZib::MODE_WALKING);
-  EXPECT_TRUE(zib->isInTileRect(zib->getWaypointX() >> 21, zib->getWaypointY() >> 21, 1, 1));
+  const int32_t wx = zib->getWaypointX() >> 21, wy = zib->getWaypointY() >> 21;
+  ASSERT_EQ(wx, -2);
+  ASSERT_EQ(wy, 0);
+  EXPECT_TRUE(zib->isInTileRect(wx, wy, 1, 1));
+  EXPECT_EQ(world.getAllowedFacings(chair, wx, wy), 0) << "placed on the tile the person steps onto";
+  EXPECT_EQ(world.getAllowedFacings(chair, -3, 0), 0);
 }
 
 // Persons hold plain pointers: the object waited for or walked to leaves the map, and the
