@@ -392,7 +392,7 @@ void ZibState::doWorkShift() {
 
 void ZibState::sleepUntil(int32_t wake) {
   int32_t now = time;
-  advanceClock((wake - now) * 1000);
+  if (wake > now) advanceClock((wake - now) * 1000);  // a wake time already past keeps the clock
   changeNeed(NEED_ENERGY, whole(100));
   changeNeed(NEED_BLADDER, whole(-10));
   changeNeedUnlessBuff(NEED_HUNGER, whole(-20), 0);

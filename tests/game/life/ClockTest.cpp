@@ -183,4 +183,10 @@ TEST_F(SampleStateTest, SleepSkipsToTheWakeTimeAndRestores) {
   EXPECT_EQ(state->getNeed(NEED_HUNGER), fx(60));
   EXPECT_EQ(state->getNeed(NEED_HYGIENE), fx(90));
   EXPECT_TRUE(state->isHolding());
+  // A wake time already past leaves the clock where it is: the remainder never turns
+  // negative, which no save could be read back with.
+  state->advanceClock(500);
+  state->sleepUntil(880);
+  EXPECT_EQ(state->getTime(), 900);
+  EXPECT_EQ(state->getClockRemainder(), 500);
 }
