@@ -513,7 +513,13 @@ void MapObjectZib::cancelAction(bool silent) {
   }
   if (player && game && game->getWalkToMarker()) game->getWalkToMarker()->hide();
   if (message != -1) {
-    if (player && !silent && game) game->showMessage(message, text);
+    if (player && !silent && game) {
+      if (message == 2361) {
+        const ZibState* sim = getZibState();
+        ZLOG_INFO("MapObjectZib: no way there for action %d, minute %d", currentAction, sim ? sim->getTime() : -1);
+      }
+      game->showMessage(message, text);
+    }
     if (followUp >= 0) {
       clearStateFlag(STATE_CANCELLED);
       startAction(followUp, nullptr, 0, 0);

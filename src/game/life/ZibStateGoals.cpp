@@ -67,6 +67,7 @@ int32_t ZibState::chooseNewWish() {
     for (int32_t i = 0; i < gd.stayGoals.length; ++i)
       if (gd.stayGoals[i] == x && stayGoalSince[i] != -1) stayGoalSince[i] = time;  // counting starts now
     if (owner) owner->markDreamDiscovered(x);
+    ZLOG_INFO("ZibState: dream %d offered", x);
     return x;
   }
   ZLOG_DEBUG("couldn't find a new dream");
