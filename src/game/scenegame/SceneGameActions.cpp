@@ -2,6 +2,7 @@
 // orders the scene carries out itself and the outcome of phone calls.
 #include <algorithm>
 
+#include "game/assets/BGMusic.h"
 #include "game/life/LifeRules.h"
 #include "game/life/MapObject.h"
 #include "game/life/MapObjectZib.h"
@@ -230,6 +231,8 @@ void SceneGame::performAction(int32_t action, MapObject* target, int32_t p1, int
       return;
     case kStereoSwitch:
       record("musicCycle", 0, 0, 0);
+      // Off, a random track, or the next start of the track the list stopped on.
+      if (AppEngine* a = getApp(); a && a->getBGMusic()) a->getBGMusic()->cycle();
       return;
     case kStereoMediaPicker:
       // The music picker over the media menu, which closes with it.

@@ -81,7 +81,8 @@ void SceneGame::setState(int32_t s) {
       break;
     case STATE_TUTORIAL:
       uiBlocked = false;
-      if (!isTutorialUnderWay()) setTutorialStep(0);
+      // Entered from its offer it starts; a card's close or a step's message returns to it.
+      if (!isTutorialUnderWay() && previousState != STATE_MESSAGE && previousState != 14) setTutorialStep(0);
       break;
     case STATE_EDIT_PERSON:
       showConfirm(3234, 3233);

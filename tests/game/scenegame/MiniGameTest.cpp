@@ -388,6 +388,17 @@ TEST_F(MiniGameTest, MusicObjectsStartTheMusicOnceAndTheLastOneStopsIt) {
   EXPECT_TRUE(music->isActive());
 }
 
+// The stereo's "Switch" order goes to the music: from silence it picks a track of the list.
+TEST_F(MiniGameTest, TheStereoSwitchPicksATrackOfTheList) {
+  midp::BGMusic* music = app.getBGMusic();
+  ASSERT_NE(music, nullptr);
+  music->disable();
+  ASSERT_EQ(music->getListPosition(), -1);
+  game->performAction(138, nullptr, 0, 0);
+  EXPECT_NE(music->getListPosition(), -1) << "the switch played nothing";
+  EXPECT_NE(music->getRequestedTrack(), -1);
+}
+
 // ---- repairing ----------------------------------------------------------------------
 
 TEST_F(MiniGameTest, RepairingScrewsToTheBinPartsIntoTheirSlotsThenTheClosingAnimation) {
