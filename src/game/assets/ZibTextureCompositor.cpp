@@ -30,16 +30,6 @@ uint32_t tcReadLE(const std::string& b, size_t at) {
          (static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24);
 }
 
-// The check kept beside each cache file ("<file>.sum": FNV-1a of the file, 8 hex digits):
-// a flipped byte inside the compressed pixels would otherwise be taken as a picture.
-std::string tcSum(const std::string& bytes) {
-  uint32_t hash = 2166136261u;
-  for (unsigned char c : bytes) hash = (hash ^ c) * 16777619u;
-  char text[9];
-  std::snprintf(text, sizeof text, "%08x", hash);
-  return text;
-}
-
 void tcWriteBE(std::string& b, uint32_t v) {
   for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<char>((v >> s) & 0xFF));
 }
@@ -57,7 +47,7 @@ std::string tcStreamSum(String* name) {
   for (int32_t n; (n = in->read(buffer, static_cast<int32_t>(sizeof buffer))) > 0;)
     bytes.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n));
   in->close();
-  return tcSum(bytes);
+  return host::fileCheckSum(bytes);
 }
 
 // What a cache file is checked against besides the names: the skin's and layer's bytes.
@@ -211,7 +201,8 @@ Image2D* ZibTextureCompositor::loadCachedImage(int32_t person, int32_t columnA, 
   if (!bytes) return nullptr;
   int32_t w = 0, h = 0;
   const std::string path = folder() + "/" + getCacheFileName(person, columnA, columnB);
-  if (!parseCacheFile(*bytes, w, h) || host::readWholeFile(path + ".sum") != tcSum(*bytes)) {
+  // The check beside the file: a flipped byte in the compressed pixels would pass as a picture.
+  if (!parseCacheFile(*bytes, w, h) || host::readWholeFile(path + ".sum") != host::fileCheckSum(*bytes)) {
     ZLOG_WARN("texture cache: %s is damaged; compressing again", getCacheFileName(person, columnA, columnB).c_str());
     return nullptr;
   }
@@ -239,7 +230,7 @@ bool ZibTextureCompositor::saveCachedImage(int32_t person, int32_t columnA, int3
   file.append(reinterpret_cast<const char*>(pvr.data()), pvr.size());
   const std::string name = getCacheFileName(person, columnA, columnB);
   if (!host::writeFileReplacing(folder() + "/" + name, file) ||
-      !host::writeFileReplacing(folder() + "/" + name + ".sum", tcSum(file)) ||
+      !host::writeFileReplacing(folder() + "/" + name + ".sum", host::fileCheckSum(file)) ||
       !host::writeFileReplacing(folder() + "/" + name + ".src", tcSourceStamp(skinName, layerName))) {
     ZLOG_WARN("texture cache: could not write %s; the texture is used without caching", name.c_str());
     return false;

@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -130,6 +132,14 @@ int removeUnfinishedReplacements(const std::string& folder) {
     ZLOG_INFO("removed an unfinished write: %s", path.lexically_relative(folder).c_str());
   }
   return removed;
+}
+
+std::string fileCheckSum(const std::string& bytes) {
+  uint32_t hash = 2166136261u;
+  for (unsigned char c : bytes) hash = (hash ^ c) * 16777619u;
+  char text[9];
+  std::snprintf(text, sizeof text, "%08x", hash);
+  return text;
 }
 
 std::optional<std::string> readWholeFile(const std::string& path) {

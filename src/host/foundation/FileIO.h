@@ -26,6 +26,8 @@ bool createPrivateDirectories(const std::string& path);
 std::FILE* createPrivateFile(const std::string& path);
 // The whole file; nullopt when it cannot be read.
 std::optional<std::string> readWholeFile(const std::string& path);
+// The check a cache keeps beside a file ("<file>.sum"): FNV-1a of the bytes, 8 hex digits.
+std::string fileCheckSum(const std::string& bytes);
 // Flushes a stream and asks the device to hold its bytes before a rename makes the
 // file the current one. False when either step fails.
 bool syncStream(std::FILE* file);

@@ -35,23 +35,14 @@ bool isWebURL(const std::string& url) {
   return url.find("://") != std::string::npos && (scheme == "http" || scheme == "https");
 }
 
-// The check kept beside each picture ("<file>.sum": FNV-1a of the file, 8 hex digits): a
-// damaged file that still decodes would otherwise be shown.
-std::string pictureSum(const std::string& bytes) {
-  uint32_t hash = 2166136261u;
-  for (unsigned char c : bytes) hash = (hash ^ c) * 16777619u;
-  char text[9];
-  std::snprintf(text, sizeof text, "%08x", hash);
-  return text;
-}
-
-// A picture whose file or check is missing, or does not match, is a miss: it is downloaded
-// again and written over.
+// A picture whose file or check ("<file>.sum") is missing, or does not match, is a miss (a
+// damaged file that still decodes would otherwise be shown): it is downloaded again and
+// written over.
 std::shared_ptr<host::cg::Image> readPictureFile(const std::string& path) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) return nullptr;
   const auto bytes = host::readWholeFile(path);
-  if (!bytes || host::readWholeFile(path + ".sum") != pictureSum(*bytes)) return nullptr;
+  if (!bytes || host::readWholeFile(path + ".sum") != host::fileCheckSum(*bytes)) return nullptr;
   return host::cg::decodeImage(bytes->data(), bytes->size());
 }
 
@@ -206,7 +197,7 @@ void PictureImageCache::cancelDelegate(const void* delegate, const std::string& 
 void PictureImageCache::writePicture(const std::string& path, const host::cg::Image& image) {
   // The picture first: a write cut between the two leaves a check that does not match.
   if (auto jpeg = host::cg::encodeJpeg(image, kCacheJpegQuality))
-    if (host::writeFileReplacing(path, *jpeg)) host::writeFileReplacing(path + ".sum", pictureSum(*jpeg));
+    if (host::writeFileReplacing(path, *jpeg)) host::writeFileReplacing(path + ".sum", host::fileCheckSum(*jpeg));
 }
 
 void PictureImageCache::queueDownload(const std::string& url,

@@ -99,6 +99,26 @@ class TravelTest : public GameSceneTest {
     ASSERT_EQ(game->getState(), SceneGame::STATE_LEAVE);
     EXPECT_EQ(app.getNextSceneId(), 2);
   }
+  // The player, with a fishing kit, sent fishing at the town's lake; frames run, the cards
+  // that come on the way (a dream offered, a hint) answered no and OK, until `until` holds.
+  template <typename Until>
+  void goFishingAtTheTownsLake(Until until) {
+    load(98);
+    ASSERT_TRUE(game->isMacroMap());
+    townLake = game->findMapObjectOfType(kLake);
+    ASSERT_NE(townLake, nullptr);
+    fisher = game->getPlayerZib();
+    ASSERT_NE(fisher, nullptr);
+    state->addItems(kFishingKit, 1);
+    fisher->startAction(kGoFishing, townLake, 0, 0);
+    for (int32_t i = 0; i < 8000 && !until(); ++i) {
+      game->update(16);
+      if (game->getState() == SceneGame::STATE_DREAM_OFFER) game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(64));
+      if (game->isPopupShowing()) game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(kKeyOk));
+    }
+  }
+  MapObject* townLake = nullptr;
+  MapObjectZib* fisher = nullptr;
   TestEngineServices services{app};
   host::DirectoryRoots previousRoots;
   std::filesystem::path home;
@@ -275,32 +295,20 @@ TEST_F(TravelTest, ACareerTakenOnTheTownMapRebuildsThePlayersFigureWithItsVehicl
 // (only a fishing spot of the lakeside gives its place to the tackle); the water is not
 // replaced by the ground under it while the player fishes, nor after the game.
 TEST_F(TravelTest, FishingAtTheTownsLakeLeavesTheLakeDrawn) {
-  load(98);
-  ASSERT_TRUE(game->isMacroMap());
-  MapObject* lake = game->findMapObjectOfType(kLake);
-  ASSERT_NE(lake, nullptr);
-  MapObjectZib* player = game->getPlayerZib();
-  ASSERT_NE(player, nullptr);
-  state->addItems(kFishingKit, 1);
-  player->startAction(kGoFishing, lake, 0, 0);
-  // The cards that come on the way (a dream offered, a hint) are answered: no, OK.
-  for (int32_t i = 0; i < 6000 && !game->isInMiniGame(); ++i) {
-    game->update(16);
-    if (game->getState() == SceneGame::STATE_DREAM_OFFER) game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(64));
-    if (game->isPopupShowing()) game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(kKeyOk));
-  }
-  ASSERT_TRUE(game->isInMiniGame()) << "the player never started fishing: action " << player->getCurrentAction() << " step " << player->getStepKind() << " state " << game->getState() << " at " << (player->getX() >> 16) << "," << (player->getY() >> 16) << " msgs " << game->getRequests().size();
-  EXPECT_EQ(game->getMiniGameTarget(), lake);
-  EXPECT_FALSE(lake->isHidden());
+  ASSERT_NO_FATAL_FAILURE(goFishingAtTheTownsLake([&] { return game->isInMiniGame(); }));
+  ASSERT_TRUE(game->isInMiniGame()) << "the player never started fishing: action " << fisher->getCurrentAction()
+                                    << " step " << fisher->getStepKind() << " state " << game->getState();
+  EXPECT_EQ(game->getMiniGameTarget(), townLake);
+  EXPECT_FALSE(townLake->isHidden());
   // The person faces the water: the fish swims in front, over the lake, not on the shore.
   {
     static constexpr int32_t kStep[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
-    const int32_t f = player->getFacing();
+    const int32_t f = fisher->getFacing();
     ASSERT_GE(f, 0);
     ASSERT_LT(f, 4);
     const int32_t ahead = static_cast<int32_t>(game->getFishingReach()) << 16;
-    EXPECT_FALSE(world.isWalkableAt(player->getX() + kStep[f][0] * ahead, player->getY() + kStep[f][1] * ahead))
-        << "facing " << f << " at " << (player->getX() >> 16) << "," << (player->getY() >> 16);
+    EXPECT_FALSE(world.isWalkableAt(fisher->getX() + kStep[f][0] * ahead, fisher->getY() + kStep[f][1] * ahead))
+        << "facing " << f << " at " << (fisher->getX() >> 16) << "," << (fisher->getY() >> 16);
   }
   for (int32_t i = 0; i < 600 && game->getMiniGameState() == SceneGame::MG_INTRO; ++i) game->update(16);
   // The fish and the tackle are drawn at the town figure's size, as they are at a person's
@@ -316,34 +324,24 @@ TEST_F(TravelTest, FishingAtTheTownsLakeLeavesTheLakeDrawn) {
     return static_cast<float>(b[4] - b[1]) / 65536.0f;
   };
   // The figure itself (node 1109), not the car the model keeps hidden beside it.
-  const float figure = height(player->getModel()->getNode(1109));
+  const float figure = height(fisher->getModel()->getNode(1109));
   ASSERT_GT(figure, 0.0f);
   EXPECT_LT(height(game->getFishModel()), figure / 4) << "figure " << figure;
   EXPECT_LT(height(game->getTackleModel()), figure / 2) << "figure " << figure;
   game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(SceneGame::BUTTON_CANCEL));
   EXPECT_EQ(game->getMiniGameState(), SceneGame::MG_CANCELLED);
-  EXPECT_FALSE(lake->isHidden());
+  EXPECT_FALSE(townLake->isHidden());
 }
 
 // A fish landed at the town's lake: the figure reels it in and the skill card follows within
 // a few seconds, not after a long wait on the lakeside with nothing happening.
 TEST_F(TravelTest, AFishLandedAtTheTownsLakeIsFollowedSoonByTheSkillCard) {
-  load(98);
-  MapObject* lake = game->findMapObjectOfType(kLake);
-  ASSERT_NE(lake, nullptr);
-  MapObjectZib* player = game->getPlayerZib();
-  ASSERT_NE(player, nullptr);
-  state->addItems(kFishingKit, 1);
-  player->startAction(kGoFishing, lake, 0, 0);
   AccelerometerIPhone* acc = AccelerometerIPhone::getInstance();
   ASSERT_NE(acc, nullptr);
   acc->setFilterFactor(1.0f);
   acc->onAcceleration(0, 0, 1.0f);
-  for (int32_t i = 0; i < 8000 && game->getMiniGameState() != SceneGame::MG_PLAYING; ++i) {
-    game->update(16);
-    if (game->getState() == SceneGame::STATE_DREAM_OFFER) game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(64));
-    if (game->isPopupShowing()) game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(kKeyOk));
-  }
+  ASSERT_NO_FATAL_FAILURE(
+      goFishingAtTheTownsLake([&] { return game->getMiniGameState() == SceneGame::MG_PLAYING; }));
   ASSERT_TRUE(game->isInMiniGame());
   ASSERT_EQ(game->getMiniGameState(), SceneGame::MG_PLAYING);
   // A full meter and a jerk.

@@ -132,6 +132,29 @@ class TutorialOrdersTest : public GameSceneTest {
     tapOn(target);
     choose(action);
   }
+  // The tutorial taken from its offer to step 4 (an order): the look-around's two camera
+  // gestures and its cards acknowledged.
+  void intoStepFour() {
+    ASSERT_NO_FATAL_FAILURE(load());
+    key(kYes);
+    key(kOk);
+    ASSERT_TRUE(framesWhileIn(SceneGame::STATE_TUTORIAL, 20000));
+    key(kOk);
+    panAndTwist();
+    frames(16);
+    key(kOk);
+    frames(500);
+    ASSERT_EQ(game->getTutorialStep(), 4);
+  }
+  // Step 4's order on the sofa brings its message (3199), whose OK leads to step 5.
+  void orderTheSofaIntoStepFive() {
+    order(sofa, kRelaxCouch);
+    frames(16);
+    EXPECT_EQ(dialogText(), 3199);
+    key(kOk);
+    EXPECT_EQ(game->getTutorialStep(), 5);
+    EXPECT_EQ(game->getState(), SceneGame::STATE_TUTORIAL);
+  }
   int32_t dialogText() const { return game->getDialogPanel() ? game->getDialogPanel()->getTextId() : -2; }
   int32_t dialogTitle() const { return game->getDialogPanel() ? game->getDialogPanel()->getTitleId() : -2; }
   HudSprites paintHud() {
@@ -393,16 +416,7 @@ TEST_F(TutorialOrdersTest, ASnackOrderedWhileAsleepWakesTheSleeperWhoEats) {
 // tutorial goes on: the chosen action brings its message, and the dream is offered once
 // the tutorial is over.
 TEST_F(TutorialOrdersTest, ADreamOfferedDuringTheTutorialWaitsForItsEnd) {
-  ASSERT_NO_FATAL_FAILURE(load());
-  key(kYes);
-  key(kOk);
-  ASSERT_TRUE(framesWhileIn(SceneGame::STATE_TUTORIAL, 20000));
-  key(kOk);
-  panAndTwist();
-  frames(16);
-  key(kOk);
-  frames(500);
-  ASSERT_EQ(game->getTutorialStep(), 4);
+  ASSERT_NO_FATAL_FAILURE(intoStepFour());
 
   state->offerNewWish();
   const int32_t dream = state->getOfferedWish();
@@ -410,12 +424,7 @@ TEST_F(TutorialOrdersTest, ADreamOfferedDuringTheTutorialWaitsForItsEnd) {
   game->notifyWishChanged(dream);
   frames(2000);
   EXPECT_EQ(game->getState(), SceneGame::STATE_TUTORIAL) << "the dream's card took the tutorial's place";
-  order(sofa, kRelaxCouch);
-  frames(16);
-  EXPECT_EQ(dialogText(), 3199);
-  key(kOk);
-  EXPECT_EQ(game->getTutorialStep(), 5);
-  EXPECT_EQ(game->getState(), SceneGame::STATE_TUTORIAL);
+  orderTheSofaIntoStepFive();
 
   // Once the tutorial is done and play resumes, the held offer comes.
   app.setTutorialDone(true);
@@ -431,16 +440,7 @@ TEST_F(TutorialOrdersTest, ADreamOfferedDuringTheTutorialWaitsForItsEnd) {
 // A card the player's own order brings up during the tutorial ("Make a meal" before any
 // recipe is bought) closes back into the tutorial at the same step, which then goes on.
 TEST_F(TutorialOrdersTest, ACardClosedDuringTheTutorialGoesBackToTheSameStep) {
-  ASSERT_NO_FATAL_FAILURE(load());
-  key(kYes);
-  key(kOk);
-  ASSERT_TRUE(framesWhileIn(SceneGame::STATE_TUTORIAL, 20000));
-  key(kOk);
-  panAndTwist();
-  frames(16);
-  key(kOk);
-  frames(500);
-  ASSERT_EQ(game->getTutorialStep(), 4);
+  ASSERT_NO_FATAL_FAILURE(intoStepFour());
 
   MapObject* oven = game->findMapObjectOfType(kOvenCheap);
   ASSERT_NE(oven, nullptr);
@@ -451,12 +451,7 @@ TEST_F(TutorialOrdersTest, ACardClosedDuringTheTutorialGoesBackToTheSameStep) {
   frames(16);
   EXPECT_EQ(game->getState(), SceneGame::STATE_TUTORIAL) << "the card closed into play, the tutorial left half done";
   EXPECT_EQ(game->getTutorialStep(), 4);
-  order(sofa, kRelaxCouch);
-  frames(16);
-  EXPECT_EQ(dialogText(), 3199);
-  key(kOk);
-  EXPECT_EQ(game->getTutorialStep(), 5);
-  EXPECT_EQ(game->getState(), SceneGame::STATE_TUTORIAL);
+  orderTheSofaIntoStepFive();
 }
 
 }  // namespace tutorialorders
