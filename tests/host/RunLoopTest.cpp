@@ -8,7 +8,15 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class RunLoopTest : public testsupport::VirtualLoopTest {};
+class RunLoopTest : public testsupport::VirtualLoopTest {
+ protected:
+  // Waits in real time (at most a minute) until another thread has set the flag.
+  static void waitForWorker(const std::atomic<bool>& flag) {
+    const auto limit = std::chrono::steady_clock::now() + 60s;
+    while (!flag.load() && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(flag.load()) << "the worker thread never ran";
+  }
+};
 
 TEST_F(RunLoopTest, RepeatingTimerFiresOnePeriodAfterSchedulingAndEveryPeriod) {
   std::vector<int64_t> fired;
@@ -58,13 +66,17 @@ TEST_F(RunLoopTest, TimersDueTogetherFireInTimeThenSchedulingOrder) {
 
 TEST_F(RunLoopTest, PerformOnMainFromAnotherThreadRunsOnTheLoopThread) {
   std::thread::id ranOn;
-  std::atomic<bool> done{false};
+  std::atomic<bool> done{false}, posted{false};
   std::thread worker([&] {
     loop().performOnMain([&] {
       ranOn = std::this_thread::get_id();
       done = true;
     });
+    posted = true;
   });
+  // A virtual loop waits only a second of real quiet for other threads before its clock
+  // jumps; on a busy machine the worker may not even have started by then.
+  waitForWorker(posted);
   EXPECT_TRUE(loop().runUntil([&] { return done.load(); }, 10s));
   worker.join();
   EXPECT_EQ(ranOn, std::this_thread::get_id());
@@ -73,12 +85,14 @@ TEST_F(RunLoopTest, PerformOnMainFromAnotherThreadRunsOnTheLoopThread) {
 
 TEST_F(RunLoopTest, PerformOnMainWaitingBlocksTheCallerUntilDone) {
   std::atomic<int> value{0};
-  std::atomic<bool> workerSaw{false};
+  std::atomic<bool> workerSaw{false}, posting{false};
   std::thread worker([&] {
+    posting = true;
     loop().performOnMain([&] { value = 7; }, true);
     workerSaw = value.load() == 7;
   });
-  loop().runUntil([&] { return value.load() == 7; }, 10s);
+  waitForWorker(posting);
+  EXPECT_TRUE(loop().runUntil([&] { return value.load() == 7; }, 10s));
   worker.join();
   EXPECT_TRUE(workerSaw);
 }
