@@ -17,9 +17,13 @@
 #include "game/life/ZibState.h"
 #include "game/ui/DialogPanel.h"
 #include "game/ui/UiRenderer.h"
+#include "game/ui/WheelMenu.h"
+#include "game/assets/DLCHandler.h"
+#include "runtime/Image.h"
 #include "game/world/ZibWorld.h"
 #include "platform/engine/AppEngine.h"
 #include "render/FontIPhone.h"
+#include "render/ImageIPhone.h"
 #include "runtime/String.h"
 
 using gamewidgets::BundleRoots;
@@ -308,6 +312,38 @@ TEST_F(TextFit, EveryWheelItemFitsItsBar) {
     SCOPED_TRACE(language());
     for (int32_t id : labels) expectFits("wheel item", id, 4, 200 - 2 * 20);
   }
+}
+
+// A content pack's action on the wheel: its name, centred on its bar, and the pack's tag,
+// centred right of it and a little above, never overlap in any language.
+TEST_F(TextFit, EveryPackActionsNameKeepsClearOfItsPacksTag) {
+  midp::ImageIPhone::installPlatform();  // the tags' pictures as the game decodes them
+  midp::DLCHandler::getInstance()->autoInstallPacks();
+  ZibState* zs = engine->getZibState();
+  int32_t tagged = 0;
+  for (int32_t a = 0; a < zs->getActionCount(); ++a) {
+    const int32_t pack = zs->getActionPackValue(a);
+    midp::Image* tag = pack >= 0 ? midp::DLCHandler::getInstance()->loadPackTagImage(pack) : nullptr;
+    if (!tag || tag->getWidth() <= 0) continue;
+    ++tagged;
+    // The tag's box, about the text's centre.
+    const int32_t tagLeft = WheelMenu::kPackTagDx - tag->getWidth() / 2;
+    const int32_t tagTop = WheelMenu::kPackTagDy - tag->getHeight() / 2;
+    const int32_t tagBottom = tagTop + tag->getHeight();
+    for (int32_t lang = 0; lang < tm->getLanguageCount(); ++lang) {
+      tm->setLanguageIndex(lang);
+      const int32_t id = zs->getActionLabel(a);
+      const int32_t textRight = (tm->getTextWidth(id, 4) + 1) / 2;
+      const int32_t textTop = -tm->getFontHeight(4) / 2, textBottom = textTop + tm->getFontHeight(4);
+      const bool besideEachOther = textRight <= tagLeft;
+      const bool aboveEachOther = tagBottom <= textTop || textBottom <= tagTop;
+      EXPECT_TRUE(besideEachOther || aboveEachOther)
+          << language() << ": action " << a << " \"" << text(id) << "\" ends " << textRight
+          << " right of its centre, its pack's tag (" << tag->getWidth() << " x " << tag->getHeight()
+          << ") starts " << tagLeft;
+    }
+  }
+  EXPECT_GT(tagged, 0) << "the bundle's packs tag an action";
 }
 
 // The rows of the game's lists, at the information panel's 330-point pages (rows 310 wide)
