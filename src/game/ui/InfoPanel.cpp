@@ -351,7 +351,11 @@ void InfoPanel::drawProfilePage(midp::Graphics* g, int32_t x, int32_t y, int32_t
   (void)h;
   const int32_t cx = x + w / 2;
   const int32_t goals = zs->countWishGoals();
-  r->drawSprite(181, f(cx - w / 4), f(y + 25), 1.0f, 1.0f, 1.0f, 0.0f);
+  // The wish's badge, centred 25 below the page's top, at most 48 high: the page clips what
+  // stands above its top, and the slot's name stands below.
+  const float badgeHeight = r->getSpriteHeight(181);
+  const float badgeScale = badgeHeight > 48.0f ? 48.0f / badgeHeight : 1.0f;
+  r->drawSprite(181, f(cx - w / 4), f(y + 25), 1.0f, badgeScale, badgeScale, 0.0f);
   r->drawNineSlice(233, f(cx), f(y), f(w / 2), 100, 1.0f);
   for (int32_t k = 0; k < goals; ++k) {
     const int32_t row = y + 131 + 16 * k;
@@ -369,7 +373,7 @@ void InfoPanel::drawProfilePage(midp::Graphics* g, int32_t x, int32_t y, int32_t
   for (int32_t k = 0; k < 5; ++k) {
     const int32_t trait = zs->getTrait(0, k);
     if (trait < 0) continue;
-    tm->drawText(g, zs->getTraitNameId(trait), 3, cx + 10, ty, 9);
+    tm->drawText(g, zs->getTraitNameId(trait), 3, cx + kTraitsInset, ty, 9);
     ty += line;
   }
   tm->drawText(g, 2740, 3, cx, y + 111, 18);

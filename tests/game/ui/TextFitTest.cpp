@@ -16,6 +16,7 @@
 #include "game/life/GameTables.h"
 #include "game/life/ZibState.h"
 #include "game/ui/DialogPanel.h"
+#include "game/ui/InfoPanel.h"
 #include "game/ui/UiRenderer.h"
 #include "game/ui/WheelMenu.h"
 #include "game/assets/DLCHandler.h"
@@ -430,6 +431,20 @@ TEST_F(TextFit, EveryListRowsTextFitsItsRow) {
 // The heads-up display's plates: the money (up to the most a game can hold) on its badge,
 // the day and time on the clock, a relationship's state on the partner's 220-point bar, and
 // on the needs page the mood line in its box beside bars the names' column leaves room for.
+// The profile page lists the player's traits in the box at the right half of its 330-point
+// page (165 wide), a little in from its left border: each name ends clear of the right one.
+TEST_F(TextFit, EveryTraitNameFitsTheProfilesTraitsBox) {
+  ZibState* zs = engine->getZibState();
+  ASSERT_GT(zs->getTraitCount(), 5);
+  for (int32_t lang = 0; lang < tm->getLanguageCount(); ++lang) {
+    tm->setLanguageIndex(lang);
+    SCOPED_TRACE(language());
+    for (int32_t t = 0; t < zs->getTraitCount(); ++t)
+      expectFits("profile traits box", zs->getTraitNameId(t), 3,
+                 InfoPanel::kPageWidth / 2 - InfoPanel::kTraitsInset - 4);
+  }
+}
+
 TEST_F(TextFit, EveryHudTextFitsItsPlate) {
   ZibState* zs = engine->getZibState();
   UiRenderer* r = engine->getUiRenderer();
