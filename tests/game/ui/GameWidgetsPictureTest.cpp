@@ -250,13 +250,23 @@ Painter inFrench(Painter paint) {
   };
 }
 
-// The profile of a named Zib with the five traits of a first start.
-void paintProfile(Stage& s) {
+// The profile of a named Zib with the five traits of a first start; scrolled, its last
+// goals (the new game's lifetime wish has many).
+void paintProfilePage(Stage& s, bool scrolled) {
   ReferenceCountedPointer<midp::String> name(midp::String::fromUtf8("Ann"));
   s.t.engine->setCurrentSlotName(name.get());
   for (int32_t t : {0, 2, 12, 14, 16}) s.zs->addPlayerTrait(t);
-  paintPanel(s, 5);
+  ReferenceCountedPointer<InfoPanel> panel(new InfoPanel());
+  panel->setOwner(&s.game);
+  panel->open(5);
+  if (scrolled) {
+    ASSERT_LT(panel->getVerticalMin(), 0.0f) << "the goals run past the page";
+    panel->setVerticalOffset(panel->getVerticalMin());
+  }
+  panel->paint(s.t.graphics.get());
 }
+void paintProfile(Stage& s) { paintProfilePage(s, false); }
+void paintProfileScrolled(Stage& s) { paintProfilePage(s, true); }
 
 // The wishes page with the offer of a known seed (the wish walk starts from a random place
 // of the new game: started again here, both GL versions offer the same wish).
@@ -506,6 +516,8 @@ const Picture kPictures[] = {
     {"wide-panel-profile-fr", inFrench(paintProfile), 60, kWide},
     {"tablet-panel-profile", paintProfile, 60, kTablet},
     {"tablet-panel-profile-fr", inFrench(paintProfile), 60, kTablet},
+    {"wide-panel-profile-scrolled", paintProfileScrolled, 60, kWide},
+    {"wide-panel-profile-scrolled-fr", inFrench(paintProfileScrolled), 60, kWide},
     {"wide-panel-wishes", paintWishesPage, 60, kWide},
     {"wide-panel-wishes-fr", inFrench(paintWishesPage), 60, kWide},
     {"wide-hud-dream-fulfilled", paintDreamFulfilled, 60, kWide},
