@@ -102,6 +102,9 @@ class SceneMenu : public Scene {
   bool isSlotPickState() const { return menuState == STATE_DELETE || menuState == STATE_CONFIRM_DELETE; }
   // The preview of the selected save slot.
   ModelPreview* getSlotPreview();
+  // The saved-game cards' picture: the tazlet without its billboard, aimed above its middle
+  // so that its top stays inside a short card.
+  void prepareSlotPreview();
 
   // ---- loading (shared with the loader thread)
   void updateLoading(int32_t elapsedMs);

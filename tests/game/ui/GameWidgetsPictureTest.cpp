@@ -312,7 +312,7 @@ void paintSavedGames(Stage& s) {
   s.t.engine->selectSlot(0);
   ReferenceCountedPointer<SceneMenu> menu(new SceneMenu(s.t.engine.get()));
   menu->setMenuState(SceneMenu::STATE_SLOTS);
-  menu->getSlotPreview()->showTazlet(0);
+  menu->prepareSlotPreview();
   ListWidget* list = menu->getList(ListWidget::SAVE_SLOTS);
   list->fill(0);
   list->setSelectState(1);
