@@ -56,6 +56,17 @@ void InfoPanel::setPage(int32_t p) {
   nextPage = p + 1 > kPageCount - 1 ? -1 : p + 1;
   titleTextId = p >= 0 && p < kPageCount ? kPageTitles[p] : -1;
   pageShown = p;
+  // The profile scrolls up and down when its lifetime wish has more goals than the page
+  // holds; every other page holds still.
+  int32_t overflow = 0;
+  if (ZibState* zs = p == 5 ? simulation(this) : nullptr) {
+    const int32_t goals = zs->countWishGoals();
+    if (goals > 0) overflow = std::max(0, kGoalsTop + kGoalStep * (goals - 1) + 12 - kPageHeight);
+  }
+  // The range only: a page turned by a drag keeps that drag going, and the next drag to
+  // start takes the vertical axis when the page has room to scroll.
+  setVerticalOffset(0.0f);
+  setVerticalRange(f(-overflow), 0.0f);
 }
 
 void InfoPanel::setDetailPage(int32_t kind, int32_t target) {
@@ -75,6 +86,8 @@ void InfoPanel::setDetailPage(int32_t kind, int32_t target) {
 void InfoPanel::onPageChanged(float /*oldPage*/, float /*newPage*/) { setPage(-pageIndex(getHorizontalOffset())); }
 
 void InfoPanel::handleEvent(int32_t type, const midp::array<int32_t>& data) {
+  if (type == Scene::EVENT_DRAG_START && getScrollState() == STATE_IDLE)
+    setVerticalScroll(detailPage == -1 && getVerticalMin() < 0.0f);
   ScrollPanel::handleEvent(type, data);
   // The page arrows, where they are drawn, turn the page as a drag does.
   if (type == Scene::EVENT_TAP && data.length >= 3 && detailPage == -1) {
@@ -349,12 +362,17 @@ void InfoPanel::drawProfilePage(midp::Graphics* g, int32_t x, int32_t y, int32_t
   midp::TextManager* tm = texts(this);
   if (!zs) return;
   (void)h;
+  if (page == 5 && detailPage == -1) y += static_cast<int32_t>(getVerticalOffset());
   const int32_t cx = x + w / 2;
   const int32_t goals = zs->countWishGoals();
-  r->drawSprite(181, f(cx - w / 4), f(y + 25), 1.0f, 1.0f, 1.0f, 0.0f);
+  // The wish's badge, centred 25 below the page's top, at most 48 high: the page clips what
+  // stands above its top, and the slot's name stands below.
+  const float badgeHeight = r->getSpriteHeight(181);
+  const float badgeScale = badgeHeight > 48.0f ? 48.0f / badgeHeight : 1.0f;
+  r->drawSprite(181, f(cx - w / 4), f(y + 25), 1.0f, badgeScale, badgeScale, 0.0f);
   r->drawNineSlice(233, f(cx), f(y), f(w / 2), 100, 1.0f);
   for (int32_t k = 0; k < goals; ++k) {
-    const int32_t row = y + 131 + 16 * k;
+    const int32_t row = y + kGoalsTop + kGoalStep * k;
     r->drawSprite(135, f(x + 44), f(row), 1.0f, 1.0f, 1.0f, 0.0f);
     if (zs->isGoalDone(k)) r->drawSprite(134, f(x + 44), f(row), 1.0f, 1.0f, 1.0f, 0.0f);
     drawStretched(r, 126, f(cx), f(row - 8), 0.9f * f(w));
@@ -369,12 +387,12 @@ void InfoPanel::drawProfilePage(midp::Graphics* g, int32_t x, int32_t y, int32_t
   for (int32_t k = 0; k < 5; ++k) {
     const int32_t trait = zs->getTrait(0, k);
     if (trait < 0) continue;
-    tm->drawText(g, zs->getTraitNameId(trait), 3, cx + 10, ty, 9);
+    tm->drawText(g, zs->getTraitNameId(trait), 3, cx + kTraitsInset, ty, 9);
     ty += line;
   }
   tm->drawText(g, 2740, 3, cx, y + 111, 18);
   for (int32_t k = 0; k < goals; ++k)
-    tm->drawText(g, zs->getGoalNameId(zs->getWishGoalAt(k)), 3, x + 60, y + 131 + 16 * k, 17);
+    tm->drawText(g, zs->getGoalNameId(zs->getWishGoalAt(k)), 3, x + 60, y + kGoalsTop + kGoalStep * k, 17);
 }
 
 void InfoPanel::drawPersonDetail(midp::Graphics* g, int32_t x, int32_t y, int32_t w, int32_t h) {

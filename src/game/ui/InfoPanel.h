@@ -20,6 +20,10 @@ class InfoPanel : public ScrollPanel {
   static constexpr int32_t kPageCount = 7;
   static constexpr int32_t kPageWidth = 330;
   static constexpr int32_t kPageHeight = 190;
+  // The profile page's trait names stand this far in from their box's left border.
+  static constexpr int32_t kTraitsInset = 6;
+  // The profile page's goal rows: the first row's centre below the page's top, and the step.
+  static constexpr int32_t kGoalsTop = 131, kGoalStep = 16;
   static constexpr int32_t DETAIL_PERSON = 10;
   static constexpr int32_t DETAIL_RECIPE = 11;
   static constexpr int32_t BUTTON_ACCEPT_WISH = 16384;

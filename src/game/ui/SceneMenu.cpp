@@ -73,6 +73,8 @@ SceneMenu::~SceneMenu() {
   mkzWorld = nullptr;
 }
 
+void SceneMenu::prepareSlotPreview() { getSlotPreview()->preparePortrait(1); }
+
 ModelPreview* SceneMenu::getSlotPreview() {
   if (!slotPreview) {
     slotPreview = new ModelPreview();
@@ -216,7 +218,7 @@ void SceneMenu::updateLoadingState() {
       models->preloadZibAssets();
       models->createAppearances();
       models->createPackAppearances();
-      getSlotPreview()->showTazlet(1);
+      prepareSlotPreview();
       advance(80, 4);
       break;
     }

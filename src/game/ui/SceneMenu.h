@@ -102,6 +102,9 @@ class SceneMenu : public Scene {
   bool isSlotPickState() const { return menuState == STATE_DELETE || menuState == STATE_CONFIRM_DELETE; }
   // The preview of the selected save slot.
   ModelPreview* getSlotPreview();
+  // The saved-game cards' picture: the tazlet without its billboard, aimed above its middle
+  // so that its top stays inside a short card.
+  void prepareSlotPreview();
 
   // ---- loading (shared with the loader thread)
   void updateLoading(int32_t elapsedMs);
@@ -209,6 +212,10 @@ class SceneMenu : public Scene {
   // ---- painting
   void paintBackdrop(midp::Graphics* g);
   void paintTicker(midp::Graphics* g);
+  // How far the ticker's text has scrolled out, 0 to 1, at a time of its duration: it
+  // stands still for the first 5000 ms and then scrolls within the rest. A ticker with no
+  // time left after those 5000 ms (a text with no width) stands still throughout.
+  static float tickerScroll(int32_t time, int32_t duration);
   void paintBanner(midp::Graphics* g);
   void paintMainMenu(midp::Graphics* g);
   void paintSlotList(midp::Graphics* g);

@@ -141,14 +141,17 @@ void SceneMenu::paintBackdrop(midp::Graphics* g) {
   paintTicker(g);
 }
 
+float SceneMenu::tickerScroll(int32_t time, int32_t duration) {
+  if (duration <= 5000) return 0.0f;
+  return std::clamp(static_cast<float>(time - 5000) / static_cast<float>(duration - 5000), 0.0f, 1.0f);
+}
+
 void SceneMenu::paintTicker(midp::Graphics* g) {
   const float v = tickerFilter.getValue();
   midp::TextManager* tm = getTextManager();
   UiRenderer* r = getUiRenderer();
   if (v <= 0.001f || !tickerMessage || !tm || !r) return;
-  float p = tickerDuration > 5000 ? static_cast<float>(tickerTime - 5000) / static_cast<float>(tickerDuration - 5000)
-                                  : 1.0f;
-  p = std::clamp(p, 0.0f, 1.0f);
+  const float p = tickerScroll(tickerTime, tickerDuration);
   const float q = std::max(1.0f - p, 0.0f);
   const float a = std::min(v, 1.0f), b = std::max(1.0f - a, 0.0f);
   const int32_t y = static_cast<int32_t>(a * 10.0f + b * -10.0f);

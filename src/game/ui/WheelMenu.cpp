@@ -194,7 +194,8 @@ void WheelMenu::paint(midp::Graphics* g) {
     if (a <= 0.5f || 5 + i >= items.length) return;
     const int32_t x = static_cast<int32_t>(bx), y = static_cast<int32_t>(by);
     tm->drawText(g, items[5 + i], 4, x, y, 18);
-    if (zs && 5 + i < actions.length) uisvc::drawPackTag(g, zs->getActionPackValue(actions[5 + i]), x + 90, y - 10);
+    if (zs && 5 + i < actions.length) uisvc::drawPackTag(g, zs->getActionPackValue(actions[5 + i]), x + kPackTagDx,
+                                                           y + kPackTagDy);
   });
   r->render(g);
   const int32_t fbh = sa ? sa->getFramebufferHeight() : 320;

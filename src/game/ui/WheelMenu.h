@@ -17,6 +17,8 @@ class WheelMenu : public ScrollPanel {
  public:
   static constexpr int32_t kResultButton = 8;
   static constexpr int32_t kNestedMenuAction = -2;
+  // A content pack's tag stands centred this far right of and above its item's text centre.
+  static constexpr int32_t kPackTagDx = 90, kPackTagDy = -10;
 
   // Layout shared by every wheel, recomputed from the screen before use.
   struct Layout {

@@ -123,7 +123,8 @@ TEST_P(MenuScreens, EachPictureMatchesItsGoldenOnBothGLVersions) {
 
 const std::vector<std::string> kMenuShots = {"main-menu", "dreams", "slots", "mkz-intro"};
 const std::vector<std::string> kTabletShots = {"loading", "main-menu", "dreams", "slots", "mkz-intro", "mkz-looks"};
-const std::vector<std::string> kTabletHouseShots = {"mkz-wish", "mkz-traits", "mkz-name", "mkz-confirm", "hint", "house"};
+const std::vector<std::string> kTabletHouseShots = {"mkz-wish",    "mkz-traits", "mkz-name",  "mkz-confirm",
+                                                    "hint",        "house",      "build-page"};
 
 const Screens kScreens[] = {
     {"screens_menu", "en", "phone", kMenuShots, 925},
@@ -138,10 +139,12 @@ const Screens kScreens[] = {
      {"main-menu", "slots-house", "mkz-looks", "mkz-wish", "mkz-traits", "mkz-name", "mkz-confirm", "hint", "build-page",
       "queue", "job-offer", "job-hired"},
      7000},
-    {"screens_house_tablet", "en", "tablet", kTabletHouseShots, 2700},
-    {"screens_house_tablet", "fr", "tablet", kTabletHouseShots, 2700},
+    {"screens_house_tablet", "en", "tablet", kTabletHouseShots, 4000},
+    {"screens_house_tablet", "fr", "tablet", kTabletHouseShots, 4000},
     {"screens_tutorial", "en", "phone", {"tutorial-welcome", "tutorial-look"}, 5000},
     {"screens_tutorial", "fr", "phone", {"tutorial-welcome", "tutorial-look"}, 5000},
+    {"screens_tutorial_tablet", "en", "tablet", {"tutorial-welcome", "tutorial-look"}, 5000},
+    {"screens_tutorial_tablet", "fr", "tablet", {"tutorial-welcome", "tutorial-look"}, 5000},
 };
 
 INSTANTIATE_TEST_SUITE_P(Screens, MenuScreens, ::testing::ValuesIn(kScreens), [](const auto& info) {

@@ -521,6 +521,23 @@ TEST_F(PromotionTest, OneTickerMessageScrollsOnceThreeRotateInOrder) {
   EXPECT_EQ(seen, (std::vector<int32_t>{1, 2, 3, 1, 2}));
 }
 
+// The ticker's text stands still for its first 5000 ms, then scrolls out within the rest of
+// its duration; a ticker with nothing left to scroll (its text measured no width, so its
+// duration is 5000 ms) stands still where it can be read for the whole time it is shown.
+TEST(TickerScroll, TheTextStandsStillThenScrollsOutAShortTickerStaysReadable) {
+  const struct {
+    int32_t time, duration;
+    float scrolled;
+  } kCases[] = {
+      {0, 15000, 0.0f},     {5000, 15000, 0.0f}, {10000, 15000, 0.5f}, {15000, 15000, 1.0f},
+      {20000, 15000, 1.0f}, {0, 5000, 0.0f},     {4999, 5000, 0.0f},   {5000, 5000, 0.0f},
+      {0, 0, 0.0f},         {100, 4000, 0.0f},
+  };
+  for (const auto& c : kCases)
+    EXPECT_FLOAT_EQ(SceneMenu::tickerScroll(c.time, c.duration), c.scrolled)
+        << "at " << c.time << " ms of " << c.duration;
+}
+
 TEST_F(PromotionTest, ABannerPressSendsItsEventAndItsAddressOnlyOnceFullyIn) {
   ReferenceCountedPointer<midp::Image> image(midp::Image::createImage(120, 40));
   MTXStoreManager::getInstance()->setBanner(promotion(nullptr, "http://127.0.0.1/banner", 42, image.get()));

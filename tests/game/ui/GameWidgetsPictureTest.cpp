@@ -17,11 +17,13 @@
 #include "game/assets/Model.h"
 #include "game/assets/ModelManager.h"
 #include "game/life/ZibState.h"
+#include "game/ui/Button.h"
 #include "game/ui/DialogPanel.h"
 #include "game/ui/InfoPanel.h"
 #include "game/ui/ListWidget.h"
 #include "game/ui/ModelPreview.h"
 #include "game/ui/SceneMenu.h"
+#include "game/ui/TextListPanel.h"
 #include "game/ui/WheelMenu.h"
 #include "m3g/Camera.h"
 #include "runtime/String.h"
@@ -240,6 +242,87 @@ void paintRichestHud(Stage& s) {
   s.game.paintHud(s.t.graphics.get());
 }
 
+// The same painting in French.
+Painter inFrench(Painter paint) {
+  return [paint](Stage& s) {
+    speakFrench(s);
+    paint(s);
+  };
+}
+
+// The profile of a named Zib with the five traits of a first start; scrolled, its last
+// goals (the new game's lifetime wish has many).
+void paintProfilePage(Stage& s, bool scrolled) {
+  ReferenceCountedPointer<midp::String> name(midp::String::fromUtf8("Ann"));
+  s.t.engine->setCurrentSlotName(name.get());
+  for (int32_t t : {0, 2, 12, 14, 16}) s.zs->addPlayerTrait(t);
+  ReferenceCountedPointer<InfoPanel> panel(new InfoPanel());
+  panel->setOwner(&s.game);
+  panel->open(5);
+  if (scrolled) {
+    ASSERT_LT(panel->getVerticalMin(), 0.0f) << "the goals run past the page";
+    panel->setVerticalOffset(panel->getVerticalMin());
+  }
+  panel->paint(s.t.graphics.get());
+}
+void paintProfile(Stage& s) { paintProfilePage(s, false); }
+void paintProfileScrolled(Stage& s) { paintProfilePage(s, true); }
+
+// The wishes page with the offer of a known seed (the wish walk starts from a random place
+// of the new game: started again here, both GL versions offer the same wish).
+void paintWishesPage(Stage& s) {
+  s.t.engine->setRandomSeed(7);
+  s.zs->resetWishes();
+  s.zs->offerNewWish();
+  paintPanel(s, 3);
+}
+
+// The house's loading screen half way, its tip entered.
+void paintLoading(Stage& s) {
+  s.game.updateLoadingScreen(0, 100);
+  s.game.updateLoadingScreen(2500, 100);
+  s.game.paintLoadingScreen(s.t.graphics.get());
+}
+
+// The language list of the options, each language named in its own words.
+void paintLanguages(Stage& s) {
+  ReferenceCountedPointer<uitest::RecordingScene> scene(new uitest::RecordingScene(s.t.engine.get()));
+  scene->initSharedMenus();
+  midp::TextManager* tm = s.t.engine->getTextManager();
+  midp::array<int32_t> rows(5 + tm->getLanguageCount());
+  rows[0] = tm->getLanguageCount();
+  rows[1] = 1;
+  rows[2] = tm->getLanguageIndex();
+  midp::array<ReferenceCountedPointer<midp::String>> names(tm->getLanguageCount());
+  for (int32_t lang = 0; lang < tm->getLanguageCount(); ++lang) names[lang] = tm->getStringInLanguage(0, lang);
+  scene->getTextListPanel()->fill(rows, names);
+  scene->getTextListPanel()->paint(s.t.graphics.get());
+}
+
+// The saved games as the menu lists them to resume one: slots 0 and 2 hold games, the
+// first is selected with its picture, and the delete button stands below the back button.
+void paintSavedGames(Stage& s) {
+  for (auto [slot, name] : {std::pair{0, "Ann"}, {2, "Bo"}}) {
+    s.t.engine->selectSlot(slot);
+    ReferenceCountedPointer<midp::String> n(midp::String::fromUtf8(name));
+    s.t.engine->setCurrentSlotName(n.get());
+    s.t.engine->getZibState()->addMoney(1000 * (slot + 1));
+    s.t.engine->startGameInCurrentSlot();
+  }
+  s.t.engine->selectSlot(0);
+  ReferenceCountedPointer<SceneMenu> menu(new SceneMenu(s.t.engine.get()));
+  menu->setMenuState(SceneMenu::STATE_SLOTS);
+  menu->prepareSlotPreview();
+  ListWidget* list = menu->getList(ListWidget::SAVE_SLOTS);
+  list->fill(0);
+  list->setSelectState(1);
+  list->update(100);
+  menu->paintSlotList(s.t.graphics.get());
+  Button* del = menu->getButton(2048);
+  ASSERT_NE(del, nullptr);
+  EXPECT_TRUE(del->isActive()) << "the delete button is drawn and takes a press";
+}
+
 const Picture kPictures[] = {
     // Slots 1, 3 and 4 hold games; the menu picks a slot for a new game, so the empty
     // ones are dimmed; every used card shows the picture inside its frame, its Zib's name
@@ -428,6 +511,29 @@ const Picture kPictures[] = {
     {"tablet-tallest-message-fr", paintTallestMessage, 60, kTablet},
     {"richest-hud-fr", paintRichestHud},
     {"tablet-richest-hud-fr", paintRichestHud, 60, kTablet},
+    // The screens a player reads, on the wide phone and the tablet, in English and French.
+    {"wide-panel-profile", paintProfile, 60, kWide},
+    {"wide-panel-profile-fr", inFrench(paintProfile), 60, kWide},
+    {"tablet-panel-profile", paintProfile, 60, kTablet},
+    {"tablet-panel-profile-fr", inFrench(paintProfile), 60, kTablet},
+    {"wide-panel-profile-scrolled", paintProfileScrolled, 60, kWide},
+    {"wide-panel-profile-scrolled-fr", inFrench(paintProfileScrolled), 60, kWide},
+    {"wide-panel-wishes", paintWishesPage, 60, kWide},
+    {"wide-panel-wishes-fr", inFrench(paintWishesPage), 60, kWide},
+    {"wide-hud-dream-fulfilled", paintDreamFulfilled, 60, kWide},
+    {"wide-hud-dream-fulfilled-fr", inFrench(paintDreamFulfilled), 60, kWide},
+    {"wide-career-offer", paintCareerOffer, 60, kWide},
+    {"wide-career-offer-fr", inFrench(paintCareerOffer), 60, kWide},
+    {"wide-loading", paintLoading, 60, kWide},
+    {"wide-loading-fr", inFrench(paintLoading), 60, kWide},
+    {"wide-languages", paintLanguages, 60, kWide},
+    {"wide-languages-fr", inFrench(paintLanguages), 60, kWide},
+    {"tablet-languages", paintLanguages, 60, kTablet},
+    {"tablet-languages-fr", inFrench(paintLanguages), 60, kTablet},
+    {"wide-saved-games", paintSavedGames, 60, kWide},
+    {"wide-saved-games-fr", inFrench(paintSavedGames), 60, kWide},
+    {"tablet-saved-games", paintSavedGames, 60, kTablet},
+    {"tablet-saved-games-fr", inFrench(paintSavedGames), 60, kTablet},
     {"panel-needs", [](Stage& s) { paintPanel(s, 4); }},
     {"panel-profile", [](Stage& s) { paintPanel(s, 5); }},
     {"panel-persons", [](Stage& s) { paintPanel(s, 0); }},

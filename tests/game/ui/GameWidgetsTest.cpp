@@ -519,6 +519,50 @@ TEST_F(GameWidgets, TheInfoPanelsArrowsTurnItsPages) {
   EXPECT_FLOAT_EQ(panel->getHorizontalOffset(), 0);
 }
 
+// The profile lists the lifetime wish's goals one under the other: a wish with more goals
+// than the page holds scrolls up until its last goal stands inside the page, one with few
+// holds still, and turning the page leaves the scroll behind.
+TEST_F(GameWidgets, TheProfileScrollsUpToItsLastGoal) {
+  ReferenceCountedPointer<InfoPanel> panel(new InfoPanel());
+  panel->setOwner(scene.get());
+  ReferenceCountedPointer<testsupport::NullGraphics> g(new testsupport::NullGraphics());
+  int32_t most = 0, fewest = 0;
+  for (int32_t w = 0; w < zs()->getLifetimeWishCount(); ++w) {
+    zs()->setLifetimeWish(w);
+    const int32_t n = zs()->countWishGoals();
+    zs()->setLifetimeWish(most);
+    if (n > zs()->countWishGoals()) most = w;
+    zs()->setLifetimeWish(fewest);
+    if (n > 0 && (zs()->countWishGoals() == 0 || n < zs()->countWishGoals())) fewest = w;
+  }
+  const int32_t cx = scene->getHalfWidth(), cy = scene->getHalfHeight();
+  for (int32_t wish : {most, fewest}) {
+    zs()->setLifetimeWish(wish);
+    const int32_t goals = zs()->countWishGoals();
+    SCOPED_TRACE("a wish of " + std::to_string(goals) + " goals");
+    panel->open(5);
+    panel->paint(g.get());
+    // A long drag upwards in small steps, then let go.
+    panel->handleEvent(Scene::EVENT_DRAG_START, uitest::moveArgs(cx, cy + 60, cx, cy + 60, 0));
+    for (int32_t i = 0; i < 30; ++i)
+      panel->handleEvent(Scene::EVENT_DRAG_MOVE, uitest::moveArgs(cx, cy + 60 - 20 * i, cx, cy + 40 - 20 * i, 100));
+    panel->handleEvent(Scene::EVENT_DRAG_END, uitest::moveArgs(cx, cy - 540, cx, cy - 540, 0));
+    for (int i = 0; i < 100; ++i) panel->update(16);
+    EXPECT_EQ(panel->getPage(), 5);
+    const float lastRowBottom = InfoPanel::kGoalsTop + InfoPanel::kGoalStep * (goals - 1) + 8 + panel->getVerticalOffset();
+    EXPECT_LE(lastRowBottom, static_cast<float>(InfoPanel::kPageHeight)) << "the last goal is inside the page";
+    if (goals <= 4) {
+      EXPECT_FLOAT_EQ(panel->getVerticalOffset(), 0.0f) << "a page that fits holds still";
+    }
+  }
+  zs()->setLifetimeWish(most);
+  ASSERT_GT(zs()->countWishGoals(), 4) << "a wish whose goals run past the page";
+  panel->setHorizontalOffset(-6 * 330);
+  panel->onPageChanged(5, 6);
+  EXPECT_EQ(panel->getPage(), 6);
+  EXPECT_FLOAT_EQ(panel->getVerticalOffset(), 0.0f);
+}
+
 TEST_F(GameWidgets, TheInfoPanelPagesAndItsDetailPagesFreezePaging) {
   ReferenceCountedPointer<InfoPanel> panel(new InfoPanel());
   panel->setOwner(scene.get());

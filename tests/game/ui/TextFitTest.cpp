@@ -16,10 +16,15 @@
 #include "game/life/GameTables.h"
 #include "game/life/ZibState.h"
 #include "game/ui/DialogPanel.h"
+#include "game/ui/InfoPanel.h"
 #include "game/ui/UiRenderer.h"
+#include "game/ui/WheelMenu.h"
+#include "game/assets/DLCHandler.h"
+#include "runtime/Image.h"
 #include "game/world/ZibWorld.h"
 #include "platform/engine/AppEngine.h"
 #include "render/FontIPhone.h"
+#include "render/ImageIPhone.h"
 #include "runtime/String.h"
 
 using gamewidgets::BundleRoots;
@@ -310,6 +315,38 @@ TEST_F(TextFit, EveryWheelItemFitsItsBar) {
   }
 }
 
+// A content pack's action on the wheel: its name, centred on its bar, and the pack's tag,
+// centred right of it and a little above, never overlap in any language.
+TEST_F(TextFit, EveryPackActionsNameKeepsClearOfItsPacksTag) {
+  midp::ImageIPhone::installPlatform();  // the tags' pictures as the game decodes them
+  midp::DLCHandler::getInstance()->autoInstallPacks();
+  ZibState* zs = engine->getZibState();
+  int32_t tagged = 0;
+  for (int32_t a = 0; a < zs->getActionCount(); ++a) {
+    const int32_t pack = zs->getActionPackValue(a);
+    midp::Image* tag = pack >= 0 ? midp::DLCHandler::getInstance()->loadPackTagImage(pack) : nullptr;
+    if (!tag || tag->getWidth() <= 0) continue;
+    ++tagged;
+    // The tag's box, about the text's centre.
+    const int32_t tagLeft = WheelMenu::kPackTagDx - tag->getWidth() / 2;
+    const int32_t tagTop = WheelMenu::kPackTagDy - tag->getHeight() / 2;
+    const int32_t tagBottom = tagTop + tag->getHeight();
+    for (int32_t lang = 0; lang < tm->getLanguageCount(); ++lang) {
+      tm->setLanguageIndex(lang);
+      const int32_t id = zs->getActionLabel(a);
+      const int32_t textRight = (tm->getTextWidth(id, 4) + 1) / 2;
+      const int32_t textTop = -tm->getFontHeight(4) / 2, textBottom = textTop + tm->getFontHeight(4);
+      const bool besideEachOther = textRight <= tagLeft;
+      const bool aboveEachOther = tagBottom <= textTop || textBottom <= tagTop;
+      EXPECT_TRUE(besideEachOther || aboveEachOther)
+          << language() << ": action " << a << " \"" << text(id) << "\" ends " << textRight
+          << " right of its centre, its pack's tag (" << tag->getWidth() << " x " << tag->getHeight()
+          << ") starts " << tagLeft;
+    }
+  }
+  EXPECT_GT(tagged, 0) << "the bundle's packs tag an action";
+}
+
 // The rows of the game's lists, at the information panel's 330-point pages (rows 310 wide)
 // and the create-a-person cards: each text in the part of its row the layout leaves it.
 TEST_F(TextFit, EveryListRowsTextFitsItsRow) {
@@ -394,6 +431,20 @@ TEST_F(TextFit, EveryListRowsTextFitsItsRow) {
 // The heads-up display's plates: the money (up to the most a game can hold) on its badge,
 // the day and time on the clock, a relationship's state on the partner's 220-point bar, and
 // on the needs page the mood line in its box beside bars the names' column leaves room for.
+// The profile page lists the player's traits in the box at the right half of its 330-point
+// page (165 wide), a little in from its left border: each name ends clear of the right one.
+TEST_F(TextFit, EveryTraitNameFitsTheProfilesTraitsBox) {
+  ZibState* zs = engine->getZibState();
+  ASSERT_GT(zs->getTraitCount(), 5);
+  for (int32_t lang = 0; lang < tm->getLanguageCount(); ++lang) {
+    tm->setLanguageIndex(lang);
+    SCOPED_TRACE(language());
+    for (int32_t t = 0; t < zs->getTraitCount(); ++t)
+      expectFits("profile traits box", zs->getTraitNameId(t), 3,
+                 InfoPanel::kPageWidth / 2 - InfoPanel::kTraitsInset - 4);
+  }
+}
+
 TEST_F(TextFit, EveryHudTextFitsItsPlate) {
   ZibState* zs = engine->getZibState();
   UiRenderer* r = engine->getUiRenderer();

@@ -47,12 +47,13 @@ constexpr int kFbW = 320, kFbH = 480;
 constexpr int kTolerance = 12;
 constexpr int kSlack = 1;
 
-// The screens pictured: the phone's, and a tablet's (1024 x 768 across a 768 x 1024
-// framebuffer), where the UI keeps the phone's sizes.
+// The screens pictured: the phone's, a wide phone's (568 x 320, the size the game's own
+// runs take), and a tablet's (1024 x 768 across a 768 x 1024 framebuffer), where the UI
+// keeps the phone's sizes.
 struct Screen {
   int fbW, fbH, idiom;
 };
-constexpr Screen kPhone{kFbW, kFbH, 0}, kTablet{768, 1024, 1};
+constexpr Screen kPhone{kFbW, kFbH, 0}, kWide{320, 568, 0}, kTablet{768, 1024, 1};
 
 class PictureDisplay : public midp::Display {
  public:
