@@ -78,12 +78,12 @@ TEST(Playthrough, SeveralDaysInTheHouseAndTheTownFulfilADreamFindTheirWaysAndRep
   ASSERT_GE(first.career, 0) << "the job taken on day one";
   const int32_t firstDay = first.time / 1440;
 
-  // Three nights, each passed as the game's sleep passes it, to an hour before the next
+  // Three nights, each passed as the game's sleep passes it, to half an hour before the next
   // shift; each day works that shift and comes home.
   SavedGame last = first;
   for (int night = 1; night <= 3; ++night) {
     const SavedGame morning = readSlot0(home, [](AppEngine&, ZibState& state) {
-      state.sleepUntil(state.getNextWorkStart(0, state.getTime() + 61) - 60);
+      state.sleepUntil(state.getNextWorkStart(0, state.getTime() + 61) - 30);
     });
     ASSERT_TRUE(morning.loaded);
     ASSERT_EQ(morning.time / 1440, last.time / 1440 + 1) << "night " << night;
