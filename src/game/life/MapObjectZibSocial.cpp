@@ -366,9 +366,9 @@ void MapObjectZib::talk(int32_t action, int32_t kind) {
   int32_t bubble = -1;
   bool rise = false;
   if (action != 147 && action != 148 && action != 116 && param1 != 0) {
-    static constexpr int32_t kLevelBubble[7] = {3, 2, 1, 9, 4, 5, 6};
-    int32_t level = param1 & 0xF;
-    bubble = level < 7 ? kLevelBubble[level] : -1;
+    // The low four bits pick from the whole icon table: relationship levels 0 to 6, the
+    // talk icons of the odd values above them.
+    bubble = ZibState::getActionIconAnim(param1);
     rise = true;
   } else if (kind == 6) {
     bubble = 15;

@@ -413,6 +413,26 @@ TEST_F(MapZibActionsTest, ACharacterChatsAndThePairLastsTwentySecondsThenCoolsDo
   EXPECT_EQ(ruth->getSocialCooldown(), -1);
 }
 
+// A talk step's argument picks its bubble by its low four bits from the whole icon table:
+// relationship levels 0 to 6, the talk icons of the odd values 7 to 15, nothing for the
+// even ones; the bits above them do not count.
+TEST_F(MapZibActionsTest, ATalkStepsArgumentPicksItsBubbleFromAllSixteenValues) {
+  constexpr int32_t kIdleJoy = 15;
+  struct Case {
+    int32_t argument, bubble;
+  } cases[] = {{0x10, 3}, {0x12, 1}, {0x13, 9}, {0x16, 6},   {0x17, 460}, {0x18, -1},
+               {0x19, 461}, {0x1B, 462}, {0x1D, 463}, {0x1F, 464}, {0x2E, -1}, {0x47, 460}};
+  for (const Case& c : cases) {
+    MapObjectZib* ruth = placeZib(RUTH, -3, 0);
+    ruth->startAction(kIdleJoy, nullptr, c.argument, 0);
+    game->updateMapObjects(kFrame);
+    EXPECT_EQ(ruth->getStepKind(), 8) << std::hex << c.argument;
+    EXPECT_EQ(ruth->getBubbleAnim(), c.bubble) << std::hex << c.argument;
+    game->removeMapObject(ruth);
+    game->updateMapObjects(0);
+  }
+}
+
 // Idle persons pick an object every 2.5 s: want 8 always first; the player with less than
 // 10 money passes over want 4 (the fridge) for the next want.
 TEST_F(MapZibActionsTest, AutonomyTriesWantEightFirstAndThePlayerNeedsMoneyForFood) {
