@@ -398,7 +398,7 @@ void MapObjectZib::talk(int32_t action, int32_t kind) {
   playAction(-1, d, bubble, rise, false);
 }
 
-void MapObjectZib::playVoice(int32_t action, int32_t /*px*/, int32_t /*pElevation*/, int32_t /*py*/) {
+void MapObjectZib::playVoice(int32_t action, int32_t px, int32_t pElevation, int32_t py) {
   SceneGame* game = getScene();
   ZibState* sim = getZibState();
   if (!game || !app) return;
@@ -473,7 +473,7 @@ void MapObjectZib::playVoice(int32_t action, int32_t /*px*/, int32_t /*pElevatio
   bool female = sim && slot >= 0 && slot < sim->getZibCount() && !sim->isMale(slot);
   int32_t voice = sim && slot >= 0 && slot < sim->getZibCount() ? sim->getVoice(slot) : 0;
   int32_t sound = game->pickVoiceSound(group, voice % 2, female);
-  if (sound >= 0) game->playSound(sound);
+  if (sound >= 0) game->playSoundAt(sound, px, pElevation, py);
 }
 
 void MapObjectZib::playActionCues() {
