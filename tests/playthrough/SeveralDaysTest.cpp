@@ -1,10 +1,11 @@
 // Several game days of one life, as chained headless runs of zibs on the sample bundle (the
-// OpenGL ES 2.0 renderer, the seed 12): a first day (scripts/life_first_day.txt) in the
-// house and the town, then three times the night passed between two runs as the game's own
-// sleep passes it, and a day with its shift and the way home (scripts/life_day.txt). Across
-// the runs the amounts paid are drawn over the map, a dream is fulfilled, the player never
-// keeps running into "Can't get there", the clock runs and three midnights pass; and the
-// first day, played twice with the same seed, logs the same lines.
+// seed 12): a first day (scripts/life_first_day.txt) in the house and the town, with a visit
+// to a town house where the player greets its resident under a speech bubble, then three
+// times the night passed between two runs as the game's own sleep passes it, and a day with
+// its shift and the way home (scripts/life_day.txt). Across the runs the amounts paid and
+// the bubbles are drawn over the map, a dream is fulfilled, the player never keeps running
+// into "Can't get there", the clock runs and three midnights pass; and the first day, played
+// on both GL versions with the same seed, logs the same lines.
 #include <gtest/gtest.h>
 
 #include <future>
@@ -38,6 +39,17 @@ std::vector<int32_t> noWayThereMinutes(const std::string& log) {
   return out;
 }
 
+// Pixels of a box of the picture that are nearly white.
+int whitePixels(const host::gl::FrameImage& image, int x0, int y0, int x1, int y1) {
+  int n = 0;
+  for (int y = y0; y < y1 && y < image.height; ++y)
+    for (int x = x0; x < x1 && x < image.width; ++x) {
+      const uint8_t* p = &image.rgba[(static_cast<size_t>(y) * image.width + x) * 4];
+      if (p[0] > 235 && p[1] > 235 && p[2] > 235) ++n;
+    }
+  return n;
+}
+
 std::vector<int64_t> clockReadings(const std::string& log) {
   std::vector<int64_t> out;
   for (const std::string& line : linesWith(log, {": game clock "}))
@@ -56,11 +68,12 @@ const std::initializer_list<const char*> kRepeatedMarks = {"overlay: ", "ZibStat
 TEST(Playthrough, SeveralDaysInTheHouseAndTheTownFulfilADreamFindTheirWaysAndRepeat) {
   const fs::path dir = freshFolder("several-days");
 
-  // Day one, twice on two fresh homes with the same seed.
+  // Day one on two fresh homes with the same seed: on OpenGL ES 2.0, then on 1.1; the later
+  // days go on from the first.
   std::future<ZibsRun> pending[2];
   for (int k = 0; k < 2; ++k)
     pending[k] = std::async(std::launch::async, [&dir, k] {
-      return runScript("life_first_day", dir / ("home" + std::to_string(k)), 2, "life-day1-" + std::to_string(k),
+      return runScript("life_first_day", dir / ("home" + std::to_string(k)), 2 - k, "life-day1-" + std::to_string(k),
                        kSeed);
     });
   std::vector<ZibsRun> runs;
@@ -71,6 +84,15 @@ TEST(Playthrough, SeveralDaysInTheHouseAndTheTownFulfilADreamFindTheirWaysAndRep
   EXPECT_EQ(linesWith(runs[0].log, kRepeatedMarks), linesWith(twin.log, kRepeatedMarks));
   EXPECT_EQ(runs[0].digest(), twin.digest());
   EXPECT_TRUE(has(runs[0].log, "SceneGame: loaded town map")) << runs[0].log;
+  // The greeting in the town house: the player's speech bubble, drawn on both GL versions,
+  // white over the player's head at the top of the picture.
+  for (const ZibsRun* run : {static_cast<const ZibsRun*>(&runs[0]), &twin}) {
+    EXPECT_TRUE(has(run->log, "SceneGame: player order 30 on object type 1")) << run->log;
+    EXPECT_TRUE(has(run->log, "overlay: bubble 15 drawn over object type 0")) << run->log;
+    const host::gl::FrameImage bubble = run->shot("life-bubble");
+    ASSERT_EQ(bubble.width, 568) << "no picture life-bubble";
+    EXPECT_GT(whitePixels(bubble, 170, 0, 250, 40), 600) << "no bubble over the player";
+  }
 
   const fs::path home = dir / "home0";
   const SavedGame first = readSlot0(home);
@@ -87,7 +109,8 @@ TEST(Playthrough, SeveralDaysInTheHouseAndTheTownFulfilADreamFindTheirWaysAndRep
     });
     ASSERT_TRUE(morning.loaded);
     ASSERT_EQ(morning.time / 1440, last.time / 1440 + 1) << "night " << night;
-    // The third morning opens on the hygiene's hint, which holds the clock until answered.
+    // The third morning opens on the mood message of a player fed only on day one, then the
+    // hygiene's hint; both hold the clock until answered.
     const ZibsRun day =
         runScript(night == 2 ? "life_day_wash" : "life_day", home, 2, "life-day" + std::to_string(night + 1), kSeed);
     ASSERT_EQ(day.status, 0) << day.log;
