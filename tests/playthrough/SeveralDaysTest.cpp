@@ -2,7 +2,8 @@
 // seed 12): a first day (scripts/life_first_day.txt) in the house and the town, with a visit
 // to a town house where the player greets its resident under a speech bubble, then three
 // times the night passed between two runs as the game's own sleep passes it, and a day with
-// its shift and the way home (scripts/life_day.txt). Across the runs the amounts paid and
+// its shift and the way home (scripts/life_day.txt, or life_day_hint.txt for a morning that
+// opens on a message). Across the runs the amounts paid and
 // the bubbles are drawn over the map, a dream is fulfilled, the player never keeps running
 // into "Can't get there", the clock runs and three midnights pass; and the first day, played
 // on both GL versions with the same seed, logs the same lines.
@@ -109,10 +110,10 @@ TEST(Playthrough, SeveralDaysInTheHouseAndTheTownFulfilADreamFindTheirWaysAndRep
     });
     ASSERT_TRUE(morning.loaded);
     ASSERT_EQ(morning.time / 1440, last.time / 1440 + 1) << "night " << night;
-    // The third morning opens on the mood message of a player fed only on day one, then the
-    // hygiene's hint; both hold the clock until answered.
+    // The third and fourth mornings open on a message that holds the clock until answered:
+    // the mood of a player fed only on day one, then boredom.
     const ZibsRun day =
-        runScript(night == 2 ? "life_day_wash" : "life_day", home, 2, "life-day" + std::to_string(night + 1), kSeed);
+        runScript(night >= 2 ? "life_day_hint" : "life_day", home, 2, "life-day" + std::to_string(night + 1), kSeed);
     ASSERT_EQ(day.status, 0) << day.log;
     ASSERT_TRUE(has(day.log, "SceneGame: work day ended, pay")) << "day " << night + 1 << "\n" << day.log;
     runs.push_back(day);
