@@ -366,9 +366,9 @@ void MapObjectZib::talk(int32_t action, int32_t kind) {
   int32_t bubble = -1;
   bool rise = false;
   if (action != 147 && action != 148 && action != 116 && param1 != 0) {
-    static constexpr int32_t kLevelBubble[7] = {3, 2, 1, 9, 4, 5, 6};
-    int32_t level = param1 & 0xF;
-    bubble = level < 7 ? kLevelBubble[level] : -1;
+    // The low four bits pick from the whole icon table: relationship levels 0 to 6, the
+    // talk icons of the odd values above them.
+    bubble = ZibState::getActionIconAnim(param1);
     rise = true;
   } else if (kind == 6) {
     bubble = 15;
@@ -398,7 +398,7 @@ void MapObjectZib::talk(int32_t action, int32_t kind) {
   playAction(-1, d, bubble, rise, false);
 }
 
-void MapObjectZib::playVoice(int32_t action, int32_t /*px*/, int32_t /*pElevation*/, int32_t /*py*/) {
+void MapObjectZib::playVoice(int32_t action, int32_t px, int32_t pElevation, int32_t py) {
   SceneGame* game = getScene();
   ZibState* sim = getZibState();
   if (!game || !app) return;
@@ -473,7 +473,7 @@ void MapObjectZib::playVoice(int32_t action, int32_t /*px*/, int32_t /*pElevatio
   bool female = sim && slot >= 0 && slot < sim->getZibCount() && !sim->isMale(slot);
   int32_t voice = sim && slot >= 0 && slot < sim->getZibCount() ? sim->getVoice(slot) : 0;
   int32_t sound = game->pickVoiceSound(group, voice % 2, female);
-  if (sound >= 0) game->playSound(sound);
+  if (sound >= 0) game->playSoundAt(sound, px, pElevation, py);
 }
 
 void MapObjectZib::playActionCues() {

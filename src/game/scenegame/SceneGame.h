@@ -284,6 +284,8 @@ class SceneGame : public Scene {
     record("sound", sound, 0, 0);
     Scene::playSound(sound);
   }
+  // A one-shot sound at a map position (16.16 world units), heard from where it happens.
+  void playSoundAt(int32_t sound, int32_t x, int32_t elevation, int32_t y);
   // The scene's state word (the tutorial is state 21).
   void setGameState(int32_t state) { gameState = state; }
   // The clock passed the minutes old to now - 1: a shift whose first hour ends among

@@ -1,6 +1,7 @@
 // The scene's registry of map objects: creation by the type's flag word, the object
 // list with its pending-release list, the searches the simulation and the town use, and
 // the per-frame update pass.
+#include "game/assets/SoundManager.h"
 #include "game/life/MapObject.h"
 #include "game/life/MapObjectZib.h"
 #include "game/life/ZibState.h"
@@ -341,6 +342,16 @@ MapObject* SceneGame::findTvSeat(MapObjectZib* person, MapObject* tv) {
     }
   }
   return best;
+}
+
+void SceneGame::playSoundAt(int32_t sound, int32_t x, int32_t elevation, int32_t y) {
+  record("sound", sound, 0, 0);
+  AppEngine* app = getApp();
+  midp::SoundManager* sounds = app ? app->getSoundManager() : nullptr;
+  if (!sounds) return;
+  if (sounds->isPlaying(sound)) sounds->stop(sound);
+  sounds->playAt(sound, static_cast<float>(x) / 65536.0f, static_cast<float>(elevation) / 65536.0f,
+                 static_cast<float>(y) / 65536.0f);
 }
 
 int32_t SceneGame::pickVoiceSound(int32_t group, int32_t voice, bool female) {

@@ -10,8 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "../assets/SoundTestFakes.h"
 #include "LifeTestSupport.h"
 #include "game/assets/AnimTable3D.h"
+#include "host/foundation/Directories.h"
 
 using namespace lifetest;
 
@@ -413,6 +415,26 @@ TEST_F(MapZibActionsTest, ACharacterChatsAndThePairLastsTwentySecondsThenCoolsDo
   EXPECT_EQ(ruth->getSocialCooldown(), -1);
 }
 
+// A talk step's argument picks its bubble by its low four bits from the whole icon table:
+// relationship levels 0 to 6, the talk icons of the odd values 7 to 15, nothing for the
+// even ones; the bits above them do not count.
+TEST_F(MapZibActionsTest, ATalkStepsArgumentPicksItsBubbleFromAllSixteenValues) {
+  constexpr int32_t kIdleJoy = 15;
+  struct Case {
+    int32_t argument, bubble;
+  } cases[] = {{0x10, 3}, {0x12, 1}, {0x13, 9}, {0x16, 6},   {0x17, 460}, {0x18, -1},
+               {0x19, 461}, {0x1B, 462}, {0x1D, 463}, {0x1F, 464}, {0x2E, -1}, {0x47, 460}};
+  for (const Case& c : cases) {
+    MapObjectZib* ruth = placeZib(RUTH, -3, 0);
+    ruth->startAction(kIdleJoy, nullptr, c.argument, 0);
+    game->updateMapObjects(kFrame);
+    EXPECT_EQ(ruth->getStepKind(), 8) << std::hex << c.argument;
+    EXPECT_EQ(ruth->getBubbleAnim(), c.bubble) << std::hex << c.argument;
+    game->removeMapObject(ruth);
+    game->updateMapObjects(0);
+  }
+}
+
 // Idle persons pick an object every 2.5 s: want 8 always first; the player with less than
 // 10 money passes over want 4 (the fridge) for the next want.
 TEST_F(MapZibActionsTest, AutonomyTriesWantEightFirstAndThePlayerNeedsMoneyForFood) {
@@ -639,6 +661,44 @@ TEST_F(MapZibActionsTest, PersonsReadNoStoredWord) {
   MapObject* fridge = place(kFridge, 0, -3, KIA);
   EXPECT_TRUE(fridge->hasStateFlag(MapObject::STATE_TV_ACTION));
   EXPECT_TRUE(fridge->hasStateFlag(MapObject::STATE_TALKED_TO));
+}
+
+// The sound players the engine's sound manager gets, put in place before the engine is made.
+struct FakeSoundMedia {
+  FakeSoundMedia() { midp::SoundMedia::setPlatform(&media); }
+  ~FakeSoundMedia() { midp::SoundMedia::setPlatform(nullptr); }
+  soundtest::FakeMedia media;
+};
+
+class VoiceTest : public FakeSoundMedia, public MapZibActionsTest {};
+
+// A talking person's voice is heard from where that person stands, not from the listener.
+TEST_F(VoiceTest, AChattersVoicePlaysAtThePerson) {
+  const host::DirectoryRoots previous = host::directoryRoots();
+  host::setDirectoryRoots({ZIBS_SAMPLE_BUNDLE, previous.home});
+  midp::SoundManager* sounds = app.getSoundManager();
+  sounds->loadSoundEvents();
+  for (int32_t sound = 24; sound < 60; ++sound) sounds->loadSound(sound);  // the voices
+  MapObjectZib* ruth = placeZib(RUTH, -4, -2);
+  MapObjectZib* bernie = placeZib(BERNIE, -4, 0);
+  ruth->startAction(CHAT, bernie, 0, 0);
+  std::vector<std::string> placed;
+  for (int32_t ms = 0; ms < 15000 && ruth->getCompletedActionCount() == 0 && placed.empty(); ms += kFrame) {
+    const size_t from = media.log.size();
+    game->updateMapObjects(kFrame);
+    if (ruth->getStepKind() != 6) continue;
+    for (size_t i = from; i < media.log.size(); ++i)
+      if (media.log[i].find(": position ") != std::string::npos) placed.push_back(media.log[i]);
+    if (placed.empty()) {
+      for (size_t i = from; i < media.log.size(); ++i)
+        if (media.log[i].find(": start") != std::string::npos) placed.push_back("unplaced " + media.log[i]);
+    }
+  }
+  host::setDirectoryRoots(previous);
+  ASSERT_FALSE(placed.empty()) << "no voice while talking";
+  const std::string at = ": position " + std::to_string(ruth->getX() / 65536) + " " +
+                         std::to_string(ruth->getElevation() / 65536) + " " + std::to_string(ruth->getY() / 65536);
+  EXPECT_NE(placed[0].find(at), std::string::npos) << placed[0] << " instead of" << at;
 }
 
 }  // namespace mapzibactions
