@@ -278,6 +278,8 @@ TEST_F(DreamsTest, CompletionCountsHeldOfferedAndLifetimeGoalsOnce) {
   EXPECT_EQ(state->getOfferedWish(), -1);
   EXPECT_EQ(last("goalComplete")->a, 68);
   EXPECT_EQ(last("goalComplete")->c, 4);
+  EXPECT_TRUE(game->getDreamTween(4).isRunning());
+  EXPECT_EQ(game->getDreamTween(4).kind, 4) << "the offer button is highlighted as done";
 
   // Held: the slot is freed and highlighted.
   state->offerNewWish();
