@@ -141,6 +141,8 @@ class ModelManager : public GameInterface {
   void animateTextures(int32_t elapsedMs);
   int32_t getScrollClock(int32_t n) const { return scrollClocks_[static_cast<size_t>(n)]; }
   void setTextureAtlasFrame(int32_t frame, bool firstScreen);
+  // A new pass over the map objects: each screen takes a frame again.
+  void clearTextureAtlasFrames() { tvFrameChosen_ = {}; }
   Texture2D* createEnvMapTexture(Node* tree);
   static void setEnvMapTransform(Texture2D* texture, Transform* transform);
 

@@ -156,6 +156,8 @@ void MapObject::removeFromScene() {
 }
 
 void MapObject::setWallVisible(bool visible) {
+  // Node 2005 is the part of the object that stands on or in the wall.
+  if (midp::Model* m = getModel()) m->setNodeVisible(2005, visible);
   if (kind == 32) setStateFlagTo(STATE_HIDDEN, !visible);
 }
 
@@ -200,7 +202,7 @@ int32_t MapObject::findBestUsePoint(int32_t px, int32_t py, bool onlyFree, MapOb
       MapObjectZib* standing = game->findZibOnTile(p[0] >> 21, p[1] >> 21);
       if (standing && standing != zib) continue;
     }
-    if (zib && !zib->canReach(p[0], p[1])) continue;
+    if (zib && !zib->findPathTo(nullptr, p[0], p[1])) continue;
     int32_t d = std::abs(px - p[0]) + std::abs(py - p[1]);
     if (best < 0 || d < bestDistance) {
       best = i;

@@ -362,6 +362,8 @@ class MapObject : public midp::Object {
   int32_t scaledStep(int32_t dt) const;
   // Makes crop model i when missing and starts its growing animation afresh.
   void showCrop(int32_t i);
+  // Makes crop model i under its node of the plot's model when missing.
+  void makeCrop(int32_t i);
   void noteOverlay(const char* what, int32_t value);
   // Model 0 from the type's model id (none for markers, persons and model-less types).
   void assembleObjectModel();

@@ -228,6 +228,18 @@ void MapObject::update(int32_t dt) {
       updateAnimation(dt);
       if (state == 2 && !isBodyAnimPlaying()) setState(1);  // it has fallen
       break;
+    case 4:
+    case 9:
+    case 19:
+    case 25:
+      updateAnimation(dt);  // running water, looping scenery
+      break;
+    case 11:
+    case 12:
+      break;
+    case 26:
+      if (hasStateFlag(STATE_ON)) updateAnimation(dt);  // the speakers move while it plays
+      break;
     case 23:
       updateAnimation(dt);
       // The crops come up one per frame of the growing effect; what its frames did not

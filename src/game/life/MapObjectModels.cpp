@@ -255,22 +255,22 @@ midp::Model* MapObject::getPlantModel(int32_t i) const {
 }
 
 void MapObject::showCrops() {
+  for (int32_t i = 0; i < PLANT_SLOTS; ++i) makeCrop(i);
+}
+
+void MapObject::makeCrop(int32_t i) {
   midp::Model* plot = models[0].get();
   const int32_t cropModel = getCropModelOfCrop(type);
-  if (!plot || cropModel < 0) return;
+  if (!plot || cropModel < 0 || i < 0 || i >= PLANT_SLOTS || plantModels[i]) return;
+  midp::Group* anchor = midp::Group::cast(plot->getNode(4200 + i));
+  if (!anchor) return;
   const int32_t anim = !isQuickCrop() ? 243 : (state == 1 ? 246 : 245);
-  ZibWorld* world = getWorld();
-  for (int32_t i = 0; i < PLANT_SLOTS; ++i) {
-    if (plantModels[i]) continue;
-    midp::Group* anchor = midp::Group::cast(plot->getNode(4200 + i));
-    if (!anchor) continue;
-    midp::ReferenceCountedPointer<midp::Model> crop(new midp::Model(app ? app->get3DData() : nullptr));
-    crop->assembleModel(cropModel);
-    if (world) crop->setTint(world->getLightColour());
-    anchor->addChild(crop->getGroup());
-    crop->getBodyAnimPlayer()->play(anim, midp::AnimPlayer3D::RESTART);
-    plantModels[i] = crop;
-  }
+  midp::ReferenceCountedPointer<midp::Model> crop(new midp::Model(app ? app->get3DData() : nullptr));
+  crop->assembleModel(cropModel);
+  if (ZibWorld* world = getWorld()) crop->setTint(world->getLightColour());
+  anchor->addChild(crop->getGroup());
+  crop->getBodyAnimPlayer()->play(anim, midp::AnimPlayer3D::RESTART);
+  plantModels[i] = crop;
 }
 
 void MapObject::clearCrops() {

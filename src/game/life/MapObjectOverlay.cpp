@@ -106,7 +106,7 @@ void MapObject::spawnBreakdownEffect() {
 
 void MapObject::showCrop(int32_t i) {
   if (i < 0 || i >= PLANT_SLOTS) return;
-  if (!plantModels[i]) showCrops();
+  makeCrop(i);  // this crop only: the others come with their own frames
   if (midp::Model* crop = plantModels[i].get())
     crop->getBodyAnimPlayer()->play(crop->getBodyAnimPlayer()->getAnimation(), midp::AnimPlayer3D::RESTART);
 }

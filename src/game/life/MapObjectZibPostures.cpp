@@ -380,8 +380,7 @@ void MapObjectZib::updatePosture(int32_t dt) {
     postureAnim = -100;
     playPostureAnim(98);
     posture = 12;
-    clearStateFlag(STATE_SHOWER_DOOR);
-    return;
+    return;  // the door flag stays: once out, the person closes the door behind it
   }
   if (isBodyAnimPlaying()) return;
   if (postureAnim == 93 && !hasStateFlag(STATE_CUE_FIRED)) {

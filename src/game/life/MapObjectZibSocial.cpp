@@ -90,7 +90,7 @@ void MapObjectZib::updateIdle(int32_t dt) {
       startAction(ACTION_BLADDERTENSION, nullptr, 0, 0);
       return;
     }
-    if (modeTime >= 3501 && posture == 0 && currentAction == 0) {
+    if (modeTime >= 3501 && posture == 0) {
       int32_t r = app ? app->randomPercent() : 99;
       int32_t chosen = -1;
       if ((sim->findBuff(1) >= 0 && r < 30) || (sim->findBuff(2) >= 0 && r < 60))
@@ -181,7 +181,8 @@ bool MapObjectZib::tryStartSocial() {
   }
   if (partner && !canSocializeWith(partner)) partner = nullptr;
   if (sim && world && slot >= 0 && slot < sim->getZibCount() && game->isHouseMap()) {
-    bool home = sim->getZibHouse(slot) == world->getShownHouse();
+    // Every level of the player's home is house 0 to the household that lives there.
+    bool home = sim->getZibHouse(slot) == world->getCurrentHouse();
     bool allowed = sim->hasZibFlag(slot, 1);
     bool decides = type != TYPE_PLAYER || (app && app->isAutonomyEnabled());
     if (!home && !allowed && decides) {

@@ -583,7 +583,8 @@ void SceneGame::onGoalCompleted(int32_t goal, int32_t slot) {
   ZibState* sim = getSimulation();
   startTicker(2631, sim ? sim->getGoalNameId(goal) : -1);
   if (playerZib) playerZib->requestAction(kIdleGoalComplete, nullptr, 0, 0);
-  if (slot >= 0 && slot < 4) dreamTweens[slot].start(4, Tween::START_RESTART);
+  // Slots 0 to 3 are the held dreams, 4 the offered one.
+  if (slot >= 0 && slot <= 4) dreamTweens[slot].start(4, Tween::START_RESTART);
   playSound(kGoalSound);
 }
 

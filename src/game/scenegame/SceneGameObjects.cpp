@@ -1,6 +1,7 @@
 // The scene's registry of map objects: creation by the type's flag word, the object
 // list with its pending-release list, the searches the simulation and the town use, and
 // the per-frame update pass.
+#include "game/assets/ModelManager.h"
 #include "game/assets/SoundManager.h"
 #include "game/life/MapObject.h"
 #include "game/life/MapObjectZib.h"
@@ -394,6 +395,8 @@ MapObject* SceneGame::pickObjectAt(int32_t px, int32_t py, int32_t depthLimit) {
 
 void SceneGame::updateMapObjects(int32_t dt) {
   if (msSinceCommand < 1000000000) msSinceCommand += dt;
+  // The first television of each channel picks the screens' frame for this pass.
+  if (midp::ModelManager* models = midp::ModelManager::getInstance()) models->clearTextureAtlasFrames();
   // The pass walks a copy of the list: objects added during it wait for the next pass,
   // objects removed during it stay valid (the pending list holds them) and act no more.
   passList.clear();

@@ -258,16 +258,16 @@ TEST_F(DreamsTest, CompletionCountsHeldOfferedAndLifetimeGoalsOnce) {
   EXPECT_FALSE(app.isDreamFulfilled(0));
 
   // A goal of the wish, twice: one bit, one count.
-  ASSERT_EQ(state->getWishGoalAt(2), 4);
-  state->completeGoal(4);
-  state->completeGoal(4);
+  ASSERT_EQ(state->getWishGoalAt(2), 12);
+  state->completeGoal(12);
+  state->completeGoal(12);
   EXPECT_EQ(state->getLifetimeGoalBits(), 4);
   EXPECT_EQ(requestCount("goalComplete"), 1);
   EXPECT_EQ(last("goalComplete")->c, -1) << "no HUD button for a lifetime goal";
-  EXPECT_TRUE(app.isDreamFulfilled(4));
+  EXPECT_TRUE(app.isDreamFulfilled(12));
   bool reported = false;
   for (const QZSpywareManager::Record& r : spy->getSentRecords())
-    reported = reported || (r.eventId == 252 && r.value1 == "BUYTOOLKIT");
+    reported = reported || (r.eventId == 252 && r.value1 == "HAVEROMANTIC");
   EXPECT_TRUE(reported);
 
   // Offered: the offer ends and the offer button is highlighted.
@@ -278,6 +278,8 @@ TEST_F(DreamsTest, CompletionCountsHeldOfferedAndLifetimeGoalsOnce) {
   EXPECT_EQ(state->getOfferedWish(), -1);
   EXPECT_EQ(last("goalComplete")->a, 68);
   EXPECT_EQ(last("goalComplete")->c, 4);
+  EXPECT_TRUE(game->getDreamTween(4).isRunning());
+  EXPECT_EQ(game->getDreamTween(4).kind, 4) << "the offer button is highlighted as done";
 
   // Held: the slot is freed and highlighted.
   state->offerNewWish();
@@ -386,24 +388,43 @@ TEST_F(DreamsTest, HouseUpgradeHintsAndTheTownsView) {
   EXPECT_EQ(state->getHouseUpgradeHint(), -1);
 }
 
+// Each purchase completes its buying goal, offered as a dream just before.
 TEST_F(DreamsTest, BuyingGoalsByKindAndKit) {
-  state->setLifetimeWish(kWishPromiscuous);
-  state->onObjectBought(108);
-  EXPECT_FALSE(wishGoalDone(40)) << "the retro sofa is no upgrade";
-  state->onObjectBought(109);
-  EXPECT_TRUE(wishGoalDone(40));
-  state->onObjectBought(129);
-  EXPECT_FALSE(wishGoalDone(41));
-  state->onObjectBought(130);
-  EXPECT_TRUE(wishGoalDone(41));
-  state->onObjectBought(37);
-  EXPECT_TRUE(wishGoalDone(6));
-  state->onObjectBought(94);
-  EXPECT_TRUE(wishGoalDone(5));
-  for (int32_t kit : {0, 1, 2}) state->onKitBought(kit);
-  EXPECT_TRUE(wishGoalDone(4));
-  EXPECT_TRUE(wishGoalDone(2));
-  EXPECT_TRUE(wishGoalDone(3));
+  // A home where each of these can be dreamt of: no bath, no stove, an old sofa and set.
+  world.resetForNewGame();
+  for (int32_t kind : {5, 27, 13, 31}) removeKind(kind);
+  for (int32_t type : {108, 129})
+    for (int32_t s = 0; s < ZibWorld::HOME_SLOT_COUNT; ++s) {
+      const int32_t t = world.getSlotType(s);
+      if (t >= 0 && world.getObjectKind(t) != 13 && world.getObjectKind(t) != 31) {
+        world.changeObjectType(s, type);
+        break;
+      }
+    }
+  struct Case {
+    const char* what;
+    int32_t type, kit, goal;
+    bool completes;
+  } cases[] = {{"the retro sofa is no upgrade", 108, -1, 40, false},
+               {"another sofa", 109, -1, 40, true},
+               {"the cheap television is no upgrade", 129, -1, 41, false},
+               {"another television", 130, -1, 41, true},
+               {"a bath", 37, -1, 6, true},
+               {"a stove", 94, -1, 5, true},
+               {"the repair kit", -1, 0, 4, true},
+               {"the fishing kit", -1, 1, 2, true},
+               {"the gardening kit", -1, 2, 3, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    walkFrom(c.goal + 27);  // the chooser's first step lands on the goal
+    state->offerNewWish();
+    ASSERT_EQ(state->getOfferedWish(), c.goal);
+    if (c.type >= 0)
+      state->onObjectBought(c.type);
+    else
+      state->onKitBought(c.kit);
+    EXPECT_EQ(state->getOfferedWish(), c.completes ? -1 : c.goal);
+  }
 }
 
 TEST_F(DreamsTest, TheWoohooRingKeepsADay) {

@@ -2,6 +2,7 @@
 // inside its room, and the map objects carry the models the scene draws.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -15,6 +16,7 @@
 #include "game/assets/ModelManager.h"
 #include "game/assets/ResourceLoader.h"
 #include "host/foundation/Directories.h"
+#include "m3g/Appearance.h"
 #include "m3g/Group.h"
 #include "m3g/Image2D.h"
 #include "m3g/Mesh.h"
@@ -727,6 +729,119 @@ TEST_F(HomeObjectsTest, ALampShowsItsLitOrDarkShade) {
     EXPECT_EQ(lamp->isModelNodeVisible(1100), on) << on;
     EXPECT_EQ(lamp->isModelNodeVisible(1101), !on) << on;
   }
+}
+
+// A television shows its dark screen (node 1101) while off and the picture of its channel
+// while on (1102 action, 1103 comedy); the picture's atlas frame follows the channel's
+// animation frame after frame.
+TEST_F(HomeObjectsTest, ATelevisionShowsItsChannelsMovingPicture) {
+  constexpr int32_t kTvCheap = 129;
+  readOverlayData(ZIBS_SAMPLE_BUNDLE);
+  if (HasFatalFailure()) return;
+  midp::ModelManager* mm = midp::ModelManager::getInstance();
+  mm->loadWorldTextures(3);
+  MapObject* tv = game->createMapObjectOnTile(kTvCheap, 20, 0, -24, 0, -1);
+  ASSERT_NE(tv, nullptr);
+  ASSERT_NE(tv->getModel(), nullptr);
+  struct Step {
+    void (*op)(MapObject*);
+    int32_t shown;      // the one of 1101, 1102, 1103 drawn
+    int32_t atlasSlot;  // the shared appearance whose frame moves, -1 none
+  } steps[] = {{[](MapObject* o) { o->switchOn(); }, 1102, 49},
+               {[](MapObject* o) { o->tvSwitchToComedy(); }, 1103, 50},
+               {[](MapObject* o) { o->switchOff(); }, 1101, -1}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.shown);
+    s.op(tv);
+    for (int32_t id : {1101, 1102, 1103}) {
+      ASSERT_NE(tv->getModel()->getNode(id), nullptr) << id;
+      EXPECT_EQ(tv->isModelNodeVisible(id), id == s.shown) << id;
+    }
+    if (s.atlasSlot < 0) continue;
+    midp::Appearance* appearance = mm->getAppearance(s.atlasSlot);
+    midp::Texture2D* screen = appearance ? appearance->getTexture(0) : nullptr;
+    ASSERT_NE(screen, nullptr) << "the screen's atlas texture";
+    std::vector<int32_t> frames;
+    for (int32_t ms = 0; ms < 1500; ms += 16) {
+      game->updateMapObjects(16);
+      const int32_t f = tv->getEffectAnimFrame();
+      float t[3];
+      screen->getTranslationRaw(t);
+      SCOPED_TRACE(testing::Message() << "frame " << f << " at " << ms << " ms");
+      EXPECT_FLOAT_EQ(t[0], static_cast<float>(f % 4) * 0.25f);
+      EXPECT_FLOAT_EQ(t[1], 1.0f - static_cast<float>(f / 4) * 0.125f);
+      if (frames.empty() || frames.back() != f) frames.push_back(f);
+    }
+    EXPECT_GE(frames.size(), 4u) << "the picture moves";
+  }
+}
+
+// The part of an object that stands on its wall (node 2005) is drawn only while the wall is
+// up; a window (kind 32) is hidden with its wall, a lamp is not.
+TEST_F(HomeObjectsTest, WallPartsShowWithTheirWall) {
+  constexpr int32_t kWindowBasicSingle = 133, kLampTallRetro = 90;
+  for (int32_t type : {kWindowBasicSingle, kLampTallRetro}) {
+    SCOPED_TRACE(type);
+    midp::ReferenceCountedPointer<MapObject> o(new MapObject(&app));
+    o->init(type, ZibWorld::tileCenterX(20), 0, ZibWorld::tileCenterY(-28), 0, -1);
+    midp::ReferenceCountedPointer<midp::Group> parts(new midp::Group());
+    midp::ReferenceCountedPointer<midp::Group> wallPart(new midp::Group());
+    wallPart->setUserID(2005);
+    parts->addChild(wallPart.get());
+    o->attachNode(parts.get());
+    for (int32_t level : {0, 65536, 0, 65536}) {
+      SCOPED_TRACE(level);
+      o->setWallShown(level);
+      EXPECT_EQ(o->isModelNodeVisible(2005), level != 0);
+      EXPECT_EQ(o->isHidden(), type == kWindowBasicSingle && level == 0);
+    }
+  }
+}
+
+// A two-state object with lids (kind 17) shows them (nodes 1104 and 1105) in every state but
+// the closed one.
+TEST_F(HomeObjectsTest, LidsShowUnlessClosed) {
+  class LiddedObject : public MapObject {
+   public:
+    using MapObject::MapObject;
+    void makeLidded() { kind = 17; }
+  };
+  midp::ReferenceCountedPointer<LiddedObject> o(new LiddedObject(&app));
+  o->init(MapObject::TYPE_GARDEN_STAKE, ZibWorld::tileCenterX(20), 0, ZibWorld::tileCenterY(-28), 0, -1);
+  o->makeLidded();
+  midp::ReferenceCountedPointer<midp::Group> parts(new midp::Group());
+  for (int32_t id : {1104, 1105}) {
+    midp::ReferenceCountedPointer<midp::Group> lid(new midp::Group());
+    lid->setUserID(id);
+    parts->addChild(lid.get());
+  }
+  o->attachNode(parts.get());
+  for (int32_t state : {1, 0, 2, 0, 3}) {
+    o->setState(state);
+    for (int32_t id : {1104, 1105})
+      EXPECT_EQ(o->isModelNodeVisible(id), state != 0) << "state " << state << " node " << id;
+  }
+}
+
+// A quick crop just sown comes up one crop per frame of its growing effect, not all at once.
+TEST_F(HomeObjectsTest, SownCropsComeUpOneAfterAnother) {
+  constexpr int32_t kSeedLettuce = 7, kGrowing = 10;
+  readAnimationTable(ZIBS_ANIM3D_FILE);
+  readOverlayData(ZIBS_SAMPLE_BUNDLE);
+  if (HasFatalFailure()) return;
+  MapObject* plot = game->createMapObjectOnTile(MapObject::TYPE_GARDEN_STAKE, 20, 0, -20, 0, -1);
+  ASSERT_NE(plot, nullptr);
+  plot->plantSeed(kSeedLettuce);
+  ASSERT_EQ(plot->getEffectAnimId(), kGrowing);
+  std::vector<int32_t> made;  // crop indexes in the order they came up
+  for (int32_t ms = 0; ms < 3000; ms += 16) {
+    game->updateMapObjects(16);
+    const size_t before = made.size();
+    for (int32_t i = 0; i < MapObject::PLANT_SLOTS; ++i)
+      if (plot->getPlantModel(i) && std::find(made.begin(), made.end(), i) == made.end()) made.push_back(i);
+    EXPECT_LE(made.size() - before, 1u) << "one crop at a time, at " << ms << " ms";
+  }
+  EXPECT_EQ(made, (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
 }
 
 TEST_F(HomeObjectsTest, EveryHeldEffectAndCropModelIsInTheBundle) {

@@ -151,6 +151,10 @@ TEST_F(MapObjectTest, BestUsePointIsTheNearestReachableAndTheLowerIndexOnATie) {
   world.setTileFlags(23, 18, 1, 5, 0xFFFF, ZibWorld::TILE_BLOCKED);
   MapObjectZib* outside = placeZib(BERNIE, 10, 20);
   EXPECT_EQ(bed->findBestUsePoint(p0[0], p0[1], true, outside), -1);
+  // One standing on the blocked wall next to point 0 has no path from there, yet a point
+  // one tile away counts as reached; point 1, two tiles away, does not.
+  MapObjectZib* onWall = placeZib(KIA, 20, 22);
+  EXPECT_EQ(bed->findBestUsePoint(p1[0], p1[1], false, onWall), 0);
 }
 
 TEST_F(MapObjectTest, StoredWordGivesStateWearAndItsAge) {
@@ -451,6 +455,41 @@ TEST_F(MapObjectTest, PersonsLetGoOfObjectsThatLeaveTheMap) {
   EXPECT_EQ(b->getTarget(), nullptr);
   EXPECT_TRUE(b->wasCancelled());
   EXPECT_EQ(game->findMapObjectOfType(PUDDLE), nullptr);
+}
+
+// An object given a kind the sample's types do not have.
+class KindObject : public MapObject {
+ public:
+  using MapObject::MapObject;
+  void setKind(int32_t k) { kind = k; }
+};
+
+// What each kind runs per frame: basins, showers and looping scenery their model
+// animations and nothing else; coffee machines and two-tile seats nothing; a stereo its
+// animations only while it plays.
+TEST_F(MapObjectTest, EachKindRunsOnlyItsOwnAnimationsPerFrame) {
+  readAnimationTable(ZIBS_ANIM3D_FILE);
+  readOverlayData(ZIBS_SAMPLE_BUNDLE);
+  if (HasFatalFailure()) return;
+  constexpr int32_t kSceneryLoop = 267, kChannelPicture = 16;
+  struct Case {
+    int32_t kind;
+    bool on, body;
+  } cases[] = {{4, false, true},   {9, false, true},   {19, false, true}, {25, false, true},
+               {11, false, false}, {12, false, false}, {26, false, false}, {26, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "kind " << c.kind << (c.on ? " on" : ""));
+    midp::ReferenceCountedPointer<KindObject> o(new KindObject(&app));
+    o->init(FRIDGE_CHEAP, ZibWorld::tileCenterX(10), 0, ZibWorld::tileCenterY(10), 0, -1);
+    o->setKind(c.kind);
+    o->setStateFlagTo(MapObject::STATE_ON, c.on);
+    o->playBodyAnim(kSceneryLoop, true);
+    o->playEffectAnim(kChannelPicture, true);
+    ASSERT_EQ(o->getEffectAnimId(), kChannelPicture);
+    o->update(400);
+    EXPECT_EQ(o->getBodyAnimElapsed() > 0, c.body);
+    EXPECT_EQ(o->getEffectAnimFrame(), 0) << "no effect animation runs";
+  }
 }
 
 }  // namespace

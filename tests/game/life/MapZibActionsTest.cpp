@@ -493,6 +493,58 @@ TEST_F(MapZibActionsTest, AVisitorKnocksWaitsThirtySecondsThenLeaves) {
   EXPECT_EQ(requestValues("sound"), std::vector<int32_t>{69});  // the knock, once
 }
 
+// Whoever lives in the player's home (a partner who moved in) walks in without knocking at
+// every level the home is upgraded to; a visitor knocks.
+TEST_F(MapZibActionsTest, HousematesNeverKnockAtTheHomeAtAnyLevel) {
+  MapObject* door = game->findNearestObjectOfKind(15, centre(-2), centre(-3));
+  ASSERT_NE(door, nullptr);
+  door->setStateFlag(MapObject::STATE_FRONT_DOOR);
+  state->setSocialFlag(RUTH, 0x2);  // moved in
+  ASSERT_EQ(state->getZibHouse(RUTH), 0);
+  for (int32_t level : {0, 1, 2}) {
+    world.setShownHouse(level);  // the home at that level
+    for (int32_t person : {RUTH, TOM}) {
+      SCOPED_TRACE(testing::Message() << "level " << level << ", person " << person);
+      MapObjectZib* zib = placeZib(person, -1, -1);
+      zib->tryStartSocial();
+      const bool knocks = person == TOM;
+      EXPECT_EQ(zib->getCurrentAction() == MapObjectZib::ACTION_KNOCK, knocks);
+      EXPECT_EQ((zib->getWants() & MapObjectZib::WANT_KNOCKED) != 0, knocks);
+      game->removeMapObject(zib);
+      run(kFrame);
+    }
+  }
+  world.setShownHouse(0);
+}
+
+// A shower visit: the door opens (262) as the person steps in and closes (263) for the
+// wash; stepping out it opens again, the water runs until it has opened, and it closes
+// behind the person before the outfit changes back.
+TEST_F(MapZibActionsTest, TheShowerDoorOpensAndClosesAroundTheWash) {
+  constexpr int32_t kShowerBasic = 106, kHaveShower = 122, kDoorOpen = 262, kDoorClose = 263;
+  MapObjectZib* player = placeZib(0, -3, 0);
+  MapObject* shower = placeReachable(kShowerBasic, player);
+  ASSERT_NE(shower, nullptr);
+  player->startAction(kHaveShower, shower, 0, 0);
+  std::vector<int32_t> doors;
+  int32_t lastOpened = -1, waterOff = -1, ms = 0;
+  for (; ms < 40000 && player->getCurrentAction() != 0; ms += kFrame) {
+    const int32_t water = shower->getState();
+    game->updateMapObjects(kFrame);
+    if (shower->getBodyAnim() != -1 && (doors.empty() || doors.back() != shower->getBodyAnim())) {
+      doors.push_back(shower->getBodyAnim());
+      if (shower->getBodyAnim() == kDoorOpen) lastOpened = ms;
+    }
+    if (water == 1 && shower->getState() == 0) waterOff = ms;
+  }
+  EXPECT_EQ(player->getCurrentAction(), 0) << "the visit ends";
+  EXPECT_EQ(doors, (std::vector<int32_t>{kDoorOpen, kDoorClose, kDoorOpen, kDoorClose}));
+  ASSERT_GE(waterOff, 0);
+  EXPECT_GE(waterOff - lastOpened, MapObject::getAnimLength(&app, kDoorOpen) - kFrame)
+      << "the water stops once the door has opened";
+  EXPECT_FALSE(player->isInBathingOutfit());
+}
+
 // A tap on an object's shown point opens its action menu; an object beyond the radius,
 // out of view or behind a nearer wall is not picked.
 TEST_F(MapZibActionsTest, TapsPickTheObjectUnderTheFinger) {
@@ -567,6 +619,25 @@ TEST_F(MapZibActionsTest, ALongSleepIsTenHoursAndASleepEndsWhenRested) {
   }
 }
 
+// A player left standing idle by an action that could not finish (a sit with nothing to
+// sit on) shows its mood as any standing idle player does.
+TEST_F(MapZibActionsTest, APlayerLeftStandingByAnUnfinishedSitShowsItsMood) {
+  constexpr int32_t kSitCouch = 155, kExhausted = 5, kIdleBad = 6;
+  MapObjectZib* player = placeZib(0, -3, 0);
+  state->addBuff(kExhausted);
+  state->updateMoodAxes();
+  ASSERT_LT(state->getMood(), -50 * ONE);
+  player->startAction(kSitCouch, nullptr, player->getX(), player->getY());
+  run(kFrame);
+  ASSERT_EQ(player->getMode(), MapObjectZib::MODE_IDLE);
+  ASSERT_EQ(player->getPosture(), 0);
+  ASSERT_EQ(player->getCurrentAction(), kSitCouch);
+  int32_t ms = kFrame;
+  for (; ms < 8000 && player->getCurrentAction() == kSitCouch; ms += kFrame) game->updateMapObjects(kFrame);
+  EXPECT_EQ(player->getCurrentAction(), kIdleBad);
+  EXPECT_GE(ms, 3501);
+}
+
 // An order given during an idle mood (dancing) starts at once; during a busy performance
 // (eating) it waits in the queue.
 TEST_F(MapZibActionsTest, AnOrderCutsAnIdleMoodShortButWaitsBehindABusyAction) {
@@ -591,18 +662,33 @@ TEST_F(MapZibActionsTest, AnOrderCutsAnIdleMoodShortButWaitsBehindABusyAction) {
 }
 
 // Romancing is witnessed by the target's partner only: Ruth comes to scold the player for
-// kissing Lucy, her housemate; Kia, who has no tie to Lucy, looks on.
+// kissing Lucy, her housemate; Kia, who has no tie to Lucy, looks on. Ruth's jealousy
+// fulfils the player's dream of making someone jealous.
 TEST_F(MapZibActionsTest, OnlyThePartnerOfTheRomancedPersonReacts) {
+  constexpr int32_t kMakeJealous = 50;
+  ScriptedRandom random;
+  random.values = {kMakeJealous + 27};  // the chooser's first step lands on the goal
+  random.attach(*state);
+  state->resetWishes();
+  state->setRandomSource(nullptr, nullptr);
+  state->offerNewWish();
+  ASSERT_EQ(state->getOfferedWish(), kMakeJealous);
+  state->acceptOfferedWish();
+  ASSERT_EQ(state->getWishSlot(0), kMakeJealous);
+
   MapObjectZib* player = placeZib(0, -3, 0);
   MapObjectZib* lucy = placeZib(8, -2, 0);
   MapObjectZib* ruth = placeZib(RUTH, 0, -2);
   MapObjectZib* kia = placeZib(KIA, 0, 1);
   EXPECT_FALSE(kia->reactToEvent(29, player, lucy));
   EXPECT_EQ(kia->getCurrentAction(), 0);
+  EXPECT_FALSE(app.isDreamFulfilled(kMakeJealous));
   EXPECT_TRUE(ruth->reactToEvent(29, player, lucy));
   EXPECT_EQ(ruth->getCurrentAction(), SCOLD);
   EXPECT_EQ(ruth->getTarget(), player);
   EXPECT_TRUE(ruth->hasStateFlag(MapObjectZib::STATE_WITNESSING));
+  EXPECT_TRUE(app.isDreamFulfilled(kMakeJealous));
+  EXPECT_EQ(state->getWishSlot(0), -1);
 }
 
 // What a bystander does about what the player did: scolds a kicked bin or a shocking act

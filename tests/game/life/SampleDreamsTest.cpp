@@ -63,6 +63,26 @@ TEST_F(SampleDreamsTest, EveryGoalTheRewardCountsCanBeOfferedOrBelongsToALifetim
   }
 }
 
+// Each lifetime wish owns the goals of its aim: the romantic one meeting, befriending and
+// romancing, not shopping, skills, a job or savings.
+TEST_F(SampleDreamsTest, EachLifetimeWishOwnsTheGoalsOfItsAim) {
+  const std::vector<int32_t> wishes[] = {
+      {49, 53, 54, 70, 71, 72},  // JACKOFTRADES: meet everyone, promotion, career, top skills
+      {64, 65},                  // NICEGUY
+      {66, 67, 68, 69},          // HATEFUL
+      {10, 11, 12, 59, 60},      // PROMISCUOUS
+      {61, 62, 63},              // MATERIALISTIC
+      {55, 56, 57, 58},          // CRAZY
+  };
+  ASSERT_EQ(state->getLifetimeWishCount(), 6);
+  for (int32_t w = 0; w < 6; ++w) {
+    state->setLifetimeWish(w);
+    std::vector<int32_t> goals;
+    for (int32_t k = 0; k < state->countWishGoals(); ++k) goals.push_back(state->getWishGoalAt(k));
+    EXPECT_EQ(goals, wishes[w]) << "wish " << w;
+  }
+}
+
 // Each goal completed by a social action: the action is on the person's menu in a state the
 // player can reach, the person accepts it there, and it has steps to play.
 TEST_F(SampleDreamsTest, TheSocialActionsThatCompleteGoalsAreOfferedAcceptedAndHaveSteps) {

@@ -691,8 +691,9 @@ TEST_F(SceneGameTest, FollowUpSequencesRunToTheirEndings) {
 
 // Taking an offered career completes the goals of what changed: a new career GETAJOB, a
 // higher level of the same career GETPROMOTED, the career's last level CAREER. Goals are
-// seen through the scene's "goalComplete" notices, which only goals of the lifetime wish
-// raise: each row runs under wish 0 (promotion, career) and wish 3 (a job).
+// seen through the scene's "goalComplete" notices, which only goals held, offered or of the
+// lifetime wish raise: each row runs under wish 0 (promotion, career), once with the job
+// offered as a dream.
 TEST_F(SceneGameTest, TakingACareerCompletesTheGoalsOfWhatChanged) {
   loadIntoPlay();
   using namespace life;
@@ -713,9 +714,21 @@ TEST_F(SceneGameTest, TakingACareerCompletesTheGoalsOfWhatChanged) {
   for (const Row& r : rows) {
     SCOPED_TRACE(testing::Message() << r.fromCareer << "/" << r.fromLevel << " -> " << r.career << "/" << r.level);
     std::set<int32_t> seen;
-    for (int32_t wish : {0, 3}) {
+    for (bool jobDream : {false, true}) {
+      // The dream chooser's first step lands on the job, which comes back once fulfilled.
+      lifetest::ScriptedRandom random;
+      random.values = {GOAL_GETAJOB + 27, 99};
+      random.attach(*state);
       state->resetWishes();
-      state->setLifetimeWish(wish);
+      state->setLifetimeWish(0);
+      if (jobDream) {
+        state->setCareer(-1, 0);  // a job is dreamt of without one
+        state->offerNewWish();
+      }
+      state->setRandomSource(nullptr, nullptr);
+      if (jobDream) {
+        ASSERT_EQ(state->getOfferedWish(), GOAL_GETAJOB);
+      }
       state->setCareer(r.fromCareer, r.fromLevel);
       game->clearRequests();
       game->offerCareer(r.career, r.level, true);
