@@ -28,6 +28,16 @@ class KeyframeSequence : public Object3D {
   void setKeyframeValue(int32_t index, const float* values);
   void setKeyframeValue(int32_t index, const array<float>& values);
   void setKeyframe(int32_t index, int32_t time, const array<float>& values);
+  // The tables setSize made, for filling them in one pass (a loader's): getKeyframeCount()
+  // times and getKeyframeCount() x getComponentCount() values. Both caches are marked stale.
+  int32_t* keyframeTimesForWriting() {
+    markStale();
+    return times_.getData();
+  }
+  float* keyframeValuesForWriting() {
+    markStale();
+    return values_.getData();
+  }
 
   int32_t getKeyframeCount() const { return keyframeCount_; }
   int32_t getComponentCount() const { return componentCount_; }

@@ -825,28 +825,36 @@ ReferenceCountedPointer<Object3D> Loader::parseKeyframeSequence(Reader& r) {
     for (uint32_t c = 0; c < components; ++c) bias[c] = r.readFloat32();
     for (uint32_t c = 0; c < components; ++c) scale[c] = r.readFloat32();
   }
-  float values[kMaxKeyframeComponents];
+  // The fit was checked above: the keyframes are decoded straight from the bytes into the
+  // sequence's tables.
+  const size_t stride = 4 + static_cast<size_t>(valueBytes) * components;
+  const uint8_t* src = r.take(static_cast<size_t>(keyframes) * stride);
+  if (!src) return k;
+  int32_t* times = k->keyframeTimesForWriting();
+  float* values = k->keyframeValuesForWriting();
   int32_t previousTime = 0;
-  for (uint32_t i = 0; i < keyframes && r.ok; ++i) {
+  for (uint32_t i = 0; i < keyframes; ++i, src += stride) {
     // Times run forward from 0; an earlier or negative one is taken as its predecessor's,
     // so the segment lengths of the sampler stay within its integers.
-    const int32_t time = std::max(r.readInt32(), previousTime);
+    const int32_t time = std::max(static_cast<int32_t>(loaderLE32(src)), previousTime);
     previousTime = time;
+    times[i] = time;
+    float* v = values + static_cast<size_t>(i) * components;
+    const uint8_t* p = src + 4;
+    if (encoding == 0) {
+      for (uint32_t c = 0; c < components; ++c) v[c] = std::bit_cast<float>(loaderLE32(p + 4 * c));
+    } else if (encoding == 2) {
+      for (uint32_t c = 0; c < components; ++c)
+        v[c] = bias[c] + scale[c] * (static_cast<float>(p[2 * c] | p[2 * c + 1] << 8) * 1.5259022e-5f);
+    } else {
+      for (uint32_t c = 0; c < components; ++c) v[c] = bias[c] + scale[c] * (static_cast<float>(p[c]) / 255.0f);
+    }
     for (uint32_t c = 0; c < components; ++c) {
-      if (encoding == 0) {
-        values[c] = r.readFloat32();
-      } else if (encoding == 2) {
-        values[c] = bias[c] + scale[c] * (static_cast<float>(r.readUInt16()) * 1.5259022e-5f);
-      } else {
-        values[c] = bias[c] + scale[c] * (static_cast<float>(r.readUInt8()) / 255.0f);
-      }
-      if (!std::isfinite(values[c])) {
+      if (!std::isfinite(v[c])) {
         fail("object %u (keyframe sequence): keyframe %u is not a finite value", currentIndex_, i);
         return nullptr;
       }
     }
-    k->setKeyframeTime(static_cast<int32_t>(i), time);
-    k->setKeyframeValue(static_cast<int32_t>(i), values);
   }
   return k;
 }

@@ -73,21 +73,32 @@ int32_t FontIPhone::substringWidth(String* text, int32_t offset, int32_t length)
   const int32_t end = std::clamp(int64_t{offset} + std::max(length, 0), int64_t{begin}, int64_t{text->length()});
   if (end <= begin) return 0;
   const auto units = text->units().substr(static_cast<size_t>(begin), static_cast<size_t>(end - begin));
-  std::string utf8;
+  // Wrapping measures many pieces of a text: a piece that fits is encoded on the stack.
+  char stack[256];
+  std::string heap;
+  const bool onStack = units.size() * 3 <= sizeof stack;
+  if (!onStack) heap.reserve(units.size() * 3);
+  size_t n = 0;
+  auto put = [&](char byte) {
+    if (onStack)
+      stack[n++] = byte;
+    else
+      heap.push_back(byte);
+  };
   for (size_t i = 0; i < units.size(); ++i) {
     const char16_t u = units[i];
     if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
       const uint32_t c = 0x10000 + ((uint32_t(u) - 0xD800) << 10) + (uint32_t(units[i + 1]) - 0xDC00);
-      utf8.push_back(static_cast<char>(0xF0 | (c >> 18)));
-      utf8.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-      utf8.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      utf8.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+      put(static_cast<char>(0xF0 | (c >> 18)));
+      put(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+      put(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      put(static_cast<char>(0x80 | (c & 0x3F)));
       ++i;
     } else {
-      utf8 += unitToUtf8(u);
+      for (char byte : unitToUtf8(u)) put(byte);
     }
   }
-  return widthOf(utf8);
+  return widthOf(onStack ? std::string_view(stack, n) : std::string_view(heap));
 }
 
 void FontIPhone::drawString(host::cg::BitmapContext& context, std::string_view utf8, double x, double y) {

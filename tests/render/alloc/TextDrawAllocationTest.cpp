@@ -138,4 +138,25 @@ TEST(TextDrawCost, WarmFramesAndNewTextsInReusedCellsAllocateNothingOnEitherVers
   }
 }
 
+// Wrapping a dialog's text measures pieces of it: a piece longer than a short string's
+// inline buffer, with a letter outside ASCII, is measured without a heap allocation and at
+// the width of the same piece as a text of its own.
+TEST(TextDrawCost, MeasuringAPieceOfATextAllocatesNothing) {
+  midp::FontIPhone::installPlatform();
+  {
+    ReferenceCountedPointer<midp::Font> font(
+        midp::Font::getFont(midp::Font::FACE_SYSTEM, midp::Font::STYLE_PLAIN, 12.0f));
+    ReferenceCountedPointer<midp::String> text(midp::String::fromUtf16(u"Le caf\u00e9 de la gare ouvre \u00e0 sept heures"));
+    ReferenceCountedPointer<midp::String> piece(midp::String::fromUtf16(u"caf\u00e9 de la gare ouvre"));
+    ASSERT_TRUE(font);
+    const int32_t alone = font->stringWidth(piece.get());
+    const int64_t before = alloccount::threadAllocations();
+    const int32_t width = font->substringWidth(text.get(), 3, 21);
+    EXPECT_EQ(alloccount::threadAllocations() - before, 0);
+    EXPECT_GT(width, 0);
+    EXPECT_EQ(width, alone);
+  }
+  midp::Font::installPlatform({});
+}
+
 }  // namespace
