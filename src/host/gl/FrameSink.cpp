@@ -142,9 +142,24 @@ bool readPng(const std::string& path, FrameImage& image) {
   return true;
 }
 
-bool FrameSink::writeLastFramePng(const std::string& path) const { return writePng(last_, path); }
+bool FrameSink::writeLastFramePng(const std::string& path) const { return writePng(lastFrame(), path); }
+
+const FrameImage& FrameSink::lastFrame() const {
+  if (turnPending_) {
+    turnImageInto(pending_, pendingTurns_, last_);
+    turnPending_ = false;
+  }
+  return last_;
+}
 
 void FrameSink::deliverRead() {
+  if (turns_ && !listener_) {
+    std::swap(pending_, read_);  // both keep their storage for the next frames
+    pendingTurns_ = turns_;
+    turnPending_ = true;
+    return;
+  }
+  turnPending_ = false;
   if (turns_)
     turnImageInto(read_, turns_, last_);
   else

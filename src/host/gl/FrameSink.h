@@ -50,7 +50,9 @@ class FrameSink {
   void setQuarterTurns(int quarterTurns) { turns_ = ((quarterTurns % 4) + 4) % 4; }
   int quarterTurns() const { return turns_; }
 
-  const FrameImage& lastFrame() const { return last_; }
+  // The last frame, turned. Without a listener the turn is made here, once per frame asked
+  // for, rather than at each present: a headless run keeps every frame but writes few.
+  const FrameImage& lastFrame() const;
   bool writeLastFramePng(const std::string& path) const;
 
   // The context's present.
@@ -66,8 +68,12 @@ class FrameSink {
   bool capture_ = false;
   int turns_ = 0;
   Listener listener_;
-  FrameImage last_;
+  mutable FrameImage last_;
   FrameImage read_;
+  // The last frame as read, not yet turned into last_ (by pendingTurns_ quarter turns).
+  mutable FrameImage pending_;
+  mutable bool turnPending_ = false;
+  int pendingTurns_ = 0;
 };
 
 }  // namespace host::gl

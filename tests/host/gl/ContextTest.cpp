@@ -186,6 +186,23 @@ TEST(FrameSink, TurnedPicturesAndTheirPointsAgreeForEveryQuarterTurn) {
   EXPECT_EQ(sink.lastFrame().width, 2);
   EXPECT_EQ(heard.width, 2);
   EXPECT_EQ(heard.pixel(0, 0) >> 24, 2u) << "landscape right: the raw top-right corner is shown top-left";
+
+  // Without a listener the sink turns only the frame asked for: always the last one
+  // delivered, by the turns in force when it was delivered.
+  host::gl::FrameSink quiet;
+  host::gl::FrameImage second = raw;
+  second.rgba[0] = 9;  // raw pixel 0, shown bottom-left after three turns
+  quiet.setQuarterTurns(3);
+  quiet.deliver(host::gl::FrameImage(raw));
+  quiet.deliver(host::gl::FrameImage(second));
+  quiet.setQuarterTurns(1);
+  EXPECT_EQ(quiet.lastFrame().rgba, host::gl::turnedImage(second, 3).rgba);
+  EXPECT_EQ(quiet.lastFrame().pixel(0, 2) >> 24, 9u);
+  quiet.deliver(host::gl::FrameImage(raw));
+  EXPECT_EQ(quiet.lastFrame().rgba, host::gl::turnedImage(raw, 1).rgba);
+  quiet.setQuarterTurns(0);
+  quiet.deliver(host::gl::FrameImage(second));
+  EXPECT_EQ(quiet.lastFrame().rgba, second.rgba) << "an unturned frame after a turned one";
 }
 
 }  // namespace
