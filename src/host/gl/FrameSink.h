@@ -62,6 +62,10 @@ class FrameSink {
   // with deliverRead: a run capturing every frame allocates nothing per frame for it.
   FrameImage& readImage() { return read_; }
   void deliverRead();
+  // The same for a frame as GL reads it back, bottom row first: its rows are put top row
+  // first and, the layer being opaque on screen, its alpha channel is dropped (every alpha
+  // 0xFF) before anyone sees it.
+  void deliverLayerRead();
 
  private:
   uint64_t frames_ = 0;
@@ -70,9 +74,12 @@ class FrameSink {
   Listener listener_;
   mutable FrameImage last_;
   FrameImage read_;
-  // The last frame as read, not yet turned into last_ (by pendingTurns_ quarter turns).
+  void takeRead(bool layerRows);
+  // The last frame as read, not yet made into last_: its rows first put upright and made
+  // opaque when pendingLayerRows_, then turned by pendingTurns_ quarter turns.
   mutable FrameImage pending_;
-  mutable bool turnPending_ = false;
+  mutable bool framePending_ = false;
+  bool pendingLayerRows_ = false;
   int pendingTurns_ = 0;
 };
 

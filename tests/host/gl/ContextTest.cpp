@@ -203,6 +203,23 @@ TEST(FrameSink, TurnedPicturesAndTheirPointsAgreeForEveryQuarterTurn) {
   quiet.setQuarterTurns(0);
   quiet.deliver(host::gl::FrameImage(second));
   EXPECT_EQ(quiet.lastFrame().rgba, second.rgba) << "an unturned frame after a turned one";
+
+  // A frame as GL reads it back (bottom row first, alpha as drawn) is shown upright and
+  // opaque, turned or not, with a listener or without.
+  host::gl::FrameImage glRows = raw;  // the raw picture's rows swapped, alpha 0x20
+  for (int x = 0; x < 3; ++x) std::swap(glRows.rgba[x * 4], glRows.rgba[12 + x * 4]);
+  for (size_t i = 3; i < glRows.rgba.size(); i += 4) glRows.rgba[i] = 0x20;
+  for (int turns : {0, 3}) {
+    SCOPED_TRACE(turns);
+    quiet.setQuarterTurns(turns);
+    quiet.readImage() = glRows;
+    quiet.deliverLayerRead();
+    EXPECT_EQ(quiet.lastFrame().rgba, host::gl::turnedImage(raw, turns).rgba);
+    sink.setQuarterTurns(turns);
+    sink.readImage() = glRows;
+    sink.deliverLayerRead();
+    EXPECT_EQ(heard.rgba, host::gl::turnedImage(raw, turns).rgba);
+  }
 }
 
 }  // namespace
