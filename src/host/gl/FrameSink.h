@@ -50,8 +50,9 @@ class FrameSink {
   void setQuarterTurns(int quarterTurns) { turns_ = ((quarterTurns % 4) + 4) % 4; }
   int quarterTurns() const { return turns_; }
 
-  // The last frame, turned. Without a listener the turn is made here, once per frame asked
-  // for, rather than at each present: a headless run keeps every frame but writes few.
+  // The last frame, upright and turned. Without a listener that work is done here, once
+  // per frame asked for, rather than at each present: a headless run keeps every frame but
+  // writes few.
   const FrameImage& lastFrame() const;
   bool writeLastFramePng(const std::string& path) const;
 
