@@ -269,16 +269,9 @@ void Context::readLayerInto(FrameImage& image) {
   }
   image.width = layer_.width;
   image.height = layer_.height;
-  const size_t rowBytes = static_cast<size_t>(image.width) * 4;
-  readRows_.resize(rowBytes * image.height);
+  image.rgba.resize(static_cast<size_t>(image.width) * image.height * 4);
   gl.glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  gl.glReadPixels(0, 0, image.width, image.height, GL_RGBA, GL_UNSIGNED_BYTE, readRows_.data());
-  image.rgba.resize(readRows_.size());
-  for (int y = 0; y < image.height; ++y)
-    std::memcpy(image.rgba.data() + rowBytes * y, readRows_.data() + rowBytes * (image.height - 1 - y), rowBytes);
-  // The layer is opaque on screen: what the frame's alpha channel holds is not shown, so
-  // the picture (window, screenshot) carries none either.
-  for (size_t i = 3; i < image.rgba.size(); i += 4) image.rgba[i] = 0xFF;
+  gl.glReadPixels(0, 0, image.width, image.height, GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
   unbindLayerFramebuffer(previous);
 }
 
@@ -288,7 +281,7 @@ bool Context::presentRenderbuffer() {
   sink_.countFrame();
   if (sink_.capturing()) {
     readLayerInto(sink_.readImage());
-    sink_.deliverRead();
+    sink_.deliverLayerRead();
   }
   return true;
 }

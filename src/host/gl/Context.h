@@ -120,9 +120,9 @@ class Context {
  protected:
   explicit Context(int clientVersion);
   void becomeCurrent();
-  // Reads the layer's renderbuffer into `image` (top row first), whose storage (and the
-  // read's own) is kept from frame to frame: a run capturing every frame allocates nothing
-  // per frame for it.
+  // Reads the layer's renderbuffer into `image` as GL gives it (bottom row first, the
+  // alpha channel as drawn), for the sink's deliverLayerRead; the image's storage is kept
+  // from frame to frame: a run capturing every frame allocates nothing per frame for it.
   void readLayerInto(FrameImage& image);
 
   int clientVersion_;
@@ -131,7 +131,6 @@ class Context {
   GLuint layerRenderbuffer_ = 0;
   GLuint readFramebuffer_ = 0;
   FrameSink sink_;
-  std::vector<uint8_t> readRows_;  // the framebuffer's rows as read, bottom row first
   std::function<void(Context&)> presentHook_;
   std::recursive_mutex useMutex_;
   bool shared_ = false;

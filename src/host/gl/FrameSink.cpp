@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -142,19 +143,50 @@ bool readPng(const std::string& path, FrameImage& image) {
   return true;
 }
 
-bool FrameSink::writeLastFramePng(const std::string& path) const { return writePng(last_, path); }
+bool FrameSink::writeLastFramePng(const std::string& path) const { return writePng(lastFrame(), path); }
 
-void FrameSink::deliverRead() {
-  if (turns_)
-    turnImageInto(read_, turns_, last_);
-  else
-    std::swap(last_, read_);  // both keep their storage for the next frames
-  if (listener_) listener_(last_);
+namespace {
+
+// Rows bottom first to top first, in place, and every alpha 0xFF.
+void uprightOpaque(FrameImage& image) {
+  const size_t rowBytes = static_cast<size_t>(image.width) * 4;
+  if (image.empty() || image.rgba.size() < rowBytes * image.height) return;
+  uint8_t* rows = image.rgba.data();
+  for (int y = 0; y < image.height / 2; ++y)
+    std::swap_ranges(rows + rowBytes * y, rows + rowBytes * (y + 1), rows + rowBytes * (image.height - 1 - y));
+  for (size_t i = 3; i < image.rgba.size(); i += 4) image.rgba[i] = 0xFF;
+}
+
+}  // namespace
+
+const FrameImage& FrameSink::lastFrame() const {
+  if (framePending_) {
+    framePending_ = false;
+    if (pendingLayerRows_) uprightOpaque(pending_);
+    if (pendingTurns_)
+      turnImageInto(pending_, pendingTurns_, last_);
+    else
+      std::swap(last_, pending_);  // both keep their storage for the next frames
+  }
+  return last_;
+}
+
+void FrameSink::deliverRead() { takeRead(false); }
+void FrameSink::deliverLayerRead() { takeRead(true); }
+
+// Without a listener nothing is done to the frame until it is asked for: a headless run
+// keeps every frame but writes few.
+void FrameSink::takeRead(bool layerRows) {
+  std::swap(pending_, read_);  // both keep their storage for the next frames
+  pendingLayerRows_ = layerRows;
+  pendingTurns_ = turns_;
+  framePending_ = true;
+  if (listener_) listener_(lastFrame());
 }
 
 void FrameSink::deliver(FrameImage&& image) {
   read_ = std::move(image);
-  deliverRead();
+  takeRead(false);
 }
 
 }  // namespace host::gl

@@ -50,7 +50,10 @@ class FrameSink {
   void setQuarterTurns(int quarterTurns) { turns_ = ((quarterTurns % 4) + 4) % 4; }
   int quarterTurns() const { return turns_; }
 
-  const FrameImage& lastFrame() const { return last_; }
+  // The last frame, upright and turned. Without a listener that work is done here, once
+  // per frame asked for, rather than at each present: a headless run keeps every frame but
+  // writes few.
+  const FrameImage& lastFrame() const;
   bool writeLastFramePng(const std::string& path) const;
 
   // The context's present.
@@ -60,14 +63,25 @@ class FrameSink {
   // with deliverRead: a run capturing every frame allocates nothing per frame for it.
   FrameImage& readImage() { return read_; }
   void deliverRead();
+  // The same for a frame as GL reads it back, bottom row first: its rows are put top row
+  // first and, the layer being opaque on screen, its alpha channel is dropped (every alpha
+  // 0xFF) before anyone sees it.
+  void deliverLayerRead();
 
  private:
   uint64_t frames_ = 0;
   bool capture_ = false;
   int turns_ = 0;
   Listener listener_;
-  FrameImage last_;
+  mutable FrameImage last_;
   FrameImage read_;
+  void takeRead(bool layerRows);
+  // The last frame as read, not yet made into last_: its rows first put upright and made
+  // opaque when pendingLayerRows_, then turned by pendingTurns_ quarter turns.
+  mutable FrameImage pending_;
+  mutable bool framePending_ = false;
+  bool pendingLayerRows_ = false;
+  int pendingTurns_ = 0;
 };
 
 }  // namespace host::gl

@@ -186,6 +186,40 @@ TEST(FrameSink, TurnedPicturesAndTheirPointsAgreeForEveryQuarterTurn) {
   EXPECT_EQ(sink.lastFrame().width, 2);
   EXPECT_EQ(heard.width, 2);
   EXPECT_EQ(heard.pixel(0, 0) >> 24, 2u) << "landscape right: the raw top-right corner is shown top-left";
+
+  // Without a listener the sink turns only the frame asked for: always the last one
+  // delivered, by the turns in force when it was delivered.
+  host::gl::FrameSink quiet;
+  host::gl::FrameImage second = raw;
+  second.rgba[0] = 9;  // raw pixel 0, shown bottom-left after three turns
+  quiet.setQuarterTurns(3);
+  quiet.deliver(host::gl::FrameImage(raw));
+  quiet.deliver(host::gl::FrameImage(second));
+  quiet.setQuarterTurns(1);
+  EXPECT_EQ(quiet.lastFrame().rgba, host::gl::turnedImage(second, 3).rgba);
+  EXPECT_EQ(quiet.lastFrame().pixel(0, 2) >> 24, 9u);
+  quiet.deliver(host::gl::FrameImage(raw));
+  EXPECT_EQ(quiet.lastFrame().rgba, host::gl::turnedImage(raw, 1).rgba);
+  quiet.setQuarterTurns(0);
+  quiet.deliver(host::gl::FrameImage(second));
+  EXPECT_EQ(quiet.lastFrame().rgba, second.rgba) << "an unturned frame after a turned one";
+
+  // A frame as GL reads it back (bottom row first, alpha as drawn) is shown upright and
+  // opaque, turned or not, with a listener or without.
+  host::gl::FrameImage glRows = raw;  // the raw picture's rows swapped, alpha 0x20
+  for (int x = 0; x < 3; ++x) std::swap(glRows.rgba[x * 4], glRows.rgba[12 + x * 4]);
+  for (size_t i = 3; i < glRows.rgba.size(); i += 4) glRows.rgba[i] = 0x20;
+  for (int turns : {0, 3}) {
+    SCOPED_TRACE(turns);
+    quiet.setQuarterTurns(turns);
+    quiet.readImage() = glRows;
+    quiet.deliverLayerRead();
+    EXPECT_EQ(quiet.lastFrame().rgba, host::gl::turnedImage(raw, turns).rgba);
+    sink.setQuarterTurns(turns);
+    sink.readImage() = glRows;
+    sink.deliverLayerRead();
+    EXPECT_EQ(heard.rgba, host::gl::turnedImage(raw, turns).rgba);
+  }
 }
 
 }  // namespace
