@@ -181,7 +181,8 @@ TEST_F(DirectoriesTest, HomeFoldersAndReplacedFilesArePrivate) {
 }
 
 // A process killed between a replacing write and its rename leaves the temporary file;
-// the next start removes those of ended processes anywhere in the home, and nothing else.
+// the next start removes those of ended processes anywhere in the home, those of earlier
+// versions' naming too, and nothing else.
 TEST_F(DirectoriesTest, UnfinishedReplacementsOfEndedProcessesAreRemoved) {
   const pid_t child = ::fork();
   if (child == 0) ::_exit(0);
@@ -193,15 +194,18 @@ TEST_F(DirectoriesTest, UnfinishedReplacementsOfEndedProcessesAreRemoved) {
                                           "Library/StoreKit/state.json.tmp" + dead + ".12",
                                           // the game's file streams: the packs' registry, the marker
                                           "Caches/dlcdata.bin.tmp-" + dead + "-0",
-                                          "Documents/gsmoved.tmp-" + dead + "-7"};
+                                          "Documents/gsmoved.tmp-" + dead + "-7",
+                                          // earlier versions' streams: a 32-bit salt in place of the process id
+                                          "Documents/vroxset.tmp-1234567890-1", "Caches/dlcdata.bin.tmp-4294967295-3"};
   const std::vector<std::string> kept = {"Documents/adtrackingevents.tmp" + self + ".1",  // still being written
                                          "Caches/dlcslots.bin.tmp-" + self + "-2",
-                                         "Documents/notes.tmp", "Documents/vroxset.tmp-1234567890-1",
+                                         "Documents/notes.tmp", "Documents/d.tmp-4294967296-1",
+                                         "Documents/e.tmp-12345678901-1", "Documents/f.tmp1234567890.1",
                                          "Documents/a.tmp" + dead + ".x", "Documents/b.tmp-" + dead + ".1",
                                          "Documents/c.tmp-" + dead + "-", "Documents/version"};
   for (const std::string& name : stale) ASSERT_TRUE(host::writeFileReplacing((home_ / name).string(), "x"));
   for (const std::string& name : kept) ASSERT_TRUE(host::writeFileReplacing((home_ / name).string(), "x"));
-  EXPECT_EQ(host::removeUnfinishedReplacements(home_.path().string()), 5);
+  EXPECT_EQ(host::removeUnfinishedReplacements(home_.path().string()), 7);
   for (const std::string& name : stale) EXPECT_FALSE(fs::exists(home_ / name)) << name;
   for (const std::string& name : kept) EXPECT_TRUE(fs::exists(home_ / name)) << name;
 }

@@ -1,9 +1,9 @@
 #!/bin/sh
 # Every connection of zibs stays on 127.0.0.1, seen by strace (connect and sendto with an
 # address): a default headless run, and a run against the local online server whose
-# director reply sends modules to other hosts (an address and a name) and which answers a
-# request with a redirect to another host. Skipped (77) without strace or when it cannot
-# trace here.
+# director reply sends modules to other hosts (addresses and names, among them a module the
+# run asks for) and which answers a request with a redirect to another host. Skipped (77)
+# without strace or when it cannot trace here.
 #   loopback_only.sh ZIBS BUNDLE FAKESERVICES CATALOGUE
 zibs="$1"; bundle="$2"; fake="$3"; catalogue="$4"
 command -v strace >/dev/null 2>&1 || { echo "loopback_only: no strace; skipped"; exit 77; }
@@ -16,10 +16,11 @@ fail() { echo "loopback_only: $*"; exit 1; }
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 # Lines of a trace that reach an address other than 127.0.0.1 / ::1 (a local socket's
-# path is no address). A connection refused before it was made leaves no line.
+# path is no address), or a name server even there: a look-up of a name goes on from it.
+# A connection refused before it was made leaves no line.
 foreign() {
-  grep -E 'connect\(|sendto\(' "$1" | grep -E 'sa_family=AF_INET6?' \
-    | grep -vE 'inet_addr\("127\.0\.0\.1"\)|inet_pton\(AF_INET6, "::1"' || true
+  awk '/connect\(|sendto\(/ && /sa_family=AF_INET6?/ &&
+       (/_port=htons\(53\)/ || !/inet_addr\("127\.0\.0\.1"\)|inet_pton\(AF_INET6, "::1"/)' "$1"
 }
 # The addresses a trace connected or sent to (ports left out), for the log.
 addresses() {
@@ -36,10 +37,11 @@ strace -f -qq -e trace=connect,sendto -o "$dir/default.trace" \
 echo "default run, addresses reached:"; addresses "$dir/default.trace"
 [ -z "$(foreign "$dir/default.trace")" ] || { foreign "$dir/default.trace" | head; fail "the default run reached another host"; }
 
-# Against the local server: modules on other hosts (addresses, and a name, which is never
-# resolved), and the switches' request redirected to another host.
+# Against the local server: modules on other hosts, by address and by name (the s2s module,
+# which the run asks; a name is never looked up), and the switches' request redirected to
+# another host.
 "$fake" --catalogue "$catalogue" --port-file "$dir/port" --log "$dir/requests" \
-  --module zentari.tracking=http://192.0.2.10 --module zentari.s2s=http://192.0.2.12:8080 \
+  --module zentari.tracking=http://192.0.2.10 --module zentari.s2s=http://s2s.zibs-online.internal:8080 \
   --module zentari.user=http://services.example.com --module vxg.url=http://[2001:db8::1] \
   --redirect /director/api/core/getSwitchesBasedOnSellId=http://192.0.2.10/director/api/core/getSwitchesBasedOnSellId \
   2>"$dir/fake.log" &
@@ -63,7 +65,7 @@ grep -q '^/director/api/iphone/getDirectionByBundle$' "$dir/requests" || fail "t
 grep -q '^/director/api/core/getSwitchesBasedOnSellId$' "$dir/requests" || fail "the redirected request was not made"
 grep -q 'redirect to "192.0.2.10" refused' "$dir/online.log" \
   || { grep -i "loopback\|refused" "$dir/online.log" | head; fail "no refused redirect in the log"; }
-for host in 192.0.2.10 192.0.2.12 2001:db8::1; do
+for host in 192.0.2.10 s2s.zibs-online.internal 2001:db8::1; do
   grep -q "\"$host\" is not on the loopback interface; not contacted" "$dir/online.log" \
     || { grep -i "loopback" "$dir/online.log" | head; fail "the module address $host was not met and refused"; }
 done

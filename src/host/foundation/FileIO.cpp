@@ -95,9 +95,15 @@ bool writeFileReplacing(const std::string& path, const std::string& bytes) {
 }
 
 namespace {
+// The file streams of earlier versions named their temporary files
+// "<name>.tmp-<salt>-<n>", with a random 32-bit salt where the process id is now. A
+// number of ten digits is never a process id (those stay below 2^22), so such a file's
+// writer has ended; a shorter salt reads as a process id and goes when no such process runs.
+constexpr pid_t kEndedWriter = -1;
+
 // The process id in "<name>.tmp<pid>.<n>", the name writeFileReplacing gives its
 // temporary file, or in "<name>.tmp-<pid>-<n>", the one of the game's file output
-// streams; 0 for any other name.
+// streams; kEndedWriter for an earlier version's stream temporary; 0 for any other name.
 pid_t replacementWriter(const std::string& file) {
   const size_t mark = file.rfind(".tmp");
   if (mark == std::string::npos || mark == 0) return 0;
@@ -106,9 +112,11 @@ pid_t replacementWriter(const std::string& file) {
   const size_t dot = file.find(stream ? '-' : '.', first);
   if (dot == std::string::npos || dot == first || dot + 1 == file.size()) return 0;
   const std::string pid = file.substr(first, dot - first), n = file.substr(dot + 1);
-  if (pid.size() > 9 || pid.find_first_not_of("0123456789") != std::string::npos ||
+  if (pid.find_first_not_of("0123456789") != std::string::npos ||
       n.find_first_not_of("0123456789") != std::string::npos)
     return 0;
+  if (stream && pid.size() == 10 && std::stoull(pid) <= UINT32_MAX) return kEndedWriter;
+  if (pid.size() > 9) return 0;
   return static_cast<pid_t>(std::stol(pid));
 }
 }  // namespace
@@ -120,8 +128,9 @@ int removeUnfinishedReplacements(const std::string& folder) {
   for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     if (!it->is_regular_file(ec)) continue;
     const pid_t writer = replacementWriter(it->path().filename().string());
+    if (writer == 0 || writer == ::getpid()) continue;
     // A writer still running may yet rename its file into place.
-    if (writer <= 0 || writer == ::getpid() || ::kill(writer, 0) == 0 || errno != ESRCH) continue;
+    if (writer != kEndedWriter && (::kill(writer, 0) == 0 || errno != ESRCH)) continue;
     stale.push_back(it->path());
   }
   int removed = 0;
