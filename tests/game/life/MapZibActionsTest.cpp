@@ -230,21 +230,21 @@ TEST_F(MapZibActionsTest, APersonGoingToBedLiesDownWithItsBackToTheBed) {
   EXPECT_EQ(player->getTileY(), uy);
 }
 
-// A meal is cooked at the oven and eaten seated at a table. The sample home's armchair stands
-// with the coffee table in front of the tile it is sat on from: the player cooks, walks over,
+// A meal is cooked at the oven and eaten seated at a table. The sample home's kitchen chair
+// stands with a small table in front of the tile it is sat on from: the player cooks, walks over,
 // sits and eats, and the ingredients are used. Without that chair there is no seat for the
 // meal, and the cooking is called off with the seat message before anything goes into the pan.
-TEST_F(MapZibActionsTest, AMealIsEatenInTheArmchairAtTheTableOrNotCookedWithoutASeat) {
-  constexpr int32_t kArmchair = 60, kOven = 94, kMakeMeal = 132, kCheeseToast = 39, kCheese = 20, kBread = 21;
+TEST_F(MapZibActionsTest, AMealIsEatenAtTheKitchenTableOrNotCookedWithoutASeat) {
+  constexpr int32_t kOven = 94, kMakeMeal = 132, kCheeseToast = 39, kCheese = 20, kBread = 21;
   for (bool seat : {true, false}) {
-    SCOPED_TRACE(seat ? "with the armchair" : "without a seat");
+    SCOPED_TRACE(seat ? "with the kitchen chair" : "without a seat");
     removeAllMapObjects();
     world.resetForNewGame();
     ASSERT_TRUE(world.prepareWorldHouse(0));
     if (MapObjectZib* made = game->getPlayerZib()) game->removeMapObject(made);
     game->updateMapObjects(0);
     game->clearRequests();
-    MapObject* chair = find(kArmchair);
+    MapObject* chair = find(kChair);
     ASSERT_NE(chair, nullptr);
     if (!seat) game->removeMapObject(chair);
     for (int32_t item : {kCheeseToast, kCheese, kBread}) state->addItems(item, 1 - state->getItemCount(item));
