@@ -217,9 +217,9 @@ TEST(Playthrough, AFirstDayEatsSleepsInTheBedAndSavesAndQuitsOnBothGLVersions) {
 // fishing kit, the restaurant a recipe and the grocery its ingredients; the lake, where
 // the kit lands a fish with the window's tilt keys; home again, where the player, whose
 // start marker the chair covers, still walks to the fridge for a snack; a meal cooked at the
-// oven from the recipe and its ingredients (the cooking game won with the space bar's tosses;
-// a meal is eaten at a seat with a table in front, which this home lacks, so the game says
-// there is no free seat); a sleep in the bed until rested; then save and quit from the in-game
+// oven from the recipe and its ingredients (the cooking game won with the space bar's tosses)
+// and eaten in the armchair at the coffee table; a sleep in the bed until rested; then save
+// and quit from the in-game
 // menu. Each step in the log in its order; the slot holds the game as it ended; the main menu
 // is the last picture. Each run's wall time goes to the log.
 TEST(Playthrough, AFirstGameFurnishesTakesAJobShopsFishesCooksSleepsInTheBedAndSavesAndQuitsOnBothGLVersions) {
@@ -261,7 +261,7 @@ TEST(Playthrough, AFirstGameFurnishesTakesAJobShopsFishesCooksSleepsInTheBedAndS
           "SceneGame: loaded house map", "SceneGame: player order 131 on object type 82", "overlay: money -10",
           "MapObjectZib: the player finished eating (action 131)", "SceneGame: action menu on object type 94",
           "SceneGame: player order 132 on object type 94", "SceneGame: the cooking game ends: success",
-          "SceneGame: action menu on object type 39",
+          "MapObjectZib: the player finished eating (action 132)", "SceneGame: action menu on object type 39",
           "SceneGame: player order 126 on object type 39", "MapObjectZib: the player woke up (action 126)",
           "SceneGame::ended", "menu scene started"}));
     const SavedGame saved = readSlot0(dir / ("first_game-es" + std::to_string(gles)));

@@ -247,6 +247,8 @@ class MapObjectZib : public MapObject {
   void stopEffect() { stopEffectAnim(); }
   void reactToSmellyPartner(MapObjectZib* partner);
   bool isPlayerInOtherHouse() const;
+  // An action that cooks before it looks for a seat (a meal) and would find none now.
+  bool mealFindsNoSeat();
   int32_t actionFlags(int32_t action) const;
   void setNeedRateOf(int32_t need, int32_t rate);
   void updateFacing(int32_t dt);

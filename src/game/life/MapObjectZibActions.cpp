@@ -30,6 +30,16 @@ void MapObjectZib::setNeedRateOf(int32_t need, int32_t rate) {
   if (ZibState* sim = getZibState()) sim->setNeedRate(need, rate);
 }
 
+bool MapObjectZib::mealFindsNoSeat() {
+  ZibState* sim = getZibState();
+  SceneGame* game = getScene();
+  if (!sim || !game || currentAction < 0 || currentAction >= sim->getActionCount()) return false;
+  bool seatLater = false;
+  for (int32_t i = step + 1; i < sim->getActionStepCount(currentAction); ++i)
+    seatLater |= sim->getActionStep(currentAction, i) == 25;
+  return seatLater && !game->findSeatFor(this, currentAction);
+}
+
 bool MapObjectZib::isPlayerInOtherHouse() const {
   ZibWorld* world = getWorld();
   SceneGame* game = getScene();
@@ -138,7 +148,12 @@ void MapObjectZib::executeAction(int32_t kind) {
     case 13:
       if (!player) ZLOG_WARN("NPC cooking!");
       if (goal && goal->getKind() != 27) ZLOG_WARN("cooking at non-stove!");
-      if (sim && sim->cookRecipe(param1)) {
+      if (mealFindsNoSeat()) {
+        // The meal is eaten seated: without a seat it is called off before the ingredients
+        // go into the pan, with the seat search's own message.
+        stepKind = 25;
+        cancelAction(false);
+      } else if (sim && sim->cookRecipe(param1)) {
         if (game) game->startMiniGame(SceneGame::MINI_GAME_COOKING, goal);
         if (goal) goal->startStove();
         playAction(54, 1000);

@@ -328,6 +328,9 @@ void SceneGame::buildMap() {
     built = world->prepareWorldMacro(atWork, 0);
   } else if (isZoomMap()) {
     built = world->prepareWorldZoom(a ? a->getOutdoorLocation() : -1);
+    // Whoever came along to the park or the street side wants to be on their way later.
+    for (MapObjectZib* z : getZibs())
+      if (z->getSlot() != 0) z->addWants(64);
   } else {
     built = world->prepareWorldHouse(a ? a->getCurrentHouse() : 0);
     if (entryState == 96) {

@@ -269,13 +269,19 @@ MapObject* SceneGame::findSeatFor(MapObjectZib* person, int32_t action) {
     if (t < 0 || t >= world->getObjectTypeCount()) continue;
     int32_t wants = world->getObjectSatisfiesMask(t);
     if (wants == -1 || (wants & 0x100) == 0 || !o->hasFreeUsePoint()) continue;
+    if (action == 132 && o->getKind() == 13) continue;
+    const int32_t use = o->findBestUsePoint(person->getX(), person->getY(), true, person);
+    if (use < 0) continue;
     if (action == 132) {
-      if (o->getKind() == 13) continue;
-      int32_t fx = o->getTileX() + MapObject::rotateVecX(1, 0, o->getFacing());
-      int32_t fy = o->getTileY() + MapObject::rotateVecY(1, 0, o->getFacing());
+      // A seated person stays on the use point it sat down from, its back to the seat: the
+      // table it eats at stands on the next tile along the seat's facing. (A table on the
+      // seat's own front tile would cover that use point, and nobody could sit down.)
+      int32_t p[2];
+      o->getUsePoint(p, use);
+      int32_t fx = (p[0] >> 21) + MapObject::rotateVecX(1, 0, o->getFacing());
+      int32_t fy = (p[1] >> 21) + MapObject::rotateVecY(1, 0, o->getFacing());
       if (!findObjectCoveringTile(fx, fy) || world->isWallItemAt(fx, fy)) continue;
     }
-    if (o->findBestUsePoint(person->getX(), person->getY(), true, person) < 0) continue;
     return o;
   }
   return nullptr;

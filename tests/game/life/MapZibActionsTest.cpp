@@ -4,6 +4,7 @@
 // wants, and objects and partners removed under a person are let go.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -229,6 +230,61 @@ TEST_F(MapZibActionsTest, APersonGoingToBedLiesDownWithItsBackToTheBed) {
   EXPECT_EQ(player->getFacing(), MapObject::directionToFacing(dx, dy));
   EXPECT_EQ(player->getTileX(), ux);
   EXPECT_EQ(player->getTileY(), uy);
+}
+
+// A meal is cooked at the oven and eaten seated at a table. The sample home's kitchen chair
+// stands with a small table in front of the tile it is sat on from: the player cooks, walks over,
+// sits and eats, and the ingredients are used. Without that chair there is no seat for the
+// meal, and the cooking is called off with the seat message before anything goes into the pan.
+TEST_F(MapZibActionsTest, AMealIsEatenAtTheKitchenTableOrNotCookedWithoutASeat) {
+  constexpr int32_t kOven = 94, kMakeMeal = 132, kCheeseToast = 39, kCheese = 20, kBread = 21;
+  for (bool seat : {true, false}) {
+    SCOPED_TRACE(seat ? "with the kitchen chair" : "without a seat");
+    removeAllMapObjects();
+    world.resetForNewGame();
+    ASSERT_TRUE(world.prepareWorldHouse(0));
+    if (MapObjectZib* made = game->getPlayerZib()) game->removeMapObject(made);
+    game->updateMapObjects(0);
+    game->clearRequests();
+    MapObject* chair = find(kChair);
+    ASSERT_NE(chair, nullptr);
+    if (!seat) game->removeMapObject(chair);
+    for (int32_t item : {kCheeseToast, kCheese, kBread}) state->addItems(item, 1 - state->getItemCount(item));
+    const int32_t recipe = world.findRecipeByNameId(world.getItemNameId(kCheeseToast));
+    ASSERT_GE(recipe, 0);
+    MapObject* oven = find(kOven);
+    ASSERT_NE(oven, nullptr);
+    int32_t p[2];
+    oven->getUsePoint(p, 0);
+    MapObjectZib* player = placeZib(0, p[0] >> 21, p[1] >> 21);
+    game->setActiveZib(player);
+    state->setNeed(0, 20 * ONE);
+    player->startAction(kMakeMeal, oven, recipe, 0);
+    MapObject* satOn = nullptr;
+    Trace t;
+    for (; t.ms < 60000; t.ms += kFrame) {
+      game->updateMapObjects(kFrame);
+      if (player->getStepKind() != 0 && (t.steps.empty() || t.steps.back() != player->getStepKind()))
+        t.steps.push_back(player->getStepKind());
+      if (player->getStepKind() == 17) satOn = player->getSeat();
+      if (player->getCurrentAction() == 0) break;
+    }
+    if (seat) {
+      EXPECT_EQ(t.steps, (std::vector<int32_t>{13, 1, 34, 17, 31}));  // at the oven already
+      EXPECT_EQ(satOn, chair);
+      EXPECT_EQ(player->getCompletedActionCount(), 1);
+      EXPECT_EQ(requestValues("miniGame"), std::vector<int32_t>{SceneGame::MINI_GAME_COOKING});
+      const std::vector<int32_t> messages = requestValues("message");
+      EXPECT_EQ(std::count(messages.begin(), messages.end(), 2385), 0);
+      for (int32_t item : {kCheese, kBread}) EXPECT_EQ(state->getItemCount(item), 0) << item;
+    } else {
+      EXPECT_EQ(requestValues("message"), std::vector<int32_t>{2385});
+      EXPECT_TRUE(requestValues("miniGame").empty());
+      EXPECT_EQ(player->getCompletedActionCount(), 0);
+      for (int32_t item : {kCheese, kBread}) EXPECT_EQ(state->getItemCount(item), 1) << item;
+    }
+    EXPECT_EQ(state->getItemCount(kCheeseToast), 1) << "the recipe is kept";
+  }
 }
 
 // Steps the player cannot do without the right item are cancelled with their message.

@@ -23,6 +23,12 @@ constexpr int32_t kNoFishingKit = 2423;  // the message of a fishing step cancel
 class LakesideServices : public AppWorldServices {
  public:
   int32_t getOutdoorLocation() override { return kLakeside; }
+  // The person who came along (none: -1).
+  void getReturnPoint(int32_t* r) override {
+    AppWorldServices::getReturnPoint(r);
+    r[4] = companion;
+  }
+  int32_t companion = -1;
 };
 
 class LakesideFishingTest : public lifetest::GameSceneTest {
@@ -181,4 +187,24 @@ TEST_F(LakesideFishingTest, EverySpotTypeStartsTheFishingGameFacingTheWater) {
   }
 }
 
+// Someone who came along to the lake arrives beside the player with the want to be on their
+// way later; the player's own wants are left alone.
+class LakesideCompanionTest : public LakesideFishingTest {
+ protected:
+  void SetUp() override {
+    services.companion = lifetest::RUTH;
+    LakesideFishingTest::SetUp();
+  }
+};
+
+TEST_F(LakesideCompanionTest, TheCompanionArrivesWantingToMoveOn) {
+  MapObjectZib* companion = nullptr;
+  for (MapObjectZib* z : game->getZibs())
+    if (z->getSlot() == lifetest::RUTH) companion = z;
+  ASSERT_NE(companion, nullptr) << "the companion is not on the map";
+  EXPECT_NE(companion->getWants() & 64, 0);
+  EXPECT_EQ(game->getPlayerZib()->getWants() & 64, 0);
+}
+
 }  // namespace lakesidefishing
+
