@@ -288,6 +288,9 @@ class ZibWorld {
     return getFreeFacings(type, tileX, tileY);
   }
   bool isFootprintFree(int32_t tileX, int32_t tileY, int32_t w, int32_t d) const;
+  // Whether a w x d footprint (far corner on the tile) covers a tile of a door opening.
+  bool coversDoorway(int32_t tileX, int32_t tileY, int32_t w, int32_t d) const;
+  bool blocksWalking(int32_t type) const;
   bool hasWallAlong(int32_t tileX, int32_t tileY, int32_t w, int32_t d, int32_t facing) const;
   bool hasWallOnSide(int32_t tileX, int32_t tileY, int32_t w, int32_t d, int32_t side) const;
   void getWallSides(int32_t tileX, int32_t tileY, int32_t w, int32_t d, int32_t facing, bool* out4) const;

@@ -244,6 +244,22 @@ bool ZibWorld::isFootprintFree(int32_t x, int32_t y, int32_t w, int32_t d) const
   return true;
 }
 
+bool ZibWorld::coversDoorway(int32_t x, int32_t y, int32_t w, int32_t d) const {
+  for (int32_t i = 0; i < w; ++i)
+    for (int32_t j = 0; j < d; ++j)
+      if (getTileAttributes(x - i, y - j) & TILE_DOOR) return true;
+  return false;
+}
+
+// Whether the type's footprint, once on the map, marks its tiles blocked (as the map
+// object's own tile marking does): markers, doors, persons, surface items, pieces without
+// tiles and those marking only the placement bit leave the way open.
+bool ZibWorld::blocksWalking(int32_t type) const {
+  const ObjectDef& def = getObjectDef(type);
+  if (def.flags & (OBJECT_FLAG_SURFACE_ITEM | 0x10 | OBJECT_FLAG_PERSON | 0x8 | 0x20)) return false;
+  return def.kind != 15;
+}
+
 bool ZibWorld::hasWallAlong(int32_t x, int32_t y, int32_t w, int32_t d, int32_t facing) const {
   for (int32_t k = 0; k < d; ++k) {
     int32_t tx, ty, bit;
@@ -300,9 +316,13 @@ int32_t ZibWorld::firstFacingOf(int32_t mask) {
 int32_t ZibWorld::getFreeFacings(int32_t type, int32_t x, int32_t y) const {
   const ObjectDef& def = getObjectDef(type);
   int32_t w = def.width, d = def.depth, mask = 0;
+  const bool blocking = blocksWalking(type);
   for (int32_t f = 0; f < 4; ++f) {
     int32_t rw = (f & 1) ? d : w, rd = (f & 1) ? w : d;
-    bool placeable = (def.flags & OBJECT_FLAG_SURFACE_ITEM) || isFootprintFree(x, y, rw, rd);
+    // A piece that blocks walking may not stand in a doorway (either side of the opening):
+    // it would shut the room behind off.
+    bool placeable = (def.flags & OBJECT_FLAG_SURFACE_ITEM) ||
+                     (isFootprintFree(x, y, rw, rd) && !(blocking && coversDoorway(x, y, rw, rd)));
     bool wall = hasWallAlong(x, y, w, d, f);
     bool wallOk = !(def.flags & OBJECT_FLAG_WALL_MOUNTED) || wall;
     if (!placeable || !wallOk) continue;

@@ -205,6 +205,69 @@ TEST_F(SampleWorldTest, PlacementMarkersCoverFreeTilesOfTheHomeRooms) {
   }
 }
 
+// A chair or a sofa set down (or turned) in a doorway shut the room behind it off: build
+// mode offers no facing whose footprint covers a doorway tile, and with the chair on any
+// tile it is offered, every doorway of the home stays reachable from the start marker.
+TEST_F(SampleWorldTest, PlacementKeepsEveryDoorwayOpen) {
+  world.prepareWorldHouse(0);
+  const int house = world.getHomeHouse();
+  std::vector<std::pair<int, int>> roomTiles, doorways;
+  for (int r = 0; r < world.getHouseRoomCount(house); ++r)
+    for (int y = world.getHouseRoomY(house, r); y < world.getHouseRoomY(house, r) + world.getHouseRoomDepth(house, r);
+         ++y)
+      for (int x = world.getHouseRoomX(house, r); x < world.getHouseRoomX(house, r) + world.getHouseRoomWidth(house, r);
+           ++x) {
+        roomTiles.push_back({x, y});
+        if (world.getTileAttributes(x, y) & ZibWorld::TILE_DOOR) doorways.push_back({x, y});
+      }
+  ASSERT_GE(doorways.size(), 4u) << "the sample home has doors between its rooms";
+  const int chair = type("CHAIR_DINING_CHEAP"), sofa = type("SOFA_RETRO");
+  for (int t : {chair, sofa}) {
+    int offered = 0;
+    for (const auto& [x, y] : roomTiles) {
+      const int mask = world.getFreeFacings(t, x, y);
+      for (int f = 0; f < 4; ++f) {
+        if (!(mask & (1 << f))) continue;
+        ++offered;
+        const int w = (f & 1) ? world.getObjectDepth(t) : world.getObjectWidth(t);
+        const int d = (f & 1) ? world.getObjectWidth(t) : world.getObjectDepth(t);
+        EXPECT_FALSE(world.coversDoorway(x, y, w, d)) << "type " << t << " facing " << f << " on " << x << "," << y;
+      }
+    }
+    EXPECT_GT(offered, 20) << "type " << t << " is still offered away from the doors";
+  }
+  // Beside a doorway the chair is still offered; the tile in it is not.
+  const auto [doorX, doorY] = doorways.front();
+  int besideMask = 0;
+  for (const auto& [x, y] : roomTiles)
+    if (std::abs(x - doorX) + std::abs(y - doorY) == 1 && !(world.getTileAttributes(x, y) & ZibWorld::TILE_DOOR))
+      besideMask |= world.getFreeFacings(chair, x, y);
+  EXPECT_NE(besideMask, 0);
+  EXPECT_EQ(world.getFreeFacings(chair, doorX, doorY), 0);
+
+  int startX = 0, startY = 0;
+  bool haveStart = false;
+  for (int i = 0; i < world.getHouseFurnitureCount(house) && !haveStart; ++i)
+    if (world.getHouseFurnitureType(house, i) == type("STARTPOS_ATHOME")) {
+      startX = world.getHouseFurnitureX(house, i);
+      startY = world.getHouseFurnitureY(house, i);
+      haveStart = true;
+    }
+  ASSERT_TRUE(haveStart);
+  for (const auto& [x, y] : roomTiles) {
+    if (world.getFreeFacings(chair, x, y) == 0 || (x == startX && y == startY)) continue;
+    world.setTileFlags(x, y, 1, 1, 0xFFFF, ZibWorld::TILE_BLOCKED);
+    for (const auto& [dx, dy] : doorways) {
+      const bool reached = (dx == startX && dy == startY) ||
+                           world.pathfind(ZibWorld::tileCenterX(startX), ZibWorld::tileCenterY(startY),
+                                          ZibWorld::tileCenterX(dx), ZibWorld::tileCenterY(dy), 0)
+                                   .length > 0;
+      EXPECT_TRUE(reached) << "a chair on " << x << "," << y << " cuts doorway " << dx << "," << dy << " off";
+    }
+    world.setTileFlags(x, y, 1, 1, ~ZibWorld::TILE_BLOCKED & 0xFFFF, 0);
+  }
+}
+
 // ---- save block -------------------------------------------------------------------------
 
 TEST_F(SampleWorldTest, SaveBlockLayoutAndRoundTrip) {
