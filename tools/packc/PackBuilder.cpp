@@ -115,6 +115,42 @@ std::string solidPng(int width, int height, uint32_t rgb) {
   return out;
 }
 
+namespace {
+
+// A picture drawn as the game's own person textures are (zibgen's art): RGBA, so a
+// clothing layer keeps the transparency the skin shows through.
+std::string picturePng(const texgen::Picture& p) {
+  std::string out("\x89PNG\r\n\x1a\n", 8);
+  std::string ihdr;
+  Bytes h{ihdr};
+  h.i32(p.side);
+  h.i32(p.side);
+  h.u8(8);  // bit depth
+  h.u8(6);  // RGBA
+  h.u8(0);
+  h.u8(0);
+  h.u8(0);
+  pngChunk(out, "IHDR", ihdr);
+  std::string raw;
+  for (int y = 0; y < p.side; ++y) {
+    raw.push_back('\0');  // no filter
+    for (int x = 0; x < p.side; ++x) {
+      const uint32_t c = p.argb[static_cast<size_t>(y) * p.side + x];
+      for (int shift : {16, 8, 0, 24}) raw.push_back(static_cast<char>(c >> shift));
+    }
+  }
+  uLongf size = compressBound(static_cast<uLong>(raw.size()));
+  std::string packed(size, '\0');
+  compress(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
+           static_cast<uLong>(raw.size()));
+  packed.resize(size);
+  pngChunk(out, "IDAT", packed);
+  pngChunk(out, "IEND", "");
+  return out;
+}
+
+}  // namespace
+
 bool encodePackData(const json& pack, std::string& data, std::string& error) {
   data.clear();
   Bytes out{data};
@@ -233,7 +269,11 @@ bool buildPackFiles(const json& pack, const std::filesystem::path& sourceDir, st
         e.bytes.assign(bytes.begin(), bytes.end());
       } else if (f.contains("png")) {
         const json& png = f.at("png");
-        e.bytes = solidPng(static_cast<int>(num(png, "width", 4)), static_cast<int>(num(png, "height", 4)),
+        if (png.contains("art")) {
+          // "skin" / "layer" with "part", "tone" / "style" and "color" as RRGGBB.
+          e.bytes = picturePng(zibgen::drawArt(png));
+        } else
+          e.bytes = solidPng(static_cast<int>(num(png, "width", 4)), static_cast<int>(num(png, "height", 4)),
                            colourOf(png));
       } else {
         std::ifstream in(sourceDir / text(f, "source"), std::ios::binary);

@@ -29,6 +29,8 @@ namespace {
 constexpr int32_t kOne = 65536;
 constexpr int32_t kLowNeed = 35 * kOne, kHighNeed = 65 * kOne;
 constexpr int32_t kTickerHold = 2000, kTickerSpeed = 3276;
+// The runtime text slot of a lapsed dream's notice, its name filled in.
+constexpr int32_t kLapsedDreamTextSlot = -7;
 constexpr int32_t kMaxNeedIcons = 4;
 constexpr int32_t kBuffSlots = 6;
 constexpr int32_t kIdleGoalComplete = 12;
@@ -570,7 +572,16 @@ void SceneGame::onWishOffered() { dreamTweens[4].start(3, Tween::START_RESTART);
 
 void SceneGame::onDreamCompleted(int32_t goal) {
   ZibState* sim = getSimulation();
-  startTicker(2630, sim ? sim->getGoalNameId(goal) : -1);
+  // "The dream \0 has faded.": the dream's name goes into the text, in a runtime slot of
+  // its own, rather than after it.
+  midp::TextManager* tm = getTextManager();
+  const int32_t name = sim ? sim->getGoalNameId(goal) : -1;
+  if (tm && name != -1) {
+    tm->setDynamicFormatted(kLapsedDreamTextSlot, 2630, name);
+    startTicker(kLapsedDreamTextSlot, -1);
+  } else {
+    startTicker(2630, -1);
+  }
   dreamTweens[4].start(5, Tween::START_RESTART);
 }
 

@@ -109,7 +109,10 @@ void ScreenLayer::updateKeyboard() {
     if (!keyboard_) keyboard_ = std::make_shared<KeyboardView>(Rect{0, 0, span, depth});
     keyboard_->setFrame({0, 0, span, depth});
     keyboard_->setRotation(turns * std::numbers::pi / 2);
-    keyboard_->setReturnKeyTitle(input->inputReturnKeyType() == ReturnKeyType::Done ? "Done" : "return");
+    const std::string title = input->inputReturnKeyTitle();
+    keyboard_->setReturnKeyTitle(!title.empty()                                        ? title
+                                 : input->inputReturnKeyType() == ReturnKeyType::Done ? "Done"
+                                                                                      : "return");
     // The panel's own bottom edge lies on the interface's bottom edge of the screen.
     const double W = screen_.width, H = screen_.height;
     Point shown{W / 2, H - depth / 2}, hidden{W / 2, H + depth / 2};

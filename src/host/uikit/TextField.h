@@ -51,6 +51,8 @@ class TextInput {
   // The view the keyboard serves (its window and turn place the panel).
   virtual View& inputView() = 0;
   virtual ReturnKeyType inputReturnKeyType() const { return ReturnKeyType::Default; }
+  // The return key's label in the application's language; empty: the keyboard's own.
+  virtual std::string inputReturnKeyTitle() const { return {}; }
   // The input with the keyboard now, or null.
   static TextInput* current();
 
@@ -94,6 +96,8 @@ class TextField : public View, public TextInput {
   // Input traits.
   KeyboardType keyboardType = KeyboardType::Default;
   ReturnKeyType returnKeyType = ReturnKeyType::Default;
+  // The label the application gives its return key (empty: "Done" or "return").
+  std::string returnKeyTitle;
   BorderStyle borderStyle = BorderStyle::None;
   bool secureTextEntry = false;
   bool autocorrection = true;
@@ -131,6 +135,7 @@ class TextField : public View, public TextInput {
   bool pressReturn() override;
   View& inputView() override { return *this; }
   ReturnKeyType inputReturnKeyType() const override { return returnKeyType; }
+  std::string inputReturnKeyTitle() const override { return returnKeyTitle; }
 
   // A tap focuses the field.
   bool takesTouches() const override { return true; }

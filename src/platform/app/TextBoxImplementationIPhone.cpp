@@ -5,6 +5,8 @@
 #include "host/foundation/RunLoop.h"
 #include "platform/app/RuntimeAppDelegate.h"
 #include "runtime/ScreenAdapter.h"
+#include "game/assets/TextManager.h"
+#include "platform/engine/AppEngine.h"
 #include "runtime/String.h"
 
 namespace {
@@ -13,6 +15,8 @@ namespace {
 const double gOverlayWidth = ScreenLongSide;
 
 constexpr uint32_t kLightGrey = 0xFFAAAAAA;
+// The game's text of a finished step ("Done").
+constexpr int32_t kDoneTextId = 2066;
 
 void onMain(std::function<void()> fn, bool wait) { host::RunLoop::main().performOnMain(std::move(fn), wait); }
 
@@ -83,6 +87,11 @@ void TextBoxDelegate::createTextField() {
   field->adjustsFontSizeToFitWidth = true;
   field->clearButtonWhileEditing = true;
   field->returnKeyType = host::uikit::ReturnKeyType::Done;
+  // The key reads "Done" in the game's language, from its text tables.
+  if (AppEngine* app = AppEngine::getInstance())
+    if (midp::TextManager* tm = app->getTextManager())
+      if (midp::String* done = tm->getString(kDoneTextId); done && done->length() > 0)
+        field->returnKeyTitle = done->toUtf8();
   field->enablesReturnKeyAutomatically = true;
 
   midp::TextBox* box = m_implementation->getOwner();

@@ -194,6 +194,43 @@ TEST_F(DLCTest, EveryPartLookOfTheSamplePacksHasItsMeshInThePackModel) {
   EXPECT_GE(looks, 5);  // garden's two torsos, seaside's, lamp's two
 }
 
+// A pack's looks are drawn on the game's own person meshes, so each picture must have the
+// base textures' size and a skin look the base's four parts (head, torso, legs, feet): a
+// small swatch as the skin or a layer stretched whole over a Zib paints it one colour.
+TEST_F(DLCTest, EveryLookPictureOfTheSamplePacksHasTheBaseTexturesSizeAndParts) {
+  auto user = userHandler();
+  const char* packs[] = {"garden", "seaside", "party", "lamp"};
+  const int32_t sellIds[] = {100, 105, 110, 2003};
+  midp::ImageIPhone::installPlatform();
+  midp::ResourceLoader loader;
+  int pictures = 0;
+  for (size_t i = 0; i < std::size(packs); ++i) {
+    ASSERT_FALSE(install(*user, sampleArchive(packs[i]), sellIds[i])) << packs[i];
+    const DLCPack* pack = user->findPackBySellId(sellIds[i]);
+    ASSERT_NE(pack, nullptr) << packs[i];
+    for (int32_t category = 1; category < DLCPack::kCategoryCount; ++category) {
+      const bool skin = category == 1 || category == 8, hair = category == 2 || category == 9;
+      for (int32_t n = 0; n < pack->getOptionCount(category); ++n) {
+        const DLCPack::Option* o = pack->getOption(category, n);
+        SCOPED_TRACE(std::string(packs[i]) + " category " + std::to_string(category) + " option " + std::to_string(n));
+        if (skin) {
+          EXPECT_EQ(o->files.size(), 4u) << "a skin look names head, torso, legs and feet";
+        }
+        for (const auto& file : o->files) {
+          if (!file) continue;
+          ReferenceCountedPointer<midp::Image> image(loader.loadImageNamed(new String(*file)));
+          ASSERT_NE(image, nullptr) << file->toUtf8();
+          const int32_t side = hair ? 32 : 64;
+          EXPECT_EQ(image->getWidth(), side) << file->toUtf8();
+          EXPECT_EQ(image->getHeight(), side) << file->toUtf8();
+          ++pictures;
+        }
+      }
+    }
+  }
+  EXPECT_GE(pictures, 10);
+}
+
 // What the sample store serves for download: each archive installs as the pack of its
 // product and brings at least one object with a model into the town's catalogue.
 TEST_F(DLCTest, EveryPackTheSampleStoreServesInstalls) {
@@ -216,13 +253,13 @@ TEST_F(DLCTest, OptionWalksAndOutOfRangeLookups) {
   auto user = userHandler();
   ASSERT_FALSE(install(*user, sampleArchive("garden"), 100));
   ASSERT_FALSE(install(*user, sampleArchive("seaside"), 105));
-  // Category 5: options 2 + 1; category 8: option 0 of each holds 2 and 3 file names.
+  // Category 5: options 2 + 1; category 8: option 0 of each holds a skin's 4 file names.
   EXPECT_EQ(user->getOptionCount(5), 3);
   EXPECT_EQ(user->getOptionOffset(5, 2, 10), 13);
-  EXPECT_EQ(user->getOptionOffset(8, 1, 0), 2);
-  EXPECT_EQ(user->getSubOptionCount(8, 0), 5);
-  EXPECT_EQ(user->locateOption(8, 3, true), 1);
-  EXPECT_EQ(user->locateOption(8, 3, false), 1);
+  EXPECT_EQ(user->getOptionOffset(8, 1, 0), 4);
+  EXPECT_EQ(user->getSubOptionCount(8, 0), 8);
+  EXPECT_EQ(user->locateOption(8, 5, true), 1);
+  EXPECT_EQ(user->locateOption(8, 5, false), 1);
   EXPECT_EQ(user->locateOption(8, 1, true), 1);
   EXPECT_EQ(user->locateOption(8, 1, false), 0);
   EXPECT_EQ(user->getSubOptionCount(5, 1), 2);
@@ -234,7 +271,7 @@ TEST_F(DLCTest, OptionWalksAndOutOfRangeLookups) {
   EXPECT_EQ(user->getSubOptionCount(8, 1), 0) << "no pack has option 1 of category 8";
   EXPECT_EQ(user->getSubOptionCount(15, 0), 0);
   EXPECT_EQ(user->locateOption(5, 3, false), -1);
-  EXPECT_EQ(user->locateOption(8, 5, true), -1);
+  EXPECT_EQ(user->locateOption(8, 8, true), -1);
   EXPECT_EQ(user->locateOption(-1, 0, true), -1);
   EXPECT_EQ(user->getPack(2), nullptr);
   EXPECT_EQ(user->getPack(-1), nullptr);

@@ -250,12 +250,14 @@ TEST_F(HudTest, GoalAndDreamNoticesStartTheirTickersAndTweens) {
   EXPECT_FALSE(game->getDreamTween(4).isRunning());
   EXPECT_TRUE(game->getDreamTween(1).isRunning());
   game->showDreamLapsed(5);
-  EXPECT_EQ(game->getTickerText(0), 2630);
   EXPECT_EQ(game->getDreamTween(4).kind, 5);
+  // The lapsed dream's notice is one runtime text, its pattern's marker filled by the
+  // dream's name, not the pattern with the name drawn after it.
+  game->showDreamLapsed(5);
+  EXPECT_LT(game->getTickerText(0), -2);
+  EXPECT_EQ(game->getTickerText(1), -1);
 }
 
-// The mood hints: many low needs with a bad mood queue 22; many high ones with a good mood
-// queue 21; each is asked for once, not frame after frame.
 TEST_F(HudTest, MoodHintsFollowTheNeedsAndTheMood) {
   app.sizeChanged(480, 320);
   auto setAll = [&](int32_t v) {

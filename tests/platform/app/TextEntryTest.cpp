@@ -1,3 +1,5 @@
+#include "game/assets/LocalizationManager.h"
+#include "game/assets/TextManager.h"
 #include "AppTestSupport.h"
 #include "game/ui/WheelMenu.h"
 #include "host/uikit/TextField.h"
@@ -61,6 +63,30 @@ TEST_F(AppTest, InputFlagsSetTheFieldsTraits) {
     EXPECT_EQ(f.isReturnKeyEnabled(), c.returnOnEmpty) << c.flags;  // the field is empty
     EXPECT_EQ(f.autocorrection, c.autocorrect) << c.flags;
     EXPECT_EQ(f.placeholder(), "");  // no title, no placeholder
+  }
+}
+
+// The keyboard's return key is labelled in the game's language, not always in English.
+TEST_F(AppTest, ThePromptsReturnKeyReadsDoneInTheGamesLanguage) {
+  // The sample bundle's texts in every language, as the program starts with them.
+  host::setDirectoryRoots({ZIBS_SAMPLE_BUNDLE_DIR, host::directoryRoots().home});
+  midp::LocalizationManager::resetInstance();
+  host::uikit::Application& app = makeApp();
+  app.launch();
+  ASSERT_TRUE(midlet());
+  AppEngine* engine = AppEngine::getInstance();
+  ASSERT_NE(engine, nullptr);
+  for (const char* code : {"fr", "en"}) {
+    midp::ReferenceCountedPointer<midp::String> language(midp::String::fromUtf8(code));
+    engine->getTextManager()->setLanguage(language.get());
+    midp::ReferenceCountedPointer<midp::String> title(midp::String::fromUtf8("Nom"));
+    midlet()->showTextInput(title.get(), 50);
+    loop().runPending();
+    host::uikit::TextField* field = host::uikit::TextField::firstResponder();
+    ASSERT_NE(field, nullptr) << code;
+    EXPECT_EQ(field->inputReturnKeyTitle(), std::string(code) == "fr" ? "Termin\xC3\xA9" : "Done") << code;
+    field->resignFirstResponder();
+    loop().runPending();
   }
 }
 
