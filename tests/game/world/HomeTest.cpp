@@ -78,8 +78,7 @@ TEST_F(SampleWorldTest, UpgradeMovesDisplacedObjectsAndKeepsPlantsAndPatterns) {
   const contentc::House& h1 = sampleWorld().houses[1];
   int n0 = static_cast<int>(sampleWorld().houses[0].furniture.size());
   // Slot 3 holds house 0's bed; entry 3 of house 1 is another bed elsewhere.
-  int oldBed = world.getSlotType(3);
-  ASSERT_NE(oldBed, h1.furniture[3].type);
+  ASSERT_NE(world.getSlotType(3), h1.furniture[3].type);
   // A tomato grows on the stake of slot 13; house 1 keeps a stake in entry 13.
   ASSERT_EQ(h1.furniture[13].type, type("GARDEN_STAKE"));
   world.changeObjectType(13, type("GARDEN_TOMATO"));
@@ -94,16 +93,33 @@ TEST_F(SampleWorldTest, UpgradeMovesDisplacedObjectsAndKeepsPlantsAndPatterns) {
   EXPECT_EQ(world.getSlotType(3), h1.furniture[3].type);
   EXPECT_EQ(world.getSlotX(3), h1.furniture[3].x);
   // The old bed moved to the first free slot with its tile and its data, and on again
-  // each time a later entry of house 1 claimed that slot.
+  // each time a later entry of house 1 claimed that slot; so did every other piece of the
+  // old house whose slot a later entry claimed. The first free slot is the old house's
+  // TOWN marker's, which the upgrade drops.
+  const auto& h0 = sampleWorld().houses[0].furniture;
   int n1 = static_cast<int>(h1.furniture.size());
-  EXPECT_EQ(world.getSlotType(n1), oldBed);
-  EXPECT_EQ(world.getSlotX(n1), sampleWorld().houses[0].furniture[3].x);
-  EXPECT_EQ(world.getSlotFacing(n1), sampleWorld().houses[0].furniture[3].facing);
-  // The first free slot is the old house's TOWN marker's, which the upgrade drops.
-  ASSERT_EQ(sampleWorld().houses[0].furniture.back().type, type("TOWN"));
-  std::vector<std::pair<int32_t, int32_t>> moves{{3, n0 - 1}};
-  for (int s = n0 - 1; s < n1; ++s) moves.emplace_back(s, s + 1);
-  EXPECT_EQ(services.movedData, moves);
+  ASSERT_EQ(h0.back().type, type("TOWN"));
+  ASSERT_FALSE(services.movedData.empty());
+  EXPECT_EQ(services.movedData.front(), std::make_pair(3, n0 - 1));
+  std::vector<int> displaced{3};
+  for (int s = 0; s < n0 - 1 && s < n1; ++s)
+    if (s != 3 && s != 13 && h0[s].type != h1.furniture[s].type) displaced.push_back(s);
+  std::vector<bool> endsTaken(static_cast<size_t>(n1) + h0.size(), false);
+  for (int first : displaced) {
+    // Follow the piece's data along the moves, in their order.
+    int at = first;
+    for (const auto& [from, to] : services.movedData)
+      if (from == at) at = to;
+    SCOPED_TRACE("the piece of the old house's slot " + std::to_string(first));
+    EXPECT_GE(at, n1) << "it ends past the new house's entries";
+    EXPECT_FALSE(endsTaken[static_cast<size_t>(at)]) << "two pieces end in one slot";
+    endsTaken[static_cast<size_t>(at)] = true;
+    EXPECT_EQ(world.getSlotType(at), h0[first].type);
+    EXPECT_EQ(world.getSlotX(at), h0[first].x);
+    EXPECT_EQ(world.getSlotY(at), h0[first].y);
+    EXPECT_EQ(world.getSlotFacing(at), h0[first].facing);
+  }
+  EXPECT_EQ(world.getSlotType(3), h1.furniture[3].type);
   EXPECT_EQ(world.getSlotType(13), type("GARDEN_TOMATO"));
   EXPECT_EQ(world.getSlotX(13), h1.furniture[13].x);
   // Old rooms keep the player's patterns, the added room gets the house's.
