@@ -123,8 +123,8 @@ TEST_P(MenuScreens, EachPictureMatchesItsGoldenOnBothGLVersions) {
 
 const std::vector<std::string> kMenuShots = {"main-menu", "dreams", "slots", "mkz-intro"};
 const std::vector<std::string> kTabletShots = {"loading", "main-menu", "dreams", "slots", "mkz-intro", "mkz-looks"};
-const std::vector<std::string> kTabletHouseShots = {"mkz-wish",    "mkz-traits", "mkz-name",  "mkz-confirm",
-                                                    "hint",        "house",      "build-page"};
+const std::vector<std::string> kTabletHouseShots = {"mkz-wish", "mkz-traits", "mkz-name",   "mkz-confirm",
+                                                    "hint",     "house",      "build-page", "queue"};
 
 const Screens kScreens[] = {
     {"screens_menu", "en", "phone", kMenuShots, 925},
