@@ -3,7 +3,6 @@
 // shower ordered afterwards is walked to, not answered with "Can't get there".
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 
 #include "PlaythroughRun.h"
@@ -18,10 +17,13 @@ TEST(PlaythroughBathroomDoor, AChairTurnedBesideTheBathroomDoorLeavesTheBathroom
   // The tap on the doorway's kitchen tile buys on the marker beside it, not in the doorway.
   EXPECT_FALSE(has(run.log, "at tile 3,-1")) << run.log;
   // The chair takes the first free slot, the one after the sample home's own pieces.
-  const std::regex bought(R"(SceneGame: bought type 55 into slot (\d+) at tile 3,-2 facing 0)");
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(run.log, m, bought)) << run.log;
-  const size_t turned = run.log.find("SceneGame: turned slot " + m[1].str() + " to facing 1");
+  const std::string bought = "SceneGame: bought type 55 into slot ";
+  const size_t at = run.log.find(bought);
+  ASSERT_NE(at, std::string::npos) << run.log;
+  const size_t slotEnd = run.log.find(' ', at + bought.size());
+  const std::string slot = run.log.substr(at + bought.size(), slotEnd - at - bought.size());
+  ASSERT_EQ(run.log.compare(slotEnd, 23, " at tile 3,-2 facing 0\n"), 0) << run.log.substr(at, 80);
+  const size_t turned = run.log.find("SceneGame: turned slot " + slot + " to facing 1");
   ASSERT_NE(turned, std::string::npos) << run.log;
   const size_t order = run.log.find("SceneGame: player order 122 on object type 106", turned);
   ASSERT_NE(order, std::string::npos) << "no shower order after the turn\n" << run.log;
