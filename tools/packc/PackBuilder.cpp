@@ -84,6 +84,18 @@ void pngChunk(std::string& out, const char* type, const std::string& data) {
 
 }  // namespace
 
+// Compresses the filtered rows into the picture's IDAT chunk and ends the file.
+static std::string finishPng(std::string& out, const std::string& raw) {
+  uLongf size = compressBound(static_cast<uLong>(raw.size()));
+  std::string packed(size, '\0');
+  compress(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
+           static_cast<uLong>(raw.size()));
+  packed.resize(size);
+  pngChunk(out, "IDAT", packed);
+  pngChunk(out, "IEND", "");
+  return out;
+}
+
 std::string solidPng(int width, int height, uint32_t rgb) {
   std::string out("\x89PNG\r\n\x1a\n", 8);
   std::string ihdr;
@@ -105,14 +117,7 @@ std::string solidPng(int width, int height, uint32_t rgb) {
       raw.push_back(static_cast<char>(rgb));
     }
   }
-  uLongf size = compressBound(static_cast<uLong>(raw.size()));
-  std::string packed(size, '\0');
-  compress(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
-           static_cast<uLong>(raw.size()));
-  packed.resize(size);
-  pngChunk(out, "IDAT", packed);
-  pngChunk(out, "IEND", "");
-  return out;
+  return finishPng(out, raw);
 }
 
 namespace {
@@ -139,14 +144,7 @@ std::string picturePng(const texgen::Picture& p) {
       for (int shift : {16, 8, 0, 24}) raw.push_back(static_cast<char>(c >> shift));
     }
   }
-  uLongf size = compressBound(static_cast<uLong>(raw.size()));
-  std::string packed(size, '\0');
-  compress(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
-           static_cast<uLong>(raw.size()));
-  packed.resize(size);
-  pngChunk(out, "IDAT", packed);
-  pngChunk(out, "IEND", "");
-  return out;
+  return finishPng(out, raw);
 }
 
 }  // namespace
