@@ -58,11 +58,11 @@ std::vector<int64_t> clockReadings(const std::string& log) {
   return out;
 }
 
-// The lines a seeded run must repeat: what was drawn over persons and objects, the dreams
-// offered and fulfilled, the player's orders and the cards of a way not found.
 // The seed whose first dream offer, a toolkit, the first day's shopping fulfils.
 const char* const kSeed = "--seed 12";
 
+// The lines a seeded run must repeat: what was drawn over persons and objects, the dreams
+// offered and fulfilled, the player's orders and the cards of a way not found.
 const std::initializer_list<const char*> kRepeatedMarks = {"overlay: ", "ZibState: dream", "SceneGame: player order",
                                                            "no way there"};
 

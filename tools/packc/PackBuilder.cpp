@@ -84,6 +84,22 @@ void pngChunk(std::string& out, const char* type, const std::string& data) {
 
 }  // namespace
 
+// The signature and header of an 8-bit picture of the given PNG colour type.
+static std::string startPng(int width, int height, uint8_t colourType) {
+  std::string out("\x89PNG\r\n\x1a\n", 8);
+  std::string ihdr;
+  Bytes h{ihdr};
+  h.i32(width);
+  h.i32(height);
+  h.u8(8);  // bit depth
+  h.u8(colourType);
+  h.u8(0);
+  h.u8(0);
+  h.u8(0);
+  pngChunk(out, "IHDR", ihdr);
+  return out;
+}
+
 // Compresses the filtered rows into the picture's IDAT chunk and ends the file.
 static std::string finishPng(std::string& out, const std::string& raw) {
   uLongf size = compressBound(static_cast<uLong>(raw.size()));
@@ -97,17 +113,7 @@ static std::string finishPng(std::string& out, const std::string& raw) {
 }
 
 std::string solidPng(int width, int height, uint32_t rgb) {
-  std::string out("\x89PNG\r\n\x1a\n", 8);
-  std::string ihdr;
-  Bytes h{ihdr};
-  h.i32(width);
-  h.i32(height);
-  h.u8(8);  // bit depth
-  h.u8(2);  // RGB
-  h.u8(0);
-  h.u8(0);
-  h.u8(0);
-  pngChunk(out, "IHDR", ihdr);
+  std::string out = startPng(width, height, 2);  // RGB
   std::string raw;
   for (int y = 0; y < height; ++y) {
     raw.push_back('\0');  // no filter
@@ -125,17 +131,7 @@ namespace {
 // A picture drawn as the game's own person textures are (zibgen's art): RGBA, so a
 // clothing layer keeps the transparency the skin shows through.
 std::string picturePng(const texgen::Picture& p) {
-  std::string out("\x89PNG\r\n\x1a\n", 8);
-  std::string ihdr;
-  Bytes h{ihdr};
-  h.i32(p.side);
-  h.i32(p.side);
-  h.u8(8);  // bit depth
-  h.u8(6);  // RGBA
-  h.u8(0);
-  h.u8(0);
-  h.u8(0);
-  pngChunk(out, "IHDR", ihdr);
+  std::string out = startPng(p.side, p.side, 6);  // RGBA
   std::string raw;
   for (int y = 0; y < p.side; ++y) {
     raw.push_back('\0');  // no filter
