@@ -321,7 +321,8 @@ class AppEngine : public midp::Canvas, public midp::GameInterface, public Consta
   midp::String* getSlotName(int32_t slot) const;
   void setSlotName(midp::String* name, int32_t slot);
   bool isSlotUsed(int32_t slot) const;
-  // The day (from 0) and money of a used slot's game as this run last loaded or saved it;
+  // The calendar day (from 0; the first day is the game's first Sunday, midnight to midnight)
+  // and money of a used slot's game as this run last loaded or saved it;
   // the start loads every used slot, so the slot cards can tell games apart without a
   // second reader of the files. Day -1 when the game was never read this run.
   struct SlotSummary {

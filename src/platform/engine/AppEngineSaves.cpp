@@ -398,7 +398,9 @@ AppEngine::SlotSummary AppEngine::getSlotSummary(int32_t slot) const {
 
 void AppEngine::noteCurrentSlotSummary() {
   if (currentSlot < 0 || currentSlot >= kSlotCount || !zibState) return;
-  slotSummaries[currentSlot] = {std::max(0, zibState->getDayNumber()), zibState->getMoney()};
+  // The calendar's day, as the clock's weekday counts it: the count of mornings since the
+  // start would call the small hours of Monday the first day still.
+  slotSummaries[currentSlot] = {std::max(0, zibState->getTime() / 1440), zibState->getMoney()};
 }
 
 bool AppEngine::isSlotUnreadable(int32_t slot) const {

@@ -299,16 +299,22 @@ TEST_F(GameWidgets, ThePageArrowsShownBesideAListTurnItsPages) {
 }
 
 // The slot cards tell games apart by their day and money: a start reads them back from each
-// used slot's file, an empty slot has none, and a cleared slot forgets its game's.
+// used slot's file, an empty slot has none, and a cleared slot forgets its game's. The day is
+// the calendar's the clock shows (a game starts on Sunday morning: Monday 06:06 is the second
+// day), not the count of mornings since the start.
 TEST_F(GameWidgets, EachUsedSlotKnowsItsGamesDayAndMoneyFromItsFile) {
   testsupport::TempDir dir;
   std::filesystem::create_directories(dir / "home" / "Documents");
   host::setDirectoryRoots({ZIBS_SAMPLE_BUNDLE, (dir / "home").string()});
   const int32_t startMoney = zs()->getMoney();
-  for (auto [slot, extra] : {std::pair{1, 250}, {4, 0}}) {
-    engine->selectSlot(slot);
+  struct Game {
+    int32_t slot, extra, minutes;
+  } games[] = {{1, 250, 0}, {4, 0, 1440 + 366 - 480}, {5, 0, 2 * 1440 + 600 - 480}};
+  for (const Game& g : games) {
+    engine->selectSlot(g.slot);
     engine->newGame();
-    zs()->addMoney(extra);
+    zs()->addMoney(g.extra);
+    zs()->advanceClock(g.minutes * 1000 + 1);
     engine->startGameInCurrentSlot();
   }
   engine->clearAllSlots();
@@ -316,7 +322,7 @@ TEST_F(GameWidgets, EachUsedSlotKnowsItsGamesDayAndMoneyFromItsFile) {
   engine->checkSaveSlots();
   struct Case {
     int32_t slot, day, money;
-  } cases[] = {{1, 0, startMoney + 250}, {4, 0, startMoney}, {0, -1, 0}, {6, -1, 0}};
+  } cases[] = {{1, 0, startMoney + 250}, {4, 1, startMoney}, {5, 2, startMoney}, {0, -1, 0}, {6, -1, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.slot);
     const AppEngine::SlotSummary s = engine->getSlotSummary(c.slot);
