@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <string>
 #include <utility>
@@ -371,6 +372,10 @@ TEST_F(TextFit, EveryListRowsTextFitsItsRow) {
     // of the ingredients, within the 40-point row.
     for (int32_t i = 0; i < world->getItemDefCount(); ++i)
       expectWraps("inventory row", world->getItemNameId(i), 3, 120, 40 / line3);
+    // A shop's stock: the name in half the row (the shop's list is 233 wide, its rows 20
+    // less) beside the icon, left of the wanted count.
+    for (int32_t i = 0; i < world->getItemDefCount(); ++i)
+      expectWraps("shop stock row", world->getItemNameId(i), 3, (233 - 20) / 2, 40 / line3);
     // Skills: the names' column leaves the bars the rest of the row; each rank is written
     // on its bar.
     int32_t widestSkill = 0;
@@ -513,6 +518,48 @@ std::string lower(std::string s) {
 bool mentionsAny(const std::string& text, const std::vector<const char*>& words) {
   return std::any_of(words.begin(), words.end(),
                      [&](const char* w) { return text.find(w) != std::string::npos; });
+}
+
+// The French texts speak to the player as "vous": no text says "tu", "ton", "ta", "tes",
+// "toi", "te" or "t'", so a player never meets both within one game.
+TEST_F(TextFit, TheFrenchTextsSayVousToThePlayerNeverTu) {
+  int32_t french = -1;
+  for (int32_t lang = 0; lang < tm->getLanguageCount(); ++lang) {
+    tm->setLanguageIndex(lang);
+    if (language() == "fr") french = lang;
+  }
+  ASSERT_GE(french, 0);
+  tm->setLanguageIndex(french);
+  const std::vector<std::string> tu = {"tu", "ton", "ta", "tes", "toi", "te"};
+  const std::vector<std::string> vous = {"vous", "votre", "vos"};
+  int32_t saysVous = 0;
+  for (int32_t id = 2048; id < 4096; ++id) {
+    const std::string t = lower(text(id));
+    bool usesVous = false;
+    // Words are runs of letters (any byte of a UTF-8 sequence counts as one); "t'" is a word
+    // followed by an apostrophe.
+    auto apostrophe = [&](size_t at) { return t[at] == '\'' || t.compare(at, 3, "\xE2\x80\x99") == 0; };
+    auto letter = [&](size_t at) {
+      const unsigned char c = static_cast<unsigned char>(t[at]);
+      return (std::isalpha(c) || c >= 0x80) && !apostrophe(at);
+    };
+    for (size_t i = 0; i < t.size();) {
+      if (!letter(i)) {
+        ++i;
+        continue;
+      }
+      size_t end = i;
+      while (end < t.size() && letter(end)) ++end;
+      const std::string word = t.substr(i, end - i);
+      const bool elided = end < t.size() && apostrophe(end);
+      EXPECT_FALSE(std::find(tu.begin(), tu.end(), word) != tu.end() || (elided && word == "t"))
+          << id << " says \"" << word << "\": \"" << text(id) << "\"";
+      usesVous |= std::find(vous.begin(), vous.end(), word) != vous.end();
+      i = end;
+    }
+    saysVous += usesVous;
+  }
+  EXPECT_GT(saysVous, 100) << "the French texts were read";
 }
 
 TEST_F(TextFit, EveryTextAskingForAPhoneGestureSaysWhatTheMouseOrKeysDo) {
