@@ -267,6 +267,8 @@ void SceneGame::updateMenuPage(int32_t ms) {
       updateCameraMode(ms);
       [[fallthrough]];
     case 6:
+      // The HUD's ticker shows behind these pages too: it runs on, so that it ends.
+      updateTicker(ms);
       updateObjectsOfType(ms, MapObject::TYPE_EFFECT_MONEY);
       if (menuPage == 6 && stateTime > 1500) setMenuPage(2);
       break;

@@ -169,7 +169,6 @@ void InfoPanel::paint(midp::Graphics* g) {
   button(512, cx + 192, cy + 32, !town);
   button(1024, cx + 186, cy + 78, outdoor);
   if (detailPage == -1) {
-    if (hasPreviousPage()) r->drawSprite(178, f(cx - 185), f(cy), 1.0f, 1.0f, 1.0f, 0.0f);
     if (hasNextPage()) r->drawSprite(179, f(cx + 163), f(cy), 1.0f, 1.0f, 1.0f, 0.0f);
   } else {
     r->drawSprite(176, f(cx - 188), f(cy + 17), 1.0f, 1.0f, 1.0f, 0.0f);
@@ -203,6 +202,13 @@ void InfoPanel::paint(midp::Graphics* g) {
     }
   }
   g->setClip(sx, sy, sw, sh);
+  // The previous-page arrow reaches 12 points over the page's left edge, where the career
+  // page's box begins: drawn after the page, so that no box covers it. (The next-page arrow
+  // stays under the page: the right-aligned values end over its edge.)
+  if (hasPreviousPage()) {
+    r->drawSprite(178, f(cx - 185), f(cy), 1.0f, 1.0f, 1.0f, 0.0f);
+    r->render(g);
+  }
 }
 
 void InfoPanel::drawPage(midp::Graphics* g, int32_t p, int32_t x, int32_t y, int32_t w, int32_t h) {
@@ -334,7 +340,7 @@ void InfoPanel::drawNeedsPage(midp::Graphics* g, int32_t x, int32_t y, int32_t w
   if (widestNeedName == 0)
     for (int32_t i = 0; i < n; ++i) widestNeedName = std::max(widestNeedName, tm->getTextWidth(zs->getNeedNameId(i), 3));
   const int32_t rh = (h - 42) / n;
-  const int32_t lx = x + 10 + widestNeedName;
+  const int32_t lx = x + kNeedNamesInset + widestNeedName;
   const int32_t barLeft = lx + 12, bw = x + w - 40 - barLeft;
   for (int32_t i = 0; i < n; ++i) {
     const int32_t v = zs->getNeed(i);

@@ -22,6 +22,9 @@ class InfoPanel : public ScrollPanel {
   static constexpr int32_t kPageHeight = 190;
   // The profile page's trait names stand this far in from their box's left border.
   static constexpr int32_t kTraitsInset = 6;
+  // The needs page's names start this far into the page: the previous-page arrow reaches
+  // 12 points over the page's left edge.
+  static constexpr int32_t kNeedNamesInset = 17;
   // The profile page's goal rows: the first row's centre below the page's top, and the step.
   static constexpr int32_t kGoalsTop = 131, kGoalStep = 16;
   static constexpr int32_t DETAIL_PERSON = 10;

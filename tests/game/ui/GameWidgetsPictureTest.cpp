@@ -672,6 +672,97 @@ TEST_P(StoreUnlockPicture, TheLockedCardOpensWhenTheStoreUnlockArrives) {
 INSTANTIATE_TEST_SUITE_P(GameWidgets, StoreUnlockPicture, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "French" : "English"; });
 
+// The person panel's previous-page arrow reaches over the page's left edge: it is drawn
+// after the page (the career page's box and emblem do not cover it), and the needs page's
+// names begin clear of it.
+TEST(GameWidgetsPanel, ThePreviousPageArrowStandsOverThePageAndClearsTheNeedNames) {
+  gamewidgets::BundleRoots roots;
+  midp::ModelManager::getInstance()->releaseResources();
+  UiTarget target(2, true, kPhone);
+  ASSERT_TRUE(target.ok());
+  ReferenceCountedPointer<SceneGame> game(new SceneGame(target.engine.get()));
+  Stage stage{target, *game, target.engine->getZibState(), target.engine->getZibWorld()};
+  stage.zs->setCareer(0, 0);
+  struct Order : UiRenderer::Recorder {
+    std::vector<int32_t> ids;
+    void sprite(int32_t id, float, float, float, float, float) override { ids.push_back(id); }
+    void rendered() override {}
+  } order;
+  UiRenderer* ui = target.engine->getUiRenderer();
+  ui->setRecorder(&order);
+  paintPanel(stage, 1);
+  ui->setRecorder(nullptr);
+  auto last = [&](int32_t id) {
+    const auto it = std::find(order.ids.rbegin(), order.ids.rend(), id);
+    return it == order.ids.rend() ? -1 : static_cast<int32_t>(order.ids.rend() - it) - 1;
+  };
+  ASSERT_GE(last(188), 0) << "the career page's box heading was drawn";
+  EXPECT_GT(last(178), last(188));
+  EXPECT_GT(last(178), last(stage.zs->getCareerIcon(0)));
+  // The arrow stands at 185 left of the middle, the page from 176 left of it.
+  const float arrowReach = -185 + ui->getSpriteWidth(178) / 2 - (-176);
+  EXPECT_GT(ui->getSpriteWidth(178), 20.0f);
+  EXPECT_GE(static_cast<float>(InfoPanel::kNeedNamesInset), arrowReach + 4);
+}
+
+// The play view's ticker on the wide phone, drawn every quarter second from the dream's
+// notice until it ends: whenever its strip shows, some of its words are on the strip, and
+// the strip goes when the last word has scrolled off it.
+TEST(GameWidgetsTicker, TheStripShowsOnlyWhileItsWordsAreOnIt) {
+  gamewidgets::BundleRoots roots;
+  midp::ModelManager::getInstance()->releaseResources();
+  UiTarget target(2, true, kWide);
+  ASSERT_TRUE(target.ok());
+  ReferenceCountedPointer<SceneGame> game(new SceneGame(target.engine.get()));
+  game->setGameState(SceneGame::STATE_PLAY);
+  game->showGoalComplete(3, 4);
+  ASSERT_TRUE(game->isTickerRunning());
+  // The strip's text area in the landscape screen: from x 112 to 88 short of the right end,
+  // around the line the words stand on.
+  const int W = kWide.fbH, H = kWide.fbW;
+  struct Counts {
+    int strip = 0, words = 0;
+  };
+  auto look = [&]() {
+    target.clear(0x203040);
+    game->paintHud(target.graphics.get());
+    target.engine->getUiRenderer()->render(target.graphics.get());
+    const FrameImage frame = target.present();
+    Counts c;
+    for (int y = H - 90; y < H - 40; ++y)
+      for (int x = 112; x < W - 88; ++x) {
+        const uint32_t p = frame.pixel(H - 1 - y, x);
+        const int r = p >> 24, g = (p >> 16) & 0xFF, b = (p >> 8) & 0xFF;
+        if (r > 220 && g > 215 && b > 195) ++c.strip;
+        if (r + g + b < 250 && b > r + 20) ++c.words;
+      }
+    return c;
+  };
+  int shown = 0, ms = 0;
+  for (; ms < 30000 && game->isTickerRunning(); ms += 250, game->updateTicker(250)) {
+    const Counts c = look();
+    SCOPED_TRACE(ms);
+    EXPECT_GT(c.strip, 500) << "the strip shows while the ticker runs";
+    EXPECT_GT(c.words, 0) << "an empty strip";
+    ++shown;
+  }
+  EXPECT_FALSE(game->isTickerRunning());
+  EXPECT_GT(shown, 8) << "the words stood and scrolled";
+  EXPECT_LT(look().strip, 100) << "the strip went with the ticker";
+
+  // Behind the build mode's pages that show the house (editing, choosing where an object
+  // goes) the ticker runs on too.
+  game->setGameState(SceneGame::STATE_MENU_PAGE);
+  for (int32_t page : {1, 4, 12, 15}) {
+    SCOPED_TRACE(page);
+    game->setMenuPage(page);
+    game->setGameState(SceneGame::STATE_MENU_PAGE);
+    game->showGoalComplete(3, 4);
+    for (int32_t t = 0; t < 30000 && game->isTickerRunning(); t += 250) game->update(250);
+    EXPECT_FALSE(game->isTickerRunning());
+  }
+}
+
 class GameWidgetsPicture : public ::testing::TestWithParam<Picture> {};
 
 TEST_P(GameWidgetsPicture, BothGLVersionsDrawTheGoldenPicture) {
