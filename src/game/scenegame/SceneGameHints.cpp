@@ -56,6 +56,7 @@ bool SceneGame::showNextPopup() {
   if (hintPending) {
     hintPending = false;
     closeActionMenuIfOpen();
+    ZLOG_INFO("SceneGame: hint %d titled %d", hintBody, hintTitle);
     showInfo(hintBody, hintTitle);
     popupShowing = true;
     if (sim) sim->startUpdateHold();
