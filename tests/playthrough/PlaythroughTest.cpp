@@ -4,7 +4,8 @@
 // the next start on the same home continues from that save with the shift and its pay;
 // a first day eats at the fridge, sleeps in the bed and saves and quits; a first game
 // furnishes, takes a job, eats, shops in town, catches a fish at the lake, eats at home
-// again, cooks a meal, sleeps in the bed and saves and quits;
+// again, cooks a meal, sleeps in the bed and saves and quits, and after the night works the
+// first shift of its job and saves and quits again;
 // the phone's lifecycle events in the middle of a game lose nothing; and the same script
 // with the same seed repeats its state digest and its last picture, on both OpenGL ES
 // versions. No run may ask for a resource the bundle lacks.
@@ -219,9 +220,11 @@ TEST(Playthrough, AFirstDayEatsSleepsInTheBedAndSavesAndQuitsOnBothGLVersions) {
 // start marker the chair covers, still walks to the fridge for a snack; a meal cooked at the
 // oven from the recipe and its ingredients (the cooking game won with the space bar's tosses)
 // and eaten in the armchair at the coffee table; a sleep in the bed until rested; then save
-// and quit from the in-game
-// menu. Each step in the log in its order; the slot holds the game as it ended; the main menu
-// is the last picture. Each run's wall time goes to the log.
+// and quit from the in-game menu. A new job has no shift on the day of the hire, so the night
+// passes as the game's sleep passes it, to half an hour before the first shift, and the next
+// start works that shift: the person panel's work button, the bars over the shift, the pay;
+// then save and quit again. Each step in the log in its order; the slot holds the game as
+// each run ended; the main menu is the last picture. Each run's wall time goes to the log.
 TEST(Playthrough, AFirstGameFurnishesTakesAJobShopsFishesCooksSleepsInTheBedAndSavesAndQuitsOnBothGLVersions) {
   const fs::path dir = freshFolder("first-game");
   const SavedGame baseline = newGameBaseline(dir);
@@ -283,6 +286,58 @@ TEST(Playthrough, AFirstGameFurnishesTakesAJobShopsFishesCooksSleepsInTheBedAndS
     EXPECT_GT(screenrun::countNear(run.picture, 380, 140, 425, 182, kPlayPurple, 24), 400) << "not the main menu";
   }
   EXPECT_EQ(runs[0].digest(), runs[1].digest()) << "the simulation does not depend on the renderer";
+
+  // The night, as the game's sleep passes it, to half an hour before the first shift: the
+  // day after the hire, as the hiring message said.
+  SavedGame mornings[2];
+  for (int gles : {1, 2}) {
+    const fs::path home = dir / ("first_game-es" + std::to_string(gles));
+    const SavedGame before = readSlot0(home);
+    mornings[gles - 1] = readSlot0(home, [](AppEngine&, ZibState& state) {
+      state.sleepUntil(state.getNextWorkStart(0, state.getTime()) - 30);
+    });
+    ASSERT_TRUE(mornings[gles - 1].loaded);
+    ASSERT_EQ(mornings[gles - 1].time / 1440, before.time / 1440 + 1) << "the next morning";
+  }
+  for (int gles : {1, 2}) {
+    const std::string name = "first_game_shift-es" + std::to_string(gles);
+    pending[gles - 1] = std::async(std::launch::async, [&dir, &seconds, name, gles] {
+      const auto start = std::chrono::steady_clock::now();
+      ZibsRun run = runScript("first_game_shift", dir / ("first_game-es" + std::to_string(gles)), gles, name);
+      seconds[gles - 1] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      return run;
+    });
+  }
+  const ZibsRun shifts[2] = {pending[0].get(), pending[1].get()};
+  for (int gles : {1, 2}) {
+    SCOPED_TRACE(gles);
+    std::cerr << "first_game_shift on GL ES " << gles << ": " << seconds[gles - 1] << " s\n";
+    const ZibsRun& run = shifts[gles - 1];
+    ASSERT_EQ(run.status, 0) << run.log;
+    expectNoMissingResource(run);
+    EXPECT_FALSE(has(run.log, "could not be saved")) << run.log;
+    EXPECT_FALSE(has(run.log, "menu: a new game started")) << run.log;
+    ASSERT_NO_FATAL_FAILURE(expectStepsInOrder(
+        run, {"SceneGame: loaded house map", "SceneGame: loaded town map",
+          "SceneGame: day transition at full darkness, action 170", "SceneGame: work day ended, pay",
+          "SceneGame::ended", "menu scene started"}));
+    // The shift worked and paid once, the clock at its end; the job kept.
+    const SavedGame& morning = mornings[gles - 1];
+    const SavedGame saved = readSlot0(dir / ("first_game-es" + std::to_string(gles)));
+    ASSERT_TRUE(saved.loaded);
+    EXPECT_EQ(saved.digest, run.digest());
+    EXPECT_EQ(saved.career, 0);
+    EXPECT_EQ(saved.shiftsWorked, 1);
+    EXPECT_EQ(saved.workStrikes, 0);
+    ASSERT_GT(saved.salary, 0);
+    EXPECT_EQ(saved.money, morning.money + saved.salary);
+    EXPECT_EQ(saved.time / 1440, morning.time / 1440);
+    EXPECT_GE(saved.time % 1440, saved.shiftEnd);
+    EXPECT_LT(saved.time % 1440, saved.shiftEnd + 30);
+    ASSERT_EQ(run.picture.width, 568);
+    EXPECT_GT(screenrun::countNear(run.picture, 380, 140, 425, 182, kPlayPurple, 24), 400) << "not the main menu";
+  }
+  EXPECT_EQ(shifts[0].digest(), shifts[1].digest()) << "the simulation does not depend on the renderer";
   fs::remove_all(dir);
 }
 

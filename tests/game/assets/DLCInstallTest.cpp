@@ -195,8 +195,10 @@ TEST_F(DLCTest, EveryPartLookOfTheSamplePacksHasItsMeshInThePackModel) {
 }
 
 // A pack's looks are drawn on the game's own person meshes, so each picture must have the
-// base textures' size and a skin look the base's four parts (head, torso, legs, feet): a
-// small swatch as the skin or a layer stretched whole over a Zib paints it one colour.
+// base textures' size: a small swatch as the skin or a layer stretched whole over a Zib
+// paints it one colour. A skin is laid out as the game's own: one option per part (head,
+// torso, legs, feet), each holding one picture per skin the pack offers, so that the n-th
+// picture of every part belongs to the same skin.
 TEST_F(DLCTest, EveryLookPictureOfTheSamplePacksHasTheBaseTexturesSizeAndParts) {
   auto user = userHandler();
   const char* packs[] = {"garden", "seaside", "party", "lamp"};
@@ -214,7 +216,8 @@ TEST_F(DLCTest, EveryLookPictureOfTheSamplePacksHasTheBaseTexturesSizeAndParts) 
         const DLCPack::Option* o = pack->getOption(category, n);
         SCOPED_TRACE(std::string(packs[i]) + " category " + std::to_string(category) + " option " + std::to_string(n));
         if (skin) {
-          EXPECT_EQ(o->files.size(), 4u) << "a skin look names head, torso, legs and feet";
+          EXPECT_EQ(pack->getOptionCount(category), 4) << "a skin's head, torso, legs and feet";
+          EXPECT_EQ(static_cast<int32_t>(o->files.size()), pack->getCategoryCount(category)) << "a picture per skin";
         }
         for (const auto& file : o->files) {
           if (!file) continue;
@@ -253,22 +256,24 @@ TEST_F(DLCTest, OptionWalksAndOutOfRangeLookups) {
   auto user = userHandler();
   ASSERT_FALSE(install(*user, sampleArchive("garden"), 100));
   ASSERT_FALSE(install(*user, sampleArchive("seaside"), 105));
-  // Category 5: options 2 + 1; category 8: option 0 of each holds a skin's 4 file names.
+  // Category 5: options 2 + 1; category 8: each pack's one skin, its four parts as options
+  // 0 to 3 with one picture each, so the skins are walked by the pictures of option 0.
   EXPECT_EQ(user->getOptionCount(5), 3);
   EXPECT_EQ(user->getOptionOffset(5, 2, 10), 13);
-  EXPECT_EQ(user->getOptionOffset(8, 1, 0), 4);
-  EXPECT_EQ(user->getSubOptionCount(8, 0), 8);
-  EXPECT_EQ(user->locateOption(8, 5, true), 1);
-  EXPECT_EQ(user->locateOption(8, 5, false), 1);
-  EXPECT_EQ(user->locateOption(8, 1, true), 1);
-  EXPECT_EQ(user->locateOption(8, 1, false), 0);
+  EXPECT_EQ(user->getOptionOffset(8, 1, 0), 1);
+  EXPECT_EQ(user->getSubOptionCount(8, 0), 2);
+  EXPECT_EQ(user->getSubOptionCount(8, 3), 2);
+  EXPECT_EQ(user->locateOption(8, 1, true), 0);
+  EXPECT_EQ(user->locateOption(8, 1, false), 1);
+  EXPECT_EQ(user->locateOption(8, 0, true), 0);
+  EXPECT_EQ(user->locateOption(8, 0, false), 0);
   EXPECT_EQ(user->getSubOptionCount(5, 1), 2);
   EXPECT_EQ(user->getSubOptionCount(5, 2), 1);
   EXPECT_EQ(user->locateOption(5, 2, true), 0);
   EXPECT_EQ(user->locateOption(5, 2, false), 1);
   // Outside every range: null, -1 or 0, never another pack's entry.
   EXPECT_EQ(user->getSubOptionCount(5, 3), 0);
-  EXPECT_EQ(user->getSubOptionCount(8, 1), 0) << "no pack has option 1 of category 8";
+  EXPECT_EQ(user->getSubOptionCount(8, 4), 0) << "a skin has no fifth part";
   EXPECT_EQ(user->getSubOptionCount(15, 0), 0);
   EXPECT_EQ(user->locateOption(5, 3, false), -1);
   EXPECT_EQ(user->locateOption(8, 8, true), -1);

@@ -1,6 +1,7 @@
 // zibs driven by input scripts, headless, on both GL versions: from start to the main menu,
-// the save slots, the language list, and create-a-person from an empty slot to the new
-// game; the last frames are compared with golden pictures and the saved files read back.
+// the save slots, the language list, and create-a-person from an empty slot (with the sample
+// packs' shirt and skin) to the new game; the last frames are compared with golden pictures
+// and the saved files read back.
 // The screens a player reads on a first start are pictured in English and French.
 #include <gtest/gtest.h>
 
@@ -221,6 +222,54 @@ TEST(MenuRun, CreateAPersonSkinPageMirrorShowsOnlyTheRoom) {
         red += r > 150 && g < 60 && b < 60;
       }
     EXPECT_EQ(red, 0) << "gles " << gles;
+  }
+}
+
+// Pixels of a box of the picture whose colour passes `test` (red, green, blue).
+template <class Test>
+int countPixels(const host::gl::FrameImage& p, int x0, int y0, int x1, int y1, Test test) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const uint32_t c = p.pixel(x, y);
+      n += test(static_cast<int>(c >> 24 & 0xFF), static_cast<int>(c >> 16 & 0xFF), static_cast<int>(c >> 8 & 0xFF));
+    }
+  return n;
+}
+
+// A fresh home installs the garden and seaside packs, and create-a-person's arrows reach
+// their looks. The garden's striped shirt on the whole Zib before the mirror: the green
+// stripes over the chest, under a face with its skin and eyes. The garden's skin on a female
+// Zib, in the skin page's close-up: the same skin on the face and on the shoulders, which
+// the torso's part of the skin paints (a skin whose parts were read from the wrong pictures
+// left the shoulders in the skin chosen before).
+TEST(MenuRun, CreateAPersonDressesTheZibInTheSamplePacksShirtAndSkin) {
+  const auto green = [](int r, int g, int b) { return g > r + 40 && g > b + 40 && g > 100; };
+  const auto eyeGreen = [](int r, int g, int b) { return g > r + 30 && g > b + 30; };
+  const auto baseSkin = [](int r, int g, int b) {
+    return std::abs(r - 239) <= 30 && std::abs(g - 199) <= 35 && std::abs(b - 156) <= 40;
+  };
+  // The garden's skin (its middle tone) as the close-up lights it.
+  const auto gardenSkin = [](int r, int g, int b) {
+    return std::abs(r - 181) <= 30 && std::abs(g - 114) <= 30 && std::abs(b - 57) <= 30;
+  };
+  for (int gles : {1, 2}) {
+    SCOPED_TRACE(gles);
+    const ZibsRun shirt = runZibs(gles, "mkz_pack_clothes.txt", 1140);
+    ASSERT_EQ(shirt.status, 0) << shirt.log;
+    ASSERT_EQ(shirt.picture.width, 568);
+    EXPECT_FALSE(has(shirt.log, "missing resource")) << shirt.log;
+    EXPECT_GT(countPixels(shirt.picture, 252, 115, 316, 160, green), 1500) << "the garden's shirt";
+    EXPECT_GT(countPixels(shirt.picture, 262, 88, 306, 112, baseSkin), 400) << "the face's skin";
+    EXPECT_GT(countPixels(shirt.picture, 262, 86, 306, 100, eyeGreen), 10) << "the eyes";
+
+    const ZibsRun skin = runZibs(gles, "mkz_pack_skin.txt", 1290);
+    ASSERT_EQ(skin.status, 0) << skin.log;
+    ASSERT_EQ(skin.picture.width, 568);
+    EXPECT_FALSE(has(skin.log, "missing resource")) << skin.log;
+    EXPECT_GT(countPixels(skin.picture, 263, 66, 305, 86, gardenSkin), 500) << "the face";
+    EXPECT_GT(countPixels(skin.picture, 245, 90, 325, 100, gardenSkin), 500) << "the shoulders";
+    EXPECT_GT(countPixels(skin.picture, 260, 55, 310, 66, eyeGreen), 20) << "the eyes";
   }
 }
 
