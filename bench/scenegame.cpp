@@ -237,6 +237,7 @@ void sceneGameFrame(benchmark::State& st, int version) {
         double townWorkMs = -1;
         int32_t townFrames = 0;
         SceneGame* town = app->performSceneChange(2, 98) ? app->getSceneGame() : nullptr;
+        game = nullptr;  // the house's scene ended with the change
         if (town) {
           town->setSimulation(&sim);
           runLoading(
@@ -244,6 +245,11 @@ void sceneGameFrame(benchmark::State& st, int version) {
               townWorkMs, townFrames);
         }
         const double townMs = msSince(townStart);
+        // The menu's scene change below ends the town's scene and lets it go: what is read
+        // of it is read now, and the pointer is not kept past the change.
+        const bool townStarted = town != nullptr;
+        const bool townLoaded = town && town->isLoaded();
+        town = nullptr;
         // Save and quit: the game written to its slot, then the menu's loading.
         const Clock::time_point saveStart = Clock::now();
         const bool saved = app->saveGame();
@@ -258,9 +264,9 @@ void sceneGameFrame(benchmark::State& st, int version) {
               [&] { return menu->getLoadingStep(); }, menuWorkMs, menuFrames);
         }
         const double menuMs = msSince(menuStart);
-        if (!town || !town->isLoaded() || !saved || !menu || menu->getMenuState() == SceneMenu::STATE_LOADING) {
-          st.SkipWithError(!town                ? "the town scene did not start"
-                           : !town->isLoaded()  ? "the town did not load in 300 s"
+        if (!townLoaded || !saved || !menu || menu->getMenuState() == SceneMenu::STATE_LOADING) {
+          st.SkipWithError(!townStarted         ? "the town scene did not start"
+                           : !townLoaded        ? "the town did not load in 300 s"
                            : !saved             ? "the game was not saved"
                            : !menu              ? "the menu scene did not start"
                                                 : "the menu did not load in 300 s");

@@ -205,6 +205,7 @@ void GlyphAtlas::placeCell(CellPool& pool, Image* image) {
 
 void GlyphAtlas::render(Entry* entry, std::u16string_view text, int32_t cellWidth, int32_t cellHeight, int32_t left,
                         int32_t top) {
+  ++rendered_;
   if (auto* native = dynamic_cast<ImageIPhone*>(entry->image.get())) {
     // Drawn through a Graphics of its own, so the image is not marked for a whole upload at
     // its next bind: only the cell's rectangle goes up, here.

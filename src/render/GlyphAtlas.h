@@ -65,6 +65,8 @@ class GlyphAtlas : public TextFont {
   int32_t getCellHeight() const { return cellHeight_; }
   // Strings in the cache, least recently drawn first; a key is empty out of range.
   int32_t cachedCount() const { return static_cast<int32_t>(recent_.size()); }
+  // How many strings have been rendered into the cache since it was made.
+  int64_t renderedCount() const { return rendered_; }
   std::u16string_view cachedKey(int32_t index) const;
   // Takes the string out of the cache, its cell free for the next new string; nothing for
   // a string not cached.
@@ -118,6 +120,7 @@ class GlyphAtlas : public TextFont {
   ReferenceCountedPointer<TextFont> font_;
   CellPool pools_[kPoolCount];
   int32_t capacity_;
+  int64_t rendered_ = 0;
   int32_t cellHeight_ = 1;
   // Least recently drawn first; its room (capacity entries) is made once, so inserting a
   // string allocates nothing for the order.

@@ -217,7 +217,9 @@ bool String::getCString(char* buffer, int32_t size) const {
 
 // --- StringBuffer ---
 
-StringBuffer::StringBuffer(int32_t) {}
+StringBuffer::StringBuffer(int32_t capacity) {
+  if (capacity > 0) text_.reserve(static_cast<size_t>(capacity));
+}
 
 StringBuffer::StringBuffer(String* s) { append(s); }
 

@@ -106,7 +106,8 @@ class StringClass : public Class {
 class StringBuffer : public Object {
  public:
   StringBuffer() = default;
-  explicit StringBuffer(int32_t capacity);  // the capacity is not used
+  // Room for capacity units is made at once, so appends up to it allocate nothing.
+  explicit StringBuffer(int32_t capacity);
   explicit StringBuffer(String* s);
 
   Class* getClass() override { return nullptr; }

@@ -5,6 +5,7 @@
 // outside the frames (the script's input, the run loop's other timers) is not counted.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <string>
@@ -12,6 +13,8 @@
 
 #include "AllocationCounter.h"
 #include "game/assets/BGMusic.h"
+#include "game/assets/SoundManager.h"
+#include "game/assets/TextManager.h"
 #include "game/life/ZibState.h"
 #include "game/scenegame/SceneGame.h"
 #include "host/device/Device.h"
@@ -21,6 +24,7 @@
 #include "platform/app/AppMain.h"
 #include "platform/app/InputScript.h"
 #include "platform/engine/AppEngine.h"
+#include "render/GlyphAtlas.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -31,11 +35,18 @@ namespace {
 constexpr int kNeedsHintOk = 3100, kEnd = 3540, kCounted = 350;
 
 // One engine frame: its allocations, whether the house was on screen, loaded and staying,
-// as it started, whether the background music changed its state (a finished track closed,
-// the next one opened), and the game's time at its end.
+// as it started, whether a dialog was open then (a hint, a message, a question: any popup
+// or a state other than play), whether the frame changed what is shown (the game's state,
+// a popup opened or closed, a request of the simulation to the scene, a sound effect
+// started, the background music's state or track) or took the player's input, and the
+// game's time at its end.
 struct Frame {
   int64_t allocations = 0;
   bool inHouse = false;
+  bool dialogOpen = false;
+  bool changed = false;
+  bool input = false;
+  bool textRendered = false;
   bool musicChanged = false;
   int32_t gameTime = 0;
 };
@@ -75,28 +86,75 @@ class HouseFrames : public testsupport::VirtualLoopTest {
     std::vector<Frame> frames;
     frames.reserve(20000);
     int64_t atStart = -1;
-    bool startedInHouse = false;
+    Frame current;
+    int32_t stateAtStart = -1;
+    bool popupAtStart = false;
     int musicAtStart = -1;
     int32_t trackAtStart = -1;
+    size_t requestsAtStart = 0;
+    std::vector<bool> soundsAtStart;
+    // The sound effects playing, one flag per sound event.
+    auto playing = [](AppEngine& engine, std::vector<bool>& out) {
+      midp::SoundManager* sounds = engine.getSoundManager();
+      const int32_t n = sounds ? sounds->getEventCount() : 0;
+      out.assign(static_cast<size_t>(n), false);
+      for (int32_t s = 0; s < n; ++s) out[static_cast<size_t>(s)] = sounds->isPlaying(s);
+    };
+    // Strings rendered into the text styles' glyph caches so far.
+    auto rendered = [](AppEngine& engine) {
+      int64_t n = 0;
+      if (midp::TextManager* tm = engine.getTextManager())
+        for (int32_t style = 0; style < midp::TextManager::kStyleCount; ++style)
+          if (auto* atlas = dynamic_cast<midp::GlyphAtlas*>(tm->getFont(style))) n += atlas->renderedCount();
+      return n;
+    };
+    int64_t renderedAtStart = 0;
+    std::vector<bool> soundsAtEnd;
+    soundsAtStart.reserve(1024);
+    soundsAtEnd.reserve(1024);
+    // The game scene's state and popup, or -1 and false outside a loaded game scene.
+    auto gameView = [](AppEngine& engine, int32_t& state, bool& popup) {
+      auto* game = dynamic_cast<SceneGame*>(engine.getCurrentScene());
+      const bool loaded = game && game->isLoaded();
+      state = loaded ? game->getState() : -1;
+      popup = loaded && game->isPopupShowing();
+      return loaded ? game : nullptr;
+    };
     AppEngine::setFrameObserver([&](AppEngine& engine, bool ended) {
+      const midp::BGMusic* music = engine.getBGMusic();
+      const int musicState = music ? static_cast<int>(music->getState()) : -1;
+      const int32_t track = music ? music->getCurrentTrack() : -1;
       if (!ended) {
         atStart = alloccount::threadAllocations();
-        auto* game = dynamic_cast<SceneGame*>(engine.getCurrentScene());
-        startedInHouse = game && game->isLoaded() && engine.getNextSceneId() == -1 &&
-                         game->getState() != SceneGame::STATE_LEAVE;
-        const midp::BGMusic* music = engine.getBGMusic();
-        musicAtStart = music ? static_cast<int>(music->getState()) : -1;
-        trackAtStart = music ? music->getCurrentTrack() : -1;
+        current = Frame();
+        SceneGame* game = gameView(engine, stateAtStart, popupAtStart);
+        current.inHouse = game && game->isHouseMap() && engine.getNextSceneId() == -1 &&
+                          stateAtStart != SceneGame::STATE_LEAVE;
+        current.dialogOpen = game && (popupAtStart || stateAtStart != SceneGame::STATE_PLAY);
+        // Touches waiting in either of the queue's buffers are handled in this frame.
+        current.input = engine.getPointerCount(0) + engine.getPointerCount(1) + engine.getKeyQueueCount() > 0;
+        musicAtStart = musicState;
+        trackAtStart = track;
+        requestsAtStart = game ? game->getRequests().size() : 0;
+        renderedAtStart = rendered(engine);
+        playing(engine, soundsAtStart);
         return;
       }
-      const int64_t allocations = alloccount::threadAllocations() - atStart;
-      const midp::BGMusic* music = engine.getBGMusic();
-      const bool musicChanged = music && (static_cast<int>(music->getState()) != musicAtStart ||
-                                          music->getCurrentTrack() != trackAtStart);
-      auto* game = dynamic_cast<SceneGame*>(engine.getCurrentScene());
-      const int32_t gameTime = game && game->getSimulation() ? game->getSimulation()->getTime() : -1;
-      if (atStart >= 0 && frames.size() < frames.capacity())
-        frames.push_back({allocations, startedInHouse, musicChanged, gameTime});
+      current.allocations = alloccount::threadAllocations() - atStart;
+      int32_t stateAtEnd = -1;
+      bool popupAtEnd = false;
+      SceneGame* game = gameView(engine, stateAtEnd, popupAtEnd);
+      current.musicChanged = musicState != musicAtStart || track != trackAtStart;
+      current.textRendered = rendered(engine) != renderedAtStart;
+      playing(engine, soundsAtEnd);
+      bool soundStarted = false;
+      for (size_t s = 0; s < soundsAtEnd.size(); ++s)
+        soundStarted = soundStarted || (soundsAtEnd[s] && !(s < soundsAtStart.size() && soundsAtStart[s]));
+      const size_t requests = game ? game->getRequests().size() : 0;
+      current.changed = current.musicChanged || stateAtEnd != stateAtStart || popupAtEnd != popupAtStart ||
+                        engine.getNextSceneId() != -1 || requests != requestsAtStart || soundStarted;
+      current.gameTime = game && game->getSimulation() ? game->getSimulation()->getTime() : -1;
+      if (atStart >= 0 && frames.size() < frames.capacity()) frames.push_back(current);
       atStart = -1;
     });
     EXPECT_EQ(RuntimeMain(run), 0);
@@ -106,36 +164,65 @@ class HouseFrames : public testsupport::VirtualLoopTest {
   }
 };
 
-// Steady: the house frames after the needs hint's OK (the player has walked, the first
-// hint and the needs hint have been drawn and put away), over several game minutes, except
-// the frames in which the background music closes a finished track or opens the next one
-// (the sample bundle's tracks last about a second; opening one reads its file and starts
-// an audio queue with a thread of its own).
+// Steady: every house frame from the first one in play after loading to the run's end but
+// 20 (the first hint, the walk, the needs hint and the play after it), except the frames
+// that change what is shown or heard (a dialog opens or closes, the game's state changes,
+// the simulation asks the scene for something, a sound effect starts, the background
+// music closes a finished track or opens the next one), the frames that take the
+// player's touches, and the frames in which an open dialog's text is first drawn (rendered
+// into the glyph cache; once per text). The other frames with a dialog open are counted.
 TEST_F(HouseFrames, SteadyFramesAllocateNothing) {
   const std::vector<Frame> frames = runHouse(nlohmann::json());
-  ASSERT_GT(frames.size(), static_cast<size_t>(kCounted + 20));
+  ASSERT_GT(frames.size(), 40u);
+  size_t begin = 0;
+  while (begin < frames.size() && !(frames[begin].inHouse && !frames[begin].dialogOpen)) ++begin;
   const size_t end = frames.size() - 20;
-  const size_t begin = end - kCounted;
+  ASSERT_LT(begin + 1000, end) << "the house was in play for too few frames";
   std::string allocating;
-  size_t count = 0, musicFrames = 0, minutes = 0;
+  size_t count = 0, counted = 0, dialogFrames = 0, skipped = 0, minutes = 0;
+  int64_t musicAllocations = 0, musicFrames = 0, musicMost = 0;
+  size_t dialogTextFrames = 0;
   for (size_t i = begin; i < end; ++i) {
-    EXPECT_TRUE(frames[i].inHouse) << "frame " << i << " of " << frames.size() << " is not a house frame";
-    if (i > begin && frames[i].gameTime != frames[i - 1].gameTime) ++minutes;
-    if (frames[i].musicChanged) {
+    const Frame& f = frames[i];
+    EXPECT_TRUE(f.inHouse) << "frame " << i << " of " << frames.size() << " is not a house frame";
+    if (i > begin && f.gameTime != frames[i - 1].gameTime) ++minutes;
+    if (f.musicChanged) {
       ++musicFrames;
+      musicAllocations += f.allocations;
+      musicMost = std::max(musicMost, f.allocations);
+    }
+    // A dialog's text drawn for the first time: rendered into the glyph cache.
+    const bool dialogTextDrawn = f.dialogOpen && f.textRendered;
+    if (dialogTextDrawn) ++dialogTextFrames;
+    if (f.changed || f.input || dialogTextDrawn) {
+      ++skipped;
       continue;
     }
-    if (frames[i].allocations != 0) {
+    ++counted;
+    if (f.dialogOpen) ++dialogFrames;
+    if (f.allocations != 0) {
       ++count;
-      allocating += std::to_string(i) + ":" + std::to_string(frames[i].allocations) + " ";
+      allocating += std::to_string(i) + (f.dialogOpen ? "d" : "") + ":" + std::to_string(f.allocations) + " ";
     }
   }
+  RecordProperty("counted_frames", static_cast<int>(counted));
+  RecordProperty("dialog_frames", static_cast<int>(dialogFrames));
   RecordProperty("allocating_frames", static_cast<int>(count));
+  RecordProperty("skipped_frames", static_cast<int>(skipped));
+  RecordProperty("dialog_text_frames", static_cast<int>(dialogTextFrames));
+  // What a change of the music's track costs (not counted above).
   RecordProperty("music_frames", static_cast<int>(musicFrames));
-  // The clock shows a new minute several times: the game runs, no dialog holds it.
+  RecordProperty("music_allocations", static_cast<int>(musicAllocations));
+  RecordProperty("music_frame_most_allocations", static_cast<int>(musicMost));
+  // The game runs through several minutes, both hints stay open for many frames, and only
+  // the few frames of a change or a touch are left out.
   EXPECT_GE(minutes, 4u);
-  EXPECT_EQ(count, 0u) << count << " of " << kCounted - musicFrames
-                       << " steady house frames allocate (frame:count): " << allocating;
+  EXPECT_GE(dialogFrames, 100u);
+  EXPECT_LE(skipped, (end - begin) / 5);
+  // A dialog's text is rendered once, not again while it stays open.
+  EXPECT_LE(dialogTextFrames, 10u);
+  EXPECT_EQ(count, 0u) << count << " of " << counted << " steady house frames allocate (frame[d: a dialog open]:count): "
+                       << allocating;
 }
 
 }  // namespace

@@ -507,7 +507,7 @@ void ZibWorld::worldToScreen(const array<int32_t>& out, int32_t x, int32_t eleva
   float v[4] = {static_cast<float>(x) / 65536.0f, static_cast<float>(elevation) / 65536.0f,
                 static_cast<float>(y) / 65536.0f, 1.0f};
   m.transformRaw(v, 4);
-  array<float> params(4);
+  const array<float>& params = projection;
   camera->getProjectionParams(params);
   const float w = v[3] != 0 ? v[3] : 1e-6f;
   // The clip axes are swapped by the 90 degree roll.

@@ -485,8 +485,8 @@ class ZibWorld {
   WorldServices* services;
   std::atomic<bool> storeUnlocked{false};
 
-  // scratch
-  midp::array<float> projection;
+  // scratch (worldToScreen's projection parameters: a paint reads them every frame)
+  mutable midp::array<float> projection;
   midp::array<int32_t> attachPoint;
 
   // catalogue
