@@ -25,6 +25,7 @@ using midp::array;
 namespace {
 
 constexpr int32_t kMaxMoney = 999999;
+constexpr int32_t kFaintHungerGain = 50;  // what fainting from hunger gives back, as the bladder's accident
 constexpr int32_t kMoodAxes = 4;
 constexpr int32_t kRecentSocials = 10;
 
@@ -579,7 +580,6 @@ void ZibState::setBuffSlot(int32_t slot, int32_t b) {
   int32_t old = buffIds[slot];
   buffIds[slot] = static_cast<int16_t>(b);
   buffTimers[slot] = 0;
-  if (b == 2) starvationTold = false;
   SceneGame* game = scene();
   if (MapObjectZib* active = game ? game->getActiveZib() : nullptr) {
     if (old != -1) active->removeBuffEffect(old);
@@ -665,11 +665,12 @@ bool ZibState::updateBuffs(int32_t ms) {
       startUpdateHold();
       return true;
     }
-    if (b == 2) {  // starvation: stays in its slot, expired
-      // Told once as it runs out: the buff stays expired, and a notice on every later pass
-      // came back each time the hold ended.
-      if (starvationTold) continue;
-      starvationTold = true;
+    if (b == 2) {  // starvation: the player faints and comes to hungry, no longer starving
+      // The notice's ending leaves for the main menu and the slot is saved as the scene
+      // ends. Left starving, the game came back with a minute to eat and fainted again
+      // whenever food was out of reach: the player could never get out of it.
+      changeNeed(NEED_HUNGER, whole(kFaintHungerGain));
+      removeBuff(2);
       if (game) {
         game->trackNamedEvent("starvation");
         game->showNotice(2918);

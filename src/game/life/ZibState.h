@@ -539,7 +539,6 @@ class ZibState {
   midp::array<int32_t> needRateBonus;
   midp::array<int16_t> buffIds;
   midp::array<int32_t> buffTimers;
-  bool starvationTold = false;  // the expired starving buff's notice was shown
   midp::array<int32_t> moodAxes;
   int32_t mood = 0;
   int32_t moodStrength = 0;

@@ -251,9 +251,6 @@ bool ZibState::readBlock(midp::DataInputStream* in, int32_t version) {
     return false;
   }
   int32_t starving = findBuff(kBuffRestartingTimer);
-  if (starving >= 0) {
-    buffTimers[starving] = 0;
-    starvationTold = false;
-  }
+  if (starving >= 0) buffTimers[starving] = 0;
   return true;
 }

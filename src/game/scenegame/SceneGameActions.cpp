@@ -212,6 +212,14 @@ bool SceneGame::handleActionMenuKey(int32_t type, const midp::array<int32_t>& da
 
 // ---- orders and the queue --------------------------------------------------------------
 
+void SceneGame::startPlayerAction(int32_t action, MapObject* target, int32_t p1, int32_t p2) {
+  if (!playerZib) return;
+  // An order the player starts, given now or waiting in the queue, ends the pairs it breaks
+  // into: the player's own, and the one of the person the player is already aimed at.
+  for (MapObjectZib* z : getZibs()) z->unpairFrom(playerZib);
+  playerZib->requestAction(action, target, p1, p2);
+}
+
 void SceneGame::performAction(int32_t action, MapObject* target, int32_t p1, int32_t p2) {
   ZLOG_INFO("SceneGame: player order %d on object type %d", action, target ? target->getType() : -1);
   noteCommand();
@@ -245,10 +253,7 @@ void SceneGame::performAction(int32_t action, MapObject* target, int32_t p1, int
   }
   if (!playerZib) return;
   if (playerZib->isIdle()) {
-    // An order the player starts now ends the pairs it breaks into: the player's own, and
-    // the one of the person the player is already aimed at.
-    for (MapObjectZib* z : getZibs()) z->unpairFrom(playerZib);
-    playerZib->requestAction(action, target, p1, p2);
+    startPlayerAction(action, target, p1, p2);
     return;
   }
   if (action == life::ACTION_WALKTO) {
@@ -361,8 +366,7 @@ void SceneGame::updateActionQueue() {
   }
   if (playerZib->isIdle()) {
     removeQueuedHead();
-    if (queueCount > 0)
-      playerZib->requestAction(queueActions[0], queueTargets[0].get(), queueParams[0][0], queueParams[0][1]);
+    if (queueCount > 0) startPlayerAction(queueActions[0], queueTargets[0].get(), queueParams[0][0], queueParams[0][1]);
   } else if (current != queueActions[0] && queueable(current)) {
     queueActions[0] = current;
     queueTargets[0] = playerZib->getActionTarget();

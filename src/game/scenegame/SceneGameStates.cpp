@@ -529,9 +529,16 @@ void SceneGame::paint(midp::Graphics* g) {
     case STATE_EDIT_PERSON: {
       DisableMultisampling();
       paintPlayView(g);
-      // The tutorial's person-panel message shows the panel behind the box.
+      // The tutorial's person-panel message shows the panel behind the box, dimmed and in
+      // the screen's transform as it is drawn on its own (the play view is there already).
       DialogPanel* d = getDialogPanel();
-      if (d && d->getTitleId() == 3215 && infoPanel) infoPanel->paint(g);
+      if (d && d->getTitleId() == 3215 && infoPanel) {
+        if (a) a->drawDimOverlay(g);
+        midp::ScreenAdapter* screen = midp::ScreenAdapter::getInstance();
+        if (screen) screen->pushMatrix();
+        infoPanel->paint(g);
+        if (screen) screen->popMatrix();
+      }
       if (a) a->drawDimOverlay(g);
       paintDialog(g);
       break;

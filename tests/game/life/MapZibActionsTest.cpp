@@ -794,6 +794,35 @@ TEST_F(MapZibActionsTest, APlayersOrderEndsThePlayersPair) {
   EXPECT_EQ(player->getPartnerSlot(), -1);
 }
 
+// A queued order ends the player's pair when it starts, as an order given at once does: a
+// person who paired with the player during the walk lets go once the snack begins.
+TEST_F(MapZibActionsTest, AQueuedOrderEndsThePlayersPairWhenItStarts) {
+  auto* player = static_cast<MapObjectZib*>(game->createMapObjectOnTile(MapObject::TYPE_PLAYER, -3, 0, 0, 0, 0));
+  ASSERT_EQ(game->getPlayerZib(), player);
+  game->setActiveZib(player);
+  MapObject* fridge = placeReachable(kFridge, player);
+  ASSERT_NE(fridge, nullptr);
+  MapObjectZib* ruth = placeZib(RUTH, 0, -2);
+  game->performAction(WALKTO, nullptr, centre(-1), centre(1));
+  ASSERT_EQ(player->getCurrentAction(), WALKTO);
+  game->updateActionQueue();                  // the walk heads the queue, as after a frame
+  game->performAction(kSnack, fridge, 0, 0);  // busy: queued behind the walk
+  ASSERT_EQ(game->getQueueCount(), 2);
+  ruth->pairWith(player);
+  bool snacking = false;
+  for (int32_t ms = 0; ms < 20000 && !snacking; ms += kFrame) {
+    game->updateMapObjects(kFrame);
+    game->updateActionQueue();
+    snacking = player->getCurrentAction() == kSnack;
+    if (!snacking) {
+      ASSERT_EQ(ruth->getPartnerSlot(), 0) << "let go before the snack, at " << ms << " ms";
+    }
+  }
+  ASSERT_TRUE(snacking);
+  EXPECT_EQ(ruth->getPartnerSlot(), -1);
+  EXPECT_EQ(player->getPartnerSlot(), -1);
+}
+
 // A person's slot is its person index: the word stored for the house slot of the same
 // number belongs to furniture, not to the person.
 TEST_F(MapZibActionsTest, PersonsReadNoStoredWord) {

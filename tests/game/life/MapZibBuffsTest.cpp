@@ -113,13 +113,11 @@ TEST_F(MapZibBuffsTest, ExpiringBuffsMakeTheActivePersonReact) {
   EXPECT_EQ(requestCount("notice"), 0);
   EXPECT_TRUE(state->updateBuffs(60001));
   EXPECT_EQ(lastOf("notice", 0), 2918);
-  // Once: the expired buff stays, but later passes neither show it again nor hold.
+  // Once: the faint ends the starving, so later passes neither show it again nor hold.
+  EXPECT_EQ(state->findBuff(2), -1);
   for (int32_t pass = 0; pass < 5; ++pass) EXPECT_FALSE(state->updateBuffs(3000));
   EXPECT_EQ(requestCount("notice"), 1);
-  // Starving again after eating is told again.
-  calmAllNeeds(*state);
-  for (int32_t pass = 0; pass < 8; ++pass) state->updateBuffs(1);
-  ASSERT_EQ(state->findBuff(2), -1);
+  // Starving again later is told again.
   state->setNeed(NEED_HUNGER, fx(5));
   for (int32_t pass = 0; pass < 8 && state->findBuff(2) < 0; ++pass) state->updateBuffs(0);
   ASSERT_GE(state->findBuff(2), 0);

@@ -146,9 +146,10 @@ TEST_F(SampleStateTest, TimedBuffsExpireIntoFollowUpsAndEvents) {
   slot = state->findBuff(2);
   ASSERT_GE(slot, 0);
   EXPECT_EQ(state->getMoodTextId(), 2477 + 5);  // hunger axis at -80: very low
-  EXPECT_TRUE(state->updateBuffs(60001));       // starvation: stays, expired
-  EXPECT_EQ(state->getBuffAt(slot), 2);
-  EXPECT_EQ(state->getBuffTimer(slot), 60000);
+  EXPECT_TRUE(state->updateBuffs(60001));       // starvation: a faint that feeds 50
+  EXPECT_EQ(state->getNeed(NEED_HUNGER), fx(55));
+  EXPECT_EQ(state->findBuff(2), -1);
+  EXPECT_GE(state->findBuff(1), 0);  // still hungry
 }
 
 TEST_F(SampleStateTest, SixSlotsAndRateFactors) {
@@ -255,10 +256,11 @@ TEST_F(SampleStateTest, AGameDayOfNeedsBuffsAndMoods) {
       ASSERT_EQ(state->getMoodAxis(a), axes[a]) << "tick " << tick << " axis " << a;
     for (int32_t i = 0; i < 6; ++i) ASSERT_GE(state->getNeed(i), 0);
   }
-  // Energy starts above 85 and falls: ENERGIZED comes and goes; hunger runs out.
+  // Energy starts above 85 and falls: ENERGIZED comes and goes; hunger runs low, and
+  // each faint from it gives some back, which ends the starving.
   EXPECT_TRUE(started.count(3) && ended.count(3));
   EXPECT_TRUE(started.count(1));
-  EXPECT_TRUE(started.count(2));
-  EXPECT_EQ(state->getNeed(NEED_HUNGER), 0);
-  EXPECT_NE(state->getMoodTextId(), 2477 + 3);  // not neutral with hunger at 0
+  EXPECT_TRUE(started.count(2) && ended.count(2));
+  EXPECT_LT(state->getNeed(NEED_HUNGER), fx(30));
+  EXPECT_NE(state->getMoodTextId(), 2477 + 3);  // not neutral while hungry
 }

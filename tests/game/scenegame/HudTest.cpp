@@ -366,6 +366,47 @@ TEST_F(HudTest, EachButtonIsHitWhereItIsDrawn) {
   midp::ScreenAdapter::create(320, 480);
 }
 
+// The tutorial's last message stands over the person panel, which must be drawn in the
+// screen's transform as the panel the i button opens is: on a scaled screen, drawn without
+// it, the panel shrank into the top left corner.
+TEST_F(HudTest, TheTutorialsPersonPanelIsDrawnInTheScreensTransform) {
+  // The scale the screen's transform had when each sprite was rendered.
+  struct ScaleLog : UiRenderer::Recorder {
+    std::vector<int32_t> pending;
+    std::vector<std::pair<int32_t, float>> rendered_;
+    void sprite(int32_t id, float, float, float, float, float) override { pending.push_back(id); }
+    void rendered() override {
+      const float scale = midp::ScreenAdapter::getInstance()->getCurrentScale();
+      for (int32_t id : pending) rendered_.push_back({id, scale});
+      pending.clear();
+    }
+    float scaleOf(int32_t id) const {
+      for (const auto& r : rendered_)
+        if (r.first == id) return r.second;
+      return -1.0f;
+    }
+  } log;
+  midp::ScreenAdapter::setMainScreen(4, 0);  // a screen whose transform scales by 0.75
+  midp::ScreenAdapter* screen = midp::ScreenAdapter::create(1280, 1920);
+  app.sizeChanged(1920, 1280);
+  ASSERT_NE(screen->getScale(), 1.0f);
+  app.getUiRenderer()->setRecorder(&log);
+  midp::ReferenceCountedPointer<testsupport::NullGraphics> g(new testsupport::NullGraphics());
+  game->openInfoPanel(3);  // the person page, as step 10 opens it
+  ASSERT_EQ(game->getGameState(), SceneGame::STATE_INFO_PANEL);
+  game->paint(g.get());
+  ASSERT_EQ(log.scaleOf(175), screen->getScale());  // the panel's frame
+  // Step 10's message box over it (the scene does not run here, so it is put up directly).
+  game->Scene::showMessage(3216, 3215);
+  game->setGameState(SceneGame::STATE_MESSAGE);
+  log.rendered_.clear();
+  game->paint(g.get());
+  EXPECT_EQ(log.scaleOf(175), screen->getScale());
+  app.getUiRenderer()->setRecorder(&rec);
+  midp::ScreenAdapter::setMainScreen(1, 0);
+  midp::ScreenAdapter::create(320, 480);
+}
+
 // The person panel opened with the i button closes with a tap on the cross in its top left
 // corner (its frame's art carries it) and play goes on; a tap elsewhere on the panel
 // leaves it open.
