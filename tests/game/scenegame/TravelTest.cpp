@@ -350,6 +350,28 @@ TEST_F(TravelTest, FishingAtTheTownsLakeLeavesTheLakeDrawn) {
   ASSERT_GT(figure, 0.0f);
   EXPECT_LT(height(game->getFishModel()), figure / 4) << "figure " << figure;
   EXPECT_LT(height(game->getTackleModel()), figure / 2) << "figure " << figure;
+  // Wherever it swims, at either end of its way or in the middle, the fish is in the water:
+  // the sample lake's water reaches 78 units either side of the lake's middle, inside its
+  // sand (content/models/town/scene_town_map.py).
+  {
+    int32_t middle[3];
+    townLake->getAttachPoint(middle, 0);
+    const float cx = static_cast<float>(middle[0]) / 65536.0f, cz = static_cast<float>(middle[2]) / 65536.0f;
+    for (float p : {0.0f, 1.0f, 2.0f}) {
+      SCOPED_TRACE(p);
+      game->setFishPosition(p);
+      game->update(16);
+      for (int32_t i = 0; i < 5 && game->isPopupShowing(); ++i) {
+        game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(kKeyOk));
+        game->setFishPosition(p);
+        game->update(16);
+      }
+      float at[3];
+      game->getFishModel()->getTranslationRaw(at);
+      EXPECT_LT(std::fabs(at[0] - cx), 78.0f) << "fish at " << at[0] << "," << at[2] << ", lake " << cx << "," << cz;
+      EXPECT_LT(std::fabs(at[2] - cz), 78.0f) << "fish at " << at[0] << "," << at[2] << ", lake " << cx << "," << cz;
+    }
+  }
   game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(SceneGame::BUTTON_CANCEL));
   EXPECT_EQ(game->getMiniGameState(), SceneGame::MG_CANCELLED);
   EXPECT_FALSE(townLake->isHidden());
