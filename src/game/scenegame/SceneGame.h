@@ -1145,9 +1145,10 @@ class SceneGame : public Scene {
   static float fishTurn(float position) { return (position - 1.0f) * kSwing; }
   // The town map draws its persons as small figures, a quarter of a person's height in a
   // house (14 units against 56): there the fish and the tackle are drawn at the figure's
-  // size. The rod is longer for the figure than for a person, so that the fish swims over
-  // the water beyond the shore tile the figure stands on (half a tile, 16 units, ahead).
-  static constexpr float kTownFigureScale = 0.25f, kTownRodReach = 30.0f;
+  // size. The rod is longer for the figure than for a person: from the shore tile the
+  // figure stands on, the water begins about 18 units ahead, and the fish swims well inside
+  // it at either end of its arc.
+  static constexpr float kTownFigureScale = 0.25f, kTownRodReach = 40.0f;
   float getFishingModelScale() const { return isMacroMap() ? kTownFigureScale : 1.0f; }
   float getFishingReach() const { return isMacroMap() ? kTownRodReach : kRodReach; }
   // Where the fishing game's pieces stand on the screen (device pixels, as the world

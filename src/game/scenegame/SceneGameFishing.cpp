@@ -41,6 +41,15 @@ midp::ReferenceCountedPointer<midp::Node> ownFishNode(midp::Node* n) {
   if (n) n->release();
   return held;
 }
+
+// The town map loads only its own atlas, not the object atlas that the gear's surfaces
+// take (they would be drawn plain white there): at the town's lake the gear takes the
+// town's opaque surface, whose 4 x 4 squares lie where the object atlas's do.
+constexpr int32_t kObjectAtlasSlot = 3, kTownAtlasSlot = 11;
+void useTownAtlas(midp::Node* gear) {
+  if (midp::ModelManager* mm = gear ? midp::ModelManager::getInstance() : nullptr)
+    mm->replaceAppearance(gear, kObjectAtlasSlot, kTownAtlasSlot);
+}
 }  // namespace
 
 // A model at the person, turned to the person's facing and then by `turn` degrees, `reach`
@@ -122,6 +131,7 @@ void SceneGame::setupFishing() {
   ZLOG_INFO("SceneGame: fish %d starts at %.3f, swimming to %.3f", fishKind, fishPosition, fishMoveTarget);
   const int32_t light = world ? world->getLightColour() : 0xFFFFFF;
   fishModel = ownFishNode(takeObjectModel(row.model));
+  if (isMacroMap()) useTownAtlas(fishModel.get());
   if (!fishAnimator) fishAnimator = new midp::AnimPlayer3D(a ? a->get3DData() : nullptr);
   if (fishModel) {
     const float scale = getFishingModelScale();
@@ -134,6 +144,7 @@ void SceneGame::setupFishing() {
     ZLOG_WARN("missing resource: SceneGame: fish model %d is missing; the fish is not shown", row.model);
   }
   tackleModel = ownFishNode(takeObjectModel(kTackleModel));
+  if (isMacroMap()) useTownAtlas(tackleModel.get());
   if (!tackleAnimator) tackleAnimator = new midp::AnimPlayer3D(a ? a->get3DData() : nullptr);
   if (tackleModel) {
     // The rod runs out along the model's front: it is stretched to the reach.

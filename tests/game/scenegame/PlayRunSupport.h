@@ -113,15 +113,18 @@ inline int countNear(const host::gl::FrameImage& p, int x0, int y0, int x1, int 
   return n;
 }
 
-// The mini-game frame: black bars, the title panel's face, the menu button's orange ring.
-constexpr uint32_t kBlack = 0x000000, kTitleFace = 0x2A3A55, kMenuRing = 0xE07A2F;
+// The mini-game frame: black bars, the title panel's light face and the title's navy text
+// (text style 6), the menu button's orange ring.
+constexpr uint32_t kBlack = 0x000000, kTitleFace = 0xD3E2F6, kTitleText = 0x0C2159, kMenuRing = 0xE07A2F;
 
 // The frame every mini-game shares: the top bar right of the title, the bottom bar between
-// the menu button and the hint bar, the title panel's face and the menu button's ring.
+// the menu button and the hint bar, the title panel's face with its title readable on it
+// (navy on the light face) and the menu button's ring.
 inline void expectMiniGameFrame(const host::gl::FrameImage& p) {
   EXPECT_GT(countNear(p, 260, 0, 460, 46, kBlack, 8), 8000);
   EXPECT_GT(countNear(p, 80, 285, 220, 320, kBlack, 8), 3500);
   EXPECT_GT(countNear(p, 60, 5, 200, 45, kTitleFace, 16), 1500);
+  EXPECT_GT(countNear(p, 60, 5, 200, 45, kTitleText, 24), 60);
   EXPECT_GT(countNear(p, 0, 250, 70, 320, kMenuRing, 24), 150);
 }
 

@@ -19,6 +19,9 @@
 #include "game/ui/DialogPanel.h"
 #include "game/ui/UiRenderer.h"
 #include "host/foundation/Directories.h"
+#include "m3g/Appearance.h"
+#include "m3g/Group.h"
+#include "m3g/Mesh.h"
 #include "platform/AccelerometerIPhone.h"
 #include "platform/engine/AppWorldServices.h"
 #include "runtime/ScreenAdapter.h"
@@ -52,6 +55,25 @@ struct SpriteLog : UiRenderer::Recorder {
   void sprite(int32_t id, float, float, float, float, float) override { ids.push_back(id); }
   void rendered() override { ids.push_back(-1); }
 };
+
+// The drawn surfaces of a node tree that take no picture (a surface whose appearance has no
+// texture on unit 0 shows plain white), as "mesh user id" texts.
+std::vector<std::string> untexturedSurfaces(midp::Node* node) {
+  std::vector<std::string> out;
+  if (!node) return out;
+  if (midp::Mesh* mesh = midp::Mesh::cast(node)) {
+    for (int32_t i = 0; i < mesh->getSubmeshCount(); ++i) {
+      midp::Appearance* a = mesh->getAppearance(i);
+      if (!a || !a->getTexture(0)) out.push_back("mesh " + std::to_string(mesh->getUserID()));
+    }
+  } else if (midp::Group* g = midp::Group::cast(node)) {
+    for (int32_t i = 0; i < g->getChildCount(); ++i) {
+      std::vector<std::string> more = untexturedSurfaces(g->getChild(i));
+      out.insert(out.end(), more.begin(), more.end());
+    }
+  }
+  return out;
+}
 
 class TravelTest : public GameSceneTest {
  protected:
@@ -328,9 +350,65 @@ TEST_F(TravelTest, FishingAtTheTownsLakeLeavesTheLakeDrawn) {
   ASSERT_GT(figure, 0.0f);
   EXPECT_LT(height(game->getFishModel()), figure / 4) << "figure " << figure;
   EXPECT_LT(height(game->getTackleModel()), figure / 2) << "figure " << figure;
+  // Wherever it swims, at either end of its way or in the middle, the fish is in the water:
+  // the sample lake's water reaches 78 units either side of the lake's middle, inside its
+  // sand (content/models/town/scene_town_map.py).
+  {
+    int32_t middle[3];
+    townLake->getAttachPoint(middle, 0);
+    const float cx = static_cast<float>(middle[0]) / 65536.0f, cz = static_cast<float>(middle[2]) / 65536.0f;
+    for (float p : {0.0f, 1.0f, 2.0f}) {
+      SCOPED_TRACE(p);
+      game->setFishPosition(p);
+      game->update(16);
+      for (int32_t i = 0; i < 5 && game->isPopupShowing(); ++i) {
+        game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(kKeyOk));
+        game->setFishPosition(p);
+        game->update(16);
+      }
+      float at[3];
+      game->getFishModel()->getTranslationRaw(at);
+      EXPECT_LT(std::fabs(at[0] - cx), 78.0f) << "fish at " << at[0] << "," << at[2] << ", lake " << cx << "," << cz;
+      EXPECT_LT(std::fabs(at[2] - cz), 78.0f) << "fish at " << at[0] << "," << at[2] << ", lake " << cx << "," << cz;
+    }
+  }
   game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(SceneGame::BUTTON_CANCEL));
   EXPECT_EQ(game->getMiniGameState(), SceneGame::MG_CANCELLED);
   EXPECT_FALSE(townLake->isHidden());
+}
+
+// The town map keeps no object atlas: the player's figure, the town's cars and the fishing
+// gear at the town's lake each show a picture there, none is drawn plain white.
+TEST_F(TravelTest, OnTheTownMapTheFiguresTheCarsAndTheFishingGearArePainted) {
+  ASSERT_NO_FATAL_FAILURE(
+      goFishingAtTheTownsLake([&] { return game->getMiniGameState() == SceneGame::MG_PLAYING; }));
+  ASSERT_EQ(game->getMiniGameState(), SceneGame::MG_PLAYING);
+  ASSERT_NE(fisher->getModel(), nullptr);
+  // The town cars, as the figures' models load them.
+  std::vector<midp::ReferenceCountedPointer<midp::Node>> cars;
+  for (const char* file : {"townmap_car_blue.m3g", "townmap_car_green.m3g", "townmap_car_red.m3g",
+                           "townmap_car_yellow.m3g"}) {
+    midp::ReferenceCountedPointer<midp::String> name;
+    name = new midp::String(file);
+    midp::Node* car = midp::ModelManager::getInstance()->loadPackObjectModel(name.get(), true);
+    cars.emplace_back(car);
+    if (car) car->release();
+  }
+  const struct {
+    const char* what;
+    midp::Node* node;
+  } parts[] = {{"figure", fisher->getModel()->getNode(1109)},
+               {"fish", game->getFishModel()},
+               {"tackle", game->getTackleModel()},
+               {"blue car", cars[0].get()},
+               {"green car", cars[1].get()},
+               {"red car", cars[2].get()},
+               {"yellow car", cars[3].get()}};
+  for (const auto& part : parts) {
+    SCOPED_TRACE(part.what);
+    ASSERT_NE(part.node, nullptr);
+    EXPECT_EQ(untexturedSurfaces(part.node), std::vector<std::string>());
+  }
 }
 
 // A fish landed at the town's lake: the figure reels it in and the skill card follows within
