@@ -26,14 +26,19 @@ function(zibs_library name)
   endif()
 endfunction()
 
-# zibs_test(<label> [GL] [TIMEOUT <seconds>] LIBS <targets>...)
+# zibs_test(<label> [GL] [TIMEOUT <seconds>] [TSAN_SOURCES <files>...] LIBS <targets>...)
 #   One GoogleTest binary per subsystem: every .cpp directly in the calling folder,
 #   registered with ctest under the label. GL: the binary draws with GL in its own process
 #   and takes the program's sanitizer defaults (src/main/SanitizerOptions.cpp), which keep
-#   the leak check's tracer whole at exit.
+#   the leak check's tracer whole at exit. TSAN_SOURCES: the ThreadSanitizer build
+#   (ZIBS_TSAN) of a binary of which only the threaded tests run there compiles only these
+#   files of the folder.
 function(zibs_test label)
-  cmake_parse_arguments(ARG "GL" "TIMEOUT" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "GL" "TIMEOUT" "LIBS;TSAN_SOURCES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(ZIBS_TSAN AND ARG_TSAN_SOURCES)
+    list(TRANSFORM ARG_TSAN_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE sources)
+  endif()
   set(target test_${label})
   # A test folder whose first test file is still being written must not break configure:
   # its binary is built from an empty file and registers no tests.
