@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <thread>
 
 #include "DataManagerOnServerFixture.h"
@@ -61,18 +62,34 @@ class OverlayLayoutPictures : public korvatest::DataManagerOnServerFixture {
     uu::resetForTesting();
     DataManagerOnServerFixture::TearDown();
   }
-  // Runs the loop in short virtual steps paced by real time until every call is answered
-  // and the pictures it asked for have come.
+  // The calls that stood before a screen opened (the sign-in's listeners for server errors
+  // and the auto-login, which nothing here answers) are not that screen's.
+  void noteStandingCalls() {
+    standing.clear();
+    for (const auto& call : dm().mCalls) standing.insert(call.get());
+  }
+  // Every call the screen made answered (the persistent ones stay in the list, answered)
+  // and no picture asked for still downloading.
+  bool answered() {
+    for (const auto& call : dm().mCalls)
+      if (!call->mIsComplete && !standing.count(call.get())) return false;
+    auto& cache = PictureImageCache::sharedPictureImageCache();
+    for (const auto& url : cache.requestedURLs())
+      if (const ImageCacheEntry* e = cache.entry(url); e && e->isLoading()) return false;
+    return true;
+  }
+  // Eight seconds of the game's clock in short steps, paced by real time (the server's
+  // answers and the downloads come in real time) only while something is unanswered.
   void settle() {
     for (int waited = 0; waited < 8000; waited += 5) {
       loop().runFor(std::chrono::milliseconds(5));
-      if (dm().mCalls.empty() && waited > 400) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      if (waited <= 400 || !answered()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   }
 
   std::shared_ptr<KORVAUIMainViewController> root;
   std::shared_ptr<host::uikit::Window> window;
+  std::set<const KORVA_DataCall*> standing;
 };
 
 TEST_F(OverlayLayoutPictures, NewsFriendsAndProfileInEveryLayout) {
@@ -121,6 +138,7 @@ TEST_F(OverlayLayoutPictures, NewsFriendsAndProfileInEveryLayout) {
     root->view()->setFrame({0, 0, landscape ? longSide : shortSide, landscape ? shortSide : longSide});
     for (const Screen& s : screens) {
       SCOPED_TRACE(s.name);
+      noteStandingCalls();
       (root.get()->*s.open)();
       settle();
       ASSERT_EQ(root->mECurrentScreen, s.number);

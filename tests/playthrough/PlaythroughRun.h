@@ -60,9 +60,10 @@ inline fs::path freshFolder(const std::string& name) {
 // One run of scripts/<script>.txt (or of the script file at an absolute path) on `home`
 // with the digest printed at its end. The run's pictures go in a folder of their own,
 // shots/<shot>: the last frame as <shot>.png and the script's named shots beside it, so
-// two runs of one script at once never read each other's.
+// two runs of one script at once never read each other's. Without `picture` the run keeps
+// no screenshot (and so draws no frame).
 inline ZibsRun runScript(const std::string& script, const fs::path& home, int gles, const std::string& shot,
-                     const std::string& extraFlags = "") {
+                     const std::string& extraFlags = "", bool picture = true) {
   fs::create_directories(home);
   const fs::path shotDir = fs::absolute("shots") / shot;
   // Emptied first: a shot the run fails to write is missing, not an earlier run's.
@@ -76,7 +77,7 @@ inline ZibsRun runScript(const std::string& script, const fs::path& home, int gl
   std::ostringstream cmd;
   cmd << "'" << ZIBS_EXECUTABLE << "' --bundle '" << ZIBS_SAMPLE_BUNDLE << "' --home '" << home.string()
       << "' --headless --gles " << gles << " --seed 7 --device preferredLanguages=en --print-digest --script '"
-      << scriptPath.string() << "' --screenshot '" << shotPath << "' " << extraFlags
+      << scriptPath.string() << "' " << (picture ? "--screenshot '" + shotPath + "' " : "") << extraFlags
       << " >'" << outPath.string() << "' 2>'" << logPath.string() << "'";
   ZibsRun run;
   run.shotDir = shotDir;

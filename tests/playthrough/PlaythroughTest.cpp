@@ -352,8 +352,21 @@ TEST(Playthrough, LifecycleEventsInTheMiddleOfAGameLoseNothing) {
   const SavedGame before = readSlot0(home);
   ASSERT_TRUE(before.loaded);
 
+  // The same script beside it on a copy of the home, keeping no picture: such a run draws
+  // no frame, and must end in the same state at the same game times.
+  const fs::path undrawnHome = dir / "undrawn-home";
+  fs::copy(home, undrawnHome, fs::copy_options::recursive);
+  std::future<ZibsRun> undrawn = std::async(std::launch::async, [&undrawnHome] {
+    return runScript("lifecycle", undrawnHome, 2, "lifecycle-undrawn", "", false);
+  });
   const ZibsRun run = runScript("lifecycle", home, 2, "lifecycle");
+  const ZibsRun without = undrawn.get();
   ASSERT_EQ(run.status, 0) << run.log;
+  ASSERT_EQ(without.status, 0) << without.log;
+  ASSERT_TRUE(isHexDigest(run.digest())) << run.out;
+  EXPECT_EQ(without.digest(), run.digest()) << "drawing changed the game's state";
+  EXPECT_EQ(gameClocks(without.log), gameClocks(run.log));
+  EXPECT_TRUE(without.picture.empty());
   expectNoMissingResource(run);
   // One load of the house, one end of the game scene (the save and quit), and the main
   // menu after it: the trip to the background neither reloaded nor left the game.

@@ -162,8 +162,36 @@ void Context::Use::suspend() { give(); }
 void Context::Use::resume() { take(); }
 
 void Context::becomeCurrent() {
+  applyDrawing();  // the table may have been loaded just now
   tCurrentContext = this;
   setApi(&api_);
+}
+
+namespace {
+void GL_APIENTRY skipClear(GLbitfield) {}
+void GL_APIENTRY skipDrawArrays(GLenum, GLint, GLsizei) {}
+void GL_APIENTRY skipDrawElements(GLenum, GLsizei, GLenum, const void*) {}
+}  // namespace
+
+void Context::setDrawing(bool drawing) {
+  std::lock_guard<std::recursive_mutex> lock(useMutex_);
+  drawing_ = drawing;
+  applyDrawing();
+}
+
+void Context::applyDrawing() {
+  if (api_.version == 0) return;  // not loaded yet: becomeCurrent applies it
+  const bool skipping = api_.glDrawArrays == &skipDrawArrays;
+  if (!drawing_ && !skipping) {
+    drawCalls_ = {api_.glClear, api_.glDrawArrays, api_.glDrawElements};
+    api_.glClear = &skipClear;
+    api_.glDrawArrays = &skipDrawArrays;
+    api_.glDrawElements = &skipDrawElements;
+  } else if (drawing_ && skipping) {
+    api_.glClear = drawCalls_.clear;
+    api_.glDrawArrays = drawCalls_.drawArrays;
+    api_.glDrawElements = drawCalls_.drawElements;
+  }
 }
 
 GLenum Context::layerInternalFormat() const {

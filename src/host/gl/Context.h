@@ -106,6 +106,13 @@ class Context {
   // reads it back. Answers false when the layer has no storage yet.
   virtual bool presentRenderbuffer();
 
+  // Off, the clears and draw calls of this context do nothing while every other call
+  // (state, textures, buffers, framebuffers) reaches GL as before: a run whose frames
+  // nobody sees (headless, no picture kept) spends nothing on drawing them. The game reads
+  // nothing back from GL, so what it does is the same either way.
+  void setDrawing(bool drawing);
+  bool drawing() const { return drawing_; }
+
   FrameSink& frameSink() { return sink_; }
   GLuint layerRenderbuffer() const { return layerRenderbuffer_; }
 
@@ -134,6 +141,14 @@ class Context {
   std::function<void(Context&)> presentHook_;
   std::recursive_mutex useMutex_;
   bool shared_ = false;
+  bool drawing_ = true;
+  // The table's own draw calls while drawing is off.
+  struct DrawCalls {
+    decltype(Api::glClear) clear = nullptr;
+    decltype(Api::glDrawArrays) drawArrays = nullptr;
+    decltype(Api::glDrawElements) drawElements = nullptr;
+  } drawCalls_;
+  void applyDrawing();
 };
 
 }  // namespace host::gl

@@ -118,6 +118,12 @@ struct FrameDriver {
     }
     if (!options.screenshot.empty())
       if (host::gl::FrameSink* s = sink()) s->setCapture(true);
+    // With no window and no screenshot nobody sees a frame: none is drawn. The frames
+    // still run and present (the game reads nothing back from GL), which keeps a scripted
+    // run's state the same as with pictures.
+    if (!window && options.screenshot.empty())
+      if (EAGLViewHost* view = GetEAGLView(); view && view->glView() && view->glView()->getContext())
+        view->glView()->getContext()->setDrawing(false);
     applySeed();
     player.setLoadedProbe(&FrameDriver::currentSceneLoaded);
     player.setShotWriter([this](const std::string& name) { return writeShot(name); });

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 
 #include "host/gl/Context.h"
 #include "host/gl/GL.h"
@@ -107,6 +108,75 @@ TEST_P(EglLayer, PresentedFramesAreCountedAndReadBack) {
   EXPECT_TRUE(context->presentRenderbuffer());
   EXPECT_EQ(context->frameSink().frameCount(), 2u);
   EXPECT_EQ(context->frameSink().lastFrame().pixel(0, 0), 0xFF0000FFu);
+  Context::clearCurrent();
+}
+
+// A blue quad over the whole layer, drawn with glDrawArrays and again with glDrawElements.
+void drawBlueQuad(Context& context) {
+  const auto& gl = host::gl::api();
+  static const GLfloat quad[] = {-1, -1, 1, -1, -1, 1, 1, 1};
+  static const GLubyte order[] = {0, 1, 2, 3};
+  if (context.clientVersion() == 1) {
+    gl.glDisable(GL_TEXTURE_2D);
+    gl.glEnableClientState(GL_VERTEX_ARRAY);
+    gl.glVertexPointer(2, GL_FLOAT, 0, quad);
+    gl.glColor4f(0, 0, 1, 1);
+  } else {
+    const char* vs = "attribute vec2 p; void main() { gl_Position = vec4(p, 0.0, 1.0); }";
+    const char* fs = "void main() { gl_FragColor = vec4(0.0, 0.0, 1.0, 1.0); }";
+    const GLuint program = gl.glCreateProgram();
+    for (auto [type, source] : {std::pair{GLenum(GL_VERTEX_SHADER), vs}, std::pair{GLenum(GL_FRAGMENT_SHADER), fs}}) {
+      const GLuint shader = gl.glCreateShader(type);
+      gl.glShaderSource(shader, 1, &source, nullptr);
+      gl.glCompileShader(shader);
+      gl.glAttachShader(program, shader);
+    }
+    gl.glBindAttribLocation(program, 0, "p");
+    gl.glLinkProgram(program);
+    gl.glUseProgram(program);
+    gl.glEnableVertexAttribArray(0);
+    gl.glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, quad);
+  }
+  gl.glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  gl.glDrawElements(GL_TRIANGLE_STRIP, 4, GL_UNSIGNED_BYTE, order);
+}
+
+// With drawing off the clears and draws leave the layer as it was, while the other calls
+// still reach GL (the clear colour set meanwhile is the one the next clear uses) and the
+// frames are still counted; turned off before the context is first current, it holds too.
+TEST_P(EglLayer, WithDrawingOffClearsAndDrawsLeaveTheLayerAndTheStateStillChanges) {
+  constexpr uint32_t kRed = 0xFF0000FF, kGreen = 0x00FF00FF, kBlue = 0x0000FFFF;
+  auto context = Context::create(GetParam().version);
+  ASSERT_TRUE(context);
+  context->setLayer({40, 60, GetParam().format});
+  context->setDrawing(false);
+  ASSERT_TRUE(context->makeCurrent());
+  context->frameSink().setCapture(true);
+  clearLayerAndPresent(*context, 1, 0, 0);
+  EXPECT_NE(context->frameSink().lastFrame().pixel(20, 30), kRed) << "cleared before the context was current";
+
+  context->setDrawing(true);
+  const auto& gl = host::gl::api();
+  gl.glClear(GL_COLOR_BUFFER_BIT);
+  ASSERT_TRUE(context->presentRenderbuffer());
+  ASSERT_EQ(context->frameSink().lastFrame().pixel(20, 30), kRed);
+
+  context->setDrawing(false);
+  host::gl::api().glClearColor(0, 1, 0, 1);
+  host::gl::api().glClear(GL_COLOR_BUFFER_BIT);
+  drawBlueQuad(*context);
+  ASSERT_TRUE(context->presentRenderbuffer());
+  EXPECT_EQ(context->frameSink().frameCount(), 3u);
+  EXPECT_EQ(context->frameSink().lastFrame().pixel(0, 0), kRed);
+  EXPECT_EQ(context->frameSink().lastFrame().pixel(20, 30), kRed);
+
+  context->setDrawing(true);
+  host::gl::api().glClear(GL_COLOR_BUFFER_BIT);
+  ASSERT_TRUE(context->presentRenderbuffer());
+  EXPECT_EQ(context->frameSink().lastFrame().pixel(20, 30), kGreen);
+  drawBlueQuad(*context);
+  ASSERT_TRUE(context->presentRenderbuffer());
+  EXPECT_EQ(context->frameSink().lastFrame().pixel(20, 30), kBlue);
   Context::clearCurrent();
 }
 
