@@ -994,6 +994,8 @@ class SceneGame : public Scene {
 
  private:
   void fillBuildMenu(MapObject* target);
+  // Whether the home's slot of the object's number holds it (doors and windows are not).
+  bool isHomePiece(MapObject* o);
   void enterPatternPage(int32_t page);
   midp::ReferenceCountedPointer<MapObject> chosenObject;
   int32_t decorationRoom = -1, decorationPattern = -1, previewedPattern = -1;

@@ -144,9 +144,23 @@ void SceneGame::sellChosenObject() {
   setMenuPage(1);
 }
 
+// Only what the home's slot holds can change: a door's or window's number counts the
+// house's openings, and turning, moving or selling through it would change the piece of
+// furniture in the home slot of that number.
+bool SceneGame::isHomePiece(MapObject* o) {
+  ZibWorld* world = mapWorld();
+  if (!o || !world) return false;
+  const int32_t slot = o->getSlot();
+  return slot >= 0 && slot < ZibWorld::HOME_SLOT_COUNT && world->getSlotType(slot) == o->getType();
+}
+
 void SceneGame::fillBuildMenu(MapObject* target) {
   // In build mode the label is the command.
   target->buildEditMenu(actionLabels);
+  if (!isHomePiece(target)) {
+    AppEngine::initSelectionList(actionLabels, target->getNameTextId());
+    AppEngine::selectionListAdd(actionLabels, 2358);
+  }
   for (int32_t i = 0; i < actionLabels.length; ++i) actionCodes[i] = actionLabels[i];
   for (int32_t i = 0; i < actionCodes.length; ++i) actionFull[i] = actionCodes[i];
   actionLabels[4] = getWheelCapacity();
@@ -160,6 +174,10 @@ void SceneGame::onMenuCommand(int32_t command) {
     case 2411: {
       midp::ReferenceCountedPointer<MapObject> chosen(cameraFocus.get());
       closeActionMenu();
+      if (!isHomePiece(chosen.get())) {
+        ZLOG_WARN("SceneGame: command %d on an object the home's slots do not hold; ignored", command);
+        break;
+      }
       chosenObject = chosen;
       if (command == 2410) {
         setMenuPage(9);
@@ -172,7 +190,7 @@ void SceneGame::onMenuCommand(int32_t command) {
     case 2412: {
       midp::ReferenceCountedPointer<MapObject> turned(cameraFocus.get());
       closeActionMenu();
-      if (turned) {
+      if (turned && isHomePiece(turned.get())) {
         turned->rotateToNextFacing();
         if (world) world->rotateObject(turned->getSlot(), turned->getFacing());
         ZLOG_INFO("SceneGame: turned slot %d to facing %d", turned->getSlot(), turned->getFacing());

@@ -142,6 +142,34 @@ TEST_F(HomeObjectsTest, FurnitureModelsFaceTheirUsePoints) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, HomeLevelObjectsTest, testing::Values(0, 1, 2));
 
+// A tap anywhere up the fridge's front picks it, near and far: its pick point stands in its
+// middle, not at its foot.
+TEST_F(HomeObjectsTest, ATapFromTheFridgesFootToItsTopPicksIt) {
+  MapObject* fridge = nullptr;
+  for (int32_t i = 0; i < game->getMapObjects()->size() && !fridge; ++i)
+    if (game->getMapObjects()->elementAt(i)->getKind() == 28) fridge = game->getMapObjects()->elementAt(i);
+  ASSERT_NE(fridge, nullptr);
+  ASSERT_NE(fridge->getModel(), nullptr);
+  world.setViewport(0, 0, 480, 320);
+  fridge->setInView(true);
+  fridge->updateModelTransforms();
+  constexpr float kTop = 62.0f;  // the fridge model's height
+  for (float distance : {200.0f, 371.0f, 750.0f}) {
+    world.setCameraTargetX(static_cast<float>(fridge->getX()) / 65536.0f);
+    world.setCameraTargetY(0);
+    world.setCameraTargetZ(static_cast<float>(fridge->getY()) / 65536.0f);
+    world.setCameraPitch(45);
+    world.setCameraYaw(0);
+    world.setCameraDistance(distance);
+    world.updateCameraTransform();
+    for (float height : {0.1f * kTop, 0.5f * kTop, 0.9f * kTop}) {
+      midp::array<int32_t> at(3);
+      world.worldToScreen(at, fridge->getX(), static_cast<int32_t>(height * 65536.0f), fridge->getY());
+      EXPECT_EQ(game->pickObjectAt(at[0], at[1], 0), fridge) << "distance " << distance << " height " << height;
+    }
+  }
+}
+
 TEST_F(HomeObjectsTest, FurnitureAndPersonsCarryModelsPlacedWhereTheyStand) {
   constexpr int32_t kSofaRetro = 108, kCoffeeMachineFun = 65, kBenchtop = 47;
   MapObject* sofa = find(kSofaRetro);
