@@ -422,7 +422,9 @@ TEST_F(TravelTest, AFishLandedAtTheTownsLakeIsFollowedSoonByTheSkillCard) {
       goFishingAtTheTownsLake([&] { return game->getMiniGameState() == SceneGame::MG_PLAYING; }));
   ASSERT_TRUE(game->isInMiniGame());
   ASSERT_EQ(game->getMiniGameState(), SceneGame::MG_PLAYING);
-  // A full meter and a jerk.
+  // A full meter with the rod on the fish (held flat, in the middle: where the fish swims
+  // is the seed's), and a jerk.
+  game->setFishPosition(1.0f);
   game->setCatchMeter(1.0f);
   acc->setFilterFactor(0);
   acc->onAcceleration(2.0f, 0.5f, 0.5f);
