@@ -95,4 +95,17 @@ inline void expectGolden(const FrameImage& picture, const std::string& goldenDir
   EXPECT_EQ(bad, 0) << name << " differs from " << golden.string() << " in " << bad << " pixels";
 }
 
+// Pixels of the rectangle [x0, x1) x [y0, y1) whose colour (0xAARRGGBB as read) passes
+// `test` (red, green, blue).
+template <class Test>
+int countWhere(const FrameImage& p, int x0, int y0, int x1, int y1, Test test) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const uint32_t c = p.pixel(x, y);
+      n += test(static_cast<int>(c >> 24 & 0xFF), static_cast<int>(c >> 16 & 0xFF), static_cast<int>(c >> 8 & 0xFF)) ? 1 : 0;
+    }
+  return n;
+}
+
 }  // namespace picture

@@ -18,6 +18,7 @@
 
 #include "host/gl/FrameSink.h"
 #include "host/uikit/ScreenGolden.h"
+#include "support/PictureCompare.h"
 
 namespace {
 
@@ -225,18 +226,6 @@ TEST(MenuRun, CreateAPersonSkinPageMirrorShowsOnlyTheRoom) {
   }
 }
 
-// Pixels of a box of the picture whose colour passes `test` (red, green, blue).
-template <class Test>
-int countPixels(const host::gl::FrameImage& p, int x0, int y0, int x1, int y1, Test test) {
-  int n = 0;
-  for (int y = y0; y < y1; ++y)
-    for (int x = x0; x < x1; ++x) {
-      const uint32_t c = p.pixel(x, y);
-      n += test(static_cast<int>(c >> 24 & 0xFF), static_cast<int>(c >> 16 & 0xFF), static_cast<int>(c >> 8 & 0xFF));
-    }
-  return n;
-}
-
 // A fresh home installs the garden and seaside packs, and create-a-person's arrows reach
 // their looks. The garden's striped shirt on the whole Zib before the mirror: the green
 // stripes over the chest, under a face with its skin and eyes. The garden's skin on a female
@@ -259,17 +248,17 @@ TEST(MenuRun, CreateAPersonDressesTheZibInTheSamplePacksShirtAndSkin) {
     ASSERT_EQ(shirt.status, 0) << shirt.log;
     ASSERT_EQ(shirt.picture.width, 568);
     EXPECT_FALSE(has(shirt.log, "missing resource")) << shirt.log;
-    EXPECT_GT(countPixels(shirt.picture, 252, 115, 316, 160, green), 1500) << "the garden's shirt";
-    EXPECT_GT(countPixels(shirt.picture, 262, 88, 306, 112, baseSkin), 400) << "the face's skin";
-    EXPECT_GT(countPixels(shirt.picture, 262, 86, 306, 100, eyeGreen), 10) << "the eyes";
+    EXPECT_GT(picture::countWhere(shirt.picture, 252, 115, 316, 160, green), 1500) << "the garden's shirt";
+    EXPECT_GT(picture::countWhere(shirt.picture, 262, 88, 306, 112, baseSkin), 400) << "the face's skin";
+    EXPECT_GT(picture::countWhere(shirt.picture, 262, 86, 306, 100, eyeGreen), 10) << "the eyes";
 
     const ZibsRun skin = runZibs(gles, "mkz_pack_skin.txt", 1290);
     ASSERT_EQ(skin.status, 0) << skin.log;
     ASSERT_EQ(skin.picture.width, 568);
     EXPECT_FALSE(has(skin.log, "missing resource")) << skin.log;
-    EXPECT_GT(countPixels(skin.picture, 263, 66, 305, 86, gardenSkin), 500) << "the face";
-    EXPECT_GT(countPixels(skin.picture, 245, 90, 325, 100, gardenSkin), 500) << "the shoulders";
-    EXPECT_GT(countPixels(skin.picture, 260, 55, 310, 66, eyeGreen), 20) << "the eyes";
+    EXPECT_GT(picture::countWhere(skin.picture, 263, 66, 305, 86, gardenSkin), 500) << "the face";
+    EXPECT_GT(picture::countWhere(skin.picture, 245, 90, 325, 100, gardenSkin), 500) << "the shoulders";
+    EXPECT_GT(picture::countWhere(skin.picture, 260, 55, 310, 66, eyeGreen), 20) << "the eyes";
   }
 }
 

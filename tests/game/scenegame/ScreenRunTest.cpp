@@ -66,16 +66,7 @@ TEST_P(ScreenRun, TheGroceryTakesPlusAndMinusAndItsBuyButtonShowsTheReceipt) {
   EXPECT_GT(countNear(run.picture, 134, 40, 434, 280, kReceiptFace, 12), 20000);
 }
 
-// Pixels of the rectangle whose colour (0xAARRGGBB as read) passes the test.
-int countWhere(const host::gl::FrameImage& p, int x0, int y0, int x1, int y1, bool (*test)(int r, int g, int b)) {
-  int n = 0;
-  for (int y = y0; y < y1; ++y)
-    for (int x = x0; x < x1; ++x) {
-      const uint32_t c = p.pixel(x, y);
-      n += test(static_cast<int>(c >> 24 & 0xFF), static_cast<int>(c >> 16 & 0xFF), static_cast<int>(c >> 8 & 0xFF));
-    }
-  return n;
-}
+using picture::countWhere;
 
 // The same game with the device's readings (fishing.txt) and with the window's tilt keys
 // standing for them (fishing_keys.txt).
