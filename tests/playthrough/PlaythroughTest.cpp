@@ -77,6 +77,19 @@ SavedGame newGameBaseline(const fs::path& dir) {
   return readSlot0(home);
 }
 
+// One shift of the job worked from the saved morning and paid once, the clock just past the
+// shift's end on the same day, and the job kept.
+void expectOneShiftPaid(const SavedGame& saved, const SavedGame& morning) {
+  EXPECT_EQ(saved.career, 0);
+  EXPECT_EQ(saved.shiftsWorked, 1);
+  EXPECT_EQ(saved.workStrikes, 0);
+  ASSERT_GT(saved.salary, 0);
+  EXPECT_EQ(saved.money, morning.money + saved.salary);
+  EXPECT_EQ(saved.time / 1440, morning.time / 1440);
+  EXPECT_GE(saved.time % 1440, saved.shiftEnd);
+  EXPECT_LT(saved.time % 1440, saved.shiftEnd + 30);
+}
+
 // 1 and 2: the first start, then the next start on the same home.
 TEST(Playthrough, AFirstStartMakesAPersonFurnishesTheHouseTakesAJobAndTheNextStartWorksTheShift) {
   const fs::path dir = freshFolder("first-start");
@@ -145,14 +158,7 @@ TEST(Playthrough, AFirstStartMakesAPersonFurnishesTheHouseTakesAJobAndTheNextSta
   const SavedGame again = readSlot0(home);
   EXPECT_EQ(again.digest, next.digest());
   EXPECT_EQ(again.firstSeating, saved.firstSeating);
-  EXPECT_EQ(again.career, 0);
-  EXPECT_EQ(again.shiftsWorked, 1);
-  EXPECT_EQ(again.workStrikes, 0);
-  ASSERT_GT(again.salary, 0);
-  EXPECT_EQ(again.money, morning.money + again.salary);
-  EXPECT_EQ(again.time / 1440, morning.time / 1440);
-  EXPECT_GE(again.time % 1440, again.shiftEnd);
-  EXPECT_LT(again.time % 1440, again.shiftEnd + 30);
+  ASSERT_NO_FATAL_FAILURE(expectOneShiftPaid(again, morning));
   EXPECT_TRUE(has(savedump(home, "vroxset"), "slot 0: \"Ann\", used"));
   // The menu's save and quit ended the game scene and went back to the main menu.
   const size_t ended = next.log.find("SceneGame::ended");
@@ -326,14 +332,7 @@ TEST(Playthrough, AFirstGameFurnishesTakesAJobShopsFishesCooksSleepsInTheBedAndS
     const SavedGame saved = readSlot0(dir / ("first_game-es" + std::to_string(gles)));
     ASSERT_TRUE(saved.loaded);
     EXPECT_EQ(saved.digest, run.digest());
-    EXPECT_EQ(saved.career, 0);
-    EXPECT_EQ(saved.shiftsWorked, 1);
-    EXPECT_EQ(saved.workStrikes, 0);
-    ASSERT_GT(saved.salary, 0);
-    EXPECT_EQ(saved.money, morning.money + saved.salary);
-    EXPECT_EQ(saved.time / 1440, morning.time / 1440);
-    EXPECT_GE(saved.time % 1440, saved.shiftEnd);
-    EXPECT_LT(saved.time % 1440, saved.shiftEnd + 30);
+    ASSERT_NO_FATAL_FAILURE(expectOneShiftPaid(saved, morning));
     ASSERT_EQ(run.picture.width, 568);
     EXPECT_GT(screenrun::countNear(run.picture, 380, 140, 425, 182, kPlayPurple, 24), 400) << "not the main menu";
   }
