@@ -61,6 +61,10 @@ function(zibs_test label)
     list(APPEND sources ${PROJECT_SOURCE_DIR}/src/main/SanitizerOptions.cpp)
   endif()
   add_executable(${target} ${sources})
+  # In a unity build all of a test binary's files make one unit: each further unit of the
+  # same binary parsed and generated the test framework's, the standard library's and the
+  # tested headers' templates again (the App tests: 239 CPU seconds as one unit, 295 as two).
+  set_target_properties(${target} PROPERTIES UNITY_BUILD_BATCH_SIZE 0)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} zibs_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${target}
