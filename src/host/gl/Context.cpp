@@ -305,11 +305,16 @@ void Context::readLayerInto(FrameImage& image) {
 
 bool Context::presentRenderbuffer() {
   if (layerRenderbuffer_ == 0) return false;
+  presentedFrameDrawn_ = drawing_;
   if (presentHook_) presentHook_(*this);
   sink_.countFrame();
   if (sink_.capturing()) {
-    readLayerInto(sink_.readImage());
-    sink_.deliverLayerRead();
+    if (presentedFrameDrawn_) {
+      readLayerInto(sink_.readImage());
+      sink_.deliverLayerRead();
+    } else {
+      sink_.deliverUndrawn();
+    }
   }
   return true;
 }

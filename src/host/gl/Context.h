@@ -112,6 +112,10 @@ class Context {
   // nothing back from GL, so what it does is the same either way.
   void setDrawing(bool drawing);
   bool drawing() const { return drawing_; }
+  // Whether the frame being presented holds a drawn picture: at each present it starts as
+  // drawing(), and the present hook clears it for a frame that repeats one drawn while
+  // drawing was off. A capture keeps no picture of such a frame.
+  void setPresentedFrameDrawn(bool drawn) { presentedFrameDrawn_ = drawn; }
 
   FrameSink& frameSink() { return sink_; }
   GLuint layerRenderbuffer() const { return layerRenderbuffer_; }
@@ -142,6 +146,7 @@ class Context {
   std::recursive_mutex useMutex_;
   bool shared_ = false;
   bool drawing_ = true;
+  bool presentedFrameDrawn_ = true;
   // The table's own draw calls while drawing is off.
   struct DrawCalls {
     decltype(Api::glClear) clear = nullptr;

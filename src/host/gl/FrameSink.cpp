@@ -184,6 +184,11 @@ void FrameSink::takeRead(bool layerRows) {
   if (listener_) listener_(lastFrame());
 }
 
+void FrameSink::deliverUndrawn() {
+  framePending_ = false;
+  last_.width = last_.height = 0;  // empty; its storage is kept for the next frames
+}
+
 void FrameSink::deliver(FrameImage&& image) {
   read_ = std::move(image);
   takeRead(false);

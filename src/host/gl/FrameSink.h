@@ -67,6 +67,9 @@ class FrameSink {
   // first and, the layer being opaque on screen, its alpha channel is dropped (every alpha
   // 0xFF) before anyone sees it.
   void deliverLayerRead();
+  // A frame presented while its context drew nothing (see Context::setDrawing): there is no
+  // last frame until a drawn one comes, rather than an older picture standing for it.
+  void deliverUndrawn();
 
  private:
   uint64_t frames_ = 0;

@@ -220,13 +220,19 @@ void ScreenLayer::compositeInto(gl::Context& context) {
   update();
   if (again_) {
     // A repeated frame first gets the game's picture back from under the old views. When
-    // nothing covered it, the layer holds the game's own frame: copied now, once.
-    if (compositedLast_)
+    // nothing covered it, the layer holds the game's own frame: copied now, once. The
+    // picture is drawn only when the game's picture under it was.
+    const bool underDrawn = compositedLast_ ? savedDrawn_ : gameFrameDrawn_;
+    if (compositedLast_) {
       compositor_.restoreFrame(context);
-    else if (hasContent_ && !savedIsLast_)
+    } else if (hasContent_ && !savedIsLast_) {
       savedIsLast_ = compositor_.saveFrame(context);
+      savedDrawn_ = gameFrameDrawn_;
+    }
+    if (!underDrawn) context.setPresentedFrameDrawn(false);
   } else {
     savedIsLast_ = false;
+    gameFrameDrawn_ = context.drawing();
   }
   if (!hasContent_) {
     compositedLast_ = false;
@@ -236,7 +242,10 @@ void ScreenLayer::compositeInto(gl::Context& context) {
   // repeats of views that change while the game holds its frames, and views that stood
   // still over the running game need no copy of each frame (a repeat after such a stretch
   // shows the game's picture of the last change until the game presents again).
-  if (!again_ && !pending_.empty()) savedIsLast_ = compositor_.saveFrame(context);
+  if (!again_ && !pending_.empty()) {
+    savedIsLast_ = compositor_.saveFrame(context);
+    savedDrawn_ = gameFrameDrawn_;
+  }
   compositedLast_ = true;
   if (!pending_.empty()) {
     canvas_->readRGBA(pending_, upload_);

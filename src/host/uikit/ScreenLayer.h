@@ -112,6 +112,10 @@ class ScreenLayer {
   bool again_ = false;           // the present under way repeats the last game frame
   bool compositedLast_ = false;  // the layer's frame holds views over the game's picture
   bool savedIsLast_ = false;     // the compositor's saved frame is the game's last frame
+  // Whether the game's last frame and the compositor's saved one were drawn (a context
+  // may leave frames undrawn: gl::Context::setDrawing).
+  bool gameFrameDrawn_ = true;
+  bool savedDrawn_ = true;
   bool upright_ = false;
   bool turnedSink_ = false;  // the sink's turns were set by this layer
   std::vector<uint8_t> upload_;

@@ -1,5 +1,6 @@
 #include "platform/app/AppMain.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -33,6 +34,14 @@
 namespace {
 
 constexpr auto kFramePeriod = std::chrono::milliseconds(16);
+// A run that keeps pictures but shows no window draws only the frames shortly before each
+// picture it keeps (a script's shots, the last frame): those of this many ticks before it,
+// so that the last frame shown is a drawn one where the game skips a few frames...
+constexpr int64_t kDrawnTicksBeforeAPicture = 10;
+// ...and, when it comes within this many ticks of the last input line before it, those from
+// as many ticks before that line on: a tap may open a text prompt that holds the game's
+// frames from the next frame on, and the picture is then of the game's frame before it.
+constexpr int64_t kDrawnTicksAfterInput = 120;
 
 midp::Graphics* makeGraphics(DisplayIPhone* display, GLES* device, int glesMajorVersion) {
   return midp::GraphicsGL::create(display, device, glesMajorVersion);
@@ -118,12 +127,6 @@ struct FrameDriver {
     }
     if (!options.screenshot.empty())
       if (host::gl::FrameSink* s = sink()) s->setCapture(true);
-    // With no window and no screenshot nobody sees a frame: none is drawn. The frames
-    // still run and present (the game reads nothing back from GL), which keeps a scripted
-    // run's state the same as with pictures.
-    if (!window && options.screenshot.empty())
-      if (EAGLViewHost* view = GetEAGLView(); view && view->glView() && view->glView()->getContext())
-        view->glView()->getContext()->setDrawing(false);
     applySeed();
     player.setLoadedProbe(&FrameDriver::currentSceneLoaded);
     player.setShotWriter([this](const std::string& name) { return writeShot(name); });
@@ -134,6 +137,7 @@ struct FrameDriver {
       return int64_t{state->getTime()} * 1000 + state->getClockRemainder();
     });
     player.deliverUpTo(0, *app);
+    chooseDrawing();
     if (options.frames && *options.frames <= 0) {
       app->exitProcess(0);
       return;
@@ -152,6 +156,7 @@ struct FrameDriver {
     ++frame;
     applySeed();
     player.deliverUpTo(frame, *app);
+    chooseDrawing();
     // The keys that stand for the phone's tilt give one reading a frame once they are used.
     float reading[3];
     if (host::gl::TiltInput::shared().advance(kFramePeriod.count(), reading))
@@ -177,6 +182,28 @@ struct FrameDriver {
     if (app->exitRequested()) end();
   }
 
+  // Frames nobody sees are not drawn: with no window and no screenshot none is, with a
+  // screenshot only those shortly before a picture is kept. The frames still run and present
+  // (the game reads nothing back from GL), which keeps a scripted run's state the same as
+  // with pictures; a picture asked of an undrawn frame is missing, never an older one.
+  void chooseDrawing() {
+    if (window) return;
+    EAGLViewHost* view = GetEAGLView();
+    host::gl::Context* context = view && view->glView() ? view->glView()->getContext() : nullptr;
+    if (!context) return;
+    const bool drawing = !options.screenshot.empty() && pictureKeptSoon();
+    if (context->drawing() != drawing) context->setDrawing(drawing);
+  }
+
+  bool pictureKeptSoon() const {
+    std::optional<int64_t> ticks = player.framesUntilPictureRead(frame, !options.frames);
+    if (options.frames) ticks = std::min(ticks.value_or(*options.frames - frame), *options.frames - frame);
+    // Without a frame count the run ends once the script has: its last frame is kept.
+    if (!ticks || *ticks <= kDrawnTicksBeforeAPicture) return true;
+    const std::optional<int64_t> input = player.ticksToLastInputBefore(frame, *ticks);
+    return input && *input <= kDrawnTicksBeforeAPicture && *ticks - *input <= kDrawnTicksAfterInput;
+  }
+
   void end() {
     if (timer) timer->invalidate();
     timer.reset();
@@ -197,7 +224,7 @@ struct FrameDriver {
     if (options.screenshot.empty()) return true;
     host::gl::FrameSink* s = sink();
     if (!s || s->lastFrame().empty()) {
-      ZLOG_ERROR("zibs: no frame was presented; no screenshot written");
+      ZLOG_ERROR("zibs: no frame was presented, or the last one was not drawn; no screenshot written");
       return false;
     }
     if (!s->writeLastFramePng(options.screenshot)) {

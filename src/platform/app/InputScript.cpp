@@ -28,6 +28,23 @@ namespace {
 
 using Kind = ScriptEvent::Kind;
 
+// A line that acts on what the game shows, as against typed text and the run's own lines.
+bool isInput(Kind kind) {
+  switch (kind) {
+    case Kind::Text:
+    case Kind::Backspace:
+    case Kind::Shot:
+    case Kind::GameClock:
+    case Kind::WaitLoaded:
+    case Kind::Store:
+    case Kind::Token:
+    case Kind::Terminate:
+      return false;
+    default:
+      return true;
+  }
+}
+
 const std::map<std::string, Kind>& simpleCommands() {
   static const std::map<std::string, Kind> commands = {
       {"backspace", Kind::Backspace},   {"return", Kind::Return},
@@ -235,8 +252,29 @@ void InputScriptPlayer::deliverUpTo(int64_t frame, host::uikit::Application& app
       return;
     }
     ++next_;
+    if (isInput(e.kind)) lastInput_ = frame;
     deliver(e, app);
   }
+}
+
+std::optional<int64_t> InputScriptPlayer::framesUntilPictureRead(int64_t frame, bool lastLineEnds) const {
+  for (size_t i = next_; i < events_.size(); ++i) {
+    const ScriptEvent& e = events_[i];
+    if (e.kind == Kind::Shot || e.kind == Kind::Terminate || (lastLineEnds && i + 1 == events_.size()))
+      return std::max<int64_t>(0, e.frame - (frame - held_));
+  }
+  return std::nullopt;
+}
+
+std::optional<int64_t> InputScriptPlayer::ticksToLastInputBefore(int64_t frame, int64_t before) const {
+  std::optional<int64_t> ticks;
+  if (lastInput_) ticks = *lastInput_ - frame;
+  for (size_t i = next_; i < events_.size(); ++i) {
+    const int64_t due = std::max<int64_t>(0, events_[i].frame - (frame - held_));
+    if (due >= before) break;
+    if (isInput(events_[i].kind)) ticks = due;
+  }
+  return ticks;
 }
 
 void InputScriptPlayer::deliver(const ScriptEvent& e, host::uikit::Application& app) {

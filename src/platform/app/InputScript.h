@@ -114,6 +114,17 @@ class InputScriptPlayer {
   // Frames the script has been held by wait-loaded lines.
   int64_t heldFrames() const { return held_; }
   int64_t lastFrame() const { return events_.empty() ? 0 : events_.back().frame; }
+  // Ticks from `frame` (a frame number as deliverUpTo takes it) to the next line that reads
+  // the last frame shown: a shot, a terminate (the run ends and its screenshot is taken),
+  // and with `lastLineEnds` the script's last line, after which the run ends. Zero when the
+  // line is due at `frame`; empty when none is left. A wait-loaded line still holding or to
+  // come can only put the line further off: the answer is the least the distance can be.
+  std::optional<int64_t> framesUntilPictureRead(int64_t frame, bool lastLineEnds) const;
+  // Ticks from `frame` to the last input line (one that acts on what the game shows: a
+  // touch, a tap, a key, a lifecycle event...; not typed text, shots, clock or store lines)
+  // due less than `before` ticks from it, counted as framesUntilPictureRead counts; negative
+  // when that line has been delivered already. Empty when no input line has come or will.
+  std::optional<int64_t> ticksToLastInputBefore(int64_t frame, int64_t before) const;
 
  private:
   void deliver(const ScriptEvent& e, host::uikit::Application& app);
@@ -123,6 +134,7 @@ class InputScriptPlayer {
   std::function<bool(const std::string&)> shotWriter_;
   std::function<std::optional<int64_t>()> clockReader_;
   int64_t held_ = 0;
+  std::optional<int64_t> lastInput_;  // the frame the last input line was delivered at
   // Where each finger was, for the previous location of a move.
   std::vector<std::pair<int64_t, std::pair<float, float>>> fingers_;
 };

@@ -144,6 +144,8 @@ void drawBlueQuad(Context& context) {
 // With drawing off the clears and draws leave the layer as it was, while the other calls
 // still reach GL (the clear colour set meanwhile is the one the next clear uses) and the
 // frames are still counted; turned off before the context is first current, it holds too.
+// A frame presented undrawn leaves the capture without a last frame (never an older one);
+// the layer shows what it held at the next frame presented with drawing on.
 TEST_P(EglLayer, WithDrawingOffClearsAndDrawsLeaveTheLayerAndTheStateStillChanges) {
   constexpr uint32_t kRed = 0xFF0000FF, kGreen = 0x00FF00FF, kBlue = 0x0000FFFF;
   auto context = Context::create(GetParam().version);
@@ -153,9 +155,12 @@ TEST_P(EglLayer, WithDrawingOffClearsAndDrawsLeaveTheLayerAndTheStateStillChange
   ASSERT_TRUE(context->makeCurrent());
   context->frameSink().setCapture(true);
   clearLayerAndPresent(*context, 1, 0, 0);
-  EXPECT_NE(context->frameSink().lastFrame().pixel(20, 30), kRed) << "cleared before the context was current";
+  EXPECT_TRUE(context->frameSink().lastFrame().empty()) << "an undrawn frame was kept";
 
   context->setDrawing(true);
+  ASSERT_TRUE(context->presentRenderbuffer());
+  ASSERT_EQ(context->frameSink().lastFrame().width, 40);
+  EXPECT_NE(context->frameSink().lastFrame().pixel(20, 30), kRed) << "cleared before the context was current";
   const auto& gl = host::gl::api();
   gl.glClear(GL_COLOR_BUFFER_BIT);
   ASSERT_TRUE(context->presentRenderbuffer());
@@ -166,11 +171,14 @@ TEST_P(EglLayer, WithDrawingOffClearsAndDrawsLeaveTheLayerAndTheStateStillChange
   host::gl::api().glClear(GL_COLOR_BUFFER_BIT);
   drawBlueQuad(*context);
   ASSERT_TRUE(context->presentRenderbuffer());
-  EXPECT_EQ(context->frameSink().frameCount(), 3u);
+  EXPECT_EQ(context->frameSink().frameCount(), 4u);
+  EXPECT_TRUE(context->frameSink().lastFrame().empty()) << "an undrawn frame was kept";
+
+  context->setDrawing(true);
+  ASSERT_TRUE(context->presentRenderbuffer());
   EXPECT_EQ(context->frameSink().lastFrame().pixel(0, 0), kRed);
   EXPECT_EQ(context->frameSink().lastFrame().pixel(20, 30), kRed);
 
-  context->setDrawing(true);
   host::gl::api().glClear(GL_COLOR_BUFFER_BIT);
   ASSERT_TRUE(context->presentRenderbuffer());
   EXPECT_EQ(context->frameSink().lastFrame().pixel(20, 30), kGreen);

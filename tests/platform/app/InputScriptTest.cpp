@@ -135,4 +135,56 @@ TEST(InputScriptTest, StoreLinesScriptThePaymentService) {
   store.resetForTesting();
 }
 
+// The ticks to the next line that reads the last frame (a shot, a terminate, and the last
+// line when it ends the run) as the run goes, and to the last input line before it (typed
+// text is none): lines past are not counted, and a wait-loaded line that holds puts the
+// lines after it further off by the frames it held.
+TEST(InputScriptTest, TheNextPictureReadAndTheInputBeforeItAreCountedInTicksPastHeldFrames) {
+  const ParsedScript s = parseInputScript(
+      "2 accel 0 0 -1\n"
+      "5 shot a\n"
+      "8 wait-loaded\n"
+      "12 accel 0 0 -1\n"
+      "14 text Ann\n"
+      "20 terminate\n"
+      "25 game-clock\n");
+  ASSERT_TRUE(s.ok()) << s.error;
+  struct NoDelegate : host::uikit::ApplicationDelegate {
+    bool didFinishLaunching(host::uikit::Application&, const nlohmann::json*) override { return true; }
+  };
+  host::uikit::Application app(std::make_shared<NoDelegate>());
+  InputScriptPlayer player(s.events);
+  bool loaded = false;
+  player.setLoadedProbe([&loaded] { return loaded; });
+  player.setShotWriter([](const std::string&) { return true; });
+  struct Step {
+    int64_t deliveredUpTo;  // -1: nothing delivered yet
+    bool loaded;
+    int64_t frame;
+    std::optional<int64_t> ends, goesOn;  // with the last line ending the run, and without
+    std::optional<int64_t> inputBefore;   // the last input line before the first
+  };
+  const Step steps[] = {
+      {-1, false, 0, 5, 5, 2},
+      {-1, false, 4, 1, 1, 0},              // the input overdue: due now
+      {-1, false, 7, 0, 0, std::nullopt},   // the shot due now: no input comes before it
+      {5, false, 5, 15, 15, 7},             // the shot delivered: the terminate next
+      {8, false, 8, 13, 13, 5},             // held one frame
+      {9, false, 9, 13, 13, 5},             // and a second
+      {10, false, 10, 13, 13, 5},           // and a third
+      {11, true, 11, 12, 12, 4},            // loaded at frame 11: the terminate comes at 23
+      {23, true, 23, 5, std::nullopt, 0},   // past the terminate: only the last line is left
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.frame);
+    loaded = step.loaded;
+    if (step.deliveredUpTo >= 0) player.deliverUpTo(step.deliveredUpTo, app);
+    EXPECT_EQ(player.framesUntilPictureRead(step.frame, true), step.ends);
+    EXPECT_EQ(player.framesUntilPictureRead(step.frame, false), step.goesOn);
+    EXPECT_EQ(player.ticksToLastInputBefore(step.frame, step.ends.value_or(0)), step.inputBefore);
+  }
+  // An input line already delivered counts back from the frame it came at.
+  EXPECT_EQ(player.ticksToLastInputBefore(30, 5), -7);
+}
+
 }  // namespace
