@@ -3,6 +3,7 @@
 // choices, selling, moving, turning, repainting, the upgrade) and the media menu.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -548,12 +549,11 @@ TEST_F(BuildPagesTest, ATapOpensTheBuildWheelWhoseTurnAndMoveChangeTheSlot) {
 
   choose(2411);
   ASSERT_EQ(game->getMenuPage(), 12);
-  // A footprint marker of another tile whose facing is neither its marker's nor the piece's.
+  // A footprint marker of another tile whose facing is not the piece's.
   MapObject* dummy = nullptr;
   for (int32_t i = 0; i < game->getMapObjects()->size() && !dummy; ++i) {
     MapObject* o = game->getMapObjects()->elementAt(i);
     if (o->getType() == MapObject::TYPE_MARKER_DUMMY && o->getParent() && o->getFacing() != piece->getFacing() &&
-        o->getFacing() != o->getParent()->getFacing() &&
         (o->getParent()->getX() != piece->getX() || o->getParent()->getY() != piece->getY()))
       dummy = o;
   }
@@ -660,7 +660,6 @@ TEST_F(BuildPagesTest, BuildModeIsReportedAsAScreenOpenedAndClosed) {
   EXPECT_EQ(sent(248), 1);
 }
 
- 
 // Doors and windows are the house's openings, numbered by the house record, not pieces in
 // the home's slots: build mode neither picks them nor lets a wheel turn, move or sell them
 // (which would change the furniture in the home slot of the same number).
@@ -696,6 +695,57 @@ TEST_F(BuildPagesTest, DoorsAndWindowsCannotBeTurnedMovedOrSold) {
     EXPECT_EQ(world.getSlotType(i) * 64 + world.getSlotFacing(i), slots[static_cast<size_t>(i)]) << "slot " << i;
 }
 
+// Buying, moving and turning offer no place where a piece that blocks the way stands on
+// another object's use point, or leaves one that the front door reaches cut off from it.
+TEST_F(BuildPagesTest, APieceNeverStandsOnOrCutsOffAUsePoint) {
+  int32_t chair = -1;
+  for (int32_t t = 0; t < world.getObjectTypeCount() && chair < 0; ++t)
+    if (world.getObjectKind(t) == 10 && world.getObjectWidth(t) == 1 && world.getObjectDepth(t) == 1) chair = t;
+  ASSERT_GE(chair, 0);
+  auto useTile = [&](int32_t kind) {
+    for (int32_t i = 0; i < game->getMapObjects()->size(); ++i) {
+      MapObject* o = game->getMapObjects()->elementAt(i);
+      if (o->getKind() != kind) continue;
+      int32_t p[2];
+      o->getUsePoint(p, 0);
+      return std::array<int32_t, 2>{ZibWorld::toTileX(p[0]), ZibWorld::toTileY(p[1])};
+    }
+    ADD_FAILURE() << "no object of kind " << kind;
+    return std::array<int32_t, 2>{0, 0};
+  };
+  // The comfy chair's seat (-1, 0) is reached past (-1, -1) or past the tiles beside it,
+  // (-2, 0) and (0, 0); with those taken, (-1, -1) is the only way left.
+  const struct Case {
+    const char* what;
+    std::array<int32_t, 2> tile;
+    std::vector<std::array<int32_t, 2>> blocked;  // tiles taken besides the home's own
+    bool offered;
+  } cases[] = {
+      {"on the fridge's use point", useTile(28), {}, false},
+      {"on the oven's use point", useTile(27), {}, false},
+      {"on the sink's use point", useTile(4), {}, false},
+      {"beside the comfy chair's seat", {-1, -1}, {}, true},
+      {"on the only way left to the comfy chair's seat", {-1, -1}, {{-2, 0}, {0, 0}}, false},
+      {"in the kitchen's free corner", {4, -1}, {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& [x, y] : c.blocked) world.setTileFlags(x, y, 1, 1, 0xFFFF, ZibWorld::TILE_BLOCKED);
+    ASSERT_TRUE(world.isFootprintFree(c.tile[0], c.tile[1], 1, 1)) << c.tile[0] << "," << c.tile[1];
+    EXPECT_EQ(world.getFreeFacings(chair, c.tile[0], c.tile[1]) != 0, c.offered) << c.tile[0] << "," << c.tile[1];
+    // The markers of a purchase or a move follow the same rule.
+    world.createPlacementMarkers(chair);
+    bool marked = false;
+    for (int32_t i = 0; i < game->getMapObjects()->size(); ++i) {
+      MapObject* o = game->getMapObjects()->elementAt(i);
+      marked |= o->getType() == 14 && o->getTileX() == c.tile[0] && o->getTileY() == c.tile[1];
+    }
+    game->removePlacementMarkers();
+    game->updateMapObjects(16);
+    EXPECT_EQ(marked, c.offered);
+    for (const auto& [x, y] : c.blocked) world.setTileFlags(x, y, 1, 1, ~ZibWorld::TILE_BLOCKED & 0xFFFF, 0);
+  }
+}
 
 TEST_F(BuildPagesTest, TheMediaMenuListsThePickerOnlyWhereThereIsOneAndSaveAndQuitLeavesSaved) {
   for (bool picker : {false, true}) {
