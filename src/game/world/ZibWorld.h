@@ -310,6 +310,10 @@ class ZibWorld {
   bool isWallItemAt(int32_t tileX, int32_t tileY) const { return isSurfaceItemAt(tileX, tileY); }
   int32_t getSurfaceHeightAt(int32_t tileX, int32_t tileY) const;
   int32_t createPlacementMarkers(int32_t type);
+  // The facing a placement marker offers first among the allowed ones (mask): the first,
+  // except for a seat, which is turned to a table it can be used at (its use point free,
+  // the table on the tile past it), else to a facing whose use point can be stepped on.
+  int32_t offeredFacing(int32_t type, int32_t tileX, int32_t tileY, int32_t mask) const;
 
   // ---- save block ---------------------------------------------------------------------
   void save(midp::DataOutputStream* out) const;

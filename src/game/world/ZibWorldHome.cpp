@@ -1,6 +1,7 @@
 // The player's home: its 150 object slots, level and room patterns, the operations of
 // the build mode, the placement rules, and the home's block of a save slot.
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "game/world/ZibWorld.h"
@@ -259,6 +260,8 @@ bool ZibWorld::getHouseExitTile(int32_t& tileX, int32_t& tileY) const {
 }
 
 namespace {
+// The want that seats satisfy.
+constexpr int32_t kWantSit = 0x100;
 constexpr int32_t kSteps[4][3] = {{1, 0, ZibWorld::TILE_WALL_PX},
                                   {-1, 0, ZibWorld::TILE_WALL_NX},
                                   {0, 1, ZibWorld::TILE_WALL_PY},
@@ -417,6 +420,28 @@ int32_t ZibWorld::getSurfaceHeightAt(int32_t x, int32_t y) const {
   return 0;
 }
 
+int32_t ZibWorld::offeredFacing(int32_t type, int32_t x, int32_t y, int32_t mask) const {
+  const int32_t first = firstFacingOf(mask);
+  const int32_t satisfies = getObjectSatisfiesMask(type);
+  if (first < 0 || satisfies == -1 || !(satisfies & kWantSit) || getObjectUseSlotCount(type) == 0) return first;
+  // A seat is used from its first use point, one step from it; the person sitting down
+  // eats at a table on the tile past that point.
+  int32_t usable = -1;
+  for (int32_t k = 0; k < 4; ++k) {
+    const int32_t f = (first + k) & 3;
+    if (!(mask & (1 << f))) continue;
+    array<int32_t> step(2);
+    getUsePointOffset(type, step, 0, f);
+    if (std::abs(step[0]) + std::abs(step[1]) != 1) return first;
+    const int32_t ux = x + step[0], uy = y + step[1];
+    if (!isTileWalkable(ux, uy) || !canStep(tileCenterX(ux), tileCenterY(uy), tileCenterX(x), tileCenterY(y))) continue;
+    array<int32_t> points;
+    if (services->getSurfaceAttachPointsAt(ux + step[0], uy + step[1], points)) return f;
+    if (usable < 0) usable = f;
+  }
+  return usable >= 0 ? usable : first;
+}
+
 int32_t ZibWorld::createPlacementMarkers(int32_t type) {
   struct Marker {
     MapObject* object;
@@ -424,7 +449,7 @@ int32_t ZibWorld::createPlacementMarkers(int32_t type) {
   };
   std::vector<Marker> made;
   auto offer = [&](int32_t x, int32_t y, int32_t height) {
-    int32_t f = firstFacingOf(getFreeFacings(type, x, y));
+    int32_t f = offeredFacing(type, x, y, getFreeFacings(type, x, y));
     if (f != -1) made.push_back({services->createMapObjectOnTile(14, x, y, height, f, -1), x, y});
   };
   if (!(getObjectFlags(type) & OBJECT_FLAG_SURFACE_ITEM)) {
