@@ -196,6 +196,11 @@ class TutorialOrdersTest : public GameSceneTest {
     }
     return done();
   }
+  // Frames until the message shows (nothing answered meanwhile); whether it came.
+  bool playUntilMessage(int32_t limitMs, int32_t body) {
+    for (int32_t ms = 0; ms < limitMs && dialogText() != body; ms += 16) frames(16);
+    return dialogText() == body;
+  }
   // Every need at `rest`, then the given ones.
   void setNeeds(int32_t rest, std::initializer_list<std::pair<int32_t, int32_t>> some) {
     for (int32_t n = 0; n < state->getNeedCount(); ++n) state->setNeed(n, rest << 16);
@@ -605,6 +610,25 @@ TEST_F(TutorialOrdersTest, ARestedPlayerStaysUpAndTheQueueCornerEndsASleep) {
   EXPECT_TRUE(playUntil(5000, [&] { return !player->isSleeping(); })) << "the tap did not wake it";
   EXPECT_FALSE(playUntil(15000, [&] { return player->getCurrentAction() >= kSleep && player->getCurrentAction() <= 128; }))
       << "back to bed at once";
+}
+
+
+// The tutorial's needs step: the player, shown the needs, goes for a snack before the
+// tutorial says it is hungry. It is not told it is hungry after that snack; the snack step
+// praises the meal instead.
+TEST_F(TutorialOrdersTest, ASnackTakenBeforeTheHungryMessageIsPraisedNotFollowedByIt) {
+  ASSERT_NO_FATAL_FAILURE(intoStepFour());
+  orderTheSofaIntoStepFive();
+  tap(5, 5);  // the queue corner ends the relaxing
+  ASSERT_TRUE(playUntilMessage(60000, 3201));
+  key(kOk);
+  ASSERT_EQ(game->getTutorialStep(), 6);
+  game->clearRequests();
+  order(fridge, life::ACTION_SNACK);
+  ASSERT_TRUE(playUntilMessage(60000, 3202)) << "the snack was not praised";
+  for (const SceneGame::Request& r : game->getRequests())
+    EXPECT_FALSE(r.what == "message" && r.a == 2149) << "told it is hungry after its snack";
+  EXPECT_EQ(state->getNeed(0), 65 << 16);
 }
 
 }  // namespace tutorialorders
