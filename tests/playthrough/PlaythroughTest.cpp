@@ -263,7 +263,7 @@ TEST(Playthrough, AFirstGameFurnishesTakesAJobShopsFishesCooksSleepsInTheBedAndS
           "SceneGame: player order 156 on object type 55", "SceneGame: job search at object type 132 offers career 0",
           "SceneGame: camera sequence 6 ended", "SceneGame: player order 131 on object type 82", "overlay: money -10",
           "SceneGame: loaded town map", "SceneGame: player order 167 on object type 156",
-          "SceneGame: shop of building type 156: bought 1 of item 1", "SceneGame: player order 167 on object type 152",
+          "SceneGame: shop of building type 156: bought 1 of item 1", "SceneGame: player order 168 on object type 152",
           "SceneGame: shop of building type 152: bought 1 of item 39", "SceneGame: player order 167 on object type 153",
           "SceneGame: shop of building type 153: bought 1 of item 20", "SceneGame: shop of building type 153: bought 1 of item 21",
           "SceneGame: player order 164 on object type 157", "SceneGame: fish 29 starts", "SceneGame: the fishing game ends: success",

@@ -156,7 +156,9 @@ model_children.insert(0, "night")
 
 # Buildings: (model id, node name, x, z, footprint in tiles, style). A walk is searched
 # within 80 x 80 tiles, so no two doors may lie 80 tiles apart (the lake and the hobby
-# shop are the farthest pair).
+# shop are the farthest pair). The camera pans freely within 1000 units of (106, 276) and
+# stops at 1400, so every building stands within 1400 of that point, where the view can
+# be brought over it (the lake, the farthest, at 1387).
 BUILDINGS = [
     (440, "building_mm_player_home", 256, -160, 4, "home"),
     (441, "building_mm_npc_house_01", -256, 224, 4, "house"),
@@ -168,15 +170,15 @@ BUILDINGS = [
     (447, "building_mm_npc_house_07", 224, 512, 4, "house"),
     (448, "building_mm_npc_house_08", 768, -160, 4, "house"),
     (449, "building_mm_npc_house_09", -768, 224, 4, "house"),
-    (450, "building_mm_npc_house_10", -160, -768, 4, "house"),
+    (450, "building_mm_npc_house_10", -160, 512, 4, "house"),
     (451, "building_mm_store_townhall", 224, 768, 4, "store"),
     (452, "building_mm_store_restaurant", 1024, -160, 4, "store"),
     (453, "building_mm_store_quickmart", -1024, 224, 4, "store"),
-    (454, "building_mm_store_laboratory", -160, -1024, 4, "store"),
+    (454, "building_mm_store_laboratory", -512, -160, 4, "store"),
     (455, "building_mm_store_pawnshop", 224, 1024, 4, "store"),
     (456, "building_mm_store_hobbyshop", 1024, 224, 4, "store"),
     (457, "building_mm_lake", -1280, 224, 6, "lake"),
-    (458, "building_mm_store_caryard", -160, -1280, 4, "store"),
+    (458, "building_mm_store_caryard", 224, -512, 4, "store"),
 ]
 
 
@@ -232,7 +234,9 @@ for i, (model_id, name, x, z, tiles, style) in enumerate(BUILDINGS):
          "orientationAngle": 0, "orientationAxis": [0, 1, 0], "children": children})
     model_children.append(name)
 
-# Trees on the grass, away from the roads and the buildings.
+# Trees on the grass, away from the roads, the buildings and three clearings at the far
+# end of the road along z.
+OPEN_GROUND = [(-160, -768), (-160, -1024), (-160, -1280)]
 rng = random.Random(5002)
 trees = Mesh()
 placed = 0
@@ -241,6 +245,8 @@ while placed < 60:
     if -96 < x < 160 or -96 < z < 160:
         continue
     if any(abs(x - bx) < 130 and abs(z - bz) < 130 for _, _, bx, bz, _, _ in BUILDINGS):
+        continue
+    if any(abs(x - bx) < 130 and abs(z - bz) < 130 for bx, bz in OPEN_GROUND):
         continue
     trees.box((x - 3, 0, z - 3), (x + 3, 22, z + 3), 14, 14)
     trees.box((x - 14, 22, z - 14), (x + 14, 50, z + 14), 13, 13)

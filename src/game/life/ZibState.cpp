@@ -198,6 +198,7 @@ void ZibState::resetCareers() {
   fillColumn<int8_t>(lastCareerLevel, 0);
   jobOffer = -1;
   jobOfferTimer = 1440000;
+  jobOfferDay = -1;
 }
 
 void ZibState::resetWishes() {
@@ -444,8 +445,13 @@ void ZibState::onGameStarted() {
 
 void ZibState::updateJobOffer(int32_t ms) {
   jobOfferTimer += ms;
-  if (jobOfferTimer <= 1440000) return;
+  // The offer is the day's: a new one comes with each new day, also after a night's sleep
+  // or a work shift that skipped the clock past midnight, which the tick time never saw.
+  const int32_t day = time / 1440;
+  if (jobOfferDay < 0) jobOfferDay = day;
+  if (jobOfferTimer <= 1440000 && day == jobOfferDay) return;
   jobOfferTimer = 0;
+  jobOfferDay = day;
   int32_t n = gd.careerNameIds.length;
   if (!(owner && owner->isAllDreamsRewardGiven())) n -= 1;  // the last career comes after the reward
   jobOffer = static_cast<int8_t>(owner && n >= 0 ? owner->randomRange(0, n) - 1 : -1);

@@ -163,6 +163,9 @@ class ZibState {
   // Hires, promotes, demotes or (with -1) fires the player, and tells the player so.
   void setCareer(int32_t career, int32_t level);
   int32_t getJobOffer() const { return jobOffer; }
+  // Why the job board has nothing now (a text id): outside its hours, no offer today, or
+  // today's offer is the career the player already holds.
+  int32_t getNoJobOfferTextId() const;
   int32_t getJobOfferTimer() const { return jobOfferTimer; }
   int32_t getHireWeekday() const { return skipWorkDay; }
   int32_t findTrait(int32_t person, int32_t trait) const;
@@ -526,6 +529,7 @@ class ZibState {
   midp::array<int8_t> lastCareerLevel;
   int8_t jobOffer = 0;
   int32_t jobOfferTimer = 0;
+  int32_t jobOfferDay = -1;  // the day (time / 1440) the offer was drawn for; not saved
   int8_t lifetimeWish = 0;
   int8_t offeredWish = 0;
   int16_t lastWishIndex = 0;

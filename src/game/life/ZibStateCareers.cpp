@@ -15,6 +15,7 @@ namespace {
 constexpr int32_t kCriminal = 4;
 constexpr int32_t kRewardCriminal = 10;  // the person who turns criminal after the all-dreams reward
 constexpr int32_t kJobBoard = 132;
+constexpr int32_t kBoardOpens = 450, kBoardCloses = 1110;  // 07:30 to 18:30, both included
 
 }  // namespace
 
@@ -151,8 +152,15 @@ int32_t ZibState::getCareerOfferedAt(MapObject* building) const {
     return -1;
   }
   int32_t m = getMinuteOfDay();
-  if (m >= 450 && m <= 1110 && jobOffer != getCareer(0)) return jobOffer;
+  if (m >= kBoardOpens && m <= kBoardCloses && jobOffer != getCareer(0)) return jobOffer;
   return -1;
+}
+
+int32_t ZibState::getNoJobOfferTextId() const {
+  const int32_t m = getMinuteOfDay();
+  // The board's hours; no offer today (a new one tomorrow); today's is the player's own.
+  if (m < kBoardOpens || m > kBoardCloses) return 2643;
+  return jobOffer < 0 ? 2644 : 2645;
 }
 
 int32_t ZibState::getRejoinLevel(int32_t c) const {

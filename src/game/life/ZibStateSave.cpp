@@ -193,6 +193,7 @@ bool ZibState::readBlock(midp::DataInputStream* in, int32_t version) {
     lastCareerLevel[c] = static_cast<int8_t>(r.i8In("last career level", 0, getCareerLevelCount(c) - 1));
   jobOffer = static_cast<int8_t>(r.i8In("job offer", -1, careers - 1));
   jobOfferTimer = r.i32();
+  jobOfferDay = -1;  // the saved offer is the loaded day's
   // 15-23: dreams and goals.
   int32_t goals = getGoalCount();
   lifetimeWish = static_cast<int8_t>(r.i8In("lifetime wish", 0, getLifetimeWishCount() - 1));

@@ -417,6 +417,8 @@ class SceneGame : public Scene {
   // Touches: the HUD's zones (false: the tap goes on to the map); the action menu on the
   // focus; the player's orders.
   bool handleHudTouch(int32_t x, int32_t y);
+  // The player is in the picture (else the HUD offers the way back to it).
+  bool isPlayerInView() const;
   void openFocusActionMenu();
   void performAction(int32_t action, MapObject* target, int32_t p1, int32_t p2);
   // Every action the player's person starts at the player's word (an order given now or from
@@ -846,7 +848,6 @@ class SceneGame : public Scene {
   void paintBuffPanel(UiRenderer* r, std::vector<std::pair<int32_t, int32_t>>& names);
   void paintDreamIcons(UiRenderer* r);
   void paintNeedIcons(UiRenderer* r);
-  bool isPlayerInView() const;
   bool isOwnHomeShown() const;
   int32_t tickerTexts[2] = {-1, -1};
   int32_t tickerElapsed = 0;

@@ -415,11 +415,11 @@ void SceneGame::checkWorkAttendance(int32_t oldTime, int32_t newTime) {
 void SceneGame::offerCareer(int32_t career, int32_t level, bool skipRequirements) {
   closeActionMenuIfOpen();
   setOfferedCareer(career, level);
+  ZibState* sim = getSimulation();
   if (career == -1) {
-    showMessage(2643, 2719);
+    showMessage(sim ? sim->getNoJobOfferTextId() : 2643, 2719);
     return;
   }
-  ZibState* sim = getSimulation();
   if (!skipRequirements && sim && !sim->meetsPromotionRequirements(career, level)) {
     showPromotionRequirements(career, level);
     return;

@@ -468,7 +468,18 @@ bool SceneGame::isOwnHomeShown() const {
   return isHouseMap() && a && a->getCurrentHouse() == 0;
 }
 
-bool SceneGame::isPlayerInView() const { return !playerZib || playerZib->isInView(); }
+// The player counts as in view while the picture shows it: the culling wedge alone reaches
+// so far past the picture's edges that on the town map the camera's pan limit can stop
+// before the player leaves it, and the way back would never be offered.
+bool SceneGame::isPlayerInView() const {
+  if (!playerZib) return true;
+  if (!playerZib->isInView()) return false;
+  ZibWorld* world = mapWorld();
+  if (!world) return true;
+  int32_t p[3];
+  playerZib->getAttachPoint(p, 0);
+  return world->isOnScreen(p[0], p[1], p[2]);
+}
 
 // ---- values ----------------------------------------------------------------------------
 

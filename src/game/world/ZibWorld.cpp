@@ -500,22 +500,37 @@ int32_t toScreenInt(float v) {
 
 }  // namespace
 
-void ZibWorld::worldToScreen(const array<int32_t>& out, int32_t x, int32_t elevation, int32_t y) const {
+void ZibWorld::projectPoint(int32_t x, int32_t elevation, int32_t y, float out[4]) const {
   midp::Transform m;
   camera->getProjection(&m);
   m.postMultiply(viewTransform.get());
   float v[4] = {static_cast<float>(x) / 65536.0f, static_cast<float>(elevation) / 65536.0f,
                 static_cast<float>(y) / 65536.0f, 1.0f};
   m.transformRaw(v, 4);
-  const array<float>& params = projection;
-  camera->getProjectionParams(params);
   const float w = v[3] != 0 ? v[3] : 1e-6f;
   // The clip axes are swapped by the 90 degree roll.
-  const float sx = static_cast<float>(viewport[0] + (viewport[2] >> 1)) - v[1] / w * static_cast<float>(viewport[2]) * 0.5f;
-  const float sy = static_cast<float>(viewport[1] + (viewport[3] >> 1)) - v[0] / w * static_cast<float>(viewport[3]) * 0.5f;
-  if (out.length > 0) out[0] = toScreenInt(sx);
-  if (out.length > 1) out[1] = toScreenInt(sy);
-  if (out.length > 2) out[2] = toScreenInt((v[2] + params[2] + 30.0f) * 65536.0f);
+  out[0] = static_cast<float>(viewport[0] + (viewport[2] >> 1)) - v[1] / w * static_cast<float>(viewport[2]) * 0.5f;
+  out[1] = static_cast<float>(viewport[1] + (viewport[3] >> 1)) - v[0] / w * static_cast<float>(viewport[3]) * 0.5f;
+  out[2] = v[2];
+  out[3] = v[3];
+}
+
+void ZibWorld::worldToScreen(const array<int32_t>& out, int32_t x, int32_t elevation, int32_t y) const {
+  float p[4];
+  projectPoint(x, elevation, y, p);
+  const array<float>& params = projection;
+  camera->getProjectionParams(params);
+  if (out.length > 0) out[0] = toScreenInt(p[0]);
+  if (out.length > 1) out[1] = toScreenInt(p[1]);
+  if (out.length > 2) out[2] = toScreenInt((p[2] + params[2] + 30.0f) * 65536.0f);
+}
+
+bool ZibWorld::isOnScreen(int32_t x, int32_t elevation, int32_t y) const {
+  if (!camera || viewport[2] <= 0 || viewport[3] <= 0) return true;  // no view yet: nothing is off it
+  float p[4];
+  projectPoint(x, elevation, y, p);
+  return p[3] > 0 && p[0] >= static_cast<float>(viewport[0]) && p[0] < static_cast<float>(viewport[0] + viewport[2]) &&
+         p[1] >= static_cast<float>(viewport[1]) && p[1] < static_cast<float>(viewport[1] + viewport[3]);
 }
 
 void ZibWorld::touchRay(int32_t screenX, int32_t screenY, float origin[3], float direction[3]) const {

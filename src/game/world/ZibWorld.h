@@ -457,6 +457,10 @@ class ZibWorld {
   // Screen position of a 16.16 world point: x, y and (when out has three entries) the
   // depth.
   void worldToScreen(const midp::array<int32_t>& out, int32_t x, int32_t elevation, int32_t y) const;
+  // Whether a 16.16 world point lies in front of the camera and inside the viewport (true
+  // before any view is set). Narrower than the culling wedge, which reaches well past the
+  // picture's edges.
+  bool isOnScreen(int32_t x, int32_t elevation, int32_t y) const;
   // The touch ray through a screen point meets a plane (point and normal 16.16): out gets
   // x, height, y and the ray distance (16.16); false, out untouched, when the ray runs
   // parallel to the plane.
@@ -483,6 +487,8 @@ class ZibWorld {
   void finishSetup(float fogNear, float fogFar);
   // Camera position and direction of the touch ray through a screen point.
   void touchRay(int32_t screenX, int32_t screenY, float origin[3], float direction[3]) const;
+  // A 16.16 world point through the camera: screen x and y, clip depth and clip w.
+  void projectPoint(int32_t x, int32_t elevation, int32_t y, float out[4]) const;
   static int32_t findOwned(const midp::array<int16_t>& list, int32_t pattern);
   static int32_t countOwned(const midp::array<int16_t>& list);
   static void addOwned(midp::array<int16_t>& list, midp::array<int16_t>& packs, int32_t size, int32_t pattern,

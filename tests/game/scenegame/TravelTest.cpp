@@ -332,6 +332,115 @@ TEST_F(TravelTest, ThePhoneOffersTheDaysJobAndTakingItLeavesTheHiringMessageUp) 
   }
 }
 
+// When the board has nothing, its message says why: no offer today (a new one tomorrow),
+// today's offer being the player's own career, or the hour outside the board's. The next
+// day brings a new draw, also when a night's sleep skipped the clock past midnight.
+TEST_F(TravelTest, TheJobBoardSaysWhyItHasNothingAndANewDayBringsANewOffer) {
+  load(-1);
+  ASSERT_TRUE(game->isHouseMap());
+  MapObject* phone = game->findMapObjectOfType(kJobBoard);
+  ASSERT_NE(phone, nullptr);
+  // Days of tick time, each with its draw, until one has (or has not) an offer.
+  auto drawUntil = [&](bool wantOffer) {
+    for (int32_t i = 0; i < 50; ++i) {
+      state->updateJobOffer(1440001);
+      if ((state->getJobOffer() >= 0) == wantOffer) break;
+    }
+    ASSERT_EQ(state->getJobOffer() >= 0, wantOffer);
+  };
+  auto searchAt = [&](int32_t minute) {
+    const int32_t now = state->getMinuteOfDay();
+    state->advanceClock(((minute - now + 1440) % 1440) * 1000 - state->getClockRemainder());
+    EXPECT_EQ(state->getMinuteOfDay(), minute);
+    game->setState(SceneGame::STATE_PLAY);
+    game->offerWorkplaceJob(phone);
+    EXPECT_EQ(game->getState(), SceneGame::STATE_MESSAGE);
+    return game->getDialogPanel() ? game->getDialogPanel()->getTextId() : -1;
+  };
+  ASSERT_NO_FATAL_FAILURE(drawUntil(false));
+  const int32_t day = state->getDayNumber();
+  EXPECT_EQ(searchAt(11 * 60 + 24), 2644) << "no offer today: look again tomorrow";
+  EXPECT_EQ(searchAt(19 * 60), 2643) << "after the board's hours";
+
+  // Asleep until 09:00 the next morning: the clock jumps, and the first tick draws anew.
+  state->sleepUntil(state->getTime() + (14 * 60));
+  ASSERT_EQ(state->getDayNumber(), day + 1);
+  state->update(16);
+  EXPECT_EQ(state->getJobOfferTimer(), 0) << "the new day's offer was drawn";
+  state->update(16);
+  EXPECT_EQ(state->getJobOfferTimer(), 16) << "once";
+
+  ASSERT_NO_FATAL_FAILURE(drawUntil(true));
+  state->setCareer(state->getJobOffer(), 0);
+  EXPECT_EQ(searchAt(state->getMinuteOfDay() < 600 ? 600 : state->getMinuteOfDay()), 2645)
+      << "today's offer is the player's own career";
+}
+
+// Every building of the town, the shops and the lake among them, can be brought into the
+// middle of the view: the camera, dragged from the town's middle straight towards it, gets
+// over it before the pan's limit stops it.
+TEST_F(TravelTest, TheCameraReachesEveryBuildingOfTheTown) {
+  load(98);
+  ASSERT_TRUE(game->isMacroMap());
+  int32_t buildings = 0;
+  for (int32_t i = 0; i < game->getMapObjects()->size(); ++i) {
+    MapObject* b = game->getMapObjects()->elementAt(i);
+    if (!(world.getObjectFlags(b->getType()) & 0x40)) continue;
+    ++buildings;
+    const float bx = static_cast<float>(b->getX()) / 65536.0f, bz = static_cast<float>(b->getY()) / 65536.0f;
+    world.setCameraTargetX(world.getLimitCentreX());
+    world.setCameraTargetZ(world.getLimitCentreY());
+    for (int32_t drag = 0; drag < 2000; ++drag) {
+      const float dx = bx - world.getCameraTargetX(), dz = bz - world.getCameraTargetZ();
+      const float d = std::hypot(dx, dz);
+      if (d < 1.0f) break;
+      const float s = std::min(d, 20.0f) / d;
+      midp::array<float> step = world.limitCameraPan(dx * s, dz * s);
+      world.setCameraTargetX(world.getCameraTargetX() + step[0]);
+      world.setCameraTargetZ(world.getCameraTargetZ() + step[1]);
+    }
+    EXPECT_LT(std::hypot(bx - world.getCameraTargetX(), bz - world.getCameraTargetZ()), 64.0f)
+        << "building type " << b->getType() << " at (" << bx << ", " << bz << ")";
+  }
+  EXPECT_EQ(buildings, 19) << "the home, ten town houses, seven shops and the lake";
+}
+
+// On the town map the view panned sideways off the player, short of where the culling
+// wedge ends (the pan limit can stop the camera there): the player is out of the picture,
+// so the strip back to the player shows, and a tap on it brings the camera back.
+TEST_F(TravelTest, ThePlayerPannedOutOfThePictureIsOfferedTheWayBack) {
+  load(98);
+  ASSERT_TRUE(game->isMacroMap());
+  MapObjectZib* player = game->getPlayerZib();
+  ASSERT_NE(player, nullptr);
+  game->setState(SceneGame::STATE_PLAY);
+  int32_t p[3];
+  player->getAttachPoint(p, 0);
+  const float px = static_cast<float>(p[0]) / 65536.0f, pz = static_cast<float>(p[2]) / 65536.0f;
+  world.setCameraDistance(800);
+  app.sizeChanged(480, 320);
+  world.setViewport(0, 0, 320, 480);  // the phone's portrait frame buffer, the picture turned
+  const float yaw = world.getCameraYaw() * 3.14159265f / 180.0f;
+  bool found = false;
+  for (float side = 100; side <= 1200 && !found; side += 50) {
+    // Sideways across the view: perpendicular to the looking direction (sin yaw, cos yaw).
+    world.setCameraTargetX(px + std::cos(yaw) * side);
+    world.setCameraTargetZ(pz - std::sin(yaw) * side);
+    world.cullAndRender(nullptr);
+    found = player->isInView() && !world.isOnScreen(p[0], p[1], p[2]);
+  }
+  ASSERT_TRUE(found) << "no place where the wedge still counts the player in view off the picture";
+  EXPECT_FALSE(game->isPlayerInView());
+  int32_t x = game->getCanvasWidth() / 2, y = 10;
+  if (midp::ScreenAdapter* screen = midp::ScreenAdapter::getInstance()) screen->logicalToDevice(x, y);
+  EXPECT_TRUE(game->handleHudTouch(x, y));
+  EXPECT_EQ(game->getCameraMode(), SceneGame::CAMERA_SHOW_PLAYER);
+  for (int32_t i = 0; i < 300 && game->getCameraMode() == SceneGame::CAMERA_SHOW_PLAYER; ++i) game->updateCameraMode(16);
+  EXPECT_LT(std::hypot(world.getCameraTargetX() - px, world.getCameraTargetZ() - pz), 2.0f);
+  world.cullAndRender(nullptr);
+  EXPECT_TRUE(game->isPlayerInView());
+}
+
 // On the town map a career taken shows at once: the player's figure is built again with
 // the vehicle the player now has.
 TEST_F(TravelTest, ACareerTakenOnTheTownMapRebuildsThePlayersFigureWithItsVehicle) {
