@@ -248,14 +248,15 @@ TEST_F(Gallery, TheEndKeepsThePageAndSaysNothingWhenThereIsNone) {
   const std::string file = PathForKey("cachedPage", false);
   std::filesystem::remove(file);
   {
-    // At the level a run logs at.
-    const host::LogLevel level = host::logThreshold();
-    host::setLogThreshold(host::LogLevel::Info);
-    testsupport::LogCapture logs;
+    // What a run shows at its usual level.
+    std::string shown;
+    const host::LogSink previous = host::setLogSink([&](host::LogLevel level, const std::string& text) {
+      if (level >= host::LogLevel::Info) shown += text + "\n";
+    });
     VXGShutdown();
-    host::setLogThreshold(level);
+    host::setLogSink(previous);
     EXPECT_FALSE(std::filesystem::exists(file));
-    EXPECT_EQ(logs.joined(), "");
+    EXPECT_EQ(shown, "");
   }
   testsupport::LogCapture logs;
   VXGSetCachedPage("<html><body><h1>Kept</h1></body></html>");

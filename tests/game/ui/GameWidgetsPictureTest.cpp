@@ -581,6 +581,35 @@ const Picture kPictures[] = {
 // the pixels that come out the same are its opaque ones.
 class StoreUnlockPicture : public ::testing::TestWithParam<bool> {};
 
+// Two pixels that differ by at most the tolerance in each colour.
+bool nearColour(uint32_t a, uint32_t b, int tolerance) {
+  for (int shift = 8; shift < 32; shift += 8)
+    if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > tolerance) return false;
+  return true;
+}
+
+// A running game on ES 2.0 with its game scene, for the checks of one picture.
+struct OwnStage {
+  gamewidgets::BundleRoots roots;
+  bool released = (midp::ModelManager::getInstance()->releaseResources(), true);
+  UiTarget target;
+  ReferenceCountedPointer<SceneGame> game;
+  Stage stage;
+  explicit OwnStage(const Screen& screen)
+      : target(2, true, screen),
+        game(target.ok() ? new SceneGame(target.engine.get()) : nullptr),
+        stage{target, *game, target.engine ? target.engine->getZibState() : nullptr,
+              target.engine ? target.engine->getZibWorld() : nullptr} {}
+  UiRenderer* ui() { return target.engine->getUiRenderer(); }
+  // The frame of one painting over a background colour.
+  FrameImage frame(int32_t background, const std::function<void()>& paint) {
+    target.clear(background);
+    paint();
+    ui()->render(target.graphics.get());
+    return target.present();
+  }
+};
+
 TEST_P(StoreUnlockPicture, TheLockedCardOpensWhenTheStoreUnlockArrives) {
   const bool french = GetParam();
   constexpr int32_t kBathroom = 4, kLockMark = 320, kBackground = 0x203040;
@@ -641,11 +670,7 @@ TEST_P(StoreUnlockPicture, TheLockedCardOpensWhenTheStoreUnlockArrives) {
     ASSERT_NE(preview, nullptr);
     EXPECT_EQ(preview->getModel()->getGroup()->getChildCount(), 1) << "the opened card's model did not load";
 
-    auto near = [](uint32_t a, uint32_t b) {
-      for (int shift = 8; shift < 32; shift += 8)
-        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 8) return false;
-      return true;
-    };
+    auto near = [](uint32_t a, uint32_t b) { return nearColour(a, b, 8); };
     int opaque = 0, markBefore = 0, markAfter = 0;
     for (int y = 0; y < before.height; ++y)
       for (int x = 0; x < before.width; ++x) {
@@ -709,25 +734,21 @@ TEST(GameWidgetsPanel, ThePreviousPageArrowStandsOverThePageAndClearsTheNeedName
 // beside the centred one peek in at its sides, and none of their words stand in those
 // strips below the cards' frames, whichever wish is centred, in every language.
 TEST(GameWidgetsList, TheWishCardsBesideTheCentredOneShowNoWordsAtItsSides) {
-  gamewidgets::BundleRoots roots;
-  midp::ModelManager::getInstance()->releaseResources();
-  UiTarget target(2, true, kWide);
-  ASSERT_TRUE(target.ok());
-  ReferenceCountedPointer<SceneGame> game(new SceneGame(target.engine.get()));
-  Stage stage{target, *game, target.engine->getZibState(), target.engine->getZibWorld()};
+  OwnStage own(kWide);
+  ASSERT_TRUE(own.target.ok());
+  UiTarget& target = own.target;
+  Stage& stage = own.stage;
   constexpr int32_t kX = 100, kY = 60, kW = 192, kH = 179;
   const int H = kWide.fbW;  // the landscape picture's height: the framebuffer's width
   midp::TextManager* tm = target.engine->getTextManager();
-  ListWidget* list = game->getList(ListWidget::LIFETIME_WISHES);
+  ListWidget* list = own.game->getList(ListWidget::LIFETIME_WISHES);
   for (int32_t lang = 0; lang < tm->getLanguageCount(); ++lang) {
     tm->setLanguageIndex(lang);
     for (int32_t wish = 0; wish < stage.zs->getLifetimeWishCount(); ++wish) {
       SCOPED_TRACE(tm->getLanguageCode()->toUtf8() + ", wish " + std::to_string(wish));
-      target.clear(0xE4ECF4);
       stage.zs->setLifetimeWish(wish);
-      paintList(stage, ListWidget::LIFETIME_WISHES, kX, kY, kW, kH, wish);
-      target.engine->getUiRenderer()->render(target.graphics.get());
-      const FrameImage frame = target.present();
+      const FrameImage frame =
+          own.frame(0xE4ECF4, [&] { paintList(stage, ListWidget::LIFETIME_WISHES, kX, kY, kW, kH, wish); });
       ASSERT_EQ(list->getSelectedIndex(), wish);
       const int32_t left = list->getInnerX(), right = list->getInnerX() + list->getInnerWidth();
       ASSERT_GT(left, kX) << "the neighbours peek in";
@@ -750,12 +771,11 @@ TEST(GameWidgetsList, TheWishCardsBesideTheCentredOneShowNoWordsAtItsSides) {
 // check box stands clear of the next, the page shows a scroll bar beside them, and
 // scrolled to its end the last box stands whole on the page.
 TEST(GameWidgetsPanel, TheProfilesGoalsStandApartWithAScrollBarAndScrollIntoView) {
-  gamewidgets::BundleRoots roots;
-  midp::ModelManager::getInstance()->releaseResources();
-  UiTarget target(2, true, kWide);
-  ASSERT_TRUE(target.ok());
-  ReferenceCountedPointer<SceneGame> game(new SceneGame(target.engine.get()));
-  ZibState* zs = target.engine->getZibState();
+  OwnStage own(kWide);
+  ASSERT_TRUE(own.target.ok());
+  UiTarget& target = own.target;
+  SceneGame* game = own.game.get();
+  ZibState* zs = own.stage.zs;
   ASSERT_GE(zs->countWishGoals(), 5);
   UiRenderer* ui = target.engine->getUiRenderer();
   struct Drawn : UiRenderer::Recorder {
@@ -768,7 +788,7 @@ TEST(GameWidgetsPanel, TheProfilesGoalsStandApartWithAScrollBarAndScrollIntoView
     void rendered() override {}
   };
   ReferenceCountedPointer<InfoPanel> panel(new InfoPanel());
-  panel->setOwner(game.get());
+  panel->setOwner(game);
   panel->open(5);
   auto paint = [&](Drawn& drawn) {
     ui->setRecorder(&drawn);
@@ -800,28 +820,18 @@ TEST(GameWidgetsPanel, TheProfilesGoalsStandApartWithAScrollBarAndScrollIntoView
 // arrow is found by its own pixels (drawn alone on black and on white, the pixels that come
 // out the same are its opaque ones); on the page they must still be the arrow's.
 TEST(GameWidgetsPanel, NoCareerPageTextCoversTheNextPageArrow) {
-  gamewidgets::BundleRoots roots;
-  midp::ModelManager::getInstance()->releaseResources();
-  UiTarget target(2, true, kWide);
-  ASSERT_TRUE(target.ok());
-  ReferenceCountedPointer<SceneGame> game(new SceneGame(target.engine.get()));
-  Stage stage{target, *game, target.engine->getZibState(), target.engine->getZibWorld()};
-  UiRenderer* ui = target.engine->getUiRenderer();
-  auto frame = [&](int32_t background, const std::function<void()>& paint) {
-    target.clear(background);
-    paint();
-    ui->render(target.graphics.get());
-    return target.present();
-  };
+  OwnStage own(kWide);
+  ASSERT_TRUE(own.target.ok());
+  UiTarget& target = own.target;
+  SceneGame* game = own.game.get();
+  Stage& stage = own.stage;
+  UiRenderer* ui = own.ui();
+  auto frame = [&](int32_t background, const std::function<void()>& paint) { return own.frame(background, paint); };
   const float ax = static_cast<float>(game->getHalfWidth() + InfoPanel::kNextArrowX),
               ay = static_cast<float>(game->getHalfHeight());
   auto arrowAlone = [&] { ui->drawSprite(179, ax, ay, 1, 1, 1, 0); };
   const FrameImage onBlack = frame(0x000000, arrowAlone), onWhite = frame(0xFFFFFF, arrowAlone);
-  auto near = [](uint32_t a, uint32_t b) {
-    for (int shift = 8; shift < 32; shift += 8)
-      if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 24) return false;
-    return true;
-  };
+  auto near = [](uint32_t a, uint32_t b) { return nearColour(a, b, 24); };
   std::vector<std::pair<int, int>> opaque;
   for (int y = 0; y < onBlack.height; ++y)
     for (int x = 0; x < onBlack.width; ++x)
