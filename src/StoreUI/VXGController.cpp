@@ -370,12 +370,16 @@ void VXGArchiveCachedPage() {
 
 void VXGSaveCachedPage(bool release) {
   VXGState& s = vxgState();
+  // Only the more-games gallery's page is kept here (never the player's game): a run that
+  // never opened the gallery has none, which is nothing to report.
   if (s.loader && s.loader->imgLoadingFinished() && s.cachedPage) {
     VXGArchiveCachedPage();
     if (release) s.cachedPage.reset();
-    ZLOG_INFO("__ saved!");
+    ZLOG_INFO("gallery: the more-games page was kept for the next start");
+  } else if (s.cachedPage) {
+    ZLOG_INFO("gallery: the more-games page is not kept: its pictures are still loading");
   } else {
-    ZLOG_INFO("__ did not save!");
+    ZLOG_DEBUG("gallery: no more-games page to keep");
   }
 }
 

@@ -23,6 +23,7 @@
 #include "host/foundation/Directories.h"
 #include "host/foundation/FileIO.h"
 #include "host/foundation/KeyedArchive.h"
+#include "host/foundation/Log.h"
 #include "host/foundation/PropertyList.h"
 #include "host/net/UrlConnection.h"
 #include "host/uikit/ActivityIndicator.h"
@@ -238,6 +239,34 @@ TEST_F(Gallery, OpeningOnAPhoneLoadsTheYouPageAndSavesItsWholeImagesOnly) {
   EXPECT_EQ(exits, (std::vector<std::pair<int, int>>{{34, 41}}));
   EXPECT_FALSE(VXGExit());
   EXPECT_EQ(exits.size(), 1u);
+}
+
+// The end of a run keeps the gallery's page: a run that never opened the gallery has
+// nothing to keep and says nothing a player could take for a lost save; a page is kept
+// and said to be, naming what it is.
+TEST_F(Gallery, TheEndKeepsThePageAndSaysNothingWhenThereIsNone) {
+  const std::string file = PathForKey("cachedPage", false);
+  std::filesystem::remove(file);
+  {
+    // What a run shows at its usual level.
+    std::string shown;
+    const host::LogSink previous = host::setLogSink([&](host::LogLevel level, const std::string& text) {
+      if (level >= host::LogLevel::Info) shown += text + "\n";
+    });
+    VXGShutdown();
+    host::setLogSink(previous);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(shown, "");
+  }
+  testsupport::LogCapture logs;
+  VXGSetCachedPage("<html><body><h1>Kept</h1></body></html>");
+  VXGShutdown();
+  const auto archived = host::unarchiveFile(file);
+  ASSERT_TRUE(archived);
+  EXPECT_EQ(archived->root, "<html><body><h1>Kept</h1></body></html>");
+  EXPECT_FALSE(VXGCachedPage());
+  EXPECT_TRUE(logs.contains("gallery: the more-games page was kept")) << logs.joined();
+  EXPECT_FALSE(logs.contains("did not save")) << logs.joined();
 }
 
 TEST_F(Gallery, ATabletPageHasNoCategoryAndABackButton) {

@@ -34,6 +34,7 @@ void expectTheEndSavesTheGame(const std::string& how, const std::string& zibsArg
   EXPECT_TRUE(has(log, "SceneGame: loaded house map")) << log;
   EXPECT_TRUE(has(log, "SceneGame::ended")) << log;
   EXPECT_FALSE(has(log, "could not be saved")) << log;
+  EXPECT_FALSE(has(log, "did not save")) << log;
   EXPECT_FALSE(has(log, "runtime error")) << log;
   EXPECT_FALSE(has(log, "Sanitizer")) << log;
 

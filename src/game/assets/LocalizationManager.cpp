@@ -46,6 +46,7 @@ void LocalizationManager::init(const std::vector<std::string>& bundleLanguages, 
   String* chosen = findLanguageForLocale(locale);
   if (!chosen && languages_.size() > 0) chosen = languages_.elementAt(0);
   if (chosen) setCurrentLanguage(chosen);
+  deviceIndex_ = currentIndex_;
 }
 
 LocalizationManager* LocalizationManager::getInstance() {

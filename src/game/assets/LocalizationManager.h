@@ -56,6 +56,9 @@ class LocalizationManager {
   // The held current code (no reference), null before one is set.
   String* getCurrentLanguage() const { return currentLanguage_.get(); }
   int32_t getCurrentLanguageIndex() const { return currentIndex_; }
+  // The position of the language the device's locale selected when the list was built (the
+  // first language when the locale selects none); -1 when the bundle has no language.
+  int32_t getDeviceLanguageIndex() const { return deviceIndex_; }
   // Position of an equal code, -1 when absent; a null code gives the current index.
   int32_t indexOfLanguage(String* code) const;
   // A listed code becomes current; any other code changes nothing.
@@ -90,6 +93,7 @@ class LocalizationManager {
   VectorSE<String> languages_;
   ReferenceCountedPointer<String> currentLanguage_;
   int32_t currentIndex_ = -1;
+  int32_t deviceIndex_ = -1;
   int32_t packMask_ = 0;
   int32_t indexBits_ = 0;
   int32_t indexMask_ = 0;

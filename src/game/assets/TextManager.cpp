@@ -73,6 +73,8 @@ int32_t TextManager::getLanguageIndex() const {
   return code ? loc->indexOfLanguage(code) : -1;
 }
 
+int32_t TextManager::getDeviceLanguageIndex() const { return localization()->getDeviceLanguageIndex(); }
+
 String* TextManager::getLanguageCode() const { return localization()->getCurrentLanguage(); }
 
 void TextManager::setLanguageIndex(int32_t index) {

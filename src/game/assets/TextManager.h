@@ -65,6 +65,8 @@ class TextManager {
   String* getStringInLanguage(int32_t id, int32_t languageIndex);
   int32_t getLanguageCount() const;
   int32_t getLanguageIndex() const;
+  // The language the device's locale asks for (see LocalizationManager).
+  int32_t getDeviceLanguageIndex() const;
   // The held current code (no reference), null when none is set.
   String* getLanguageCode() const;
   // Switches to the language at that position when it is not the current one.

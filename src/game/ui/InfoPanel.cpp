@@ -1,6 +1,7 @@
 #include "game/ui/InfoPanel.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "game/assets/TextManager.h"
 #include "game/life/ZibState.h"
@@ -61,12 +62,26 @@ void InfoPanel::setPage(int32_t p) {
   int32_t overflow = 0;
   if (ZibState* zs = p == 5 ? simulation(this) : nullptr) {
     const int32_t goals = zs->countWishGoals();
-    if (goals > 0) overflow = std::max(0, kGoalsTop + kGoalStep * (goals - 1) + 12 - kPageHeight);
+    // The last row whole, its box and a gap above the page's bottom.
+    if (goals > 0) overflow = std::max(0, kGoalsTop + goalRowStep() * (goals - 1) + goalRowStep() / 2 + 4 - kPageHeight);
   }
   // The range only: a page turned by a drag keeps that drag going, and the next drag to
   // start takes the vertical axis when the page has room to scroll.
   setVerticalOffset(0.0f);
   setVerticalRange(f(-overflow), 0.0f);
+}
+
+int32_t InfoPanel::careerValuesRight(UiRenderer* r) {
+  const float arrowLeft = f(kNextArrowX - kPageLeft) - (r ? r->getSpriteWidth(179) / 2.0f : 0.0f);
+  return std::min(kPageWidth - 5, static_cast<int32_t>(arrowLeft) - 4);
+}
+
+int32_t InfoPanel::goalRowStep() const {
+  UiRenderer* r = renderer(this);
+  midp::TextManager* tm = texts(this);
+  const int32_t box = r ? static_cast<int32_t>(std::ceil(r->getSpriteHeight(135))) : 0;
+  const int32_t line = tm ? tm->getFontHeight(3) : 0;
+  return std::max({kGoalStep, box + 4, line + 4});
 }
 
 void InfoPanel::setDetailPage(int32_t kind, int32_t target) {
@@ -93,8 +108,8 @@ void InfoPanel::handleEvent(int32_t type, const midp::array<int32_t>& data) {
   if (type == Scene::EVENT_TAP && data.length >= 3 && detailPage == -1) {
     if (Scene* scene = getScene()) {
       const int32_t cx = scene->getHalfWidth(), cy = scene->getHalfHeight();
-      if (hasPreviousPage() && hitCircle(data[1], data[2], cx - 185, cy, kArrowHitRadius)) turnPage(-1);
-      if (hasNextPage() && hitCircle(data[1], data[2], cx + 163, cy, kArrowHitRadius)) turnPage(1);
+      if (hasPreviousPage() && hitCircle(data[1], data[2], cx + kPreviousArrowX, cy, kArrowHitRadius)) turnPage(-1);
+      if (hasNextPage() && hitCircle(data[1], data[2], cx + kNextArrowX, cy, kArrowHitRadius)) turnPage(1);
     }
   }
   ZibState* zs = simulation(this);
@@ -169,14 +184,14 @@ void InfoPanel::paint(midp::Graphics* g) {
   button(512, cx + 192, cy + 32, !town);
   button(1024, cx + 186, cy + 78, outdoor);
   if (detailPage == -1) {
-    if (hasNextPage()) r->drawSprite(179, f(cx + 163), f(cy), 1.0f, 1.0f, 1.0f, 0.0f);
+    if (hasNextPage()) r->drawSprite(179, f(cx + kNextArrowX), f(cy), 1.0f, 1.0f, 1.0f, 0.0f);
   } else {
     r->drawSprite(176, f(cx - 188), f(cy + 17), 1.0f, 1.0f, 1.0f, 0.0f);
     button(BUTTON_BACK, cx - 188, cy + 1, true);
   }
   r->render(g);
   if (titleTextId >= 0) tm->drawText(g, titleTextId, 6, cx - 15, cy - 118, 18);
-  const int32_t px = cx - 176, py = cy - 81;
+  const int32_t px = cx + kPageLeft, py = cy - 81;
   drawnCount = 0;
   if (detailPage != -1) {
     drawPage(g, detailPage, px + 15, py, kPageWidth - 15, kPageHeight);
@@ -204,9 +219,9 @@ void InfoPanel::paint(midp::Graphics* g) {
   g->setClip(sx, sy, sw, sh);
   // The previous-page arrow reaches 12 points over the page's left edge, where the career
   // page's box begins: drawn after the page, so that no box covers it. (The next-page arrow
-  // stays under the page: the right-aligned values end over its edge.)
+  // stays under the page: the career page's values end clear of it.)
   if (hasPreviousPage()) {
-    r->drawSprite(178, f(cx - 185), f(cy), 1.0f, 1.0f, 1.0f, 0.0f);
+    r->drawSprite(178, f(cx + kPreviousArrowX), f(cy), 1.0f, 1.0f, 1.0f, 0.0f);
     r->render(g);
   }
 }
@@ -278,7 +293,7 @@ void InfoPanel::drawCareerPage(midp::Graphics* g, int32_t x, int32_t y, int32_t 
   tm->appendTime(zs->getCareerEndTime(c, l));
   tm->drawStringBuffer(g, b, 3, bx, by + 3 * line + 4, 18);
   // Four label and value rows beside the box.
-  const int32_t lx = x + w / 2 + 5, vx = x + w - 5;
+  const int32_t lx = x + careerLabelsLeft(), vx = x + careerValuesRight(r);
   int32_t ry = y + 55 + (h - 80 - (4 * line + 12)) / 2 + line / 2;
   tm->drawText(g, 2745, 3, lx, ry, 17);
   tm->drawText(g, zs->getCareerNameId(c), 3, vx, ry, 20);
@@ -367,10 +382,17 @@ void InfoPanel::drawProfilePage(midp::Graphics* g, int32_t x, int32_t y, int32_t
   UiRenderer* r = renderer(this);
   midp::TextManager* tm = texts(this);
   if (!zs) return;
-  (void)h;
-  if (page == 5 && detailPage == -1) y += static_cast<int32_t>(getVerticalOffset());
   const int32_t cx = x + w / 2;
   const int32_t goals = zs->countWishGoals();
+  const int32_t step = goalRowStep();
+  // The page scrolls up and down when its goals run past its bottom: the bar beside the
+  // goals shows how far (it stands still while the page moves).
+  if (page == 5 && detailPage == -1 && getVerticalMin() < 0.0f) {
+    const int32_t top = y + kGoalsBarTop, bottom = y + h - 4;
+    drawScrollBar(r, -static_cast<int32_t>(getVerticalOffset()), h, h - static_cast<int32_t>(getVerticalMin()),
+                  f(x + w - kGoalsBarInset), f(top + bottom) / 2, f(bottom - top));
+  }
+  if (page == 5 && detailPage == -1) y += static_cast<int32_t>(getVerticalOffset());
   // The wish's badge, centred 25 below the page's top, at most 48 high: the page clips what
   // stands above its top, and the slot's name stands below.
   const float badgeHeight = r->getSpriteHeight(181);
@@ -378,10 +400,10 @@ void InfoPanel::drawProfilePage(midp::Graphics* g, int32_t x, int32_t y, int32_t
   r->drawSprite(181, f(cx - w / 4), f(y + 25), 1.0f, badgeScale, badgeScale, 0.0f);
   r->drawNineSlice(233, f(cx), f(y), f(w / 2), 100, 1.0f);
   for (int32_t k = 0; k < goals; ++k) {
-    const int32_t row = y + kGoalsTop + kGoalStep * k;
+    const int32_t row = y + kGoalsTop + step * k;
     r->drawSprite(135, f(x + 44), f(row), 1.0f, 1.0f, 1.0f, 0.0f);
     if (zs->isGoalDone(k)) r->drawSprite(134, f(x + 44), f(row), 1.0f, 1.0f, 1.0f, 0.0f);
-    drawStretched(r, 126, f(cx), f(row - 8), 0.9f * f(w));
+    drawStretched(r, 126, f(cx), f(row - step / 2), 0.9f * f(w));
   }
   r->render(g);
   if (midp::String* name = engine(this)->getCurrentSlotName()) tm->drawString(g, name, 6, cx - w / 4, y + 60, 18);
@@ -398,7 +420,7 @@ void InfoPanel::drawProfilePage(midp::Graphics* g, int32_t x, int32_t y, int32_t
   }
   tm->drawText(g, 2740, 3, cx, y + 111, 18);
   for (int32_t k = 0; k < goals; ++k)
-    tm->drawText(g, zs->getGoalNameId(zs->getWishGoalAt(k)), 3, x + 60, y + kGoalsTop + kGoalStep * k, 17);
+    tm->drawText(g, zs->getGoalNameId(zs->getWishGoalAt(k)), 3, x + 60, y + kGoalsTop + step * k, 17);
 }
 
 void InfoPanel::drawPersonDetail(midp::Graphics* g, int32_t x, int32_t y, int32_t w, int32_t h) {

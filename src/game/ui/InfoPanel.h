@@ -25,8 +25,14 @@ class InfoPanel : public ScrollPanel {
   // The needs page's names start this far into the page: the previous-page arrow reaches
   // 12 points over the page's left edge.
   static constexpr int32_t kNeedNamesInset = 17;
-  // The profile page's goal rows: the first row's centre below the page's top, and the step.
+  // The profile page's goal rows: the first row's centre below the page's top, and the
+  // least step (rows are as tall as their check box, with a gap, when that is more).
   static constexpr int32_t kGoalsTop = 131, kGoalStep = 16;
+  // The profile page's scroll bar: this far in from the page's right edge, from this far
+  // below the page's top (under the next-page arrow) to the page's bottom.
+  static constexpr int32_t kGoalsBarInset = 8, kGoalsBarTop = 106;
+  // The page arrows' centres from the panel's middle (the page runs from 176 left of it).
+  static constexpr int32_t kPreviousArrowX = -185, kNextArrowX = 163, kPageLeft = -176;
   static constexpr int32_t DETAIL_PERSON = 10;
   static constexpr int32_t DETAIL_RECIPE = 11;
   static constexpr int32_t BUTTON_ACCEPT_WISH = 16384;
@@ -59,6 +65,13 @@ class InfoPanel : public ScrollPanel {
   int32_t getTitleTextId() const { return titleTextId; }
   int32_t getPageShown() const { return pageShown; }
   int32_t getWidestNeedName() const { return widestNeedName; }
+  // The step between the profile page's goal rows.
+  int32_t goalRowStep() const;
+  // The career page's label and value column: where the labels start and where the
+  // right-aligned values end, from the page's left edge. The values end clear of the
+  // next-page arrow, which reaches over the page's right edge.
+  static int32_t careerLabelsLeft() { return kPageWidth / 2; }
+  static int32_t careerValuesRight(UiRenderer* r);
   // The pages drawn by the last paint, in order (at most two).
   int32_t getDrawnPageCount() const { return drawnCount; }
   int32_t getDrawnPage(int32_t k) const { return drawn[k & 1]; }

@@ -411,6 +411,10 @@ void ListWidget::paint(midp::Graphics* g) {
   const int32_t sx = g->getClipX(), sy = g->getClipY(), sw = g->getClipWidth(), sh = g->getClipHeight();
   g->clipRect(cx, cy, cw, ch);
   r->render(g);
+  // Wish cards that only peek in beside the centred one (the list narrower than three
+  // cards) would show a letter or two of their words there, away from their card: their
+  // words show only over the centred card's place.
+  if (kind == LIFETIME_WISHES && cw < innerWidth + 2 * itemWidth) g->clipRect(innerX, cy, innerWidth, ch);
   textSlot = 0;
   walkItems(g, nullptr, cx, cy, cw, ch);
   g->setClip(sx, sy, sw, sh);

@@ -2,14 +2,55 @@
 
 #include <algorithm>
 
+#include "host/device/Device.h"
 #include "host/graphics2d/Canvas.h"
 #include "host/uikit/TextField.h"
 
 namespace host::uikit {
+namespace {
+
+struct KeyboardLayout {
+  const char* language;  // the two letters of the language code
+  const char* const rows[3];
+  const char* returnTitle;
+  const char* doneTitle;
+};
+
+// The first layout is every other language's.
+const KeyboardLayout kLayouts[] = {
+    {"en", {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"}, "return", "Done"},
+    {"fr", {"AZERTYUIOP", "QSDFGHJKLM", "WXCVBN"}, "retour", "OK"},
+};
+
+const KeyboardLayout& layoutFor(const std::string& language) {
+  for (const KeyboardLayout& l : kLayouts)
+    if (language.compare(0, 2, l.language) == 0) return l;
+  return kLayouts[0];
+}
+
+}  // namespace
+
+std::string deviceKeyboardLanguage() {
+  const std::vector<std::string> languages = preferredLanguages();
+  if (!languages.empty() && !languages.front().empty()) return languages.front();
+  return localeLanguageCode();
+}
 
 KeyboardView::KeyboardView(Rect frame) : View(frame) {
   setName("Keyboard");
   setBackgroundColor(0xFFD1D5DB);
+  setLanguage(deviceKeyboardLanguage());
+}
+
+void KeyboardView::setLanguage(const std::string& language) {
+  language_ = language;
+  rows_ = layoutFor(language).rows;
+  setNeedsDisplay();
+}
+
+std::string KeyboardView::returnTitle(bool done) const {
+  const KeyboardLayout& l = layoutFor(language_);
+  return done ? l.doneTitle : l.returnTitle;
 }
 
 void KeyboardView::setReturnKeyTitle(std::string title) {
@@ -18,14 +59,13 @@ void KeyboardView::setReturnKeyTitle(std::string title) {
 }
 
 std::vector<KeyboardView::Key> KeyboardView::keys() const {
-  static const char* const kRows[3] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
   const Rect b = bounds();
   const double gap = std::max(3.0, b.width / 80);
   const double rowHeight = (b.height - 5 * gap) / 4;
   const double keyWidth = (b.width - 11 * gap) / 10;
   std::vector<Key> laidOut;
   for (int row = 0; row < 3; ++row) {
-    const std::string letters = kRows[row];
+    const std::string letters = rows_[row];
     const double rowWidth = letters.size() * keyWidth + (letters.size() - 1) * gap;
     double x = (b.width - rowWidth) / 2;
     const double y = gap + row * (rowHeight + gap);

@@ -1,6 +1,7 @@
 #pragma once
 // The on-screen keyboard: three rows of letter keys and a row with the delete key, the
-// space bar and the return key, drawn on the keyboard's grey. A tap on a key types into
+// space bar and the return key, drawn on the keyboard's grey. The letters stand as the
+// keyboard of the device's language has them (AZERTY in French, QWERTY otherwise). A tap on a key types into
 // the input that holds the keyboard, as the window's keyboard and input scripts do; the
 // panel stops touches from reaching what lies behind it.
 #include <string>
@@ -20,8 +21,13 @@ class KeyboardView : public View {
   };
 
   explicit KeyboardView(Rect frame = {});
-  // The label of the return key ("return", or "Done").
+  // The keyboard of a language ("fr", "fr-CA", "en-US"...): its letter rows and the
+  // return key's own titles. A new keyboard takes the device's first language.
+  void setLanguage(const std::string& language);
+  const std::string& language() const { return language_; }
+  // The label of the return key ("return", or "Done", in the keyboard's language).
   void setReturnKeyTitle(std::string title);
+  std::string returnTitle(bool done) const;
   bool takesTouches() const override { return true; }
   void touchEnded(Point p, bool inside) override;
   void draw(cg::Canvas& canvas) override;
@@ -34,7 +40,12 @@ class KeyboardView : public View {
   static double heightForWidth(double width) { return width > 400 ? 162 : 216; }
 
  private:
+  std::string language_;
+  const char* const* rows_ = nullptr;
   std::string returnTitle_ = "return";
 };
+
+// The first of the device's languages (its locale's when it lists none).
+std::string deviceKeyboardLanguage();
 
 }  // namespace host::uikit

@@ -110,9 +110,8 @@ void ScreenLayer::updateKeyboard() {
     keyboard_->setFrame({0, 0, span, depth});
     keyboard_->setRotation(turns * std::numbers::pi / 2);
     const std::string title = input->inputReturnKeyTitle();
-    keyboard_->setReturnKeyTitle(!title.empty()                                        ? title
-                                 : input->inputReturnKeyType() == ReturnKeyType::Done ? "Done"
-                                                                                      : "return");
+    keyboard_->setReturnKeyTitle(!title.empty() ? title
+                                                : keyboard_->returnTitle(input->inputReturnKeyType() == ReturnKeyType::Done));
     // The panel's own bottom edge lies on the interface's bottom edge of the screen.
     const double W = screen_.width, H = screen_.height;
     Point shown{W / 2, H - depth / 2}, hidden{W / 2, H + depth / 2};

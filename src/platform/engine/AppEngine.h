@@ -310,7 +310,11 @@ class AppEngine : public midp::Canvas, public midp::GameInterface, public Consta
   bool isTelemetryChoiceMade() const { return analyticsAnswered; }
   void markTelemetryChoiceMade();
   bool getSavedFlagB() const { return reservedFlag; }
+  // The player's choice of language (an index of the text manager's languages).
   void setLanguage(int32_t index);
+  // No choice: the texts follow the device's language, at every start.
+  void followDeviceLanguage();
+  // The chosen language, -1 while the texts follow the device's.
   int32_t getLanguageIndex() const { return languageIndex; }
   bool areHintsEnabled() const { return hintsOn; }
   bool isAutonomyEnabled() const { return autonomyOn; }
@@ -428,6 +432,8 @@ class AppEngine : public midp::Canvas, public midp::GameInterface, public Consta
   void noteCurrentSlotSummary();
   void keepSettingsBackup();
   void recoverSlotsFromFiles();
+  // The store bridge's language follows the texts'.
+  void tellStoreTheLanguage();
   void loadGameData();
   // Empty hooks: between the tries of a group image and after a group unloads, after a
   // scene has ended, after the loop has stopped.
@@ -513,7 +519,7 @@ class AppEngine : public midp::Canvas, public midp::GameInterface, public Consta
   bool autonomyOn = true;
   bool reservedOption = true;
   bool analyticsAnswered = false;
-  int32_t languageIndex = 0;
+  int32_t languageIndex = -1;
   int32_t currentSlot = 0;
   bool slotUsed[kSlotCount] = {};
   bool slotUnreadable[kSlotCount] = {};

@@ -214,7 +214,11 @@ bool AppEngine::readSettings(const midp::array<signed char>& payload) {
   }
   for (uint64_t& word : lifetimeDreams) word = static_cast<uint64_t>(in->readLong());
   analyticsAnswered = version == kSaveVersion ? in->readBoolean() : false;
-  setLanguage(in->readByte());
+  // A negative language is no choice: the device's language, whichever it is now.
+  if (const int32_t language = in->readByte(); language < 0)
+    followDeviceLanguage();
+  else
+    setLanguage(language);
   for (int32_t i = 0; i < kSlotCount; ++i) {
     if (i < slots) {
       ReferenceCountedPointer<midp::String> slotName(in->readUTF());
@@ -292,7 +296,7 @@ void AppEngine::resetSettings() {
   reservedFlag = false;
   analyticsAnswered = false;
   for (uint64_t& word : lifetimeDreams) word = 0;
-  setLanguage(textManager->getLanguageIndex());
+  followDeviceLanguage();
   clearAllSlots();
 }
 
@@ -365,6 +369,16 @@ void AppEngine::setLanguage(int32_t index) {
   }
   languageIndex = index;
   textManager->setLanguageIndex(languageIndex);
+  tellStoreTheLanguage();
+}
+
+void AppEngine::followDeviceLanguage() {
+  languageIndex = -1;
+  textManager->setLanguageIndex(textManager->getDeviceLanguageIndex());
+  tellStoreTheLanguage();
+}
+
+void AppEngine::tellStoreTheLanguage() {
   MTXStoreManager* store = MTXStoreManager::getInstance();
   ReferenceCountedPointer<midp::String> code(textManager->getLanguageCode());
   store->setLanguage(code);

@@ -581,6 +581,35 @@ const Picture kPictures[] = {
 // the pixels that come out the same are its opaque ones.
 class StoreUnlockPicture : public ::testing::TestWithParam<bool> {};
 
+// Two pixels that differ by at most the tolerance in each colour.
+bool nearColour(uint32_t a, uint32_t b, int tolerance) {
+  for (int shift = 8; shift < 32; shift += 8)
+    if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > tolerance) return false;
+  return true;
+}
+
+// A running game on ES 2.0 with its game scene, for the checks of one picture.
+struct OwnStage {
+  gamewidgets::BundleRoots roots;
+  bool released = (midp::ModelManager::getInstance()->releaseResources(), true);
+  UiTarget target;
+  ReferenceCountedPointer<SceneGame> game;
+  Stage stage;
+  explicit OwnStage(const Screen& screen)
+      : target(2, true, screen),
+        game(target.ok() ? new SceneGame(target.engine.get()) : nullptr),
+        stage{target, *game, target.engine ? target.engine->getZibState() : nullptr,
+              target.engine ? target.engine->getZibWorld() : nullptr} {}
+  UiRenderer* ui() { return target.engine->getUiRenderer(); }
+  // The frame of one painting over a background colour.
+  FrameImage frame(int32_t background, const std::function<void()>& paint) {
+    target.clear(background);
+    paint();
+    ui()->render(target.graphics.get());
+    return target.present();
+  }
+};
+
 TEST_P(StoreUnlockPicture, TheLockedCardOpensWhenTheStoreUnlockArrives) {
   const bool french = GetParam();
   constexpr int32_t kBathroom = 4, kLockMark = 320, kBackground = 0x203040;
@@ -641,11 +670,7 @@ TEST_P(StoreUnlockPicture, TheLockedCardOpensWhenTheStoreUnlockArrives) {
     ASSERT_NE(preview, nullptr);
     EXPECT_EQ(preview->getModel()->getGroup()->getChildCount(), 1) << "the opened card's model did not load";
 
-    auto near = [](uint32_t a, uint32_t b) {
-      for (int shift = 8; shift < 32; shift += 8)
-        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 8) return false;
-      return true;
-    };
+    auto near = [](uint32_t a, uint32_t b) { return nearColour(a, b, 8); };
     int opaque = 0, markBefore = 0, markAfter = 0;
     for (int y = 0; y < before.height; ++y)
       for (int x = 0; x < before.width; ++x) {
@@ -703,6 +728,130 @@ TEST(GameWidgetsPanel, ThePreviousPageArrowStandsOverThePageAndClearsTheNeedName
   const float arrowReach = -185 + ui->getSpriteWidth(178) / 2 - (-176);
   EXPECT_GT(ui->getSpriteWidth(178), 20.0f);
   EXPECT_GE(static_cast<float>(InfoPanel::kNeedNamesInset), arrowReach + 4);
+}
+
+// Create-a-person's wish list, as its page opens it (192 wide, the cards 160): the cards
+// beside the centred one peek in at its sides, and none of their words stand in those
+// strips below the cards' frames, whichever wish is centred, in every language.
+TEST(GameWidgetsList, TheWishCardsBesideTheCentredOneShowNoWordsAtItsSides) {
+  OwnStage own(kWide);
+  ASSERT_TRUE(own.target.ok());
+  UiTarget& target = own.target;
+  Stage& stage = own.stage;
+  constexpr int32_t kX = 100, kY = 60, kW = 192, kH = 179;
+  const int H = kWide.fbW;  // the landscape picture's height: the framebuffer's width
+  midp::TextManager* tm = target.engine->getTextManager();
+  ListWidget* list = own.game->getList(ListWidget::LIFETIME_WISHES);
+  for (int32_t lang = 0; lang < tm->getLanguageCount(); ++lang) {
+    tm->setLanguageIndex(lang);
+    for (int32_t wish = 0; wish < stage.zs->getLifetimeWishCount(); ++wish) {
+      SCOPED_TRACE(tm->getLanguageCode()->toUtf8() + ", wish " + std::to_string(wish));
+      stage.zs->setLifetimeWish(wish);
+      const FrameImage frame =
+          own.frame(0xE4ECF4, [&] { paintList(stage, ListWidget::LIFETIME_WISHES, kX, kY, kW, kH, wish); });
+      ASSERT_EQ(list->getSelectedIndex(), wish);
+      const int32_t left = list->getInnerX(), right = list->getInnerX() + list->getInnerWidth();
+      ASSERT_GT(left, kX) << "the neighbours peek in";
+      int dark = 0;
+      for (int y = kY + static_cast<int>(0.65f * kH) + 4; y < kY + kH; ++y)
+        for (int x = kX; x < kX + kW; ++x) {
+          if (x >= left && x < right) continue;
+          const uint32_t p = frame.pixel(H - 1 - y, x);
+          dark += ((p >> 24) + ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF)) < 400;
+        }
+      EXPECT_EQ(dark, 0) << "words of a neighbouring card beside the centred one";
+      if (dark > 0)
+        writeBeside(host::gl::turnedImage(frame, 3),
+                    "game-wish-beside-" + std::to_string(lang) + "-" + std::to_string(wish) + ".png");
+    }
+  }
+}
+
+// The profile's goals (a new game's lifetime wish has more than the page holds): each
+// check box stands clear of the next, the page shows a scroll bar beside them, and
+// scrolled to its end the last box stands whole on the page.
+TEST(GameWidgetsPanel, TheProfilesGoalsStandApartWithAScrollBarAndScrollIntoView) {
+  OwnStage own(kWide);
+  ASSERT_TRUE(own.target.ok());
+  UiTarget& target = own.target;
+  SceneGame* game = own.game.get();
+  ZibState* zs = own.stage.zs;
+  ASSERT_GE(zs->countWishGoals(), 5);
+  UiRenderer* ui = target.engine->getUiRenderer();
+  struct Drawn : UiRenderer::Recorder {
+    std::vector<float> boxes;
+    int bar = 0;
+    void sprite(int32_t id, float, float y, float, float, float) override {
+      if (id == 135) boxes.push_back(y);
+      if (id >= 128 && id <= 133) ++bar;
+    }
+    void rendered() override {}
+  };
+  ReferenceCountedPointer<InfoPanel> panel(new InfoPanel());
+  panel->setOwner(game);
+  panel->open(5);
+  auto paint = [&](Drawn& drawn) {
+    ui->setRecorder(&drawn);
+    panel->paint(target.graphics.get());
+    ui->setRecorder(nullptr);
+    ui->render(target.graphics.get());
+  };
+  Drawn top;
+  paint(top);
+  ASSERT_EQ(top.boxes.size(), static_cast<size_t>(zs->countWishGoals()));
+  const float box = ui->getSpriteHeight(135);
+  for (size_t k = 1; k < top.boxes.size(); ++k)
+    EXPECT_GE(top.boxes[k] - top.boxes[k - 1], box + 2) << "boxes " << k - 1 << " and " << k << " overlap";
+  EXPECT_GE(top.bar, 6) << "the scroll bar's track and thumb";
+  const float pageBottom = static_cast<float>(game->getHalfHeight() - 81 + InfoPanel::kPageHeight);
+  EXPECT_GT(top.boxes.back(), pageBottom) << "the last goals wait below the page";
+
+  ASSERT_LT(panel->getVerticalMin(), 0.0f);
+  panel->setVerticalOffset(panel->getVerticalMin());
+  Drawn end;
+  paint(end);
+  ASSERT_EQ(end.boxes.size(), top.boxes.size());
+  EXPECT_LE(end.boxes.back() + box / 2, pageBottom) << "scrolled to the end, the last box stands whole";
+  EXPECT_GE(end.bar, 6);
+}
+
+// The next-page arrow reaches over the page's right edge, where the career page's values
+// end: for every career, in every language, none of the page's texts covers the arrow. The
+// arrow is found by its own pixels (drawn alone on black and on white, the pixels that come
+// out the same are its opaque ones); on the page they must still be the arrow's.
+TEST(GameWidgetsPanel, NoCareerPageTextCoversTheNextPageArrow) {
+  OwnStage own(kWide);
+  ASSERT_TRUE(own.target.ok());
+  UiTarget& target = own.target;
+  SceneGame* game = own.game.get();
+  Stage& stage = own.stage;
+  UiRenderer* ui = own.ui();
+  auto frame = [&](int32_t background, const std::function<void()>& paint) { return own.frame(background, paint); };
+  const float ax = static_cast<float>(game->getHalfWidth() + InfoPanel::kNextArrowX),
+              ay = static_cast<float>(game->getHalfHeight());
+  auto arrowAlone = [&] { ui->drawSprite(179, ax, ay, 1, 1, 1, 0); };
+  const FrameImage onBlack = frame(0x000000, arrowAlone), onWhite = frame(0xFFFFFF, arrowAlone);
+  auto near = [](uint32_t a, uint32_t b) { return nearColour(a, b, 24); };
+  std::vector<std::pair<int, int>> opaque;
+  for (int y = 0; y < onBlack.height; ++y)
+    for (int x = 0; x < onBlack.width; ++x)
+      if (near(onBlack.pixel(x, y), onWhite.pixel(x, y))) opaque.push_back({x, y});
+  ASSERT_GT(opaque.size(), 400u) << "the arrow has too few opaque pixels to find";
+  midp::TextManager* tm = target.engine->getTextManager();
+  for (int32_t lang = 0; lang < tm->getLanguageCount(); ++lang) {
+    tm->setLanguageIndex(lang);
+    for (int32_t c = 0; c < stage.zs->getCareerCount(); ++c) {
+      SCOPED_TRACE(tm->getLanguageCode()->toUtf8() + ", career " + std::to_string(c));
+      stage.zs->setCareer(c, 0);
+      const FrameImage page = frame(0x203040, [&] { paintPanel(stage, 1); });
+      size_t covered = 0;
+      for (auto [x, y] : opaque) covered += !near(page.pixel(x, y), onBlack.pixel(x, y));
+      EXPECT_LE(covered, opaque.size() / 100) << "of the arrow's " << opaque.size() << " pixels";
+      if (covered > opaque.size() / 100)
+        writeBeside(host::gl::turnedImage(page, 3), "game-career-arrow-covered-" + std::to_string(lang) + "-" +
+                                                        std::to_string(c) + ".png");
+    }
+  }
 }
 
 // The play view's ticker on the wide phone, drawn every quarter second from the dream's

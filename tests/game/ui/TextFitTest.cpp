@@ -389,11 +389,12 @@ TEST_F(TextFit, EveryListRowsTextFitsItsRow) {
     // points right of the row's middle).
     for (int32_t p = 1; p < zs->getZibCount(); ++p)
       expectFits("contacts row", zs->getZibNameId(p), 4, kRow / 2 + 20 - 75 - 20 - 4);
-    // Career page: label and value in the right half, the days in the left box, the level
-    // title left of the career's emblem.
+    // Career page: label and value in the right half, left of the next-page arrow, the days
+    // in the left box, the level title left of the career's emblem.
+    const int32_t besideRoom = InfoPanel::careerValuesRight(r) - InfoPanel::careerLabelsLeft();
     for (int32_t c = 0; c < zs->getCareerCount(); ++c) {
       auto beside = [&](int32_t label, int32_t valueWidth, const std::string& value) {
-        EXPECT_LE(tm->getTextWidth(label, 3) + 8 + valueWidth, kPage / 2 - 10)
+        EXPECT_LE(tm->getTextWidth(label, 3) + 8 + valueWidth, besideRoom)
             << "career page: \"" << text(label) << "\" beside \"" << value << "\"";
       };
       auto width = [&](int32_t id) { return id >= 0 ? tm->getTextWidth(id, 3) : 0; };

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "ScreenGolden.h"
+#include "host/device/Device.h"
 #include "host/foundation/Log.h"
 #include "host/graphics2d/Canvas.h"
 #include "host/graphics2d/Image.h"
@@ -468,6 +469,64 @@ TEST_F(ScreenLayerTest, TheKeyboardSlidesUpWhileAFieldHasFocusAndStopsTouches) {
   advanceMs(300);
   layer.update();
   EXPECT_EQ(layer.keyboard(), nullptr);
+}
+
+// The keyboard that comes up is the device language's: its letter rows, the key a finger
+// finds at the top left, and the return key's title.
+TEST_F(ScreenLayerTest, TheKeyboardHasTheLayoutOfTheDevicesLanguage) {
+  struct Case {
+    const char* language;
+    const char* rows[3];
+    const char* done;
+  };
+  const Case cases[] = {
+      {"en-US", {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"}, "Done"},
+      {"fr-FR", {"AZERTYUIOP", "QSDFGHJKLM", "WXCVBN"}, "OK"},
+      {"fr", {"AZERTYUIOP", "QSDFGHJKLM", "WXCVBN"}, "OK"},
+      {"de-DE", {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"}, "Done"},
+  };
+  const host::DeviceConfig before = host::deviceConfig();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    host::DeviceConfig device = before;
+    device.preferredLanguages = {c.language};
+    host::setDeviceConfig(device);
+    auto window = std::make_shared<Window>(Rect{0, 0, 320, 480});
+    auto field = std::make_shared<TextField>(Rect{20, 20, 200, 30});
+    field->returnKeyType = ReturnKeyType::Done;
+    window->addSubview(field);
+    ScreenLayer layer({0, 0, 320, 480}, 320, 480);
+    layer.setRoot(window);
+    field->becomeFirstResponder();
+    layer.update();
+    advanceMs(300);
+    layer.update();
+    ASSERT_NE(layer.keyboard(), nullptr);
+    // The letters row by row, left to right, as they are laid out (and drawn).
+    std::string rows[3];
+    double rowY[3] = {-1, -1, -1};
+    int row = -1;
+    for (const KeyboardView::Key& key : layer.keyboard()->keys()) {
+      if (key.kind != KeyboardView::KeyKind::Letter) continue;
+      if (row < 0 || key.frame.y != rowY[row]) rowY[++row] = key.frame.y;
+      ASSERT_LT(row, 3);
+      rows[row] += key.letter;
+    }
+    for (int r = 0; r < 3; ++r) EXPECT_EQ(rows[r], c.rows[r]) << "row " << r;
+    // A tap on the top left key types its letter.
+    const Rect k = layer.keyboard()->rectInWindow();
+    const Rect first = layer.keyboard()->keys().front().frame;
+    const float x = static_cast<float>(k.x + first.x + first.width / 2), y = static_cast<float>(k.y + first.y + first.height / 2);
+    layer.handleTouches({{0, host::gl::TouchPhase::Began, x, y, x, y, 1}});
+    layer.handleTouches({{0, host::gl::TouchPhase::Ended, x, y, x, y, 1}});
+    EXPECT_EQ(field->text(), std::string(1, c.rows[0][0]));
+    EXPECT_EQ(layer.keyboard()->returnTitle(true), c.done);
+    field->resignFirstResponder();
+    layer.update();
+    advanceMs(300);
+    layer.update();
+  }
+  host::setDeviceConfig(before);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "game/assets/LocalizationManager.h"
 #include "game/assets/SoundManager.h"
 #include "game/assets/TextManager.h"
+#include "host/device/Device.h"
 #include "host/foundation/FileIO.h"
 #include "platform/File.h"
 #include "platform/Files.h"
@@ -525,6 +526,51 @@ TEST_F(SaveFilesTest, LanguageIndexIsClampedToTheLanguagesPresent) {
   engine->loadSettings();
   EXPECT_GE(engine->getLanguageIndex(), 0);
   EXPECT_LT(engine->getLanguageIndex(), 2);
+  midp::LocalizationManager::resetInstance();
+}
+
+// A home first started on a device in one language, started again on a device in the
+// other: the texts follow the device until the player picks a language in the options,
+// and a picked language stays whatever the device says.
+TEST_F(SaveFilesTest, TheLanguageFollowsTheDeviceUntilThePlayerPicksOne) {
+  folders.tmp().write("bundle/en.lproj/.keep", "");
+  folders.tmp().write("bundle/fr.lproj/.keep", "");
+  auto startOn = [](const char* deviceLanguage) {
+    host::DeviceConfig device = host::deviceConfig();
+    device.preferredLanguages = {deviceLanguage};
+    host::setDeviceConfig(device);
+    midp::LocalizationManager::resetInstance();
+    ReferenceCountedPointer<AppEngine> engine(new AppEngine());
+    engine->loadSettings();
+    midp::String* code = engine->getTextManager()->getLanguageCode();
+    return std::pair{engine, code ? code->toUtf8() : std::string("(none)")};
+  };
+  const host::DeviceConfig before = host::deviceConfig();
+  struct Case {
+    const char* first;
+    int32_t picked;  // the language list's row picked in the first run, -1 none
+    const char* then;
+    const char* shown;
+  };
+  for (const Case& c : {Case{"en-US", -1, "fr-FR", "fr"}, Case{"fr-FR", -1, "en-GB", "en"},
+                        Case{"en-US", 0, "fr-FR", "en"}, Case{"en-US", 1, "en-US", "fr"}}) {
+    SCOPED_TRACE(std::string(c.first) + " then " + c.then + ", picked " + std::to_string(c.picked));
+    std::filesystem::remove(folders.documents() / "vroxset");
+    std::filesystem::remove(folders.documents() / AppEngine::kSettingsBackupName);
+    {
+      auto [engine, shown] = startOn(c.first);
+      EXPECT_EQ(shown, std::string(c.first).substr(0, 2)) << "a first start speaks the device's language";
+      EXPECT_EQ(engine->getLanguageIndex(), -1);
+      if (c.picked >= 0) {
+        engine->setLanguage(c.picked);
+        engine->saveSettings();
+      }
+    }
+    auto [engine, shown] = startOn(c.then);
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(engine->getLanguageIndex(), c.picked);
+  }
+  host::setDeviceConfig(before);
   midp::LocalizationManager::resetInstance();
 }
 
