@@ -31,8 +31,6 @@ using Kind = ScriptEvent::Kind;
 // A line that acts on what the game shows, as against typed text and the run's own lines.
 bool isInput(Kind kind) {
   switch (kind) {
-    case Kind::Text:
-    case Kind::Backspace:
     case Kind::Shot:
     case Kind::GameClock:
     case Kind::WaitLoaded:

@@ -409,10 +409,10 @@ TEST_F(DayTest, CareerDialogsOfferAskForRequirementsAndConfirmQuitting) {
     EXPECT_EQ(dialogText(), r.body) << r.offered << " level " << r.level;
     EXPECT_EQ(dialogTitle(), r.title) << r.offered << " level " << r.level;
   }
-  // No career to offer: a message (recorded; the box shows once the scene runs).
+  // No career to offer: a message saying why (recorded; the box shows once the scene runs).
   game->offerCareer(-1, 0, false);
   EXPECT_EQ(game->getRequests().back().what, "message");
-  EXPECT_EQ(game->getRequests().back().a, 2643);
+  EXPECT_EQ(game->getRequests().back().a, state->getNoJobOfferTextId());
   EXPECT_EQ(game->getRequests().back().b, 2719);
   // The simulation's names reach the same dialogs.
   state->setCareer(career, 0);
