@@ -138,9 +138,10 @@ void SceneGame::goToWork() {
   }
   closeActionMenuIfOpen();
   ZibState* sim = getSimulation();
-  if (!sim || !playerZib || sim->getCareer(0) < 0) return;
+  MapObjectZib* player = playerZib;
+  if (!sim || !player || sim->getCareer(0) < 0) return;
   MapObject* workplace = findMapObjectOfType(sim->getCareerWorkplace(sim->getCareer(0)));
-  if (workplace) startPlayerAction(life::ACTION_GOTOWORK, workplace, 0, 0);
+  if (workplace) player->startAction(life::ACTION_GOTOWORK, workplace, 0, 0);
 }
 
 void SceneGame::travelTo(MapObject* place) {
