@@ -31,6 +31,8 @@ using Kind = ScriptEvent::Kind;
 // A line that acts on what the game shows, as against typed text and the run's own lines.
 bool isInput(Kind kind) {
   switch (kind) {
+    case Kind::Text:
+    case Kind::Backspace:
     case Kind::Shot:
     case Kind::GameClock:
     case Kind::WaitLoaded:
@@ -250,7 +252,9 @@ void InputScriptPlayer::deliverUpTo(int64_t frame, host::uikit::Application& app
       return;
     }
     ++next_;
-    if (isInput(e.kind)) lastInput_ = frame;
+    // Typed text changes what an open prompt shows: a picture soon after it is drawn from
+    // the text on, as after a tap.
+    if (isInput(e.kind) || e.kind == Kind::Text || e.kind == Kind::Backspace) lastInput_ = frame;
     deliver(e, app);
   }
 }

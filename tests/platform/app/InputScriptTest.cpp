@@ -137,7 +137,7 @@ TEST(InputScriptTest, StoreLinesScriptThePaymentService) {
 
 // The ticks to the next line that reads the last frame (a shot, a terminate, and the last
 // line when it ends the run) as the run goes, and to the last input line before it (typed
-// text counts: it changes what a prompt shows): lines past are not counted, and a wait-loaded line that holds puts the
+// text is none): lines past are not counted, and a wait-loaded line that holds puts the
 // lines after it further off by the frames it held.
 TEST(InputScriptTest, TheNextPictureReadAndTheInputBeforeItAreCountedInTicksPastHeldFrames) {
   const ParsedScript s = parseInputScript(
@@ -168,11 +168,11 @@ TEST(InputScriptTest, TheNextPictureReadAndTheInputBeforeItAreCountedInTicksPast
       {-1, false, 0, 5, 5, 2},
       {-1, false, 4, 1, 1, 0},              // the input overdue: due now
       {-1, false, 7, 0, 0, std::nullopt},   // the shot due now: no input comes before it
-      {5, false, 5, 15, 15, 9},             // the shot delivered: the terminate next
-      {8, false, 8, 13, 13, 7},             // held one frame
-      {9, false, 9, 13, 13, 7},             // and a second
-      {10, false, 10, 13, 13, 7},           // and a third
-      {11, true, 11, 12, 12, 6},            // loaded at frame 11: the terminate comes at 23
+      {5, false, 5, 15, 15, 7},             // the shot delivered: the terminate next
+      {8, false, 8, 13, 13, 5},             // held one frame
+      {9, false, 9, 13, 13, 5},             // and a second
+      {10, false, 10, 13, 13, 5},           // and a third
+      {11, true, 11, 12, 12, 4},            // loaded at frame 11: the terminate comes at 23
       {23, true, 23, 5, std::nullopt, 0},   // past the terminate: only the last line is left
   };
   for (const Step& step : steps) {
