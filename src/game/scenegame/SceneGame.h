@@ -900,6 +900,8 @@ class SceneGame : public Scene {
   void showActionWheel();
   void onActionMenuSelect();
   void onActionMenuBack();
+  // A tap elsewhere than on the wheel's items and hub closes it.
+  void closeWheelOnTapElsewhere();
   // The wheel's keys (back 2, close 16, select 8) while it is open; false: not taken.
   bool handleActionMenuKey(int32_t type, const midp::array<int32_t>& data);
   const midp::array<int32_t>& getActionLabels() const { return actionLabels; }

@@ -327,12 +327,21 @@ void SceneGame::handleEvent(int32_t type, const midp::array<int32_t>& data) {
   if (mediaMenuOpen) {
     handleMediaMenuEvent(type, data);
   } else if (isActionMenuOpen() && !uiBlocked) {
-    handleActionMenuKey(type, data);
+    if (!handleActionMenuKey(type, data) && type == EVENT_TAP) closeWheelOnTapElsewhere();
   } else if (popupShowing) {
     if (isKeyEvent(type, data, kKeyOk)) acknowledgePopup();
   } else {
     handleStateEvent(type, data);
   }
+}
+
+// A tap that neither confirms one of the wheel's items nor lands on its hub button (either
+// of them then holds the input until it reports) closes the wheel, as the hub does: the
+// player leaves it by tapping anywhere else, its centre included.
+void SceneGame::closeWheelOnTapElsewhere() {
+  if (getModalWidget() || !wheel || !wheel->isActive() || wheel->getSelectState() != 0) return;
+  closeActionMenuIfOpen();
+  restoreCamera();
 }
 
 void SceneGame::handleStateEvent(int32_t type, const midp::array<int32_t>& data) {

@@ -16,6 +16,7 @@
 #include "game/ui/InfoPanel.h"
 #include "game/ui/ModelPreview.h"
 #include "game/ui/UiRenderer.h"
+#include "game/ui/WheelMenu.h"
 #include "host/foundation/Directories.h"
 #include "render/FontIPhone.h"
 #include "runtime/ScreenAdapter.h"
@@ -504,6 +505,76 @@ TEST_F(HudTest, ThePersonPanelTurnsItsPagesInTheGame) {
 
   EXPECT_EQ(game->getGameState(), SceneGame::STATE_INFO_PANEL);
   midp::ScreenAdapter::create(320, 480);
+}
+
+// The action wheel closes with a tap anywhere but on its items and its hub: its middle,
+// the column of bars above a lone item, the map beside it. A tap on the item still chooses
+// it, and the hub still closes it.
+TEST_F(HudTest, TheActionWheelClosesWithATapElsewhere) {
+  app.sizeChanged(480, 320);
+  game->setUiBlocked(false);  // as entering play does
+  auto* player = static_cast<MapObjectZib*>(
+      game->createMapObject(MapObject::TYPE_PLAYER, ZibWorld::tileCenterX(2), 0, ZibWorld::tileCenterY(2), 0, 0));
+  ASSERT_NE(player, nullptr);
+  player->requestAction(3, nullptr, 0, 0);  // busy, so that an order on the chair queues
+  ASSERT_FALSE(player->isIdle());
+  MapObject* chair = place(22, 4, 4);
+  midp::ReferenceCountedPointer<testsupport::NullGraphics> g(new testsupport::NullGraphics());
+  // The widgets' frames only: the simulation stands still, so the queue changes only by
+  // what the wheel does.
+  auto frames = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      game->Scene::update(16);
+      game->paint(g.get());
+    }
+  };
+  auto tap = [&](int32_t x, int32_t y) {
+    midp::array<int32_t> at(3);
+    at[0] = 0, at[1] = x, at[2] = y;
+    game->handleEvent(Scene::EVENT_POINTER_PRESSED, at);
+    game->handleEvent(Scene::EVENT_POINTER_RELEASED, at);
+    frames(40);  // past the wheel's and the button's 400 ms
+  };
+  // A one-item wheel: the chair is queued, so its wheel offers only to cancel that order.
+  auto openOnChair = [&] {
+    game->clearActionQueue();
+    game->queueAction(3, nullptr, 0, 0);  // the running action heads the queue
+    game->queueAction(40, chair, 0, 0);
+    game->openActionMenu(chair);
+    ASSERT_TRUE(game->isActionMenuOpen());
+    ASSERT_EQ(game->getActionLabels()[0], 1);
+    frames(2);
+  };
+  WheelMenu::computeLayout();
+  const WheelMenu::Layout& L = WheelMenu::layout();
+  const int32_t cx = static_cast<int32_t>(L.centreX), cy = static_cast<int32_t>(L.centreY);
+  const int32_t barX = cx + 40 + 100;  // inside the bars' column
+  struct Case {
+    const char* where;
+    int32_t x, y;
+  };
+  for (const Case& c : {Case{"the wheel's middle", cx, cy}, Case{"the column above the item", barX, cy - 100},
+                        Case{"the map below the hub", 40, 280}}) {
+    SCOPED_TRACE(c.where);
+    openOnChair();
+    tap(c.x, c.y);
+    EXPECT_FALSE(game->isActionMenuOpen());
+    EXPECT_EQ(game->getQueueCount(), 2) << "a tap elsewhere chooses nothing";
+  }
+  // The item: the chair's order is cancelled.
+  openOnChair();
+  tap(barX, cy);
+  EXPECT_FALSE(game->isActionMenuOpen());
+  EXPECT_EQ(game->getQueueCount(), 1);
+  // The hub.
+  openOnChair();
+  rec.entries.clear();
+  game->paint(g.get());
+  const Recording::Entry* hub = rec.find(122);
+  ASSERT_NE(hub, nullptr);
+  tap(static_cast<int32_t>(hub->x), static_cast<int32_t>(hub->y));
+  EXPECT_FALSE(game->isActionMenuOpen());
+  EXPECT_EQ(game->getQueueCount(), 2);
 }
 
 // With the player off screen the strip at the top centre shows, with the player's portrait
