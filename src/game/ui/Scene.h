@@ -204,6 +204,9 @@ class Scene : public midp::Runnable, public ConstantsAggregate, public midp::Gam
   // enters there and is clipped to the plate, which on wide screens ends short of the
   // margins the tip is otherwise clipped to.
   static int32_t loadingTipPlateRight(int32_t canvasWidth);
+  // Shows the tip of the text id entering at the plate's right end, as the loading
+  // screen's update starts each of its tips.
+  void startLoadingTip(int32_t textId);
   // An error text shown on the loading screen in place of the tips (empty: none).
   void setLoadingError(const char* utf8);
   bool hasLoadingError() const { return loadingError.get() != nullptr; }

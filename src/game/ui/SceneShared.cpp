@@ -320,10 +320,7 @@ void Scene::updateLoadingScreen(int32_t dt, int32_t target) {
         -static_cast<int64_t>(tipWidth) * 65536)
       tipTextId = -1;
   } else {
-    tipTextId = app ? app->randomRange(3036, 3071) : 3036;
-    tipX = std::min(w - m, loadingTipPlateRight(w)) * 65536;
-    midp::TextManager* tm = getTextManager();
-    tipWidth = tm ? tm->getTextWidth(tipTextId, 3) : 0;
+    startLoadingTip(app ? app->randomRange(3036, 3071) : 3036);
   }
   for (int i = 0; i < 2; ++i) {
     spinnerTimers[i] += dt;
@@ -337,6 +334,15 @@ void Scene::updateLoadingScreen(int32_t dt, int32_t target) {
     shownProgress = std::min(targetProgress, shownProgress + 20.0f * static_cast<float>(dt) / 1000.0f);
   else if (shownProgress > targetProgress)
     shownProgress = targetProgress;
+}
+
+void Scene::startLoadingTip(int32_t textId) {
+  const int32_t w = getCanvasWidth();
+  const int32_t m = static_cast<int32_t>(static_cast<float>(w) * 0.14f);
+  tipTextId = textId;
+  tipX = std::min(w - m, loadingTipPlateRight(w)) * 65536;
+  midp::TextManager* tm = getTextManager();
+  tipWidth = tm && textId >= 0 ? tm->getTextWidth(textId, 3) : 0;
 }
 
 void Scene::waitForLoaderOnVirtualClock(int32_t elapsedMs, const std::function<int32_t()>& target,
@@ -462,8 +468,11 @@ void Scene::paintLoadingScreen(midp::Graphics* g) {
     if (loadingError) {
       tm->drawString(g, loadingError.get(), 4, static_cast<int32_t>(cx), tipLineY, 18);
     } else if (tipTextId >= 0) {
-      const int32_t plateRight = loadingTipPlateRight(W), clipLeft = std::max(margin, W - plateRight);
-      g->setClip(clipLeft, 0, std::min(W - margin, plateRight) - clipLeft, H);
+      // The plate narrows to nothing over its rounded ends: the tip's letters show only
+      // where it is as tall as they are, half the plate's height in from either end.
+      const int32_t plateRight = loadingTipPlateRight(W), inset = boxH / 2;
+      const int32_t clipLeft = std::max(margin, W - plateRight + inset);
+      g->setClip(clipLeft, 0, std::min(W - margin, plateRight - inset) - clipLeft, H);
       tm->drawText(g, tipTextId, 4, tipX / 65536, tipLineY, 17);
       g->setClip(0, 0, W, H);
     }

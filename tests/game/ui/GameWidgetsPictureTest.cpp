@@ -854,6 +854,93 @@ TEST(GameWidgetsPanel, NoCareerPageTextCoversTheNextPageArrow) {
   }
 }
 
+// The person panel shows a dot for each of its seven pages under them, the shown page's
+// marked: first, middle and last page.
+TEST(GameWidgetsPanel, TheDotsShowEveryPageAndMarkTheShownOne) {
+  OwnStage own(kWide);
+  ASSERT_TRUE(own.target.ok());
+  const int H = kWide.fbW;  // the landscape picture's height: the framebuffer's width
+  const int32_t cx = own.game->getHalfWidth(), cy = own.game->getHalfHeight();
+  for (int32_t page : {0, 3, 6}) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    const FrameImage frame = own.frame(0x203040, [&] { paintPanel(own.stage, page); });
+    const uint32_t plate = frame.pixel(H - 1 - (cy + 128), cx - 124);  // left of the first dot
+    auto channel = [](uint32_t p, int shift) { return static_cast<int>((p >> shift) & 0xFF); };
+    for (int32_t k = 0; k < 7; ++k) {
+      // 4 px right of the dot's centre: on the shown page's ring, whose middle is white.
+      const uint32_t p = frame.pixel(H - 1 - (cy + 128), cx - 108 + 32 * k + 4);
+      int difference = 0;
+      for (int shift : {8, 16, 24}) difference += std::abs(channel(p, shift) - channel(plate, shift));
+      EXPECT_GT(difference, 60) << "no dot for page " << k;
+      const bool yellow = channel(p, 24) > 200 && channel(p, 8) < 150;
+      EXPECT_EQ(yellow, k == page) << "dot " << k;
+    }
+    if (HasFailure())
+      writeBeside(host::gl::turnedImage(frame, 3), "game-panel-dots-" + std::to_string(page) + ".png");
+  }
+}
+
+// Every loading tip, in every language, scrolls over its plate without a letter on or past
+// its rim: drawn every half second from its entry until it leaves, every column the tip's
+// letters stand in has the plate under them from their top row to their bottom row, a few
+// pixels to either side too (the plate is grey, shaded darker towards the screen's bottom;
+// the backdrop blue). Cut at the plate's very end, a letter ran into its rim.
+TEST(GameWidgetsLoading, EveryTipStaysOnItsPlate) {
+  OwnStage own(kWide);
+  ASSERT_TRUE(own.target.ok());
+  const int H = kWide.fbW;
+  midp::TextManager* tm = own.target.engine->getTextManager();
+  SceneGame& game = *own.game;
+  game.updateLoadingScreen(10000, 50);  // the bar full to its target: only the tip moves below the spinner
+  auto draw = [&] { game.paintLoadingScreen(own.target.graphics.get()); };
+  const int32_t W = game.getCanvasWidth();
+  constexpr int kRim = 6;  // the letters keep this far inside the plate's edge
+  FrameImage bare;  // the screen without a tip, in the language's words
+  auto plate = [&](int x, int y) {
+    const uint32_t b = bare.pixel(H - 1 - y, x);
+    return static_cast<int>((b >> 8) & 0xFF) - static_cast<int>((b >> 24) & 0xFF) < 40;
+  };
+  for (int32_t lang = 0; lang < tm->getLanguageCount(); ++lang) {
+    tm->setLanguageIndex(lang);
+    game.startLoadingTip(-1);
+    bare = own.frame(0x000000, draw);
+    for (int32_t tip = 3036; tip <= 3071; ++tip) {
+      SCOPED_TRACE(tm->getLanguageCode()->toUtf8() + ", tip " + std::to_string(tip));
+      game.startLoadingTip(tip);
+      int drawn = 0, bare_columns = 0, frames = 0;
+      for (; game.getTipTextId() == tip && frames < 80; ++frames) {
+        const FrameImage shown = own.frame(0x000000, draw);
+        std::vector<int> top(static_cast<size_t>(W), H), bottom(static_cast<size_t>(W), -1);
+        int rowTop = H, rowBottom = -1;
+        for (int y = H * 3 / 4; y < H; ++y)
+          for (int x = 0; x < W; ++x)
+            if (shown.pixel(H - 1 - y, x) != bare.pixel(H - 1 - y, x)) {
+              top[static_cast<size_t>(x)] = std::min(top[static_cast<size_t>(x)], y);
+              bottom[static_cast<size_t>(x)] = y;
+              rowTop = std::min(rowTop, y);
+              rowBottom = std::max(rowBottom, y);
+            }
+        for (int x = 0; x < W; ++x) {
+          if (bottom[static_cast<size_t>(x)] < 0) continue;
+          ++drawn;
+          bool covered = true;
+          for (int y = rowTop; y <= rowBottom && covered; ++y)
+            for (int dx = -kRim; dx <= kRim && covered; ++dx) covered = x + dx >= 0 && x + dx < W && plate(x + dx, y);
+          bare_columns += covered ? 0 : 1;
+        }
+        if (bare_columns > 0) {
+          writeBeside(host::gl::turnedImage(shown, 3), "game-loading-tip-off-plate.png");
+          break;
+        }
+        game.updateLoadingScreen(500, 50);
+      }
+      EXPECT_GT(drawn, 0) << "the tip was drawn";
+      EXPECT_EQ(bare_columns, 0) << "columns of the tip's letters at or past the plate's rim, frame "
+                                 << frames;
+    }
+  }
+}
+
 // The play view's ticker on the wide phone, drawn every quarter second from the dream's
 // notice until it ends: whenever its strip shows, some of its words are on the strip, and
 // the strip goes when the last word has scrolled off it.
