@@ -154,11 +154,16 @@ void MapObjectZib::chooseAutonomousAction() {
     if (look && tryStartSocial()) return;
   }
   if (!(wants & WANT_OBJECTS) || !world) return;
+  // The player eats before it sleeps: a night's sleep takes its toll on hunger at once,
+  // and a sleep that would leave the player starving is not chosen at all.
+  const bool player = type == TYPE_PLAYER;
+  const bool sleepStarves = player && sim && sim->wouldStarveAsleep();
   int32_t index = (wants & 0x8) ? 0 : (app ? app->randomRange(0, 4) : 0);
+  if (player && (wants & 0x8) && (wants & 0x4)) index = 1;
   for (int32_t tries = 0; tries < 5; ++tries, index = (index + 1) % 5) {
     int32_t want = kSocWantOrder[index];
-    if (!(wants & want)) continue;
-    if (want == 0x4 && type == TYPE_PLAYER && sim && sim->getMoney() < 10) continue;
+    if (!(wants & want) || (want == 0x8 && sleepStarves)) continue;
+    if (want == 0x4 && player && sim && sim->getMoney() < 10) continue;
     // Objects without an offered action are passed over by the scene's search.
     MapObject* object = game->findObjectForWant(want);
     if (!object) continue;

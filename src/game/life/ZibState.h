@@ -135,6 +135,10 @@ class ZibState {
   // zero or more.
   bool isBuffGood(int32_t buff) const;
   bool buffConditionsHold(int32_t buff) const;
+  // Whether a night's sleep, whose time jump takes its toll on hunger at once, would leave
+  // the player starving; and whether its hunger is below the starving line now.
+  bool wouldStarveAsleep() const;
+  bool isStarving() const;
   void addBuff(int32_t buff);
   void removeBuff(int32_t buff);
   void setBuffSlot(int32_t slot, int32_t buff);
@@ -487,6 +491,8 @@ class ZibState {
 
  private:
   void construct(AppEngine* owner, ZibWorld* town);
+  // The buff's conditions with one need taken at another value (need -1: as they are).
+  bool buffConditionsHoldWith(int32_t buff, int32_t need, int32_t value) const;
   SceneGame* scene() const;
   bool isAsleepOnMap(int32_t person) const;
   void showStateMessage(int32_t person, int32_t state);

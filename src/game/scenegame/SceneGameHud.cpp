@@ -672,7 +672,16 @@ bool SceneGame::handleHudTouch(int32_t x, int32_t y) {
   // The queue corner takes the tap whatever the mask shows.
   if (px < W / 13 && py < H / 7) {
     playSound(kHudSound);
-    if (playerZib && playerZib->getCurrentAction() > 0) playerZib->cancelAction(false);
+    // The head of the queue goes, its running action with it, and the player's idle time
+    // starts again: free will does not take the same thing up a moment later.
+    if (playerZib && playerZib->getCurrentAction() > 0) {
+      if (queueCount > 0 && queueActions[0] == playerZib->getCurrentAction()) {
+        removeQueuedAction(0);
+      } else {
+        resetPlayerIdle();
+        playerZib->cancelAction(false);
+      }
+    }
     return true;
   }
   const int32_t menuX = s.alignX(33), menuY = s.alignY(H - 33);

@@ -47,7 +47,7 @@ TEST_F(SampleStateTest, ChangesAreClampedButSetNeedIsNot) {
   EXPECT_EQ(state->getNeed(NEED_ENERGY), fx(100));
   state->setNeed(NEED_HUNGER, fx(20));
   state->setNeed(NEED_FUN, fx(10));
-  EXPECT_EQ(state->getNeedWantMask(), 1 | 32);
+  EXPECT_EQ(state->getNeedWantMask(), 0x4 | 0x80) << "the wants a fridge and a pastime meet";
 }
 
 TEST(Needs, TraitsScaleChanges) {
