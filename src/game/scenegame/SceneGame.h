@@ -123,7 +123,8 @@ class SceneGame : public Scene {
   // The object shown nearest to the screen point (device pixels): each pick point of the
   // objects in view that carry the pick mask is projected; the smallest |dx| + |dy| below
   // a radius that grows as the camera comes closer wins. A non-zero depth limit passes
-  // over points behind it (a wall in front). Null when none is near enough.
+  // over points behind it (a wall in front). A door counts only where the tap lies on the
+  // door as drawn (its tiles up to the doorway's height), not on the floor beside it. Null when none is near enough.
   MapObject* pickObjectAt(int32_t px, int32_t py, int32_t depthLimit);
   void setPickMask(int32_t flags) { pickMask = flags; }
   // A tap on the map: the HUD looks first; an object under it gets the camera focus and
