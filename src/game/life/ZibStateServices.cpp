@@ -67,7 +67,7 @@ void ZibStateServices::startPlayerAction(int32_t action, MapObject* target) {
     inner_->startPlayerAction(action, target);
     return;
   }
-  if (MapObjectZib* player = game->getPlayerZib()) player->startAction(action, target, 0, 0);
+  game->startPlayerAction(action, target, 0, 0);
 }
 
 void ZibStateServices::sendToSleep(int32_t person) {

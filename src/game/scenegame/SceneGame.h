@@ -421,7 +421,9 @@ class SceneGame : public Scene {
   bool isPlayerInView() const;
   void openFocusActionMenu();
   void performAction(int32_t action, MapObject* target, int32_t p1, int32_t p2);
-  // Starts an order of the player (given now or from the queue) and lets go of the pairs it ends.
+  // Every action the player's person starts at the player's word (an order given now or from
+  // the queue, going to work, the first action of a map): starts it at once and lets go of
+  // the pairs it ends.
   void startPlayerAction(int32_t action, MapObject* target, int32_t p1, int32_t p2);
   // What the pointer mapping and the taps read of the state machine's screens (the
   // state machine's own members of the same names once it is in).

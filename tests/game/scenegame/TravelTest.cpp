@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -252,6 +253,41 @@ TEST_F(TravelTest, TheWorkDaysStartPutsThePlayerAtTheWorkplaceGoingToWork) {
   ASSERT_NE(building, nullptr);
   EXPECT_EQ(player->getActionTarget(), building);
   EXPECT_TRUE(game->isActiveZibAtWork());
+}
+
+// Going to work is one of the player's orders: from the person panel on the town map, and as
+// the first action of the map a work day starts on, it lets go of a person who waits on the
+// player.
+TEST_F(TravelTest, GoingToWorkLetsGoOfAPersonWaitingOnThePlayer) {
+  state->setCareer(0, 0);
+  load(98);
+  ASSERT_TRUE(game->isMacroMap());
+  MapObjectZib* player = game->getPlayerZib();
+  ASSERT_NE(player, nullptr);
+  MapObject* building = game->findMapObjectOfType(state->getCareerWorkplace(0));
+  ASSERT_NE(building, nullptr);
+  MapObjectZib* tom = placeZib(lifetest::TOM, 0, 0);
+  struct Row {
+    const char* how;
+    std::function<void()> go;
+  } rows[] = {{"the panel's work button",
+               [&] {
+                 game->setState(SceneGame::STATE_INFO_PANEL);
+                 game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(256));
+               }},
+              {"the map's first action", [&] { world.getServices()->startPlayerAction(life::ACTION_GOTOWORK, building); }}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.how);
+    player->startAction(0, nullptr, 0, 0);
+    tom->pairWith(player);
+    ASSERT_EQ(tom->getPartner(), player);
+    r.go();
+    EXPECT_EQ(player->getCurrentAction(), life::ACTION_GOTOWORK);
+    EXPECT_EQ(player->getActionTarget(), building);
+    EXPECT_EQ(tom->getPartner(), nullptr);
+    EXPECT_EQ(tom->getWants() & MapObjectZib::WANT_COMPANY, 0);
+    EXPECT_EQ(player->getPartnerSlot(), -1);
+  }
 }
 
 // The house's wall phone is the job board: in its hours it offers the day's career at the
