@@ -542,6 +542,18 @@ TEST_F(TutorialOrdersTest, LeftAloneThePlayerSeeksWhatItsLowNeedsAskFor) {
   }
 }
 
+// Play: the player that ate at the fridge and stays standing by it goes back to the same
+// fridge when it is hungry again: the place it held there is not taken by anyone else.
+TEST_F(TutorialOrdersTest, HungryAgainThePlayerEatsFromTheFridgeItLastUsed) {
+  ASSERT_NO_FATAL_FAILURE(loadIntoPlay());
+  setNeeds(80, {{0, 40}});
+  order(fridge, life::ACTION_SNACK);
+  ASSERT_TRUE(playUntil(60000, [&] { return player->getStepKind() == 17; })) << "did not eat";
+  ASSERT_TRUE(playUntil(60000, [&] { return player->getCurrentAction() == MapObjectZib::ACTION_IDLE; }));
+  setNeeds(80, {{0, 20}});
+  EXPECT_TRUE(playUntil(60000, [&] { return player->getActionTarget() == fridge; })) << "stayed hungry";
+}
+
 // Play: a player put to bed hungry enough that the night's jump would leave it starving is
 // not sent through the night but woken, told it is hungry, and able to eat: no skip, no
 // starving, no fainting. A sleeper that starts starving (on a short nap) wakes as well.
