@@ -14,7 +14,7 @@ constexpr int32_t kActOne = 65536;
 constexpr int32_t kActDefaultText = 2355;
 constexpr int32_t kActNeedFood = 0, kActNeedEnergy = 1, kActNeedBladder = 2, kActNeedHygiene = 3, kActNeedFun = 5;
 constexpr int32_t kActLongSleep = 127;
-constexpr int32_t kActHungryBody = 2149, kActHungryTitle = 2490;  // "Your Zib is hungry. Find something to eat."
+constexpr int32_t kActHungryHint = 14;  // "Your Zib is hungry. Find something to eat."
 
 int32_t actTurnAbout(int32_t f) { return f < 4 ? (f + 2) & 3 : 4 + ((f - 4 + 2) & 3); }
 }  // namespace
@@ -730,7 +730,10 @@ void MapObjectZib::updatePerforming(int32_t dt) {
                             !(game && game->isActionMenuOpen()) && sim->wouldStarveAsleep();
   if (!done && asleep && (sim->isStarving() || nightStarves)) {
     ZLOG_INFO("MapObjectZib: hunger wakes the player at minute %d", sim->getMinuteOfDay());
-    if (game) game->showMessage(kActHungryBody, kActHungryTitle);
+    // Told once a game, as the hungry hint is; it goes for food at once, without the wait
+    // that free will gives a player who has just given an order.
+    if (game) game->queueHint(kActHungryHint);
+    addWants(0x4);
     done = true;
   }
   if (done) {

@@ -653,6 +653,12 @@ bool ZibState::updateBuffs(int32_t ms) {
       if (!buffConditionsHold(b)) removeBuff(b);
       continue;
     }
+    // Starving ends as soon as the player has eaten above the line: left to run its minute,
+    // it would end in a faint should a night's toll take the player below the line again.
+    if (b == kBuffStarving && !buffConditionsHold(b)) {
+      removeBuff(b);
+      continue;
+    }
     int32_t limit = gd.buffDurations[b] * 1000;
     buffTimers[s] += ms;
     if (buffTimers[s] <= limit) continue;

@@ -460,6 +460,9 @@ class ZibState {
                       const midp::array<int32_t>& actions);
   void listObjectActions(MapObject* object, const midp::array<int32_t>& texts,
                          const midp::array<int32_t>& actions);
+  // The first of the object's own actions its menu offers now (a set that is off is
+  // switched on to be watched), or its first action when the menu offers none of them.
+  int32_t firstOfferedObjectAction(MapObject* object);
   void groupActionList(const midp::array<int32_t>& texts, const midp::array<int32_t>& actions,
                        const midp::array<int32_t>& source) const;
   int32_t countActionsInGroup(const midp::array<int32_t>& source, int32_t group) const;

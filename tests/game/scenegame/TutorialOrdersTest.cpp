@@ -515,8 +515,9 @@ TEST_F(TutorialOrdersTest, LeftAloneThePlayerSeeksWhatItsLowNeedsAskFor) {
       {"tired", {{kEnergy, 20}}, 500, {kBedKind}},
       {"bursting", {{kBladder, 20}}, 500, {35}},
       {"dirty", {{kHygiene, 20}}, 500, {4, 5, 25}},
-      {"bored", {{kFun, 20}}, 500, {31, 14, 18, 26, 13}},
+      {"bored", {{kFun, 20}}, 500, {31, 14, 18, 26}},
       {"hungry and tired", {{kHunger, 29}, {kEnergy, 20}}, 500, {28}},
+      {"hungry, dirty, bored and bursting", {{kHunger, 25}, {kHygiene, 20}, {kFun, 20}, {kBladder, 25}}, 500, {28}},
       {"starving by morning, no money for food", {{kHunger, 18}, {kEnergy, 20}}, 5, {}},
   };
   for (const Row& r : rows) {
@@ -539,6 +540,18 @@ TEST_F(TutorialOrdersTest, LeftAloneThePlayerSeeksWhatItsLowNeedsAskFor) {
     EXPECT_NE(std::find(r.kinds.begin(), r.kinds.end(), went->getKind()), r.kinds.end()) << "went to kind "
                                                                                         << went->getKind();
   }
+}
+
+// Play: the player that ate at the fridge and stays standing by it goes back to the same
+// fridge when it is hungry again: the place it held there is not taken by anyone else.
+TEST_F(TutorialOrdersTest, HungryAgainThePlayerEatsFromTheFridgeItLastUsed) {
+  ASSERT_NO_FATAL_FAILURE(loadIntoPlay());
+  setNeeds(80, {{0, 40}});
+  order(fridge, life::ACTION_SNACK);
+  ASSERT_TRUE(playUntil(60000, [&] { return player->getStepKind() == 17; })) << "did not eat";
+  ASSERT_TRUE(playUntil(60000, [&] { return player->getCurrentAction() == MapObjectZib::ACTION_IDLE; }));
+  setNeeds(80, {{0, 20}});
+  EXPECT_TRUE(playUntil(60000, [&] { return player->getActionTarget() == fridge; })) << "stayed hungry";
 }
 
 // Play: a player put to bed hungry enough that the night's jump would leave it starving is
@@ -567,9 +580,15 @@ TEST_F(TutorialOrdersTest, HungerWakesTheSleeperBeforeItStarves) {
     }
     EXPECT_TRUE(playUntil(10000, [&] { return !player->isSleeping(); })) << "slept on";
     EXPECT_FALSE(requested("timeSkip"));
-    bool told = false;
-    for (const SceneGame::Request& r2 : game->getRequests()) told |= r2.what == "message" && r2.a == 2149;
+    // Told as the hungry hint is, once a game: the second wake shows no second card.
+    bool told = false, shownAgain = false;
+    for (const SceneGame::Request& r2 : game->getRequests()) {
+      told |= r2.what == "hint" && r2.a == 14;
+      shownAgain |= r2.what == "message" && r2.a == 2149;
+    }
     EXPECT_TRUE(told) << "not told why it woke";
+    EXPECT_FALSE(shownAgain) << "the hungry card shown as a message";
+    EXPECT_TRUE(app.isHintShown(14));
     playUntil(1000, [] { return false; });
     order(fridge, life::ACTION_SNACK);
     EXPECT_TRUE(playUntil(60000, [&] { return player->getStepKind() == 17; })) << "did not eat";
@@ -629,6 +648,45 @@ TEST_F(TutorialOrdersTest, ASnackTakenBeforeTheHungryMessageIsPraisedNotFollowed
   for (const SceneGame::Request& r : game->getRequests())
     EXPECT_FALSE(r.what == "message" && r.a == 2149) << "told it is hungry after its snack";
   EXPECT_EQ(state->getNeed(0), 65 << 16);
+}
+
+// Play, the player left alone from a new game for two days: free will keeps it fed, rested,
+// clean and amused (the set in the living room, switched on and watched from the sofa), so
+// that it is alive at the end and those needs have come back up on the second day. No card
+// shows twice (the dream offers are not cards of this kind), and it never faints.
+TEST_F(TutorialOrdersTest, ANewPlayerLeftAloneForTwoDaysStaysAliveAndItsNeedsComeBack) {
+  // The persons' animations set how long an eating, a wash or a response to the set lasts.
+  readAnimationTable(std::string(ZIBS_SAMPLE_BUNDLE) + "/res/anim3d.bin");
+  ASSERT_NO_FATAL_FAILURE(loadIntoPlay());
+  game->clearRequests();
+  const int32_t start = state->getTime();
+  std::map<std::pair<int32_t, int32_t>, int32_t> cards;  // (title, text) -> times shown
+  bool carded = false;
+  int32_t lowest[6], highestOnDayTwo[6];
+  std::fill(lowest, lowest + 6, 100 << 16);
+  std::fill(highestOnDayTwo, highestOnDayTwo + 6, 0);
+  for (int32_t ms = 0; state->getTime() - start < 2 * 1440 && ms < 4000000; ms += 16) {
+    frames(16);
+    const bool card = game->isPopupShowing() || game->getState() == SceneGame::STATE_MESSAGE;
+    if (card && !carded) ++cards[{dialogTitle(), dialogText()}];
+    carded = card;
+    ASSERT_NE(game->getState(), SceneGame::STATE_CAMERA_SEQUENCE) << "left the game at minute " << state->getTime();
+    for (int32_t n = 0; n < 6; ++n) {
+      lowest[n] = std::min(lowest[n], state->getNeed(n));
+      if (state->getTime() - start >= 1440) highestOnDayTwo[n] = std::max(highestOnDayTwo[n], state->getNeed(n));
+    }
+    answerCards();
+  }
+  EXPECT_GE(state->getTime() - start, 2 * 1440) << "the two days did not pass";
+  EXPECT_FALSE(requested("notice")) << "fainted";
+  for (const SceneGame::Request& r : game->getRequests()) EXPECT_FALSE(r.what == "event:starvation");
+  for (const auto& [card, times] : cards) EXPECT_EQ(times, 1) << "card " << card.first << "/" << card.second;
+  const char* names[] = {"hunger", "energy", "bladder", "hygiene", "social", "fun"};
+  for (int32_t n : {0, 1, 2, 3, 5}) {
+    SCOPED_TRACE(names[n]);
+    EXPECT_LT(lowest[n], 35 << 16);  // it did run low
+    EXPECT_GE(highestOnDayTwo[n], 60 << 16) << "never came back on the second day";
+  }
 }
 
 }  // namespace tutorialorders
