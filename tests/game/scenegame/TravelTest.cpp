@@ -377,9 +377,9 @@ TEST_F(TravelTest, TheJobBoardSaysWhyItHasNothingAndANewDayBringsANewOffer) {
 }
 
 // Every building of the town, the shops and the lake among them, can be brought into the
-// middle of the view: the camera, dragged from the town's middle straight towards it, gets
-// over it before the pan's limit stops it.
-TEST_F(TravelTest, TheCameraReachesEveryBuildingOfTheTown) {
+// middle of the view at full speed: the camera, dragged from the town's middle straight
+// towards it, gets over it with no drag slowed by the pan's limit.
+TEST_F(TravelTest, TheCameraPansFreelyOverEveryBuildingOfTheTown) {
   load(98);
   ASSERT_TRUE(game->isMacroMap());
   int32_t buildings = 0;
@@ -390,16 +390,19 @@ TEST_F(TravelTest, TheCameraReachesEveryBuildingOfTheTown) {
     const float bx = static_cast<float>(b->getX()) / 65536.0f, bz = static_cast<float>(b->getY()) / 65536.0f;
     world.setCameraTargetX(world.getLimitCentreX());
     world.setCameraTargetZ(world.getLimitCentreY());
-    for (int32_t drag = 0; drag < 2000; ++drag) {
+    int32_t slowed = 0;
+    for (int32_t drag = 0; drag < 200; ++drag) {
       const float dx = bx - world.getCameraTargetX(), dz = bz - world.getCameraTargetZ();
       const float d = std::hypot(dx, dz);
       if (d < 1.0f) break;
       const float s = std::min(d, 20.0f) / d;
       midp::array<float> step = world.limitCameraPan(dx * s, dz * s);
+      if (std::hypot(step[0] - dx * s, step[1] - dz * s) > 0.01f) ++slowed;
       world.setCameraTargetX(world.getCameraTargetX() + step[0]);
       world.setCameraTargetZ(world.getCameraTargetZ() + step[1]);
     }
-    EXPECT_LT(std::hypot(bx - world.getCameraTargetX(), bz - world.getCameraTargetZ()), 64.0f)
+    EXPECT_EQ(slowed, 0) << "building type " << b->getType() << " at (" << bx << ", " << bz << ")";
+    EXPECT_LT(std::hypot(bx - world.getCameraTargetX(), bz - world.getCameraTargetZ()), 1.0f)
         << "building type " << b->getType() << " at (" << bx << ", " << bz << ")";
   }
   EXPECT_EQ(buildings, 19) << "the home, ten town houses, seven shops and the lake";
