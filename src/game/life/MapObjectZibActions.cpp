@@ -594,7 +594,7 @@ void MapObjectZib::completeAction() {
       if (action == 153) game->confirmQuitJob();
       if (action == ACTION_KNOCK && type != TYPE_PLAYER) {
         modeTime = 0;
-        game->showNamedTicker(getNameTextId(), 2627);
+        game->announceArrival(this);
       }
       if ((action == 165 || action == 166 || action == 171) && goal) game->travelTo(goal);
     }

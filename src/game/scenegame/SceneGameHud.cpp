@@ -140,10 +140,11 @@ void SceneGame::paintHudTopRow(midp::Graphics* g, UiRenderer* r) {
     auto cell = [&](int32_t action, MapObject* target) {
       if (action <= 0) return;
       int32_t icon = 508;
-      if (target && target->hasDefFlag(MapObject::DEF_PERSON)) {
-        if (!isMacroMap()) icon = 509;
+      if (target && target->hasDefFlag(MapObject::DEF_PERSON) && !isMacroMap()) {
+        icon = 509;
       } else if (target && world) {
-        // A thing whose icon has no art in the atlas shows the general one, not an empty cell.
+        // A thing whose icon has no art in the atlas shows the general one, not an empty cell;
+        // on the town map a person is one more figure there and goes by its type's icon too.
         const int32_t id = world->getObjectIconId(target->getType());
         icon = id > 0 && r->getSpriteWidth(id) > 0 ? id : 508;
       }
