@@ -26,15 +26,13 @@ function(zibs_library name)
   endif()
 endfunction()
 
-# zibs_test(<label> [GL] [TIMEOUT <seconds>] [TSAN_SOURCES <files>...] LIBS <targets>...)
+# zibs_test(<label> [TIMEOUT <seconds>] [TSAN_SOURCES <files>...] LIBS <targets>...)
 #   One GoogleTest binary per subsystem: every .cpp directly in the calling folder,
-#   registered with ctest under the label. GL: the binary draws with GL in its own process
-#   and takes the program's sanitizer defaults (src/main/SanitizerOptions.cpp), which keep
-#   the leak check's tracer whole at exit. TSAN_SOURCES: the ThreadSanitizer build
+#   registered with ctest under the label. TSAN_SOURCES: the ThreadSanitizer build
 #   (ZIBS_TSAN) of a binary of which only the threaded tests run there compiles only these
 #   files of the folder.
 function(zibs_test label)
-  cmake_parse_arguments(ARG "GL" "TIMEOUT" "LIBS;TSAN_SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS;TSAN_SOURCES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(ZIBS_TSAN AND ARG_TSAN_SOURCES)
     list(TRANSFORM ARG_TSAN_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE sources)
@@ -57,9 +55,6 @@ function(zibs_test label)
   if(ARG_TIMEOUT)
     set(timeout_property TIMEOUT ${ARG_TIMEOUT})
   endif()
-  if(ARG_GL)
-    list(APPEND sources ${PROJECT_SOURCE_DIR}/src/main/SanitizerOptions.cpp)
-  endif()
   add_executable(${target} ${sources})
   # In a unity build all of a test binary's files make one unit: each further unit of the
   # same binary parsed and generated the test framework's, the standard library's and the
@@ -73,6 +68,28 @@ function(zibs_test label)
     DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES LABELS ${label} ${timeout_property})
+endfunction()
+
+# zibs_sanitizer_defaults()
+#   Called once, after every folder has been added: in the sanitizer build every executable
+#   (the program, each test binary, each tool) links the sanitizers' defaults of
+#   src/main/SanitizerOptions.cpp, so that no process of the build, and no new one, runs
+#   without them.
+function(zibs_sanitizer_defaults)
+  add_library(zibs_sanitizer_defaults OBJECT ${PROJECT_SOURCE_DIR}/src/main/SanitizerOptions.cpp)
+  set(dirs ${PROJECT_SOURCE_DIR})
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      if(type STREQUAL "EXECUTABLE")
+        target_sources(${target} PRIVATE $<TARGET_OBJECTS:zibs_sanitizer_defaults>)
+      endif()
+    endforeach()
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+  endwhile()
 endfunction()
 
 # zibs_fuzzer(<name> SOURCE <file> LIBS <targets>... CORPUS <dirs>...)

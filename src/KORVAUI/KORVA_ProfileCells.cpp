@@ -288,7 +288,10 @@ void KORVA_ProfileTermsAndPolicyCell::initialize() {
 
 void KORVA_ProfileTermsAndPolicyCell::setLinkColour(uint32_t argb) {
   for (const auto& link : {mTermsBtn, mPrivacyBtn, mAboutBtn})
-    if (link) link->setTextColor(argb);
+    if (link) {
+      link->setTextColor(argb);
+      link->setHighlightedTextColor(argb);
+    }
 }
 
 void KORVA_ProfileTermsAndPolicyCell::viewWillAppear(bool) { setTexts(); }

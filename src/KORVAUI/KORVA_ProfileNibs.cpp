@@ -111,6 +111,8 @@ NibViews termsCell(ViewController*) {
   cell->mTermsBtn = add(content, label<UnderlinedLabel>({20, 8, 280, 18}, "Arial", 12, kInk, TextAlignment::Center));
   cell->mPrivacyBtn = add(content, label<UnderlinedLabel>({20, 31, 280, 18}, "Arial", 12, kInk, TextAlignment::Center));
   cell->mAboutBtn = add(content, label<UnderlinedLabel>({20, 54, 280, 18}, "Arial", 12, kInk, TextAlignment::Center));
+  // Highlighted, as in a touched row, the links show white.
+  for (const auto& link : {cell->mTermsBtn, cell->mPrivacyBtn, cell->mAboutBtn}) link->setHighlightedTextColor(0xFFFFFFFF);
   tapTarget(content, {20, 8, 280, 18}, cell, [](Cell& c) { c.termsOfUseAction(); });
   tapTarget(content, {20, 31, 280, 18}, cell, [](Cell& c) { c.privacyPolicyAction(); });
   tapTarget(content, {20, 54, 280, 18}, cell, [](Cell& c) { c.aboutAction(); });

@@ -342,6 +342,10 @@ void KORVA_RegisterTabsNibs() {
       left->setTouchDownAction(ownerAction(c, [](KORVA_TabsAndTableViewController& t) { t.leftTabTouchDown(); }));
       right->setTouchDownAction(
           ownerAction(c, [](KORVA_TabsAndTableViewController& t) { t.rightTabTouchDown(); }));
+      left->setDragExitAction(ownerAction(c, [](KORVA_TabsAndTableViewController& t) { t.leftTabDragExit(); }));
+      right->setDragExitAction(ownerAction(c, [](KORVA_TabsAndTableViewController& t) { t.rightTabDragExit(); }));
+      left->setDragEnterAction(ownerAction(c, [](KORVA_TabsAndTableViewController& t) { t.leftTabDragEnter(); }));
+      right->setDragEnterAction(ownerAction(c, [](KORVA_TabsAndTableViewController& t) { t.rightTabDragEnter(); }));
     }
     return {view};
   });

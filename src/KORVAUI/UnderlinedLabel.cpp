@@ -11,6 +11,6 @@ void UnderlinedLabel::draw(host::cg::Canvas& canvas) {
   clipped.lineBreak = host::cg::LineBreakMode::Clip;
   const double w = std::min(host::cg::measureText(text(), clipped, b.width).width, b.width);
   const double x = (b.width - w) / 2, y = b.height - 3;
-  canvas.strokeLine(x, y, x + w, y, 0.4, host::cg::colorFromARGB(textColor()));
+  canvas.strokeLine(x, y, x + w, y, 0.4, host::cg::colorFromARGB(shownTextColor()));
   Label::draw(canvas);
 }

@@ -156,6 +156,30 @@ TEST_F(ProfileScreens, RowsAndHeightsFollowTheBannerTheCardAndTheGames) {
   EXPECT_EQ(KORVA_ProfileGamesCell::getNewHeight(8), 233);
 }
 
+// The terms row's links take the overlay's own text colour, also while highlighted; without
+// one they keep the layout's ink, white while highlighted. (The row is made selectable here
+// so that its highlight reaches its labels as a touched row's does.)
+TEST_F(ProfileScreens, TheTermsLinksKeepTheOverlaysColourWhileTouched) {
+  for (std::optional<uint32_t> custom : {std::optional<uint32_t>(), std::optional<uint32_t>(0xFF2E7D32)}) {
+    SCOPED_TRACE(custom ? "own colour" : "no colour");
+    root.setCustomTextColor(custom);
+    openOwn();
+    auto terms = shownCell<KORVA_ProfileTermsAndPolicyCell>(own(), 2);
+    ASSERT_TRUE(terms);
+    terms->mIsSelectable = true;
+    for (bool touched : {false, true}) {
+      terms->setHighlighted(touched);  // as a finger down on the row does
+      for (const auto& link : {terms->mTermsBtn, terms->mPrivacyBtn, terms->mAboutBtn}) {
+        EXPECT_EQ(link->isHighlighted(), touched);
+        EXPECT_EQ(link->shownTextColor(), custom ? *custom : (touched ? 0xFFFFFFFFu : 0xFF333333u))
+            << link->text() << (touched ? ", touched" : "");
+      }
+    }
+    terms->setHighlighted(false);
+    EXPECT_FALSE(terms->mTermsBtn->isHighlighted());
+  }
+}
+
 TEST_F(ProfileScreens, InstalledGamesComeFirstInServerOrderAndTheMoreGamesTileLast) {
   openOwn({game(10, 100), game(11, 110), game(12, 120), game(13, 130), game(14, 140)});
   std::vector<int> order;

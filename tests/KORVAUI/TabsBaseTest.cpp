@@ -187,7 +187,8 @@ TEST_F(TabsBase, TabsTheEditOrBackTabAndTheRightTabsInsetsAndBadge) {
   screen->setRightTabNumber(3);
   EXPECT_EQ(right.contentEdgeInsets(), (EdgeInsets{2, 0, -2, 0}));
 
-  // Pressing selects one tab; a finger down shows it unselected until it leaves again.
+  // Pressing selects one tab; a finger down shows it unselected, dragged off it selected
+  // again and dragged back unselected, on either tab.
   host::uikit::Button& left = *screen->mLeftTabBtnView;
   screen->rightTabPressed();
   EXPECT_TRUE(right.isSelected());
@@ -195,10 +196,24 @@ TEST_F(TabsBase, TabsTheEditOrBackTabAndTheRightTabsInsetsAndBadge) {
   screen->leftTabPressed();
   EXPECT_TRUE(left.isSelected());
   EXPECT_FALSE(right.isSelected());
-  left.sendTouchDown();
-  EXPECT_FALSE(left.isSelected());
-  screen->leftTabDragExit();
-  EXPECT_TRUE(left.isSelected());
+  for (host::uikit::Button* tab : {&left, &right}) {
+    SCOPED_TRACE(tab == &left ? "left" : "right");
+    tab->setSelected(true);
+    const host::uikit::Point in{5, 5}, out{-80, 5};
+    tab->touchBegan(in);
+    EXPECT_FALSE(tab->isSelected());
+    tab->touchMoved(in, true);
+    EXPECT_FALSE(tab->isSelected()) << "a move inside is no drag back";
+    tab->touchMoved(out, false);
+    EXPECT_TRUE(tab->isSelected());
+    tab->touchMoved(out, false);
+    EXPECT_TRUE(tab->isSelected());
+    tab->touchMoved(in, true);
+    EXPECT_FALSE(tab->isSelected());
+    tab->touchMoved(out, false);
+    tab->touchEnded(out, false);
+    EXPECT_TRUE(tab->isSelected());
+  }
   screen->leftTabDragEnter();  // not highlighted: stays
   EXPECT_TRUE(left.isSelected());
 

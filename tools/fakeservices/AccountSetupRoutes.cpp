@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "fakeservices/JsonReply.h"
 #include "fakeservices/QueryValue.h"
 
 namespace fakeservices {
@@ -10,14 +11,6 @@ namespace {
 using json = nlohmann::json;
 using Request = testsupport::FakeServer::Request;
 using Reply = testsupport::FakeServer::Reply;
-
-Reply Json(const json& body) {
-  Reply reply;
-  reply.body = body.dump();
-  return reply;
-}
-
-Reply Refused(int code) { return Json({{"resultCode", code}, {"errorCode", std::to_string(code)}}); }
 
 // A query value as sent: percent-encoded, "+" for a space.
 std::string Query(const Request& request, const std::string& name) {

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "fakeservices/JsonReply.h"
 #include "fakeservices/PopupRoutes.h"
 #include "fakeservices/QueryValue.h"
 
@@ -11,12 +12,6 @@ namespace {
 using Request = testsupport::FakeServer::Request;
 using Reply = testsupport::FakeServer::Reply;
 using nlohmann::json;
-
-Reply jsonReply(const json& body) {
-  Reply r;
-  r.body = body.dump();
-  return r;
-}
 
 // A form value from the query or the body ("" when absent).
 std::string formValue(const Request& r, const std::string& name) { return FormValue(r.target, r.body, name); }
@@ -62,7 +57,7 @@ void addAccountSignInRoutes(testsupport::FakeServer& server) {
     for (const json& e : emails)
       if (const Account* a = e.is_string() ? accountOf(e.get<std::string>()) : nullptr)
         found.push_back({{"velmarId", a->velmarId}, {"email", a->email}, {"korvaUsername", a->userName}});
-    return jsonReply({{"resultCode", 0}, {"registeredUsersData", found}});
+    return Json({{"resultCode", 0}, {"registeredUsersData", found}});
   });
   server.route("/m2u/api/core/getRegistrationMessages", [](const Request& r) {
     const std::string types = formValue(r, "type");
@@ -75,21 +70,21 @@ void addAccountSignInRoutes(testsupport::FakeServer& server) {
           {{"messageId", 22}, {"title", ""}, {"message", accountRegistrationWords()}, {"url", ""}, {"type", 11}});
     if (has("13"))
       messages.push_back({{"messageId", 13}, {"title", ""}, {"message", disabledMessageHtml()}, {"url", ""}, {"type", 13}});
-    return jsonReply({{"resultCode", 0}, {"registrationMessages", messages}});
+    return Json({{"resultCode", 0}, {"registrationMessages", messages}});
   });
   server.route("/user/api/iphone/authenticateUser", [](const Request& r) {
     const std::string token = formValue(r, "encryptedToken");
     if (!token.empty()) {
       for (const Account& a : kAccounts)
         if (token == std::string("ET-") + a.velmarId)
-          return jsonReply({{"resultCode", 0}, {"encryptedToken", token}, {"user", userOf(a)}});
-      return jsonReply({{"resultCode", -20017}});
+          return Json({{"resultCode", 0}, {"encryptedToken", token}, {"user", userOf(a)}});
+      return Json({{"resultCode", -20017}});
     }
     const Account* a = accountOf(formValue(r, "email"));
-    if (!a) return jsonReply({{"resultCode", -20017}});
-    if (a->refusal) return jsonReply({{"resultCode", a->refusal}});
-    if (formValue(r, "password") != kAccountPassword) return jsonReply({{"resultCode", -20017}});
-    return jsonReply({{"resultCode", 0}, {"encryptedToken", std::string("ET-") + a->velmarId}, {"user", userOf(*a)}});
+    if (!a) return Json({{"resultCode", -20017}});
+    if (a->refusal) return Json({{"resultCode", a->refusal}});
+    if (formValue(r, "password") != kAccountPassword) return Json({{"resultCode", -20017}});
+    return Json({{"resultCode", 0}, {"encryptedToken", std::string("ET-") + a->velmarId}, {"user", userOf(*a)}});
   });
   // The session token of a signed-in account: its user id is the one its user record
   // carries, so the record the sign-in keeps is that account's, with its name.
@@ -97,8 +92,8 @@ void addAccountSignInRoutes(testsupport::FakeServer& server) {
     const std::string token = formValue(r, "encryptedToken");
     for (const Account& a : kAccounts)
       if (token == std::string("ET-") + a.velmarId)
-        return jsonReply({{"resultCode", 0}, {"authToken", std::string("AT-") + a.velmarId}, {"uid", userOf(a)["uid"]}});
-    return jsonReply({{"resultCode", -20017}});
+        return Json({{"resultCode", 0}, {"authToken", std::string("AT-") + a.velmarId}, {"uid", userOf(a)["uid"]}});
+    return Json({{"resultCode", -20017}});
   });
 }
 

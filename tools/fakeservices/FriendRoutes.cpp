@@ -2,23 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "fakeservices/JsonReply.h"
 #include "fakeservices/QueryValue.h"
 
 namespace fakeservices {
 namespace {
 
 using json = nlohmann::json;
-
-testsupport::FakeServer::Reply Json(const json& body) {
-  testsupport::FakeServer::Reply reply;
-  reply.body = body.dump();
-  return reply;
-}
-
-// The identity service wraps its XML documents in a JSON "data" text.
-testsupport::FakeServer::Reply IdentityXml(const std::string& document) {
-  return Json({{"resultCode", "0"}, {"data", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + document}});
-}
 
 json UserInfo(const FriendFixture::Friend& f) {
   return {{"uid", f.userId},

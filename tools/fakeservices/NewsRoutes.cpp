@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "fakeservices/JsonReply.h"
 #include "fakeservices/OverlayRoutes.h"
 #include "fakeservices/QueryValue.h"
 
@@ -10,12 +11,6 @@ namespace {
 
 using json = nlohmann::json;
 using Reply = testsupport::FakeServer::Reply;
-
-Reply Json(const json& body) {
-  Reply reply;
-  reply.body = body.dump();
-  return reply;
-}
 
 std::string Base64(const std::string& bytes) {
   static const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";

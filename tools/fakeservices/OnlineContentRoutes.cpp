@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "fakeservices/JsonReply.h"
 #include "fakeservices/OverlayRoutes.h"
 #include "fakeservices/QueryValue.h"
 #include "host/foundation/FileIO.h"
@@ -39,12 +40,6 @@ std::string TextOf(const json& object, const char* key) {
 // A form value of the request, from its query or its body.
 std::string FormValue(const testsupport::FakeServer::Request& request, const std::string& name) {
   return fakeservices::FormValue(request.target, request.body, name);
-}
-
-testsupport::FakeServer::Reply JsonReply(const json& body) {
-  testsupport::FakeServer::Reply reply;
-  reply.body = body.dump();
-  return reply;
 }
 
 }  // namespace
@@ -126,22 +121,22 @@ bool addOnlineContentRoutes(testsupport::FakeServer& server, const std::string& 
       for (const json& email : asked["emails"])
         if (email == account.email)
           found.push_back({{"velmarId", account.accountId}, {"email", account.email}, {"username", account.username}});
-    return JsonReply({{"resultCode", 0}, {"registeredUsersData", found}});
+    return Json({{"resultCode", 0}, {"registeredUsersData", found}});
   });
   server.route("/user/api/core/forgotPassword", [account](const testsupport::FakeServer::Request& r) {
-    if (FormValue(r, "email") != account.email) return JsonReply({{"resultCode", -20003}, {"errorCode", "-20003"}});
-    return JsonReply({{"resultCode", 0}});
+    if (FormValue(r, "email") != account.email) return Json({{"resultCode", -20003}, {"errorCode", "-20003"}});
+    return Json({{"resultCode", 0}});
   });
   server.route("/user/api/iphone/authenticateUser", [account, user](const testsupport::FakeServer::Request& r) {
     const std::string token = FormValue(r, "encryptedToken");
     const bool signedIn = token.empty()
                               ? FormValue(r, "email") == account.email && FormValue(r, "password") == account.password
                               : token == account.encryptedToken();
-    if (!signedIn) return JsonReply({{"resultCode", -20017}, {"errorCode", "-20017"}});
-    return JsonReply({{"resultCode", 0}, {"encryptedToken", account.encryptedToken()}, {"user", user}});
+    if (!signedIn) return Json({{"resultCode", -20017}, {"errorCode", "-20017"}});
+    return Json({{"resultCode", 0}, {"encryptedToken", account.encryptedToken()}, {"user", user}});
   });
   server.reply("/user/api/core/getAuthToken",
-               JsonReply({{"resultCode", 0}, {"authToken", "local-auth-" + account.accountId}, {"uid", account.uid}}));
+               Json({{"resultCode", 0}, {"authToken", "local-auth-" + account.accountId}, {"uid", account.uid}}));
   addOverlayRoutes(server, account.accountId);
   addFriendRoutes(server, account.friends);
   return true;

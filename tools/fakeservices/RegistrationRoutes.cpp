@@ -3,6 +3,7 @@
 #include <cctype>
 #include <nlohmann/json.hpp>
 
+#include "fakeservices/JsonReply.h"
 #include "fakeservices/QueryValue.h"
 
 namespace fakeservices {
@@ -11,12 +12,6 @@ namespace {
 using json = nlohmann::json;
 using Request = testsupport::FakeServer::Request;
 using Reply = testsupport::FakeServer::Reply;
-
-Reply JsonReply(const json& body) {
-  Reply reply;
-  reply.body = body.dump();
-  return reply;
-}
 
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -35,11 +30,11 @@ void addRegistrationRoutes(testsupport::FakeServer& server, const RegistrationRo
   server.route(kUsernameAvailablePath, [options](const Request& request) {
     const std::string name = PercentDecoded(QueryValue(request.target, "userName"));
     if (!options.failingName.empty() && name == options.failingName)
-      return JsonReply({{"resultCode", kUsernameCheckFailed}, {"errorCode", std::to_string(kUsernameCheckFailed)}});
+      return Json({{"resultCode", kUsernameCheckFailed}, {"errorCode", std::to_string(kUsernameCheckFailed)}});
     bool taken = false;
     for (const std::string& used : options.takenNames) taken = taken || Lower(used) == Lower(name);
-    if (!taken) return JsonReply({{"resultCode", "0"}, {"available", true}, {"suggestedUsernames", json::array()}});
-    return JsonReply(
+    if (!taken) return Json({{"resultCode", "0"}, {"available", true}, {"suggestedUsernames", json::array()}});
+    return Json(
         {{"resultCode", "0"}, {"available", false}, {"suggestedUsernames", registrationSuggestionsFor(options, name)}});
   });
 }

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "fakeservices/JsonReply.h"
 #include "fakeservices/QueryValue.h"
 
 namespace fakeservices {
@@ -11,15 +12,6 @@ namespace {
 using json = nlohmann::json;
 using Request = testsupport::FakeServer::Request;
 using Reply = testsupport::FakeServer::Reply;
-
-Reply Json(const json& body) {
-  Reply reply;
-  reply.body = body.dump();
-  return reply;
-}
-
-// The identity service's refusal: the code as number and as the text the screens read.
-Reply Refused(int code) { return Json({{"resultCode", code}, {"errorCode", std::to_string(code)}}); }
 
 std::string Label(int type) {
   switch (type) {

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "fakeservices/JsonReply.h"
 #include "fakeservices/OverlayRoutes.h"
 
 namespace fakeservices {
@@ -10,18 +11,6 @@ namespace {
 using json = nlohmann::json;
 using Request = testsupport::FakeServer::Request;
 using Reply = testsupport::FakeServer::Reply;
-
-Reply Json(const json& body) {
-  Reply reply;
-  reply.body = body.dump();
-  return reply;
-}
-
-Reply Refused(int code) { return Json({{"resultCode", code}, {"errorCode", std::to_string(code)}}); }
-
-Reply IdentityXml(const std::string& document) {
-  return Json({{"resultCode", "0"}, {"data", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + document}});
-}
 
 std::string QueryOrBodyValue(const Request& request, const std::string& name) {
   for (const std::string& text : {request.target.substr(request.target.find('?') + 1), request.body}) {

@@ -10,7 +10,8 @@ and windows run along z, in their wall); "tile" picks a square of the 4 x 4 obje
     8 teal  9 orange  10 slate  11 pink  12 tan  13 olive  14 wine  15 grey
 and "look" 92 is chrome, 54 and 58 the television screens of the action and comedy
 channels ("uv" a frame of the screen atlas). Node ids as the simulation reads them:
-1050.. use and attach points (surface items stand on a table's or a worktop's), 1100/1101
+1050.. use and attach points (surface items stand on a table's or a worktop's; a tap near
+any of them picks the piece, so a tall piece has one halfway up, a tree two), 1100/1101
 the on and off parts of lamps and beds (1101-1103 a TV's dark screen and channels), 2006/2007 the inner and outer faces of doors and
 windows, 2020 a door leaf's hinge, 3000-3003 the pan places of a stove.
 
@@ -125,7 +126,7 @@ def shower(file, style):
         box((-20, 72, -18), (40, 2, 38), main),
         box((-2, 60, -18), (4, 4, 8), look=CHROME),
         box((-1, 30, -19), (2, 30, 2), look=CHROME),
-    ], [group(1050, (0, 0, 36))])
+    ], [group(1050, (0, 0, 36)), group(1051, (0, 37, 0))])
 
 
 # Bedroom and living room
@@ -202,7 +203,7 @@ def bookcase(file, style):
     boxes += [box((-25, 3, -8), (16, 16, 10), second), box((-6, 3, -8), (10, 14, 10), accent),
               box((4, 23, -8), (20, 17, 10), accent), box((-24, 23, -8), (12, 12, 10), 0),
               box((-18, 44, -8), (28, 16, 10), second), box((14, 44, -8), (8, 10, 10), 3)]
-    return model(file, boxes)
+    return model(file, boxes, [group(1050, (0, 32, 0))])
 
 
 def coffee_table(file, style, wide):
@@ -260,7 +261,7 @@ def tall_lamp(file, style):
         box((-9, 48, -9), (18, 14, 18), 3, parent=1100),
         box((-9, 48, -9), (18, 14, 18), accent, parent=1101),
         box((-6, 62, -6), (12, 2, 12), main),
-    ], [group(1100), group(1101)])
+    ], [group(1100), group(1101), group(1050, (0, 32, 0))])
 
 
 def computer(file):
@@ -295,7 +296,7 @@ def fridge(file, style):
         box((9, 46, 13), (2, 12, 2), look=CHROME),
         box((9, 24, 13), (2, 12, 2), look=CHROME),
         box((-10, 10, 13), (6, 6, 0.5), accent),
-    ])
+    ], [group(1050, (0, 32, 0))])
 
 
 def oven(file, style):
@@ -342,7 +343,10 @@ def door(file, style, leaves):
               box((-2, 26, -inner + 3), (0.5, 12, 2 * inner - 6), accent),
               box((1.5, 20, inner - 6), (1.5, 3, 3), look=CHROME),
               box((-3, 20, inner - 6), (1.5, 3, 3), look=CHROME)]
-    return hinged_leaf(model(file, boxes, [group(2006), group(2007)]))
+    leaf = hinged_leaf(model(file, boxes, [group(2006), group(2007)]))
+    # The pick point halfway up the doorway, on no hinge: it stays put as the leaf swings.
+    leaf["groups"].append(group(1050, (0, 23, 0)))
+    return leaf
 
 
 # The door's body animations (3D animations 264 opening, 265 closing, on the shared time
@@ -428,7 +432,7 @@ def fir(file):
     boxes = [box((-3, 0, -3), (6, 20, 6), 4)]
     for i, half in enumerate((22, 17, 12, 7)):
         boxes.append(box((-half, 16 + 18 * i, -half), (2 * half, 20, 2 * half), 13))
-    return model(file, boxes)
+    return model(file, boxes, [group(1050, (0, 30, 0)), group(1051, (0, 64, 0))])
 
 
 def blossom(file):
@@ -439,7 +443,7 @@ def blossom(file):
         box((-16, 62, -16), (32, 12, 32), 11),
         box((-20, 48, 12), (10, 10, 12), 5),
         box((8, 44, -24), (12, 10, 10), 5),
-    ])
+    ], [group(1050, (0, 25, 0)), group(1051, (0, 55, 0))])
 
 
 def road_path(file):

@@ -155,29 +155,31 @@ add({"type": "Group", "name": "night", "userId": 5003, "children": [glow.write("
 model_children.insert(0, "night")
 
 # Buildings: (model id, node name, x, z, footprint in tiles, style). A walk is searched
-# within 80 x 80 tiles, so no two doors may lie 80 tiles apart (the lake and the hobby
-# shop are the farthest pair). The camera pans freely within 1000 units of (106, 276) and
-# stops at 1400, so every building stands within 1400 of that point, where the view can
-# be brought over it (the lake, the farthest, at 1387).
+# within 80 x 80 tiles, so no two doors may lie 80 tiles apart (the lake and the
+# restaurant are the farthest pair). The camera pans freely within 1000 units of (106, 276),
+# slows beyond and stops at 1400, so every building stands within 1000 of that point,
+# where a drag brings the view over it at full speed (the restaurant, the farthest, at
+# 987). The grocery and the lake lie west of the home along the road, the restaurant and
+# the hobby shop east of it.
 BUILDINGS = [
     (440, "building_mm_player_home", 256, -160, 4, "home"),
     (441, "building_mm_npc_house_01", -256, 224, 4, "house"),
     (442, "building_mm_npc_house_02", -160, -256, 4, "house"),
     (443, "building_mm_npc_house_03", 224, 256, 4, "house"),
     (444, "building_mm_npc_house_04", 512, -160, 4, "house"),
-    (445, "building_mm_npc_house_05", -512, 224, 4, "house"),
+    (445, "building_mm_npc_house_05", 512, 224, 4, "house"),
     (446, "building_mm_npc_house_06", -160, -512, 4, "house"),
     (447, "building_mm_npc_house_07", 224, 512, 4, "house"),
     (448, "building_mm_npc_house_08", 768, -160, 4, "house"),
-    (449, "building_mm_npc_house_09", -768, 224, 4, "house"),
+    (449, "building_mm_npc_house_09", 768, 224, 4, "house"),
     (450, "building_mm_npc_house_10", -160, 512, 4, "house"),
     (451, "building_mm_store_townhall", 224, 768, 4, "store"),
-    (452, "building_mm_store_restaurant", 1024, -160, 4, "store"),
-    (453, "building_mm_store_quickmart", -1024, 224, 4, "store"),
+    (452, "building_mm_store_restaurant", 992, -160, 4, "store"),
+    (453, "building_mm_store_quickmart", -512, 224, 4, "store"),
     (454, "building_mm_store_laboratory", -512, -160, 4, "store"),
     (455, "building_mm_store_pawnshop", 224, 1024, 4, "store"),
     (456, "building_mm_store_hobbyshop", 1024, 224, 4, "store"),
-    (457, "building_mm_lake", -1280, 224, 6, "lake"),
+    (457, "building_mm_lake", -768, 224, 6, "lake"),
     (458, "building_mm_store_caryard", 224, -512, 4, "store"),
 ]
 
@@ -234,9 +236,9 @@ for i, (model_id, name, x, z, tiles, style) in enumerate(BUILDINGS):
          "orientationAngle": 0, "orientationAxis": [0, 1, 0], "children": children})
     model_children.append(name)
 
-# Trees on the grass, away from the roads, the buildings and three clearings at the far
-# end of the road along z.
-OPEN_GROUND = [(-160, -768), (-160, -1024), (-160, -1280)]
+# Trees on the grass, away from the roads, the buildings and the clearings where
+# buildings stood before they were brought nearer the middle (so the trees stay put).
+OPEN_GROUND = [(-160, -768), (-160, -1024), (-160, -1280), (-1024, 224), (-1280, 224), (1024, -160)]
 rng = random.Random(5002)
 trees = Mesh()
 placed = 0

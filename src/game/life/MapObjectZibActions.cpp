@@ -14,6 +14,7 @@ constexpr int32_t kActOne = 65536;
 constexpr int32_t kActDefaultText = 2355;
 constexpr int32_t kActNeedFood = 0, kActNeedEnergy = 1, kActNeedBladder = 2, kActNeedHygiene = 3, kActNeedFun = 5;
 constexpr int32_t kActLongSleep = 127;
+constexpr int32_t kActHungryHint = 14;  // "Your Zib is hungry. Find something to eat."
 
 int32_t actTurnAbout(int32_t f) { return f < 4 ? (f + 2) & 3 : 4 + ((f - 4 + 2) & 3); }
 }  // namespace
@@ -593,7 +594,7 @@ void MapObjectZib::completeAction() {
       if (action == 153) game->confirmQuitJob();
       if (action == ACTION_KNOCK && type != TYPE_PLAYER) {
         modeTime = 0;
-        game->showNamedTicker(getNameTextId(), 2627);
+        game->announceArrival(this);
       }
       if ((action == 165 || action == 166 || action == 171) && goal) game->travelTo(goal);
     }
@@ -720,6 +721,20 @@ void MapObjectZib::updatePerforming(int32_t dt) {
       }
     }
     return;
+  }
+  // Hunger wakes the player: a sleeper who starves gets up to eat instead of fainting in
+  // bed, and a night whose jump would leave it starving is not skipped but ended (once the
+  // wheel the player may be choosing food from has closed, as the skip waits for it).
+  const bool asleep = type == TYPE_PLAYER && (stepKind == 20 || stepKind == 21) && sim;
+  const bool nightStarves = asleep && gameTimeEnd && duration - sim->getTime() > 60 &&
+                            !(game && game->isActionMenuOpen()) && sim->wouldStarveAsleep();
+  if (!done && asleep && (sim->isStarving() || nightStarves)) {
+    ZLOG_INFO("MapObjectZib: hunger wakes the player at minute %d", sim->getMinuteOfDay());
+    // Told once a game, as the hungry hint is; it goes for food at once, without the wait
+    // that free will gives a player who has just given an order.
+    if (game) game->queueHint(kActHungryHint);
+    addWants(0x4);
+    done = true;
   }
   if (done) {
     performAnim = -1;

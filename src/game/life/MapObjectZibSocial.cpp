@@ -112,12 +112,11 @@ void MapObjectZib::updateIdle(int32_t dt) {
       bool standing = posture == 0 && tv->isInFrontOf(this);
       if (seated || standing) {
         if (type == TYPE_PLAYER && sim) sim->completeGoal(35);
-        if (type != TYPE_PLAYER || isIdle()) {
-          if (type == TYPE_PLAYER && !isIdle()) return;
-          int32_t reaction = standing ? 18 : (tv->hasStateFlag(STATE_TV_ACTION) ? 19 : 20);
-          startAction(reaction, tv, 0, 0);
-          return;
-        }
+        // A player that sat down to watch rests here with its sit as the current action: it
+        // watches all the same (the responses are what the set's fun comes from).
+        if (type == TYPE_PLAYER && !isIdle() && !seated) return;
+        int32_t reaction = standing ? 18 : (tv->hasStateFlag(STATE_TV_ACTION) ? 19 : 20);
+        startAction(reaction, tv, 0, 0);
         return;
       }
     }
@@ -154,16 +153,26 @@ void MapObjectZib::chooseAutonomousAction() {
     if (look && tryStartSocial()) return;
   }
   if (!(wants & WANT_OBJECTS) || !world) return;
+  // A person standing idle keeps the use point of what it last used; it is not in use any
+  // more, and a fridge held that way would be passed over as taken by its own user.
+  if (posture == 0) releaseOccupied();
+  // The player eats before it sleeps: a night's sleep takes its toll on hunger at once,
+  // and a sleep that would leave the player starving is not chosen at all.
+  const bool player = type == TYPE_PLAYER;
+  const bool sleepStarves = player && sim && sim->wouldStarveAsleep();
+  // Hunger is the need that ends a game: a hungry player goes for food before anything
+  // else (a wash or a sit first could see it faint on the way).
   int32_t index = (wants & 0x8) ? 0 : (app ? app->randomRange(0, 4) : 0);
+  if (player && (wants & 0x4)) index = 1;
   for (int32_t tries = 0; tries < 5; ++tries, index = (index + 1) % 5) {
     int32_t want = kSocWantOrder[index];
-    if (!(wants & want)) continue;
-    if (want == 0x4 && type == TYPE_PLAYER && sim && sim->getMoney() < 10) continue;
+    if (!(wants & want) || (want == 0x8 && sleepStarves)) continue;
+    if (want == 0x4 && player && sim && sim->getMoney() < 10) continue;
     // Objects without an offered action are passed over by the scene's search.
     MapObject* object = game->findObjectForWant(want);
     if (!object) continue;
     int32_t t = object->getType();
-    startAction(world->getObjectAction(t, 0), object, 0, 0);
+    startAction(sim ? sim->firstOfferedObjectAction(object) : world->getObjectAction(t, 0), object, 0, 0);
     wants &= ~world->getObjectSatisfiesMask(t);
     return;
   }

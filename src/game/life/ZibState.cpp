@@ -25,7 +25,9 @@ using midp::array;
 namespace {
 
 constexpr int32_t kMaxMoney = 999999;
-constexpr int32_t kFaintHungerGain = 50;  // what fainting from hunger gives back, as the bladder's accident
+constexpr int32_t kFaintHungerGain = 50;
+constexpr int32_t kSleepHungerToll = 20;  // what a night's sleep or a shift takes from hunger
+constexpr int32_t kBuffWellFed = 0, kBuffStarving = 2;  // what fainting from hunger gives back, as the bladder's accident
 constexpr int32_t kMoodAxes = 4;
 constexpr int32_t kRecentSocials = 10;
 
@@ -397,7 +399,7 @@ void ZibState::sleepUntil(int32_t wake) {
   if (wake > now) advanceClock((wake - now) * 1000);  // a wake time already past keeps the clock
   changeNeed(NEED_ENERGY, whole(100));
   changeNeed(NEED_BLADDER, whole(-10));
-  changeNeedUnlessBuff(NEED_HUNGER, whole(-20), 0);
+  changeNeedUnlessBuff(NEED_HUNGER, whole(-kSleepHungerToll), kBuffWellFed);
   changeNeedUnlessBuff(NEED_HYGIENE, whole(-15), 8);
   startUpdateHold();
   if (ZibWorld* world = getWorld()) world->requestLightingUpdate();
@@ -568,7 +570,9 @@ bool ZibState::isBuffGood(int32_t b) const {
   return sum >= 0;
 }
 
-bool ZibState::buffConditionsHold(int32_t b) const {
+bool ZibState::buffConditionsHold(int32_t b) const { return buffConditionsHoldWith(b, -1, 0); }
+
+bool ZibState::buffConditionsHoldWith(int32_t b, int32_t need, int32_t value) const {
   int32_t successor = gd.buffSuccessors[b];
   if (successor != -1 && findBuff(successor) >= 0) return false;
   const array<int8_t>& condNeeds = gd.buffConditionNeeds[b];
@@ -576,11 +580,19 @@ bool ZibState::buffConditionsHold(int32_t b) const {
   const array<int32_t>& limits = gd.buffConditionValues[b];
   for (int32_t k = 0; k < condNeeds.length; ++k) {
     int32_t t = limits[k];
-    int32_t v = needs[condNeeds[k]];
+    int32_t v = condNeeds[k] == need ? value : needs[condNeeds[k]];
     if ((t > 0 && v > t) || (t < 0 && v < -static_cast<int64_t>(t))) return true;
   }
   return false;
 }
+
+bool ZibState::wouldStarveAsleep() const {
+  if (kBuffStarving >= gd.buffCount || findBuff(kBuffWellFed) >= 0) return false;  // well fed: no toll
+  const int32_t after = needs[NEED_HUNGER] > whole(kSleepHungerToll) ? needs[NEED_HUNGER] - whole(kSleepHungerToll) : 0;
+  return buffConditionsHoldWith(kBuffStarving, NEED_HUNGER, after);
+}
+
+bool ZibState::isStarving() const { return kBuffStarving < gd.buffCount && buffConditionsHold(kBuffStarving); }
 
 void ZibState::setBuffSlot(int32_t slot, int32_t b) {
   int32_t old = buffIds[slot];
@@ -639,6 +651,12 @@ bool ZibState::updateBuffs(int32_t ms) {
     if (b == -1) continue;
     if (!(gd.buffFlags[b] & 2)) {
       if (!buffConditionsHold(b)) removeBuff(b);
+      continue;
+    }
+    // Starving ends as soon as the player has eaten above the line: left to run its minute,
+    // it would end in a faint should a night's toll take the player below the line again.
+    if (b == kBuffStarving && !buffConditionsHold(b)) {
+      removeBuff(b);
       continue;
     }
     int32_t limit = gd.buffDurations[b] * 1000;

@@ -135,6 +135,10 @@ class ZibState {
   // zero or more.
   bool isBuffGood(int32_t buff) const;
   bool buffConditionsHold(int32_t buff) const;
+  // Whether a night's sleep, whose time jump takes its toll on hunger at once, would leave
+  // the player starving; and whether its hunger is below the starving line now.
+  bool wouldStarveAsleep() const;
+  bool isStarving() const;
   void addBuff(int32_t buff);
   void removeBuff(int32_t buff);
   void setBuffSlot(int32_t slot, int32_t buff);
@@ -456,6 +460,9 @@ class ZibState {
                       const midp::array<int32_t>& actions);
   void listObjectActions(MapObject* object, const midp::array<int32_t>& texts,
                          const midp::array<int32_t>& actions);
+  // The first of the object's own actions its menu offers now (a set that is off is
+  // switched on to be watched), or its first action when the menu offers none of them.
+  int32_t firstOfferedObjectAction(MapObject* object);
   void groupActionList(const midp::array<int32_t>& texts, const midp::array<int32_t>& actions,
                        const midp::array<int32_t>& source) const;
   int32_t countActionsInGroup(const midp::array<int32_t>& source, int32_t group) const;
@@ -487,6 +494,8 @@ class ZibState {
 
  private:
   void construct(AppEngine* owner, ZibWorld* town);
+  // The buff's conditions with one need taken at another value (need -1: as they are).
+  bool buffConditionsHoldWith(int32_t buff, int32_t need, int32_t value) const;
   SceneGame* scene() const;
   bool isAsleepOnMap(int32_t person) const;
   void showStateMessage(int32_t person, int32_t state);

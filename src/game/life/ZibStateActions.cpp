@@ -195,6 +195,17 @@ void ZibState::listObjectActions(MapObject* object, const array<int32_t>& texts,
   }
 }
 
+int32_t ZibState::firstOfferedObjectAction(MapObject* object) {
+  ZibWorld* world = getWorld();
+  const int32_t type = object->getType();
+  if (!world || type < 0 || type >= world->getObjectDefCount() || world->getObjectActionCount(type) == 0) return -1;
+  for (int32_t i = 0; i < world->getObjectActionCount(type); ++i) {
+    const int32_t a = world->getObjectAction(type, i);
+    if (objectActionOffered(a, object)) return a;
+  }
+  return world->getObjectAction(type, 0);
+}
+
 int32_t ZibState::countActionsInGroup(const array<int32_t>& source, int32_t group) const {
   int32_t n = 0;
   for (int32_t i = 0; i < source[0]; ++i) {

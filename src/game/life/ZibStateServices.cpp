@@ -1,10 +1,12 @@
 #include "game/life/ZibStateServices.h"
 
 #include <cstdlib>
+#include <vector>
 
 #include "game/life/MapObjectZib.h"
 #include "game/life/ZibState.h"
 #include "game/scenegame/SceneGame.h"
+#include "game/world/ZibWorld.h"
 #include "platform/engine/AppEngine.h"
 #include "runtime/VectorSE.h"
 
@@ -65,7 +67,7 @@ void ZibStateServices::startPlayerAction(int32_t action, MapObject* target) {
     inner_->startPlayerAction(action, target);
     return;
   }
-  if (MapObjectZib* player = game->getPlayerZib()) player->startAction(action, target, 0, 0);
+  game->startPlayerAction(action, target, 0, 0);
 }
 
 void ZibStateServices::sendToSleep(int32_t person) {
@@ -112,6 +114,25 @@ bool ZibStateServices::isPersonInTileRect(int32_t tileX, int32_t tileY, int32_t 
   for (MapObjectZib* zib : game->getZibs())
     if (zib->isInTileRect(tileX, tileY, w, d)) return true;
   return false;
+}
+
+void ZibStateServices::getUsePointTiles(midp::array<int32_t>& tiles) {
+  SceneGame* game = scene();
+  if (!game) return inner_->getUsePointTiles(tiles);
+  std::vector<int32_t> xy;
+  midp::VectorSE<MapObject>* list = game->getMapObjects();
+  for (int32_t i = 0; i < list->size(); ++i) {
+    MapObject* o = list->elementAt(i);
+    if (!o->isOnMap() || o->hasDefFlag(MapObject::DEF_PERSON) || o->hasDefFlag(MapObject::DEF_MARKER)) continue;
+    for (int32_t k = 0; k < o->getUsePointCount(); ++k) {
+      int32_t p[2];
+      o->getUsePoint(p, k);
+      xy.push_back(ZibWorld::toTileX(p[0]));
+      xy.push_back(ZibWorld::toTileY(p[1]));
+    }
+  }
+  tiles = midp::array<int32_t>(static_cast<int32_t>(xy.size()));
+  for (size_t i = 0; i < xy.size(); ++i) tiles[static_cast<int32_t>(i)] = xy[i];
 }
 
 namespace {

@@ -37,6 +37,7 @@ class ZibStateServices : public WorldServices {
   void setObjectStateFlag(MapObject* object, int32_t flag, bool on) override;
   void setupBlueprint(MapObject* marker, int32_t w, int32_t d, int32_t facingMask) override;
   bool isPersonInTileRect(int32_t tileX, int32_t tileY, int32_t w, int32_t d) override;
+  void getUsePointTiles(midp::array<int32_t>& tiles) override;
   bool getSurfaceAttachPoints(int32_t n, midp::array<int32_t>& points) override;
   bool getSurfaceAttachPointsAt(int32_t tileX, int32_t tileY, midp::array<int32_t>& points) override;
   MapObject* findNearestFlaggedObject(int32_t flags, int32_t x, int32_t y, int32_t maxDistance) override;

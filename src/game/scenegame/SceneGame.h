@@ -123,7 +123,8 @@ class SceneGame : public Scene {
   // The object shown nearest to the screen point (device pixels): each pick point of the
   // objects in view that carry the pick mask is projected; the smallest |dx| + |dy| below
   // a radius that grows as the camera comes closer wins. A non-zero depth limit passes
-  // over points behind it (a wall in front). Null when none is near enough.
+  // over points behind it (a wall in front). A door counts only where the tap lies on the
+  // door as drawn (its tiles up to the doorway's height), not on the floor beside it. Null when none is near enough.
   MapObject* pickObjectAt(int32_t px, int32_t py, int32_t depthLimit);
   void setPickMask(int32_t flags) { pickMask = flags; }
   // A tap on the map: the HUD looks first; an object under it gets the camera focus and
@@ -420,7 +421,9 @@ class SceneGame : public Scene {
   bool isPlayerInView() const;
   void openFocusActionMenu();
   void performAction(int32_t action, MapObject* target, int32_t p1, int32_t p2);
-  // Starts an order of the player (given now or from the queue) and lets go of the pairs it ends.
+  // Every action the player's person starts at the player's word (an order given now or from
+  // the queue, going to work, the first action of a map): starts it at once and lets go of
+  // the pairs it ends.
   void startPlayerAction(int32_t action, MapObject* target, int32_t p1, int32_t p2);
   // What the pointer mapping and the taps read of the state machine's screens (the
   // state machine's own members of the same names once it is in).

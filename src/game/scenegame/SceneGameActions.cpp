@@ -217,7 +217,7 @@ void SceneGame::startPlayerAction(int32_t action, MapObject* target, int32_t p1,
   // An order the player starts, given now or waiting in the queue, ends the pairs it breaks
   // into: the player's own, and the one of the person the player is already aimed at.
   for (MapObjectZib* z : getZibs()) z->unpairFrom(playerZib);
-  playerZib->requestAction(action, target, p1, p2);
+  playerZib->startAction(action, target, p1, p2);
 }
 
 void SceneGame::performAction(int32_t action, MapObject* target, int32_t p1, int32_t p2) {

@@ -302,9 +302,12 @@ void SceneGame::updateCameraInertia(int32_t dt) {
   const float f = static_cast<float>(inertiaMs) / static_cast<float>(kGlideMs);
   inertiaMs -= dt;
   const float t = static_cast<float>(dt);
+  // The pan moves by whole units: the limited step is cut to whole units before it is added,
+  // so a glide ends once its step falls below one unit and moves the same either way (cutting
+  // the sum instead would round a position towards zero and creep on in one direction).
   midp::array<float> step = w->limitCameraPan(panVelocity[0] * f * t, panVelocity[1] * f * t);
-  w->setCameraTargetX(std::trunc(w->getCameraTargetX() + step[0]));
-  w->setCameraTargetZ(std::trunc(w->getCameraTargetZ() + step[1]));
+  w->setCameraTargetX(w->getCameraTargetX() + std::trunc(step[0]));
+  w->setCameraTargetZ(w->getCameraTargetZ() + std::trunc(step[1]));
   w->setCameraYaw(std::trunc(w->getCameraYaw() + yawVelocity * f * t));
   w->setCameraPitch(clampf(std::trunc(w->getCameraPitch() + pitchVelocity * f * t), kMinPitch, kMaxPitch));
   w->setCameraDistance(clampf(std::trunc(w->getCameraDistance() + distanceVelocity * f * t),

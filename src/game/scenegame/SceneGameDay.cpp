@@ -140,7 +140,9 @@ void SceneGame::updateHouseMap(int32_t dt) {
   if (!playerZib) return;
   if (!a->isAutonomyEnabled()) {
     playerZib->clearWants();
-  } else if (playerIdleMs > 20000 && playerZib->isIdle()) {
+  } else if (playerIdleMs > 20000 && (playerZib->isIdle() || playerZib->getMode() == MapObjectZib::MODE_IDLE)) {
+    // Resting where a sit ended (on the sofa, at the table) counts as idle here: the free
+    // will that sat the player down gets it up again for what it needs.
     int32_t bits = sim->getNeedWants();
     if (world && world->getCurrentHouse() != 0 && !sim->hasZibFlag(0, 1)) bits |= kWantLeave;
     playerZib->addWants(bits);

@@ -140,10 +140,11 @@ void SceneGame::paintHudTopRow(midp::Graphics* g, UiRenderer* r) {
     auto cell = [&](int32_t action, MapObject* target) {
       if (action <= 0) return;
       int32_t icon = 508;
-      if (target && target->hasDefFlag(MapObject::DEF_PERSON)) {
-        if (!isMacroMap()) icon = 509;
+      if (target && target->hasDefFlag(MapObject::DEF_PERSON) && !isMacroMap()) {
+        icon = 509;
       } else if (target && world) {
-        // A thing whose icon has no art in the atlas shows the general one, not an empty cell.
+        // A thing whose icon has no art in the atlas shows the general one, not an empty cell;
+        // on the town map a person is one more figure there and goes by its type's icon too.
         const int32_t id = world->getObjectIconId(target->getType());
         icon = id > 0 && r->getSpriteWidth(id) > 0 ? id : 508;
       }
@@ -672,7 +673,16 @@ bool SceneGame::handleHudTouch(int32_t x, int32_t y) {
   // The queue corner takes the tap whatever the mask shows.
   if (px < W / 13 && py < H / 7) {
     playSound(kHudSound);
-    if (playerZib && playerZib->getCurrentAction() > 0) playerZib->cancelAction(false);
+    // The head of the queue goes, its running action with it, and the player's idle time
+    // starts again: free will does not take the same thing up a moment later.
+    if (playerZib && playerZib->getCurrentAction() > 0) {
+      if (queueCount > 0 && queueActions[0] == playerZib->getCurrentAction()) {
+        removeQueuedAction(0);
+      } else {
+        resetPlayerIdle();
+        playerZib->cancelAction(false);
+      }
+    }
     return true;
   }
   const int32_t menuX = s.alignX(33), menuY = s.alignY(H - 33);

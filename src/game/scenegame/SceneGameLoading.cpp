@@ -359,6 +359,11 @@ void SceneGame::buildMap() {
     world->setCameraTargetZ(static_cast<float>(pos[1]) / 65536.0f);
   }
   world->update(0);
+  // The first view is the one a closed wheel or an ended framing comes back to.
+  setCameraMode(CAMERA_FREE);
+  releaseCameraMode();
+  applyCameraTarget();
+  saveCameraView();
 }
 
 void SceneGame::finishLoading() {

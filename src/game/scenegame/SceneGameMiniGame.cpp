@@ -24,8 +24,6 @@ constexpr int32_t kActionIdleMiniGameFail = 11;
 constexpr int32_t kTopRank = 5;
 constexpr int32_t kRuntimeTextSlot = -11;
 constexpr int32_t kFollowUpSequence4 = 10;
-constexpr int32_t kFollowUpSequence0 = 7;
-constexpr int32_t kTitleAccident = 2916;
 
 int32_t kindTitle(int32_t kind) { return kind >= 0 && kind <= 2 ? kFirstMessageTitle[kind] : 2576; }
 }  // namespace
@@ -176,7 +174,6 @@ void SceneGame::enterMiniGameState(int32_t state) {
         trackNamedEvent("repair");
         setState(STATE_PLAY);
         showNotice(kBodyAccident);
-        openMessageBox(kBodyAccident, kTitleAccident, kFollowUpSequence0);
       } else {
         if (playerZib) {
           playerZib->finishAction();

@@ -12,6 +12,8 @@
 #include "platform/engine/AppEngine.h"
 #include "runtime/ScreenAdapter.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 namespace {
@@ -22,6 +24,32 @@ ZibWorld* worldOf(SceneGame* game, AppEngine* app) {
   ZibState* sim = game->getSimulation();
   if (sim && sim->getWorld()) return sim->getWorld();
   return app ? app->getZibWorld() : nullptr;
+}
+
+constexpr int32_t kDoorKind = 15;
+// A door stands in its tiles as high as the doorway; a few pixels around it still count.
+constexpr int32_t kDoorHeight = 46 << 16;
+constexpr int32_t kDoorMargin = 4;
+
+// Whether a screen point lies on a door as drawn: within the screen box of the door's
+// tiles up to the doorway's height. The door's pick point is its foot in the doorway,
+// whose pick radius reaches over the floor beside the opening, where a tap is a walk.
+bool isOnDoor(const ZibWorld* world, const MapObject* door, int32_t px, int32_t py) {
+  const int32_t x1 = (door->getTileX() + 1) << 21, x0 = x1 - (door->getFootprintWidth() << 21);
+  const int32_t y1 = (door->getTileY() + 1) << 21, y0 = y1 - (door->getFootprintDepth() << 21);
+  int32_t left = INT_MAX, right = INT_MIN, top = INT_MAX, bottom = INT_MIN;
+  midp::array<int32_t> screen(3);
+  for (int32_t x : {x0, x1})
+    for (int32_t y : {y0, y1})
+      for (int32_t h : {0, kDoorHeight}) {
+        world->worldToScreen(screen, x, h, y);
+        left = std::min(left, screen[0]);
+        right = std::max(right, screen[0]);
+        top = std::min(top, screen[1]);
+        bottom = std::max(bottom, screen[1]);
+      }
+  return px >= left - kDoorMargin && px <= right + kDoorMargin && py >= top - kDoorMargin &&
+         py <= bottom + kDoorMargin;
 }
 }  // namespace
 
@@ -384,6 +412,7 @@ MapObject* SceneGame::pickObjectAt(int32_t px, int32_t py, int32_t depthLimit) {
   for (int32_t i = 0; i < mapObjects->size(); ++i) {
     MapObject* o = mapObjects->elementAt(i);
     if (!o->hasDefFlag(pickMask) || !o->isInView() || o->isHidden()) continue;
+    if (o->getKind() == kDoorKind && !isOnDoor(world, o, px, py)) continue;
     for (int32_t k = 0; k < o->getPickPointCount(); ++k) {
       int32_t p[3];
       o->getAttachPoint(p, k);

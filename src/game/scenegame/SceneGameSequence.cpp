@@ -16,8 +16,7 @@ namespace {
 constexpr int32_t kSequenceGroupsAll = 0xFF800;
 constexpr int32_t kSequenceGroupsKeepTown = 0xEF800;  // the house-upgrade group stays on the town map
 constexpr int32_t kWoohooMinutes = 30;
-constexpr int32_t kWoohooLimitBody = 2920, kWoohooNoticeTitle = 2916,
-                  kWoohooFollowUp = 7;  // 7 plays sequence 0
+constexpr int32_t kWoohooLimitBody = 2920;
 }  // namespace
 
 void SceneGame::endCameraSequence() {
@@ -35,10 +34,10 @@ void SceneGame::endCameraSequence() {
     case 3:
       pendingMinutes = kWoohooMinutes;
       if (sim && sim->recordWoohoo()) {
+        // The notice's acknowledgement plays sequence 0.
         trackNamedEvent("woohoo");
-        setState(STATE_PLAY);
         showNotice(kWoohooLimitBody);
-        openMessageBox(kWoohooLimitBody, kWoohooNoticeTitle, kWoohooFollowUp);
+        setCameraSequenceStep(2);
         return;
       }
       break;

@@ -2,7 +2,6 @@
 // own, the net cost of the changes, the exclusive items (only one may be owned), and the
 // receipt page that applies the changes. The list widget reads the lines through the
 // scene's shop and trade getters.
-#include "bridges/QZSpywareManager.h"
 #include "bridges/SpywareEventTracker.h"
 #include "game/life/ZibState.h"
 #include "game/scenegame/SceneGame.h"
@@ -18,7 +17,6 @@ namespace {
 constexpr int32_t kTypePawnshop = 155, kTypeCarYard = 158;
 constexpr int32_t kCarYardHint = 33;
 constexpr int32_t kSoundRefused = 20, kSoundStep = 21, kSoundBought = 72;
-constexpr int32_t kEventObjectBought = 247;
 }  // namespace
 
 void SceneGame::openShop(MapObject* building) {
@@ -232,7 +230,6 @@ void SceneGame::handleShopReceiptInput(int32_t type, const midp::array<int32_t>&
   if (type != EVENT_KEY || data.length < 1) return;
   if (data[0] & BUTTON_SHOP_CONFIRM) {
     ZibState* sim = getSimulation();
-    ZibWorld* world = mapWorld();
     updateShopTotal();
     if (sim) sim->addMoney(-shopNetCost);
     for (int32_t i = 0; i < getShopItemCount() && sim; ++i) {
@@ -244,9 +241,7 @@ void SceneGame::handleShopReceiptInput(int32_t type, const midp::array<int32_t>&
       sim->addItems(item, d);
       if (d > 0) {
         sim->onKitBought(item);
-        midp::ReferenceCountedPointer<midp::String> name(world ? world->getItemTypeName(item) : nullptr);
-        QZSpywareManager::getInstance()->logEventStrings(
-            kEventObjectBought, name ? name->toUtf8() : std::string(), std::to_string(d));
+        SpywareEventTracker::getInstance()->trackObjectBought(item, d);
       }
     }
     playSound(kSoundBought);

@@ -138,10 +138,9 @@ void SceneGame::goToWork() {
   }
   closeActionMenuIfOpen();
   ZibState* sim = getSimulation();
-  MapObjectZib* player = playerZib;
-  if (!sim || !player || sim->getCareer(0) < 0) return;
+  if (!sim || !playerZib || sim->getCareer(0) < 0) return;
   MapObject* workplace = findMapObjectOfType(sim->getCareerWorkplace(sim->getCareer(0)));
-  if (workplace) player->startAction(life::ACTION_GOTOWORK, workplace, 0, 0);
+  if (workplace) startPlayerAction(life::ACTION_GOTOWORK, workplace, 0, 0);
 }
 
 void SceneGame::travelTo(MapObject* place) {

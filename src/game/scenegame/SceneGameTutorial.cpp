@@ -115,6 +115,12 @@ void SceneGame::updateTutorial(int32_t ms) {
       if (player && player->isIdle()) showTutorialMessage(3201, 3200);
       break;
     case 6:
+      // A player who already went for food before being told it is hungry is not told so
+      // after its snack: the snack step takes it from there and praises the meal.
+      if (firstQueuedPlayerAction() == life::ACTION_SNACK) {
+        setTutorialStep(7);
+        break;
+      }
       tutorialTimer -= ms;
       if (tutorialTimer < 1) showTutorialMessage(2149, 3200);
       break;

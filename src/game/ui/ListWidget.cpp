@@ -649,7 +649,12 @@ void ListWidget::paintPreview(midp::Graphics* g, ModelPreview* preview, int32_t 
   midp::ScreenAdapter* sa = midp::ScreenAdapter::getInstance();
   if (!preview || !sa) return;
   const int32_t cx = g->getClipX(), cy = g->getClipY(), cw = g->getClipWidth(), ch = g->getClipHeight();
+  // The model is drawn in device pixels, outside the interface's transform (the scale is 1
+  // outside it, and where it is 1 the transform changes nothing).
+  const bool inTransform = sa->getCurrentScale() != 1.0f;
+  if (inTransform) sa->popMatrix();
   preview->paint(g, sa->scaleX(x), sa->scaleY(y), sa->scale(w), sa->scale(h));
+  if (inTransform) sa->pushMatrix();
   g->setClip(cx, cy, cw, ch);
 }
 

@@ -56,6 +56,9 @@ class WorldServices {
   virtual bool isPersonInTileRect(int32_t /*tileX*/, int32_t /*tileY*/, int32_t /*w*/, int32_t /*d*/) {
     return false;
   }
+  // The tiles (x, y pairs) of the use points of the objects standing on the map; persons,
+  // markers and objects lifted off the map (being moved or turned) are left out.
+  virtual void getUsePointTiles(midp::array<int32_t>& tiles) { tiles = midp::array<int32_t>(0); }
   // Surface objects on the map (flag 0x80000): the attach points (x, height, y in 16.16)
   // of the n-th one; false past the last.
   virtual bool getSurfaceAttachPoints(int32_t /*n*/, midp::array<int32_t>& /*points*/) { return false; }

@@ -291,6 +291,12 @@ class ZibWorld {
   // Whether a w x d footprint (far corner on the tile) covers a tile of a door opening.
   bool coversDoorway(int32_t tileX, int32_t tileY, int32_t w, int32_t d) const;
   bool blocksWalking(int32_t type) const;
+  // Whether a walk-blocking w x d footprint (far corner on the tile) would stand on a use
+  // point of an object on the map, or leave a use point that the front door reaches now
+  // unreachable from it.
+  bool cutsOffUsePoints(int32_t tileX, int32_t tileY, int32_t w, int32_t d) const;
+  // The tile outside the front door (the house map's exit); false when the map has none.
+  bool getHouseExitTile(int32_t& tileX, int32_t& tileY) const;
   bool hasWallAlong(int32_t tileX, int32_t tileY, int32_t w, int32_t d, int32_t facing) const;
   bool hasWallOnSide(int32_t tileX, int32_t tileY, int32_t w, int32_t d, int32_t side) const;
   void getWallSides(int32_t tileX, int32_t tileY, int32_t w, int32_t d, int32_t facing, bool* out4) const;
@@ -304,6 +310,10 @@ class ZibWorld {
   bool isWallItemAt(int32_t tileX, int32_t tileY) const { return isSurfaceItemAt(tileX, tileY); }
   int32_t getSurfaceHeightAt(int32_t tileX, int32_t tileY) const;
   int32_t createPlacementMarkers(int32_t type);
+  // The facing a placement marker offers first among the allowed ones (mask): the first,
+  // except for a seat, which is turned to a table it can be used at (its use point free,
+  // the table on the tile past it), else to a facing whose use point can be stepped on.
+  int32_t offeredFacing(int32_t type, int32_t tileX, int32_t tileY, int32_t mask) const;
 
   // ---- save block ---------------------------------------------------------------------
   void save(midp::DataOutputStream* out) const;
@@ -563,6 +573,10 @@ class ZibWorld {
 
   // owned patterns
   midp::array<int16_t> ownedFloors, ownedFloorPacks, ownedWalls, ownedWallPacks;
+
+  // the front door's outside tile on the shown house map
+  bool houseExit = false;
+  int32_t houseExitTile[2] = {0, 0};
 
   // path-finding
   int32_t avoidTiles[2 * AVOID_TILE_SLOTS] = {};

@@ -1,6 +1,7 @@
 // The player's home: its 150 object slots, level and room patterns, the operations of
 // the build mode, the placement rules, and the home's block of a save slot.
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "game/world/ZibWorld.h"
@@ -251,6 +252,67 @@ bool ZibWorld::coversDoorway(int32_t x, int32_t y, int32_t w, int32_t d) const {
   return false;
 }
 
+bool ZibWorld::getHouseExitTile(int32_t& tileX, int32_t& tileY) const {
+  if (!houseExit) return false;
+  tileX = houseExitTile[0];
+  tileY = houseExitTile[1];
+  return true;
+}
+
+namespace {
+// The want that seats satisfy.
+constexpr int32_t kWantSit = 0x100;
+constexpr int32_t kSteps[4][3] = {{1, 0, ZibWorld::TILE_WALL_PX},
+                                  {-1, 0, ZibWorld::TILE_WALL_NX},
+                                  {0, 1, ZibWorld::TILE_WALL_PY},
+                                  {0, -1, ZibWorld::TILE_WALL_NY}};
+}  // namespace
+
+bool ZibWorld::cutsOffUsePoints(int32_t x, int32_t y, int32_t w, int32_t d) const {
+  midp::array<int32_t> points;
+  services->getUsePointTiles(points);
+  auto inFootprint = [&](int32_t tx, int32_t ty) { return tx > x - w && tx <= x && ty > y - d && ty <= y; };
+  for (int32_t i = 0; i + 1 < points.length; i += 2)
+    if (inFootprint(points[i], points[i + 1])) return true;
+  int32_t ex = 0, ey = 0;
+  if (points.length == 0 || !getHouseExitTile(ex, ey) || mapWidth <= 0 || mapHeight <= 0) return false;
+  // Tiles reached from the front door by straight steps, without and with the footprint.
+  auto reach = [&](bool withFootprint) {
+    std::vector<uint8_t> seen(static_cast<size_t>(mapWidth) * static_cast<size_t>(mapHeight), 0);
+    auto index = [&](int32_t tx, int32_t ty) -> int32_t {
+      const int32_t ix = tx + mapOffsetX, iy = ty + mapOffsetY;
+      return ix < 0 || iy < 0 || ix >= mapWidth || iy >= mapHeight ? -1 : ix + iy * mapWidth;
+    };
+    auto open = [&](int32_t tx, int32_t ty) {
+      return isWalkableWord(getTileAttributes(tx, ty)) && !(withFootprint && inFootprint(tx, ty));
+    };
+    std::vector<std::pair<int32_t, int32_t>> queue;
+    if (index(ex, ey) >= 0 && open(ex, ey)) {
+      seen[static_cast<size_t>(index(ex, ey))] = 1;
+      queue.push_back({ex, ey});
+    }
+    for (size_t head = 0; head < queue.size(); ++head) {
+      const auto [tx, ty] = queue[head];
+      const int32_t word = getTileAttributes(tx, ty);
+      for (const auto& step : kSteps) {
+        const int32_t nx = tx + step[0], ny = ty + step[1], k = index(nx, ny);
+        if ((word & step[2]) || k < 0 || seen[static_cast<size_t>(k)] || !open(nx, ny)) continue;
+        seen[static_cast<size_t>(k)] = 1;
+        queue.push_back({nx, ny});
+      }
+    }
+    return seen;
+  };
+  const std::vector<uint8_t> before = reach(false), after = reach(true);
+  for (int32_t i = 0; i + 1 < points.length; i += 2) {
+    const int32_t ix = points[i] + mapOffsetX, iy = points[i + 1] + mapOffsetY;
+    if (ix < 0 || iy < 0 || ix >= mapWidth || iy >= mapHeight) continue;
+    const size_t k = static_cast<size_t>(ix + iy * mapWidth);
+    if (before[k] && !after[k]) return true;
+  }
+  return false;
+}
+
 // Whether the type's footprint, once on the map, marks its tiles blocked (as the map
 // object's own tile marking does): markers, doors, persons, surface items, pieces without
 // tiles and those marking only the placement bit leave the way open.
@@ -321,8 +383,11 @@ int32_t ZibWorld::getFreeFacings(int32_t type, int32_t x, int32_t y) const {
     int32_t rw = (f & 1) ? d : w, rd = (f & 1) ? w : d;
     // A piece that blocks walking may not stand in a doorway (either side of the opening):
     // it would shut the room behind off.
+    // Nor on a use point of another object, nor where it cuts a use point off from the
+    // front door: the person could never reach that object again.
     bool placeable = (def.flags & OBJECT_FLAG_SURFACE_ITEM) ||
-                     (isFootprintFree(x, y, rw, rd) && !(blocking && coversDoorway(x, y, rw, rd)));
+                     (isFootprintFree(x, y, rw, rd) &&
+                      !(blocking && (coversDoorway(x, y, rw, rd) || cutsOffUsePoints(x, y, rw, rd))));
     bool wall = hasWallAlong(x, y, w, d, f);
     bool wallOk = !(def.flags & OBJECT_FLAG_WALL_MOUNTED) || wall;
     if (!placeable || !wallOk) continue;
@@ -355,6 +420,28 @@ int32_t ZibWorld::getSurfaceHeightAt(int32_t x, int32_t y) const {
   return 0;
 }
 
+int32_t ZibWorld::offeredFacing(int32_t type, int32_t x, int32_t y, int32_t mask) const {
+  const int32_t first = firstFacingOf(mask);
+  const int32_t satisfies = getObjectSatisfiesMask(type);
+  if (first < 0 || satisfies == -1 || !(satisfies & kWantSit) || getObjectUseSlotCount(type) == 0) return first;
+  // A seat is used from its first use point, one step from it; the person sitting down
+  // eats at a table on the tile past that point.
+  int32_t usable = -1;
+  for (int32_t k = 0; k < 4; ++k) {
+    const int32_t f = (first + k) & 3;
+    if (!(mask & (1 << f))) continue;
+    array<int32_t> step(2);
+    getUsePointOffset(type, step, 0, f);
+    if (std::abs(step[0]) + std::abs(step[1]) != 1) return first;
+    const int32_t ux = x + step[0], uy = y + step[1];
+    if (!isTileWalkable(ux, uy) || !canStep(tileCenterX(ux), tileCenterY(uy), tileCenterX(x), tileCenterY(y))) continue;
+    array<int32_t> points;
+    if (services->getSurfaceAttachPointsAt(ux + step[0], uy + step[1], points)) return f;
+    if (usable < 0) usable = f;
+  }
+  return usable >= 0 ? usable : first;
+}
+
 int32_t ZibWorld::createPlacementMarkers(int32_t type) {
   struct Marker {
     MapObject* object;
@@ -362,7 +449,7 @@ int32_t ZibWorld::createPlacementMarkers(int32_t type) {
   };
   std::vector<Marker> made;
   auto offer = [&](int32_t x, int32_t y, int32_t height) {
-    int32_t f = firstFacingOf(getFreeFacings(type, x, y));
+    int32_t f = offeredFacing(type, x, y, getFreeFacings(type, x, y));
     if (f != -1) made.push_back({services->createMapObjectOnTile(14, x, y, height, f, -1), x, y});
   };
   if (!(getObjectFlags(type) & OBJECT_FLAG_SURFACE_ITEM)) {

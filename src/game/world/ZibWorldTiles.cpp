@@ -40,6 +40,7 @@ bool ZibWorld::canStep(int32_t x0, int32_t y0, int32_t x1, int32_t y1) const {
 }
 
 void ZibWorld::paintAttributesHouse(int32_t house) {
+  houseExit = false;
   if (house < 0 || house >= getHouseCount()) return;
   for (int32_t i = 0; i < getHouseRoomCount(house); ++i) {
     int32_t x = getHouseRoomX(house, i), y = getHouseRoomY(house, i);
@@ -109,6 +110,9 @@ void ZibWorld::paintOpening(int32_t house, int32_t i, bool door) {
 }
 
 void ZibWorld::createHouseExit(int32_t tileX, int32_t tileY, int32_t facing) {
+  houseExit = true;
+  houseExitTile[0] = tileX;
+  houseExitTile[1] = tileY;
   services->createMapObjectOnTile(32, tileX, tileY, 0x3333, facing, -1);
   if (getCurrentHouse() != 0) return;
   int32_t car = services->getCarObjectType(0);

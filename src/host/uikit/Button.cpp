@@ -96,10 +96,19 @@ std::optional<Point> Button::pointForAccessibilityLabel(const std::string& text)
 }
 
 void Button::touchBegan(Point) {
+  touchInside_ = true;
   setHighlighted(enabled_);
   sendTouchDown();
 }
-void Button::touchMoved(Point, bool inside) { setHighlighted(enabled_ && inside); }
+
+void Button::touchMoved(Point, bool inside) {
+  setHighlighted(enabled_ && inside);
+  if (inside == touchInside_) return;
+  touchInside_ = inside;
+  // Highlighted again before the drag-enter action runs: it may look at the highlight.
+  std::function<void()> act = inside ? dragEnterAction_ : dragExitAction_;
+  if (enabled_ && act) act();
+}
 void Button::touchCancelled() { setHighlighted(false); }
 
 void Button::touchEnded(Point, bool inside) {

@@ -56,6 +56,10 @@ class Button : public View {
   void setAction(std::function<void()> action) { action_ = std::move(action); }
   // Runs as soon as a finger comes down on the enabled button (a touch-down target).
   void setTouchDownAction(std::function<void()> action) { touchDownAction_ = std::move(action); }
+  // Run when a finger that came down on the enabled button is dragged off it, and when it is
+  // dragged back onto it.
+  void setDragExitAction(std::function<void()> action) { dragExitAction_ = std::move(action); }
+  void setDragEnterAction(std::function<void()> action) { dragEnterAction_ = std::move(action); }
   // What a touch-down and a tap run, as a script or a sender-less call would.
   void sendTouchDown() {
     if (!enabled_ || !touchDownAction_) return;
@@ -82,8 +86,10 @@ class Button : public View {
   bool enabled_ = true;
   bool highlighted_ = false;
   bool selected_ = false;
+  bool touchInside_ = false;
   std::function<void()> action_;
   std::function<void()> touchDownAction_;
+  std::function<void()> dragExitAction_, dragEnterAction_;
 };
 
 }  // namespace host::uikit

@@ -68,6 +68,17 @@ void Label::setTextColor(uint32_t argb) {
   setNeedsDisplay();
 }
 
+void Label::setHighlightedTextColor(std::optional<uint32_t> argb) {
+  highlightedColor_ = argb;
+  setNeedsDisplay();
+}
+
+void Label::setHighlighted(bool highlighted) {
+  if (highlighted == highlighted_) return;
+  highlighted_ = highlighted;
+  setNeedsDisplay();
+}
+
 void Label::setTextAlignment(cg::TextAlignment alignment) {
   style_.alignment = alignment;
   setNeedsDisplay();
@@ -131,7 +142,7 @@ void Label::draw(cg::Canvas& canvas) {
     s.y += shadowOffset_.y;
     canvas.drawText(text_, style, s, cg::colorFromARGB(shadowColor_));
   }
-  canvas.drawText(text_, style, box, cg::colorFromARGB(color_));
+  canvas.drawText(text_, style, box, cg::colorFromARGB(shownTextColor()));
 }
 
 }  // namespace host::uikit

@@ -2,6 +2,7 @@
 // A label: text in one font and colour, aligned in its bounds, broken into lines or
 // truncated with an ellipsis, with an optional shadow. The text is drawn as text only.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "host/graphics2d/TextLayout.h"
@@ -33,6 +34,14 @@ class Label : public View {
   void setBold(bool bold);
   uint32_t textColor() const { return color_; }
   void setTextColor(uint32_t argb);
+  // The colour of the text while the label is highlighted (its row touched); a label
+  // without one keeps its text colour.
+  std::optional<uint32_t> highlightedTextColor() const { return highlightedColor_; }
+  void setHighlightedTextColor(std::optional<uint32_t> argb);
+  bool isHighlighted() const { return highlighted_; }
+  void setHighlighted(bool highlighted);
+  // The colour the text is drawn in now.
+  uint32_t shownTextColor() const { return highlighted_ && highlightedColor_ ? *highlightedColor_ : color_; }
   void setTextAlignment(cg::TextAlignment alignment);
   void setLineBreakMode(cg::LineBreakMode mode);
   int numberOfLines() const { return style_.numberOfLines; }
@@ -60,6 +69,8 @@ class Label : public View {
   std::string text_;
   cg::TextStyle style_;
   uint32_t color_ = 0xFF000000;
+  std::optional<uint32_t> highlightedColor_;
+  bool highlighted_ = false;
   uint32_t shadowColor_ = 0;
   Point shadowOffset_{0, -1};
 };

@@ -66,6 +66,16 @@ void TableViewCell::applyLabelColours() {
   const bool white = (selected_ || highlighted_) && selectionStyle == TableViewCellSelectionStyle::Blue;
   text_->setTextColor(white ? 0xFFFFFFFF : textColour_);
   if (detail_) detail_->setTextColor(white ? 0xFFFFFFFF : detailColour_);
+  // The labels added to the content are highlighted with the row: those given a highlighted
+  // colour show it.
+  highlightLabels(*content_, selected_ || highlighted_);
+}
+
+void TableViewCell::highlightLabels(View& view, bool on) {
+  for (const auto& v : view.subviews()) {
+    if (auto* label = dynamic_cast<Label*>(v.get())) label->setHighlighted(on);
+    highlightLabels(*v, on);
+  }
 }
 
 void TableViewCell::setSelected(bool selected, bool animated) {

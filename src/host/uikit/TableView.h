@@ -72,6 +72,7 @@ class TableViewCell : public View {
  private:
   friend class TableView;
   void applyLabelColours();
+  static void highlightLabels(View& view, bool on);
   void stopSelectionFade();
   TableViewCellStyle style_;
   std::string reuseIdentifier_;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "game/assets/Model.h"
 #include "game/assets/ModelManager.h"
 #include "game/assets/ResourceLoader.h"
+#include "game/world/WorldNames.h"
 #include "host/foundation/Directories.h"
 #include "m3g/Appearance.h"
 #include "m3g/Group.h"
@@ -142,32 +144,96 @@ TEST_F(HomeObjectsTest, FurnitureModelsFaceTheirUsePoints) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, HomeLevelObjectsTest, testing::Values(0, 1, 2));
 
-// A tap anywhere up the fridge's front picks it, near and far: its pick point stands in its
-// middle, not at its foot.
-TEST_F(HomeObjectsTest, ATapFromTheFridgesFootToItsTopPicksIt) {
-  MapObject* fridge = nullptr;
-  for (int32_t i = 0; i < game->getMapObjects()->size() && !fridge; ++i)
-    if (game->getMapObjects()->elementAt(i)->getKind() == 28) fridge = game->getMapObjects()->elementAt(i);
-  ASSERT_NE(fridge, nullptr);
-  ASSERT_NE(fridge->getModel(), nullptr);
+// The play camera looking at a map point from the given distance.
+void lookAt(ZibWorld& world, int32_t x, int32_t y, float distance, float yaw) {
   world.setViewport(0, 0, 480, 320);
-  fridge->setInView(true);
-  fridge->updateModelTransforms();
-  constexpr float kTop = 62.0f;  // the fridge model's height
-  for (float distance : {200.0f, 371.0f, 750.0f}) {
-    world.setCameraTargetX(static_cast<float>(fridge->getX()) / 65536.0f);
-    world.setCameraTargetY(0);
-    world.setCameraTargetZ(static_cast<float>(fridge->getY()) / 65536.0f);
-    world.setCameraPitch(45);
-    world.setCameraYaw(0);
-    world.setCameraDistance(distance);
-    world.updateCameraTransform();
-    for (float height : {0.1f * kTop, 0.5f * kTop, 0.9f * kTop}) {
-      midp::array<int32_t> at(3);
-      world.worldToScreen(at, fridge->getX(), static_cast<int32_t>(height * 65536.0f), fridge->getY());
-      EXPECT_EQ(game->pickObjectAt(at[0], at[1], 0), fridge) << "distance " << distance << " height " << height;
+  world.setCameraTargetX(static_cast<float>(x) / 65536.0f);
+  world.setCameraTargetY(0);
+  world.setCameraTargetZ(static_cast<float>(y) / 65536.0f);
+  world.setCameraPitch(45);
+  world.setCameraYaw(yaw);
+  world.setCameraDistance(distance);
+  world.updateCameraTransform();
+}
+
+// A tap anywhere up a tall piece, from its foot to its top, picks it, near and far: its pick
+// point stands in its middle, not at its foot.
+TEST_F(HomeObjectsTest, ATapFromATallPiecesFootToItsTopPicksIt) {
+  const struct {
+    const char* type;
+    float top;  // the model's height
+  } pieces[] = {
+      {"FRIDGE_CHEAP", 62},     {"FRIDGE_BASIC", 64},         {"FRIDGE_FUN", 64},
+      {"LAMP_TALL_RETRO", 62},  {"LAMP_TALL_MISSION", 62},    {"LAMP_TALL_FUN", 64},
+      {"LAMP_TALL_MODERN", 64}, {"BOOKCASE_CHEAP", 56},       {"BOOKCASE_MODERN", 64},
+      {"SHOWER_BASIC", 74},     {"SHOWER_LOFT", 74},          {"PLANT_TREE_SILVERBIRCH", 86},
+      {"PLANT_TREE_TALLFIR", 90}, {"PLANT_TREE_CHERRYBLOSSOM", 74},
+  };
+  for (const auto& piece : pieces) {
+    SCOPED_TRACE(piece.type);
+    int32_t type = -1;
+    for (int32_t t = 0; t < world.getObjectTypeCount() && type < 0; ++t)
+      if (std::string(kObjectTypeNames[t]) == piece.type) type = t;
+    ASSERT_GE(type, 0);
+    // In the garden, away from the house's own pieces.
+    MapObject* o = game->createMapObjectOnTile(type, 12, 0, 12, 0, -1);
+    ASSERT_NE(o, nullptr);
+    ASSERT_NE(o->getModel(), nullptr);
+    o->setInView(true);
+    o->updateModelTransforms();
+    // The footprint's middle, where the model stands.
+    const int32_t x = o->getX() - (((o->getFootprintWidth() - 1) << 21) >> 1);
+    const int32_t y = o->getY() - (((o->getFootprintDepth() - 1) << 21) >> 1);
+    for (float distance : {200.0f, 371.0f, 750.0f}) {
+      lookAt(world, x, y, distance, 0);
+      for (float height : {0.1f * piece.top, 0.5f * piece.top, 0.9f * piece.top}) {
+        midp::array<int32_t> at(3);
+        world.worldToScreen(at, x, static_cast<int32_t>(height * 65536.0f), y);
+        EXPECT_EQ(game->pickObjectAt(at[0], at[1], 0), o) << "distance " << distance << " height " << height;
+      }
     }
+    game->removeMapObject(o);
+    game->updateMapObjects(16);
   }
+}
+
+// A tap on the floor beside a door or in front of it is not a tap on the door (it walks
+// there), from near and far and from every side; a tap on the door's leaf is. (The floor
+// behind the door, farther from the camera, lies under its leaf as drawn.)
+TEST_F(HomeObjectsTest, ATapOnTheFloorBesideADoorDoesNotPickTheDoor) {
+  int32_t doors = 0;
+  for (int32_t i = 0; i < game->getMapObjects()->size(); ++i) {
+    MapObject* door = game->getMapObjects()->elementAt(i);
+    if (door->getKind() != 15) continue;
+    ++doors;
+    door->setInView(true);
+    door->updateModelTransforms();
+    const int32_t tx = door->getTileX(), ty = door->getTileY();
+    for (float distance : {200.0f, 371.0f, 750.0f})
+      for (float yaw : {0.0f, 90.0f, 180.0f, 270.0f}) {
+        SCOPED_TRACE(testing::Message() << "door type " << door->getType() << " on " << tx << "," << ty << ", distance "
+                                        << distance << ", yaw " << yaw);
+        lookAt(world, door->getX(), door->getY(), distance, yaw);
+        midp::array<int32_t> at(3);
+        world.worldToScreen(at, door->getX(), 0, door->getY());
+        const int32_t doorDepth = at[2];
+        for (int32_t dx = -1; dx <= 1; ++dx)
+          for (int32_t dy = -1; dy <= 1; ++dy) {
+            if ((dx == 0) == (dy == 0)) continue;  // the four tiles beside the door's own
+            const int32_t fx = tx + dx, fy = ty + dy;
+            if (!world.isTileWalkable(fx, fy)) continue;
+            world.worldToScreen(at, ZibWorld::tileCenterX(fx), 0, ZibWorld::tileCenterY(fy));
+            if (at[2] < 0 || at[2] > doorDepth) continue;
+            EXPECT_NE(game->pickObjectAt(at[0], at[1], 0), door) << "the floor of tile " << fx << "," << fy;
+          }
+        // The leaf, halfway up and near its top.
+        for (float height : {23.0f, 40.0f}) {
+          world.worldToScreen(at, door->getX(), static_cast<int32_t>(height * 65536.0f), door->getY());
+          EXPECT_EQ(game->pickObjectAt(at[0], at[1], 0), door) << "the leaf at height " << height;
+        }
+      }
+  }
+  EXPECT_EQ(doors, 2);
 }
 
 TEST_F(HomeObjectsTest, FurnitureAndPersonsCarryModelsPlacedWhereTheyStand) {

@@ -13,6 +13,7 @@ namespace {
 // Object types of the bundle's catalogue.
 enum : int32_t {
   STARTPOS_ATHOME = 2,
+  STARTPOS_VISITOR = 3,
   EFFECT_MONEY = 11,
   PUDDLE = 12,
   GARDEN_CORN = 26,
@@ -378,10 +379,12 @@ TEST_F(MapObjectTest, RegistryCreatesByFlagWordAndSearches) {
   int32_t p[3];
   EXPECT_TRUE(game->getMapObjectPosition(player, p));
   EXPECT_EQ(p[2], 0);
-  // Start positions show on the zoomed outdoor map only.
-  EXPECT_EQ(game->createMapObject(STARTPOS_ATHOME, 0, 0, 0, 0, -1), nullptr);
-  game->setMapKind(SceneGame::MAP_ZOOM);
+  // The visitors' start shows on the zoomed outdoor map only; the home's own starts stand
+  // in the house too, where they keep their tile free of furniture.
+  EXPECT_EQ(game->createMapObject(STARTPOS_VISITOR, 0, 0, 0, 0, -1), nullptr);
   EXPECT_NE(game->createMapObject(STARTPOS_ATHOME, 0, 0, 0, 0, -1), nullptr);
+  game->setMapKind(SceneGame::MAP_ZOOM);
+  EXPECT_NE(game->createMapObject(STARTPOS_VISITOR, 0, 0, 0, 0, -1), nullptr);
   game->setMapKind(SceneGame::MAP_HOUSE);
   // Flagged objects count within one tile plus one unit only.
   MapObject* door = game->findSwitchedObjectOfKind();

@@ -47,7 +47,7 @@ TEST_F(SampleStateTest, ChangesAreClampedButSetNeedIsNot) {
   EXPECT_EQ(state->getNeed(NEED_ENERGY), fx(100));
   state->setNeed(NEED_HUNGER, fx(20));
   state->setNeed(NEED_FUN, fx(10));
-  EXPECT_EQ(state->getNeedWantMask(), 1 | 32);
+  EXPECT_EQ(state->getNeedWantMask(), 0x4 | 0x80) << "the wants a fridge and a pastime meet";
 }
 
 TEST(Needs, TraitsScaleChanges) {
@@ -150,6 +150,29 @@ TEST_F(SampleStateTest, TimedBuffsExpireIntoFollowUpsAndEvents) {
   EXPECT_EQ(state->getNeed(NEED_HUNGER), fx(55));
   EXPECT_EQ(state->findBuff(2), -1);
   EXPECT_GE(state->findBuff(1), 0);  // still hungry
+}
+
+// A player that ate its way out of starving is no longer starving: should a night take it
+// below the line again, it has the whole minute to eat before it faints, not what the
+// first spell left.
+TEST_F(SampleStateTest, StarvingEndsOnceThePlayerHasEaten) {
+  calmNeeds(*state);
+  for (int32_t s = 0; s < 6; ++s) state->setBuffSlot(s, -1);
+  state->setNeed(NEED_HUNGER, fx(5));
+  ASSERT_TRUE(state->updateBuffs(0));  // HUNGRY
+  ASSERT_TRUE(state->updateBuffs(0));  // STARVING
+  ASSERT_GE(state->findBuff(2), 0);
+  state->updateBuffs(40000);
+  state->setNeed(NEED_HUNGER, fx(40));  // a meal
+  state->updateBuffs(16);
+  EXPECT_EQ(state->findBuff(2), -1) << "still starving after a meal";
+  state->setNeed(NEED_HUNGER, fx(6));  // the night's toll
+  for (int32_t i = 0; i < 4; ++i) state->updateBuffs(0);
+  const int32_t slot = state->findBuff(2);
+  ASSERT_GE(slot, 0);
+  EXPECT_LE(state->getBuffTimer(slot), 0);
+  EXPECT_FALSE(state->updateBuffs(30000)) << "fainted with half the minute left";
+  EXPECT_EQ(state->getNeed(NEED_HUNGER), fx(6));
 }
 
 TEST_F(SampleStateTest, SixSlotsAndRateFactors) {

@@ -464,6 +464,7 @@ TEST(SaveBlock, BuffRatesAndTimersAreRestoredAndStarvationRestarts) {
   ASSERT_GE(rated, 0);
   int32_t need = t.buffRateNeeds[rated][0];
   s.addBuff(rated);
+  s.setNeed(0, 5 * ONE);  // starving: it lasts while hunger is below the line
   s.addBuff(2);
   ASSERT_LT(s.getNeedRateFactor(need), ONE);
   s.updateBuffs(700);

@@ -90,8 +90,8 @@ TEST_F(SceneGameMapTest, DragsPanByTheDistanceAndGlideSevenHundredMilliseconds) 
     game->updateCameraMode(kFrame);
     steps.push_back(before - world.getCameraTargetX());
   }
-  // Each frame's position is truncated to whole units, so the last few steps below one
-  // unit round away.
+  // Each frame's step is cut to whole units, so the last few steps below one unit are
+  // dropped.
   EXPECT_NEAR(steps[0], 50, 1.0f);
   const size_t gliding = (SceneGame::kGlideMs + kFrame - 1) / kFrame;  // 44 frames
   for (size_t i = 1; i < gliding; ++i) EXPECT_LE(steps[i], steps[i - 1] + 1.0f) << i;
@@ -107,6 +107,44 @@ TEST_F(SceneGameMapTest, DragsPanByTheDistanceAndGlideSevenHundredMilliseconds) 
   const float held = world.getCameraTargetX();
   game->updateCameraMode(kFrame);
   EXPECT_EQ(world.getCameraTargetX(), held);
+}
+
+// Each glide frame moves the target by the frame's step cut to whole units, the speed taken
+// from the glide time left before the frame: a step below one unit leaves the target where
+// it is, in either direction and whatever its fraction, and a glide one way mirrors the
+// same glide the other way. The drags at distance 200 give 0.5 units per pixel over 16 ms.
+TEST_F(SceneGameMapTest, AGlideMovesByWholeUnitsTheSameEitherWay) {
+  struct Case {
+    const char* name;
+    int32_t fingerX, fingerZ;    // the drag, in pixels
+    std::vector<int32_t> frames;  // the glide frames' lengths, in ms
+    float movedX, movedZ;         // from where the target stood before the glide
+  } cases[] = {
+      {"half a unit left", 1, 0, {16}, 0, 0},
+      {"half a unit right", -1, 0, {16}, 0, 0},
+      {"half a unit down, twice", 0, -1, {16, 16}, 0, 0},
+      {"twenty left, ten down", 40, -20, {16}, -20, 10},
+      // 0.0625 units per ms: 350 ms at full speed (21.875), then at half speed (10.9375),
+      // then the glide is over. 1.5 units a frame at first: whole units for 15 frames.
+      {"long frames", 2, 0, {350, 350, 350}, -31, 0},
+      {"long frames back", -2, 0, {350, 350, 350}, 31, 0},
+      {"slow to the end", 0, 3, std::vector<int32_t>(50, 16), 0, -15},
+      {"slow to the end back", 0, -3, std::vector<int32_t>(50, 16), 0, 15},
+  };
+  for (const Case& c : cases) {
+    for (float fraction : {0.25f, 0.75f}) {
+      SCOPED_TRACE(testing::Message() << c.name << ", from a fraction " << fraction);
+      aim(world.getLimitCentreX(), world.getLimitCentreY(), 45, 0, 200);
+      game->onMapGesture(Scene::EVENT_DRAG_MOVE, gesture({200, 100, 0, 0, 200 + c.fingerX, 100 + c.fingerZ}, kFrame));
+      // From a start off the whole units.
+      const float x0 = std::floor(world.getLimitCentreX()) + fraction;
+      const float z0 = std::floor(world.getLimitCentreY()) + fraction;
+      aim(x0, z0, 45, 0, 200);
+      for (int32_t ms : c.frames) game->updateCameraMode(ms);
+      EXPECT_FLOAT_EQ(world.getCameraTargetX() - x0, c.movedX);
+      EXPECT_FLOAT_EQ(world.getCameraTargetZ() - z0, c.movedZ);
+    }
+  }
 }
 
 // Two fingers: a twist turns the yaw by the change of the fingers' angle (the short way

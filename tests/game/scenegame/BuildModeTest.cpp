@@ -3,7 +3,10 @@
 // choices, selling, moving, turning, repainting, the upgrade) and the media menu.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,7 @@
 #include "game/ui/ListWidget.h"
 #include "game/ui/UiRenderer.h"
 #include "game/world/Room.h"
+#include "game/world/WorldNames.h"
 #include "runtime/ScreenAdapter.h"
 #include "host/foundation/Directories.h"
 #include "platform/Files.h"
@@ -548,12 +552,11 @@ TEST_F(BuildPagesTest, ATapOpensTheBuildWheelWhoseTurnAndMoveChangeTheSlot) {
 
   choose(2411);
   ASSERT_EQ(game->getMenuPage(), 12);
-  // A footprint marker of another tile whose facing is neither its marker's nor the piece's.
+  // A footprint marker of another tile whose facing is not the piece's.
   MapObject* dummy = nullptr;
   for (int32_t i = 0; i < game->getMapObjects()->size() && !dummy; ++i) {
     MapObject* o = game->getMapObjects()->elementAt(i);
     if (o->getType() == MapObject::TYPE_MARKER_DUMMY && o->getParent() && o->getFacing() != piece->getFacing() &&
-        o->getFacing() != o->getParent()->getFacing() &&
         (o->getParent()->getX() != piece->getX() || o->getParent()->getY() != piece->getY()))
       dummy = o;
   }
@@ -660,7 +663,6 @@ TEST_F(BuildPagesTest, BuildModeIsReportedAsAScreenOpenedAndClosed) {
   EXPECT_EQ(sent(248), 1);
 }
 
- 
 // Doors and windows are the house's openings, numbered by the house record, not pieces in
 // the home's slots: build mode neither picks them nor lets a wheel turn, move or sell them
 // (which would change the furniture in the home slot of the same number).
@@ -696,6 +698,158 @@ TEST_F(BuildPagesTest, DoorsAndWindowsCannotBeTurnedMovedOrSold) {
     EXPECT_EQ(world.getSlotType(i) * 64 + world.getSlotFacing(i), slots[static_cast<size_t>(i)]) << "slot " << i;
 }
 
+// Buying, moving and turning offer no place where a piece that blocks the way stands on
+// another object's use point, or leaves one that the front door reaches cut off from it.
+TEST_F(BuildPagesTest, APieceNeverStandsOnOrCutsOffAUsePoint) {
+  int32_t chair = -1;
+  for (int32_t t = 0; t < world.getObjectTypeCount() && chair < 0; ++t)
+    if (world.getObjectKind(t) == 10 && world.getObjectWidth(t) == 1 && world.getObjectDepth(t) == 1) chair = t;
+  ASSERT_GE(chair, 0);
+  auto useTile = [&](int32_t kind) {
+    for (int32_t i = 0; i < game->getMapObjects()->size(); ++i) {
+      MapObject* o = game->getMapObjects()->elementAt(i);
+      if (o->getKind() != kind) continue;
+      int32_t p[2];
+      o->getUsePoint(p, 0);
+      return std::array<int32_t, 2>{ZibWorld::toTileX(p[0]), ZibWorld::toTileY(p[1])};
+    }
+    ADD_FAILURE() << "no object of kind " << kind;
+    return std::array<int32_t, 2>{0, 0};
+  };
+  // The comfy chair's seat (-1, 0) is reached past (-1, -1) or past the tiles beside it,
+  // (-2, 0) and (0, 0); with those taken, (-1, -1) is the only way left.
+  const struct Case {
+    const char* what;
+    std::array<int32_t, 2> tile;
+    std::vector<std::array<int32_t, 2>> blocked;  // tiles taken besides the home's own
+    bool offered;
+  } cases[] = {
+      {"on the fridge's use point", useTile(28), {}, false},
+      {"on the oven's use point", useTile(27), {}, false},
+      {"on the sink's use point", useTile(4), {}, false},
+      {"beside the comfy chair's seat", {-1, -1}, {}, true},
+      {"on the only way left to the comfy chair's seat", {-1, -1}, {{-2, 0}, {0, 0}}, false},
+      {"in the kitchen's free corner", {4, -1}, {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& [x, y] : c.blocked) world.setTileFlags(x, y, 1, 1, 0xFFFF, ZibWorld::TILE_BLOCKED);
+    ASSERT_TRUE(world.isFootprintFree(c.tile[0], c.tile[1], 1, 1)) << c.tile[0] << "," << c.tile[1];
+    EXPECT_EQ(world.getFreeFacings(chair, c.tile[0], c.tile[1]) != 0, c.offered) << c.tile[0] << "," << c.tile[1];
+    // The markers of a purchase or a move follow the same rule.
+    world.createPlacementMarkers(chair);
+    bool marked = false;
+    for (int32_t i = 0; i < game->getMapObjects()->size(); ++i) {
+      MapObject* o = game->getMapObjects()->elementAt(i);
+      marked |= o->getType() == 14 && o->getTileX() == c.tile[0] && o->getTileY() == c.tile[1];
+    }
+    game->removePlacementMarkers();
+    game->updateMapObjects(16);
+    EXPECT_EQ(marked, c.offered);
+    for (const auto& [x, y] : c.blocked) world.setTileFlags(x, y, 1, 1, ~ZibWorld::TILE_BLOCKED & 0xFFFF, 0);
+  }
+}
+
+// The tiles where the player and the residents start in the home stay free: no place
+// offered to a piece that blocks the way covers one, and they stay walkable. (Visitors come
+// in from the town object outside; the visitor marker is where the player starts in
+// another house.)
+TEST_F(BuildPagesTest, NoPieceIsOfferedAPlaceOnAStartTile) {
+  std::vector<std::array<int32_t, 2>> starts;
+  for (int32_t i = 0; i < ZibWorld::HOME_SLOT_COUNT; ++i)
+    if (world.getSlotType(i) == ZibWorld::TYPE_STARTPOS_ATHOME) starts.push_back({world.getSlotX(i), world.getSlotY(i)});
+  ASSERT_EQ(starts.size(), 2u) << "the home's two start tiles";
+  // The player out in the garden, off the start tile it came in on.
+  MapObject* player = game->getPlayerZib();
+  ASSERT_NE(player, nullptr);
+  player->relocate(ZibWorld::tileCenterX(8), 0, ZibWorld::tileCenterY(6), 0);
+  for (const char* name : {"TABLE_DINING_CHEAP", "CHAIR_DINING_CHEAP", "BOOKCASE_CHEAP"}) {
+    SCOPED_TRACE(name);
+    int32_t type = -1;
+    for (int32_t t = 0; t < world.getObjectTypeCount() && type < 0; ++t)
+      if (std::string(kObjectTypeNames[t]) == name) type = t;
+    ASSERT_GE(type, 0);
+    const int32_t w = world.getObjectWidth(type), d = world.getObjectDepth(type);
+    ASSERT_GT(world.createPlacementMarkers(type), 0);
+    game->removePlacementMarkers();
+    game->updateMapObjects(16);
+    for (const auto& [sx, sy] : starts) {
+      EXPECT_TRUE(world.isTileWalkable(sx, sy)) << sx << "," << sy;
+      // Every anchor whose footprint could reach the start tile, in every facing offered.
+      for (int32_t x = sx; x < sx + std::max(w, d); ++x)
+        for (int32_t y = sy; y < sy + std::max(w, d); ++y) {
+          const int32_t mask = world.getFreeFacings(type, x, y);
+          for (int32_t f = 0; f < 4; ++f) {
+            const int32_t rw = (f & 1) ? d : w, rd = (f & 1) ? w : d;
+            if ((mask & (1 << f)) && x - rw < sx && y - rd < sy)
+              ADD_FAILURE() << "offered on " << x << "," << y << " facing " << f << " over the start tile " << sx
+                            << "," << sy;
+          }
+        }
+    }
+  }
+}
+
+// A chair is offered its place turned to a table it can be used at: its use point free and
+// the table on the tile past it, where the person sitting down eats; where no table is in
+// reach, turned so that its use point can be stepped on.
+TEST_F(BuildPagesTest, AChairIsOfferedTurnedToATableItCanBeUsedAt) {
+  auto typeNamed = [&](const char* name) {
+    for (int32_t t = 0; t < world.getObjectTypeCount(); ++t)
+      if (std::string(kObjectTypeNames[t]) == name) return t;
+    return -1;
+  };
+  const int32_t chair = typeNamed("CHAIR_DINING_CHEAP"), table = typeNamed("TABLE_DINING_CHEAP");
+  ASSERT_GE(chair, 0);
+  ASSERT_GE(table, 0);
+  // A dining table along the living room's west side, its length along y.
+  ASSERT_NE(game->createMapObjectOnTile(table, -3, 0, -1, 1, -1), nullptr);
+  // Per tile of the rooms, before any marker stands: the facings allowed, those whose use
+  // point can be stepped on, and those of them with a table past the use point.
+  struct Offer {
+    int32_t allowed = 0, usable = 0, atTable = 0;
+  };
+  std::map<std::pair<int32_t, int32_t>, Offer> offers;
+  const int32_t h = world.getHomeHouse();
+  for (int32_t r = 0; r < world.getHouseRoomCount(h); ++r)
+    for (int32_t ty = world.getHouseRoomY(h, r); ty < world.getHouseRoomY(h, r) + world.getHouseRoomDepth(h, r); ++ty)
+      for (int32_t tx = world.getHouseRoomX(h, r); tx < world.getHouseRoomX(h, r) + world.getHouseRoomWidth(h, r);
+           ++tx) {
+        Offer& o = offers[{tx, ty}];
+        o.allowed = world.getFreeFacings(chair, tx, ty);
+        for (int32_t f = 0; f < 4; ++f) {
+          if (!(o.allowed & (1 << f))) continue;
+          midp::array<int32_t> step(2);
+          world.getUsePointOffset(chair, step, 0, f);
+          const int32_t ux = tx + step[0], uy = ty + step[1];
+          if (!world.isTileWalkable(ux, uy) ||
+              !world.canStep(ZibWorld::tileCenterX(ux), ZibWorld::tileCenterY(uy), ZibWorld::tileCenterX(tx),
+                             ZibWorld::tileCenterY(ty)))
+            continue;
+          o.usable |= 1 << f;
+          if (game->findObjectCoveringTile(ux + step[0], uy + step[1])) o.atTable |= 1 << f;
+        }
+      }
+  ASSERT_GT(world.createPlacementMarkers(chair), 0);
+  int32_t turned = 0;
+  for (int32_t i = 0; i < game->getMapObjects()->size(); ++i) {
+    MapObject* m = game->getMapObjects()->elementAt(i);
+    if (m->getType() != 14) continue;
+    const Offer& o = offers[{m->getTileX(), m->getTileY()}];
+    SCOPED_TRACE(testing::Message() << "marker on " << m->getTileX() << "," << m->getTileY() << " facing "
+                                    << m->getFacing() << ", allowed " << o.allowed << ", usable " << o.usable
+                                    << ", at a table " << o.atTable);
+    if (o.atTable) {
+      EXPECT_TRUE(o.atTable & (1 << m->getFacing()));
+      turned += ZibWorld::firstFacingOf(o.allowed) != m->getFacing();
+    } else if (o.usable) {
+      EXPECT_TRUE(o.usable & (1 << m->getFacing()));
+    }
+  }
+  EXPECT_GE(turned, 1) << "a place with the table on a side other than the first allowed facing's";
+  game->removePlacementMarkers();
+  game->updateMapObjects(16);
+}
 
 TEST_F(BuildPagesTest, TheMediaMenuListsThePickerOnlyWhereThereIsOneAndSaveAndQuitLeavesSaved) {
   for (bool picker : {false, true}) {

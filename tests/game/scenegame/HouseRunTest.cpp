@@ -166,6 +166,34 @@ TEST(HouseRun, ANewGameRunsTheTutorialsFirstStepsAndUnlocksTheHudStepByStep) {
   EXPECT_EQ(countNear(run.picture, 140, 70, 440, 250, kDialog, 12), 0);
 }
 
+// The tutorial played on to its step 10 on both GL versions: each step's message in turn,
+// and the pulsing person-panel button opens the person panel under the step's message.
+// The picture shows the message's card in the middle and the panel around it: its title
+// bar above the card, its light body beside and below it.
+TEST(HouseRun, TheTutorialsPersonPanelStepShowsThePanelUnderItsMessage) {
+  constexpr uint32_t kPanelTitle = 0xD6E3F6, kPanelBody = 0xF4F7FC;
+  for (int gles : {2, 1}) {
+    SCOPED_TRACE(gles);
+    const HouseRun run = runHouse(gles, "tutorial_panel");
+    ASSERT_EQ(run.status, 0) << run.log;
+    size_t at = 0;
+    for (const char* line : {"tutorial step 4", "player order 131 on object type 82", "tutorial step 5",
+                             "tutorial step 6", "tutorial step 7", "player order 131 on object type 82",
+                             "tutorial step 8", "tutorial step 9", "dream 33 offered", "tutorial step 10",
+                             "message 3216 titled 3215"}) {
+      at = run.log.find(line, at);
+      ASSERT_NE(at, std::string::npos) << line << "\n" << run.log;
+    }
+    EXPECT_FALSE(has(run.log, "tutorial step 11")) << run.log;
+    ASSERT_EQ(run.picture.width, 568);
+    ASSERT_EQ(run.picture.height, 320);
+    EXPECT_GT(countNear(run.picture, 140, 85, 440, 235, kDialog, 8), 30000) << "the message's card";
+    EXPECT_GT(countNear(run.picture, 80, 15, 490, 60, kPanelTitle, 8), 12000) << "the panel's title bar";
+    EXPECT_GT(countNear(run.picture, 80, 265, 490, 305, kPanelBody, 8), 8000) << "the panel's body below";
+    EXPECT_GT(countNear(run.picture, 80, 60, 138, 260, kPanelBody, 8), 2000) << "the panel's body beside";
+  }
+}
+
 // A new game whose slot cannot be written: the first save fails, the game goes on into
 // the house, and the "Save Failed" alert with its one button is drawn over the loading
 // screen (once, however many saves fail).

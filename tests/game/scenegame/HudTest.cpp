@@ -238,6 +238,40 @@ TEST_F(HudTest, AnOrderOnAThingShowsThatThingsIcon) {
   }
 }
 
+// An order on a person shows the person icon in a house; on the town map, where persons
+// are figures among the buildings, it shows the icon of the person's type like any thing's,
+// or the general one when the type has none.
+TEST_F(HudTest, AnOrderOnAPersonShowsThePersonIconOnlyInAHouse) {
+  app.sizeChanged(480, 320);
+  MapObjectZib* person = placeZib(2, 1, 1);
+  auto drawnIcon = [&] {
+    paintHud();
+    for (size_t i = 0; i + 1 < rec.entries.size(); ++i)
+      if (rec.entries[i].id == 174) return rec.entries[i + 1].id;
+    return -1;
+  };
+  game->queueAction(166, person, 0, 0);
+  // A type with an icon of its own (the bundle's person types have none).
+  ObjectDef& def = const_cast<ObjectDef&>(world.getObjectDef(person->getType()));
+  const int32_t bundleIcon = def.secondId;
+  ASSERT_LE(bundleIcon, 0);
+  const int32_t townIcon = world.getObjectIconId(150) > 0 ? world.getObjectIconId(150) : 509;
+  struct Case {
+    int32_t map, typeIcon, shown;
+  } cases[] = {{SceneGame::MAP_HOUSE, bundleIcon, 509},
+               {SceneGame::MAP_HOUSE, townIcon, 509},
+               {SceneGame::MAP_TOWN, bundleIcon, 508},
+               {SceneGame::MAP_TOWN, townIcon, townIcon}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "map " << c.map << ", type icon " << c.typeIcon);
+    game->setMapKind(c.map);
+    def.secondId = c.typeIcon;
+    EXPECT_EQ(drawnIcon(), c.shown);
+  }
+  def.secondId = bundleIcon;
+  game->setMapKind(SceneGame::MAP_HOUSE);
+}
+
 TEST_F(HudTest, GoalAndDreamNoticesStartTheirTickersAndTweens) {
   game->showGoalComplete(3, 2);
   EXPECT_EQ(game->getTickerText(0), 2631);

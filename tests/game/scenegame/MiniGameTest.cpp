@@ -19,6 +19,7 @@
 #include "game/life/LifeTestSupport.h"
 #include "game/life/MapObjectZib.h"
 #include "game/ui/ListWidget.h"
+#include "host/foundation/Log.h"
 #include "m3g/Group.h"
 #include "m3g/Transform.h"
 #include "platform/AccelerometerIPhone.h"
@@ -30,6 +31,22 @@
 namespace minigametest {
 
 using lifetest::GameSceneTest;
+
+// Counts the message boxes opened with a body while it lives (each opening logs a line).
+class BoxesOpened {
+ public:
+  explicit BoxesOpened(int32_t body) : prefix("SceneGame: message " + std::to_string(body) + " ") {
+    previous = host::setLogSink([this](host::LogLevel, const std::string& line) {
+      if (line.rfind(prefix, 0) == 0) ++count;
+    });
+  }
+  ~BoxesOpened() { host::setLogSink(previous); }
+  int32_t count = 0;
+
+ private:
+  std::string prefix;
+  host::LogSink previous;
+};
 
 midp::array<int32_t> point(int32_t x, int32_t y) {
   midp::array<int32_t> d(3);
@@ -341,6 +358,7 @@ TEST_F(MiniGameTest, AFailedRepairSometimesEndsInTheAccidentAndTheMainMenu) {
     app.setRandomSeed(seed);
     startPlaying(SceneGame::MINI_GAME_REPAIRING);
     game->clearRequests();
+    BoxesOpened boxes(2921);
     ASSERT_TRUE(runUntil(SceneGame::MG_FAILURE, 100, 400));
     bool notice = false;
     for (const SceneGame::Request& q : game->getRequests()) notice |= q.what == "notice" && q.a == 2921;
@@ -351,6 +369,7 @@ TEST_F(MiniGameTest, AFailedRepairSometimesEndsInTheAccidentAndTheMainMenu) {
       EXPECT_FALSE(hasMessage(2870, 2597));
       EXPECT_NE(game->getPlayerZib()->getCurrentAction(), 11);
       EXPECT_EQ(namedEvents("repair"), 1);
+      EXPECT_EQ(boxes.count, 1) << "one box for the notice";
       ASSERT_EQ(game->getState(), SceneGame::STATE_MESSAGE);
       game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(4));
       EXPECT_EQ(game->getState(), SceneGame::STATE_CAMERA_SEQUENCE);
@@ -933,11 +952,14 @@ TEST_F(MiniGameTest, SequenceEndingsLeadToTheMenuTheWoohooLimitOrTheHomeGoal) {
   ASSERT_TRUE(world.isHomeMaxLevel());
   runSequence(5);
   EXPECT_TRUE(hasGoal(life::GOAL_MATERIALISTIC_HOUSE));
-  // Each woohoo costs 30 minutes; the tenth within 1440 minutes opens notice 2920, whose
-  // acknowledgement plays sequence 0.
+  // Each woohoo costs 30 minutes; the tenth within 1440 minutes opens notice 2920 in one
+  // box, over the sequence's second step, and its acknowledgement plays sequence 0.
   for (int32_t i = 1; i <= 10; ++i) {
     SCOPED_TRACE(i);
+    BoxesOpened boxes(2920);
     runSequence(3);
+    EXPECT_EQ(boxes.count, i == 10 ? 1 : 0);
+    EXPECT_EQ(game->getCameraSequenceStep(), i == 10 ? 2 : 0);
     EXPECT_EQ(game->getPendingMinutes(), 30);
     bool notice = false;
     for (const SceneGame::Request& q : game->getRequests()) notice |= q.what == "notice" && q.a == 2920;

@@ -230,6 +230,29 @@ TEST_F(SceneGameTest, PausingInPlayOpensTheMenuUnlessACardIsUp) {
   EXPECT_TRUE(game->isMediaMenuOpen());
 }
 
+// A map starts with its first view kept as the one to come back to: closing a wheel right
+// away leaves the camera where it is, in the house as in the town.
+TEST_F(SceneGameTest, TheStartingViewIsTheOneToComeBackTo) {
+  app.setTutorialDone(true);
+  for (int32_t param : {-1, 98}) {
+    SCOPED_TRACE(param);
+    ASSERT_TRUE(app.performSceneChange(2, param));
+    game = app.getSceneGame();
+    game->setSimulation(state.get());
+    ASSERT_TRUE(loadFully());
+    ASSERT_EQ(game->isMacroMap(), param == 98);
+    const float start[6] = {world.getCameraTargetX(), world.getCameraTargetY(), world.getCameraTargetZ(),
+                            world.getCameraPitch(),   world.getCameraYaw(),     world.getCameraDistance()};
+    EXPECT_FLOAT_EQ(start[SceneGame::CAM_DISTANCE], param == 98 ? 1000.0f : 300.0f);
+    for (int32_t v = 0; v < 6; ++v) EXPECT_FLOAT_EQ(game->getSavedCameraView(v), start[v]) << v;
+    game->restoreCamera();
+    for (int32_t i = 0; i < 60; ++i) game->updateCameraMode(16);
+    EXPECT_NEAR(world.getCameraTargetX(), start[SceneGame::CAM_X], 0.5f);
+    EXPECT_NEAR(world.getCameraTargetZ(), start[SceneGame::CAM_Z], 0.5f);
+    EXPECT_NEAR(world.getCameraDistance(), start[SceneGame::CAM_DISTANCE], 0.5f);
+  }
+}
+
 TEST_F(SceneGameTest, EndingWhileTheLoaderRunsJoinsItAndLetsGoOfTheMap) {
   LoaderGate gate;
   gate.hookInto(game, 3);

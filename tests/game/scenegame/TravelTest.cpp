@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -254,6 +255,41 @@ TEST_F(TravelTest, TheWorkDaysStartPutsThePlayerAtTheWorkplaceGoingToWork) {
   EXPECT_TRUE(game->isActiveZibAtWork());
 }
 
+// Going to work is one of the player's orders: from the person panel on the town map, and as
+// the first action of the map a work day starts on, it lets go of a person who waits on the
+// player.
+TEST_F(TravelTest, GoingToWorkLetsGoOfAPersonWaitingOnThePlayer) {
+  state->setCareer(0, 0);
+  load(98);
+  ASSERT_TRUE(game->isMacroMap());
+  MapObjectZib* player = game->getPlayerZib();
+  ASSERT_NE(player, nullptr);
+  MapObject* building = game->findMapObjectOfType(state->getCareerWorkplace(0));
+  ASSERT_NE(building, nullptr);
+  MapObjectZib* tom = placeZib(lifetest::TOM, 0, 0);
+  struct Row {
+    const char* how;
+    std::function<void()> go;
+  } rows[] = {{"the panel's work button",
+               [&] {
+                 game->setState(SceneGame::STATE_INFO_PANEL);
+                 game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(256));
+               }},
+              {"the map's first action", [&] { world.getServices()->startPlayerAction(life::ACTION_GOTOWORK, building); }}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.how);
+    player->startAction(0, nullptr, 0, 0);
+    tom->pairWith(player);
+    ASSERT_EQ(tom->getPartner(), player);
+    r.go();
+    EXPECT_EQ(player->getCurrentAction(), life::ACTION_GOTOWORK);
+    EXPECT_EQ(player->getActionTarget(), building);
+    EXPECT_EQ(tom->getPartner(), nullptr);
+    EXPECT_EQ(tom->getWants() & MapObjectZib::WANT_COMPANY, 0);
+    EXPECT_EQ(player->getPartnerSlot(), -1);
+  }
+}
+
 // The house's wall phone is the job board: in its hours it offers the day's career at the
 // entry level; taking it leaves the hiring message (the day, hour and place work starts)
 // up until its OK. The board has nothing for the career the player holds; a workplace
@@ -341,9 +377,9 @@ TEST_F(TravelTest, TheJobBoardSaysWhyItHasNothingAndANewDayBringsANewOffer) {
 }
 
 // Every building of the town, the shops and the lake among them, can be brought into the
-// middle of the view: the camera, dragged from the town's middle straight towards it, gets
-// over it before the pan's limit stops it.
-TEST_F(TravelTest, TheCameraReachesEveryBuildingOfTheTown) {
+// middle of the view at full speed: the camera, dragged from the town's middle straight
+// towards it, gets over it with no drag slowed by the pan's limit.
+TEST_F(TravelTest, TheCameraPansFreelyOverEveryBuildingOfTheTown) {
   load(98);
   ASSERT_TRUE(game->isMacroMap());
   int32_t buildings = 0;
@@ -354,16 +390,19 @@ TEST_F(TravelTest, TheCameraReachesEveryBuildingOfTheTown) {
     const float bx = static_cast<float>(b->getX()) / 65536.0f, bz = static_cast<float>(b->getY()) / 65536.0f;
     world.setCameraTargetX(world.getLimitCentreX());
     world.setCameraTargetZ(world.getLimitCentreY());
-    for (int32_t drag = 0; drag < 2000; ++drag) {
+    int32_t slowed = 0;
+    for (int32_t drag = 0; drag < 200; ++drag) {
       const float dx = bx - world.getCameraTargetX(), dz = bz - world.getCameraTargetZ();
       const float d = std::hypot(dx, dz);
       if (d < 1.0f) break;
       const float s = std::min(d, 20.0f) / d;
       midp::array<float> step = world.limitCameraPan(dx * s, dz * s);
+      if (std::hypot(step[0] - dx * s, step[1] - dz * s) > 0.01f) ++slowed;
       world.setCameraTargetX(world.getCameraTargetX() + step[0]);
       world.setCameraTargetZ(world.getCameraTargetZ() + step[1]);
     }
-    EXPECT_LT(std::hypot(bx - world.getCameraTargetX(), bz - world.getCameraTargetZ()), 64.0f)
+    EXPECT_EQ(slowed, 0) << "building type " << b->getType() << " at (" << bx << ", " << bz << ")";
+    EXPECT_LT(std::hypot(bx - world.getCameraTargetX(), bz - world.getCameraTargetZ()), 1.0f)
         << "building type " << b->getType() << " at (" << bx << ", " << bz << ")";
   }
   EXPECT_EQ(buildings, 19) << "the home, ten town houses, seven shops and the lake";

@@ -169,9 +169,52 @@ class TutorialOrdersTest : public GameSceneTest {
     for (int32_t i = 0; i < game->getQueueCount(); ++i) q.push_back(game->getQueuedAction(i));
     return q;
   }
+  // Play, the tutorial done, the arrival's hint acknowledged.
+  void loadIntoPlay() {
+    app.setTutorialDone(true);
+    ASSERT_NO_FATAL_FAILURE(load());
+    ASSERT_TRUE(game->isPopupShowing());  // hint 35
+    key(kOk);
+    ASSERT_EQ(game->getState(), SceneGame::STATE_PLAY);
+    for (int32_t i = 0; i < game->getMapObjects()->size() && !bed; ++i)
+      if (game->getMapObjects()->elementAt(i)->getKind() == kBedKind) bed = game->getMapObjects()->elementAt(i);
+    ASSERT_NE(bed, nullptr);
+  }
+  // The cards that come meanwhile (hints, messages, a dream offer) are answered as a
+  // player would: OK, no.
+  void answerCards() {
+    if (game->isPopupShowing() || game->getState() == SceneGame::STATE_MESSAGE) key(kOk);
+    if (game->getState() == SceneGame::STATE_DREAM_OFFER) key(64);
+  }
+  // Frames with the cards answered until done() or the time is up; whether done() came.
+  template <class Done>
+  bool playUntil(int32_t limitMs, Done done) {
+    for (int32_t ms = 0; ms < limitMs; ms += 16) {
+      if (done()) return true;
+      frames(16);
+      answerCards();
+    }
+    return done();
+  }
+  // Frames until the message shows (nothing answered meanwhile); whether it came.
+  bool playUntilMessage(int32_t limitMs, int32_t body) {
+    for (int32_t ms = 0; ms < limitMs && dialogText() != body; ms += 16) frames(16);
+    return dialogText() == body;
+  }
+  // Every need at `rest`, then the given ones.
+  void setNeeds(int32_t rest, std::initializer_list<std::pair<int32_t, int32_t>> some) {
+    for (int32_t n = 0; n < state->getNeedCount(); ++n) state->setNeed(n, rest << 16);
+    for (const auto& [need, value] : some) state->setNeed(need, value << 16);
+  }
+  bool requested(const char* what) const {
+    for (const SceneGame::Request& r : game->getRequests())
+      if (r.what == what) return true;
+    return false;
+  }
   MapObjectZib* player = nullptr;
   MapObject* sofa = nullptr;
   MapObject* fridge = nullptr;
+  MapObject* bed = nullptr;
 };
 
 // From the offer to the end, every step entered by the player's own input; at each step the
@@ -452,6 +495,198 @@ TEST_F(TutorialOrdersTest, ACardClosedDuringTheTutorialGoesBackToTheSameStep) {
   EXPECT_EQ(game->getState(), SceneGame::STATE_TUTORIAL) << "the card closed into play, the tutorial left half done";
   EXPECT_EQ(game->getTutorialStep(), 4);
   orderTheSofaIntoStepFive();
+}
+
+
+
+// Play, the player left alone: once it has been idle a while, its low needs send it to the
+// home's object that meets them. A hungry, tired player eats before it sleeps, and one
+// whose night would leave it starving does not go to bed by itself.
+TEST_F(TutorialOrdersTest, LeftAloneThePlayerSeeksWhatItsLowNeedsAskFor) {
+  ASSERT_NO_FATAL_FAILURE(loadIntoPlay());
+  enum { kHunger, kEnergy, kBladder, kHygiene, kSocial, kFun };
+  struct Row {
+    const char* what;
+    std::initializer_list<std::pair<int32_t, int32_t>> needs;
+    int32_t money;
+    std::vector<int32_t> kinds;  // the kinds of object it may go to; empty: it does not go to bed
+  } rows[] = {
+      {"hungry", {{kHunger, 20}}, 500, {28}},
+      {"tired", {{kEnergy, 20}}, 500, {kBedKind}},
+      {"bursting", {{kBladder, 20}}, 500, {35}},
+      {"dirty", {{kHygiene, 20}}, 500, {4, 5, 25}},
+      {"bored", {{kFun, 20}}, 500, {31, 14, 18, 26}},
+      {"hungry and tired", {{kHunger, 29}, {kEnergy, 20}}, 500, {28}},
+      {"hungry, dirty, bored and bursting", {{kHunger, 25}, {kHygiene, 20}, {kFun, 20}, {kBladder, 25}}, 500, {28}},
+      {"starving by morning, no money for food", {{kHunger, 18}, {kEnergy, 20}}, 5, {}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    state->addMoney(r.money - state->getMoney());
+    setNeeds(80, r.needs);
+    player->startAction(MapObjectZib::ACTION_IDLE, nullptr, 0, 0);
+    game->resetPlayerIdle();
+    MapObject* went = nullptr;
+    playUntil(40000, [&] {
+      MapObject* t = player->getActionTarget();
+      if (t && t != player && !t->hasDefFlag(MapObject::DEF_PERSON)) went = t;
+      return went != nullptr;
+    });
+    if (r.kinds.empty()) {
+      EXPECT_TRUE(went == nullptr || went->getKind() != kBedKind) << "went to bed";
+      continue;
+    }
+    ASSERT_NE(went, nullptr) << "stayed idle";
+    EXPECT_NE(std::find(r.kinds.begin(), r.kinds.end(), went->getKind()), r.kinds.end()) << "went to kind "
+                                                                                        << went->getKind();
+  }
+}
+
+// Play: the player that ate at the fridge and stays standing by it goes back to the same
+// fridge when it is hungry again: the place it held there is not taken by anyone else.
+TEST_F(TutorialOrdersTest, HungryAgainThePlayerEatsFromTheFridgeItLastUsed) {
+  ASSERT_NO_FATAL_FAILURE(loadIntoPlay());
+  setNeeds(80, {{0, 40}});
+  order(fridge, life::ACTION_SNACK);
+  ASSERT_TRUE(playUntil(60000, [&] { return player->getStepKind() == 17; })) << "did not eat";
+  ASSERT_TRUE(playUntil(60000, [&] { return player->getCurrentAction() == MapObjectZib::ACTION_IDLE; }));
+  setNeeds(80, {{0, 20}});
+  EXPECT_TRUE(playUntil(60000, [&] { return player->getActionTarget() == fridge; })) << "stayed hungry";
+}
+
+// Play: a player put to bed hungry enough that the night's jump would leave it starving is
+// not sent through the night but woken, told it is hungry, and able to eat: no skip, no
+// starving, no fainting. A sleeper that starts starving (on a short nap) wakes as well.
+TEST_F(TutorialOrdersTest, HungerWakesTheSleeperBeforeItStarves) {
+  ASSERT_NO_FATAL_FAILURE(loadIntoPlay());
+  struct Row {
+    const char* what;
+    int32_t action, hunger, starveAfterMs;
+  } rows[] = {
+      {"a night that would starve it", kSleep, 22, -1},
+      {"a nap, starving meanwhile", 128, 40, 200},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    setNeeds(80, {{0, r.hunger}, {1, 10}});
+    game->clearActionQueue();
+    player->startAction(MapObjectZib::ACTION_IDLE, nullptr, 0, 0);
+    game->clearRequests();
+    order(bed, r.action);
+    ASSERT_TRUE(playUntil(60000, [&] { return player->isSleeping(); })) << "never fell asleep";
+    if (r.starveAfterMs >= 0) {
+      frames(r.starveAfterMs);
+      state->setNeed(0, 5 << 16);  // below the starving line
+    }
+    EXPECT_TRUE(playUntil(10000, [&] { return !player->isSleeping(); })) << "slept on";
+    EXPECT_FALSE(requested("timeSkip"));
+    // Told as the hungry hint is, once a game: the second wake shows no second card.
+    bool told = false, shownAgain = false;
+    for (const SceneGame::Request& r2 : game->getRequests()) {
+      told |= r2.what == "hint" && r2.a == 14;
+      shownAgain |= r2.what == "message" && r2.a == 2149;
+    }
+    EXPECT_TRUE(told) << "not told why it woke";
+    EXPECT_FALSE(shownAgain) << "the hungry card shown as a message";
+    EXPECT_TRUE(app.isHintShown(14));
+    playUntil(1000, [] { return false; });
+    order(fridge, life::ACTION_SNACK);
+    EXPECT_TRUE(playUntil(60000, [&] { return player->getStepKind() == 17; })) << "did not eat";
+    // Past the starving buff's minute (rested, so that nothing else sends it to bed): fed by
+    // then, it ends without a faint.
+    state->setNeed(1, 80 << 16);
+    playUntil(70000, [] { return false; });
+    EXPECT_GE(state->getNeed(0), 8 << 16) << "below the starving line";
+    EXPECT_EQ(state->findBuff(2), -1);
+    EXPECT_FALSE(requested("notice")) << "fainted";
+  }
+}
+
+// Play: after a night in bed the rested player stays up (a low hygiene does not send it
+// back to bed again and again); and the queue corner's tap ends a sleep for good, the player
+// not taken back to bed by free will a moment later.
+TEST_F(TutorialOrdersTest, ARestedPlayerStaysUpAndTheQueueCornerEndsASleep) {
+  ASSERT_NO_FATAL_FAILURE(loadIntoPlay());
+  setNeeds(80, {{1, 40}, {3, 32}});
+  order(bed, kSleep);
+  ASSERT_TRUE(playUntil(60000, [&] { return player->isSleeping(); }));
+  ASSERT_TRUE(playUntil(120000, [&] { return !player->isSleeping(); })) << "never woke";
+  EXPECT_GE(state->getNeed(1), 90 << 16);
+  int32_t sleeps = 0, last = player->getCurrentAction();
+  playUntil(40000, [&] {
+    const int32_t a = player->getCurrentAction();
+    if (a != last && a >= kSleep && a <= 128) ++sleeps;
+    last = a;
+    return false;
+  });
+  EXPECT_EQ(sleeps, 0) << "went back to bed rested";
+
+  // Tired now: free will takes it to bed, and the corner is tapped as soon as it sleeps.
+  setNeeds(80, {{1, 20}});
+  player->startAction(MapObjectZib::ACTION_IDLE, nullptr, 0, 0);
+  ASSERT_TRUE(playUntil(60000, [&] { return player->isSleeping(); })) << "free will did not take it to bed";
+  tap(10, 10);
+  EXPECT_TRUE(playUntil(5000, [&] { return !player->isSleeping(); })) << "the tap did not wake it";
+  EXPECT_FALSE(playUntil(15000, [&] { return player->getCurrentAction() >= kSleep && player->getCurrentAction() <= 128; }))
+      << "back to bed at once";
+}
+
+
+// The tutorial's needs step: the player, shown the needs, goes for a snack before the
+// tutorial says it is hungry. It is not told it is hungry after that snack; the snack step
+// praises the meal instead.
+TEST_F(TutorialOrdersTest, ASnackTakenBeforeTheHungryMessageIsPraisedNotFollowedByIt) {
+  ASSERT_NO_FATAL_FAILURE(intoStepFour());
+  orderTheSofaIntoStepFive();
+  tap(5, 5);  // the queue corner ends the relaxing
+  ASSERT_TRUE(playUntilMessage(60000, 3201));
+  key(kOk);
+  ASSERT_EQ(game->getTutorialStep(), 6);
+  game->clearRequests();
+  order(fridge, life::ACTION_SNACK);
+  ASSERT_TRUE(playUntilMessage(60000, 3202)) << "the snack was not praised";
+  for (const SceneGame::Request& r : game->getRequests())
+    EXPECT_FALSE(r.what == "message" && r.a == 2149) << "told it is hungry after its snack";
+  EXPECT_EQ(state->getNeed(0), 65 << 16);
+}
+
+// Play, the player left alone from a new game for two days: free will keeps it fed, rested,
+// clean and amused (the set in the living room, switched on and watched from the sofa), so
+// that it is alive at the end and those needs have come back up on the second day. No card
+// shows twice (the dream offers are not cards of this kind), and it never faints.
+TEST_F(TutorialOrdersTest, ANewPlayerLeftAloneForTwoDaysStaysAliveAndItsNeedsComeBack) {
+  // The persons' animations set how long an eating, a wash or a response to the set lasts.
+  readAnimationTable(std::string(ZIBS_SAMPLE_BUNDLE) + "/res/anim3d.bin");
+  ASSERT_NO_FATAL_FAILURE(loadIntoPlay());
+  game->clearRequests();
+  const int32_t start = state->getTime();
+  std::map<std::pair<int32_t, int32_t>, int32_t> cards;  // (title, text) -> times shown
+  bool carded = false;
+  int32_t lowest[6], highestOnDayTwo[6];
+  std::fill(lowest, lowest + 6, 100 << 16);
+  std::fill(highestOnDayTwo, highestOnDayTwo + 6, 0);
+  for (int32_t ms = 0; state->getTime() - start < 2 * 1440 && ms < 4000000; ms += 16) {
+    frames(16);
+    const bool card = game->isPopupShowing() || game->getState() == SceneGame::STATE_MESSAGE;
+    if (card && !carded) ++cards[{dialogTitle(), dialogText()}];
+    carded = card;
+    ASSERT_NE(game->getState(), SceneGame::STATE_CAMERA_SEQUENCE) << "left the game at minute " << state->getTime();
+    for (int32_t n = 0; n < 6; ++n) {
+      lowest[n] = std::min(lowest[n], state->getNeed(n));
+      if (state->getTime() - start >= 1440) highestOnDayTwo[n] = std::max(highestOnDayTwo[n], state->getNeed(n));
+    }
+    answerCards();
+  }
+  EXPECT_GE(state->getTime() - start, 2 * 1440) << "the two days did not pass";
+  EXPECT_FALSE(requested("notice")) << "fainted";
+  for (const SceneGame::Request& r : game->getRequests()) EXPECT_FALSE(r.what == "event:starvation");
+  for (const auto& [card, times] : cards) EXPECT_EQ(times, 1) << "card " << card.first << "/" << card.second;
+  const char* names[] = {"hunger", "energy", "bladder", "hygiene", "social", "fun"};
+  for (int32_t n : {0, 1, 2, 3, 5}) {
+    SCOPED_TRACE(names[n]);
+    EXPECT_LT(lowest[n], 35 << 16);  // it did run low
+    EXPECT_GE(highestOnDayTwo[n], 60 << 16) << "never came back on the second day";
+  }
 }
 
 }  // namespace tutorialorders

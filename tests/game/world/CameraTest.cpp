@@ -86,9 +86,10 @@ TEST_F(CameraBoundsTest, CentreByMap) {
 }
 
 TEST(CameraLimits, MovesSlowBetweenTheLimits) {
+  constexpr int kTown = -2;
   struct {
     const char* name;
-    int location;  // -1: house map
+    int location;  // -1: house map, kTown: the town map
     float tx, ty, dx, dy, rx, ry;
   } cases[] = {
       {"house, outward at 500", -1, 500, 0, 10, 0, 10 * (1 - 110.0f / 170), 0},
@@ -102,13 +103,26 @@ TEST(CameraLimits, MovesSlowBetweenTheLimits) {
       {"street side, outward in x", ZibWorld::LOCATION_STREET_SIDE, 300, 0, 10, 0, 4.5f, 0},
       {"street side, inward in x", ZibWorld::LOCATION_STREET_SIDE, 300, 0, -10, 0, -10, 0},
       {"street side, outward in y", ZibWorld::LOCATION_STREET_SIDE, 0, 82, 0, 10, 0, 10 * (1 - 60.0f / 100)},
+      // The town's circle: 1000 to 1400 around (106, 276).
+      {"town, inside the inner limit", kTown, 106 + 900, 276, 10, 0, 10, 0},
+      {"town, outward at 1200", kTown, 106 + 1200, 276, 10, 0, 10 * (1 - 210.0f / 400), 0},
+      {"town, back toward the centre", kTown, 106, 276 - 1200, 0, 10, 0, 10},
+      {"town, beyond the outer limit", kTown, 106, 276 + 1500, 0, 10, 0, 0},
+      // The lakeside's circle: 600 to 800 around (896, 384).
+      {"lakeside, inside the inner limit", ZibWorld::LOCATION_LAKESIDE, 896 + 500, 384, 10, 0, 10, 0},
+      {"lakeside, outward at 700", ZibWorld::LOCATION_LAKESIDE, 896 - 700, 384, -10, 0, -10 * (1 - 110.0f / 200), 0},
+      {"lakeside, back toward the centre", ZibWorld::LOCATION_LAKESIDE, 896 + 700, 384, -10, 0, -10, 0},
+      {"lakeside, beyond the outer limit", ZibWorld::LOCATION_LAKESIDE, 896, 384 + 850, 0, 10, 0, 0},
   };
   for (const auto& c : cases) {
     ZibWorld world(nullptr);
     RecordingServices services;
     services.outdoorLocation = c.location;
     world.setServices(&services);
-    if (c.location >= 0) world.prepareWorldZoom(0);
+    if (c.location == kTown)
+      world.prepareWorldMacro(false, 0);
+    else if (c.location >= 0)
+      world.prepareWorldZoom(0);
     world.setCameraBounds();
     world.setCameraTargetX(c.tx);
     world.setCameraTargetZ(c.ty);

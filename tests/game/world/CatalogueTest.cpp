@@ -53,6 +53,30 @@ TEST_F(SampleWorldTest, ObjectRecordsMatchTheSources) {
   EXPECT_TRUE(name->equals("SOFA_RETRO"));
 }
 
+// A piece named cheap costs less than every other style of the same piece (the name less
+// its style: TABLE_DINING_CHEAP against TABLE_DINING_MISSION, FENCE_CORNER_CHEAP against
+// FENCE_CORNER_UNIQUE), and every piece sells back for less than it costs.
+TEST_F(SampleWorldTest, CheapPiecesCostLessThanTheirOtherStyles) {
+  auto stem = [](const std::string& name) { return name.substr(0, name.rfind('_')); };
+  std::vector<std::string> names;
+  for (int t = 0; t < world.getObjectDefCount(); ++t) names.push_back(kObjectTypeNames[t]);
+  int cheap = 0;
+  for (int c = 0; c < world.getObjectDefCount(); ++c) {
+    const std::string& name = names[static_cast<size_t>(c)];
+    const ObjectDef& def = world.getObjectDef(c);
+    if (def.buyPrice > 0) {
+      EXPECT_LT(def.sellValue, def.buyPrice) << name;
+    }
+    if (!name.ends_with("_CHEAP")) continue;
+    ++cheap;
+    for (int t = 0; t < world.getObjectDefCount(); ++t) {
+      if (t == c || stem(names[static_cast<size_t>(t)]) != stem(name)) continue;
+      EXPECT_LT(def.buyPrice, world.getObjectDef(t).buyPrice) << name << " against " << names[static_cast<size_t>(t)];
+    }
+  }
+  EXPECT_GE(cheap, 10);
+}
+
 TEST_F(SampleWorldTest, TabsPosturesPatternsItemsAndRecipesMatchTheSources) {
   const contentc::WorldData& d = sampleWorld();
   ASSERT_EQ(world.getCatalogueTabCount(), static_cast<int32_t>(d.tabs.size()));

@@ -2,6 +2,8 @@
 // texture moves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <vector>
 
 #include "game/world/MeshBuilder.h"
@@ -94,6 +96,98 @@ TEST(MeshBuilderTest, SegmentsMirrorTheRectangleAndFaceUp) {
   auto at = [&](int v, int axis) { return p[static_cast<size_t>(v) * 3 + axis]; };
   const int ax = at(3, 0) - at(0, 0), az = at(3, 2) - at(0, 2), bx = at(1, 0) - at(0, 0), bz = at(1, 2) - at(0, 2);
   EXPECT_GT(az * bx - ax * bz, 0);
+}
+
+// A 32-unit run from (64, 32) in each facing: the wall body stands along the run on its
+// plane, 96 down to 12, facing the side the facing names; the top cap lies on the wall's side
+// of the run, facing up.
+TEST(MeshBuilderTest, WallsAndCapsRunAndFacePerFacing) {
+  struct Case {
+    int facing;
+    int end[2];        // map x, y where the run ends
+    int look[2];       // the side the face looks toward
+    int capMin[2], capMax[2];
+  } cases[] = {
+      {0, {96, 32}, {0, 1}, {64, 30}, {96, 32}},
+      {2, {64, 64}, {-1, 0}, {64, 32}, {66, 64}},
+      {3, {32, 32}, {0, -1}, {32, 32}, {64, 34}},
+      {5, {64, 0}, {1, 0}, {62, 0}, {64, 32}},
+  };
+  auto vertex = [](const MeshBuilder& b, int v) {
+    const auto& p = b.getPositions();
+    return std::array<int, 3>{p[v * 3], p[v * 3 + 1], p[v * 3 + 2]};  // x, height, y
+  };
+  // The first triangle's normal (x, height, y), the triangles being counter-clockwise seen
+  // from the front.
+  auto normal = [&](const MeshBuilder& b) {
+    const auto& i = b.getIndices();
+    const auto a = vertex(b, i[0]), c = vertex(b, i[1]), d = vertex(b, i[2]);
+    const int u[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]}, w[3] = {d[0] - a[0], d[1] - a[1], d[2] - a[2]};
+    return std::array<int, 3>{u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+  };
+  auto sign = [](int v) { return (v > 0) - (v < 0); };
+  const array<int32_t> r = rect(0, 0, 64, 96);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.facing);
+    MeshBuilder body;
+    body.addWallBody(64, 32, 32, c.facing, r, 0, 0, 0);
+    ASSERT_EQ(body.getVertexCount(), 4);
+    EXPECT_EQ(vertex(body, 0), (std::array<int, 3>{64, 96, 32}));
+    EXPECT_EQ(vertex(body, 1), (std::array<int, 3>{c.end[0], 96, c.end[1]}));
+    EXPECT_EQ(vertex(body, 2), (std::array<int, 3>{64, 12, 32}));
+    EXPECT_EQ(vertex(body, 3), (std::array<int, 3>{c.end[0], 12, c.end[1]}));
+    const auto n = normal(body);
+    EXPECT_EQ((std::array<int, 3>{sign(n[0]), sign(n[1]), sign(n[2])}), (std::array<int, 3>{c.look[0], 0, c.look[1]}));
+
+    MeshBuilder cap;
+    cap.addTopCap(64, 32, 32, c.facing, r, 0, 0);
+    ASSERT_EQ(cap.getVertexCount(), 4);
+    int lo[2] = {1 << 20, 1 << 20}, hi[2] = {-(1 << 20), -(1 << 20)};
+    for (int v = 0; v < 4; ++v) {
+      const auto p = vertex(cap, v);
+      EXPECT_EQ(p[1], 96);
+      for (int k = 0; k < 2; ++k) {
+        lo[k] = std::min(lo[k], p[k * 2]);
+        hi[k] = std::max(hi[k], p[k * 2]);
+      }
+    }
+    EXPECT_EQ((std::array<int, 2>{lo[0], lo[1]}), (std::array<int, 2>{c.capMin[0], c.capMin[1]}));
+    EXPECT_EQ((std::array<int, 2>{hi[0], hi[1]}), (std::array<int, 2>{c.capMax[0], c.capMax[1]}));
+    EXPECT_GT(normal(cap)[1], 0) << "the cap faces up";
+  }
+}
+
+// Each wall band stands between its heights and reads its own horizontal band of the
+// pattern (96 units of wall over the rectangle's 96 rows): its top row's t and its bottom
+// row's.
+TEST(MeshBuilderTest, WallBandsTakeTheirBandOfThePattern) {
+  const array<int32_t> r = rect(0, 0, 64, 96);
+  struct Case {
+    const char* name;
+    void (*add)(MeshBuilder&, const array<int32_t>&);
+    int firstVertex, top, bottom, tTop, tBottom;
+  } cases[] = {
+      {"top", [](MeshBuilder& b, const array<int32_t>& q) { b.addWallTop(0, 0, 32, 0, q, 0, 0, 0); }, 0, 96, 80, -8,
+       8 - 8 * 16},
+      {"body", [](MeshBuilder& b, const array<int32_t>& q) { b.addWallBody(0, 0, 32, 0, q, 0, 0, 0); }, 0, 96, 12, -8,
+       8 - 8 * 84},
+      {"base", [](MeshBuilder& b, const array<int32_t>& q) { b.addWallBase(0, 0, 32, 0, q, 0, 0, 0); }, 0, 12, 0,
+       -(8 * 84 + 8), 8 - 8 * 96},
+      {"window's sill band", [](MeshBuilder& b, const array<int32_t>& q) { b.addWallWindow(0, 0, 32, 0, q, 0, 0, 0); }, 4,
+       38, 12, -(8 * 58 + 8), 8 - 8 * 84},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MeshBuilder b;
+    c.add(b, r);
+    const auto& p = b.getPositions();
+    const auto& tc = b.getTexCoords();
+    const int top = c.firstVertex, bottom = c.firstVertex + 2;
+    EXPECT_EQ(p[top * 3 + 1], c.top);
+    EXPECT_EQ(p[bottom * 3 + 1], c.bottom);
+    EXPECT_EQ(tc[top * 2 + 1], c.tTop);
+    EXPECT_EQ(tc[bottom * 2 + 1], c.tBottom);
+  }
 }
 
 // Mask 5 shades the first column and the first row; a wall base shades its bottom row

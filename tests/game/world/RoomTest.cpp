@@ -371,6 +371,58 @@ TEST_F(CornerTest, RoomOnTwoQuartersAndAnotherOnOneTakesRowEight) {
   for (const Vertex& v : submeshVertices(mesh, 3)) EXPECT_EQ(v.y, 2);
 }
 
+// Every other row of the pattern table, set up from its labels (0 outdoors; 1 to 4 rooms,
+// each label its own room): the row chosen, its majority flag, the quadrants of the top it
+// caps and which sides show brick or inside material. Rows 17, 19, 21 and 23 describe the
+// layouts of rows 16, 18, 20 and 22 under other labels (with the same shape), so the earlier
+// row takes them.
+TEST_F(CornerTest, EachRoomLayoutAroundThePointTakesItsRow) {
+  struct Row {
+    int row, labels[4], caps[4], faces[4];  // faces: -y, +x, +y, -x; 0 brick, 1 inside, 2 none
+    bool majority;
+  } rows[] = {
+      {0, {1, 0, 0, 0}, {1, 1, 1, 1}, {1, 0, 0, 1}, false},  {1, {0, 1, 0, 0}, {1, 1, 1, 1}, {1, 1, 0, 0}, false},
+      {3, {0, 0, 0, 1}, {1, 1, 1, 1}, {0, 0, 1, 1}, false},  {4, {1, 2, 0, 0}, {1, 1, 1, 1}, {1, 1, 0, 1}, false},
+      {5, {0, 1, 2, 0}, {1, 1, 1, 1}, {1, 1, 1, 0}, false},  {6, {0, 0, 1, 2}, {1, 1, 1, 1}, {0, 1, 1, 1}, false},
+      {7, {1, 0, 0, 2}, {1, 1, 1, 1}, {1, 0, 1, 1}, false},  {9, {1, 1, 0, 2}, {0, 0, 1, 1}, {2, 2, 1, 2}, true},
+      {10, {0, 1, 1, 2}, {1, 0, 0, 1}, {2, 2, 2, 1}, true},  {11, {1, 2, 2, 0}, {1, 0, 0, 1}, {2, 2, 2, 1}, true},
+      {12, {1, 0, 2, 2}, {1, 1, 0, 0}, {1, 2, 2, 2}, true},  {13, {0, 1, 2, 2}, {1, 1, 0, 0}, {1, 2, 2, 2}, true},
+      {14, {1, 2, 0, 1}, {0, 1, 1, 0}, {2, 1, 2, 2}, true},  {15, {1, 0, 2, 1}, {0, 1, 1, 0}, {2, 1, 2, 2}, true},
+      {16, {1, 1, 2, 3}, {0, 0, 1, 1}, {2, 2, 1, 2}, false}, {18, {3, 1, 1, 2}, {1, 0, 0, 1}, {2, 2, 2, 1}, false},
+      {20, {1, 3, 2, 2}, {1, 1, 0, 0}, {1, 2, 2, 2}, false}, {22, {1, 2, 3, 1}, {0, 1, 1, 0}, {2, 1, 2, 2}, false},
+      {24, {0, 1, 2, 3}, {1, 1, 1, 1}, {1, 1, 1, 1}, true},  {25, {1, 0, 2, 3}, {1, 1, 1, 1}, {1, 1, 1, 1}, true},
+      {26, {1, 2, 0, 3}, {1, 1, 1, 1}, {1, 1, 1, 1}, true},  {27, {1, 2, 3, 0}, {1, 1, 1, 1}, {1, 1, 1, 1}, true},
+      {28, {1, 2, 3, 4}, {1, 1, 1, 1}, {1, 1, 1, 1}, false},
+  };
+  // Quadrant tiles of point (0, 0) and the outer corner of each on the pillar's top.
+  const int tile[4][2] = {{-1, -1}, {0, -1}, {0, 0}, {-1, 0}};
+  const int outer[4][2] = {{-2, -2}, {2, -2}, {2, 2}, {-2, 2}};
+  // The middle of each side's face: -y, +x, +y, -x.
+  const int middle[4][2] = {{0, -2}, {2, 0}, {0, 2}, {-2, 0}};
+  world.setMapSize(64, 64);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.row);
+    for (int q = 0; q < 4; ++q) world.setTileFlags(tile[q][0], tile[q][1], 1, 1, 0, r.labels[q] ? 0x10 | r.labels[q] : 0);
+    RoomCorner corner(&world, 0, 0);
+    corner.createMesh();
+    ASSERT_EQ(corner.getPattern(), r.row);
+    EXPECT_EQ(corner.hasMajorityRule(), r.majority);
+    midp::Mesh* mesh = corner.getMesh();
+    const auto top = submeshVertices(mesh, 5), inside = submeshVertices(mesh, 3), brick = submeshVertices(mesh, 4);
+    for (int q = 0; q < 4; ++q) {
+      const int ox = outer[q][0], oy = outer[q][1];
+      EXPECT_EQ(count(top, [&](const Vertex& v) { return v.x == ox && v.y == oy; }), r.caps[q]) << "cap of q" << q;
+    }
+    for (int side = 0; side < 4; ++side) {
+      auto on = [&](const std::vector<Vertex>& vs) {
+        return count(vs, [&](const Vertex& v) { return v.x == middle[side][0] && v.y == middle[side][1]; }) > 0;
+      };
+      EXPECT_EQ(on(brick), r.faces[side] == 0) << "brick on side " << side;
+      EXPECT_EQ(on(inside), r.faces[side] == 1) << "inside on side " << side;
+    }
+  }
+}
+
 TEST_F(CornerTest, StateFollowsTheWallsThroughThePoint) {
   world.setMapSize(64, 64);
   world.setTileFlags(1, -1, 2, 1, 0xFFFF, 0x11);
