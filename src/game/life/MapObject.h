@@ -261,7 +261,9 @@ class MapObject : public midp::Object {
   int32_t getAttachPointCount() const;
   void getEffectPoint(int32_t out[3], int32_t i) const;
   int32_t getEffectPointCount() const;
-  int32_t getPickPointCount() const { return getAttachPointCount(); }
+  // The points a tap is measured against: the model's points, as the attach points.
+  virtual int32_t getPickPointCount() const { return getAttachPointCount(); }
+  virtual void getPickPoint(int32_t out[3], int32_t i) const { getAttachPoint(out, i); }
 
   // ---- geometry -------------------------------------------------------------------------
   static int32_t facingToAngle(int32_t facing);

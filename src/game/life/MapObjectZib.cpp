@@ -3,6 +3,7 @@
 #include "game/life/MapObjectZib.h"
 
 #include <cstdlib>
+#include <iterator>
 
 #include "game/assets/Model.h"
 #include "game/life/ZibState.h"
@@ -17,6 +18,7 @@ constexpr int32_t kFixedOne = 65536;
 constexpr int32_t kOneTile = 0x200000;
 constexpr int32_t kDiagonal = 46341;  // 0.7071
 constexpr int32_t kModeTimeCap = 3000000;
+constexpr int32_t kPickBones[] = {800, 702};  // the hips and the head
 
 int32_t fmul(int32_t a, int32_t b) { return static_cast<int32_t>((static_cast<int64_t>(a) * b) >> 16); }
 
@@ -146,6 +148,23 @@ void MapObjectZib::updateModelTransforms() {
   const float yaw = world ? world->getCameraYaw() : 0.0f, pitch = world ? world->getCameraPitch() : 0.0f;
   marker->updateTazlet(0, false, head[0], head[1] + 25 * 65536, head[2], static_cast<float>(facingAngle) / 65536.0f,
                        yaw, pitch);
+}
+
+int32_t MapObjectZib::getPickPointCount() const {
+  const int32_t own = MapObject::getPickPointCount();
+  return isTownMap() || !getModel() ? own : own + static_cast<int32_t>(std::size(kPickBones));
+}
+
+void MapObjectZib::getPickPoint(int32_t out[3], int32_t i) const {
+  const int32_t own = MapObject::getPickPointCount();
+  midp::Model* body = getModel();
+  const int32_t bone = i - own;
+  if (bone < 0 || bone >= static_cast<int32_t>(std::size(kPickBones)) || !body || isTownMap() ||
+      !body->getNode(kPickBones[bone])) {
+    MapObject::getPickPoint(out, i < own ? i : 0);
+    return;
+  }
+  body->getNodePositionById(out, kPickBones[bone], true);
 }
 
 void MapObjectZib::leaveRoom() {

@@ -63,6 +63,10 @@ class MapObjectZib : public MapObject {
   int32_t getFacingAngle() const override { return facingAngle; }
   // The player's marker floats above the head, turned to the camera.
   void updateModelTransforms() override;
+  // In a house a person is also picked at its hips and its head as drawn, which a seat or a
+  // bed carries away from the point the person stands on.
+  int32_t getPickPointCount() const override;
+  void getPickPoint(int32_t out[3], int32_t i) const override;
 
   int32_t getPersonIndex() const { return slot; }
   int32_t getBodyType() const { return bodyType; }

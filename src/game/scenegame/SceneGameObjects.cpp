@@ -415,7 +415,7 @@ MapObject* SceneGame::pickObjectAt(int32_t px, int32_t py, int32_t depthLimit) {
     if (o->getKind() == kDoorKind && !isOnDoor(world, o, px, py)) continue;
     for (int32_t k = 0; k < o->getPickPointCount(); ++k) {
       int32_t p[3];
-      o->getAttachPoint(p, k);
+      o->getPickPoint(p, k);
       world->worldToScreen(screen, p[0], p[1], p[2]);
       if (screen[2] < 0 || (depthLimit != 0 && screen[2] > depthLimit)) continue;
       int32_t score = std::abs(screen[0] - px) + std::abs(screen[1] - py);

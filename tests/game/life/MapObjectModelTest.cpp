@@ -491,6 +491,54 @@ TEST_F(HomeObjectsTest, ASeatedPersonKeepsItsTileWithItsBackToTheSeatAndIsDrawnO
   }
 }
 
+// A person seated on the sofa is picked by a tap on her body as drawn, her hips or her head,
+// from near and far and from every side; the sofa's free seat still picks the sofa. Before,
+// her one pick point was the floor point she stood on to sit down, which is also one of the
+// sofa's pick points, so every tap on her went to the sofa listed before her.
+TEST_F(HomeObjectsTest, ATapOnASeatedPersonPicksHerNotTheSeat) {
+  constexpr int32_t kFrame = 16, kSofaRetro = 108, kSitCouch = 155;
+  readAnimationTable(ZIBS_ANIM3D_FILE);
+  if (HasFatalFailure()) return;
+  MapObject* sofa = find(kSofaRetro);
+  ASSERT_NE(sofa, nullptr);
+  ASSERT_GE(sofa->getUsePointCount(), 2);
+  int32_t seat[2], free[2];
+  sofa->getUsePoint(seat, 0);
+  sofa->getUsePoint(free, 1);
+  MapObjectZib* kia = placeZib(KIA, seat[0] >> 21, seat[1] >> 21);
+  kia->startAction(kSitCouch, sofa, 0, 0);
+  for (int32_t ms = 0; ms < 6000 && !(kia->getPosture() == 1 && kia->getMode() == MapObjectZib::MODE_IDLE);
+       ms += kFrame)
+    game->updateMapObjects(kFrame);
+  ASSERT_EQ(kia->getPosture(), 1);
+  kia->setInView(true);
+  sofa->setInView(true);
+  kia->updateModelTransforms();
+  midp::Model* body = kia->getModel();
+  ASSERT_NE(body, nullptr);
+  auto* mesh = midp::SkinnedMesh::cast(body->getGroup()->getChild(0));
+  ASSERT_NE(mesh, nullptr);
+  midp::Node* scene = body->getGroup()->getParent();
+  for (float distance : {250.0f, 500.0f, 750.0f})
+    for (float yaw : {0.0f, 90.0f, 180.0f, 270.0f}) {
+      lookAt(world, sofa->getX(), sofa->getY(), distance, yaw);
+      midp::array<int32_t> at(3);
+      for (int32_t bone : {800, 702}) {
+        const auto p = scenePoint(midp::Node::cast(mesh->getSkeleton()->find(bone)), scene, 0, 0, 0);
+        world.worldToScreen(at, static_cast<int32_t>(p[0] * 65536.0f), static_cast<int32_t>(p[1] * 65536.0f),
+                            static_cast<int32_t>(p[2] * 65536.0f));
+        if (at[2] < 0) continue;
+        EXPECT_EQ(game->pickObjectAt(at[0], at[1], 0), kia)
+            << "bone " << bone << ", distance " << distance << ", yaw " << yaw;
+      }
+      // Seen along the sofa's length (yaw 90 and 270) the free seat lies over her on the screen.
+      if (yaw == 90.0f || yaw == 270.0f) continue;
+      world.worldToScreen(at, free[0], 0, free[1]);
+      EXPECT_EQ(game->pickObjectAt(at[0], at[1], 0), sofa) << "the free seat, distance " << distance << ", yaw " << yaw;
+    }
+  kia->occupy(nullptr);
+}
+
 // A door or window shows its inner faces (2006) to the room of its own tile and its outer
 // faces (2007) to the tile behind it along its axis, as its light is chosen, at every
 // facing; before, facings 2 and 3 showed them the other way round.
