@@ -206,13 +206,15 @@ struct Trial {
 };
 
 // The kill points: the trials spread evenly over a whole run's `events` changes, each at a
-// random change within its share, so a few trials still land before and after every rename.
+// random change within its share, so a few trials still land before and after every rename;
+// the last trial's is the run's last change, so one kill always comes after the slot's rename.
 std::vector<Trial> spreadTrials(int count, int events, unsigned seed) {
   std::mt19937 random(seed);
   std::vector<Trial> trials(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
     const int first = 1 + i * events / count, last = std::max(first, (i + 1) * events / count);
-    trials[static_cast<size_t>(i)].killAt = std::uniform_int_distribution<int>(first, last)(random);
+    trials[static_cast<size_t>(i)].killAt =
+        i == count - 1 ? events : std::uniform_int_distribution<int>(first, last)(random);
     trials[static_cast<size_t>(i)].delayUs = std::uniform_int_distribution<int>(0, 3000)(random);
   }
   return trials;
