@@ -102,6 +102,7 @@ void Graphics3D::render(World* world) {
 
 void Graphics3D::renderNode(Node* node, Transform* transform) {
   queue_.clear();
+  if (Renderer* r = getRenderer(); r && !r->drawsPixels()) return;
   queue_.collect(node, transform, cameraScope_);
   queue_.sort();
   Renderer* r = getRenderer();

@@ -43,6 +43,10 @@ class Renderer : public Object {
   virtual void renderSkinned(VertexBuffer* vertices, VertexArray* boneIndices, VertexArray* boneWeights,
                              const array<Transform*>& boneMatrices, IndexBuffer* indices, Appearance* appearance,
                              float alpha) = 0;
+  // False while the target leaves out every draw (a frame nobody sees): a tree's meshes are
+  // then neither gathered nor sent. What is drawn depends only on the tree, and the cached
+  // drawing state starts afresh at each bindTarget, so the frames drawn afterwards are the same.
+  virtual bool drawsPixels() const { return true; }
 };
 
 class Graphics3D : public Object {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "host/foundation/Log.h"
+#include "host/gl/Context.h"
 #include "m3g/Appearance.h"
 #include "m3g/Image2D.h"
 #include "m3g/IndexBuffer.h"
@@ -208,6 +209,11 @@ const float* Renderer3DGL::floatCopy(VertexArray* array, int32_t components, boo
     }
   }
   return out.data();
+}
+
+bool Renderer3DGL::drawsPixels() const {
+  const host::gl::Context* context = host::gl::Context::current();
+  return !context || context->drawing();
 }
 
 void Renderer3DGL::forgetDrawState() {

@@ -96,6 +96,8 @@ class Renderer3DGL : public Renderer {
 
   int32_t getTargetWidth() const { return targetWidth_; }
   int32_t getTargetHeight() const { return targetHeight_; }
+  // False while the current context leaves out its draw calls (gl::Context::setDrawing).
+  bool drawsPixels() const override;
   // Influences left out of skinning because their bone was outside the palette.
   static int64_t rejectedBoneIndices();
 

@@ -106,6 +106,48 @@ TEST(M3GSceneGolden, AChangedPictureFailsWithItsDifferenceWritten) {
   EXPECT_EQ(diff.pixel(5, 5), 0u);                  // an unchanged one does not
 }
 
+// Frames drawn while the context leaves out its draws (a headless run's frames that no
+// picture keeps) send nothing to the renderer: no texture is bound, no program made or
+// used. The frame drawn after them is the one drawing every frame would give.
+TEST(M3GSceneUndrawn, FramesLeftUndrawnSendNothingAndTheNextDrawnOneIsTheSame) {
+  const struct {
+    RenderScene scene;
+    std::vector<int32_t> undrawn;
+    int32_t drawn;
+  } cases[] = {{RenderScene::Textured, {0}, 0}, {RenderScene::Skinned, {0, 500}, 1500}};
+  for (int version : {2, 1}) {
+    for (const auto& c : cases) {
+      const Picture p{c.scene, c.drawn};
+      SCOPED_TRACE(pictureName(p) + " on ES " + std::to_string(version));
+      HeadlessTarget target(version);
+      ASSERT_TRUE(target.ok());
+      auto world = loadScene(c.scene);
+      ASSERT_TRUE(world);
+      const auto& gl = host::gl::api();
+      auto binding = [&gl](GLenum what) {
+        GLint bound = -1;
+        gl.glGetIntegerv(what, &bound);
+        return bound;
+      };
+      const GLint textureBefore = binding(GL_TEXTURE_BINDING_2D);
+      const GLint programBefore = version == 2 ? binding(GL_CURRENT_PROGRAM) : 0;
+      target.context->setDrawing(false);
+      for (int32_t time : c.undrawn) drawWorld(target.graphics.get(), world.get(), time);
+      EXPECT_EQ(binding(GL_TEXTURE_BINDING_2D), textureBefore);
+      if (version == 2) {
+        EXPECT_EQ(binding(GL_CURRENT_PROGRAM), programBefore);
+      }
+      target.context->setDrawing(true);
+      drawWorld(target.graphics.get(), world.get(), c.drawn);
+      EXPECT_EQ(target.device->getError(), GLenum(GL_NO_ERROR));
+      if (version == 2) {
+        EXPECT_NE(binding(GL_CURRENT_PROGRAM), programBefore);
+      }
+      expectGolden(target.present(), pictureName(p));
+    }
+  }
+}
+
 // A compressed person texture (PVRTC 4 bpp, base level only) on a quad filling the view.
 FrameImage renderPvrtcQuad(int version, const uint8_t block[8]) {
   HeadlessTarget target(version);
