@@ -256,7 +256,8 @@ void SceneGame::paintBuildingLabels(midp::Graphics* g, UiRenderer* r) {
     for (int32_t pass = 0; pass < 2; ++pass)
       for (const HudRect& w : widgets) {
         const int32_t top = l.bottom - l.height, bottom = l.bottom + pointer;
-        if (l.left >= w.x + w.width || l.left + l.width <= w.x || top >= w.y + w.height || bottom <= w.y) continue;
+        if (l.left >= w.x + w.width || l.left + l.width <= w.x || top >= w.y + w.height || bottom <= w.y)
+          continue;
         const int32_t moves[4][2] = {{w.x - kGap - l.width - l.left, 0},
                                      {w.x + w.width + kGap - l.left, 0},
                                      {0, w.y - kGap - bottom},
@@ -296,7 +297,8 @@ std::vector<SceneGame::HudRect> SceneGame::getHudWidgetRects() {
   };
   if (hudMask & HUD_ZOOM && zoomSlider[2] > 0) {
     // The knob may stand out of the track's sides.
-    const int32_t knob = static_cast<int32_t>(r->getSpriteWidth(380)), extra = std::max(0, (knob - zoomSlider[2]) / 2);
+    const int32_t knob = static_cast<int32_t>(r->getSpriteWidth(380)),
+                  extra = std::max(0, (knob - zoomSlider[2]) / 2);
     const int32_t knobHeight = static_cast<int32_t>(r->getSpriteHeight(380));
     rects.push_back({zoomSlider[0] - extra, zoomSlider[1] - knobHeight / 2, zoomSlider[2] + 2 * extra,
                      zoomSlider[3] + knobHeight});
@@ -315,7 +317,8 @@ std::vector<SceneGame::HudRect> SceneGame::getHudWidgetRects() {
   // the bottom, across the screen: the money, mood, dreams and needs sit along it.
   const int32_t by = s.alignY(H - 33);
   int32_t bandTop = by - static_cast<int32_t>(std::max(r->getSpriteHeight(36), r->getSpriteHeight(37))) / 2;
-  if (isTickerRunning()) bandTop = std::min(bandTop, by - 22 - static_cast<int32_t>(r->getSpriteHeight(56)) / 2);
+  if (isTickerRunning())
+    bandTop = std::min(bandTop, by - 22 - static_cast<int32_t>(r->getSpriteHeight(56)) / 2);
   if (hudMask & (HUD_BAR_LEFT | HUD_BAR_RIGHT | HUD_MENU | HUD_INFO | HUD_MONEY))
     rects.push_back({0, bandTop, W, H - bandTop});
   return rects;

@@ -1,6 +1,12 @@
 // The scene's registry of map objects: creation by the type's flag word, the object
 // list with its pending-release list, the searches the simulation and the town use, and
 // the per-frame update pass.
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <iterator>
+
 #include "game/assets/ModelManager.h"
 #include "game/assets/SoundManager.h"
 #include "game/life/MapObject.h"
@@ -14,12 +20,6 @@
 #include "m3g/Transform.h"
 #include "platform/engine/AppEngine.h"
 #include "runtime/ScreenAdapter.h"
-
-#include <algorithm>
-#include <climits>
-#include <cstdint>
-#include <cstdlib>
-#include <iterator>
 
 namespace {
 constexpr int32_t kPerson = 0x2000;
@@ -499,7 +499,8 @@ MapObject* SceneGame::pickObjectAt(int32_t px, int32_t py, int32_t depthLimit) {
           !(world->getObjectFlags(o->getType()) & kTownBuilding))
         continue;
       int32_t depth = 0;
-      if (isOnBuilding(world, o, px, py, depth) && (depthLimit == 0 || depth <= depthLimit) && depth < frontDepth) {
+      if (isOnBuilding(world, o, px, py, depth) && (depthLimit == 0 || depth <= depthLimit) &&
+          depth < frontDepth) {
         front = o;
         frontDepth = depth;
       }

@@ -2,7 +2,6 @@
 // the town's lake leads to the lakeside, the lakeside's person panel back home, and a start
 // for the work day puts the player at the workplace, already going to work.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,12 +9,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "game/assets/Model.h"
 #include "game/assets/ModelManager.h"
@@ -708,7 +706,8 @@ TEST_F(TravelTest, TheShopsHaveFlatRoofsThatNoHousesRoofLooksLike) {
   for (int32_t i = 0; i < game->getMapObjects()->size(); ++i) {
     MapObject* b = game->getMapObjects()->elementAt(i);
     if (!(world.getObjectFlags(b->getType()) & 0x40) || (b->getKind() != 40 && b->getKind() != 41)) continue;
-    const std::vector<Triangle> triangles = buildingTriangles(scene, world.getObjectDef(b->getType()).modelId);
+    const std::vector<Triangle> triangles =
+        buildingTriangles(scene, world.getObjectDef(b->getType()).modelId);
     ASSERT_FALSE(triangles.empty()) << "building type " << b->getType();
     int32_t sloped = 0;
     for (const Triangle& t : triangles) {
@@ -735,7 +734,8 @@ TEST_F(TravelTest, TheShopsHaveFlatRoofsThatNoHousesRoofLooksLike) {
   EXPECT_EQ(houses, 11);
   ASSERT_FALSE(shopRoofCells.empty());
   for (int32_t cell : shopRoofCells)
-    EXPECT_EQ(pitchedRoofCells.count(cell), 0u) << "atlas cell " << cell << " is on a shop's roof and a house's";
+    EXPECT_EQ(pitchedRoofCells.count(cell), 0u)
+        << "atlas cell " << cell << " is on a shop's roof and a house's";
 }
 
 // Zoomed in, half way and all the way out, a tap anywhere on a building as drawn (its roof's
@@ -754,7 +754,8 @@ TEST_F(TravelTest, ATapOnABuildingsRoofPicksItAtEveryZoom) {
     for (int32_t i = 0; i < game->getMapObjects()->size(); ++i) {
       MapObject* b = game->getMapObjects()->elementAt(i);
       if (!(world.getObjectFlags(b->getType()) & 0x40)) continue;
-      SCOPED_TRACE("building type " + std::to_string(b->getType()) + " at distance " + std::to_string(distance));
+      SCOPED_TRACE("building type " + std::to_string(b->getType()) + " at distance " +
+                   std::to_string(distance));
       world.setCameraDistance(distance);
       world.setCameraTargetX(static_cast<float>(b->getX()) / 65536.0f);
       world.setCameraTargetZ(static_cast<float>(b->getY()) / 65536.0f);
@@ -865,7 +866,9 @@ TEST_F(TravelTest, FromTheStartViewAFewDragsShowEveryBuildingAndItsNameClearOfTh
     int32_t x = 0, y = 0, drags = 0;
     project(b, x, y);
     // Each drag pulls the building towards the middle by at most 250 pixels.
-    for (; drags < 8 && (x < 60 || x > W - 60 || y < 60 || y > H - 60 || under(x - 40, y - 40, x + 40, y + 10)); ++drags) {
+    for (;
+         drags < 8 && (x < 60 || x > W - 60 || y < 60 || y > H - 60 || under(x - 40, y - 40, x + 40, y + 10));
+         ++drags) {
       const int32_t dx = std::clamp(W / 2 - x, -250, 250), dy = std::clamp(H / 2 - y, -250, 250);
       drag(W / 2 - dx / 2, H / 2 - dy / 2, W / 2 - dx / 2 + dx, H / 2 - dy / 2 + dy);
       project(b, x, y);
@@ -876,7 +879,8 @@ TEST_F(TravelTest, FromTheStartViewAFewDragsShowEveryBuildingAndItsNameClearOfTh
     // keeps clear of every HUD piece and on the screen, wherever the building is shown.
     const SceneGame::HudRect& slider = widgets.front();
     ASSERT_GT(slider.x, W / 2) << "the slider first";
-    const std::pair<int32_t, int32_t> shown(x, y), atSlider(slider.x + slider.width / 2, slider.y + slider.height / 2);
+    const std::pair<int32_t, int32_t> shown(x, y),
+        atSlider(slider.x + slider.width / 2, slider.y + slider.height / 2);
     for (const auto& [tx, ty] : {shown, atSlider}) {
       for (int32_t k = 0; k < 6; ++k) {
         project(b, x, y);
@@ -888,9 +892,10 @@ TEST_F(TravelTest, FromTheStartViewAFewDragsShowEveryBuildingAndItsNameClearOfTh
       for (const SceneGame::BuildingLabel& l : game->getBuildingLabels())
         if (l.nameId == b->getNameTextId()) label = &l;
       ASSERT_NE(label, nullptr) << "no name bubble with the building at (" << x << ", " << y << ")";
-      EXPECT_FALSE(under(label->left, label->bottom - label->height, label->left + label->width, label->bottom))
-          << "the bubble at (" << label->left << ", " << label->bottom << ") is under the HUD, the building at ("
-          << x << ", " << y << ")";
+      EXPECT_FALSE(
+          under(label->left, label->bottom - label->height, label->left + label->width, label->bottom))
+          << "the bubble at (" << label->left << ", " << label->bottom
+          << ") is under the HUD, the building at (" << x << ", " << y << ")";
       EXPECT_GE(label->left, 0);
       EXPECT_LE(label->left + label->width, W);
       EXPECT_GE(label->bottom - label->height, 0);
