@@ -224,6 +224,7 @@ void SceneGame::paintBuildingLabels(midp::Graphics* g, UiRenderer* r) {
   const int32_t lineHeight = tm->getFontHeight(3);
   const int32_t zoomStep = static_cast<int32_t>((world->getCameraDistance() - 800.0f) / 200.0f);
   midp::array<int32_t> screen(3);
+  std::vector<bool> anchorOnScreen;
   for (int32_t i = 0; i < mapObjects->size(); ++i) {
     MapObject* o = mapObjects->elementAt(i);
     if (!o->hasDefFlag(kDefFirstUse) || !sim->hasUsedObjectType(o->getType())) continue;
@@ -239,6 +240,9 @@ void SceneGame::paintBuildingLabels(midp::Graphics* g, UiRenderer* r) {
     label.height = lines * lineHeight + 10;
     label.nameId = o->getNameTextId();
     buildingLabels.push_back(label);
+    const int32_t anchorX = static_cast<int32_t>(cx + (f(screen[0]) - cx) / sc);
+    anchorOnScreen.push_back(anchorX >= 0 && anchorX < getCanvasWidth() && label.bottom >= 0 &&
+                             label.bottom < getCanvasHeight());
   }
   if (buildingLabels.empty()) return;
   // The HUD is drawn over the labels: a label that would sit under one of its pieces moves
@@ -252,8 +256,11 @@ void SceneGame::paintBuildingLabels(midp::Graphics* g, UiRenderer* r) {
            std::max(0, bottom + pointer - H);
   };
   constexpr int32_t kGap = 3;
-  for (BuildingLabel& l : buildingLabels) {
-    for (int32_t pass = 0; pass < 2; ++pass)
+  for (size_t i = 0; i < buildingLabels.size(); ++i) {
+    BuildingLabel& l = buildingLabels[i];
+    // A bubble whose building is off the picture stays put: moved in, it would point at
+    // another.
+    for (int32_t pass = 0; pass < 2 && anchorOnScreen[i]; ++pass)
       for (const HudRect& w : widgets) {
         const int32_t top = l.bottom - l.height, bottom = l.bottom + pointer;
         if (l.left >= w.x + w.width || l.left + l.width <= w.x || top >= w.y + w.height || bottom <= w.y)
