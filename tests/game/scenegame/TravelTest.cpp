@@ -900,6 +900,21 @@ TEST_F(TravelTest, FromTheStartViewAFewDragsShowEveryBuildingAndItsNameClearOfTh
       EXPECT_LE(label->left + label->width, W);
       EXPECT_GE(label->bottom - label->height, 0);
     }
+    // The home just below the picture, its bubble's foot over the bottom bar: the bubble
+    // stays where the building is, rather than move up over another building.
+    if (b->getType() != 140) continue;
+    for (int32_t k = 0; k < 6; ++k) {
+      project(b, x, y);
+      drag(x, y, W / 2, H + 4);
+    }
+    project(b, x, y);
+    ASSERT_GE(y, H) << "the home at (" << x << ", " << y << ")";
+    ASSERT_LT(y, H + 10) << "the home at (" << x << ", " << y << ")";
+    game->paintHud(nullptr);
+    for (const SceneGame::BuildingLabel& l : game->getBuildingLabels())
+      if (l.nameId == b->getNameTextId()) {
+        EXPECT_EQ(l.bottom, y) << "the bubble moved with its building off the picture";
+      }
   }
 }
 
