@@ -911,12 +911,13 @@ uint32_t townSurface(int cell, double tu, double tv, int px, int py) {
       return scaled(0xD8C48C, 0.9 + 0.12 * g);
     case 4:
     case 5:
-    case 6:
-    case 7: {  // roof tiles in rows
-      static constexpr uint32_t kRoofs[4] = {0xB0402E, 0x3C5A8C, 0x4C7A40, 0x707478};
+    case 6: {  // roof tiles in rows
+      static constexpr uint32_t kRoofs[3] = {0xB0402E, 0x3C5A8C, 0x4C7A40};
       const bool row = std::fmod(tv * 8, 1.0) < 0.15;
       return scaled(kRoofs[cell - 4], row ? 0.7 : 0.9 + 0.12 * g);
     }
+    case 7:  // a flat roof: pale gravel, no rows of tiles
+      return scaled(0xA8A6A0, 0.88 + 0.2 * g);
     case 8:
       return scaled(0xE8DCB8, 0.92 + 0.08 * g);  // cream plaster
     case 9: {  // brick courses

@@ -9,7 +9,7 @@ named by its model id and placed where the town creates the building. Surfaces c
 vertex colours (the town's light tints them) and map into the town atlas
 "texture_townmap.m3g", a 4 x 4 grid of cells drawn by zibgen:
     0 grass  1 asphalt  2 pavement  3 sand
-    4-7 roofs (red, blue, green, grey)  8-11 walls (cream, brick, white, shop)
+    4-6 tiled roofs (red, blue, green)  7 flat roof (gravel)  8-11 walls (cream, brick, white, shop)
     12 water  13 leaves  14 wood  15 metal
 Appearance user ids choose the shared appearances: 60 the atlas (opaque, fogged), 64 the
 windows texture "texture_townmap_windows_daylight.m3g" (blended), 65 the same texture
@@ -213,12 +213,23 @@ for i, (model_id, name, x, z, tiles, style) in enumerate(BUILDINGS):
     else:
         height = 58 if style != "store" else 72
         wall = 8 + i % 3 if style != "store" else 11
-        roof = 4 + i % 4 if style != "store" else 7
+        # Houses take the tiled roofs (red, blue, green); the grey cell is the shops' flat
+        # roof, so no house roof looks like one.
+        roof = 4 + i % 3 if style != "store" else 7
         if style == "home":
             wall, roof = 8, 4
         body.box((-half, 0, -half), (half, height, half), wall, roof)
         if style == "store":
-            body.box((-half - 2, height, -half - 2), (half + 2, height + 4, half + 2), 15, 7)
+            # A flat roof reads as flat from above when a parapet rims it and plant stands
+            # on it: a cream coping round the edge and two metal boxes.
+            rim, t = height + 8, 5
+            for lo, hi in (((-half - 1, height, -half - 1), (half + 1, rim, -half + t)),
+                           ((-half - 1, height, half - t), (half + 1, rim, half + 1)),
+                           ((-half - 1, height, -half + t), (-half + t, rim, half - t)),
+                           ((half - t, height, -half + t), (half + 1, rim, half - t))):
+                body.box(lo, hi, 8, 8)
+            body.box((-half + 14, height, -half + 14), (-half + 34, height + 12, -half + 30), 15, 15)
+            body.box((4, height, 6), (18, height + 9, 24), 15, 15)
         else:
             top = (0, height + 34, 0)
             corners = [(-half - 4, height, -half - 4), (half + 4, height, -half - 4), (half + 4, height, half + 4),

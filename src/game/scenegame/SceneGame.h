@@ -882,6 +882,13 @@ class SceneGame : public Scene {
   };
   // The labels of the last paint, in map-object order.
   const std::vector<BuildingLabel>& getBuildingLabels() const { return buildingLabels; }
+  // The logical rectangles (x, y, width, height) of the HUD pieces drawn over the map with
+  // the current mask: the zoom slider, the clock, the queued orders, the player strip and the
+  // bottom bar's band. Labels keep out of them.
+  struct HudRect {
+    int32_t x, y, width, height;
+  };
+  std::vector<HudRect> getHudWidgetRects();
   // The player's portrait of the off-screen strip (made on its first paint) and the device
   // rectangle it was last drawn in (x, y, width, height; width 0 before any).
   ModelPreview* getPortraitPreview() const { return portraitPreview.get(); }

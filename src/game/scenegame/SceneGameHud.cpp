@@ -7,6 +7,7 @@
 // drawn whatever the screen's scale.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "game/assets/TextManager.h"
 #include "game/life/LifeRules.h"
@@ -223,6 +224,7 @@ void SceneGame::paintBuildingLabels(midp::Graphics* g, UiRenderer* r) {
   const int32_t lineHeight = tm->getFontHeight(3);
   const int32_t zoomStep = static_cast<int32_t>((world->getCameraDistance() - 800.0f) / 200.0f);
   midp::array<int32_t> screen(3);
+  std::vector<bool> anchorOnScreen;
   for (int32_t i = 0; i < mapObjects->size(); ++i) {
     MapObject* o = mapObjects->elementAt(i);
     if (!o->hasDefFlag(kDefFirstUse) || !sim->hasUsedObjectType(o->getType())) continue;
@@ -238,14 +240,95 @@ void SceneGame::paintBuildingLabels(midp::Graphics* g, UiRenderer* r) {
     label.height = lines * lineHeight + 10;
     label.nameId = o->getNameTextId();
     buildingLabels.push_back(label);
-    paintLabelBubble(r, label.left, label.bottom, label.width, label.height);
+    const int32_t anchorX = static_cast<int32_t>(cx + (f(screen[0]) - cx) / sc);
+    anchorOnScreen.push_back(anchorX >= 0 && anchorX < getCanvasWidth() && label.bottom >= 0 &&
+                             label.bottom < getCanvasHeight());
   }
   if (buildingLabels.empty()) return;
+  // The HUD is drawn over the labels: a label that would sit under one of its pieces moves
+  // out of it, pointer and all, the way that keeps most of it on the screen (sideways off
+  // the slider, down off the top row, up off the bottom bar).
+  const std::vector<HudRect> widgets = getHudWidgetRects();
+  const int32_t W = getCanvasWidth(), H = getCanvasHeight();
+  const int32_t pointer = static_cast<int32_t>(r->getSpriteHeight(145));
+  auto offScreen = [&](int32_t left, int32_t bottom, const BuildingLabel& l) {
+    return std::max(0, -left) + std::max(0, left + l.width - W) + std::max(0, l.height - bottom) +
+           std::max(0, bottom + pointer - H);
+  };
+  constexpr int32_t kGap = 3;
+  for (size_t i = 0; i < buildingLabels.size(); ++i) {
+    BuildingLabel& l = buildingLabels[i];
+    // A bubble whose building is off the picture stays put: moved in, it would point at
+    // another.
+    for (int32_t pass = 0; pass < 2 && anchorOnScreen[i]; ++pass)
+      for (const HudRect& w : widgets) {
+        const int32_t top = l.bottom - l.height, bottom = l.bottom + pointer;
+        if (l.left >= w.x + w.width || l.left + l.width <= w.x || top >= w.y + w.height || bottom <= w.y)
+          continue;
+        const int32_t moves[4][2] = {{w.x - kGap - l.width - l.left, 0},
+                                     {w.x + w.width + kGap - l.left, 0},
+                                     {0, w.y - kGap - bottom},
+                                     {0, w.y + w.height + kGap - top}};
+        // The move that leaves the least of the bubble off the screen, the shortest of those.
+        int32_t best = 0, bestOut = INT32_MAX;
+        for (int32_t m = 0; m < 4; ++m) {
+          const int32_t out = offScreen(l.left + moves[m][0], l.bottom + moves[m][1], l);
+          if (out < bestOut || (out == bestOut && std::abs(moves[m][0] + moves[m][1]) <
+                                                      std::abs(moves[best][0] + moves[best][1]))) {
+            best = m;
+            bestOut = out;
+          }
+        }
+        l.left += moves[best][0];
+        l.bottom += moves[best][1];
+      }
+    paintLabelBubble(r, l.left, l.bottom, l.width, l.height);
+  }
   r->render(g);
   if (!g) return;
   for (const BuildingLabel& l : buildingLabels)
     tm->drawTextWrapped(g, kLabelSlot, l.nameId, 3, kLabelTextWidth, l.left + l.width / 2,
                         l.bottom - l.height / 2, 18);
+}
+
+std::vector<SceneGame::HudRect> SceneGame::getHudWidgetRects() {
+  std::vector<HudRect> rects;
+  UiRenderer* r = getUiRenderer();
+  if (!r || hudMask == 0) return rects;
+  HudSpace s;
+  const int32_t W = getCanvasWidth(), H = getCanvasHeight();
+  auto sprite = [&](int32_t id, int32_t cx, int32_t cy, float scale) {
+    const int32_t w = static_cast<int32_t>(r->getSpriteWidth(id) * scale),
+                  h = static_cast<int32_t>(r->getSpriteHeight(id) * scale);
+    if (w > 0 && h > 0) rects.push_back({cx - w / 2, cy - h / 2, w, h});
+  };
+  if (hudMask & HUD_ZOOM && zoomSlider[2] > 0) {
+    // The knob may stand out of the track's sides.
+    const int32_t knob = static_cast<int32_t>(r->getSpriteWidth(380)),
+                  extra = std::max(0, (knob - zoomSlider[2]) / 2);
+    const int32_t knobHeight = static_cast<int32_t>(r->getSpriteHeight(380));
+    rects.push_back({zoomSlider[0] - extra, zoomSlider[1] - knobHeight / 2, zoomSlider[2] + 2 * extra,
+                     zoomSlider[3] + knobHeight});
+  }
+  if (hudMask & HUD_CLOCK) sprite(39, s.alignX(W - 48), s.alignY(16), 1);
+  if (hudMask & HUD_QUEUE && queueCount > 0) {
+    const int32_t cell = static_cast<int32_t>(r->getSpriteWidth(174));
+    rects.push_back({s.alignX(27) - cell / 2, s.alignY(27) - cell / 2, 48 * (queueCount - 1) + cell, cell});
+  }
+  midp::TextManager* tm = getTextManager();
+  if (hudMask & HUD_PLAYER_STRIP && playerZib && !isPlayerInView() && !isActionMenuOpen() && tm) {
+    const int32_t outer = tm->getTextWidth(2127, 3) + 70, h = static_cast<int32_t>(r->getSpriteHeight(287));
+    rects.push_back({W / 2 - outer / 2, s.alignY(h / 2) - h / 2, outer, h});
+  }
+  // The bottom bar's band, from the top of its two end pieces (or the ticker above them) to
+  // the bottom, across the screen: the money, mood, dreams and needs sit along it.
+  const int32_t by = s.alignY(H - 33);
+  int32_t bandTop = by - static_cast<int32_t>(std::max(r->getSpriteHeight(36), r->getSpriteHeight(37))) / 2;
+  if (isTickerRunning())
+    bandTop = std::min(bandTop, by - 22 - static_cast<int32_t>(r->getSpriteHeight(56)) / 2);
+  if (hudMask & (HUD_BAR_LEFT | HUD_BAR_RIGHT | HUD_MENU | HUD_INFO | HUD_MONEY))
+    rects.push_back({0, bandTop, W, H - bandTop});
+  return rects;
 }
 
 void SceneGame::paintHudBottomBar(midp::Graphics* g, UiRenderer* r) {

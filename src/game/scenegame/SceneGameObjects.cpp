@@ -1,6 +1,12 @@
 // The scene's registry of map objects: creation by the type's flag word, the object
 // list with its pending-release list, the searches the simulation and the town use, and
 // the per-frame update pass.
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <iterator>
+
 #include "game/assets/ModelManager.h"
 #include "game/assets/SoundManager.h"
 #include "game/life/MapObject.h"
@@ -9,12 +15,11 @@
 #include "game/scenegame/SceneGame.h"
 #include "game/world/ZibWorld.h"
 #include "host/foundation/Log.h"
+#include "m3g/Group.h"
+#include "m3g/Mesh.h"
+#include "m3g/Transform.h"
 #include "platform/engine/AppEngine.h"
 #include "runtime/ScreenAdapter.h"
-
-#include <algorithm>
-#include <climits>
-#include <cstdlib>
 
 namespace {
 constexpr int32_t kPerson = 0x2000;
@@ -50,6 +55,80 @@ bool isOnDoor(const ZibWorld* world, const MapObject* door, int32_t px, int32_t 
       }
   return px >= left - kDoorMargin && px <= right + kDoorMargin && py >= top - kDoorMargin &&
          py <= bottom + kDoorMargin;
+}
+
+constexpr int32_t kTownBuilding = 0x40;
+
+// The map-space box around every mesh under a node: each mesh's own box with all eight
+// corners carried into the map (a turned model swaps its sides), 16.16.
+void meshesBounds(midp::Node* node, midp::Node* map, int32_t* bounds) {
+  if (!node) return;
+  if (midp::Group* g = midp::Group::cast(node)) {
+    for (int32_t i = 0; i < g->getChildCount(); ++i) meshesBounds(g->getChild(i), map, bounds);
+    return;
+  }
+  midp::Mesh* mesh = midp::Mesh::cast(node);
+  if (!mesh) return;
+  int32_t own[6];
+  midp::ModelManager::computeMeshBounds(own, mesh);
+  midp::ReferenceCountedPointer<midp::Transform> t(new midp::Transform());
+  mesh->getTransformTo(map, t.get());
+  midp::array<int32_t> v(4);
+  for (int32_t i = 0; i < 8; ++i) {
+    v[0] = own[(i & 1) ? 3 : 0], v[1] = own[(i & 2) ? 4 : 1], v[2] = own[(i & 4) ? 5 : 2], v[3] = 65536;
+    t->transform(v);
+    for (int32_t k = 0; k < 3; ++k) {
+      bounds[k] = std::min(bounds[k], v[k]);
+      bounds[3 + k] = std::max(bounds[3 + k], v[k]);
+    }
+  }
+}
+
+// Whether a screen point lies on a town building as drawn: inside the convex outline of its
+// model's bounds projected to the screen, so a tap on the roof counts as much as one at its
+// foot, at any zoom (the pick radius about the foot shrinks with the building when zoomed
+// out). Gives the nearest corner's depth, so that of two outlines the front one wins.
+bool isOnBuilding(const ZibWorld* world, const MapObject* building, int32_t px, int32_t py, int32_t& depth) {
+  midp::Model* model = building->getModel();
+  midp::Node* root = model ? model->getGroup() : nullptr;
+  if (!root || !root->getParent()) return false;
+  int32_t b[6] = {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN, INT32_MIN};
+  meshesBounds(root, root->getParent(), b);
+  if (b[0] > b[3]) return false;
+  struct Point {
+    int64_t x, y;
+  };
+  midp::array<int32_t> screen(3);
+  Point corners[8];
+  depth = INT32_MAX;
+  for (int32_t i = 0; i < 8; ++i) {
+    world->worldToScreen(screen, b[(i & 1) ? 3 : 0], b[(i & 2) ? 4 : 1], b[(i & 4) ? 5 : 2]);
+    if (screen[2] < 0) return false;
+    corners[i] = {screen[0], screen[1]};
+    depth = std::min(depth, screen[2]);
+  }
+  // The convex hull (monotone chain), then the point on the inner side of every edge.
+  std::sort(std::begin(corners), std::end(corners),
+            [](const Point& a, const Point& c) { return a.x < c.x || (a.x == c.x && a.y < c.y); });
+  auto cross = [](const Point& o, const Point& a, const Point& c) {
+    return (a.x - o.x) * (c.y - o.y) - (a.y - o.y) * (c.x - o.x);
+  };
+  Point hull[16];
+  int32_t n = 0;
+  for (int32_t i = 0; i < 8; ++i) {
+    while (n >= 2 && cross(hull[n - 2], hull[n - 1], corners[i]) <= 0) --n;
+    hull[n++] = corners[i];
+  }
+  for (int32_t i = 6, lower = n + 1; i >= 0; --i) {
+    while (n >= lower && cross(hull[n - 2], hull[n - 1], corners[i]) <= 0) --n;
+    hull[n++] = corners[i];
+  }
+  --n;  // the last point repeats the first
+  if (n < 3) return false;
+  const Point p{px, py};
+  for (int32_t i = 0; i < n; ++i)
+    if (cross(hull[i], hull[(i + 1) % n], p) < 0) return false;
+  return true;
 }
 }  // namespace
 
@@ -409,6 +488,25 @@ MapObject* SceneGame::pickObjectAt(int32_t px, int32_t py, int32_t depthLimit) {
   midp::array<int32_t> screen(3);
   MapObject* best = nullptr;
   int32_t bestScore = radius;
+  // On the town map a tap on a building's drawn outline picks it first, the front one of
+  // two; elsewhere (and between buildings) the nearest pick point within the radius.
+  if (isMacroMap()) {
+    MapObject* front = nullptr;
+    int32_t frontDepth = INT32_MAX;
+    for (int32_t i = 0; i < mapObjects->size(); ++i) {
+      MapObject* o = mapObjects->elementAt(i);
+      if (!o->hasDefFlag(pickMask) || !o->isInView() || o->isHidden() ||
+          !(world->getObjectFlags(o->getType()) & kTownBuilding))
+        continue;
+      int32_t depth = 0;
+      if (isOnBuilding(world, o, px, py, depth) && (depthLimit == 0 || depth <= depthLimit) &&
+          depth < frontDepth) {
+        front = o;
+        frontDepth = depth;
+      }
+    }
+    if (front) return front;
+  }
   for (int32_t i = 0; i < mapObjects->size(); ++i) {
     MapObject* o = mapObjects->elementAt(i);
     if (!o->hasDefFlag(pickMask) || !o->isInView() || o->isHidden()) continue;

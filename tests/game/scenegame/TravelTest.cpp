@@ -2,14 +2,17 @@
 // the town's lake leads to the lakeside, the lakeside's person panel back home, and a start
 // for the work day puts the player at the workplace, already going to work.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <nlohmann/json.hpp>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/assets/Model.h"
@@ -23,6 +26,7 @@
 #include "m3g/Appearance.h"
 #include "m3g/Group.h"
 #include "m3g/Mesh.h"
+#include "m3g/Transform.h"
 #include "platform/AccelerometerIPhone.h"
 #include "platform/engine/AppWorldServices.h"
 #include "runtime/ScreenAdapter.h"
@@ -184,6 +188,11 @@ TEST_F(TravelTest, TheTownLabelsUsedBuildingsAndItsLakeLeadsToTheLakesideAndFrom
     midp::ScreenAdapter::setMainScreen(screenScale, 0);
     midp::ScreenAdapter* screen = midp::ScreenAdapter::create(static_cast<int32_t>(320 * screenScale),
                                                               static_cast<int32_t>(480 * screenScale));
+    // The lake in the middle of the picture, where no piece of the HUD moves its bubble.
+    world.setViewport(0, 0, static_cast<int32_t>(320 * screenScale), static_cast<int32_t>(480 * screenScale));
+    world.setCameraTargetX(static_cast<float>(p[0]) / 65536.0f);
+    world.setCameraTargetZ(static_cast<float>(p[2]) / 65536.0f);
+    world.updateCameraTransform();
     world.worldToScreen(point, p[0], p[1], p[2]);
     log.ids.clear();
     screen->pushMatrix();  // the HUD's transform, as the play view draws it
@@ -630,6 +639,283 @@ TEST_F(TravelTest, EveryTownBuildingIsReachedFromWhereThePlayerArrivesAndFromEve
           << " at tile (" << (from.x >> 21) << ", " << (from.y >> 21) << ") to building type " << to.type
           << " at tile (" << (to.x >> 21) << ", " << (to.y >> 21) << ")";
     }
+}
+
+}  // namespace traveltest
+
+namespace traveltest {
+
+// The town's scene description (content/models/town/scene_town_map.json, which the bundle's
+// scene file is written from): each named object.
+nlohmann::json townScene() {
+  std::ifstream in(std::string(ZIBS_GAMEDATA_SOURCES_DIR) + "/../models/town/scene_town_map.json");
+  nlohmann::json scene = nlohmann::json::parse(in, nullptr, false);
+  nlohmann::json byName = nlohmann::json::object();
+  if (scene.is_object())
+    for (const nlohmann::json& o : scene["objects"]) byName[o["name"].get<std::string>()] = o;
+  return byName;
+}
+
+// A building's drawn triangles in its own frame: corners (x, height, z) and the town atlas
+// cell (0-15) its texture coordinates fall in, from every mesh of the building's group.
+struct Triangle {
+  float p[3][3];
+  int32_t cell;
+};
+std::vector<Triangle> buildingTriangles(const nlohmann::json& scene, int32_t modelId) {
+  std::vector<Triangle> out;
+  for (const auto& [name, group] : scene.items()) {
+    if (group["type"] != "Group" || group.value("userId", 0) != modelId) continue;
+    for (const nlohmann::json& child : group["children"]) {
+      const nlohmann::json& mesh = scene[child.get<std::string>()];
+      if (mesh["type"] != "Mesh") continue;
+      const nlohmann::json& vb = scene[mesh["vertexBuffer"].get<std::string>()];
+      const std::vector<float> pos = scene[vb["positions"].get<std::string>()]["values"];
+      const std::vector<float> uv = scene[vb["texCoords"][0]["array"].get<std::string>()]["values"];
+      const nlohmann::json& strips = scene[mesh["submeshes"][0]["indexBuffer"].get<std::string>()];
+      int32_t first = strips["startIndex"];
+      for (int32_t length : strips["stripLengths"]) {
+        for (int32_t t = 0; t + 2 < length; ++t) {
+          Triangle tri{};
+          float u = 0, v = 0;
+          for (int32_t k = 0; k < 3; ++k) {
+            const int32_t i = first + t + k;
+            for (int32_t c = 0; c < 3; ++c) tri.p[k][c] = pos[static_cast<size_t>(3 * i + c)];
+            u += uv[static_cast<size_t>(2 * i)] / 3, v += uv[static_cast<size_t>(2 * i + 1)] / 3;
+          }
+          tri.cell = static_cast<int32_t>(v * 4) * 4 + static_cast<int32_t>(u * 4);
+          out.push_back(tri);
+        }
+        first += length;
+      }
+    }
+  }
+  return out;
+}
+
+// The shops look as the town's hint tells: flat roofs. No shop has a sloped surface, and
+// the picture on a shop's roof is none that a house's pitched roof shows, so a shop's roof
+// does not read as a house's tiles seen from above.
+TEST_F(TravelTest, TheShopsHaveFlatRoofsThatNoHousesRoofLooksLike) {
+  load(98);
+  ASSERT_TRUE(game->isMacroMap());
+  const nlohmann::json scene = townScene();
+  ASSERT_FALSE(scene.empty());
+  std::set<int32_t> shopRoofCells, pitchedRoofCells;
+  int32_t shops = 0, houses = 0;
+  for (int32_t i = 0; i < game->getMapObjects()->size(); ++i) {
+    MapObject* b = game->getMapObjects()->elementAt(i);
+    if (!(world.getObjectFlags(b->getType()) & 0x40) || (b->getKind() != 40 && b->getKind() != 41)) continue;
+    const std::vector<Triangle> triangles =
+        buildingTriangles(scene, world.getObjectDef(b->getType()).modelId);
+    ASSERT_FALSE(triangles.empty()) << "building type " << b->getType();
+    int32_t sloped = 0;
+    for (const Triangle& t : triangles) {
+      const bool level = t.p[0][1] == t.p[1][1] && t.p[1][1] == t.p[2][1];
+      // A wall stands upright: its corners cover no area seen from above.
+      const float area = (t.p[1][0] - t.p[0][0]) * (t.p[2][2] - t.p[0][2]) -
+                         (t.p[1][2] - t.p[0][2]) * (t.p[2][0] - t.p[0][0]);
+      if (!level && std::fabs(area) > 0.5f) {
+        ++sloped;
+        if (b->getKind() == 40) pitchedRoofCells.insert(t.cell);
+      } else if (level && t.p[0][1] > 40 && b->getKind() == 41) {
+        shopRoofCells.insert(t.cell);
+      }
+    }
+    if (b->getKind() == 41) {
+      ++shops;
+      EXPECT_EQ(sloped, 0) << "shop type " << b->getType() << " has a sloped roof";
+    } else {
+      ++houses;
+      EXPECT_GT(sloped, 0) << "house type " << b->getType() << " has no pitched roof";
+    }
+  }
+  EXPECT_EQ(shops, 7);
+  EXPECT_EQ(houses, 11);
+  ASSERT_FALSE(shopRoofCells.empty());
+  for (int32_t cell : shopRoofCells)
+    EXPECT_EQ(pitchedRoofCells.count(cell), 0u)
+        << "atlas cell " << cell << " is on a shop's roof and a house's";
+}
+
+// Zoomed in, half way and all the way out, a tap anywhere on a building as drawn (its roof's
+// corners, its top, its walls' top corners, a little inside the outline) picks it, and on the
+// grocery's roof opens the grocery's wheel instead of sending the player walking.
+TEST_F(TravelTest, ATapOnABuildingsRoofPicksItAtEveryZoom) {
+  load(98);
+  ASSERT_TRUE(game->isMacroMap());
+  game->setState(SceneGame::STATE_PLAY);
+  app.sizeChanged(480, 320);
+  world.setViewport(0, 0, 320, 480);  // the phone's portrait frame buffer, the picture turned
+  const nlohmann::json scene = townScene();
+  ASSERT_FALSE(scene.empty());
+  midp::array<int32_t> screen(3);
+  for (float distance : {800.0f, 1300.0f, 1800.0f}) {
+    for (int32_t i = 0; i < game->getMapObjects()->size(); ++i) {
+      MapObject* b = game->getMapObjects()->elementAt(i);
+      if (!(world.getObjectFlags(b->getType()) & 0x40)) continue;
+      SCOPED_TRACE("building type " + std::to_string(b->getType()) + " at distance " +
+                   std::to_string(distance));
+      world.setCameraDistance(distance);
+      world.setCameraTargetX(static_cast<float>(b->getX()) / 65536.0f);
+      world.setCameraTargetZ(static_cast<float>(b->getY()) / 65536.0f);
+      world.updateCameraTransform();
+      world.cullAndRender(nullptr);
+      ASSERT_TRUE(b->isInView());
+      // The drawn points farthest out on each side (the highest of them), and the highest of
+      // all: a roof's corners and its top. The models are square, so a quarter turn keeps them.
+      float pts[5][3] = {};
+      float best[5] = {-1e9f, -1e9f, -1e9f, -1e9f, -1e9f};
+      for (const Triangle& t : buildingTriangles(scene, world.getObjectDef(b->getType()).modelId))
+        for (const auto& p : t.p) {
+          if (p[1] <= 0) continue;
+          const float signs[4][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+          for (int32_t k = 0; k < 5; ++k) {
+            const float score = k < 4 ? (signs[k][0] * p[0] + signs[k][1] * p[2]) * 1000 + p[1] : p[1];
+            if (score > best[k]) best[k] = score, std::copy(p, p + 3, pts[k]);
+          }
+        }
+      // Placed as the building's model is drawn on the map.
+      midp::Node* model = b->getModel() ? b->getModel()->getGroup() : nullptr;
+      ASSERT_TRUE(model && model->getParent());
+      midp::ReferenceCountedPointer<midp::Transform> placed(new midp::Transform());
+      model->getTransformTo(model->getParent(), placed.get());
+      int32_t sx[5], sy[5], cx = 0, cy = 0;
+      for (int32_t k = 0; k < 5; ++k) {
+        midp::array<int32_t> v(4);
+        for (int32_t c = 0; c < 3; ++c) v[c] = static_cast<int32_t>(pts[k][c] * 65536);
+        v[3] = 65536;
+        placed->transform(v);
+        world.worldToScreen(screen, v[0], v[1], v[2]);
+        sx[k] = screen[0], sy[k] = screen[1];
+        cx += sx[k] / 5, cy += sy[k] / 5;
+      }
+      for (int32_t k = 0; k < 5; ++k) {
+        // A tenth of the way in from the outline.
+        const int32_t x = sx[k] + (cx - sx[k]) / 10, y = sy[k] + (cy - sy[k]) / 10;
+        MapObject* picked = game->pickObjectAt(x, y, 0);
+        EXPECT_EQ(picked, b) << "point " << k << " at (" << x << ", " << y << ") picked type "
+                             << (picked ? picked->getType() : -1);
+      }
+    }
+  }
+  // The grocery's roof, all the way out: its wheel, no walk.
+  MapObject* grocery = game->findMapObjectOfType(153);
+  ASSERT_NE(grocery, nullptr);
+  world.setCameraDistance(1800);
+  world.setCameraTargetX(static_cast<float>(grocery->getX()) / 65536.0f);
+  world.setCameraTargetZ(static_cast<float>(grocery->getY()) / 65536.0f);
+  world.updateCameraTransform();
+  world.cullAndRender(nullptr);
+  int32_t top[3];
+  grocery->getAttachPoint(top, 0);
+  world.worldToScreen(screen, top[0] + (40 << 16), 72 << 16, top[2] + (40 << 16));
+  game->onMapTap(screen[0], screen[1]);
+  EXPECT_TRUE(game->isActionMenuOpen());
+  EXPECT_EQ(game->getCameraFocus(), grocery);
+  EXPECT_NE(game->getPlayerZib()->getCurrentAction(), 111) << "a walk order";
+}
+
+// From where the town opens, a few drags of the map bring every building into the picture
+// clear of the HUD, its name bubble too once the player has used it; and a bubble that
+// would stand under the zoom slider (a building at the picture's right edge) moves out
+// from under it, still on the screen.
+TEST_F(TravelTest, FromTheStartViewAFewDragsShowEveryBuildingAndItsNameClearOfTheHud) {
+  load(98);
+  ASSERT_TRUE(game->isMacroMap());
+  game->setState(SceneGame::STATE_PLAY);
+  app.sizeChanged(480, 320);
+  world.setViewport(0, 0, 320, 480);
+  const float startX = world.getCameraTargetX(), startZ = world.getCameraTargetZ();
+  const int32_t W = game->getCanvasWidth(), H = game->getCanvasHeight();
+  midp::array<int32_t> screen(3);
+  game->paintHud(nullptr);  // lays the slider out
+  const std::vector<SceneGame::HudRect> widgets = game->getHudWidgetRects();
+  ASSERT_GE(widgets.size(), 3u);
+  auto under = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    for (const SceneGame::HudRect& w : widgets)
+      if (x0 < w.x + w.width && x1 > w.x && y0 < w.y + w.height && y1 > w.y) return true;
+    return false;
+  };
+  auto project = [&](MapObject* b, int32_t& x, int32_t& y) {
+    world.updateCameraTransform();
+    world.cullAndRender(nullptr);
+    int32_t p[3];
+    b->getAttachPoint(p, 0);
+    world.worldToScreen(screen, p[0], p[1], p[2]);
+    x = screen[0], y = screen[1];
+  };
+  // One drag of the map, from (x0, y0) to (x1, y1), as the finger gives it.
+  auto drag = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    midp::array<int32_t> data(10);
+    data[1] = x0, data[2] = y0, data[5] = x0, data[6] = y0, data[9] = 16;
+    game->onMapGesture(Scene::EVENT_POINTER_PRESSED, data);
+    game->onMapGesture(Scene::EVENT_DRAG_START, data);
+    data[5] = x1, data[6] = y1;
+    game->onMapGesture(Scene::EVENT_DRAG_MOVE, data);
+    game->onMapGesture(Scene::EVENT_POINTER_RELEASED, data);
+    game->stopCameraMotion();
+  };
+  for (int32_t i = 0; i < game->getMapObjects()->size(); ++i) {
+    MapObject* b = game->getMapObjects()->elementAt(i);
+    if (!(world.getObjectFlags(b->getType()) & 0x40)) continue;
+    SCOPED_TRACE("building type " + std::to_string(b->getType()));
+    state->markObjectTypeUsed(b->getType());
+    world.setCameraTargetX(startX);
+    world.setCameraTargetZ(startZ);
+    int32_t x = 0, y = 0, drags = 0;
+    project(b, x, y);
+    // Each drag pulls the building towards the middle by at most 250 pixels.
+    for (;
+         drags < 8 && (x < 60 || x > W - 60 || y < 60 || y > H - 60 || under(x - 40, y - 40, x + 40, y + 10));
+         ++drags) {
+      const int32_t dx = std::clamp(W / 2 - x, -250, 250), dy = std::clamp(H / 2 - y, -250, 250);
+      drag(W / 2 - dx / 2, H / 2 - dy / 2, W / 2 - dx / 2 + dx, H / 2 - dy / 2 + dy);
+      project(b, x, y);
+    }
+    EXPECT_LE(drags, 4) << "the building stays at (" << x << ", " << y << ")";
+    EXPECT_TRUE(b->isInView());
+    // The building at the picture's right edge, level with the slider's middle: the bubble
+    // keeps clear of every HUD piece and on the screen, wherever the building is shown.
+    const SceneGame::HudRect& slider = widgets.front();
+    ASSERT_GT(slider.x, W / 2) << "the slider first";
+    const std::pair<int32_t, int32_t> shown(x, y),
+        atSlider(slider.x + slider.width / 2, slider.y + slider.height / 2);
+    for (const auto& [tx, ty] : {shown, atSlider}) {
+      for (int32_t k = 0; k < 6; ++k) {
+        project(b, x, y);
+        drag(x, y, tx, ty);
+      }
+      project(b, x, y);
+      game->paintHud(nullptr);
+      const SceneGame::BuildingLabel* label = nullptr;
+      for (const SceneGame::BuildingLabel& l : game->getBuildingLabels())
+        if (l.nameId == b->getNameTextId()) label = &l;
+      ASSERT_NE(label, nullptr) << "no name bubble with the building at (" << x << ", " << y << ")";
+      EXPECT_FALSE(
+          under(label->left, label->bottom - label->height, label->left + label->width, label->bottom))
+          << "the bubble at (" << label->left << ", " << label->bottom
+          << ") is under the HUD, the building at (" << x << ", " << y << ")";
+      EXPECT_GE(label->left, 0);
+      EXPECT_LE(label->left + label->width, W);
+      EXPECT_GE(label->bottom - label->height, 0);
+    }
+    // The home just below the picture, its bubble's foot over the bottom bar: the bubble
+    // stays where the building is, rather than move up over another building.
+    if (b->getType() != 140) continue;
+    for (int32_t k = 0; k < 6; ++k) {
+      project(b, x, y);
+      drag(x, y, W / 2, H + 4);
+    }
+    project(b, x, y);
+    ASSERT_GE(y, H) << "the home at (" << x << ", " << y << ")";
+    ASSERT_LT(y, H + 10) << "the home at (" << x << ", " << y << ")";
+    game->paintHud(nullptr);
+    for (const SceneGame::BuildingLabel& l : game->getBuildingLabels())
+      if (l.nameId == b->getNameTextId()) {
+        EXPECT_EQ(l.bottom, y) << "the bubble moved with its building off the picture";
+      }
+  }
 }
 
 }  // namespace traveltest
