@@ -22,8 +22,8 @@ TEST(PlaythroughBathroomDoor, AChairTurnedBesideTheBathroomDoorLeavesTheBathroom
   ASSERT_NE(at, std::string::npos) << run.log;
   const size_t slotEnd = run.log.find(' ', at + bought.size());
   const std::string slot = run.log.substr(at + bought.size(), slotEnd - at - bought.size());
-  ASSERT_EQ(run.log.compare(slotEnd, 23, " at tile 4,-1 facing 2\n"), 0) << run.log.substr(at, 80);
-  const size_t turned = run.log.find("SceneGame: turned slot " + slot + " to facing 3");
+  ASSERT_EQ(run.log.compare(slotEnd, 23, " at tile 4,-1 facing 0\n"), 0) << run.log.substr(at, 80);
+  const size_t turned = run.log.find("SceneGame: turned slot " + slot + " to facing 1");
   ASSERT_NE(turned, std::string::npos) << run.log;
   const size_t order = run.log.find("SceneGame: player order 122 on object type 106", turned);
   ASSERT_NE(order, std::string::npos) << "no shower order after the turn\n" << run.log;

@@ -86,14 +86,14 @@ TEST(Playthrough, SeveralDaysInTheHouseAndTheTownFulfilADreamFindTheirWaysAndRep
   EXPECT_EQ(runs[0].digest(), twin.digest());
   EXPECT_TRUE(has(runs[0].log, "SceneGame: loaded town map")) << runs[0].log;
   // The greeting in the town house: the player's speech bubble, drawn on both GL versions,
-  // white over the player's head near the top of the picture (the player stands beside the
-  // sofa Kia sits on).
+  // white over the player's head near the top of the picture (the player stands by the
+  // shower's glass, left of the sofa).
   for (const ZibsRun* run : {static_cast<const ZibsRun*>(&runs[0]), &twin}) {
     EXPECT_TRUE(has(run->log, "SceneGame: player order 30 on object type 1")) << run->log;
     EXPECT_TRUE(has(run->log, "overlay: bubble 15 drawn over object type 0")) << run->log;
     const host::gl::FrameImage bubble = run->shot("life-bubble");
     ASSERT_EQ(bubble.width, 568) << "no picture life-bubble";
-    EXPECT_GT(whitePixels(bubble, 230, 20, 310, 80), 600) << "no bubble over the player";
+    EXPECT_GT(whitePixels(bubble, 170, 0, 310, 80), 600) << "no bubble over the player";
   }
 
   const fs::path home = dir / "home0";

@@ -491,6 +491,47 @@ TEST_F(HomeObjectsTest, ASeatedPersonKeepsItsTileWithItsBackToTheSeatAndIsDrawnO
   }
 }
 
+// A piece that hangs on a wall (the wall phone) faces away from the wall it needs: placed in
+// each facing build mode offers it somewhere in the home, the wall runs behind its tile, its
+// model is drawn with its back to that wall, it is used from the tile in front of it, and its
+// pick point is up at the piece's height over its own tile, not on the floor.
+TEST_F(HomeObjectsTest, AWallPieceHangsOnTheWallBehindItAndIsUsedAndPickedFromTheFront) {
+  int32_t pieces = 0;
+  for (int32_t type = 0; type < world.getObjectDefCount(); ++type) {
+    if (!(world.getObjectFlags(type) & OBJECT_FLAG_WALL_MOUNTED)) continue;
+    ++pieces;
+    for (int32_t f = 0; f < 4; ++f) {
+      SCOPED_TRACE(testing::Message() << "type " << type << ", facing " << f);
+      int32_t tx = 0, ty = 0;
+      bool offered = false;
+      for (int32_t y = -8; y <= 8 && !offered; ++y)
+        for (int32_t x = -8; x <= 8 && !offered; ++x)
+          if (world.getFreeFacings(type, x, y) & (1 << f)) tx = x, ty = y, offered = true;
+      ASSERT_TRUE(offered) << "no place for this facing in the home";
+      MapObject* o = game->createMapObjectOnTile(type, tx, 0, ty, f, -1);
+      ASSERT_NE(o, nullptr);
+      const int32_t dx = MapObject::rotateVecX(1, 0, f), dy = MapObject::rotateVecY(1, 0, f);
+      const int32_t at[2] = {o->getX(), o->getY()};
+      const int32_t behind[2] = {at[0] - (dx << 21), at[1] - (dy << 21)};
+      EXPECT_TRUE(o->hasWallSupport());
+      EXPECT_FALSE(world.canStep(at[0], at[1], behind[0], behind[1])) << "no wall behind (" << tx << ", " << ty << ")";
+      EXPECT_EQ(o->getFrontFacing(), f) << "the model turned from its wall";
+      int32_t use[2];
+      o->getUsePoint(use, 0);
+      EXPECT_EQ(use[0] >> 21, tx + dx);
+      EXPECT_EQ(use[1] >> 21, ty + dy);
+      int32_t pick[3];
+      o->getPickPoint(pick, 0);
+      EXPECT_GT(pick[1], 16 << 16) << "the pick point on the floor";
+      EXPECT_EQ(pick[0] >> 21, tx) << "the pick point off its tile";
+      EXPECT_EQ(pick[2] >> 21, ty) << "the pick point off its tile";
+      game->removeMapObject(o);
+      game->updateMapObjects(16);
+    }
+  }
+  EXPECT_GE(pieces, 1);
+}
+
 // A person seated on the sofa is picked by a tap on her body as drawn, her hips or her head,
 // from near and far and from every side; the sofa's free seat still picks the sofa. Before,
 // her one pick point was the floor point she stood on to sit down, which is also one of the

@@ -22,6 +22,7 @@
 #include "game/life/MapObjectZib.h"
 #include "game/ui/DialogPanel.h"
 #include "game/ui/UiRenderer.h"
+#include "game/world/Room.h"
 #include "host/foundation/Directories.h"
 #include "m3g/Appearance.h"
 #include "m3g/Group.h"
@@ -338,6 +339,63 @@ TEST_F(TravelTest, ThePhoneOffersTheDaysJobAndTakingItLeavesTheHiringMessageUp) 
     EXPECT_EQ(game->getRequests().front().what, "jobSearch");
     ASSERT_GE(game->getRequests().size(), 2u);
     EXPECT_EQ(game->getRequests()[1].a, r.career) << r.at->getType();
+  }
+}
+
+// The phone is how a player looks for work, so the first view of the home shows it: at every
+// level of the home on the phone's screen, and on the tablet's, the wall phone hangs inside
+// the picture on a wall that stands at full height (the walls nearest the camera are
+// lowered), and a tap where it is drawn opens its own wheel with the job search.
+TEST_F(TravelTest, TheFirstViewOfTheHomeShowsTheWallPhoneAndATapOnItOpensItsWheel) {
+  constexpr int32_t kJobSearch = 150;
+  struct View {
+    int32_t level, width, height;
+  };
+  for (const View screen : {View{0, 568, 320}, View{1, 568, 320}, View{2, 568, 320}, View{0, 1024, 768}}) {
+    SCOPED_TRACE(testing::Message() << "home level " << screen.level << ", " << screen.width << " x " << screen.height);
+    world.resetForNewGame();
+    for (int32_t l = 0; l < screen.level; ++l) ASSERT_TRUE(world.upgradeHome());
+    app.sizeChanged(screen.width, screen.height);
+    ASSERT_NO_FATAL_FAILURE(load(-1));
+    ASSERT_TRUE(game->isHouseMap());
+    MapObject* phone = game->findMapObjectOfType(kJobBoard);
+    ASSERT_NE(phone, nullptr);
+    game->paint(nullptr);  // the view's culling marks what a tap can pick
+    SCOPED_TRACE(testing::Message() << "phone at (" << phone->getTileX() << ", " << phone->getTileY() << ") facing "
+                                    << phone->getFacing());
+    // Its wall: the one behind its facing, walls 0 to 3 of a room being its -y, +x, +y and
+    // -x sides.
+    ASSERT_TRUE(phone->hasWallSupport());
+    ASSERT_NE(phone->getRoom(), nullptr);
+    EXPECT_EQ(phone->getRoom()->getWallLevel((phone->getFacing() + 3) & 3), Room::FULL_HEIGHT) << "its wall is lowered";
+    EXPECT_TRUE(phone->isInView());
+
+    // Where a player taps: the phone as drawn (the middle of its case on the wall, 14 units
+    // back from the tile's centre and 36 up) and its pick point. Each lies in the picture and
+    // picks the phone past the walls that stand.
+    const int32_t dx = MapObject::rotateVecX(1, 0, phone->getFacing()),
+                  dy = MapObject::rotateVecY(1, 0, phone->getFacing());
+    int32_t drawn[3] = {phone->getX() - dx * (14 << 16), 36 << 16, phone->getY() - dy * (14 << 16)}, pick[3];
+    phone->getPickPoint(pick, 0);
+    midp::array<int32_t> at(3);
+    for (const int32_t* p : {pick, drawn}) {
+      world.worldToScreen(at, p[0], p[1], p[2]);
+      SCOPED_TRACE(testing::Message() << (p == pick ? "pick point" : "drawn") << " at " << at[0] << ", " << at[1]);
+      EXPECT_TRUE(at[0] >= 0 && at[0] < screen.width && at[1] >= 0 && at[1] < screen.height);
+      EXPECT_EQ(game->pickObjectAt(at[0], at[1], world.getNearestRoomDistance(at[0], at[1])), phone);
+    }
+
+    // The tap itself, on the phone as drawn.
+    ASSERT_EQ(game->getState(), SceneGame::STATE_PLAY);
+    midp::array<int32_t> tap(3);
+    tap[1] = at[0], tap[2] = at[1];
+    game->handleEvent(Scene::EVENT_TAP, tap);
+    ASSERT_TRUE(game->isActionMenuOpen());
+    EXPECT_EQ(game->getCameraFocus(), phone);
+    const midp::array<int32_t>& codes = game->getActionCodes();
+    bool jobSearch = false;
+    for (int32_t i = 0; i < codes[0]; ++i) jobSearch |= codes[5 + i] == kJobSearch;
+    EXPECT_TRUE(jobSearch) << "no job search on the wheel";
   }
 }
 
