@@ -53,6 +53,14 @@ class GameWidgets : public ::testing::Test {
     game = new SceneGame(engine.get());
   }
   ZibState* zs() { return engine->getZibState(); }
+  // The UI renderer with the sample bundle's atlas loaded (the sprites' real sizes); null
+  // when it does not load.
+  UiRenderer* atlas() {
+    BundleRoots roots;
+    UiRenderer* ui = engine->getUiRenderer();
+    if (!ui->isDataLoaded()) ui->loadData();
+    return ui->isDataLoaded() ? ui : nullptr;
+  }
   ZibWorld* zw() { return engine->getZibWorld(); }
   // A list of the recording scene opened (and so filled) in a rectangle.
   ListWidget* openList(Scene* s, int32_t kind, int32_t x = 40, int32_t y = 40, int32_t w = 400, int32_t h = 200) {
@@ -495,10 +503,8 @@ TEST_F(GameWidgets, TheWheelConfirmsATappedItemAsButton8AfterItsAnimation) {
 // outside picks nothing, also at the bars' left ends and below the last one; and a tap after
 // a press beside the bars confirms nothing, whatever was pressed before.
 TEST_F(GameWidgets, AWheelItemAnswersOnlyWhereItsBarIsDrawn) {
-  BundleRoots roots;
-  UiRenderer* ui = engine->getUiRenderer();
-  if (!ui->isDataLoaded()) ui->loadData();
-  ASSERT_TRUE(ui->isDataLoaded());
+  UiRenderer* ui = atlas();
+  ASSERT_NE(ui, nullptr);
   // The back bar's left, middle and right slices: the widest part of an item.
   constexpr int32_t kBackBar = 287;
   struct Bars : UiRenderer::Recorder {
@@ -571,6 +577,48 @@ TEST_F(GameWidgets, AWheelItemAnswersOnlyWhereItsBarIsDrawn) {
   wheel->handleEvent(Scene::EVENT_TAP, below);
   EXPECT_EQ(wheel->getHighlight(), -1);
   EXPECT_EQ(wheel->getSelectState(), 0);
+}
+
+// A list's scroll bar stands at its right edge, inside it; the trade lines draw their values
+// past the list's width (its extra clip width), and their bar stands beyond those values,
+// not between a line's count and its value.
+TEST_F(GameWidgets, AListsScrollBarStandsAtItsEdgeBeyondTheValuesDrawnPastIt) {
+  UiRenderer* ui = atlas();
+  ASSERT_NE(ui, nullptr);
+  constexpr int32_t kTrackTop = 128;
+  struct Track : UiRenderer::Recorder {
+    float x = -1;
+    void sprite(int32_t id, float sx, float, float, float, float) override {
+      if (id == kTrackTop) x = sx;
+    }
+    void rendered() override {}
+  } track;
+  ReferenceCountedPointer<testsupport::NullGraphics> g(new testsupport::NullGraphics());
+  const float half = ui->getSpriteWidth(kTrackTop) / 2;
+  ASSERT_GT(half, 0);
+  struct Case {
+    int32_t kind, extra;
+  } cases[] = {{ListWidget::SHOP_STOCK, 0}, {ListWidget::TRADE_LINES, 0}, {ListWidget::TRADE_LINES, 30}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("kind " + std::to_string(c.kind) + ", extra clip " + std::to_string(c.extra));
+    constexpr int32_t x = 100, w = 200;
+    ListWidget* list = openList(game.get(), c.kind, x, 60, w, 100);
+    list->setExtraClipWidth(c.extra);
+    track.x = -1;
+    ui->setRecorder(&track);
+    list->paint(g.get());
+    ui->setRecorder(nullptr);
+    list->setExtraClipWidth(0);
+    ASSERT_GE(track.x, 0) << "the bar is drawn";
+    if (c.extra == 0) {
+      EXPECT_LE(track.x + half, x + w) << "inside the list";
+      EXPECT_GE(track.x + half, x + w - 12) << "at its right edge";
+    } else {
+      // A trade line's value starts at the list's right edge and is clipped at the extra width.
+      EXPECT_GE(track.x - half, x + w + c.extra) << "clear of the values";
+      EXPECT_LE(track.x - half, x + w + c.extra + 4) << "right beside them";
+    }
+  }
 }
 
 // A tap on a page arrow glides to the page beside, as a drag would; there is no arrow
