@@ -24,6 +24,9 @@ constexpr int32_t kReceiptTop = 96, kReceiptMiddle = 97, kReceiptBottom = 98;
 constexpr int32_t kHeaderColour = 0x151F45;
 constexpr int32_t kLabelBuy = 2810, kLabelSell = 2811, kLabelOwned = 2814, kLabelTotal = 2813;
 constexpr int32_t kReceiptText = 3076;
+// A confirmation box's title bar and title font; its text starts 60 below the box's top,
+// 20 further than the receipt frame's top piece.
+constexpr int32_t kReceiptTitleBar = 113, kReceiptTitleFont = 6, kReceiptTitleBand = 20;
 constexpr int32_t kShopList = 7, kReceiptList = 9;
 constexpr int32_t kReceiptValueWidth = 30;  // added to the receipt list's clip
 constexpr int32_t kPressShowMs = 200;
@@ -119,13 +122,22 @@ void SceneGame::paintShopReceipt(midp::Graphics* g) {
   const int32_t bottomH = static_cast<int32_t>(r->getSpriteHeight(kReceiptBottom));
   const int32_t lines = std::max(1, tm->wrapSlot(0, kReceiptText, kFont, midW - 40));
   const int32_t L = fh * lines;
-  const int32_t total = topH + L + fh + 113 + bottomH;
-  const int32_t top = topH + (H - total) / 2, left = (W - midW) / 2;
+  // The receipt is the purchase's confirmation box: its title bar with the shop's name, as
+  // every confirmation box has one, and the page below it as far down as such a box's text.
+  const int32_t total = topH + kReceiptTitleBand + L + fh + 113 + bottomH;
+  const int32_t boxTop = (H - total) / 2;
+  const int32_t top = boxTop + topH + kReceiptTitleBand, left = (W - midW) / 2;
   r->drawThreeSliceV(kReceiptTop, kReceiptMiddle, kReceiptBottom, shopf(W / 2 + 4), shopf(H / 2), shopf(total), 1);
+  const int32_t boxLeft = W / 2 + 4 - midW / 2;
+  r->drawSpriteRect(kReceiptTitleBar, shopf(boxLeft + 7), shopf(boxTop + 11), shopf(midW - 22),
+                    r->getSpriteHeight(kReceiptTitleBar), 1, 0);
   const int32_t buttonsY = top + L + fh + 141;
   if (Button* back = getButton(BUTTON_SHOP_BACK)) back->paint(r, W / 2 - 48, buttonsY, 1);
   if (Button* ok = getButton(BUTTON_SHOP_CONFIRM)) ok->paint(r, W / 2 + 48, buttonsY, 1);
   r->render(g);
+  if (ZibWorld* world = mapWorld())
+    tm->drawText(g, world->getObjectNameId(shopBuilding), kReceiptTitleFont, W / 2,
+                 boxTop + (topH + kReceiptTitleBand) / 2, kAnchorCentre);
   tm->drawWrappedSlot(g, 0, kFont, W / 2, top, midp::Graphics::ANCHOR_HCENTER);
   if (ListWidget* list = getList(kReceiptList)) {
     list->open(left + 54, top + L + 5, midW - 100, 100, false);

@@ -420,9 +420,11 @@ void ListWidget::paint(midp::Graphics* g) {
   g->setClip(sx, sy, sw, sh);
   paintGraphics = nullptr;
   if (horizontal) return;
-  drawScrollBar(r, -static_cast<int32_t>(getVerticalOffset()), innerHeight, rowHeight * rows,
-                static_cast<float>(innerX + innerWidth - 10), static_cast<float>(innerY + innerHeight / 2),
-                static_cast<float>(innerHeight));
+  // The bar stands at the list's right edge; rows that draw past the list's width (the trade
+  // lines' values) keep it clear beyond what they draw.
+  const int32_t barX = extraClipWidth > 0 ? innerX + innerWidth + extraClipWidth + 6 : innerX + innerWidth - 10;
+  drawScrollBar(r, -static_cast<int32_t>(getVerticalOffset()), innerHeight, rowHeight * rows, static_cast<float>(barX),
+                static_cast<float>(innerY + innerHeight / 2), static_cast<float>(innerHeight));
   r->render(g);
 }
 

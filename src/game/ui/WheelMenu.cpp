@@ -72,9 +72,31 @@ float WheelMenu::itemFade(float p) {
   return (edge - a) / (edge - half);
 }
 
-int32_t WheelMenu::itemAtY(int32_t y) const {
-  const float s = statics.spacing;
-  return static_cast<int32_t>(((static_cast<float>(y) - statics.centreY) - getVerticalOffset() + s / 2) / s);
+int32_t WheelMenu::itemAt(int32_t x, int32_t y) const {
+  // An item answers where its bar is drawn; the gaps between bars answer none.
+  const float px = static_cast<float>(x), py = static_cast<float>(y);
+  for (int32_t i = 0; i < getItemCount(); ++i) {
+    if (!isItemShown(itemPosition(i))) continue;
+    float b[4];
+    barRect(i, b);
+    if (px >= b[0] && px < b[0] + b[2] && py >= b[1] && py < b[1] + b[3]) return i;
+  }
+  return -1;
+}
+
+// The back bar is an item's widest part: the bar's full width, as high as its sprite,
+// thinned as the item fades towards the wheel's ends.
+void WheelMenu::barRect(int32_t i, float out[4]) const {
+  AppEngine* app = uisvc::engine(this);
+  UiRenderer* r = app ? app->getUiRenderer() : nullptr;
+  const float p = itemPosition(i);
+  const float height = (r ? r->getSpriteHeight(kBackBar) : 0.0f) * itemFade(p);
+  float bx, by;
+  barCentre(i, shift(), &bx, &by);
+  out[0] = bx - statics.barWidth / 2;
+  out[1] = by - height / 2;
+  out[2] = statics.barWidth;
+  out[3] = height;
 }
 
 float WheelMenu::shift() const {
@@ -131,7 +153,7 @@ void WheelMenu::paint(midp::Graphics* g) {
     }
   };
   eachShownBar([&](int32_t, float bx, float by, float a) {
-    r->drawThreeSlice(287, 288, 289, bx, by, L.barWidth, a, a);
+    r->drawThreeSlice(kBackBar, kBackBar + 1, kBackBar + 2, bx, by, L.barWidth, a, a);
   });
   // The title: the target's name, or the slot's name for the player's own person. It is
   // wrapped before the hub is drawn, so that the hub's plate can grow to hold its lines.
@@ -205,9 +227,11 @@ void WheelMenu::paint(midp::Graphics* g) {
 void WheelMenu::handleEvent(int32_t type, const midp::array<int32_t>& data) {
   if (select.state() != 0) return;
   ScrollPanel::handleEvent(type, data);
-  if (type == 0 && data.length >= 3 && contains(data[1], data[2])) {
-    const int32_t i = itemAtY(data[2]);
-    if (i >= 0 && i < getItemCount() && items.length > 2) items[2] = i;
+  if (type == 0 && data.length >= 3) {
+    // The bars reach left of the drag rectangle on the arc: a press anywhere on one counts.
+    // A press beside every bar clears the highlight, so that the tap that follows it cannot
+    // confirm an item pressed earlier.
+    if (items.length > 2) items[2] = itemAt(data[1], data[2]);
   } else if (type == 3 && getHighlight() != -1) {
     const int32_t i = getHighlight();
     const bool nested = 5 + i < actions.length && actions[5 + i] == kNestedMenuAction;

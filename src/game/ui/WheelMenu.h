@@ -19,6 +19,8 @@ class WheelMenu : public ScrollPanel {
   static constexpr int32_t kNestedMenuAction = -2;
   // A content pack's tag stands centred this far right of and above its item's text centre.
   static constexpr int32_t kPackTagDx = 90, kPackTagDy = -10;
+  // The first of the back bar's three slices, the widest part of an item.
+  static constexpr int32_t kBackBar = 287;
 
   // Layout shared by every wheel, recomputed from the screen before use.
   struct Layout {
@@ -53,8 +55,8 @@ class WheelMenu : public ScrollPanel {
   static bool isItemShown(float position);
   // 1 near the middle, falling to 0 between half and six tenths of the span.
   static float itemFade(float position);
-  // The item index a press at screen y names (not checked against the count).
-  int32_t itemAtY(int32_t y) const;
+  // The shown item whose bar, as drawn, holds the point; -1 beside every bar.
+  int32_t itemAt(int32_t x, int32_t y) const;
   // The seven indicator dots' start angle and sweep (radians).
   void indicatorArc(float* start, float* sweep) const;
 
@@ -62,6 +64,8 @@ class WheelMenu : public ScrollPanel {
   float shift() const;
   // Bar i's centre on the arc, moved right by the hub's extra width.
   void barCentre(int32_t i, float shift, float* x, float* y) const;
+  // Item i's bar as drawn: x, y, width, height.
+  void barRect(int32_t i, float out[4]) const;
   int32_t titleTextId() const;
 
   static Layout statics;

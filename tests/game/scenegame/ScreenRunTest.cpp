@@ -53,8 +53,9 @@ TEST_P(ScreenRun, TheHireAndTheWeddingEachShowTheirOwnPicture) {
   }
 }
 
-// The receipt's cream face (sprites 96-98).
-constexpr uint32_t kReceiptFace = 0xF8F3E3;
+// The receipt's cream face (sprites 96-98), a confirmation box's title bar face (sprite 113)
+// and a scroll bar's thumb.
+constexpr uint32_t kReceiptFace = 0xF8F3E3, kTitleBarFace = 0xCFE0F5, kThumbBlue = 0x4F7FBF;
 
 TEST_P(ScreenRun, TheGroceryTakesPlusAndMinusAndItsBuyButtonShowsTheReceipt) {
   const int gles = GetParam();
@@ -64,6 +65,14 @@ TEST_P(ScreenRun, TheGroceryTakesPlusAndMinusAndItsBuyButtonShowsTheReceipt) {
   ASSERT_EQ(run.picture.width, 568);
   ASSERT_EQ(run.picture.height, 320);
   EXPECT_GT(countNear(run.picture, 134, 40, 434, 280, kReceiptFace, 12), 20000);
+  // Titled as a confirmation box is: the title bar across the card's top with the shop's
+  // name on it.
+  EXPECT_GT(countNear(run.picture, 150, 40, 420, 80, kTitleBarFace, 12), 5000);
+  EXPECT_GT(countNear(run.picture, 240, 45, 330, 75, kTitleText, 60), 40);
+  // The line's count stands near x 340 and its value from x 388 on; the list's scroll bar
+  // stands right of the values at the card's edge, not between the two.
+  EXPECT_EQ(countNear(run.picture, 330, 120, 416, 230, kThumbBlue, 24), 0);
+  EXPECT_GT(countNear(run.picture, 416, 120, 436, 230, kThumbBlue, 24), 300);
 }
 
 using picture::countWhere;

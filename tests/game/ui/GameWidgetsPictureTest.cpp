@@ -402,7 +402,7 @@ const Picture kPictures[] = {
     {"list-floors", [](Stage& s) { paintList(s, ListWidget::FLOOR_PATTERNS, 0, 80, 480, 120, 0); }},
     // Trade lines: a count of one or more is valued at the buy price, a lower count at the
     // sell price; the values stand right of the list's rectangle, in the 30 points the
-    // in-game scene adds to the clip.
+    // in-game scene adds to the clip, and the scroll bar beyond them.
     {"list-trades", [](Stage& s) {
        s.game.setTradeLines({{0, 2}, {1, 1}, {2, -1}});
        s.game.getList(ListWidget::TRADE_LINES)->setExtraClipWidth(30);

@@ -4,10 +4,12 @@
 // panel's paging and detail pages; the preview's framing.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "GameWidgetsTestSupport.h"
 #include "UiTestSupport.h"
@@ -18,6 +20,7 @@
 #include "game/ui/InfoPanel.h"
 #include "game/ui/ListWidget.h"
 #include "game/ui/ModelPreview.h"
+#include "game/ui/UiRenderer.h"
 #include "game/ui/WheelMenu.h"
 #include "game/world/ObjectDef.h"
 #include "game/world/WorldNames.h"
@@ -50,6 +53,14 @@ class GameWidgets : public ::testing::Test {
     game = new SceneGame(engine.get());
   }
   ZibState* zs() { return engine->getZibState(); }
+  // The UI renderer with the sample bundle's atlas loaded (the sprites' real sizes); null
+  // when it does not load.
+  UiRenderer* atlas() {
+    BundleRoots roots;
+    UiRenderer* ui = engine->getUiRenderer();
+    if (!ui->isDataLoaded()) ui->loadData();
+    return ui->isDataLoaded() ? ui : nullptr;
+  }
   ZibWorld* zw() { return engine->getZibWorld(); }
   // A list of the recording scene opened (and so filled) in a rectangle.
   ListWidget* openList(Scene* s, int32_t kind, int32_t x = 40, int32_t y = 40, int32_t w = 400, int32_t h = 200) {
@@ -465,13 +476,13 @@ TEST_F(GameWidgets, TheWheelConfirmsATappedItemAsButton8AfterItsAnimation) {
   // A tap with no highlight does nothing.
   wheel->handleEvent(Scene::EVENT_TAP, args(0, x, y1));
   EXPECT_EQ(wheel->getSelectState(), 0);
-  wheel->handleEvent(Scene::EVENT_POINTER_PRESSED, args(0, x, y1 + 20));
+  wheel->handleEvent(Scene::EVENT_POINTER_PRESSED, args(0, x, y1 + 19));
   EXPECT_EQ(items[2], 1);
   wheel->onVerticalScrollStart();
   EXPECT_EQ(items[2], -1) << "a drag clears the highlight";
-  wheel->handleEvent(Scene::EVENT_POINTER_PRESSED, args(0, x, y1 - 20));
+  wheel->handleEvent(Scene::EVENT_POINTER_PRESSED, args(0, x, y1 - 19));
   EXPECT_EQ(items[2], 1);
-  wheel->handleEvent(Scene::EVENT_TAP, args(0, x, y1 - 20));
+  wheel->handleEvent(Scene::EVENT_TAP, args(0, x, y1 - 19));
   EXPECT_EQ(scene->sounds, std::vector<int32_t>{21});
   EXPECT_EQ(wheel->getSelectState(), 1);
   EXPECT_EQ(scene->getModalWidget(), wheel.get());
@@ -485,6 +496,129 @@ TEST_F(GameWidgets, TheWheelConfirmsATappedItemAsButton8AfterItsAnimation) {
   wheel->handleEvent(Scene::EVENT_POINTER_PRESSED, args(0, x, y1 + 65));
   wheel->handleEvent(Scene::EVENT_TAP, args(0, x, y1 + 65));
   EXPECT_EQ(scene->sounds, (std::vector<int32_t>{21, 22}));
+}
+
+// An item answers a press where its bar is drawn, as the renderer is given it (the back
+// bar's slices, thinned as the item fades): one pixel inside each edge picks it, one pixel
+// outside picks nothing, also at the bars' left ends and below the last one; and a tap after
+// a press beside the bars confirms nothing, whatever was pressed before.
+TEST_F(GameWidgets, AWheelItemAnswersOnlyWhereItsBarIsDrawn) {
+  UiRenderer* ui = atlas();
+  ASSERT_NE(ui, nullptr);
+  // The back bar's left, middle and right slices: the widest part of an item.
+  constexpr int32_t kBackBar = 287;
+  struct Bars : UiRenderer::Recorder {
+    UiRenderer* ui;
+    std::vector<std::array<float, 4>> rects;  // left, top, right, bottom
+    void sprite(int32_t id, float x, float y, float, float, float scaleY) override {
+      const float halfH = ui->getSpriteHeight(id) * scaleY / 2;
+      if (id == kBackBar)
+        rects.push_back({x - ui->getSpriteWidth(id) / 2, y - halfH, 0, y + halfH});
+      else if (id == kBackBar + 2 && !rects.empty())
+        rects.back()[2] = x + ui->getSpriteWidth(id) / 2;
+    }
+    void rendered() override {}
+  } bars;
+  bars.ui = ui;
+  ReferenceCountedPointer<testsupport::NullGraphics> g(new testsupport::NullGraphics());
+  ReferenceCountedPointer<WheelMenu> wheel(new WheelMenu());
+  wheel->setOwner(scene.get());
+  struct Case {
+    int32_t n;
+    float scroll;
+  } cases[] = {{3, 0}, {4, 0}, {7, -80}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.n) + " items scrolled by " + std::to_string(c.scroll));
+    midp::array<int32_t> items(5 + c.n), actions(5 + c.n);
+    items[0] = c.n;
+    wheel->open(items, actions, 2);
+    wheel->setVerticalOffset(wheel->getVerticalOffset() + c.scroll);
+    bars.rects.clear();
+    ui->setRecorder(&bars);
+    wheel->paint(g.get());
+    ui->setRecorder(nullptr);
+    std::vector<int32_t> shown;
+    for (int32_t i = 0; i < c.n; ++i)
+      if (WheelMenu::isItemShown(wheel->itemPosition(i))) shown.push_back(i);
+    ASSERT_EQ(bars.rects.size(), shown.size());
+    ASSERT_GE(shown.size(), 3u);
+    auto press = [&](int32_t x, int32_t y) {
+      items[2] = -1;
+      wheel->handleEvent(Scene::EVENT_POINTER_PRESSED, args(0, x, y));
+      return items[2];
+    };
+    // The nearest whole pixels on either side of an edge: the first at or past it, the last
+    // before it.
+    auto past = [](float edge) { return static_cast<int32_t>(std::ceil(edge)); };
+    auto before = [](float edge) { return static_cast<int32_t>(std::ceil(edge)) - 1; };
+    for (size_t k = 0; k < shown.size(); ++k) {
+      const auto [left, top, right, bottom] = bars.rects[k];
+      const int32_t mx = static_cast<int32_t>((left + right) / 2), my = static_cast<int32_t>((top + bottom) / 2);
+      SCOPED_TRACE("item " + std::to_string(shown[k]));
+      if (bottom - top < 2) continue;  // faded away to a line
+      EXPECT_EQ(press(past(left), my), shown[k]) << "left end";
+      EXPECT_EQ(press(before(right), my), shown[k]) << "right end";
+      EXPECT_EQ(press(mx, past(top)), shown[k]) << "top edge";
+      EXPECT_EQ(press(mx, before(bottom)), shown[k]) << "bottom edge";
+      EXPECT_EQ(press(before(left), my), -1) << "left of it";
+      EXPECT_EQ(press(past(right), my), -1) << "right of it";
+      EXPECT_EQ(press(mx, before(top)), -1) << "above it";
+      EXPECT_EQ(press(mx, past(bottom)), -1) << "below it";
+    }
+  }
+  // A press on the last item, then one just below it and its tap: nothing is confirmed.
+  const auto last = bars.rects.back();
+  wheel->handleEvent(Scene::EVENT_POINTER_PRESSED,
+                     args(0, static_cast<int32_t>((last[0] + last[2]) / 2), static_cast<int32_t>(last[1] + 5)));
+  ASSERT_NE(wheel->getHighlight(), -1);
+  const midp::array<int32_t> below =
+      args(0, static_cast<int32_t>((last[0] + last[2]) / 2), static_cast<int32_t>(std::ceil(last[3])) + 1);
+  wheel->handleEvent(Scene::EVENT_POINTER_PRESSED, below);
+  wheel->handleEvent(Scene::EVENT_TAP, below);
+  EXPECT_EQ(wheel->getHighlight(), -1);
+  EXPECT_EQ(wheel->getSelectState(), 0);
+}
+
+// A list's scroll bar stands at its right edge, inside it; the trade lines draw their values
+// past the list's width (its extra clip width), and their bar stands beyond those values,
+// not between a line's count and its value.
+TEST_F(GameWidgets, AListsScrollBarStandsAtItsEdgeBeyondTheValuesDrawnPastIt) {
+  UiRenderer* ui = atlas();
+  ASSERT_NE(ui, nullptr);
+  constexpr int32_t kTrackTop = 128;
+  struct Track : UiRenderer::Recorder {
+    float x = -1;
+    void sprite(int32_t id, float sx, float, float, float, float) override {
+      if (id == kTrackTop) x = sx;
+    }
+    void rendered() override {}
+  } track;
+  ReferenceCountedPointer<testsupport::NullGraphics> g(new testsupport::NullGraphics());
+  const float half = ui->getSpriteWidth(kTrackTop) / 2;
+  ASSERT_GT(half, 0);
+  struct Case {
+    int32_t kind, extra;
+  } cases[] = {{ListWidget::SHOP_STOCK, 0}, {ListWidget::TRADE_LINES, 0}, {ListWidget::TRADE_LINES, 30}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("kind " + std::to_string(c.kind) + ", extra clip " + std::to_string(c.extra));
+    constexpr int32_t x = 100, w = 200;
+    ListWidget* list = openList(game.get(), c.kind, x, 60, w, 100);
+    list->setExtraClipWidth(c.extra);
+    track.x = -1;
+    ui->setRecorder(&track);
+    list->paint(g.get());
+    ui->setRecorder(nullptr);
+    list->setExtraClipWidth(0);
+    ASSERT_GE(track.x, 0) << "the bar is drawn";
+    if (c.extra == 0) {
+      EXPECT_LE(track.x + half, x + w) << "inside the list";
+      EXPECT_GE(track.x + half, x + w - 12) << "at its right edge";
+    } else {
+      // A trade line's value starts at the list's right edge and is clipped at the extra width.
+      EXPECT_GE(track.x - half, x + w + c.extra) << "clear of the values";
+      EXPECT_LE(track.x - half, x + w + c.extra + 4) << "right beside them";
+    }
+  }
 }
 
 // A tap on a page arrow glides to the page beside, as a drag would; there is no arrow

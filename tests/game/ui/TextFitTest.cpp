@@ -563,6 +563,30 @@ TEST_F(TextFit, TheFrenchTextsSayVousToThePlayerNeverTu) {
   EXPECT_GT(saysVous, 100) << "the French texts were read";
 }
 
+// The tutorial's walking card says what walking is: where to tap (the floor) and that the
+// Zib then walks there, in every language whose words are known here.
+TEST_F(TextFit, TheWalkingCardSaysToTapTheFloorForTheZibToWalkThere) {
+  constexpr int32_t kWalkTitle = 3196, kWalkBody = 3197;
+  struct Words {
+    const char* language;
+    std::vector<const char*> title, floor, walk;
+  } const kWords[] = {{"en", {"walk"}, {"floor"}, {"walks"}}, {"fr", {"march"}, {"sol"}, {"marche"}}};
+  int32_t checked = 0;
+  for (int32_t lang = 0; lang < tm->getLanguageCount(); ++lang) {
+    tm->setLanguageIndex(lang);
+    for (const Words& w : kWords) {
+      if (language() != w.language) continue;
+      SCOPED_TRACE(w.language);
+      const std::string title = lower(text(kWalkTitle)), body = lower(text(kWalkBody));
+      ASSERT_TRUE(mentionsAny(title, w.title)) << "the card is the walking one: \"" << text(kWalkTitle) << "\"";
+      EXPECT_TRUE(mentionsAny(body, w.floor)) << "where to tap: \"" << text(kWalkBody) << "\"";
+      EXPECT_TRUE(mentionsAny(body, w.walk)) << "that the Zib walks there: \"" << text(kWalkBody) << "\"";
+      ++checked;
+    }
+  }
+  EXPECT_EQ(checked, 2) << "both languages were read";
+}
+
 TEST_F(TextFit, EveryTextAskingForAPhoneGestureSaysWhatTheMouseOrKeysDo) {
   for (int32_t lang = 0; lang < tm->getLanguageCount(); ++lang) {
     tm->setLanguageIndex(lang);
