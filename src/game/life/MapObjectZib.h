@@ -119,6 +119,9 @@ class MapObjectZib : public MapObject {
   void goToSleep(int32_t kind);
   bool isLeaving() const { return stepKind == 27; }
   bool isAvailable() { return mode == MODE_IDLE && isIdle(); }
+  // Idle, or resting where its action has left it: relaxing on a sofa or sitting lasts until
+  // the next order, with nothing more to do meanwhile.
+  bool isAtRest() { return isIdle() || (mode == MODE_IDLE && stepKind == 0); }
   void stopAction() { finishAction(); }
   bool isAtWork() const { return currentAction == ACTION_GOTOWORK && mode == MODE_HIDDEN; }
 

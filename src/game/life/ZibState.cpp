@@ -2,6 +2,7 @@
 // and buffs of the simulation.
 #include "game/life/ZibState.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -27,6 +28,7 @@ namespace {
 constexpr int32_t kMaxMoney = 999999;
 constexpr int32_t kFaintHungerGain = 50;
 constexpr int32_t kSleepHungerToll = 20;  // what a night's sleep or a shift takes from hunger
+constexpr int32_t kMinutesAsleepAfterJump = 15, kMinutesToFood = 20;  // a night's end, then the way to food
 constexpr int32_t kBuffWellFed = 0, kBuffStarving = 2;  // what fainting from hunger gives back, as the bladder's accident
 constexpr int32_t kMoodAxes = 4;
 constexpr int32_t kRecentSocials = 10;
@@ -588,8 +590,12 @@ bool ZibState::buffConditionsHoldWith(int32_t b, int32_t need, int32_t value) co
 
 bool ZibState::wouldStarveAsleep() const {
   if (kBuffStarving >= gd.buffCount || findBuff(kBuffWellFed) >= 0) return false;  // well fed: no toll
-  const int32_t after = needs[NEED_HUNGER] > whole(kSleepHungerToll) ? needs[NEED_HUNGER] - whole(kSleepHungerToll) : 0;
-  return buffConditionsHoldWith(kBuffStarving, NEED_HUNGER, after);
+  // Besides the night's toll, the minutes slept after the jump and those it takes to get up
+  // and reach food: a player who would wake with no time to eat is not sent to sleep.
+  const int64_t perMinute = (static_cast<int64_t>(needRateFactor[NEED_HUNGER]) * needBaseRate[NEED_HUNGER]) >> 16;
+  const int64_t after = static_cast<int64_t>(needs[NEED_HUNGER]) - whole(kSleepHungerToll) +
+                        std::min<int64_t>(perMinute, 0) * (kMinutesAsleepAfterJump + kMinutesToFood);
+  return buffConditionsHoldWith(kBuffStarving, NEED_HUNGER, static_cast<int32_t>(std::max<int64_t>(after, 0)));
 }
 
 bool ZibState::isStarving() const { return kBuffStarving < gd.buffCount && buffConditionsHold(kBuffStarving); }

@@ -952,6 +952,7 @@ class SceneGame : public Scene {
   midp::ReferenceCountedPointer<MapObject> queueTargets[kQueueSize];
   int32_t queueParams[kQueueSize][2] = {};
   int32_t playerIdleMs = 0;
+  bool playerWasHungry = false;  // hunger's want was on last frame: its coming is tried at once
 
   // ==== build mode and the media menu's save (SceneGameBuild.cpp) =======================
  public:

@@ -364,7 +364,9 @@ void SceneGame::updateActionQueue() {
     }
     return;
   }
-  if (playerZib->isIdle()) {
+  // An order waiting behind one that has come to rest (lying on the sofa, sitting) starts
+  // now: the resting one would otherwise hold it until the player cancels it.
+  if (playerZib->isIdle() || (queueCount > 1 && playerZib->isAtRest())) {
     removeQueuedHead();
     if (queueCount > 0) startPlayerAction(queueActions[0], queueTargets[0].get(), queueParams[0][0], queueParams[0][1]);
   } else if (current != queueActions[0] && queueable(current)) {

@@ -753,8 +753,9 @@ bool SceneGame::handleHudTouch(int32_t x, int32_t y) {
   const int32_t W = getCanvasWidth(), H = getCanvasHeight();
   if (W <= 0 || H <= 0) return false;  // no canvas yet: nothing is drawn to be hit
   const bool play = gameState == STATE_PLAY, tutorial = gameState == STATE_TUTORIAL;
-  // The queue corner takes the tap whatever the mask shows.
-  if (px < W / 13 && py < H / 7) {
+  // The queue corner takes the tap whatever the mask shows, except in the tutorial's steps
+  // before the queue is shown: there is nothing there to cancel yet.
+  if (px < W / 13 && py < H / 7 && !(tutorial && !(hudMask & HUD_QUEUE))) {
     playSound(kHudSound);
     // The head of the queue goes, its running action with it, and the player's idle time
     // starts again: free will does not take the same thing up a moment later.
@@ -770,7 +771,11 @@ bool SceneGame::handleHudTouch(int32_t x, int32_t y) {
   }
   const int32_t menuX = s.alignX(33), menuY = s.alignY(H - 33);
   const int32_t rMenu = s.scale(2) + 24;
-  if (play && hudMask & HUD_MENU && px < s.alignX(34) + rMenu && py > s.alignY(H - 34) - rMenu) {
+  const bool onMenu = px < s.alignX(34) + rMenu && py > s.alignY(H - 34) - rMenu;
+  // Drawn but not yet usable (the tutorial shows it greyed with the bar's left end): the
+  // button still takes its tap, which must not fall through to the floor as a walk.
+  if (tutorial && onMenu && hudMask & (HUD_MENU | HUD_BAR_LEFT)) return true;
+  if (play && hudMask & HUD_MENU && onMenu) {
     playSound(kButtonSound);
     startTapEffect(menuX, menuY);
     record("mediaMenu", 0, 0, 0);
@@ -806,6 +811,11 @@ bool SceneGame::handleHudTouch(int32_t x, int32_t y) {
     openInfoPanel(px < 260 ? 4 : 3);
     return true;
   }
+  // In the tutorial the greyed info button and the bar's ends take their taps and do nothing
+  // until their step comes.
+  if (tutorial && py >= H - 64 &&
+      ((px < 260 && hudMask & HUD_BAR_LEFT) || (px >= W - 220 && hudMask & (HUD_BAR_RIGHT | HUD_INFO))))
+    return true;
   if (play && getBuffCount() > 0) {
     const int32_t top = s.alignY(50);
     if (px < (buffPanelOpen ? W / 5 : W / 15) && py >= top && py < top + getBuffPanelHeight()) {

@@ -37,7 +37,8 @@ void SceneGame::onMapTap(int32_t px, int32_t py) {
   if (!world) return;
   noteCommand();
   const bool tutorial = isTutorialState();
-  if (!(tutorial && tutorialStep < 5) && handleHudTouch(px, py)) return;
+  // What the HUD draws takes its taps before the map does, in every step of the tutorial.
+  if (handleHudTouch(px, py)) return;
   const int32_t wallDepth = world->getNearestRoomDistance(px, py);
   MapObject* o = pickObjectAt(px, py, wallDepth);
   if (o && !(tutorial && tutorialStep == 10)) {

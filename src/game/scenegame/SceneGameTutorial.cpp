@@ -112,7 +112,9 @@ void SceneGame::updateTutorial(int32_t ms) {
       if (playerActionChosen) showTutorialMessage(3199, 3198);
       break;
     case 5:
-      if (player && player->isIdle()) showTutorialMessage(3201, 3200);
+      // Done with the chosen action: idle, or at rest in it (relaxing on the sofa goes on
+      // until the next order, and the needs come next).
+      if (player && player->isAtRest()) showTutorialMessage(3201, 3200);
       break;
     case 6:
       // A player who already went for food before being told it is hungry is not told so

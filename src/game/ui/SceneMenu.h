@@ -36,7 +36,6 @@ class SceneMenu : public Scene {
   static constexpr int32_t kMenuGroup = 8;
   static constexpr int32_t kBackdropModel = 292;
   static constexpr int32_t kBackdropAnimation = 268;
-  static constexpr int32_t kTelemetryDelayMs = 1000;
 
   // Menu states.
   static constexpr int32_t STATE_LOADING = 1;
@@ -245,7 +244,6 @@ class SceneMenu : public Scene {
   void updateBanner(int32_t elapsedMs);
   void updateTicker(int32_t elapsedMs);
   void updateBackdrop(int32_t elapsedMs);
-  void updateMainMenu();
   void openMusicPicker();
   void updateMusicPicker();
   void updateSlotPreview(int32_t elapsedMs);

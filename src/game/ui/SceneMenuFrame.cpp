@@ -488,9 +488,6 @@ void SceneMenu::update(int32_t elapsedMs) {
     return;
   }
   switch (menuState) {
-    case STATE_MAIN_MENU:
-      updateMainMenu();
-      break;
     case STATE_MUSIC_PICKER:
       updateMusicPicker();
       break;
@@ -562,10 +559,6 @@ void SceneMenu::updateTicker(int32_t elapsedMs) {
 
 void SceneMenu::updateBackdrop(int32_t elapsedMs) {
   if (backdropPlayer) backdropPlayer->update(std::max(1, elapsedMs / 3));
-}
-
-void SceneMenu::updateMainMenu() {
-  if (timeInMenuState > kTelemetryDelayMs && app && !app->isTelemetryChoiceMade()) setMenuState(STATE_TELEMETRY);
 }
 
 void SceneMenu::openMusicPicker() {

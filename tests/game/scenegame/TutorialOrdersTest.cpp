@@ -155,6 +155,15 @@ class TutorialOrdersTest : public GameSceneTest {
     EXPECT_EQ(game->getTutorialStep(), 5);
     EXPECT_EQ(game->getState(), SceneGame::STATE_TUTORIAL);
   }
+  // On to step 6 (the needs) with the relaxing ended by the queue corner: the player stands.
+  void intoStepSix() {
+    ASSERT_NO_FATAL_FAILURE(intoStepFour());
+    orderTheSofaIntoStepFive();
+    tap(5, 5);  // the queue corner ends the relaxing
+    ASSERT_TRUE(playUntilMessage(60000, 3201));
+    key(kOk);
+    ASSERT_EQ(game->getTutorialStep(), 6);
+  }
   int32_t dialogText() const { return game->getDialogPanel() ? game->getDialogPanel()->getTextId() : -2; }
   int32_t dialogTitle() const { return game->getDialogPanel() ? game->getDialogPanel()->getTitleId() : -2; }
   HudSprites paintHud() {
@@ -272,17 +281,15 @@ TEST_F(TutorialOrdersTest, TheTutorialRunsToItsEndOnThePlayersInputAndUnlocksThe
   EXPECT_EQ(dialogTitle(), 3198);
   key(kOk);
 
-  // Step 5: the queue's cell shows the order. Relaxing lasts (the tutorial holds the
-  // needs), so the step waits until the queue corner stops it.
+  // Step 5: the queue's cell shows the order. Relaxing lasts until the next order; once the
+  // player lies on the sofa it has done what it was told, and the needs' message comes
+  // with the player still relaxing, no tap needed.
   expectHud(5, {true, false, false, false, false});
-  frames(3000);
-  EXPECT_EQ(game->getState(), SceneGame::STATE_TUTORIAL);
-  EXPECT_EQ(player->getCurrentAction(), kRelaxCouch);
   EXPECT_EQ(paintHud().count(kQueueCell), 1);
-  tap(5, 5);
-  frames(100);
-  EXPECT_TRUE(player->isIdle());
-  ASSERT_EQ(dialogText(), 3201);
+  ASSERT_TRUE(playUntilMessage(20000, 3201)) << "the step waited on the relaxing";
+  EXPECT_EQ(dialogTitle(), 3200);
+  EXPECT_EQ(player->getCurrentAction(), kRelaxCouch);
+  EXPECT_EQ(player->getMode(), MapObjectZib::MODE_IDLE) << "lying on the sofa, nothing more to do";
   key(kOk);
 
   // Step 6: hungry (just under 35), the other needs high; the message after 3 s.
@@ -296,21 +303,15 @@ TEST_F(TutorialOrdersTest, TheTutorialRunsToItsEndOnThePlayersInputAndUnlocksThe
   ASSERT_EQ(dialogText(), 2149);
   key(kOk);
 
-  // Step 7: back on the sofa, then the snack ordered behind it. The snack is not the first
-  // order yet: nothing happens until the queue corner ends the relaxing; then the snack
-  // starts, and once eaten hunger is 65 and the step's message shows.
+  // Step 7: still on the sofa, the snack is ordered. The relaxing has nothing more to do,
+  // so the snack does not wait behind it: the player gets up and goes to eat, and once it
+  // has eaten hunger is 65 and the step's message shows.
   expectHud(7, {true, true, false, false, false});
-  order(sofa, kRelaxCouch);
-  frames(2000);
+  ASSERT_EQ(player->getCurrentAction(), kRelaxCouch);
   order(fridge, life::ACTION_SNACK);
-  EXPECT_EQ(queue(), (std::vector<int32_t>{kRelaxCouch, life::ACTION_SNACK}));
-  EXPECT_EQ(paintHud().count(kQueueCell), 2);
-  frames(3000);
-  EXPECT_EQ(game->getState(), SceneGame::STATE_TUTORIAL);
-  EXPECT_EQ(player->getCurrentAction(), kRelaxCouch);
-  tap(5, 5);
   frames(100);
-  EXPECT_EQ(player->getCurrentAction(), life::ACTION_SNACK);
+  EXPECT_EQ(player->getCurrentAction(), life::ACTION_SNACK) << "the snack waited behind the relaxing";
+  EXPECT_EQ(queue(), (std::vector<int32_t>{life::ACTION_SNACK}));
   ASSERT_TRUE(framesWhileIn(SceneGame::STATE_TUTORIAL, 60000));
   EXPECT_EQ(dialogText(), 3202);
   EXPECT_EQ(dialogTitle(), 2105);
@@ -480,6 +481,26 @@ TEST_F(TutorialOrdersTest, ADreamOfferedDuringTheTutorialWaitsForItsEnd) {
   EXPECT_EQ(state->getOfferedWish(), dream);
 }
 
+// The tutorial from its needs step on: taps on the greyed menu button and on the bar's
+// left end are the HUD's, never walk orders on the floor behind them.
+TEST_F(TutorialOrdersTest, TutorialTapsOnTheGreyedHudAreNoWalkOrders) {
+  ASSERT_NO_FATAL_FAILURE(intoStepSix());
+  ASSERT_GT(paintHud().count(kMenu), 0);
+  struct Spot {
+    const char* what;
+    int32_t x, y;
+  } spots[] = {{"the greyed menu button", 33, 320 - 33}, {"the bar's left end", 120, 320 - 20}};
+  for (const Spot& at : spots) {
+    SCOPED_TRACE(at.what);
+    tap(at.x, at.y);
+    frames(100);
+    const std::vector<int32_t> q = queue();
+    EXPECT_NE(player->getCurrentAction(), MapObjectZib::ACTION_WALKTO);
+    EXPECT_EQ(std::find(q.begin(), q.end(), MapObjectZib::ACTION_WALKTO), q.end());
+    EXPECT_EQ(game->getState(), SceneGame::STATE_TUTORIAL);
+  }
+}
+
 // A card the player's own order brings up during the tutorial ("Make a meal" before any
 // recipe is bought) closes back into the tutorial at the same step, which then goes on.
 TEST_F(TutorialOrdersTest, ACardClosedDuringTheTutorialGoesBackToTheSameStep) {
@@ -540,6 +561,44 @@ TEST_F(TutorialOrdersTest, LeftAloneThePlayerSeeksWhatItsLowNeedsAskFor) {
     EXPECT_NE(std::find(r.kinds.begin(), r.kinds.end(), went->getKind()), r.kinds.end()) << "went to kind "
                                                                                         << went->getKind();
   }
+}
+
+// Play: the player's hunger falls under the line a few seconds after its last order (a
+// walk) is done. Free will takes it to food as soon as it stands idle, without the wait
+// that lets a player's orders come first.
+TEST_F(TutorialOrdersTest, TheFirstHungerSendsThePlayerToFood) {
+  ASSERT_NO_FATAL_FAILURE(loadIntoPlay());
+  state->addMoney(500 - state->getMoney());
+  setNeeds(80, {{0, 31}});
+  player->startAction(MapObjectZib::ACTION_IDLE, nullptr, 0, 0);
+  frames(1000);
+  game->performAction(MapObjectZib::ACTION_WALKTO, nullptr, player->getX() + (1 << 21), player->getY());
+  ASSERT_TRUE(playUntil(10000, [&] { return state->getNeed(0) < (30 << 16); }));
+  ASSERT_LT(game->getPlayerIdleMs(), 10000);
+  const bool toFood = playUntil(10000, [&] { return player->getCurrentAction() == life::ACTION_SNACK; });
+  EXPECT_TRUE(toFood) << "the first hunger waited for free will's idle time";
+  EXPECT_TRUE(playUntil(60000, [&] { return player->getStepKind() == 17; })) << "did not eat";
+}
+
+// Play: a tired player put to bed at a middling hunger (34), which the night's toll and the
+// way to food would leave starving, does not wake starving: it wakes hungry and, left
+// alone, goes to eat before it starves.
+TEST_F(TutorialOrdersTest, BedAtAMiddlingHungerDoesNotWakeStarving) {
+  ASSERT_NO_FATAL_FAILURE(loadIntoPlay());
+  state->addMoney(500 - state->getMoney());
+  setNeeds(80, {{0, 34}, {1, 10}});
+  order(bed, kSleep);
+  ASSERT_TRUE(playUntil(60000, [&] { return player->isSleeping(); })) << "never fell asleep";
+  ASSERT_TRUE(playUntil(120000, [&] { return !player->isSleeping(); })) << "never woke";
+  EXPECT_EQ(state->findBuff(2), -1) << "woke starving";
+  EXPECT_GE(state->getNeed(0), 8 << 16);
+  int32_t lowest = state->getNeed(0);
+  const bool ate = playUntil(120000, [&] {
+    lowest = std::min(lowest, state->getNeed(0));
+    return player->getStepKind() == 17;
+  });
+  EXPECT_TRUE(ate) << "did not go to eat after the night";
+  EXPECT_GE(lowest, 8 << 16) << "starved before it ate";
 }
 
 // Play: the player that ate at the fridge and stays standing by it goes back to the same
@@ -636,12 +695,7 @@ TEST_F(TutorialOrdersTest, ARestedPlayerStaysUpAndTheQueueCornerEndsASleep) {
 // tutorial says it is hungry. It is not told it is hungry after that snack; the snack step
 // praises the meal instead.
 TEST_F(TutorialOrdersTest, ASnackTakenBeforeTheHungryMessageIsPraisedNotFollowedByIt) {
-  ASSERT_NO_FATAL_FAILURE(intoStepFour());
-  orderTheSofaIntoStepFive();
-  tap(5, 5);  // the queue corner ends the relaxing
-  ASSERT_TRUE(playUntilMessage(60000, 3201));
-  key(kOk);
-  ASSERT_EQ(game->getTutorialStep(), 6);
+  ASSERT_NO_FATAL_FAILURE(intoStepSix());
   game->clearRequests();
   order(fridge, life::ACTION_SNACK);
   ASSERT_TRUE(playUntilMessage(60000, 3202)) << "the snack was not praised";
