@@ -26,14 +26,19 @@ function(zibs_library name)
   endif()
 endfunction()
 
-# zibs_test(<label> [TIMEOUT <seconds>] [TSAN_SOURCES <files>...] LIBS <targets>...)
+# zibs_test(<label> [TIMEOUT <seconds>] [TSAN_SOURCES <files>...] [EXCLUDE <files>...]
+#           LIBS <targets>...)
 #   One GoogleTest binary per subsystem: every .cpp directly in the calling folder,
 #   registered with ctest under the label. TSAN_SOURCES: the ThreadSanitizer build
 #   (ZIBS_TSAN) of a binary of which only the threaded tests run there compiles only these
-#   files of the folder.
+#   files of the folder. EXCLUDE: files of the folder the binary does not compile itself
+#   (a fixture other binaries share, compiled once into a library of its own).
 function(zibs_test label)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS;TSAN_SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS;TSAN_SOURCES;EXCLUDE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(file IN LISTS ARG_EXCLUDE)
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+  endforeach()
   if(ZIBS_TSAN AND ARG_TSAN_SOURCES)
     list(TRANSFORM ARG_TSAN_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE sources)
   endif()
@@ -104,7 +109,11 @@ function(zibs_fuzzer name)
     target_link_libraries(fuzz_${name} PRIVATE ${ARG_LIBS})
   endif()
   if(ZIBS_TESTS)
-    add_executable(replay_${name} ${ARG_SOURCE} ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
+    # The replay driver is the same for every harness: compiled once.
+    if(NOT TARGET zibs_fuzz_replay_main)
+      add_library(zibs_fuzz_replay_main OBJECT ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
+    endif()
+    add_executable(replay_${name} ${ARG_SOURCE} $<TARGET_OBJECTS:zibs_fuzz_replay_main>)
     target_link_libraries(replay_${name} PRIVATE ${ARG_LIBS})
     if(ARG_DEPENDS)
       add_dependencies(replay_${name} ${ARG_DEPENDS})
