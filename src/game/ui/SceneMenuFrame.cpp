@@ -564,6 +564,11 @@ void SceneMenu::updateBackdrop(int32_t elapsedMs) {
   if (backdropPlayer) backdropPlayer->update(std::max(1, elapsedMs / 3));
 }
 
+bool SceneMenu::usageQuestionPending() const {
+  if (menuState == STATE_TELEMETRY) return getDialogPanel() && getDialogPanel()->getState() != 1;
+  return menuState == STATE_MAIN_MENU && getSharedMenuPage() == -1 && app && !app->isTelemetryChoiceMade();
+}
+
 void SceneMenu::updateMainMenu() {
   if (timeInMenuState > kTelemetryDelayMs && app && !app->isTelemetryChoiceMade()) setMenuState(STATE_TELEMETRY);
 }
