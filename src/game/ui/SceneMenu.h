@@ -92,6 +92,10 @@ class SceneMenu : public Scene {
   int32_t getStateAfterLoading() const { return stateAfterLoading; }
   int32_t getTimeInMenuState() const { return timeInMenuState; }
   bool isEditMode() const { return editMode; }
+  // The main menu turns to the usage-reports question as it is entered, until the player
+  // has answered it once, and the question's buttons take taps once it has popped in: till
+  // then the menu has not settled on what takes taps.
+  bool usageQuestionPending() const;
   // Leaves the current state and runs the entry action of the new one.
   void setMenuState(int32_t state);
   // Switches to the state once a fade to black has finished, then fades back.

@@ -561,6 +561,11 @@ void SceneMenu::updateBackdrop(int32_t elapsedMs) {
   if (backdropPlayer) backdropPlayer->update(std::max(1, elapsedMs / 3));
 }
 
+bool SceneMenu::usageQuestionPending() const {
+  if (menuState == STATE_TELEMETRY) return getDialogPanel() && getDialogPanel()->getState() != 1;
+  return menuState == STATE_MAIN_MENU && getSharedMenuPage() == -1 && app && !app->isTelemetryChoiceMade();
+}
+
 void SceneMenu::openMusicPicker() {
   if (midp::RuntimeIPhone* runtime = midp::RuntimeIPhone::getInstance()) runtime->onMediaEvent(3);
   if (MediaPicker* picker = app ? app->getMediaPicker() : nullptr) picker->show(midletDisplay(app));

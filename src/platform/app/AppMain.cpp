@@ -11,6 +11,7 @@
 #include "game/life/ZibState.h"
 #include "game/scenegame/SceneGame.h"
 #include "game/ui/SceneMenu.h"
+#include "host/foundation/Clock.h"
 #include "host/foundation/Log.h"
 #include "host/foundation/RunLoop.h"
 #include "host/gl/Context.h"
@@ -56,6 +57,7 @@ struct FrameDriver {
   host::TimerRef timer;
   int64_t frame = 0;
   uint64_t framesAtLastTick = 0;
+  uint64_t gameFramesAtLastStep = 0;
   std::string digest;  // --print-digest: the state's digest as the engine last stopped or ended
 
   bool seedPending = false;
@@ -81,9 +83,10 @@ struct FrameDriver {
     // A scene on its way out (a leaving state, or one waiting for its fade) is not settled.
     if (auto* game = dynamic_cast<SceneGame*>(scene))
       return game->isLoaded() && game->getState() != SceneGame::STATE_LEAVE && game->getStateAfterFade() == 0;
+    // The menu settles once its usage-reports question takes taps, when it will show one.
     if (auto* menu = dynamic_cast<SceneMenu*>(scene))
       return menu->getMenuState() != SceneMenu::STATE_LOADING && menu->getMenuState() != SceneMenu::STATE_LEAVING &&
-             menu->getPendingState() == 0;
+             menu->getPendingState() == 0 && !menu->usageQuestionPending();
     return true;
   }
 
@@ -153,9 +156,11 @@ struct FrameDriver {
   void tick() {
     host::uikit::Application* app = host::uikit::Application::shared();
     if (!app) return;
-    ++frame;
     applySeed();
-    player.deliverUpTo(frame, *app);
+    if (scriptSteps()) {
+      ++frame;
+      player.deliverUpTo(frame, *app);
+    }
     chooseDrawing();
     // The keys that stand for the phone's tilt give one reading a frame once they are used.
     float reading[3];
@@ -180,6 +185,22 @@ struct FrameDriver {
     if (options.frames && frame >= *options.frames) app->exitProcess(0);
     if (!options.frames && !window && player.finished()) app->exitProcess(0);
     if (app->exitRequested()) end();
+  }
+
+  // A script's frames are the game's: on a virtual clock each tick falls between two of
+  // the game's frames, but on the real clock the game's frames come as fast as the machine
+  // runs them (on a thread of their own, or each as late as the last took), and a busy
+  // machine would have the script's taps come while a fade still drops them. There the
+  // script steps on a tick only once the game has run a frame since its last step, or while
+  // the game runs none (not started, paused, or its frame waiting for a prompt's text).
+  bool scriptSteps() {
+    if (options.script.empty() || host::virtualClock()) return true;
+    AppEngine* engine = AppEngine::getInstance();
+    if (!engine || !engine->runsFrames()) return true;
+    const uint64_t run = engine->framesRun();
+    if (run == gameFramesAtLastStep) return false;
+    gameFramesAtLastStep = run;
+    return true;
   }
 
   // Frames nobody sees are not drawn: with no window and no screenshot none is, with a

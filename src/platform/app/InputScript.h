@@ -24,7 +24,9 @@
 //                                deferred, interrupted
 //   <frame> store approve | decline       settles the deferred payment
 //   <frame> store products-delay <s>|never  how long product requests wait for answers
-//   <frame> wait-loaded          the script holds until the current scene has loaded;
+//   <frame> wait-loaded          the script holds until the current scene has loaded (the
+//                                menu: its usage-reports question up and taking taps, when
+//                                one is to come);
 //                                later frame numbers count from then on
 //   <frame> shot <name>          the last frame shown, written as <name>.png beside the
 //                                --screenshot picture (letters, digits, - and _ only)

@@ -396,7 +396,13 @@ void AppEngine::paintFrame() {
   repaint();
   serviceRepaints();
   painting.store(false);
+  framesRunCount.fetch_add(1);
   if (engineFrameObserver()) engineFrameObserver()(*this, true);
+}
+
+bool AppEngine::runsFrames() const {
+  if (!loopRunning.load() || paused.load()) return false;
+  return !frameThread || !frameThread->waitsOnMain();
 }
 
 void AppEngine::runThreadFrame(int32_t elapsedMs) {

@@ -119,6 +119,12 @@ class AppEngine : public midp::Canvas, public midp::GameInterface, public Consta
   bool isLoopRunning() const { return loopRunning.load(); }
   bool isTicking() const { return ticking.load(); }
   bool isPaintingFrame() const { return painting.load(); }
+  // Frames run to their end (tick and paint), by either driver: a script played on the
+  // real clock goes on with the game's frames.
+  uint64_t framesRun() const { return framesRunCount.load(); }
+  // Whether frames run now: the loop runs, the engine is not paused and no frame of the
+  // frame thread waits on the main thread (a text prompt, a video).
+  bool runsFrames() const;
   void showNotify() override;
   void hideNotify() override {}
   // 1: an audio interruption begins; 2: it ends. With a frame thread running, an event
@@ -455,6 +461,7 @@ class AppEngine : public midp::Canvas, public midp::GameInterface, public Consta
   std::atomic<bool> ticking{false};
   // A frame of the frame thread runs, from before its flag checks to after its paint.
   std::atomic<bool> frameActive{false};
+  std::atomic<uint64_t> framesRunCount{0};
   GameMIDlet* midlet = nullptr;
   std::atomic<bool> loopRunning{false};
   midp::ReferenceCountedPointer<Scene> scene;

@@ -122,6 +122,11 @@ bool FrameThread::needsMain() {
   return passState == PassState::NeedsMain;
 }
 
+bool FrameThread::waitsOnMain() {
+  std::lock_guard<std::mutex> lock(passMutex);
+  return passState == PassState::NeedsMain || passState == PassState::AwaitsInput;
+}
+
 void FrameThread::awaitInput() {
   std::lock_guard<std::mutex> lock(passMutex);
   passState = PassState::AwaitsInput;

@@ -42,6 +42,9 @@ class FrameThread : public midp::Thread {
   void setWaitingOnMain(bool waiting);
   // The pass in progress waits for work it posted to the main thread.
   bool needsMain();
+  // The frame in progress waits on the main thread, for its work or for input: no frame
+  // ends until the main thread has done its part.
+  bool waitsOnMain();
   // The pass in progress waits for input the main thread delivers later: the pacer stops
   // waiting for it, and the main loop runs on.
   void awaitInput();

@@ -181,6 +181,15 @@ TEST(MenuRun, PlayShowsTheSaveSlots) {
   }
 }
 
+// A script's wait for the loaded menu of a first start holds until the menu's usage-reports
+// question is up, however soon the menu loads: a tap right after it answers the question.
+TEST(MenuRun, AWaitForTheLoadedMenuHoldsUntilItsUsageQuestionIsUp) {
+  const ZibsRun run = runZibs(1, "usage_question.txt", 500);
+  ASSERT_EQ(run.status, 0) << run.log;
+  EXPECT_TRUE(has(run.settings, "analytics answered: true")) << run.settings << run.log;
+  EXPECT_TRUE(has(run.settings, "analytics tracking: false")) << run.settings;
+}
+
 TEST(MenuRun, FrenchFromTheLanguageListIsShownAndKept) {
   for (int gles : {1, 2}) {
     const ZibsRun run = runZibs(gles, "languages.txt", 840);

@@ -30,8 +30,11 @@ fail() { echo "end_in_play: $*"; [ -f "$out/log" ] && tail -20 "$out/log"; exit 
 start_xvfb 1280x800x24
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 wpid=$!
-for i in $(seq 1 100); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.1; done
-wmctrl -m >/dev/null 2>&1 || fail "the window manager did not start"
+deadline=$(( $(date +%s) + 60 ))
+until wmctrl -m >/dev/null 2>&1; do
+  [ "$(date +%s)" -lt "$deadline" ] || fail "the window manager did not start within 60 s"
+  sleep 0.1
+done
 
 "$zibs" --bundle "$bundle" --home "$home" --script "$script" --seed 7 --print-digest \
   --device preferredLanguages=en "$@" >"$out/stdout" 2>"$out/log" &

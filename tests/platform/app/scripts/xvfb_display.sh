@@ -5,8 +5,12 @@ start_xvfb() {
   exec 5>"$work/display"
   Xvfb -displayfd 5 -screen 0 "$1" -nolisten tcp >"$work/xvfb.log" 2>&1 &
   xpid=$!
-  for i in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-  [ -s "$work/display" ] || fail "Xvfb did not start"
+  # On the clock, not a count of tries: a busy machine starts it late.
+  deadline=$(( $(date +%s) + 60 ))
+  until [ -s "$work/display" ]; do
+    [ "$(date +%s)" -lt "$deadline" ] || fail "Xvfb did not start within 60 s"
+    sleep 0.1
+  done
   DISPLAY=":$(head -n1 "$work/display")"
   export DISPLAY
   unset SDL_VIDEODRIVER WAYLAND_DISPLAY
