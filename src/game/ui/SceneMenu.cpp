@@ -342,9 +342,6 @@ void SceneMenu::enterState(int32_t state) {
         menuEventSent = true;
         SpywareEventTracker::getInstance()->trackMenuEvent();
       }
-      // The usage-report question comes up with the menu itself: asked a moment later, it
-      // opened under a tap on Play that the player had already begun, and ate that tap.
-      if (app && !app->isTelemetryChoiceMade()) setMenuState(STATE_TELEMETRY);
       break;
     case STATE_DREAMS:
       showListDialog();

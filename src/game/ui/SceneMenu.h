@@ -36,6 +36,7 @@ class SceneMenu : public Scene {
   static constexpr int32_t kMenuGroup = 8;
   static constexpr int32_t kBackdropModel = 292;
   static constexpr int32_t kBackdropAnimation = 268;
+  static constexpr int32_t kTelemetryDelayMs = 1000;
 
   // Menu states.
   static constexpr int32_t STATE_LOADING = 1;
@@ -92,9 +93,9 @@ class SceneMenu : public Scene {
   int32_t getStateAfterLoading() const { return stateAfterLoading; }
   int32_t getTimeInMenuState() const { return timeInMenuState; }
   bool isEditMode() const { return editMode; }
-  // The main menu turns to the usage-reports question as it is entered, until the player
-  // has answered it once, and the question's buttons take taps once it has popped in: till
-  // then the menu has not settled on what takes taps.
+  // The main menu turns to the usage-reports question on its own after a second, until the
+  // player has answered it once, and the question's buttons take taps once it has popped
+  // in: till then the menu has not settled on what takes taps.
   bool usageQuestionPending() const;
   // Leaves the current state and runs the entry action of the new one.
   void setMenuState(int32_t state);
@@ -248,6 +249,7 @@ class SceneMenu : public Scene {
   void updateBanner(int32_t elapsedMs);
   void updateTicker(int32_t elapsedMs);
   void updateBackdrop(int32_t elapsedMs);
+  void updateMainMenu();
   void openMusicPicker();
   void updateMusicPicker();
   void updateSlotPreview(int32_t elapsedMs);

@@ -488,6 +488,9 @@ void SceneMenu::update(int32_t elapsedMs) {
     return;
   }
   switch (menuState) {
+    case STATE_MAIN_MENU:
+      updateMainMenu();
+      break;
     case STATE_MUSIC_PICKER:
       updateMusicPicker();
       break;
@@ -564,6 +567,10 @@ void SceneMenu::updateBackdrop(int32_t elapsedMs) {
 bool SceneMenu::usageQuestionPending() const {
   if (menuState == STATE_TELEMETRY) return getDialogPanel() && getDialogPanel()->getState() != 1;
   return menuState == STATE_MAIN_MENU && getSharedMenuPage() == -1 && app && !app->isTelemetryChoiceMade();
+}
+
+void SceneMenu::updateMainMenu() {
+  if (timeInMenuState > kTelemetryDelayMs && app && !app->isTelemetryChoiceMade()) setMenuState(STATE_TELEMETRY);
 }
 
 void SceneMenu::openMusicPicker() {

@@ -79,11 +79,11 @@ class SceneMenuMKZTest : public ::testing::Test {
     engine = AppEngine::create(nullptr);
     ASSERT_TRUE(engine->getZibState() && engine->getZibState()->isLoaded());
     state = engine->getZibState();
+    engine->markTelemetryChoiceMade();  // no usage-report question over the menu
     menu = new RecordingMenu(engine.get());
     menu->start(-1);
     for (int i = 0; i < 400 && menu->getMenuState() == SceneMenu::STATE_LOADING; ++i) menu->update(100);
     ASSERT_EQ(menu->getMenuState(), SceneMenu::STATE_MAIN_MENU);
-    engine->markTelemetryChoiceMade();
     engine->setOption(AppEngine::OPTION_HINTS, 0);  // no intro message over the pages
     menu->setMenuState(SceneMenu::STATE_SLOTS);
     menu->setMenuState(SceneMenu::STATE_MKZ_LOOKS);

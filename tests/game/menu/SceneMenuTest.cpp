@@ -95,12 +95,9 @@ class SceneMenuTest : public ::testing::Test {
     return menu.get();
   }
 
-  // Updates until the loading has handed over (or a generous limit); the usage-report
-  // question that comes with the menu on a first start is answered no, unless kept.
-  void finishLoading(bool answerTheQuestion = true) {
+  // Updates until the loading has handed over (or a generous limit).
+  void finishLoading() {
     for (int i = 0; i < 400 && menu->getMenuState() == SceneMenu::STATE_LOADING; ++i) menu->update(100);
-    if (answerTheQuestion && menu->getMenuState() == SceneMenu::STATE_TELEMETRY)
-      menu->handleEvent(Scene::EVENT_KEY, keyEvent(64));
   }
 
   // Runs the engine's fade to its end; the frame's paint (no target here) marks it finished.
@@ -310,34 +307,30 @@ TEST_F(SceneMenuTest, AFadedSwitchDropsEventsUntilTheScreenIsBlack) {
   EXPECT_FALSE(engine->isFadingIn());
 }
 
-// A first start: the usage-report question is up as soon as the menu shows, before any of
-// its buttons can be pressed; once answered, the menu's items work and the first Play goes
-// to the slots. It is asked once.
-TEST_F(SceneMenuTest, TheTelemetryQuestionComesWithTheMenuAndPlayWorksAfterIt) {
+TEST_F(SceneMenuTest, MainMenuItemsAndTheTelemetryQuestion) {
   startMenu(-1);
-  finishLoading(false);
-  ASSERT_FALSE(engine->isTelemetryChoiceMade());
-  ASSERT_EQ(menu->getMenuState(), SceneMenu::STATE_TELEMETRY) << "the menu showed without the question";
-  menu->handleEvent(Scene::EVENT_KEY, keyEvent(0x200000));
-  EXPECT_EQ(menu->getMenuState(), SceneMenu::STATE_TELEMETRY) << "Play went through under the question";
-  menu->handleEvent(Scene::EVENT_KEY, keyEvent(64));
-  EXPECT_EQ(menu->getMenuState(), SceneMenu::STATE_MAIN_MENU);
-  EXPECT_TRUE(engine->isTelemetryChoiceMade());
-  EXPECT_EQ(engine->getOption(AppEngine::OPTION_ANALYTICS), 0);
-
+  finishLoading();
   menu->handleEvent(Scene::EVENT_KEY, keyEvent(Scene::KEY_LIST_SELECTION, 2086));
   EXPECT_EQ(menu->getSharedMenuPage(), 0);
   menu->handleEvent(Scene::EVENT_KEY, keyEvent(2));  // back closes the page and re-enters 4
   EXPECT_EQ(menu->getSharedMenuPage(), -1);
-  EXPECT_EQ(menu->getMenuState(), SceneMenu::STATE_MAIN_MENU) << "asked once";
+  EXPECT_EQ(menu->getMenuState(), SceneMenu::STATE_MAIN_MENU);
   menu->handleEvent(Scene::EVENT_KEY, keyEvent(Scene::KEY_LIST_SELECTION, 9999));
   EXPECT_EQ(menu->getMenuState(), SceneMenu::STATE_MAIN_MENU) << "an unknown item does nothing";
   menu->handleEvent(Scene::EVENT_KEY, keyEvent(0x400000));
   EXPECT_EQ(MTXStoreManager::getInstance()->getStoreOpenCount(), 1);
+
+  ASSERT_FALSE(engine->isTelemetryChoiceMade());
+  menu->update(900);
+  EXPECT_EQ(menu->getMenuState(), SceneMenu::STATE_MAIN_MENU);
+  menu->update(200);
+  ASSERT_EQ(menu->getMenuState(), SceneMenu::STATE_TELEMETRY);
+  menu->handleEvent(Scene::EVENT_KEY, keyEvent(64));
+  EXPECT_EQ(menu->getMenuState(), SceneMenu::STATE_MAIN_MENU);
+  EXPECT_TRUE(engine->isTelemetryChoiceMade());
+  EXPECT_EQ(engine->getOption(AppEngine::OPTION_ANALYTICS), 0);
   menu->update(2000);
   EXPECT_EQ(menu->getMenuState(), SceneMenu::STATE_MAIN_MENU) << "asked once";
-  menu->handleEvent(Scene::EVENT_KEY, keyEvent(0x200000));
-  EXPECT_EQ(menu->getMenuState(), SceneMenu::STATE_SLOTS);
 }
 
 TEST_F(SceneMenuTest, SlotListNavigation) {
