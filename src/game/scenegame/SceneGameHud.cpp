@@ -823,8 +823,10 @@ bool SceneGame::handleHudTouch(int32_t x, int32_t y) {
       return true;
     }
   }
-  if ((play || tutorial) && std::abs(px - W / 2) < 75 && py < 25 && !isPlayerInView() &&
-      !isActionMenuOpen() && cameraFollow != playerZib) {
+  // The "Back to your Zib" strip takes taps only where it is drawn: the tutorial shows it
+  // from its end on.
+  if ((play || tutorial) && hudMask & HUD_PLAYER_STRIP && std::abs(px - W / 2) < 75 && py < 25 &&
+      !isPlayerInView() && !isActionMenuOpen() && cameraFollow != playerZib) {
     followActiveZib();
     return true;
   }

@@ -501,6 +501,23 @@ TEST_F(TutorialOrdersTest, TutorialTapsOnTheGreyedHudAreNoWalkOrders) {
   }
 }
 
+// The "Back to your Zib" strip is not drawn during the tutorial: a tap where it stands
+// in play, with the player out of view, is not taken for it (the camera keeps its target).
+TEST_F(TutorialOrdersTest, TheUndrawnPlayerStripTakesNoTapsInTheTutorial) {
+  ASSERT_NO_FATAL_FAILURE(intoStepFour());
+  world.setCameraTargetX(world.getCameraTargetX() + 4000.0f);
+  world.updateCameraTransform();
+  frames(16);
+  ASSERT_FALSE(game->isPlayerInView());
+  ASSERT_FALSE(game->isActionMenuOpen());
+  MapObject* const before = game->getCameraFollowTarget();
+  ASSERT_NE(before, player);
+  tap(game->getCanvasWidth() / 2, 10);
+  EXPECT_EQ(game->getCameraFollowTarget(), before)
+      << "the undrawn strip brought the camera back to the player";
+  EXPECT_EQ(game->getState(), SceneGame::STATE_TUTORIAL);
+}
+
 // A card the player's own order brings up during the tutorial ("Make a meal" before any
 // recipe is bought) closes back into the tutorial at the same step, which then goes on.
 TEST_F(TutorialOrdersTest, ACardClosedDuringTheTutorialGoesBackToTheSameStep) {
