@@ -102,10 +102,10 @@ void Graphics3D::render(World* world) {
 
 void Graphics3D::renderNode(Node* node, Transform* transform) {
   queue_.clear();
-  if (Renderer* r = getRenderer(); r && !r->drawsPixels()) return;
+  Renderer* r = getRenderer();
+  if (r && !r->drawsPixels()) return;
   queue_.collect(node, transform, cameraScope_);
   queue_.sort();
-  Renderer* r = getRenderer();
   for (const RenderItem& item : queue_.items()) {
     if (!r) break;
     if ((item.node->getScope() & cameraScope_) == 0 || !item.appearance) continue;

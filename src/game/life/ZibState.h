@@ -109,6 +109,8 @@ class ZibState {
   void updateNeeds(int32_t ms);
   int32_t getNeedWantMask() const;
   int32_t getNeedWants() const { return getNeedWantMask(); }
+  // The want bits a need gives while it is under its line.
+  int32_t getNeedWantBits(int32_t need) const { return gd.needWantMasks[need]; }
   int32_t getNeedNameId(int32_t need) const { return gd.needNameIds[need]; }
   int32_t getNeedHighTextId(int32_t need) const { return gd.needHighTextIds[need]; }
   int32_t getNeedMediumTextId(int32_t need) const { return gd.needMediumTextIds[need]; }

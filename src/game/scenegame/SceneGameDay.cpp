@@ -138,7 +138,8 @@ void SceneGame::updateHouseMap(int32_t dt) {
   }
   // The player's own wishes once it has stood idle for a while.
   if (!playerZib) return;
-  const bool hungry = (sim->getNeedWants() & kWantVisit) != 0;
+  const int32_t foodWant = sim->getNeedWantBits(NEED_HUNGER);
+  const bool hungry = (sim->getNeedWants() & foodWant) != 0;
   const bool hungerCameNow = hungry && !playerWasHungry;
   playerWasHungry = hungry;
   if (!a->isAutonomyEnabled()) {
@@ -147,7 +148,7 @@ void SceneGame::updateHouseMap(int32_t dt) {
     // Hunger going under its line is tried at once, without the wait that lets the player's
     // own orders come first: it is the need that ends a game, and a busy player may not
     // see it fall. Free will takes it up as soon as the player has nothing to do.
-    playerZib->addWants(kWantVisit);
+    playerZib->addWants(foodWant);
   } else if (playerIdleMs > 20000 && (playerZib->isIdle() || playerZib->getMode() == MapObjectZib::MODE_IDLE)) {
     // Resting where a sit ended (on the sofa, at the table) counts as idle here: the free
     // will that sat the player down gets it up again for what it needs.

@@ -57,8 +57,6 @@ bool isOnDoor(const ZibWorld* world, const MapObject* door, int32_t px, int32_t 
          py <= bottom + kDoorMargin;
 }
 
-constexpr int32_t kTownBuilding = 0x40;
-
 // The map-space box around every mesh under a node: each mesh's own box with all eight
 // corners carried into the map (a turned model swaps its sides), 16.16.
 void meshesBounds(midp::Node* node, midp::Node* map, int32_t* bounds) {
@@ -496,7 +494,7 @@ MapObject* SceneGame::pickObjectAt(int32_t px, int32_t py, int32_t depthLimit) {
     for (int32_t i = 0; i < mapObjects->size(); ++i) {
       MapObject* o = mapObjects->elementAt(i);
       if (!o->hasDefFlag(pickMask) || !o->isInView() || o->isHidden() ||
-          !(world->getObjectFlags(o->getType()) & kTownBuilding))
+          !(world->getObjectFlags(o->getType()) & OBJECT_FLAG_BUILDING))
         continue;
       int32_t depth = 0;
       if (isOnBuilding(world, o, px, py, depth) && (depthLimit == 0 || depth <= depthLimit) &&

@@ -85,6 +85,7 @@ class ItemDef {
 
 // Object flag bits.
 enum ObjectFlag : int32_t {
+  OBJECT_FLAG_BUILDING = 0x40,  // a building of the town map
   OBJECT_FLAG_FIRST_USE = 0x80,
   OBJECT_FLAG_WALL_ITEM = 0x200,
   OBJECT_FLAG_WALKTO = 0x800,

@@ -16,7 +16,6 @@ namespace {
 constexpr int32_t kSkyColour = 0x8CBAF2;
 constexpr int32_t kPlantKind = 23;
 constexpr int32_t kSurfaceItemFlag = 0x100000;
-constexpr int32_t kBuildingFlag = 0x40;
 constexpr int32_t kSilverBirch = 103;
 constexpr int32_t kGardenPatchSmall = 30;
 constexpr int32_t kGardenPatchLarge = 31;
@@ -212,7 +211,7 @@ bool ZibWorld::prepareWorldMacro(bool goingToWork, int32_t /*unused*/) {
   if (townModel->find(5004)) services->playTownAnimation(townModel.get(), kTownAnimation, 20);
 
   for (int32_t t = 0; t < getObjectDefCount(); ++t) {
-    if (!(getObjectFlags(t) & kBuildingFlag)) continue;
+    if (!(getObjectFlags(t) & OBJECT_FLAG_BUILDING)) continue;
     midp::Node* node = findNode(root.get(), getObjectModelId(t));
     int32_t at[3];
     float axis[2];
