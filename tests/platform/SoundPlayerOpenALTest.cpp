@@ -417,3 +417,31 @@ TEST_F(SoundPlayerOpenAL, ControlsOfAPlayerFromAClosedContextLeaveTheNewOnesAlon
 }
 
 }  // namespace
+
+// Without an output device the sounds stay silent and the log says so once: the first
+// sound tells it, the next ones (each asks for the device again) add nothing.
+TEST(SoundPlayerOpenALWithoutDevice, TheMissingDeviceIsToldOnceAndTheSoundsStaySilent) {
+  // Before the first call into OpenAL in this process: no output driver to open.
+  ::setenv("ALSOFT_DRIVERS", "zibs-no-such-driver", 1);
+  PlayerIPhoneOpenAL::useDevice(nullptr);
+  std::vector<std::string> warnings;
+  auto old = host::setLogSink([&](host::LogLevel level, const std::string& line) {
+    if (level == host::LogLevel::Warning) warnings.push_back(line);
+  });
+  testsupport::TempDir dir;
+  std::vector<Ptr> players;
+  for (int i = 0; i < 3; ++i) {
+    const std::string path = (dir / ("tone" + std::to_string(i) + ".wav")).string();
+    std::string error;
+    ASSERT_TRUE(soundgen::writeTone(path, soundgen::Tone{}, &error)) << error;
+    Ptr p(PlayerIPhoneOpenAL::create(host::AudioFile::open(path)));
+    ASSERT_NE(p.get(), nullptr);
+    p->start();
+    players.push_back(p);
+  }
+  host::setLogSink(old);
+  if (PlayerIPhoneOpenAL::hasContext()) GTEST_SKIP() << "a default OpenAL device opened after all";
+  for (const Ptr& p : players) EXPECT_EQ(p->getSource(), 0u) << "no source without a device";
+  ASSERT_EQ(warnings.size(), 1u) << (warnings.empty() ? std::string("no warning") : warnings.back());
+  EXPECT_NE(warnings[0].find("audio: the default OpenAL device did not open"), std::string::npos) << warnings[0];
+}

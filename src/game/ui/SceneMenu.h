@@ -97,6 +97,8 @@ class SceneMenu : public Scene {
   // player has answered it once, and the question's buttons take taps once it has popped
   // in: till then the menu has not settled on what takes taps.
   bool usageQuestionPending() const;
+  // A finger is down, or a main-menu button or row is still acting on the last tap.
+  bool isTapUnderWay() const;
   // Leaves the current state and runs the entry action of the new one.
   void setMenuState(int32_t state);
   // Switches to the state once a fade to black has finished, then fades back.

@@ -569,8 +569,19 @@ bool SceneMenu::usageQuestionPending() const {
   return menuState == STATE_MAIN_MENU && getSharedMenuPage() == -1 && app && !app->isTelemetryChoiceMade();
 }
 
+bool SceneMenu::isTapUnderWay() const {
+  if (getGestureState() != 0) return true;  // a finger is down
+  for (int32_t bit : {0x200000, 0x400000})
+    if (const Button* b = getButton(bit); b && b->getState() != Button::STATE_IDLE) return true;
+  return menuPanel && menuPanel->getSelectState() != 0;
+}
+
 void SceneMenu::updateMainMenu() {
-  if (timeInMenuState > kTelemetryDelayMs && app && !app->isTelemetryChoiceMade()) setMenuState(STATE_TELEMETRY);
+  // A tap begun on the menu goes to what it came down on: the question waits for the
+  // finger to lift and the tapped button or row to finish, and a tap that leaves the
+  // main menu leaves the question for the next return.
+  if (timeInMenuState > kTelemetryDelayMs && app && !app->isTelemetryChoiceMade() && !isTapUnderWay())
+    setMenuState(STATE_TELEMETRY);
 }
 
 void SceneMenu::openMusicPicker() {

@@ -39,19 +39,27 @@ OpenALDevice::~OpenALDevice() {
 
 std::unique_ptr<OpenALDevice> OpenALDevice::openDefault(const std::vector<ALCint>& attributes) {
   AudioLockGuard lock;
+  // Without an output the players ask again at every sound: the failure is told once, and
+  // again only after a device has opened in between.
+  static bool failureTold = false;
   std::unique_ptr<OpenALDevice> out(new OpenALDevice());
   out->device_ = alcOpenDevice(nullptr);
   if (!out->device_) {
-    ZLOG_WARN("audio: the default OpenAL device did not open");
+    if (!failureTold) ZLOG_WARN("audio: the default OpenAL device did not open; sounds stay silent");
+    failureTold = true;
     return nullptr;
   }
   std::vector<ALCint> attrs = attributes;
   if (attrs.empty() || attrs.back() != 0) attrs.push_back(0);
   out->context_ = alcCreateContext(out->device_, attrs.data());
   if (!out->context_ || !alcMakeContextCurrent(out->context_)) {
-    ZLOG_WARN("audio: no OpenAL context on the default device (error 0x%x)", alcGetError(out->device_));
+    if (!failureTold)
+      ZLOG_WARN("audio: no OpenAL context on the default device (error 0x%x); sounds stay silent",
+                alcGetError(out->device_));
+    failureTold = true;
     return nullptr;
   }
+  failureTold = false;
   return out;
 }
 

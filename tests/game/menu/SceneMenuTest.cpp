@@ -13,7 +13,9 @@
 #include "bridges/QZSpywareManager.h"
 #include "bridges/SpywareEventTracker.h"
 #include "game/assets/TextManager.h"
+#include "game/ui/Button.h"
 #include "game/ui/DialogPanel.h"
+#include "game/ui/MenuPanel.h"
 #include "game/ui/SceneMenu.h"
 #include "host/foundation/Directories.h"
 #include "platform/engine/AppEngine.h"
@@ -331,6 +333,53 @@ TEST_F(SceneMenuTest, MainMenuItemsAndTheTelemetryQuestion) {
   EXPECT_EQ(engine->getOption(AppEngine::OPTION_ANALYTICS), 0);
   menu->update(2000);
   EXPECT_EQ(menu->getMenuState(), SceneMenu::STATE_MAIN_MENU) << "asked once";
+}
+
+// A tap begun on the main menu just before the usage-reports question is due belongs to
+// what the finger came down on: the question waits while the finger is down and while the
+// tapped button or row is at its work, and comes a second after the player is back on the
+// main menu. The play button and a row of the menu window (dreams) alike.
+TEST_F(SceneMenuTest, ATapUnderWayWhenTheQuestionIsDueGoesToWhatWasTapped) {
+  struct Case {
+    const char* what;
+    bool row;  // a row of the menu window, else the play button
+    int32_t after, back;  // the state the tap leads to, and the key that returns from it
+  };
+  const Case cases[] = {{"play button", false, SceneMenu::STATE_SLOTS, 2},
+                        {"dreams row", true, SceneMenu::STATE_DREAMS, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine = new AppEngine();
+    startMenu(-1);
+    finishLoading();
+    ASSERT_EQ(menu->getMenuState(), SceneMenu::STATE_MAIN_MENU);
+    ASSERT_FALSE(engine->isTelemetryChoiceMade());
+    // Placed and taking taps as the main menu's paint leaves them.
+    int32_t x = 400, y = 160;
+    if (c.row) {
+      menu->getMenuPanel()->paint(nullptr, true, true);
+      x = menu->getMenuPanel()->getHitX() + 20;
+      y = menu->getMenuPanel()->getHitY() + MenuPanel::kRowHeight / 2;
+    } else {
+      menu->getButton(0x200000)->paint(nullptr, x, y, 1);
+    }
+    menu->update(900);
+    menu->handleEvent(Scene::EVENT_POINTER_PRESSED, press(x, y));
+    menu->update(200);
+    EXPECT_EQ(menu->getMenuState(), SceneMenu::STATE_MAIN_MENU) << "no question under a finger that is down";
+    menu->handleEvent(Scene::EVENT_POINTER_RELEASED, press(x, y));
+    for (int i = 0; i < 100 && menu->getMenuState() == SceneMenu::STATE_MAIN_MENU; ++i) menu->update(16);
+    EXPECT_EQ(menu->getMenuState(), c.after) << "the tap did its work";
+    // Back on the main menu, the question comes a second later.
+    menu->handleEvent(Scene::EVENT_KEY, keyEvent(c.back));
+    ASSERT_EQ(menu->getMenuState(), SceneMenu::STATE_MAIN_MENU);
+    menu->update(900);
+    EXPECT_EQ(menu->getMenuState(), SceneMenu::STATE_MAIN_MENU);
+    menu->update(200);
+    EXPECT_EQ(menu->getMenuState(), SceneMenu::STATE_TELEMETRY);
+    menu->end(2, -1);
+    menu = nullptr;
+  }
 }
 
 TEST_F(SceneMenuTest, SlotListNavigation) {
