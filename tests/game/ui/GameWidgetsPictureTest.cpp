@@ -941,6 +941,60 @@ TEST(GameWidgetsLoading, EveryTipStaysOnItsPlate) {
   }
 }
 
+// The longest loading tip of each language, on the narrow and the wide phone, scrolls
+// through whole: drawn every tenth of a second from its entry until the next tip replaces
+// it, there is a frame with all of it on its plate at once, from the first column of the
+// line to the last (counted from the tip's own left end), and the next tip follows.
+TEST(GameWidgetsLoading, TheLongestTipIsShownWholeBeforeTheNextOne) {
+  for (const Screen& screen : {kPhone, kWide}) {
+    OwnStage own(screen);
+    ASSERT_TRUE(own.target.ok());
+    const int H = screen.fbW;
+    midp::TextManager* tm = own.target.engine->getTextManager();
+    SceneGame& game = *own.game;
+    game.updateLoadingScreen(10000, 50);
+    auto draw = [&] { game.paintLoadingScreen(own.target.graphics.get()); };
+    const int32_t W = game.getCanvasWidth();
+    for (const char* code : {"en", "fr"}) {
+      for (int32_t i = 0; i < tm->getLanguageCount(); ++i) {
+        tm->setLanguageIndex(i);
+        if (tm->getLanguageCode()->toUtf8() == code) break;
+      }
+      ASSERT_EQ(tm->getLanguageCode()->toUtf8(), code);
+      int32_t tip = 3036;
+      for (int32_t t = 3037; t <= 3071; ++t)
+        if (tm->getTextWidth(t, 4) > tm->getTextWidth(tip, 4)) tip = t;
+      const int32_t width = tm->getTextWidth(tip, 4);
+      SCOPED_TRACE(std::to_string(W) + " wide, " + code + ", tip " + std::to_string(tip) + ", " +
+                   std::to_string(width) + " px");
+      game.startLoadingTip(-1);
+      const FrameImage bare = own.frame(0x000000, draw);
+      game.startLoadingTip(tip);
+      int frames = 0, wholeAt = -1;
+      for (; game.getTipTextId() == tip && frames < 1000; ++frames) {
+        const int tipLeft = game.getTipX() / 65536;
+        const FrameImage shown = own.frame(0x000000, draw);
+        int first = W, last = -1;
+        for (int x = 0; x < W; ++x)
+          for (int y = H * 3 / 4; y < H; ++y)
+            if (shown.pixel(H - 1 - y, x) != bare.pixel(H - 1 - y, x)) {
+              first = std::min(first, x - tipLeft);
+              last = std::max(last, x - tipLeft);
+              break;
+            }
+        if (wholeAt < 0 && first <= 2 && last >= width - 4) {
+          wholeAt = frames;
+          writeBeside(host::gl::turnedImage(shown, 3),
+                      "game-loading-longest-tip-" + std::to_string(W) + "-" + code + ".png");
+        }
+        game.updateLoadingScreen(100, 50);
+      }
+      EXPECT_GE(wholeAt, 0) << "never all of the tip at once";
+      EXPECT_LT(frames, 1000) << "the tip is replaced in the end";
+    }
+  }
+}
+
 // The play view's ticker on the wide phone, drawn every quarter second from the dream's
 // notice until it ends: whenever its strip shows, some of its words are on the strip, and
 // the strip goes when the last word has scrolled off it.
