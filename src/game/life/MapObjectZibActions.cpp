@@ -14,7 +14,7 @@ constexpr int32_t kActOne = 65536;
 constexpr int32_t kActDefaultText = 2355;
 constexpr int32_t kActNeedFood = 0, kActNeedEnergy = 1, kActNeedBladder = 2, kActNeedHygiene = 3, kActNeedFun = 5;
 constexpr int32_t kActLongSleep = 127;
-constexpr int32_t kActHungryHint = 14;  // "Your Zib is hungry. Find something to eat."
+constexpr int32_t kActHungryHint = 14;  // "Your Zib is hungry. At home, tap the fridge and choose Snack."
 
 int32_t actTurnAbout(int32_t f) { return f < 4 ? (f + 2) & 3 : 4 + ((f - 4 + 2) & 3); }
 }  // namespace

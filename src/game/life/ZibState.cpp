@@ -28,7 +28,10 @@ namespace {
 constexpr int32_t kMaxMoney = 999999;
 constexpr int32_t kFaintHungerGain = 50;
 constexpr int32_t kSleepHungerToll = 20;  // what a night's sleep or a shift takes from hunger
-constexpr int32_t kMinutesAsleepAfterJump = 15, kMinutesToFood = 20;  // a night's end, then the way to food
+// A night's end after the jump, then the way from the bed to the first bite (six or seven
+// minutes in the first home): with more, a player at a hunger that only reads "could be
+// better" was sent back up from bed.
+constexpr int32_t kMinutesAsleepAfterJump = 15, kMinutesToFood = 10;
 constexpr int32_t kBuffWellFed = 0, kBuffStarving = 2;  // what fainting from hunger gives back, as the bladder's accident
 constexpr int32_t kMoodAxes = 4;
 constexpr int32_t kRecentSocials = 10;

@@ -28,7 +28,8 @@ constexpr int32_t kTypeLake = 157;    // MM_LAKE
 constexpr int32_t kTypeTownZib = 1;   // NPC_ZIB
 constexpr int32_t kKeyOk = 4, kKeyYes = 32, kKeyNo = 64;
 constexpr int32_t kOfferBoxWidth = 110;  // the job offer's box of work days and hours
-constexpr int32_t kBlendAdd = 65, kBlendModulate = 66;  // compositing modes of the overlay quad
+constexpr int32_t kBlendAlpha = 64, kBlendAdd = 65, kBlendModulate = 66;  // compositing modes of the overlay quad
+constexpr int32_t kSequenceBackdrop = static_cast<int32_t>(0xFF1B2433u);  // the sequence pictures' frame colour
 }  // namespace
 
 bool SceneGame::isTutorialUnderWay() const {
@@ -852,6 +853,9 @@ int32_t SceneGame::getSequenceOverlayLevel() const {
 
 void SceneGame::paintCameraSequenceState(midp::Graphics* g) {
   if (sequenceStep >= 2 && sequenceStep <= 4) {
+    // The picture takes the map's place: the whole screen is first filled with its frame's
+    // colour, or the last frame drawn (or nothing at all) would show around it.
+    if (AppEngine* a = getApp()) a->drawColourOverlay(g, kBlendAlpha, kSequenceBackdrop, 0, 0, a->getWidth(), a->getHeight());
     midp::ScreenAdapter* screen = isCompactScreen() ? midp::ScreenAdapter::getInstance() : nullptr;
     if (screen) screen->pushMatrix();
     paintCameraSequence(g);

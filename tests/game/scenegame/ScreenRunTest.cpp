@@ -14,8 +14,10 @@ namespace {
 // One test case per GL version: a whole-program run under the sanitizers takes minutes.
 class ScreenRun : public ::testing::TestWithParam<int> {};
 
-// The house-upgrade picture's roof, wall and lawn; the caption card's cream face.
-constexpr uint32_t kRoof = 0xB8402E, kWall = 0xE9D2B0, kLawn = 0x5DAA4A, kCaptionFace = 0xF6F1E4;
+// The house-upgrade picture's roof, wall and lawn; the caption card's cream face; the dark
+// frame the pictures stand in, which fills the screen around them.
+constexpr uint32_t kRoof = 0xB8402E, kWall = 0xE9D2B0, kLawn = 0x5DAA4A, kCaptionFace = 0xF6F1E4,
+                   kPictureFrame = 0x1B2433;
 
 TEST_P(ScreenRun, AHomeUpgradeEndsWithItsPictureAndCaptionAndATapReturnsToPlay) {
   const int gles = GetParam();
@@ -27,8 +29,11 @@ TEST_P(ScreenRun, AHomeUpgradeEndsWithItsPictureAndCaptionAndATapReturnsToPlay) 
   ASSERT_EQ(run.picture.height, 320);
   EXPECT_GT(countNear(run.picture, 164, 80, 404, 160, kRoof, 16), 1500);
   EXPECT_GT(countNear(run.picture, 164, 130, 404, 200, kWall, 16), 2000);
-  EXPECT_GT(countNear(run.picture, 164, 190, 404, 240, kLawn, 16), 5000);
+  EXPECT_GT(countNear(run.picture, 164, 240, 404, 300, kLawn, 16), 5000);
   EXPECT_GT(countNear(run.picture, 0, 270, 284, 320, kCaptionFace, 16), 1000);
+  // The picture stands alone: nothing of the house behind it shows at the screen's sides.
+  EXPECT_EQ(countNear(run.picture, 0, 0, 40, 260, kPictureFrame, 8), 40 * 260);
+  EXPECT_EQ(countNear(run.picture, 528, 0, 568, 320, kPictureFrame, 8), 40 * 320);
 }
 
 // What each picture shows: a new job's is the briefcase (leather and clasp), a wedding's

@@ -4,7 +4,10 @@
 // panel) with the HUD drawn at each step, and two orders given one after the other.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -597,25 +600,55 @@ TEST_F(TutorialOrdersTest, TheFirstHungerSendsThePlayerToFood) {
   EXPECT_TRUE(playUntil(60000, [&] { return player->getStepKind() == 17; })) << "did not eat";
 }
 
-// Play: a tired player put to bed at a middling hunger (34), which the night's toll and the
-// way to food would leave starving, does not wake starving: it wakes hungry and, left
-// alone, goes to eat before it starves.
+// Play: a tired player put to bed at a middling hunger does not wake starving. At 34 the
+// night's toll and the way to food would leave it starving, so it is woken before the
+// night; at 37 it falls asleep, but by the night's jump hunger has fallen under the line and
+// it is woken then; at 40 it sleeps the night through. Each time it goes to eat before it
+// starves.
 TEST_F(TutorialOrdersTest, BedAtAMiddlingHungerDoesNotWakeStarving) {
   ASSERT_NO_FATAL_FAILURE(loadIntoPlay());
-  state->addMoney(500 - state->getMoney());
-  setNeeds(80, {{0, 34}, {1, 10}});
-  order(bed, kSleep);
-  ASSERT_TRUE(playUntil(60000, [&] { return player->isSleeping(); })) << "never fell asleep";
-  ASSERT_TRUE(playUntil(120000, [&] { return !player->isSleeping(); })) << "never woke";
-  EXPECT_EQ(state->findBuff(2), -1) << "woke starving";
-  EXPECT_GE(state->getNeed(0), 8 << 16);
-  int32_t lowest = state->getNeed(0);
-  const bool ate = playUntil(120000, [&] {
-    lowest = std::min(lowest, state->getNeed(0));
-    return player->getStepKind() == 17;
-  });
-  EXPECT_TRUE(ate) << "did not go to eat after the night";
-  EXPECT_GE(lowest, 8 << 16) << "starved before it ate";
+  struct Row {
+    int32_t hunger;
+    bool night;
+  } rows[] = {{34, false}, {37, false}, {40, true}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE("hunger " + std::to_string(r.hunger));
+    state->addMoney(500 - state->getMoney());
+    setNeeds(80, {{0, r.hunger}, {1, 10}});
+    game->clearActionQueue();
+    player->startAction(MapObjectZib::ACTION_IDLE, nullptr, 0, 0);
+    const int32_t ordered = state->getTime();
+    order(bed, kSleep);
+    ASSERT_TRUE(playUntil(60000, [&] { return player->isSleeping(); })) << "never fell asleep";
+    ASSERT_TRUE(playUntil(120000, [&] { return !player->isSleeping(); })) << "never woke";
+    EXPECT_EQ(state->getTime() - ordered > 360, r.night) << "slept " << state->getTime() - ordered << " minutes";
+    EXPECT_EQ(state->findBuff(2), -1) << "woke starving";
+    int32_t lowest = state->getNeed(0);
+    const bool ate = playUntil(120000, [&] {
+      lowest = std::min(lowest, state->getNeed(0));
+      return player->getStepKind() == 17;
+    });
+    EXPECT_TRUE(ate) << "did not go to eat after the night";
+    EXPECT_GE(lowest, 8 << 16) << "starved before it ate";
+    playUntil(60000, [&] { return player->getCurrentAction() != life::ACTION_SNACK; });
+  }
+}
+
+// Play: how hungry a player may be at the night's jump. The jump takes 20 from hunger, a
+// quarter of an hour is slept after it and the way to food takes some minutes more: under
+// about 34 the player would wake starving or starve on its way to eat, and is not sent
+// through the night. From there on, and above all where hunger no longer reads as urgent
+// (35), the night is slept.
+TEST_F(TutorialOrdersTest, BedIsRefusedOnlyWhereTheNightWouldLeaveThePlayerStarving) {
+  ASSERT_NO_FATAL_FAILURE(loadIntoPlay());
+  struct Row {
+    double hunger;
+    bool refused;
+  } rows[] = {{20, true}, {31, true}, {34, true}, {34.5, false}, {35, false}, {45, false}};
+  for (const Row& r : rows) {
+    state->setNeed(0, static_cast<int32_t>(r.hunger * 65536));
+    EXPECT_EQ(state->wouldStarveAsleep(), r.refused) << "at hunger " << r.hunger;
+  }
 }
 
 // Play: the player that ate at the fridge and stays standing by it goes back to the same
@@ -719,6 +752,66 @@ TEST_F(TutorialOrdersTest, ASnackTakenBeforeTheHungryMessageIsPraisedNotFollowed
   for (const SceneGame::Request& r : game->getRequests())
     EXPECT_FALSE(r.what == "message" && r.a == 2149) << "told it is hungry after its snack";
   EXPECT_EQ(state->getNeed(0), 65 << 16);
+}
+
+// The tutorial's hungry card says what to tap and what to choose there: the name of the
+// fridge's wheel item that the snack step waits for, in each language. ("Find something to
+// eat" sent players to the oven, whose meal needs a recipe bought in town first.)
+TEST_F(TutorialOrdersTest, TheHungryCardNamesTheSnackTheStepWaitsFor) {
+  const std::string content = std::string(ZIBS_GAMEDATA_SOURCES_DIR) + "/..";
+  auto read = [](const std::string& path) {
+    std::ifstream in(path);
+    EXPECT_TRUE(in) << path;
+    return nlohmann::json::parse(in, nullptr, false);
+  };
+  const nlohmann::json snack = read(content + "/game/actions.json")["texts"]["ACTION_SNACK"];
+  for (const char* language : {"en", "fr"}) {
+    SCOPED_TRACE(language);
+    const nlohmann::json strings = read(content + "/strings/" + language + "/strings_generic.json");
+    std::string card;
+    for (const nlohmann::json& t : strings["texts"])
+      if (t["id"] == 2149) card = t["text"];
+    ASSERT_TRUE(snack.contains(language));
+    EXPECT_NE(card.find(snack[language].get<std::string>()), std::string::npos) << card;
+  }
+  // The card is the step's, and the fridge's wheel offers that item.
+  ASSERT_NO_FATAL_FAILURE(intoStepSix());
+  ASSERT_TRUE(playUntilMessage(4000, 2149));
+  key(kOk);
+  tapOn(fridge);
+  ASSERT_TRUE(game->isActionMenuOpen());
+  const midp::array<int32_t>& codes = game->getActionCodes();
+  EXPECT_NE(std::find(&codes[5], &codes[5] + codes[0], life::ACTION_SNACK), &codes[5] + codes[0]);
+}
+
+// The snack step with a slow player: the hungry card read for a while, then no order for
+// hours of game time. The needs rest while the tutorial runs, so hunger stays where the step
+// put it, above the line where free will would go for food: nothing is eaten behind the
+// player's back, nobody starves, and the snack the player orders at last ends the step.
+TEST_F(TutorialOrdersTest, ASlowPlayerInTheSnackStepStillGetsToTheTutorialsEnd) {
+  ASSERT_NO_FATAL_FAILURE(intoStepSix());
+  ASSERT_TRUE(playUntilMessage(4000, 2149));
+  frames(8000);  // the card read slowly: the game waits under it
+  key(kOk);
+  ASSERT_EQ(game->getTutorialStep(), 7);
+  const int32_t start = state->getTime(), hunger = state->getNeed(0);
+  bool ateUnasked = false;
+  for (int32_t ms = 0; ms < 180000; ms += 16) {
+    frames(16);
+    ateUnasked |= player->getCurrentAction() == life::ACTION_SNACK;
+  }
+  EXPECT_GE(state->getTime() - start, 150) << "the clock stood still";
+  EXPECT_EQ(state->getNeed(0), hunger);
+  EXPECT_FALSE(ateUnasked) << "free will fed the player before it was told to";
+  EXPECT_EQ(game->getTutorialStep(), 7);
+  EXPECT_EQ(game->getState(), SceneGame::STATE_TUTORIAL);
+  order(fridge, life::ACTION_SNACK);
+  ASSERT_TRUE(playUntilMessage(60000, 3202)) << "the snack step did not end";
+  EXPECT_EQ(state->findBuff(2), -1) << "starving";
+  key(kOk);
+  EXPECT_EQ(game->getTutorialStep(), 8);
+  key(kOk);
+  EXPECT_EQ(game->getTutorialStep(), 9);
 }
 
 // Play, the player left alone from a new game for two days: free will keeps it fed, rested,
