@@ -3,6 +3,8 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 
@@ -128,6 +130,34 @@ std::string solidPng(int width, int height, uint32_t rgb) {
 
 namespace {
 
+// A pack's badge: a rounded tag of the pack's colour with a white rim and a white plus, the
+// sign that a look or a piece came with a content pack (transparent outside the corners).
+std::string badgePng(int width, int height, uint32_t rgb) {
+  std::string out = startPng(width, height, 6);  // RGBA
+  std::string raw;
+  const int radius = std::max(1, std::min(width, height) / 4);
+  const int cx = width / 2, cy = height / 2, arm = std::max(1, std::min(width, height) / 4);
+  const int half = std::max(1, std::min(width, height) / 16);  // half the plus's stroke
+  auto inside = [&](int x, int y, int inset) {
+    const int x0 = inset, y0 = inset, x1 = width - 1 - inset, y1 = height - 1 - inset, r = radius - inset;
+    if (x < x0 || y < y0 || x > x1 || y > y1) return false;
+    const int nx = std::clamp(x, x0 + r, x1 - r), ny = std::clamp(y, y0 + r, y1 - r);
+    return (x - nx) * (x - nx) + (y - ny) * (y - ny) <= r * r;
+  };
+  for (int y = 0; y < height; ++y) {
+    raw.push_back('\0');  // no filter
+    for (int x = 0; x < width; ++x) {
+      const bool plus = (std::abs(x - cx + 0.5) <= half + 0.5 && std::abs(y - cy + 0.5) <= arm + 0.5) ||
+                        (std::abs(y - cy + 0.5) <= half + 0.5 && std::abs(x - cx + 0.5) <= arm + 0.5);
+      uint32_t c = 0;  // transparent
+      if (inside(x, y, 0)) c = 0xFFFFFFFFu;
+      if (inside(x, y, 1) && !plus) c = 0xFF000000u | rgb;
+      for (int shift : {16, 8, 0, 24}) raw.push_back(static_cast<char>(c >> shift));
+    }
+  }
+  return finishPng(out, raw);
+}
+
 // A picture drawn as the game's own person textures are (zibgen's art): RGBA, so a
 // clothing layer keeps the transparency the skin shows through.
 std::string picturePng(const texgen::Picture& p) {
@@ -234,7 +264,7 @@ bool buildPackFiles(const json& pack, const std::filesystem::path& sourceDir, st
     }
     if (pack.contains("tag")) {
       const json& tag = pack.at("tag");
-      out.push_back({"tag.png", solidPng(static_cast<int>(num(tag, "width", 16)),
+      out.push_back({"tag.png", badgePng(static_cast<int>(num(tag, "width", 16)),
                                          static_cast<int>(num(tag, "height", 16)), colourOf(tag))});
     }
     for (const json& f : listOf(pack, "files")) {

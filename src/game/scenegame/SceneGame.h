@@ -968,6 +968,8 @@ class SceneGame : public Scene {
   void chooseCatalogueObject(int32_t row);
   // A marker (or one of its footprint dummies) chosen on page 4 (buy) or 12 (move).
   void chooseMarker(MapObject* picked);
+  // The facing a piece being moved takes at the marker picked (or its footprint dummy).
+  int32_t facingForMove(MapObject* moved, MapObject* picked, MapObject* marker);
   // Page 12 left without a new place: the object stands where it stood.
   void cancelMove();
   // Selling the chosen object (page 9 confirmed).

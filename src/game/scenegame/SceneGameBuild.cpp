@@ -69,7 +69,7 @@ void SceneGame::chooseMarker(MapObject* picked) {
   queueHint(28);
   midp::ReferenceCountedPointer<MapObject> moved(chosenObject.get());
   if (moved) {
-    const int32_t facing = picked->getFacing();
+    const int32_t facing = facingForMove(moved.get(), picked, marker);
     moved->show();
     moved->relocate(marker->getX(), marker->getElevation(), marker->getY(), facing);
     moved->setOnMap(true);
@@ -81,6 +81,20 @@ void SceneGame::chooseMarker(MapObject* picked) {
   removePlacementMarkers();
   setMenuPage(1);
   playSound(kPlacedSound);
+}
+
+// A moved piece keeps the way it faced wherever its new place allows that facing and the
+// footprint tapped has the piece's own outline (for a square piece every outline is alike);
+// otherwise it takes the facing of the marker or footprint marker tapped.
+int32_t SceneGame::facingForMove(MapObject* moved, MapObject* picked, MapObject* marker) {
+  const int32_t own = moved->getFacing(), offered = picked->getFacing();
+  ZibWorld* world = mapWorld();
+  if (!world || own == offered || own < 0 || own > 3) return offered;
+  const int32_t type = moved->getType();
+  const bool square = world->getObjectWidth(type) == world->getObjectDepth(type);
+  if (!square && (own & 1) != (offered & 1)) return offered;
+  const int32_t allowed = world->getFreeFacings(type, marker->getTileX(), marker->getTileY());
+  return (allowed & (1 << own)) ? own : offered;
 }
 
 bool SceneGame::buyObjectAtMarker() {

@@ -409,9 +409,9 @@ void InfoPanel::drawProfilePage(midp::Graphics* g, int32_t x, int32_t y, int32_t
   if (midp::String* name = engine(this)->getCurrentSlotName()) tm->drawString(g, name, 6, cx - w / 4, y + 60, 18);
   tm->drawText(g, 2739, 3, cx - w / 4, y + 76, 18);
   tm->drawText(g, zs->getLifetimeWishNameId(zs->getLifetimeWish()), 3, cx - w / 4, y + 91, 18);
-  tm->drawText(g, 2737, 3, cx + w / 4, y, 10);
+  tm->drawText(g, 2737, 3, cx + w / 4, y + kTraitsTop, 10);
   const int32_t line = static_cast<int32_t>(0.95f * f(tm->getFontHeight(3)));
-  int32_t ty = y + tm->getFontHeight(3);
+  int32_t ty = y + kTraitsTop + tm->getFontHeight(3);
   for (int32_t k = 0; k < 5; ++k) {
     const int32_t trait = zs->getTrait(0, k);
     if (trait < 0) continue;

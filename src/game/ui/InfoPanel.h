@@ -22,6 +22,9 @@ class InfoPanel : public ScrollPanel {
   static constexpr int32_t kPageHeight = 190;
   // The profile page's trait names stand this far in from their box's left border.
   static constexpr int32_t kTraitsInset = 6;
+  // The "Traits" heading and the names under it start this far below the box's top edge,
+  // clear of its border.
+  static constexpr int32_t kTraitsTop = 4;
   // The needs page's names start this far into the page: the previous-page arrow reaches
   // 12 points over the page's left edge.
   static constexpr int32_t kNeedNamesInset = 17;

@@ -360,10 +360,13 @@ void SceneMenu::enterState(int32_t state) {
       showConfirm(2079, 2078);
       break;
     case STATE_MKZ_INTRO:
-      if (editMode)
+      if (mkzLockNote >= 0)
+        showMessage(mkzLockNote, 2820);
+      else if (editMode)
         showMessage(2132, 2130);
       else
         showMessage(2160, 2159);
+      mkzLockNote = -1;
       break;
     case STATE_MKZ_LOOKS:
       initMKZ();

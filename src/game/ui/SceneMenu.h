@@ -196,6 +196,9 @@ class SceneMenu : public Scene {
   bool stepMKZChoice(int32_t slot, int32_t delta);
   bool isMKZChoiceOffered(int32_t slot, int32_t value);
   bool isMKZSlotLocked(int32_t slot);
+  // The text that tells why the head chosen greys a row (hair or body skin); -1 when the
+  // head does not grey it.
+  int32_t getMKZHeadLockNote(int32_t slot);
   bool isMKZColourLocked(int32_t colourSlot);
   void randomizeMKZZib();
   int32_t getMKZRowX(int32_t row) const;
@@ -296,6 +299,8 @@ class SceneMenu : public Scene {
   bool menuEventSent = false;
   bool editMode = false;
   bool introShown = false;
+  // A greyed row tapped: the message of menu state 10 says why, instead of the intro.
+  int32_t mkzLockNote = -1;
 
   midp::array<int32_t> mainMenuItems;
   midp::ReferenceCountedPointer<MenuPanel> menuPanel;

@@ -432,12 +432,16 @@ void SceneMenu::buildMKZChoices() {
 bool SceneMenu::isMKZSlotLocked(int32_t slot) {
   if (slot < 0 || slot >= kMKZSlots) return true;
   if (mkzChoices[static_cast<size_t>(slot)].length < 2) return true;
-  if (!zibState || !zibWorld) return false;
+  return getMKZHeadLockNote(slot) >= 0;
+}
+
+int32_t SceneMenu::getMKZHeadLockNote(int32_t slot) {
+  if (!zibState || !zibWorld) return -1;
   const int32_t flags =
       zibWorld->getAppearanceOptionValue(zibState->getCatalogueCategory(0, 11), zibState->getAppearanceValue(0, 11));
-  if (slot == 2) return (flags & 1) != 0;
-  if (slot == 1) return (flags & (8 | 16)) != 0;
-  return false;
+  if (slot == 2 && (flags & 1)) return 3231;
+  if (slot == 1 && (flags & (8 | 16))) return 3232;
+  return -1;
 }
 
 bool SceneMenu::isMKZColourLocked(int32_t colourSlot) {
@@ -576,8 +580,17 @@ void SceneMenu::tapMKZLooks(int32_t x, int32_t y) {
   const int32_t extra = SceneGame::isCompactScreen() ? 10 : 0;
   for (int32_t r = editMode ? 3 : 0; r < kMKZRows; ++r) {
     const MKZRegion& row = kMKZRegions[r];
-    if (isMKZSlotLocked(row.partSlot)) continue;
     if (!Widget::hitCircle(x, y, mkzAlignX(getMKZRowX(r)), getMKZRowY(r), row.size / 2 + extra)) continue;
+    if (isMKZSlotLocked(row.partSlot)) {
+      // A row that the head greys says why; a row greyed for want of choices stays silent.
+      const bool fewChoices = mkzChoices[static_cast<size_t>(row.partSlot)].length < 2;
+      const int32_t note = fewChoices ? -1 : getMKZHeadLockNote(row.partSlot);
+      if (note < 0) continue;
+      playSound(20);
+      mkzLockNote = note;
+      setMenuState(STATE_MKZ_INTRO);
+      return;
+    }
     playSound(21);
     const int32_t page = mkzPage == row.page ? PAGE_OVERVIEW : row.page;
     moveMKZCamera(kMKZPages[page].eye, kMKZPages[page].target);

@@ -405,12 +405,39 @@ TEST_F(SceneMenuMKZTest, RegionButtonsFrameTheRegionAndATapOnTheSelectedOneRetur
   tap[2] = menu->getMKZRowY(4);
   menu->handleMKZEvent(Scene::EVENT_TAP, tap);
   EXPECT_EQ(menu->getMKZPage(), SceneMenu::PAGE_OVERVIEW);
-  // A locked row ignores taps: head 1 hides the hair.
-  state->setPlayerAppearanceValue(11, 1);
-  menu->buildMKZChoices();
-  menu->handleMKZEvent(Scene::EVENT_TAP, tap);
-  EXPECT_EQ(menu->getMKZPage(), SceneMenu::PAGE_OVERVIEW);
-  EXPECT_EQ(menu->sounds.size(), 4u) << "region, colour, arrow, region; nothing for the locked row";
+  EXPECT_EQ(menu->sounds.size(), 4u) << "region, colour, arrow, region";
+}
+
+// A row that the head greys does not open, but a tap on it says why, and the look stays as
+// it was behind the message: head 1 hides the hair, head 2 brings its own skin.
+TEST_F(SceneMenuMKZTest, ATapOnARowTheHeadGreysSaysWhy) {
+  struct Case {
+    int32_t head, row, note;
+  } cases[] = {{1, 4, 3231}, {2, 1, 3232}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.head);
+    menu->setMenuState(SceneMenu::STATE_MKZ_LOOKS);
+    settle();
+    state->setPlayerAppearanceValue(11, c.head);
+    menu->buildMKZChoices();
+    const std::vector<int32_t> before = look();
+    menu->sounds.clear();
+    midp::array<int32_t> tap(3);
+    tap[1] = menu->getMKZRowX(c.row);
+    tap[2] = menu->getMKZRowY(c.row);
+    menu->handleMKZEvent(Scene::EVENT_TAP, tap);
+    EXPECT_EQ(menu->getMKZPage(), SceneMenu::PAGE_OVERVIEW) << "the greyed row does not open";
+    ASSERT_EQ(menu->getMenuState(), SceneMenu::STATE_MKZ_INTRO);
+    EXPECT_EQ(menu->getDialogPanel()->getTextId(), c.note);
+    EXPECT_EQ(menu->getDialogPanel()->getTitleId(), 2820);
+    EXPECT_EQ(menu->sounds, (std::vector<int32_t>{20}));
+    menu->handleEvent(Scene::EVENT_KEY, key(4));
+    EXPECT_EQ(menu->getMenuState(), SceneMenu::STATE_MKZ_LOOKS);
+    EXPECT_EQ(look(), before) << "the look is kept";
+  }
+  // The intro message is the intro again afterwards.
+  menu->setMenuState(SceneMenu::STATE_MKZ_INTRO);
+  EXPECT_EQ(menu->getDialogPanel()->getTextId(), 2160);
 }
 
 TEST_F(SceneMenuMKZTest, AMaleZibRepeatsItsIdleOnTheHeadPagesAndContinuesTheSequenceOnTheOverview) {

@@ -331,6 +331,63 @@ TEST_F(BuildPagesTest, AMoveKeepsTheSlotAndBackingOutPutsTheObjectBack) {
   EXPECT_EQ(world.getSlotFacing(turned->getSlot()), turned->getFacing());
 }
 
+// Moving a piece keeps the way it was turned wherever the new place allows that facing and
+// the outline tapped is the piece's own; elsewhere it takes the facing offered there.
+TEST_F(BuildPagesTest, AMovedPieceKeepsItsTurnWhereTheNewPlaceAllowsIt) {
+  enum Pick { OWN_MARKER, OWN_OUTLINE_DUMMY, FACING_NOT_ALLOWED };
+  struct Case {
+    const char* what;
+    bool square;  // the piece's footprint
+    Pick pick;
+    bool keeps;
+  } cases[] = {
+      {"square piece, its marker", true, OWN_MARKER, true},
+      {"long piece, its marker", false, OWN_MARKER, true},
+      {"long piece, a footprint of its own outline", false, OWN_OUTLINE_DUMMY, true},
+      {"long piece, a place where only the other outline fits", false, FACING_NOT_ALLOWED, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A piece of that shape, turned away from where it stood, and a place of that kind for it.
+    MapObject* piece = nullptr;
+    MapObject* picked = nullptr;
+    int32_t own = -1;
+    for (int32_t p = 0; p < game->getMapObjects()->size() && !picked; ++p) {
+      piece = game->getMapObjects()->elementAt(p);
+      const bool square = world.getObjectWidth(piece->getType()) == world.getObjectDepth(piece->getType());
+      if (square != c.square || !offers(piece, 2411) || !offers(piece, 2412)) continue;
+      game->setMenuPage(1);
+      game->setCameraFocus(piece);
+      game->onMenuCommand(2412);
+      own = piece->getFacing();
+      game->setCameraFocus(piece);
+      game->onMenuCommand(2411);
+      ASSERT_EQ(game->getMenuPage(), 12);
+      for (int32_t i = 0; i < game->getMapObjects()->size() && !picked; ++i) {
+        MapObject* o = game->getMapObjects()->elementAt(i);
+        MapObject* m = o->getType() == MapObject::TYPE_MARKER_DUMMY ? o->getParent() : o;
+        if (!m || m->getType() != MapObject::TYPE_MARKER || o->getFacing() == own) continue;
+        if (m->getX() == piece->getX() && m->getY() == piece->getY()) continue;
+        const bool allowed = world.getFreeFacings(piece->getType(), m->getTileX(), m->getTileY()) & (1 << own);
+        const bool dummy = o != m, sameOutline = (o->getFacing() & 1) == (own & 1);
+        switch (c.pick) {
+          case OWN_MARKER: picked = !dummy && allowed ? o : nullptr; break;
+          case OWN_OUTLINE_DUMMY: picked = dummy && sameOutline && allowed ? o : nullptr; break;
+          case FACING_NOT_ALLOWED: picked = !allowed ? o : nullptr; break;
+        }
+      }
+      if (!picked) key(0x80000);  // back out of the move
+    }
+    ASSERT_NE(picked, nullptr) << "no such place in the sample home";
+    const int32_t slot = piece->getSlot();
+    const int32_t offered = picked->getFacing();
+    game->chooseMarker(picked);
+    EXPECT_EQ(game->getMenuPage(), 1);
+    EXPECT_EQ(piece->getFacing(), c.keeps ? own : offered);
+    EXPECT_EQ(world.getSlotFacing(slot), piece->getFacing());
+  }
+}
+
 TEST_F(BuildPagesTest, TheRoomUnderTheFingerIsChosenAtEveryScale) {
   // The camera looks at another room, so that the tapped room lies away from the screen's
   // centre, where logical points and device pixels differ at scale 2.
@@ -503,8 +560,8 @@ TEST_F(BuildPagesTest, AWallPreviewIsUndoneOnNoAndYesStoresItForFifty) {
 }
 
 // Page 1 as the player uses it: a tap on a piece of furniture opens its build wheel; the
-// wheel's turn stores the next facing, its move goes to a footprint marker and takes that
-// marker's facing.
+// wheel's turn stores the next facing, its move goes to a footprint marker and, where that
+// marker turns the piece, takes the marker's facing.
 TEST_F(BuildPagesTest, ATapOpensTheBuildWheelWhoseTurnAndMoveChangeTheSlot) {
   key(0x10000);
   ASSERT_EQ(game->getMenuPage(), 1);
@@ -552,16 +609,18 @@ TEST_F(BuildPagesTest, ATapOpensTheBuildWheelWhoseTurnAndMoveChangeTheSlot) {
 
   choose(2411);
   ASSERT_EQ(game->getMenuPage(), 12);
-  // A footprint marker of another tile whose facing is not the piece's.
+  // A marker (or a footprint marker) of another tile where the piece's own facing does not
+  // fit, so that the move turns it.
   MapObject* dummy = nullptr;
   for (int32_t i = 0; i < game->getMapObjects()->size() && !dummy; ++i) {
     MapObject* o = game->getMapObjects()->elementAt(i);
-    if (o->getType() == MapObject::TYPE_MARKER_DUMMY && o->getParent() && o->getFacing() != piece->getFacing() &&
-        (o->getParent()->getX() != piece->getX() || o->getParent()->getY() != piece->getY()))
-      dummy = o;
+    MapObject* m = o->getType() == MapObject::TYPE_MARKER_DUMMY ? o->getParent() : o;
+    if (!m || m->getType() != MapObject::TYPE_MARKER || (m->getX() == piece->getX() && m->getY() == piece->getY()))
+      continue;
+    if (!(world.getFreeFacings(piece->getType(), m->getTileX(), m->getTileY()) & (1 << piece->getFacing()))) dummy = o;
   }
   ASSERT_NE(dummy, nullptr);
-  MapObject* marker = dummy->getParent();
+  MapObject* marker = dummy->getType() == MapObject::TYPE_MARKER_DUMMY ? dummy->getParent() : dummy;
   const int32_t x = marker->getX(), y = marker->getY(), newFacing = dummy->getFacing();
   game->chooseMarker(dummy);
   EXPECT_EQ(game->getMenuPage(), 1);

@@ -382,17 +382,17 @@ const Picture kPictures[] = {
     {"list-catalogue-packs", [](Stage& s) {
        // The bundle's packs, as the game installs and loads them when it starts.
        midp::DLCHandler::getInstance()->autoInstallPacks();
-       constexpr int32_t kBeds = 2;
-       int32_t first = 0;  // the game's first bed, after the packs' objects
-       while (first < s.zw->countCatalogueObjects(kBeds) &&
-              s.zw->getObjectPack(s.zw->getCatalogueObjectAt(first, kBeds)) != -1)
+       constexpr int32_t kGarden = 8;
+       int32_t first = 0;  // the game's first garden piece, after the packs' objects
+       while (first < s.zw->countCatalogueObjects(kGarden) &&
+              s.zw->getObjectPack(s.zw->getCatalogueObjectAt(first, kGarden)) != -1)
          ++first;
        ASSERT_GE(first, 1) << "the bundle's packs are loaded";
        midp::ModelManager::getInstance()->loadWorldTextures(2);
-       s.game.setBuyCategory(kBeds);
+       s.game.setBuyCategory(kGarden);
        ListWidget* list = s.game.getList(ListWidget::BUY_CATALOGUE);
        list->open(0, 50, 480, 220, true);
-       // The last pack object on the left, the first bed beside it.
+       // The last pack object on the left, the game's first garden piece beside it.
        list->setHorizontalOffset(static_cast<float>(-180 * first));
        list->paint(s.t.graphics.get());
      },
@@ -721,7 +721,7 @@ TEST(GameWidgetsPanel, ThePreviousPageArrowStandsOverThePageAndClearsTheNeedName
     const auto it = std::find(order.ids.rbegin(), order.ids.rend(), id);
     return it == order.ids.rend() ? -1 : static_cast<int32_t>(order.ids.rend() - it) - 1;
   };
-  ASSERT_GE(last(188), 0) << "the career page's box heading was drawn";
+  ASSERT_GE(last(188), 0) << "the career page's divider was drawn";
   EXPECT_GT(last(178), last(188));
   EXPECT_GT(last(178), last(stage.zs->getCareerIcon(0)));
   // The arrow stands at 185 left of the middle, the page from 176 left of it.
@@ -851,6 +851,52 @@ TEST(GameWidgetsPanel, NoCareerPageTextCoversTheNextPageArrow) {
         writeBeside(host::gl::turnedImage(page, 3), "game-career-arrow-covered-" + std::to_string(lang) + "-" +
                                                         std::to_string(c) + ".png");
     }
+  }
+}
+
+// The boxes of the career and profile pages hold only their own words: on the career page
+// the divider beside the work-days box stands clear of it (the strip under the box's top
+// border is the box's own colour) and shows between the box and the labels; on the profile
+// page the "Traits" heading stands clear of its box's top border, in every language.
+TEST(GameWidgetsPanel, TheCareerAndTraitsBoxesKeepTheirBordersClear) {
+  OwnStage own(kWide);
+  ASSERT_TRUE(own.target.ok());
+  SceneGame* game = own.game.get();
+  Stage& stage = own.stage;
+  constexpr uint32_t kBoxFill = 0xF8FBFF00, kBorder = 0x9CB8DC00;
+  auto near = [](uint32_t a, uint32_t b) { return nearColour(a, b, 12); };
+  // The page's rectangle on the upright picture (logical points are pixels here).
+  const int x = game->getHalfWidth() + InfoPanel::kPageLeft, y = game->getHalfHeight() - 81;
+  const int w = InfoPanel::kPageWidth;
+  stage.zs->setCareer(0, 0);
+  const FrameImage career = host::gl::turnedImage(own.frame(0x203040, [&] { paintPanel(stage, 1); }), 3);
+  int foreign = 0;
+  // The box is w / 2 - 10 wide; its rounded corner is left out.
+  for (int py = y + 55 + 3; py < y + 55 + 12; ++py)
+    for (int px = x + 70; px < x + w / 2 - 10 - 12; ++px) foreign += !near(career.pixel(px, py), kBoxFill);
+  EXPECT_EQ(foreign, 0) << "pixels of something else under the work-days box's top border";
+  int divider = 0;
+  for (int py = y + 70; py < y + 150; ++py) divider += !near(career.pixel(x + w / 2, py), career.pixel(x + w / 2, y + 40));
+  EXPECT_GT(divider, 70) << "the divider between the box and the labels";
+  if (foreign) writeBeside(career, "game-career-box-covered.png");
+
+  midp::TextManager* tm = own.target.engine->getTextManager();
+  for (int32_t lang = 0; lang < tm->getLanguageCount(); ++lang) {
+    tm->setLanguageIndex(lang);
+    SCOPED_TRACE(tm->getLanguageCode()->toUtf8());
+    const FrameImage profile = host::gl::turnedImage(own.frame(0x203040, [&] { paintPanel(stage, 5); }), 3);
+    // The box runs from the page's middle, 165 wide; the heading is centred on it.
+    const int cx = x + w / 2, heading = cx + w / 4, width = tm->getTextWidth(2737, 3);
+    ASSERT_TRUE(near(profile.pixel(heading, y), kBorder) || near(profile.pixel(heading, y + 1), kBorder))
+        << "the box's top border is where the page puts it";
+    int touching = 0;
+    for (int py = y; py < y + 4; ++py)
+      for (int px = heading - width / 2; px <= heading + width / 2; ++px) {
+        const uint32_t c = profile.pixel(px, py);
+        touching += !near(c, kBorder) && !near(c, kBoxFill);
+      }
+    EXPECT_EQ(touching, 0) << "heading pixels on or against the box's top border";
+    if (touching) writeBeside(profile, "game-traits-heading-on-border-" + std::to_string(lang) + ".png");
   }
 }
 

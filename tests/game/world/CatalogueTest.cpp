@@ -1,5 +1,10 @@
 // The catalogue as the game reads it from the compiled sample, its queries, and the
 // definition records of content packs.
+#include <filesystem>
+#include <set>
+
+#include <nlohmann/json.hpp>
+
 #include "WorldTestSupport.h"
 
 using namespace worldtest;
@@ -122,6 +127,47 @@ TEST_F(SampleWorldTest, TabsPosturesPatternsItemsAndRecipesMatchTheSources) {
       EXPECT_EQ(world.getRecipeIngredient(rc, static_cast<int32_t>(k)), d.recipes[r].ingredients[k]);
   }
   EXPECT_EQ(world.findRecipeForItem(item("CHEESE")), -1);
+}
+
+// The buy catalogue's tabs as a player reads them: a room's tab (seats, tables, beds,
+// kitchen, bathroom, lights, electronics, doors and windows) lists the kinds of piece the
+// game files there and nothing else, and a piece of such a kind stands under that tab; the
+// decor and garden tabs take the pieces of every other kind. Content packs' pieces too.
+TEST(CatalogueSources, EveryPieceStandsUnderATabThatFitsItsKind) {
+  const std::filesystem::path content = std::filesystem::path(ZIBS_GAMEDATA_SOURCES_DIR).parent_path();
+  auto read = [](const std::filesystem::path& file) {
+    std::ifstream in(file);
+    return nlohmann::json::parse(in);
+  };
+  const nlohmann::json world = read(content / "game" / "world.json");
+  std::set<int> openTabs;
+  for (size_t t = 0; t < world["tabs"].size(); ++t) {
+    const std::string label = world["tabs"][t]["label"];
+    if (label == "tab.decor" || label == "tab.garden") openTabs.insert(static_cast<int>(t));
+  }
+  ASSERT_EQ(openTabs.size(), 2u);
+  std::map<int, std::set<int>> roomTabsOfKind;
+  for (const auto& o : world["objects"])
+    if (o.contains("category") && !openTabs.count(o["category"].get<int>()))
+      roomTabsOfKind[o["kind"].get<int>()].insert(o["category"].get<int>());
+  ASSERT_FALSE(roomTabsOfKind.empty());
+  auto fits = [&](int kind, int category) {
+    auto k = roomTabsOfKind.find(kind);
+    return k == roomTabsOfKind.end() ? openTabs.count(category) > 0 : k->second.count(category) > 0;
+  };
+  int pieces = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(content / "packs")) {
+    if (!std::filesystem::is_regular_file(entry.path() / "pack.json")) continue;
+    const nlohmann::json pack = read(entry.path() / "pack.json");
+    for (const auto& o : pack.value("objects", nlohmann::json::array())) {
+      const std::string name = pack["texts"]["en"][o["nameId"].get<size_t>()];
+      const int kind = o["kind"], category = o["category"];
+      EXPECT_TRUE(fits(kind, category)) << entry.path().filename().string() << ": " << name << " (kind " << kind
+                                        << ") under tab " << category;
+      ++pieces;
+    }
+  }
+  EXPECT_GT(pieces, 0);
 }
 
 TEST_F(SampleWorldTest, ShopsSellTheirCategoriesInIdOrder) {
