@@ -369,6 +369,13 @@ void Room::updateRoomLamps() {
 
 int32_t Room::getWallPickDistance(int32_t screenX, int32_t screenY) const {
   if (!world) return 0;
+  float o[3], d[3];
+  world->touchRay(screenX, screenY, o, d);
+  return getWallRayDistance(o, d);
+}
+
+int32_t Room::getWallRayDistance(const float origin[3], const float direction[3]) const {
+  if (!world) return 0;
   int32_t nearest = 0;
   array<int32_t> hit(4), point(3), normal(3);
   for (int32_t i = 0; i < 4; ++i) {
@@ -378,7 +385,7 @@ int32_t Room::getWallPickDistance(int32_t screenX, int32_t screenY) const {
     const int32_t n = (i & 1) ? depth : width;
     point[0] = P.x << 16, point[1] = 0, point[2] = P.y << 16;
     normal[0] = -g.dy << 16, normal[1] = 0, normal[2] = g.dx << 16;
-    if (!world->pickPlanePoint(hit, point, normal, screenX, screenY)) continue;
+    if (!ZibWorld::rayPlanePoint(hit, origin, direction, point, normal)) continue;
     const int32_t dist = hit[3], hh = hit[1];
     if (dist < 0 || hh < 1 || hh >= 0x600000) continue;
     int64_t along, from, to;

@@ -79,6 +79,8 @@ class Room : public midp::Object {
 
   // Distance along the touch ray (16.16) to the nearest standing wall hit, 0 for none.
   int32_t getWallPickDistance(int32_t screenX, int32_t screenY) const;
+  // The same along any ray from the camera (origin and unit direction, map units).
+  int32_t getWallRayDistance(const float origin[3], const float direction[3]) const;
 
   // Wall items listed on a wall (null for an empty slot).
   const midp::array<MapObject*>& getWallObjects(int32_t wall) const { return wallObjects[static_cast<size_t>(wall & 3)]; }
