@@ -874,6 +874,36 @@ TEST_F(TravelTest, ATapOnABuildingsRoofPicksItAtEveryZoom) {
   EXPECT_NE(game->getPlayerZib()->getCurrentAction(), 111) << "a walk order";
 }
 
+// The name bubbles of used buildings give way while a building's wheel is open (a
+// building's own bubble stood among its wheel's bars) and come back when it closes.
+TEST_F(TravelTest, NameBubblesGiveWayToAnOpenWheel) {
+  load(98);
+  ASSERT_TRUE(game->isMacroMap());
+  game->setState(SceneGame::STATE_PLAY);
+  app.sizeChanged(480, 320);
+  world.setViewport(0, 0, 320, 480);
+  MapObject* restaurant = game->findMapObjectOfType(kRestaurant);
+  ASSERT_NE(restaurant, nullptr);
+  state->markObjectTypeUsed(kRestaurant);
+  world.setCameraTargetX(static_cast<float>(restaurant->getX()) / 65536.0f);
+  world.setCameraTargetZ(static_cast<float>(restaurant->getY()) / 65536.0f);
+  world.updateCameraTransform();
+  world.cullAndRender(nullptr);
+  game->paintHud(nullptr);
+  ASSERT_EQ(game->getBuildingLabels().size(), 1u);
+  midp::array<int32_t> at(3);
+  int32_t p[3];
+  restaurant->getAttachPoint(p, 0);
+  world.worldToScreen(at, p[0], p[1], p[2]);
+  game->onMapTap(at[0], at[1]);
+  ASSERT_EQ(game->getActionMenuTarget(), restaurant);
+  game->paintHud(nullptr);
+  EXPECT_TRUE(game->getBuildingLabels().empty());
+  game->closeActionMenuIfOpen();
+  game->paintHud(nullptr);
+  EXPECT_EQ(game->getBuildingLabels().size(), 1u);
+}
+
 // A person standing in front of a town building, where the building's drawn outline also
 // lies under the finger, is picked (before, the outline won over everything that is not a
 // building); one standing behind it, hidden by it, is not: the tap goes to the building.
