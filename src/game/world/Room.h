@@ -59,8 +59,9 @@ class Room : public midp::Object {
   // argument is the world update's own and carries no meaning here.
   void setWallLevel(int32_t wall, int32_t level, int32_t passOn);
   int32_t getWallLevel(int32_t wall) const { return wall >= 0 && wall < 4 ? wallLevels[static_cast<size_t>(wall)] : 0; }
-  // Stands or cuts each wall for the camera target (map units) and yaw (degrees, wrapped).
-  void updateWalls(int32_t passOn, float cameraX, float cameraY, float yaw);
+  // Stands or cuts each wall for the camera target (map units), yaw (degrees, wrapped) and
+  // the camera's own map position (eyeX, eyeY).
+  void updateWalls(int32_t passOn, float cameraX, float cameraY, float yaw, float eyeX, float eyeY);
 
   // The day colour (0xRRGGBB): outer faces and corners take it; the floor and inner faces
   // take getLightColour.

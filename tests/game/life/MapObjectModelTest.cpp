@@ -1161,3 +1161,54 @@ TEST_F(HomeObjectsTest, ATapOnTheWallPhonesCaseOpensItsWheelButPiecesBehindTheWa
 }
 
 }  // namespace mapobjectmodeltest
+
+namespace mapobjectmodeltest {
+// Wherever the view is panned over and around the home, at every quarter turn and between,
+// no standing wall cuts the sight line from the camera to the point looked at, and none
+// shows the camera its outer face: such a wall rises in front of the rooms it bounds (panned
+// out of the house past a corner, the living room's near wall stood up and hid the room).
+TEST_F(HomeObjectsTest, PannedAnywhereTheWallsInFrontOfTheRoomsAreCut) {
+  int32_t views = 0;
+  for (float yaw : {45.0f, 0.0f, -45.0f, 135.0f, -150.0f})
+    for (int32_t ty = -7; ty <= 6; ++ty)
+      for (int32_t tx = -7; tx <= 9; ++tx) {
+        const float X = static_cast<float>(tx) * 32.0f + 16, Y = static_cast<float>(ty) * 32.0f + 16;
+        world.setCameraTargetX(X);
+        world.setCameraTargetY(32);
+        world.setCameraTargetZ(Y);
+        world.setCameraPitch(45);
+        world.setCameraYaw(yaw);
+        world.setCameraDistance(300);
+        world.updateCameraTransform();
+        world.update(0);
+        ++views;
+        float c[4] = {0, 0, 0, 1};
+        world.getCameraTransform()->transformRaw(c, 4);
+        for (int32_t r = 0; r < world.getRoomCount(); ++r) {
+          Room* room = world.getRoom(r);
+          const float x0 = 32.0f * static_cast<float>(room->getX()), y0 = 32.0f * static_cast<float>(room->getY());
+          const float x1 = x0 + 32.0f * static_cast<float>(room->getWidth()),
+                      y1 = y0 + 32.0f * static_cast<float>(room->getHeight());
+          for (int32_t w = 0; w < 4; ++w) {
+            if (room->getWallLevel(w) == 0) continue;
+            SCOPED_TRACE(testing::Message() << "yaw " << yaw << ", target tile " << tx << "," << ty << ", room " << r
+                                            << ", wall " << w);
+            // The wall's plane (walls 0 and 2 run along x), and the room's side of it.
+            const bool alongX = (w & 1) == 0;
+            const float plane = w == 0 ? y0 : w == 1 ? x1 : w == 2 ? y1 : x0;
+            const float eye = alongX ? c[2] : c[0], look = alongX ? Y : X;
+            const float inward = (w == 0 || w == 3) ? 1.0f : -1.0f;
+            EXPECT_GT((eye - plane) * inward, 0.0f) << "a standing wall shows the camera its outer face";
+            if ((eye - plane) * (look - plane) >= 0) continue;
+            const float t = (plane - eye) / (look - eye);
+            const float along = alongX ? c[0] + t * (X - c[0]) : c[2] + t * (Y - c[2]);
+            const float height = c[1] * (1 - t);
+            const bool crosses = along >= (alongX ? x0 : y0) && along <= (alongX ? x1 : y1) && height < 96;
+            EXPECT_FALSE(crosses) << "a standing wall between the camera and the point looked at";
+          }
+        }
+      }
+  EXPECT_GT(views, 300);
+}
+
+}  // namespace mapobjectmodeltest
