@@ -103,10 +103,12 @@ void SceneGame::paintHud(midp::Graphics* g) {
     if (w > 0) setZoomSliderRect(x, y, w, h, y + 5, std::max(1, h - 10));
   }
   buildingLabels.clear();
-  if (!popupShowing) paintBuildingLabels(g, r);
+  const bool actionMenu = isActionMenuOpen() && !uiBlocked;
+  // The name bubbles give way to an open wheel or media menu: drawn under it, a building's
+  // own bubble stood among its wheel's bars.
+  if (!popupShowing && !actionMenu && !mediaMenuOpen) paintBuildingLabels(g, r);
   paintHudTopRow(g, r);
   paintTransitionBars(g);
-  const bool actionMenu = isActionMenuOpen() && !uiBlocked;
   paintHudBottomBar(g, r);
   if (actionMenu && !mediaMenuOpen) {
     if (wheel) wheel->paint(g);

@@ -35,6 +35,9 @@ constexpr int32_t kDoorKind = 15;
 // A door stands in its tiles as high as the doorway; a few pixels around it still count.
 constexpr int32_t kDoorHeight = 46 << 16;
 constexpr int32_t kDoorMargin = 4;
+// How far short of a pick point a wall must stand to hide it (16.16): a door's foot lies in
+// its wall's plane.
+constexpr int32_t kWallMargin = 4 << 16;
 
 // Whether a screen point lies on a door as drawn: within the screen box of the door's
 // tiles up to the doorway's height. The door's pick point is its foot in the doorway,
@@ -85,12 +88,15 @@ void meshesBounds(midp::Node* node, midp::Node* map, int32_t* bounds) {
 // Whether a screen point lies on a town building as drawn: inside the convex outline of its
 // model's bounds projected to the screen, so a tap on the roof counts as much as one at its
 // foot, at any zoom (the pick radius about the foot shrinks with the building when zoomed
-// out). Gives the nearest corner's depth, so that of two outlines the front one wins.
-bool isOnBuilding(const ZibWorld* world, const MapObject* building, int32_t px, int32_t py, int32_t& depth) {
+// out). Gives the nearest corner's depth, so that of two outlines the front one wins, and
+// the model's map box (16.16, minimum then maximum corner).
+bool isOnBuilding(const ZibWorld* world, const MapObject* building, int32_t px, int32_t py, int32_t& depth,
+                  int32_t* b) {
   midp::Model* model = building->getModel();
   midp::Node* root = model ? model->getGroup() : nullptr;
   if (!root || !root->getParent()) return false;
-  int32_t b[6] = {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN, INT32_MIN};
+  b[0] = b[1] = b[2] = INT32_MAX;
+  b[3] = b[4] = b[5] = INT32_MIN;
   meshesBounds(root, root->getParent(), b);
   if (b[0] > b[3]) return false;
   struct Point {
@@ -128,6 +134,34 @@ bool isOnBuilding(const ZibWorld* world, const MapObject* building, int32_t px, 
     if (cross(hull[i], hull[(i + 1) % n], p) < 0) return false;
   return true;
 }
+bool isBuilding(const ZibWorld* world, const MapObject* o) {
+  return (world->getObjectFlags(o->getType()) & OBJECT_FLAG_BUILDING) != 0;
+}
+
+// Whether a map box (16.16, minimum then maximum corner) stands between the camera and a
+// point: the sight line from the camera enters the box and leaves it again before the
+// point. A point inside the box (a person at a shop's door) is not behind it.
+bool isBehindBox(const ZibWorld* world, const int32_t* box, const int32_t* point) {
+  float c[4] = {0, 0, 0, 1};
+  world->getCameraTransform()->transformRaw(c, 4);
+  float enter = 0.0f, leave = 1.0f;
+  for (int32_t k = 0; k < 3; ++k) {
+    const float from = c[k], to = static_cast<float>(point[k]) / 65536.0f;
+    const float lo = static_cast<float>(box[k]) / 65536.0f, hi = static_cast<float>(box[3 + k]) / 65536.0f;
+    const float d = to - from;
+    if (d == 0.0f) {
+      if (from < lo || from > hi) return false;
+      continue;
+    }
+    float t0 = (lo - from) / d, t1 = (hi - from) / d;
+    if (t0 > t1) std::swap(t0, t1);
+    enter = std::max(enter, t0);
+    leave = std::min(leave, t1);
+    if (enter > leave) return false;
+  }
+  return leave < 1.0f;
+}
+
 }  // namespace
 
 int32_t SceneGame::randomStart(int32_t count) {
@@ -486,41 +520,50 @@ MapObject* SceneGame::pickObjectAt(int32_t px, int32_t py, int32_t depthLimit) {
   midp::array<int32_t> screen(3);
   MapObject* best = nullptr;
   int32_t bestScore = radius;
-  // On the town map a tap on a building's drawn outline picks it first, the front one of
-  // two; elsewhere (and between buildings) the nearest pick point within the radius.
+  // On the town map a tap on a building's drawn outline picks it, the front one of two,
+  // unless a person or a car within the radius stands in front of it (or beside it, over the
+  // sky its outline takes in); elsewhere (and between buildings) the nearest pick point
+  // within the radius.
+  MapObject* front = nullptr;
+  int32_t frontBox[6] = {};
   if (isMacroMap()) {
-    MapObject* front = nullptr;
     int32_t frontDepth = INT32_MAX;
     for (int32_t i = 0; i < mapObjects->size(); ++i) {
       MapObject* o = mapObjects->elementAt(i);
-      if (!o->hasDefFlag(pickMask) || !o->isInView() || o->isHidden() ||
-          !(world->getObjectFlags(o->getType()) & OBJECT_FLAG_BUILDING))
-        continue;
-      int32_t depth = 0;
-      if (isOnBuilding(world, o, px, py, depth) && (depthLimit == 0 || depth <= depthLimit) &&
+      if (!o->hasDefFlag(pickMask) || !o->isInView() || o->isHidden() || !isBuilding(world, o)) continue;
+      int32_t depth = 0, box[6];
+      if (isOnBuilding(world, o, px, py, depth, box) && (depthLimit == 0 || depth <= depthLimit) &&
           depth < frontDepth) {
         front = o;
         frontDepth = depth;
+        std::copy(box, box + 6, frontBox);
       }
     }
-    if (front) return front;
   }
+  int32_t bestPoint[3] = {};
   for (int32_t i = 0; i < mapObjects->size(); ++i) {
     MapObject* o = mapObjects->elementAt(i);
     if (!o->hasDefFlag(pickMask) || !o->isInView() || o->isHidden()) continue;
+    if (front && isBuilding(world, o)) continue;
     if (o->getKind() == kDoorKind && !isOnDoor(world, o, px, py)) continue;
     for (int32_t k = 0; k < o->getPickPointCount(); ++k) {
       int32_t p[3];
       o->getPickPoint(p, k);
       world->worldToScreen(screen, p[0], p[1], p[2]);
-      if (screen[2] < 0 || (depthLimit != 0 && screen[2] > depthLimit)) continue;
+      if (screen[2] < 0) continue;
+      // When the tap meets a standing wall, a point hidden behind a wall is not picked. The
+      // wall is sought on the ray to the point itself, so that a piece on (or just before)
+      // the wall the tap meets is picked wherever on it the finger lands.
+      if (depthLimit != 0 && world->isBehindWall(p[0], p[1], p[2], kWallMargin)) continue;
       int32_t score = std::abs(screen[0] - px) + std::abs(screen[1] - py);
       if (score < bestScore) {
         best = o;
         bestScore = score;
+        std::copy(p, p + 3, bestPoint);
       }
     }
   }
+  if (front && (!best || isBehindBox(world, frontBox, bestPoint))) return front;
   return best;
 }
 

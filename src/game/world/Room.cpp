@@ -303,7 +303,7 @@ void Room::setWallLevel(int32_t wall, int32_t level, int32_t /*passOn*/) {
     services->setWallShown(items[i], target == FULL_HEIGHT ? 65536 : 0);
 }
 
-void Room::updateWalls(int32_t passOn, float cameraX, float cameraY, float yaw) {
+void Room::updateWalls(int32_t passOn, float cameraX, float cameraY, float yaw, float eyeX, float eyeY) {
   const float sx = -std::sin(yaw * 0.0174533f), sy = -std::cos(yaw * 0.0174533f);
   const float X = 32.0f * x, Y = 32.0f * y, X1 = 32.0f * (x + width), Y1 = 32.0f * (y + depth);
   const bool inside = X < cameraX && cameraX < X1 && Y < cameraY && cameraY < Y1;
@@ -324,7 +324,11 @@ void Room::updateWalls(int32_t passOn, float cameraX, float cameraY, float yaw) 
       const float* bd = bounds[i];
       const float ex = cameraX < bd[0] ? -1.0f : (cameraX > bd[1] ? 1.0f : 0.0f);
       const float ey = cameraY < bd[2] ? -1.0f : (cameraY > bd[3] ? 1.0f : 0.0f);
-      level = sx * ex + sy * ey < 0 ? 255 : 0;
+      // Of the walls beyond the target, only those that show the camera their inner face
+      // stand: one whose outer face looks at the camera would hide its room (panned out of
+      // the house, the near walls rose in front of the rooms looked at).
+      const bool innerFaceToCamera = i == 0 ? eyeY > Y : i == 1 ? eyeX < X1 : i == 2 ? eyeY < Y1 : eyeX > X;
+      level = sx * ex + sy * ey < 0 && innerFaceToCamera ? 255 : 0;
     }
     setWallLevel(i, level, passOn);
   }
@@ -369,6 +373,13 @@ void Room::updateRoomLamps() {
 
 int32_t Room::getWallPickDistance(int32_t screenX, int32_t screenY) const {
   if (!world) return 0;
+  float o[3], d[3];
+  world->touchRay(screenX, screenY, o, d);
+  return getWallRayDistance(o, d);
+}
+
+int32_t Room::getWallRayDistance(const float origin[3], const float direction[3]) const {
+  if (!world) return 0;
   int32_t nearest = 0;
   array<int32_t> hit(4), point(3), normal(3);
   for (int32_t i = 0; i < 4; ++i) {
@@ -378,7 +389,7 @@ int32_t Room::getWallPickDistance(int32_t screenX, int32_t screenY) const {
     const int32_t n = (i & 1) ? depth : width;
     point[0] = P.x << 16, point[1] = 0, point[2] = P.y << 16;
     normal[0] = -g.dy << 16, normal[1] = 0, normal[2] = g.dx << 16;
-    if (!world->pickPlanePoint(hit, point, normal, screenX, screenY)) continue;
+    if (!ZibWorld::rayPlanePoint(hit, origin, direction, point, normal)) continue;
     const int32_t dist = hit[3], hh = hit[1];
     if (dist < 0 || hh < 1 || hh >= 0x600000) continue;
     int64_t along, from, to;

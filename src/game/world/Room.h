@@ -59,8 +59,9 @@ class Room : public midp::Object {
   // argument is the world update's own and carries no meaning here.
   void setWallLevel(int32_t wall, int32_t level, int32_t passOn);
   int32_t getWallLevel(int32_t wall) const { return wall >= 0 && wall < 4 ? wallLevels[static_cast<size_t>(wall)] : 0; }
-  // Stands or cuts each wall for the camera target (map units) and yaw (degrees, wrapped).
-  void updateWalls(int32_t passOn, float cameraX, float cameraY, float yaw);
+  // Stands or cuts each wall for the camera target (map units), yaw (degrees, wrapped) and
+  // the camera's own map position (eyeX, eyeY).
+  void updateWalls(int32_t passOn, float cameraX, float cameraY, float yaw, float eyeX, float eyeY);
 
   // The day colour (0xRRGGBB): outer faces and corners take it; the floor and inner faces
   // take getLightColour.
@@ -79,6 +80,8 @@ class Room : public midp::Object {
 
   // Distance along the touch ray (16.16) to the nearest standing wall hit, 0 for none.
   int32_t getWallPickDistance(int32_t screenX, int32_t screenY) const;
+  // The same along any ray from the camera (origin and unit direction, map units).
+  int32_t getWallRayDistance(const float origin[3], const float direction[3]) const;
 
   // Wall items listed on a wall (null for an empty slot).
   const midp::array<MapObject*>& getWallObjects(int32_t wall) const { return wallObjects[static_cast<size_t>(wall & 3)]; }

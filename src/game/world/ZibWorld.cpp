@@ -564,9 +564,15 @@ void ZibWorld::touchRay(int32_t screenX, int32_t screenY, float origin[3], float
 
 bool ZibWorld::pickPlanePoint(const array<int32_t>& out, const array<int32_t>& planePoint,
                               const array<int32_t>& planeNormal, int32_t screenX, int32_t screenY) const {
-  if (planePoint.length < 3 || planeNormal.length < 3) return false;
-  float o[3], d[3], p[3], n[3];
+  float o[3], d[3];
   touchRay(screenX, screenY, o, d);
+  return rayPlanePoint(out, o, d, planePoint, planeNormal);
+}
+
+bool ZibWorld::rayPlanePoint(const array<int32_t>& out, const float o[3], const float d[3],
+                             const array<int32_t>& planePoint, const array<int32_t>& planeNormal) {
+  if (planePoint.length < 3 || planeNormal.length < 3) return false;
+  float p[3], n[3];
   for (int i = 0; i < 3; ++i) {
     p[i] = static_cast<float>(planePoint[i]) / 65536.0f;
     n[i] = static_cast<float>(planeNormal[i]) / 65536.0f;
@@ -595,6 +601,22 @@ int32_t ZibWorld::getNearestRoomDistance(int32_t screenX, int32_t screenY) const
     if (d > 0 && (best == 0 || d < best)) best = d;
   }
   return best;
+}
+
+bool ZibWorld::isBehindWall(int32_t x, int32_t elevation, int32_t y, int32_t margin) const {
+  float o[4] = {0, 0, 0, 1};
+  uprightCameraTransform->transformRaw(o, 4);
+  float d[3] = {static_cast<float>(x) / 65536.0f - o[0], static_cast<float>(elevation) / 65536.0f - o[1],
+                static_cast<float>(y) / 65536.0f - o[2]};
+  const float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+  if (length <= 0) return false;
+  for (float& v : d) v /= length;
+  const float limit = length - static_cast<float>(margin) / 65536.0f;
+  for (int32_t i = 0; i < rooms.length; ++i) {
+    const int32_t wall = rooms[i] ? rooms[i]->getWallRayDistance(o, d) : 0;
+    if (wall > 0 && static_cast<float>(wall) / 65536.0f < limit) return true;
+  }
+  return false;
 }
 
 int32_t ZibWorld::getNearestRoom(int32_t screenX, int32_t screenY) const {

@@ -361,6 +361,10 @@ class ZibWorld {
   MapObject* registerWallPoint(Room* room, int32_t side, int32_t cornerX, int32_t cornerY);
   int32_t getNearestRoom(int32_t screenX, int32_t screenY) const;
   int32_t getNearestRoomDistance(int32_t screenX, int32_t screenY) const;
+  // Whether a standing wall lies between the camera and a 16.16 world point: the ray from
+  // the camera towards the point meets a wall more than a margin (16.16) short of it. The
+  // same measure on both sides: distances from the camera along one ray.
+  bool isBehindWall(int32_t x, int32_t elevation, int32_t y, int32_t margin) const;
 
   // ---- path-finding -------------------------------------------------------------------
   void clearAvoidTiles() { avoidCount = 0; }
@@ -466,6 +470,12 @@ class ZibWorld {
   // parallel to the plane.
   bool pickPlanePoint(const midp::array<int32_t>& out, const midp::array<int32_t>& planePoint,
                       const midp::array<int32_t>& planeNormal, int32_t screenX, int32_t screenY) const;
+  // Camera position and direction (unit length) of the touch ray through a screen point.
+  void touchRay(int32_t screenX, int32_t screenY, float origin[3], float direction[3]) const;
+  // A ray meets a plane (point and normal 16.16): out gets x, height, y and the distance
+  // along the ray (16.16); false, out untouched, when the ray runs parallel to the plane.
+  static bool rayPlanePoint(const midp::array<int32_t>& out, const float origin[3], const float direction[3],
+                            const midp::array<int32_t>& planePoint, const midp::array<int32_t>& planeNormal);
   // The same with the ground (height 0).
   void pickGroundPoint(const midp::array<int32_t>& out, int32_t screenX, int32_t screenY) const;
   void screenToGround(const midp::array<int32_t>& out, int32_t screenX, int32_t screenY) const {
@@ -485,8 +495,6 @@ class ZibWorld {
   midp::Node* loadMapScene(int32_t resourceId, midp::ReferenceCountedPointer<midp::Node>& root);
   void adoptTownModel();
   void finishSetup(float fogNear, float fogFar);
-  // Camera position and direction of the touch ray through a screen point.
-  void touchRay(int32_t screenX, int32_t screenY, float origin[3], float direction[3]) const;
   // A 16.16 world point through the camera: screen x and y, clip depth and clip w.
   void projectPoint(int32_t x, int32_t elevation, int32_t y, float out[4]) const;
   static int32_t findOwned(const midp::array<int16_t>& list, int32_t pattern);

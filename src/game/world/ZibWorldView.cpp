@@ -60,8 +60,10 @@ void ZibWorld::applyLighting() {
 void ZibWorld::update(int32_t ms) {
   // Walls fade for the camera, then the corners follow the walls through them.
   const float yaw = midp::MathUtil::wrapAngle(cameraYaw);
+  float eye[4] = {0, 0, 0, 1};
+  uprightCameraTransform->transformRaw(eye, 4);
   for (int32_t i = 0; i < rooms.length; ++i)
-    if (rooms[i]) rooms[i]->updateWalls(ms, cameraTarget[0], cameraTarget[2], yaw);
+    if (rooms[i]) rooms[i]->updateWalls(ms, cameraTarget[0], cameraTarget[2], yaw, eye[0], eye[2]);
   for (auto& c : roomCorners) c->updateVisibility();
 
   // The listener stands at the target and hears along the view; the camera's x axis is

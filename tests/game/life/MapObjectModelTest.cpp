@@ -16,6 +16,7 @@
 #include "game/assets/Model.h"
 #include "game/assets/ModelManager.h"
 #include "game/assets/ResourceLoader.h"
+#include "game/world/Room.h"
 #include "game/world/WorldNames.h"
 #include "host/foundation/Directories.h"
 #include "m3g/Appearance.h"
@@ -1085,3 +1086,129 @@ TEST_F(HomeObjectsTest, ADoorSwingsItsLeafAndWaitsForItsAnimation) {
     EXPECT_NEAR(swing(), p.endAngle, 1);
   }
 }
+
+namespace mapobjectmodeltest {
+// The first view of the home: on the player, turned 45 degrees, from the given distance,
+// the walls raised and lowered for it.
+void startView(ZibWorld& world, const MapObject* player, float distance) {
+  world.setViewport(0, 0, 480, 320);
+  world.setCameraTargetX(static_cast<float>(player->getX()) / 65536.0f);
+  world.setCameraTargetY(32);
+  world.setCameraTargetZ(static_cast<float>(player->getY()) / 65536.0f);
+  world.setCameraPitch(45);
+  world.setCameraYaw(45);
+  world.setCameraDistance(distance);
+  world.updateCameraTransform();
+  world.update(0);
+}
+
+// The wall phone hangs on the living room's back wall, which stands in the first view. A
+// tap anywhere on its drawn case opens its wheel, zoomed in, at the start and zoomed out;
+// before, zoomed out the tap ray's distance to the wall was held against a screen depth of
+// another measure and the phone counted as behind its own wall. Pieces in the garden
+// behind that wall, whose sight line the wall cuts, are still not picked where they lie.
+TEST_F(HomeObjectsTest, ATapOnTheWallPhonesCaseOpensItsWheelButPiecesBehindTheWallStayHidden) {
+  MapObject* phone = find(MapObject::TYPE_WALLPHONE);
+  ASSERT_NE(phone, nullptr);
+  ASSERT_NE(phone->getModel(), nullptr);
+  game->setGameState(SceneGame::STATE_PLAY);
+  phone->setInView(true);
+  phone->updateModelTransforms();
+  int32_t box[6] = {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN, INT32_MIN};
+  modelBounds(phone->getModel()->getGroup(), phone->getModel()->getGroup()->getParent(), box);
+  ASSERT_LT(box[0], box[3]);
+  auto inBox = [&](int32_t k, float f) { return box[k] + static_cast<int32_t>(static_cast<float>(box[k + 3] - box[k]) * f); };
+  int32_t hidden = 0;
+  for (float distance : {200.0f, 300.0f, 550.0f, 750.0f}) {
+    startView(world, player, distance);
+    // Points inside the case project onto its drawn face: its middle and near its corners.
+    for (float fh : {0.15f, 0.5f, 0.85f})
+      for (float fs : {0.15f, 0.5f, 0.85f}) {
+        SCOPED_TRACE(testing::Message() << "distance " << distance << ", case point " << fh << ", " << fs);
+        midp::array<int32_t> at(3);
+        world.worldToScreen(at, inBox(0, 0.5f), inBox(1, fh), inBox(2, fs));
+        ASSERT_GT(world.getNearestRoomDistance(at[0], at[1]), 0) << "the tap does not meet the back wall";
+        game->onMapTap(at[0], at[1]);
+        EXPECT_EQ(game->getActionMenuTarget(), phone) << "tap at " << at[0] << ", " << at[1];
+        game->closeActionMenuIfOpen();
+        game->setCameraFocus(nullptr);
+        startView(world, player, distance);
+      }
+    // The garden behind the back wall.
+    for (int32_t i = 0; i < game->getMapObjects()->size(); ++i) {
+      MapObject* o = game->getMapObjects()->elementAt(i);
+      if (!o->hasDefFlag(2) || o->getRoomIndex() >= 0) continue;
+      o->setInView(true);
+      int32_t p[3];
+      o->getPickPoint(p, 0);
+      midp::array<int32_t> at(3);
+      world.worldToScreen(at, p[0], p[1], p[2]);
+      if (p[2] > -(112 << 16) || at[0] < 0 || at[0] >= 480 || at[1] < 0 || at[1] >= 320) continue;
+      const int32_t wall = world.getNearestRoomDistance(at[0], at[1]);
+      // The sight line from the camera crosses the back wall (y -96, x -128 .. 64, 96
+      // high); zoomed out it passes over the wall's top and the garden is in sight.
+      float c[4] = {0, 0, 0, 1};
+      world.getCameraTransform()->transformRaw(c, 4);
+      const float q[3] = {p[0] / 65536.0f, p[1] / 65536.0f, p[2] / 65536.0f};
+      const float t = (-96.0f - c[2]) / (q[2] - c[2]);
+      const float cx = c[0] + t * (q[0] - c[0]), ch = c[1] + t * (q[1] - c[1]);
+      if (wall == 0 || cx < -128 || cx > 64 || ch > 90) continue;
+      ++hidden;
+      EXPECT_NE(game->pickObjectAt(at[0], at[1], wall), o) << "type " << o->getType() << ", distance " << distance;
+    }
+  }
+  EXPECT_GE(hidden, 3);
+}
+
+}  // namespace mapobjectmodeltest
+
+namespace mapobjectmodeltest {
+// Wherever the view is panned over and around the home, at every quarter turn and between,
+// no standing wall cuts the sight line from the camera to the point looked at, and none
+// shows the camera its outer face: such a wall rises in front of the rooms it bounds (panned
+// out of the house past a corner, the living room's near wall stood up and hid the room).
+TEST_F(HomeObjectsTest, PannedAnywhereTheWallsInFrontOfTheRoomsAreCut) {
+  int32_t views = 0;
+  for (float yaw : {45.0f, 0.0f, -45.0f, 135.0f, -150.0f})
+    for (int32_t ty = -7; ty <= 6; ++ty)
+      for (int32_t tx = -7; tx <= 9; ++tx) {
+        const float X = static_cast<float>(tx) * 32.0f + 16, Y = static_cast<float>(ty) * 32.0f + 16;
+        world.setCameraTargetX(X);
+        world.setCameraTargetY(32);
+        world.setCameraTargetZ(Y);
+        world.setCameraPitch(45);
+        world.setCameraYaw(yaw);
+        world.setCameraDistance(300);
+        world.updateCameraTransform();
+        world.update(0);
+        ++views;
+        float c[4] = {0, 0, 0, 1};
+        world.getCameraTransform()->transformRaw(c, 4);
+        for (int32_t r = 0; r < world.getRoomCount(); ++r) {
+          Room* room = world.getRoom(r);
+          const float x0 = 32.0f * static_cast<float>(room->getX()), y0 = 32.0f * static_cast<float>(room->getY());
+          const float x1 = x0 + 32.0f * static_cast<float>(room->getWidth()),
+                      y1 = y0 + 32.0f * static_cast<float>(room->getHeight());
+          for (int32_t w = 0; w < 4; ++w) {
+            if (room->getWallLevel(w) == 0) continue;
+            SCOPED_TRACE(testing::Message() << "yaw " << yaw << ", target tile " << tx << "," << ty << ", room " << r
+                                            << ", wall " << w);
+            // The wall's plane (walls 0 and 2 run along x), and the room's side of it.
+            const bool alongX = (w & 1) == 0;
+            const float plane = w == 0 ? y0 : w == 1 ? x1 : w == 2 ? y1 : x0;
+            const float eye = alongX ? c[2] : c[0], look = alongX ? Y : X;
+            const float inward = (w == 0 || w == 3) ? 1.0f : -1.0f;
+            EXPECT_GT((eye - plane) * inward, 0.0f) << "a standing wall shows the camera its outer face";
+            if ((eye - plane) * (look - plane) >= 0) continue;
+            const float t = (plane - eye) / (look - eye);
+            const float along = alongX ? c[0] + t * (X - c[0]) : c[2] + t * (Y - c[2]);
+            const float height = c[1] * (1 - t);
+            const bool crosses = along >= (alongX ? x0 : y0) && along <= (alongX ? x1 : y1) && height < 96;
+            EXPECT_FALSE(crosses) << "a standing wall between the camera and the point looked at";
+          }
+        }
+      }
+  EXPECT_GT(views, 300);
+}
+
+}  // namespace mapobjectmodeltest

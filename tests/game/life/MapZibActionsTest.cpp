@@ -601,8 +601,8 @@ TEST_F(MapZibActionsTest, TheShowerDoorOpensAndClosesAroundTheWash) {
   EXPECT_FALSE(player->isInBathingOutfit());
 }
 
-// A tap on an object's shown point opens its action menu; an object beyond the radius,
-// out of view or behind a nearer wall is not picked.
+// A tap on an object's shown point opens its action menu; an object beyond the radius or
+// out of view is not picked.
 TEST_F(MapZibActionsTest, TapsPickTheObjectUnderTheFinger) {
   world.setViewport(0, 0, 480, 320);
   world.setCameraTargetX(centre(-2) / 65536.0f);
@@ -621,7 +621,10 @@ TEST_F(MapZibActionsTest, TapsPickTheObjectUnderTheFinger) {
   fridge->setInView(true);
   EXPECT_EQ(game->pickObjectAt(at[0] + 3, at[1] - 2, 0), fridge);
   EXPECT_EQ(game->pickObjectAt(at[0] + 200, at[1], 0), nullptr);
-  EXPECT_EQ(game->pickObjectAt(at[0], at[1], at[2] / 2), nullptr);  // behind a nearer wall
+  // A wall met nearer than the fridge along the tap hides it only when a wall stands on the
+  // fridge's own sight line; here it looks over the room's walls. (Pieces truly behind a
+  // wall: HomeObjectsTest.)
+  EXPECT_EQ(game->pickObjectAt(at[0], at[1], at[2] / 2), fridge);
 
   game->onMapTap(at[0], at[1]);
   EXPECT_EQ(game->getCameraFocus(), fridge);

@@ -874,6 +874,102 @@ TEST_F(TravelTest, ATapOnABuildingsRoofPicksItAtEveryZoom) {
   EXPECT_NE(game->getPlayerZib()->getCurrentAction(), 111) << "a walk order";
 }
 
+// The name bubbles of used buildings give way while a building's wheel is open (a
+// building's own bubble stood among its wheel's bars) and come back when it closes.
+TEST_F(TravelTest, NameBubblesGiveWayToAnOpenWheel) {
+  load(98);
+  ASSERT_TRUE(game->isMacroMap());
+  game->setState(SceneGame::STATE_PLAY);
+  app.sizeChanged(480, 320);
+  world.setViewport(0, 0, 320, 480);
+  MapObject* restaurant = game->findMapObjectOfType(kRestaurant);
+  ASSERT_NE(restaurant, nullptr);
+  state->markObjectTypeUsed(kRestaurant);
+  world.setCameraTargetX(static_cast<float>(restaurant->getX()) / 65536.0f);
+  world.setCameraTargetZ(static_cast<float>(restaurant->getY()) / 65536.0f);
+  world.updateCameraTransform();
+  world.cullAndRender(nullptr);
+  game->paintHud(nullptr);
+  ASSERT_EQ(game->getBuildingLabels().size(), 1u);
+  midp::array<int32_t> at(3);
+  int32_t p[3];
+  restaurant->getAttachPoint(p, 0);
+  world.worldToScreen(at, p[0], p[1], p[2]);
+  game->onMapTap(at[0], at[1]);
+  ASSERT_EQ(game->getActionMenuTarget(), restaurant);
+  game->paintHud(nullptr);
+  EXPECT_TRUE(game->getBuildingLabels().empty());
+  game->closeActionMenuIfOpen();
+  game->paintHud(nullptr);
+  EXPECT_EQ(game->getBuildingLabels().size(), 1u);
+}
+
+// A person standing in front of a town building, where the building's drawn outline also
+// lies under the finger, is picked (before, the outline won over everything that is not a
+// building); one standing behind it, hidden by it, is not: the tap goes to the building.
+TEST_F(TravelTest, APersonInFrontOfABuildingIsPickedOneBehindItIsNot) {
+  load(98);
+  ASSERT_TRUE(game->isMacroMap());
+  game->setState(SceneGame::STATE_PLAY);
+  app.sizeChanged(480, 320);
+  world.setViewport(0, 0, 320, 480);
+  MapObject* person = game->createMapObject(MapObject::TYPE_NPC, 0, 0, 0, 0, lifetest::TOM);
+  ASSERT_NE(person, nullptr);
+  ASSERT_TRUE(person->hasDefFlag(2));
+  midp::array<int32_t> screen(3);
+  int32_t cases[2] = {0, 0};  // in front, behind
+  for (int32_t i = 0; i < game->getMapObjects()->size(); ++i) {
+    MapObject* b = game->getMapObjects()->elementAt(i);
+    if (!(world.getObjectFlags(b->getType()) & 0x40)) continue;
+    world.setCameraDistance(1300);
+    world.setCameraTargetX(static_cast<float>(b->getX()) / 65536.0f);
+    world.setCameraTargetZ(static_cast<float>(b->getY()) / 65536.0f);
+    world.updateCameraTransform();
+    world.cullAndRender(nullptr);
+    // The building's model box on the map, and the way to the camera along the ground.
+    midp::Node* model = b->getModel() ? b->getModel()->getGroup() : nullptr;
+    ASSERT_TRUE(model && model->getParent());
+    int32_t box[6] = {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN, INT32_MIN};
+    lifetest::modelBounds(model, model->getParent(), box);
+    if (box[4] - box[1] < (30 << 16)) continue;  // a flat place (the lake) hides nobody behind it
+    float cam[4] = {0, 0, 0, 1};
+    world.getCameraTransform()->transformRaw(cam, 4);
+    const float cx = (box[0] + box[3]) / 131072.0f, cz = (box[2] + box[5]) / 131072.0f;
+    float dx = cam[0] - cx, dz = cam[2] - cz;
+    const float len = std::hypot(dx, dz);
+    dx /= len, dz /= len;
+    // Just off the box on the camera's side, and on the far side.
+    const float half = std::max(std::abs((box[3] - box[0]) / 131072.0f * dx) + std::abs((box[5] - box[2]) / 131072.0f * dz),
+                                1.0f);
+    const float across = std::abs((box[3] - box[0]) / 65536.0f * dz) + std::abs((box[5] - box[2]) / 65536.0f * dx);
+    for (int32_t side = 0; side < 2; ++side)
+      for (float lateral : {-0.35f, 0.0f, 0.35f}) {
+        const float k = (side == 0 ? 1.0f : -1.0f) * (half + 2.0f), l = lateral * across;
+        person->setPosition(static_cast<int32_t>((cx + k * dx - l * dz) * 65536.0f),
+                            static_cast<int32_t>((cz + k * dz + l * dx) * 65536.0f));
+        person->updateModelTransforms();
+        // The person's highest pick point (the head), drawn over the building's front.
+        int32_t top[3] = {0, INT32_MIN, 0};
+        for (int32_t k = 0; k < person->getPickPointCount(); ++k) {
+          int32_t q[3];
+          person->getPickPoint(q, k);
+          if (q[1] > top[1]) std::copy(q, q + 3, top);
+        }
+        world.worldToScreen(screen, top[0], top[1], top[2]);
+        // Only where the building is what lies under it without the person.
+        person->setInView(false);
+        if (game->pickObjectAt(screen[0], screen[1], 0) != b) continue;
+        person->setInView(true);
+        ++cases[side];
+        SCOPED_TRACE(testing::Message() << "building type " << b->getType() << (side == 0 ? ", in front" : ", behind")
+                                        << ", across " << lateral);
+        EXPECT_EQ(game->pickObjectAt(screen[0], screen[1], 0), side == 0 ? person : b);
+      }
+  }
+  EXPECT_GE(cases[0], 3);
+  EXPECT_GE(cases[1], 1);
+}
+
 // From where the town opens, a few drags of the map bring every building into the picture
 // clear of the HUD, its name bubble too once the player has used it; and a bubble that
 // would stand under the zoom slider (a building at the picture's right edge) moves out

@@ -94,12 +94,18 @@ TEST(RoomWalls, CameraStandsOrCutsEachWall) {
       {"inside, yaw 90", 48, 32, 90, {kUp, kCut, kUp, kUp}},
       {"on the x edge counts as outside", 0, 32, 0, {kUp, kCut, kCut, kCut}},
       {"outside on the -y side, yaw 0", 48, -10, 0, {kCut, kCut, kCut, kCut}},
-      {"outside on the -y side, yaw 180", 48, -10, 180, {kUp, kUp, kUp, kUp}},
+      // The camera beyond the -y wall: that wall shows it its outer face and is cut.
+      {"outside on the -y side, yaw 180", 48, -10, 180, {kCut, kUp, kUp, kUp}},
+      // Looking at the room from its +x side: the walls beyond the target stand but the +x
+      // one, which shows the camera its outer face in front of the room.
+      {"outside on the +x side, yaw 90", 120, 32, 90, {kUp, kCut, kUp, kUp}},
   };
   for (const auto& c : cases) {
     Room room(nullptr, 0);
     room.init(0, 0, 3, 2, 0, 0);
-    room.updateWalls(16, c.x, c.y, c.yaw);
+    // The camera 200 units from the target, behind it as the yaw turns it.
+    const float eyeX = c.x + 200.0f * std::sin(c.yaw * 0.0174533f), eyeY = c.y + 200.0f * std::cos(c.yaw * 0.0174533f);
+    room.updateWalls(16, c.x, c.y, c.yaw, eyeX, eyeY);
     for (int w = 0; w < 4; ++w) EXPECT_EQ(room.getWallLevel(w), c.levels[w]) << c.name << ", wall " << w;
   }
 }
