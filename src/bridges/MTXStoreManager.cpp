@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "App/CoreEvents.h"
 #include "App/DirectSocialRequests.h"
@@ -23,6 +24,7 @@
 #include "runtime/ByteArrayInputStream.h"
 #include "runtime/SharedText.h"
 #include "runtime/System.h"
+#include "runtime/Thread.h"
 
 using midp::ReferenceCountedPointer;
 
@@ -93,6 +95,11 @@ const std::string& MTXStoreManager::empty() {
 
 void MTXStoreManager::post(void (MTXStoreManagerImpl::*method)(), bool waitUntilDone) {
   MTXStoreManagerImpl* impl = companion;
+  // The menu asks for its banner and tickers from the game's frame: on the model whose
+  // frames run on a thread of their own, the wait for the main thread counts as off the
+  // frame, so that the main thread (which otherwise waits for the frame) does the work.
+  std::optional<midp::MainThreadWaitScope> offFrame;
+  if (waitUntilDone) offFrame.emplace();
   host::RunLoop::main().performOnMain([impl, method]() { (impl->*method)(); }, waitUntilDone);
 }
 

@@ -1,7 +1,14 @@
+#include <sys/wait.h>
+
 #include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <memory>
 #include <thread>
 #include <vector>
 
+#include "host/foundation/Clock.h"
 #include "support/TestSupport.h"
 
 using namespace std::chrono_literals;
@@ -126,6 +133,48 @@ TEST(RunLoopRealClock, TimerFiresOnTheSystemClock) {
     if (++fired == 3) t.invalidate();
   });
   EXPECT_TRUE(loop.runUntil([&] { return fired == 3; }, 5s));
+}
+
+// Worker threads may still read the process clock while the program exits (an audio
+// queue's worker started just before the end, which nothing joins): the clock outlives
+// the statics' destruction. Each child exits with a thread taking the clock over and
+// over; a child whose exit read a destroyed clock fails (the sanitizer's report) or hangs
+// (that report waiting for the leak check's lock), and is ended after a minute.
+TEST(ProcessClock, AThreadReadingTheClockWhileTheProcessExitsFindsItWhole) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the thread sanitizer does not support threads started after a fork of a process with threads; "
+                  "the freed clock is the address sanitizer's to find";
+#endif
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE(round);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      static std::atomic<bool> reading{false};
+      std::thread([] {
+        for (;;) {
+          const std::shared_ptr<host::Clock> clock = host::clockPtr();
+          if (clock->nowNs() < 0) ::_exit(3);
+          reading.store(true);
+        }
+      }).detach();
+      while (!reading.load()) std::this_thread::yield();
+      std::exit(0);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    bool ended = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!ended && std::chrono::steady_clock::now() < deadline) {
+      ended = ::waitpid(child, &status, WNOHANG) == child;
+      if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (!ended) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+    }
+    ASSERT_TRUE(ended) << "the exit hung";
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "exit status " << status;
+  }
 }
 
 }  // namespace

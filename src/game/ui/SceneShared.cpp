@@ -17,6 +17,7 @@
 #include "game/ui/TextListPanel.h"
 #include "game/ui/UiRenderer.h"
 #include "host/foundation/Clock.h"
+#include "host/foundation/Log.h"
 #include "platform/engine/AppEngine.h"
 #include "runtime/Graphics.h"
 #include "runtime/ScreenAdapter.h"
@@ -350,9 +351,13 @@ void Scene::waitForLoaderOnVirtualClock(int32_t elapsedMs, const std::function<i
   if (!host::clock().isVirtual()) return;
   const float next = shownProgress + 20.0f * static_cast<float>(elapsedMs) / 1000.0f;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-  while (loaderRunning() && target() < 100 && static_cast<float>(target()) < next &&
-         std::chrono::steady_clock::now() < deadline)
+  while (loaderRunning() && target() < 100 && static_cast<float>(target()) < next) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      ZLOG_WARN("loading: the loader thread made no progress in 2 minutes (at %d%%); the frame goes on", target());
+      return;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
 }
 
 void Scene::pauseForLoader() const {

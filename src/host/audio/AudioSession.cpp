@@ -146,8 +146,9 @@ void AudioSession::simulateRouteChange(AudioRouteChangeReason reason) {
 }
 
 std::recursive_mutex& audioLock() {
-  static std::recursive_mutex lock;
-  return lock;
+  // Never destroyed: an audio queue's worker may still take it while the process exits.
+  static auto* lock = new std::recursive_mutex();
+  return *lock;
 }
 
 }  // namespace host

@@ -27,13 +27,15 @@ void VirtualClock::advanceTo(int64_t tNs) {
 void VirtualClock::setWallMs(int64_t wallMs) { wallOrigin_.store(wallMs * 1000000 - now_.load()); }
 
 namespace {
+// Never destroyed, as the main run loop: worker threads (an audio queue started just before
+// the end) may still read the clock while the process exits and its statics go.
 std::mutex& clockMutex() {
-  static std::mutex m;
-  return m;
+  static auto* m = new std::mutex();
+  return *m;
 }
 std::shared_ptr<Clock>& slot() {
-  static std::shared_ptr<Clock> c = std::make_shared<SystemClock>();
-  return c;
+  static auto* c = new std::shared_ptr<Clock>(std::make_shared<SystemClock>());
+  return *c;
 }
 std::atomic<Clock*>& fast() {
   static std::atomic<Clock*> p{slot().get()};
@@ -56,8 +58,8 @@ std::shared_ptr<Clock> setClock(std::shared_ptr<Clock> c) {
   fast().store(c.get());
   // The old clock stays alive as long as anyone holds it; keep the previous one
   // around so that a stale reference taken through clock() stays valid.
-  static std::shared_ptr<Clock> previous;
-  previous = old;
+  static auto* previous = new std::shared_ptr<Clock>();
+  *previous = old;
   return old;
 }
 

@@ -143,7 +143,9 @@ void ScreenLayer::updateKeyboard() {
   }
 }
 
-bool ScreenLayer::update() {
+bool ScreenLayer::update() { return takeChanges(true); }
+
+bool ScreenLayer::takeChanges(bool draw) {
   updateKeyboard();
   // The alert is placed for the interface before the damage is taken, so that placing it
   // is drawn in this update, not again in the next.
@@ -154,8 +156,18 @@ bool ScreenLayer::update() {
     damage = {0, 0, screen_.width, screen_.height};
     dirty = true;
   }
-  if (!dirty) return false;
-  const cg::PixelRect pixels = canvas_->pixelsOf({damage.x - screen_.x, damage.y - screen_.y, damage.width, damage.height});
+  cg::PixelRect pixels;
+  if (dirty) pixels = canvas_->pixelsOf({damage.x - screen_.x, damage.y - screen_.y, damage.width, damage.height});
+  if (!draw) {
+    // Nobody sees this frame: what changed is drawn with the next frame that is drawn. The
+    // views still get ready as for a drawing (a table shown loads its rows).
+    if (pixels.empty()) return false;
+    undrawn_ = slUnion(undrawn_, pixels);
+    prepareEverything();
+    return true;
+  }
+  pixels = slUnion(pixels, undrawn_);
+  undrawn_ = {};
   if (pixels.empty()) return false;
   canvas_->clear(pixels);
   canvas_->save();
@@ -175,6 +187,22 @@ void ScreenLayer::drawEverything() {
   }
   if (keyboard_) drawView(*keyboard_, false);
   if (auto alert = AlertView::frontAlert()) drawView(*alertOverlay(*alert), false);
+}
+
+void ScreenLayer::prepareEverything() {
+  if (View* root = rootView()) {
+    std::shared_ptr<View> keep = root->weak_from_this().lock();
+    prepareView(*root);
+  }
+  if (keyboard_) prepareView(*keyboard_);
+  if (auto alert = AlertView::frontAlert()) prepareView(*alertOverlay(*alert));
+}
+
+void ScreenLayer::prepareView(View& view) {
+  if (view.isHidden() || view.alpha() <= 0) return;
+  view.prepareToDraw();
+  const std::vector<std::shared_ptr<View>> subviews = view.subviews();
+  for (const auto& sub : subviews) prepareView(*sub);
 }
 
 void ScreenLayer::drawView(View& view, bool isRoot) {
@@ -216,7 +244,12 @@ void ScreenLayer::drawView(View& view, bool isRoot) {
 void ScreenLayer::compositeInto(gl::Context& context) {
   if (upright_ || turnedSink_) context.frameSink().setQuarterTurns(shownQuarterTurns());
   turnedSink_ = upright_;
-  update();
+  // A frame the context leaves undrawn (gl::Context::setDrawing) keeps no picture: the
+  // views are not redrawn, uploaded or composited for it. What changed meanwhile is drawn
+  // at the next drawn frame, and the bookkeeping of the game's saved frame goes on as for
+  // a drawn one, so that a repeat never shows an older picture as the current one.
+  const bool drawn = context.drawing();
+  const bool changed = takeChanges(drawn);
   if (again_) {
     // A repeated frame first gets the game's picture back from under the old views. When
     // nothing covered it, the layer holds the game's own frame: copied now, once. The
@@ -231,7 +264,7 @@ void ScreenLayer::compositeInto(gl::Context& context) {
     if (!underDrawn) context.setPresentedFrameDrawn(false);
   } else {
     savedIsLast_ = false;
-    gameFrameDrawn_ = context.drawing();
+    gameFrameDrawn_ = drawn;
   }
   if (!hasContent_) {
     compositedLast_ = false;
@@ -240,12 +273,15 @@ void ScreenLayer::compositeInto(gl::Context& context) {
   // A new game frame is copied only when the views over it changed: the copy serves the
   // repeats of views that change while the game holds its frames, and views that stood
   // still over the running game need no copy of each frame (a repeat after such a stretch
-  // shows the game's picture of the last change until the game presents again).
-  if (!again_ && !pending_.empty()) {
-    savedIsLast_ = compositor_.saveFrame(context);
+  // shows the game's picture of the last change until the game presents again). An undrawn
+  // game frame needs no copy: it stands for itself as the saved frame, undrawn, which no
+  // repeat shows.
+  if (!again_ && (!pending_.empty() || changed)) {
+    savedIsLast_ = drawn ? compositor_.saveFrame(context) : true;
     savedDrawn_ = gameFrameDrawn_;
   }
   compositedLast_ = true;
+  if (!drawn) return;
   if (!pending_.empty()) {
     canvas_->readRGBA(pending_, upload_);
     compositor_.upload(canvas_->width(), canvas_->height(), pending_.x, pending_.y, pending_.width,

@@ -93,7 +93,13 @@ class ScreenLayer {
   void handlePortraitTouches(const std::vector<gl::TouchEvent>& touches);
   void updateKeyboard();
   void drawView(View& view, bool isRoot);
+  // Takes what changed since the last call and draws it, or with draw false keeps it for
+  // the next call that draws; answers whether any pixel changed.
+  bool takeChanges(bool draw);
   void drawEverything();
+  // What drawEverything does to the views but their pixels (View::prepareToDraw).
+  void prepareEverything();
+  void prepareView(View& view);
   bool isShowing(const View& view) const;
   std::shared_ptr<View> touchTarget(Point p);
   // The front alert's overlay, laid out for the interface orientation and turned with it.
@@ -106,6 +112,7 @@ class ScreenLayer {
   bool keyboardLeaving_ = false;
   bool hasContent_ = false;
   cg::PixelRect pending_;  // changed since the last upload
+  cg::PixelRect undrawn_;  // changed in frames left undrawn, drawn at the next drawn one
   uint64_t redraws_ = 0;
   gl::LayerCompositor compositor_;
   gl::Context* attached_ = nullptr;

@@ -137,6 +137,7 @@ class TableView : public ScrollView {
   void reloadData();
   // Reads the data source now if the table has not yet (it does at its first layout).
   void layoutIfNeeded();
+  void prepareToDraw() override { layoutIfNeeded(); }
   // Asks again for the rows of these sections / these rows; Fade brings the new cells in.
   void reloadSections(const std::set<int>& sections, TableViewRowAnimation animation);
   void reloadRowsAtIndexPaths(const std::vector<IndexPath>& paths, TableViewRowAnimation animation);

@@ -173,6 +173,9 @@ class View : public std::enable_shared_from_this<View> {
   // Draws over the subviews in the view's frame-local space (origin at the top-left,
   // whatever the bounds origin): scroll indicators and the like. Nothing by default.
   virtual void drawOver(cg::Canvas& canvas);
+  // What the view does as the layer is about to draw it, also when the frame's pixels are
+  // left undrawn: a table reads its data source at its first showing. Nothing by default.
+  virtual void prepareToDraw() {}
   // The rectangle of the view's bounds in its window's coordinates (the box around it
   // when rotated), where it shows now.
   Rect rectInWindow() const;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <limits>
 
+#include "host/foundation/Log.h"
 #include "host/foundation/RunLoop.h"
 #include "platform/engine/AppEngine.h"
 #include "platform/engine/GameMIDlet.h"
@@ -92,7 +93,16 @@ void FrameThread::grantPass() {
     return passState == PassState::Idle || passState == PassState::AwaitsInput || stopRequested.load();
   };
   const auto waitForPass = [&] {
+    // A pass that keeps the main thread waiting this long is said once, with what it is
+    // in: a run that hangs there shows where.
+    const auto since = std::chrono::steady_clock::now();
+    bool told = false;
     while (!passOver()) {
+      if (!told && std::chrono::steady_clock::now() - since > std::chrono::seconds(60)) {
+        told = true;
+        ZLOG_WARN("AppEngine: the frame thread's pass has kept the main thread waiting for 60 s (%s)",
+                  passState == PassState::NeedsMain ? "it waits for the main thread's work" : "it runs");
+      }
       if (passState == PassState::NeedsMain) {
         // The pass waits for work it posted to this thread (a prompt being made).
         lock.unlock();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "host/gl/Context.h"
 #include "host/uikit/AlertView.h"
@@ -76,6 +77,20 @@ class UprightPictureTest : public testsupport::VirtualLoopTest {
     context->setLayer({kW, kH, host::gl::ColorFormat::RGBA8});
     if (!context->makeLayerFramebuffer(false)) return decltype(context){};
     return context;
+  }
+  // The portrait context whose sink keeps each drawn frame.
+  static auto capturingContext(int version) {
+    auto context = portraitContext(version);
+    if (context) context->frameSink().setCapture(true);
+    return context;
+  }
+  // A game frame of one colour over the whole framebuffer, presented.
+  static void presentGameFrame(host::gl::Context& context, float r, float g, float b) {
+    const host::gl::Api& gl = host::gl::api();
+    gl.glViewport(0, 0, kW, kH);
+    gl.glClearColor(r, g, b, 1);
+    gl.glClear(GL_COLOR_BUFFER_BIT);
+    ASSERT_TRUE(context.presentRenderbuffer());
   }
   // The views' layer over that framebuffer, its root an empty window.
   static std::unique_ptr<host::uikit::ScreenLayer> viewsOver(host::gl::Context& context) {
@@ -202,16 +217,9 @@ TEST_F(UprightPictureTest, TheGameFrameIsCopiedOnlyForRepeatedPresents) {
   for (int version : {1, 2}) {
     SCOPED_TRACE(version);
     host::uikit::AlertView::resetForTesting();
-    auto context = portraitContext(version);
+    auto context = capturingContext(version);
     ASSERT_TRUE(context);
-    context->frameSink().setCapture(true);
-    const host::gl::Api& gl = host::gl::api();
-    auto gameFrame = [&](float r, float g, float b) {
-      gl.glViewport(0, 0, kW, kH);
-      gl.glClearColor(r, g, b, 1);
-      gl.glClear(GL_COLOR_BUFFER_BIT);
-      ASSERT_TRUE(context->presentRenderbuffer());
-    };
+    auto gameFrame = [&](float r, float g, float b) { presentGameFrame(*context, r, g, b); };
     auto layer = viewsOver(*context);
     const auto& sink = context->frameSink();
     const auto& compositor = layer->compositor();
@@ -245,6 +253,82 @@ TEST_F(UprightPictureTest, TheGameFrameIsCopiedOnlyForRepeatedPresents) {
 
     layer.reset();
     host::gl::Context::clearCurrent();
+  }
+}
+
+// Frames nobody sees (the context not drawing) leave the views undrawn: a view that moves,
+// one that slides and an alert that comes while the game's frames go undrawn show at the
+// next drawn frame exactly as when every frame was drawn, with no redraw or frame copy for
+// the undrawn ones. A repeat after an undrawn game frame keeps no picture (never an older
+// one), and once the game draws again a repeat shows its new frame under the views.
+TEST_F(UprightPictureTest, ViewsChangedInUndrawnFramesShowAtTheNextDrawnOneAsIfAllWereDrawn) {
+  for (int version : {1, 2}) {
+    SCOPED_TRACE(version);
+    std::vector<host::gl::FrameImage> pictures;
+    for (bool undrawn : {false, true}) {
+      SCOPED_TRACE(undrawn ? "middle frames undrawn" : "every frame drawn");
+      host::uikit::AlertView::resetForTesting();
+      auto context = capturingContext(version);
+      ASSERT_TRUE(context);
+      auto gameFrame = [&](float r, float g, float b) { presentGameFrame(*context, r, g, b); };
+      auto layer = viewsOver(*context);
+      auto* root = layer->drawnRoot();
+      auto moved = std::make_shared<host::uikit::View>(host::uikit::Rect{10, 10, 60, 40});
+      moved->setBackgroundColor(0xFFFF0000u);
+      auto slid = std::make_shared<host::uikit::View>(host::uikit::Rect{0, 300, 50, 50});
+      slid->setBackgroundColor(0xC000FF00u);
+      root->addSubview(moved);
+      root->addSubview(slid);
+      gameFrame(0, 0, 1);
+      const uint64_t redraws = layer->redraws(), copies = layer->compositor().frameCopies();
+
+      if (undrawn) context->setDrawing(false);
+      moved->setCenter({200, 100});
+      slid->animateCenter({260, 420}, 0.2, nullptr);
+      for (int i = 0; i < 6; ++i) {
+        advanceMs(16);
+        gameFrame(0, 0, 1);
+        if (i == 2) std::make_shared<host::uikit::AlertView>("Warning", "Undrawn.", nullptr, "OK")->show();
+      }
+      if (undrawn) {
+        EXPECT_EQ(layer->redraws(), redraws) << "views redrawn for undrawn frames";
+        EXPECT_EQ(layer->compositor().frameCopies(), copies) << "an undrawn game frame copied";
+        EXPECT_TRUE(context->frameSink().lastFrame().empty());
+      }
+      context->setDrawing(true);
+      advanceMs(16);
+      gameFrame(0, 0, 1);
+      ASSERT_FALSE(context->frameSink().lastFrame().empty());
+      pictures.push_back(context->frameSink().lastFrame());
+
+      // The game holds after an undrawn frame of its own and the alert goes: the repeat has
+      // no drawn game picture to show.
+      context->setDrawing(false);
+      gameFrame(1, 0, 0);
+      host::uikit::AlertView::frontAlert()->tapButton(0);
+      context->setDrawing(true);
+      ASSERT_TRUE(layer->presentAgain());
+      EXPECT_TRUE(context->frameSink().lastFrame().empty()) << "a repeat showed an older game picture";
+      // A drawn game frame, then a new alert while the game holds: the repeat dims that frame.
+      gameFrame(1, 1, 0);
+      std::make_shared<host::uikit::AlertView>("Warning", "Held.", nullptr, "OK")->show();
+      ASSERT_TRUE(layer->presentAgain());
+      ASSERT_FALSE(context->frameSink().lastFrame().empty());
+      EXPECT_EQ(context->frameSink().lastFrame().pixel(5, 5), 0x999900FFu)
+          << std::hex << context->frameSink().lastFrame().pixel(5, 5);
+
+      layer.reset();
+      host::gl::Context::clearCurrent();
+    }
+    ASSERT_EQ(pictures.size(), 2u);
+    ASSERT_EQ(pictures[0].width, pictures[1].width);
+    ASSERT_EQ(pictures[0].height, pictures[1].height);
+    int differing = 0;
+    for (int y = 0; y < pictures[0].height; ++y)
+      for (int x = 0; x < pictures[0].width; ++x) differing += pictures[0].pixel(x, y) != pictures[1].pixel(x, y);
+    EXPECT_EQ(differing, 0) << "pixels differ between the drawn and the partly undrawn run";
+    // The picture holds the moved view and the alert's dimming, not the first frame's views.
+    EXPECT_NE(pictures[1].pixel(5, 5), 0x0000FFFFu);
   }
 }
 

@@ -5,11 +5,18 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "EngineTestSupport.h"
+#include "bridges/MTXStoreManager.h"
 #include "host/audio/AudioSession.h"
+#include "host/foundation/RunLoop.h"
 #include "platform/RuntimeIPhone.h"
 #include "runtime/Thread.h"
 
@@ -308,6 +315,87 @@ TEST(FrameThreadLoop, PauseWaitsForTheRunningFrameAndNoneStartsUntilResume) {
   }
   engine->stop();
   engine->stopFrameThread();
+}
+
+// The threaded model on a virtual clock: the frame thread's passes are handed out by a
+// pacer on the run loop (the platform runtime's timers), one a period.
+class PacedThreadedRuntime : public enginetest::ThreadedModelRuntime {
+ public:
+  void schedule(midp::Timer* t, int32_t delay, int32_t period) override {
+    midp::RuntimeIPhone::getInstance()->schedule(t, delay, period);
+  }
+};
+
+// A paced frame thread whose scene runs onFrame (frame number) in each update. A watchdog
+// ends a stuck test (the main loop waiting for a frame that waits for it) after 90 s
+// instead of leaving it to hang.
+class PacedFrameThread : public testsupport::VirtualLoopTest {
+ protected:
+  struct Watchdog {
+    std::atomic<bool> finished{false};
+    std::thread thread{[this] {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+      while (!finished.load() && std::chrono::steady_clock::now() < deadline) midp::Thread::sleep(10);
+      if (finished.load()) return;
+      std::fprintf(stderr, "the main loop is stuck behind a frame of the frame thread\n");
+      std::_Exit(1);
+    }};
+    ~Watchdog() {
+      finished.store(true);
+      thread.join();
+    }
+  };
+  void SetUp() override {
+    VirtualLoopTest::SetUp();
+    watchdog = std::make_unique<Watchdog>();
+    // As the program makes it: a frame's waits for the main thread are then known as such.
+    engine = AppEngine::create(nullptr);
+    engine->setSceneFactory([this](AppEngine* app, int32_t id) -> Scene* {
+      auto* scene = new RecordingScene(app, id, &sceneLog);
+      scene->onUpdate = [this](int32_t) {
+        const int frame = ++updates;
+        if (onFrame) onFrame(frame);
+      };
+      return scene;
+    });
+    engine->start();
+    engine->startGameLoop();
+  }
+  void TearDown() override {
+    engine->stop();
+    engine->stopFrameThread();
+    engine = nullptr;
+    watchdog.reset();
+    VirtualLoopTest::TearDown();
+  }
+
+  PacedThreadedRuntime runtime;
+  std::unique_ptr<Watchdog> watchdog;
+  ReferenceCountedPointer<AppEngine> engine;
+  std::vector<std::string> sceneLog;
+  std::atomic<int> updates{0};
+  std::function<void(int)> onFrame;
+};
+
+// The main menu asks the store for its banner from the game's frame, and the request is
+// made on the main thread, which the frame waits for: the main thread does it while it
+// hands out the frame, and the frames go on.
+TEST_F(PacedFrameThread, AStoreRequestMadeFromAFrameIsDoneByTheMainThreadAndTheFramesGoOn) {
+  MTXStoreManager& store = *MTXStoreManager::getInstance();
+  store.resetForTesting();
+  store.setConfiguration(1, 2, 3, "1.0.0");
+  ASSERT_TRUE(store.isListening());
+  std::atomic<int> asked{0};
+  onFrame = [&](int frame) {
+    if (frame != 3) return;
+    store.getBannerImage();
+    ++asked;
+  };
+  advanceMs(400);
+  EXPECT_EQ(asked.load(), 1);
+  EXPECT_EQ(store.getBannerRequestCount(), 1);
+  EXPECT_GT(updates.load(), 15);
+  store.resetForTesting();
 }
 
 // ---- input queues ---------------------------------------------------------------------
