@@ -97,11 +97,17 @@ function(zibs_sanitizer_defaults)
   endwhile()
 endfunction()
 
-# zibs_fuzzer(<name> SOURCE <file> LIBS <targets>... CORPUS <dirs>...)
-#   With clang: a libFuzzer binary fuzz_<name>. With any compiler: a replay binary
-#   that runs the harness over the seed corpus, registered as an ordinary test.
+# zibs_fuzzer(<name> SOURCE <file> LIBS <targets>... CORPUS <dirs>... [DEPENDS <targets>...]
+#             [OWN_REPLAY])
+#   With clang: a libFuzzer binary fuzz_<name>. With any compiler: the harness replays its
+#   seed corpus as the ordinary test fuzz_corpus_<name>. Each harness is compiled on its
+#   own (the object library replay_<name>, where LLVMFuzzerTestOneInput is named
+#   zibs_replay_<name>) and linked into one binary, replay_corpus, that runs the harness its
+#   first argument names (zibs_fuzz_replays(), called by fuzz/CMakeLists.txt). OWN_REPLAY:
+#   a harness that sets a process-wide sanitizer hook is linked into a binary of its own,
+#   replay_<name>_corpus, so that the hook reaches no other harness.
 function(zibs_fuzzer name)
-  cmake_parse_arguments(ARG "" "SOURCE" "LIBS;CORPUS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_REPLAY" "SOURCE" "LIBS;CORPUS;DEPENDS" ${ARGN})
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     add_executable(fuzz_${name} ${ARG_SOURCE})
     target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer,address,undefined)
@@ -109,16 +115,59 @@ function(zibs_fuzzer name)
     target_link_libraries(fuzz_${name} PRIVATE ${ARG_LIBS})
   endif()
   if(ZIBS_TESTS)
-    # The replay driver is the same for every harness: compiled once.
-    if(NOT TARGET zibs_fuzz_replay_main)
-      add_library(zibs_fuzz_replay_main OBJECT ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
-    endif()
-    add_executable(replay_${name} ${ARG_SOURCE} $<TARGET_OBJECTS:zibs_fuzz_replay_main>)
+    add_library(replay_${name} OBJECT ${ARG_SOURCE})
+    target_compile_definitions(replay_${name} PRIVATE LLVMFuzzerTestOneInput=zibs_replay_${name})
+    # Like the tests' own code, the harness is compiled without optimisation in the Debug
+    # presets; the parsers it drives keep their flags and every check.
+    target_compile_options(replay_${name} PRIVATE $<$<CONFIG:Debug>:-O0>)
     target_link_libraries(replay_${name} PRIVATE ${ARG_LIBS})
-    if(ARG_DEPENDS)
-      add_dependencies(replay_${name} ${ARG_DEPENDS})
+    if(ARG_OWN_REPLAY)
+      _zibs_replay_binary(replay_${name}_corpus "${name}" "${ARG_LIBS}" "${ARG_DEPENDS}")
+      set(binary replay_${name}_corpus)
+    else()
+      set_property(GLOBAL APPEND PROPERTY ZIBS_REPLAY_HARNESSES ${name})
+      set_property(GLOBAL APPEND PROPERTY ZIBS_REPLAY_LIBS ${ARG_LIBS})
+      set_property(GLOBAL APPEND PROPERTY ZIBS_REPLAY_DEPENDS ${ARG_DEPENDS})
+      set(binary replay_corpus)
     endif()
-    add_test(NAME fuzz_corpus_${name} COMMAND replay_${name} ${ARG_CORPUS})
+    add_test(NAME fuzz_corpus_${name} COMMAND ${binary} ${name} ${ARG_CORPUS})
     set_tests_properties(fuzz_corpus_${name} PROPERTIES LABELS fuzz)
+  endif()
+endfunction()
+
+# zibs_fuzz_replays()
+#   Called once, after every harness: the binary replay_corpus of the harnesses that share it.
+function(zibs_fuzz_replays)
+  get_property(harnesses GLOBAL PROPERTY ZIBS_REPLAY_HARNESSES)
+  get_property(libs GLOBAL PROPERTY ZIBS_REPLAY_LIBS)
+  get_property(depends GLOBAL PROPERTY ZIBS_REPLAY_DEPENDS)
+  if(harnesses)
+    _zibs_replay_binary(replay_corpus "${harnesses}" "${libs}" "${depends}")
+  endif()
+endfunction()
+
+# A replay binary of the harnesses' objects, the driver (fuzz/replay_main.cpp, compiled
+# once) and the table of the harnesses' names the driver looks its first argument up in.
+function(_zibs_replay_binary target harnesses libs depends)
+  if(NOT TARGET zibs_fuzz_replay_main)
+    add_library(zibs_fuzz_replay_main OBJECT ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
+  endif()
+  set(declarations "")
+  set(entries "")
+  set(objects "")
+  foreach(h IN LISTS harnesses)
+    string(APPEND declarations "extern \"C\" int zibs_replay_${h}(const uint8_t* data, size_t size);\n")
+    string(APPEND entries "    {\"${h}\", zibs_replay_${h}},\n")
+    list(APPEND objects $<TARGET_OBJECTS:replay_${h}>)
+  endforeach()
+  set(table ${CMAKE_CURRENT_BINARY_DIR}/${target}_table.cpp)
+  file(CONFIGURE OUTPUT ${table} CONTENT "// The harnesses of ${target}: written by cmake/Zibs.cmake.\n#include <cstddef>\n#include <cstdint>\n\n#include \"replay_main.h\"\n\n${declarations}\nconst ReplayHarness kReplayHarnesses[] = {\n${entries}};\nconst size_t kReplayHarnessCount = sizeof(kReplayHarnesses) / sizeof(kReplayHarnesses[0]);\n")
+  add_executable(${target} ${table} ${objects} $<TARGET_OBJECTS:zibs_fuzz_replay_main>)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/fuzz)
+  list(REMOVE_DUPLICATES libs)
+  target_link_libraries(${target} PRIVATE ${libs})
+  if(depends)
+    list(REMOVE_DUPLICATES depends)
+    add_dependencies(${target} ${depends})
   endif()
 endfunction()
