@@ -26,21 +26,26 @@ function(zibs_library name)
   endif()
 endfunction()
 
-# zibs_test(<label> [TIMEOUT <seconds>] [TSAN_SOURCES <files>...] [EXCLUDE <files>...]
-#           LIBS <targets>...)
+# zibs_test(<label> [TIMEOUT <seconds>] [TSAN_SOURCES <files>...] [TSAN_LIBS <targets>...]
+#           [EXCLUDE <files>...] LIBS <targets>...)
 #   One GoogleTest binary per subsystem: every .cpp directly in the calling folder,
 #   registered with ctest under the label. TSAN_SOURCES: the ThreadSanitizer build
 #   (ZIBS_TSAN) of a binary of which only the threaded tests run there compiles only these
-#   files of the folder. EXCLUDE: files of the folder the binary does not compile itself
-#   (a fixture other binaries share, compiled once into a library of its own).
+#   files of the folder; TSAN_LIBS, when given, are the libraries those files need there
+#   (instead of LIBS), so that the ThreadSanitizer tree compiles no others. EXCLUDE: files
+#   of the folder the binary does not compile itself (a fixture other binaries share,
+#   compiled once into a library of its own).
 function(zibs_test label)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS;TSAN_SOURCES;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS;TSAN_SOURCES;TSAN_LIBS;EXCLUDE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   foreach(file IN LISTS ARG_EXCLUDE)
     list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${file})
   endforeach()
   if(ZIBS_TSAN AND ARG_TSAN_SOURCES)
     list(TRANSFORM ARG_TSAN_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE sources)
+    if(ARG_TSAN_LIBS)
+      set(ARG_LIBS ${ARG_TSAN_LIBS})
+    endif()
   endif()
   set(target test_${label})
   # A test folder whose first test file is still being written must not break configure:
