@@ -26,21 +26,26 @@ function(zibs_library name)
   endif()
 endfunction()
 
-# zibs_test(<label> [TIMEOUT <seconds>] [TSAN_SOURCES <files>...] [EXCLUDE <files>...]
-#           LIBS <targets>...)
+# zibs_test(<label> [TIMEOUT <seconds>] [TSAN_SOURCES <files>...] [TSAN_LIBS <targets>...]
+#           [EXCLUDE <files>...] LIBS <targets>...)
 #   One GoogleTest binary per subsystem: every .cpp directly in the calling folder,
 #   registered with ctest under the label. TSAN_SOURCES: the ThreadSanitizer build
 #   (ZIBS_TSAN) of a binary of which only the threaded tests run there compiles only these
-#   files of the folder. EXCLUDE: files of the folder the binary does not compile itself
-#   (a fixture other binaries share, compiled once into a library of its own).
+#   files of the folder; TSAN_LIBS, when given, are the libraries those files need there
+#   (instead of LIBS), so that the ThreadSanitizer tree compiles no others. EXCLUDE: files
+#   of the folder the binary does not compile itself (a fixture other binaries share,
+#   compiled once into a library of its own).
 function(zibs_test label)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS;TSAN_SOURCES;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS;TSAN_SOURCES;TSAN_LIBS;EXCLUDE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   foreach(file IN LISTS ARG_EXCLUDE)
     list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${file})
   endforeach()
   if(ZIBS_TSAN AND ARG_TSAN_SOURCES)
     list(TRANSFORM ARG_TSAN_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE sources)
+    if(ARG_TSAN_LIBS)
+      set(ARG_LIBS ${ARG_TSAN_LIBS})
+    endif()
   endif()
   set(target test_${label})
   # A test folder whose first test file is still being written must not break configure:
@@ -82,26 +87,41 @@ endfunction()
 #   without them.
 function(zibs_sanitizer_defaults)
   add_library(zibs_sanitizer_defaults OBJECT ${PROJECT_SOURCE_DIR}/src/main/SanitizerOptions.cpp)
-  set(dirs ${PROJECT_SOURCE_DIR})
+  zibs_targets_below(${PROJECT_SOURCE_DIR} targets)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      target_sources(${target} PRIVATE $<TARGET_OBJECTS:zibs_sanitizer_defaults>)
+    endif()
+  endforeach()
+endfunction()
+
+# zibs_targets_below(<dir> <out-var>)
+#   The targets defined in the folder <dir> (already added) and every folder below it.
+function(zibs_targets_below dir out)
+  set(all "")
+  set(dirs ${dir})
   while(dirs)
     list(POP_FRONT dirs dir)
     get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
-    foreach(target IN LISTS targets)
-      get_target_property(type ${target} TYPE)
-      if(type STREQUAL "EXECUTABLE")
-        target_sources(${target} PRIVATE $<TARGET_OBJECTS:zibs_sanitizer_defaults>)
-      endif()
-    endforeach()
+    list(APPEND all ${targets})
     get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
     list(APPEND dirs ${subdirs})
   endwhile()
+  set(${out} ${all} PARENT_SCOPE)
 endfunction()
 
-# zibs_fuzzer(<name> SOURCE <file> LIBS <targets>... CORPUS <dirs>...)
-#   With clang: a libFuzzer binary fuzz_<name>. With any compiler: a replay binary
-#   that runs the harness over the seed corpus, registered as an ordinary test.
+# zibs_fuzzer(<name> SOURCE <file> LIBS <targets>... CORPUS <dirs>... [DEPENDS <targets>...]
+#             [OWN_REPLAY])
+#   With clang: a libFuzzer binary fuzz_<name>. With any compiler: the harness replays its
+#   seed corpus as the ordinary test fuzz_corpus_<name>. Each harness is compiled on its
+#   own (the object library replay_<name>, where LLVMFuzzerTestOneInput is named
+#   zibs_replay_<name>) and linked into one binary, replay_corpus, that runs the harness its
+#   first argument names (zibs_fuzz_replays(), called by fuzz/CMakeLists.txt). OWN_REPLAY:
+#   a harness that sets a process-wide sanitizer hook is linked into a binary of its own,
+#   replay_<name>_corpus, so that the hook reaches no other harness.
 function(zibs_fuzzer name)
-  cmake_parse_arguments(ARG "" "SOURCE" "LIBS;CORPUS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_REPLAY" "SOURCE" "LIBS;CORPUS;DEPENDS" ${ARGN})
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     add_executable(fuzz_${name} ${ARG_SOURCE})
     target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer,address,undefined)
@@ -109,16 +129,59 @@ function(zibs_fuzzer name)
     target_link_libraries(fuzz_${name} PRIVATE ${ARG_LIBS})
   endif()
   if(ZIBS_TESTS)
-    # The replay driver is the same for every harness: compiled once.
-    if(NOT TARGET zibs_fuzz_replay_main)
-      add_library(zibs_fuzz_replay_main OBJECT ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
-    endif()
-    add_executable(replay_${name} ${ARG_SOURCE} $<TARGET_OBJECTS:zibs_fuzz_replay_main>)
+    add_library(replay_${name} OBJECT ${ARG_SOURCE})
+    target_compile_definitions(replay_${name} PRIVATE LLVMFuzzerTestOneInput=zibs_replay_${name})
+    # Like the tests' own code, the harness is compiled without optimisation in the Debug
+    # presets; the parsers it drives keep their flags and every check.
+    target_compile_options(replay_${name} PRIVATE $<$<CONFIG:Debug>:-O0>)
     target_link_libraries(replay_${name} PRIVATE ${ARG_LIBS})
-    if(ARG_DEPENDS)
-      add_dependencies(replay_${name} ${ARG_DEPENDS})
+    if(ARG_OWN_REPLAY)
+      _zibs_replay_binary(replay_${name}_corpus "${name}" "${ARG_LIBS}" "${ARG_DEPENDS}")
+      set(binary replay_${name}_corpus)
+    else()
+      set_property(GLOBAL APPEND PROPERTY ZIBS_REPLAY_HARNESSES ${name})
+      set_property(GLOBAL APPEND PROPERTY ZIBS_REPLAY_LIBS ${ARG_LIBS})
+      set_property(GLOBAL APPEND PROPERTY ZIBS_REPLAY_DEPENDS ${ARG_DEPENDS})
+      set(binary replay_corpus)
     endif()
-    add_test(NAME fuzz_corpus_${name} COMMAND replay_${name} ${ARG_CORPUS})
+    add_test(NAME fuzz_corpus_${name} COMMAND ${binary} ${name} ${ARG_CORPUS})
     set_tests_properties(fuzz_corpus_${name} PROPERTIES LABELS fuzz)
+  endif()
+endfunction()
+
+# zibs_fuzz_replays()
+#   Called once, after every harness: the binary replay_corpus of the harnesses that share it.
+function(zibs_fuzz_replays)
+  get_property(harnesses GLOBAL PROPERTY ZIBS_REPLAY_HARNESSES)
+  get_property(libs GLOBAL PROPERTY ZIBS_REPLAY_LIBS)
+  get_property(depends GLOBAL PROPERTY ZIBS_REPLAY_DEPENDS)
+  if(harnesses)
+    _zibs_replay_binary(replay_corpus "${harnesses}" "${libs}" "${depends}")
+  endif()
+endfunction()
+
+# A replay binary of the harnesses' objects, the driver (fuzz/replay_main.cpp, compiled
+# once) and the table of the harnesses' names the driver looks its first argument up in.
+function(_zibs_replay_binary target harnesses libs depends)
+  if(NOT TARGET zibs_fuzz_replay_main)
+    add_library(zibs_fuzz_replay_main OBJECT ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
+  endif()
+  set(declarations "")
+  set(entries "")
+  set(objects "")
+  foreach(h IN LISTS harnesses)
+    string(APPEND declarations "extern \"C\" int zibs_replay_${h}(const uint8_t* data, size_t size);\n")
+    string(APPEND entries "    {\"${h}\", zibs_replay_${h}},\n")
+    list(APPEND objects $<TARGET_OBJECTS:replay_${h}>)
+  endforeach()
+  set(table ${CMAKE_CURRENT_BINARY_DIR}/${target}_table.cpp)
+  file(CONFIGURE OUTPUT ${table} CONTENT "// The harnesses of ${target}: written by cmake/Zibs.cmake.\n#include <cstddef>\n#include <cstdint>\n\n#include \"replay_main.h\"\n\n${declarations}\nconst ReplayHarness kReplayHarnesses[] = {\n${entries}};\nconst size_t kReplayHarnessCount = sizeof(kReplayHarnesses) / sizeof(kReplayHarnesses[0]);\n")
+  add_executable(${target} ${table} ${objects} $<TARGET_OBJECTS:zibs_fuzz_replay_main>)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/fuzz)
+  list(REMOVE_DUPLICATES libs)
+  target_link_libraries(${target} PRIVATE ${libs})
+  if(depends)
+    list(REMOVE_DUPLICATES depends)
+    add_dependencies(${target} ${depends})
   endif()
 endfunction()
