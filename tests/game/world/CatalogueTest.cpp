@@ -1,5 +1,6 @@
 // The catalogue as the game reads it from the compiled sample, its queries, and the
 // definition records of content packs.
+#include <cctype>
 #include <filesystem>
 #include <set>
 
@@ -129,32 +130,25 @@ TEST_F(SampleWorldTest, TabsPosturesPatternsItemsAndRecipesMatchTheSources) {
   EXPECT_EQ(world.findRecipeForItem(item("CHEESE")), -1);
 }
 
-// The buy catalogue's tabs as a player reads them: a room's tab (seats, tables, beds,
-// kitchen, bathroom, lights, electronics, doors and windows) lists the kinds of piece the
-// game files there and nothing else, and a piece of such a kind stands under that tab; the
-// decor and garden tabs take the pieces of every other kind. Content packs' pieces too.
-TEST(CatalogueSources, EveryPieceStandsUnderATabThatFitsItsKind) {
+// A content pack's pieces as a player looks for them in build mode: the category page offers
+// the catalogue's first six tabs (seats, tables, beds, kitchen, bathroom, lights), so every
+// pack piece stands under one of those; a piece of a kind the base game files under some of
+// them stands under one of those; and a bench or a chair is found among the seats.
+TEST(CatalogueSources, EveryPackPieceStandsUnderATabTheBuyPageOffersThatFitsIt) {
+  constexpr int kOfferedTabs = 6;
   const std::filesystem::path content = std::filesystem::path(ZIBS_GAMEDATA_SOURCES_DIR).parent_path();
   auto read = [](const std::filesystem::path& file) {
     std::ifstream in(file);
     return nlohmann::json::parse(in);
   };
   const nlohmann::json world = read(content / "game" / "world.json");
-  std::set<int> openTabs;
-  for (size_t t = 0; t < world["tabs"].size(); ++t) {
-    const std::string label = world["tabs"][t]["label"];
-    if (label == "tab.decor" || label == "tab.garden") openTabs.insert(static_cast<int>(t));
-  }
-  ASSERT_EQ(openTabs.size(), 2u);
-  std::map<int, std::set<int>> roomTabsOfKind;
+  ASSERT_GE(world["tabs"].size(), static_cast<size_t>(kOfferedTabs));
+  ASSERT_EQ(world["tabs"][0]["label"], "tab.seating");
+  std::map<int, std::set<int>> offeredTabsOfKind;
   for (const auto& o : world["objects"])
-    if (o.contains("category") && !openTabs.count(o["category"].get<int>()))
-      roomTabsOfKind[o["kind"].get<int>()].insert(o["category"].get<int>());
-  ASSERT_FALSE(roomTabsOfKind.empty());
-  auto fits = [&](int kind, int category) {
-    auto k = roomTabsOfKind.find(kind);
-    return k == roomTabsOfKind.end() ? openTabs.count(category) > 0 : k->second.count(category) > 0;
-  };
+    if (o.contains("category") && o["category"].get<int>() < kOfferedTabs)
+      offeredTabsOfKind[o["kind"].get<int>()].insert(o["category"].get<int>());
+  ASSERT_FALSE(offeredTabsOfKind.empty());
   int pieces = 0;
   for (const auto& entry : std::filesystem::directory_iterator(content / "packs")) {
     if (!std::filesystem::is_regular_file(entry.path() / "pack.json")) continue;
@@ -162,8 +156,14 @@ TEST(CatalogueSources, EveryPieceStandsUnderATabThatFitsItsKind) {
     for (const auto& o : pack.value("objects", nlohmann::json::array())) {
       const std::string name = pack["texts"]["en"][o["nameId"].get<size_t>()];
       const int kind = o["kind"], category = o["category"];
-      EXPECT_TRUE(fits(kind, category)) << entry.path().filename().string() << ": " << name << " (kind " << kind
-                                        << ") under tab " << category;
+      SCOPED_TRACE(entry.path().filename().string() + ": " + name);
+      EXPECT_TRUE(category >= 0 && category < kOfferedTabs) << "under tab " << category << ", not on the buy page";
+      auto k = offeredTabsOfKind.find(kind);
+      if (k != offeredTabsOfKind.end()) EXPECT_TRUE(k->second.count(category)) << "kind " << kind << " under tab " << category;
+      std::string lower = name;
+      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (lower.find("bench") != std::string::npos || lower.find("chair") != std::string::npos)
+        EXPECT_EQ(category, 0) << "a seat not among the seats";
       ++pieces;
     }
   }
