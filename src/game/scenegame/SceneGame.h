@@ -773,6 +773,15 @@ class SceneGame : public Scene {
   float panVelocity[2] = {0, 0};
   float yawVelocity = 0, pitchVelocity = 0, distanceVelocity = 0;
   int32_t inertiaMs = 0;
+  // The drag's last moves (world step x, z and frame time), newest first: the glide takes the
+  // finger's speed over the last kPanSpeedWindowMs rather than over one frame's move.
+  struct PanMove {
+    float x, z;
+    int32_t ms;
+  };
+  static constexpr int32_t kPanSpeedWindowMs = 60;
+  std::vector<PanMove> recentPanMoves;
+  float recentPanEnd[2] = {0, 0};  // where the last of them left the camera's target
   bool returnAfterSettle = false;
   std::vector<ValueFilter> cameraFilters;
   int32_t zoomSlider[6] = {0, 0, 0, 0, 0, 1};
@@ -1168,6 +1177,11 @@ class SceneGame : public Scene {
   // it at either end of its arc.
   static constexpr float kTownFigureScale = 0.25f, kTownRodReach = 40.0f;
   float getFishingModelScale() const { return isMacroMap() ? kTownFigureScale : 1.0f; }
+  // The fish the player has to follow: at the figure's size it is a speck of a few pixels
+  // at the far end of the town's rod, so there it is drawn larger (still lower than a
+  // quarter of the figure's height, and well inside the water).
+  static constexpr float kTownFishScale = 0.6f;
+  float getFishScale() const { return isMacroMap() ? kTownFishScale : 1.0f; }
   float getFishingReach() const { return isMacroMap() ? kTownRodReach : kRodReach; }
   // Where the fishing game's pieces stand on the screen (device pixels, as the world
   // projects them): 0 the player's feet, 1 the fish, 2 the rod's tip; false without them.

@@ -201,11 +201,13 @@ void SceneGame::computeFocusFraming() {
     // (Build mode frames its piece as it is; its markers need the whole view.)
     if (ZibWorld* w = isHouseMap() && gameState != STATE_MENU_PAGE ? mapWorld() : nullptr) {
       auto roomAt = [w](float x, float z) {
-        return w->getRoomIndexAt(static_cast<int32_t>(std::floor(x / 32.0f)), static_cast<int32_t>(std::floor(z / 32.0f)));
+        return w->getRoomIndexAt(static_cast<int32_t>(std::floor(x / 32.0f)),
+                                 static_cast<int32_t>(std::floor(z / 32.0f)));
       };
       const int32_t room = roomAt(desiredCamera[CAM_X], desiredCamera[CAM_Z]);
       float k = 1.0f;
-      while (room >= 0 && k > 0.0f && roomAt(desiredCamera[CAM_X] + sx * k, desiredCamera[CAM_Z] + sz * k) != room)
+      while (room >= 0 && k > 0.0f &&
+             roomAt(desiredCamera[CAM_X] + sx * k, desiredCamera[CAM_Z] + sz * k) != room)
         k -= 0.25f;
       sx = std::trunc(sx * k), sz = std::trunc(sz * k);
     }
@@ -250,7 +252,8 @@ void SceneGame::computeMiniGameFraming() {
       if (miniGameState == 8) {
         d[CAM_HEIGHT] = 25 * k, d[CAM_PITCH] = 20, d[CAM_DISTANCE] = 200 * k, d[CAM_YAW] = face + 180 - 45;
       } else {
-        d[CAM_HEIGHT] = 45 * getFishingModelScale(), d[CAM_PITCH] = 65, d[CAM_DISTANCE] = 230 * k, d[CAM_YAW] = face + 200;
+        d[CAM_HEIGHT] = 45 * getFishingModelScale(), d[CAM_PITCH] = 65, d[CAM_DISTANCE] = 230 * k,
+        d[CAM_YAW] = face + 200;
       }
       break;
     }
@@ -335,7 +338,8 @@ void SceneGame::updateCameraMode(int32_t dt) {
     case CAMERA_SHOW_PLAYER:
       computeFocusFraming();
       updateCamera(dt);
-      if (cameraSettled && cameraMode == CAMERA_SHOW_PLAYER && !isActionMenuOpen()) setCameraMode(CAMERA_FREE);
+      if (cameraSettled && cameraMode == CAMERA_SHOW_PLAYER && !isActionMenuOpen())
+        setCameraMode(CAMERA_FREE);
       break;
     case CAMERA_FRAME_POINT:
       updateCamera(dt);
@@ -361,7 +365,8 @@ void SceneGame::updateCameraMode(int32_t dt) {
       readWorldCamera(desiredCamera);
       desiredCamera[CAM_DISTANCE] = 750;
       updateCamera(dt);
-      if (cameraSettled && cameraMode == CAMERA_TUTORIAL_LOOK && !isActionMenuOpen()) setCameraMode(CAMERA_FREE);
+      if (cameraSettled && cameraMode == CAMERA_TUTORIAL_LOOK && !isActionMenuOpen())
+        setCameraMode(CAMERA_FREE);
       break;
     default:
       break;
@@ -381,14 +386,32 @@ void SceneGame::panCamera(const midp::array<int32_t>& data) {
   const float k = isMacroMap() ? 1.5f + 0.001f * (d - 800.0f) : 0.5f + 0.001f * (d - 200.0f);
   const float mx = -dx * k, my = -dy * k;
   const float y = w->getCameraYaw() / kDegrees;
+  // Moves of a view since put elsewhere (another gesture, a camera mode) are not this drag's.
+  if (std::fabs(w->getCameraTargetX() - recentPanEnd[0]) > 1e-3f ||
+      std::fabs(w->getCameraTargetZ() - recentPanEnd[1]) > 1e-3f)
+    recentPanMoves.clear();
   midp::array<float> step =
       w->limitCameraPan(std::cos(y) * mx + std::sin(y) * my, -std::sin(y) * mx + std::cos(y) * my);
   w->setCameraTargetX(w->getCameraTargetX() + step[0]);
   w->setCameraTargetZ(w->getCameraTargetZ() + step[1]);
-  // A gesture with no elapsed time still glides: it counts as one millisecond.
-  const float t = static_cast<float>(std::max(1, data[9]));
-  panVelocity[0] = step[0] / t;
-  panVelocity[1] = step[1] / t;
+  // The glide goes on at the finger's speed. A mouse moves in jumps that fall on some frames
+  // and not others, so one frame's move over that frame's time is far above (or below) the
+  // speed the finger really had, and the glide would throw the view screens away: the speed
+  // is taken over the moves of the last kPanSpeedWindowMs (for a finger reported every
+  // frame this is the same speed). A gesture with no elapsed time counts as one millisecond.
+  recentPanMoves.insert(recentPanMoves.begin(), PanMove{step[0], step[1], std::max(1, data[9])});
+  float sx = 0, sz = 0;
+  int32_t ms = 0;
+  size_t used = 0;
+  while (used < recentPanMoves.size() && (used == 0 || ms < kPanSpeedWindowMs)) {
+    sx += recentPanMoves[used].x, sz += recentPanMoves[used].z, ms += recentPanMoves[used].ms;
+    ++used;
+  }
+  recentPanMoves.resize(used);
+  recentPanEnd[0] = w->getCameraTargetX();
+  recentPanEnd[1] = w->getCameraTargetZ();
+  panVelocity[0] = sx / static_cast<float>(ms);
+  panVelocity[1] = sz / static_cast<float>(ms);
   yawVelocity = pitchVelocity = distanceVelocity = 0;
   inertiaMs = kGlideMs;
   tutorialGestures |= GESTURE_PAN;
@@ -421,7 +444,8 @@ void SceneGame::twistAndTiltCamera(const midp::array<int32_t>& data) {
     yawVelocity = 0;
   }
   const float oldPitch = w->getCameraPitch();
-  const float meanNow = static_cast<float>(ay1 + by1) / 2.0f, meanBefore = static_cast<float>(ay0 + by0) / 2.0f;
+  const float meanNow = static_cast<float>(ay1 + by1) / 2.0f,
+              meanBefore = static_cast<float>(ay0 + by0) / 2.0f;
   const float pitch = clampf(oldPitch + (meanNow - meanBefore) * 0.7f, kMinPitch, kMaxPitch);
   w->setCameraPitch(pitch);
   pitchVelocity = (pitch - oldPitch) / 2.0f / t;
@@ -457,7 +481,8 @@ void SceneGame::dragZoomSlider(const midp::array<int32_t>& data) {
 }
 
 void SceneGame::onMapGesture(int32_t type, const midp::array<int32_t>& data) {
-  if (cameraMode == CAMERA_FRAME_FOCUS || cameraMode == CAMERA_SHOW_PLAYER || cameraMode == CAMERA_FRAME_POINT)
+  if (cameraMode == CAMERA_FRAME_FOCUS || cameraMode == CAMERA_SHOW_PLAYER ||
+      cameraMode == CAMERA_FRAME_POINT)
     return;
   switch (type) {
     case EVENT_POINTER_PRESSED:
@@ -468,6 +493,9 @@ void SceneGame::onMapGesture(int32_t type, const midp::array<int32_t>& data) {
       fingerDown = false;
       break;
     case EVENT_DRAG_START:
+      recentPanMoves.clear();
+      releaseCameraMode();
+      break;
     case EVENT_TWO_FINGER_TAP:
       releaseCameraMode();
       break;
@@ -546,4 +574,3 @@ void SceneGame::updateCameraSequence(int32_t dt) {
       break;  // step 3 waits for a tap
   }
 }
-

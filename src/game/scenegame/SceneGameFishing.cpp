@@ -134,7 +134,7 @@ void SceneGame::setupFishing() {
   if (isMacroMap()) useTownAtlas(fishModel.get());
   if (!fishAnimator) fishAnimator = new midp::AnimPlayer3D(a ? a->get3DData() : nullptr);
   if (fishModel) {
-    const float scale = getFishingModelScale();
+    const float scale = getFishScale();
     fishModel->setScale(scale, scale, scale);
     placeAtPlayer(fishModel.get(), fishTurn(fishPosition), getFishingReach());
     midp::ModelManager::tintTree(fishModel.get(), light);

@@ -237,9 +237,19 @@ void Scene::recognise(int32_t type, int32_t p, int32_t x, int32_t y) {
           changeGesture(3);
         }
       } else if (release && p == firstId) {
-        if (gestureState == 3)
+        if (gestureState == 3) {
+          // The finger's last move and its lifting can come within one frame: the drag
+          // ends where the finger left the screen, not where the frame before saw it.
+          firstX = x;
+          firstY = y;
+          if (firstX != firstStartX || firstY != firstStartY) {
+            const int32_t v[9] = {firstStartX, firstStartY, 0, 0, firstX, firstY, 0, 0, lastStepMs};
+            sendGesture(EVENT_DRAG_MOVE, 9, v);
+            firstStartX = firstX;
+            firstStartY = firstY;
+          }
           changeGesture(0);
-        else
+        } else
           changeGesture(previousGestureState == 4 && timeInState < kHoldMs ? 5 : 2);
       }
       break;
@@ -275,6 +285,7 @@ void Scene::recognise(int32_t type, int32_t p, int32_t x, int32_t y) {
 }
 
 void Scene::update(int32_t elapsedMs) {
+  lastStepMs = elapsedMs;
   timeInState =
       static_cast<int32_t>(std::min<int64_t>(3600000, static_cast<int64_t>(timeInState) + elapsedMs));
   switch (gestureState) {

@@ -243,6 +243,9 @@ class Scene : public midp::Runnable, public ConstantsAggregate, public midp::Gam
   int32_t gestureState = 0;
   int32_t previousGestureState = 0;
   int32_t timeInState = 0;
+  // The last update's frame time: a drag's move that comes with its release is sent as one
+  // more move of a frame.
+  int32_t lastStepMs = 16;
   int32_t firstId = -1;
   int32_t secondId = -1;
   int32_t firstStartX = 0, firstStartY = 0, firstX = 0, firstY = 0;

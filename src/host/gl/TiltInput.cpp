@@ -14,8 +14,8 @@ TiltInput& TiltInput::shared() {
 void TiltInput::press(TiltKey key, bool down) {
   used_ = true;
   if (key == TiltKey::Shake) {
-    // One reading: a shake is a jolt, not a held state.
-    if (down) shake_ = true;
+    // A jolt, not a held state: it lasts its moment whether the key is held or not.
+    if (down) shakeMs_ = kShakeMs;
     return;
   }
   held_[static_cast<int>(key)] = down;
@@ -37,8 +37,8 @@ bool TiltInput::advance(int32_t ms, float out[3]) {
   out[0] = std::sin(ax);
   out[1] = std::sin(ay);
   out[2] = -std::cos(ax) * std::cos(ay);
-  if (shake_) {
-    shake_ = false;
+  if (shakeMs_ > 0) {
+    shakeMs_ -= ms;
     for (int i = 0; i < 3; ++i) out[i] *= kShakeG;
   }
   return true;

@@ -14,6 +14,10 @@ class TiltInput {
   static constexpr float kDegreesPerSecond = 30.0f;
   static constexpr float kMaxDegrees = 60.0f;
   static constexpr float kShakeG = 2.5f;
+  // A shake lasts this long: the game reads the accelerometer once a frame of its own, and a
+  // frame can take longer than a reading (a slow machine, the frame loop on its own thread),
+  // so a jolt of one reading could come and go between two frames and never be seen.
+  static constexpr int32_t kShakeMs = 100;
 
   // The one the window and the input scripts press.
   static TiltInput& shared();
@@ -32,7 +36,7 @@ class TiltInput {
  private:
   bool held_[4] = {};
   bool used_ = false;
-  bool shake_ = false;
+  int32_t shakeMs_ = 0;
   float x_ = 0, y_ = 0;
 };
 

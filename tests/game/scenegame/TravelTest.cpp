@@ -548,9 +548,9 @@ TEST_F(TravelTest, FishingAtTheTownsLakeLeavesTheLakeDrawn) {
         << "facing " << f << " at " << (fisher->getX() >> 16) << "," << (fisher->getY() >> 16);
   }
   for (int32_t i = 0; i < 600 && game->getMiniGameState() == SceneGame::MG_INTRO; ++i) game->update(16);
-  // The fish and the tackle are drawn at the town figure's size, as they are at a person's
-  // in a house (a fish a sixth of a person's height, the rod held below the head), not at
-  // the person's size beside the small figure.
+  // The tackle is drawn at the town figure's size, as it is at a person's in a house (the
+  // rod held below the head), not at the person's size beside the small figure. The fish is
+  // drawn larger than to scale, yet lower than the figure: the player has to follow it.
   for (int32_t i = 0; i < 600 && game->getMiniGameState() != SceneGame::MG_PLAYING; ++i) game->update(16);
   ASSERT_EQ(game->getMiniGameState(), SceneGame::MG_PLAYING);
   ASSERT_TRUE(game->hasFishModel());
@@ -563,8 +563,29 @@ TEST_F(TravelTest, FishingAtTheTownsLakeLeavesTheLakeDrawn) {
   // The figure itself (node 1109), not the car the model keeps hidden beside it.
   const float figure = height(fisher->getModel()->getNode(1109));
   ASSERT_GT(figure, 0.0f);
-  EXPECT_LT(height(game->getFishModel()), figure / 4) << "figure " << figure;
+  EXPECT_LT(height(game->getFishModel()), figure / 3) << "figure " << figure;
   EXPECT_LT(height(game->getTackleModel()), figure / 2) << "figure " << figure;
+  // In the game's own framing of the 568 x 320 picture the fish is a fish a player can
+  // follow, ten pixels or more across however it is turned, not a speck at the far end of
+  // the rod.
+  {
+    app.sizeChanged(568, 320);
+    world.setViewport(0, 0, 320, 568);
+    for (int32_t i = 0; i < 600 && !game->isCameraSettled(); ++i) game->updateCameraMode(16);
+    world.updateCameraTransform();
+    world.cullAndRender(nullptr);
+    midp::Node* fish = game->getFishModel();
+    int32_t b[6] = {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN, INT32_MIN};
+    midp::ModelManager::computeSceneBounds(b, fish, fish->getParent());
+    midp::array<int32_t> at(3);
+    int32_t x0 = INT32_MAX, x1 = INT32_MIN, y0 = INT32_MAX, y1 = INT32_MIN;
+    for (int32_t corner = 0; corner < 8; ++corner) {
+      world.worldToScreen(at, b[corner & 1 ? 3 : 0], b[corner & 2 ? 4 : 1], b[corner & 4 ? 5 : 2]);
+      x0 = std::min(x0, at[0]), x1 = std::max(x1, at[0]), y0 = std::min(y0, at[1]), y1 = std::max(y1, at[1]);
+    }
+    EXPECT_GE(std::max(x1 - x0, y1 - y0), 10) << "the fish spans (" << x0 << ", " << y0 << ") to (" << x1 << ", " << y1 << ")";
+    EXPECT_TRUE(world.isOnScreen((b[0] + b[3]) / 2, (b[1] + b[4]) / 2, (b[2] + b[5]) / 2));
+  }
   // Wherever it swims, at either end of its way or in the middle, the fish is in the water:
   // the sample lake's water reaches 78 units either side of the lake's middle, inside its
   // sand (content/models/town/scene_town_map.py).
@@ -751,7 +772,7 @@ std::vector<Triangle> buildingTriangles(const nlohmann::json& scene, int32_t mod
   return out;
 }
 
-// The shops look as the town's hint tells: flat roofs. No shop has a sloped surface, and
+// The shops look alike and unlike the houses: flat roofs. No shop has a sloped surface, and
 // the picture on a shop's roof is none that a house's pitched roof shows, so a shop's roof
 // does not read as a house's tiles seen from above.
 TEST_F(TravelTest, TheShopsHaveFlatRoofsThatNoHousesRoofLooksLike) {
@@ -1070,6 +1091,78 @@ TEST_F(TravelTest, FromTheStartViewAFewDragsShowEveryBuildingAndItsNameClearOfTh
         EXPECT_EQ(l.bottom, y) << "the bubble moved with its building off the picture";
       }
   }
+}
+
+}  // namespace traveltest
+
+namespace traveltest {
+
+// A mouse dragged over the town map as a player drags it, 20 pixels every 30 ms and let
+// go with its last move or a frame later: the view follows it while it moves, the last
+// move included, by
+// the pan's world units per pixel; once it lets go the view glides on for 700 ms at the
+// mouse's speed, not at the speed of one frame's jump, which threw it screens away. Frames
+// of 16 and 33 ms, across and down the picture, at the start's distance and zoomed out.
+TEST_F(TravelTest, TheTownMapFollowsADraggedMouseAndGlidesOnAtItsSpeed) {
+  load(98);
+  ASSERT_TRUE(game->isMacroMap());
+  state->offerNewWish();  // no dream offer over the town meanwhile
+  game->setState(SceneGame::STATE_PLAY);
+  app.sizeChanged(568, 320);
+  world.setViewport(0, 0, 320, 568);
+  auto pointer = [&](int32_t type, int32_t x, int32_t y) {
+    midp::array<int32_t> data(3);
+    data[0] = 0, data[1] = x, data[2] = y;
+    game->handleEvent(type, data);
+  };
+  // Cards that come up (the town's, the first drag's hint) hold the play; they are
+  // acknowledged as they come.
+  auto frame = [&](int32_t ms) {
+    game->update(ms);
+    if (game->isPopupShowing()) game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(kKeyOk));
+  };
+  for (int32_t i = 0; i < 300; ++i) frame(16);
+  constexpr int32_t kSteps = 10, kStepPx = 20, kStepMs = 30;
+  for (int32_t distance : {1000, 1800})
+    for (int32_t frameMs : {16, 33})
+      for (bool down : {false, true})
+        for (bool releaseLater : {false, true}) {
+        SCOPED_TRACE("distance " + std::to_string(distance) + ", frames of " + std::to_string(frameMs) + " ms, " +
+                     (down ? "down" : "across") + (releaseLater ? ", let go a frame later" : ""));
+        ASSERT_EQ(game->getState(), SceneGame::STATE_PLAY);
+        world.setCameraDistance(static_cast<float>(distance));
+        const float cx = world.getLimitCentreX(), cz = world.getLimitCentreY();
+        world.setCameraTargetX(cx);
+        world.setCameraTargetZ(cz);
+        game->stopCameraMotion();
+        // The steps fall between frames, the last one with the release; the drag keeps within
+        // the picture and clear of the HUD.
+        const int32_t px = 150, py = 40, dx = down ? 0 : kStepPx, dy = down ? kStepPx : 0;
+        pointer(Scene::EVENT_POINTER_PRESSED, px, py);
+        for (int32_t now = 0, step = 0; step < kSteps;) {
+          frame(frameMs);
+          now += frameMs;
+          for (; step < kSteps && (step + 1) * kStepMs <= now; ++step)
+            pointer(Scene::EVENT_POINTER_DRAGGED, px + dx * (step + 1), py + dy * (step + 1));
+        }
+        if (releaseLater) frame(frameMs);
+        pointer(Scene::EVENT_POINTER_RELEASED, px + dx * kSteps, py + dy * kSteps);
+        const float rx = world.getCameraTargetX(), rz = world.getCameraTargetZ();
+        for (int32_t t = 0; t < 1500; t += frameMs) frame(frameMs);
+        const float ex = world.getCameraTargetX(), ez = world.getCameraTargetZ();
+        // The first step starts the drag; the other nine move the view by the town's pan
+        // scale, 1.5 world units a pixel at distance 800 and one more for each 1000 further.
+        const float k = 1.5f + 0.001f * (static_cast<float>(distance) - 800.0f);
+        const float moved = std::hypot(rx - cx, rz - cz), expected = k * (kSteps - 1) * kStepPx;
+        EXPECT_NEAR(moved, expected, 0.03f * expected);
+        // The glide: 700 ms from the mouse's speed down to nothing, 350 ms of that speed,
+        // on along the drag.
+        const float glided = std::hypot(ex - rx, ez - rz);
+        const float speed = moved / static_cast<float>((kSteps - 1) * kStepMs);
+        EXPECT_GT(glided, 0.4f * speed * 350.0f) << glided << " after " << moved;
+        EXPECT_LT(glided, 1.3f * speed * 350.0f) << glided << " after " << moved;
+        EXPECT_GT((ex - rx) * (rx - cx) + (ez - rz) * (rz - cz), 0.9f * glided * moved);
+      }
 }
 
 }  // namespace traveltest
