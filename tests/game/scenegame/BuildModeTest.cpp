@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -13,6 +14,8 @@
 #include "bridges/MTXStoreManager.h"
 #include "bridges/MediaPicker.h"
 #include "bridges/QZSpywareManager.h"
+#include "game/assets/LocalizationManager.h"
+#include "game/assets/TextManager.h"
 #include "game/life/LifeTestSupport.h"
 #include "game/ui/ListWidget.h"
 #include "game/ui/UiRenderer.h"
@@ -639,6 +642,35 @@ TEST_F(BuildPagesTest, TheMainPageShowsTheUpgradeOnlyWhenOfferedAndTheUpgradeReb
   // The new home stands with its player.
   EXPECT_NE(game->getPlayerZib(), nullptr);
   EXPECT_GT(game->getMapObjects()->size(), 5);
+}
+
+// The main page's captions name where their buttons go, in both languages: the third one
+// opens the room painting (a tap there picks a room for its floor or walls), so its caption
+// must not read as the wheel's Sell (nor its hint tell of selling), and no two of the four
+// captions are alike.
+TEST_F(BuildPagesTest, TheMainPageCaptionsAndTheRoomPaintingHintNameTheirPages) {
+  key(0x8000);
+  ASSERT_EQ(game->getMenuPage(), 15);
+  const host::DirectoryRoots previous = host::directoryRoots();
+  host::setDirectoryRoots({ZIBS_SAMPLE_BUNDLE, previous.home});
+  for (const char* language : {"en", "fr"}) {
+    SCOPED_TRACE(language);
+    midp::LocalizationManager loc(host::bundleLocalizations(), new midp::String(language));
+    midp::TextManager tm(&loc);
+    tm.init();
+    auto text = [&](int32_t id) { return tm.getString(id)->toUtf8(); };
+    const std::string edit = text(2851), buy = text(2852), decorate = text(2850), upgrade = text(2853);
+    EXPECT_NE(decorate, text(2410)) << "the room painting is named as the wheel's sell";
+    // The hint of the room painting page does not tell the player to sell there either.
+    std::string hint = text(SceneGame::getHintTexts(32).body), sell = text(2410);
+    for (std::string* t : {&hint, &sell})
+      std::transform(t->begin(), t->end(), t->begin(), [](unsigned char c) { return std::tolower(c); });
+    EXPECT_EQ(hint.find(sell), std::string::npos) << hint;
+    const std::vector<std::string> captions = {edit, buy, decorate, upgrade};
+    for (size_t i = 0; i < captions.size(); ++i)
+      for (size_t j = i + 1; j < captions.size(); ++j) EXPECT_NE(captions[i], captions[j]);
+  }
+  host::setDirectoryRoots(previous);
 }
 
 // The analytics of build mode: its screen opens with the category page (not again when
