@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -14,6 +15,8 @@
 #include "GameDataModel.h"
 #include "game/assets/AnimData2D.h"
 #include "game/assets/AnimTable3D.h"
+#include "game/assets/LocalizationManager.h"
+#include "game/assets/TextManager.h"
 #include "game/life/MapObjectZib.h"
 #include "game/life/MappedIds.h"
 #include "game/life/ZibState.h"
@@ -278,5 +281,21 @@ class BundleSceneTest : public GameSceneTest {
   host::DirectoryRoots previous;
 };
 #endif
+
+// Runs check (language, text manager) with the texts of the bundle in bundleDir, once for
+// each language named.
+template <typename Check>
+void forEachBundleLanguage(const char* bundleDir, std::initializer_list<const char*> languages, Check check) {
+  const host::DirectoryRoots previous = host::directoryRoots();
+  host::setDirectoryRoots({bundleDir, previous.home});
+  for (const char* language : languages) {
+    SCOPED_TRACE(language);
+    midp::LocalizationManager loc(host::bundleLocalizations(), new midp::String(language));
+    midp::TextManager tm(&loc);
+    tm.init();
+    check(language, tm);
+  }
+  host::setDirectoryRoots(previous);
+}
 
 }  // namespace lifetest

@@ -14,8 +14,6 @@
 #include "bridges/MTXStoreManager.h"
 #include "bridges/MediaPicker.h"
 #include "bridges/QZSpywareManager.h"
-#include "game/assets/LocalizationManager.h"
-#include "game/assets/TextManager.h"
 #include "game/life/LifeTestSupport.h"
 #include "game/ui/ListWidget.h"
 #include "game/ui/UiRenderer.h"
@@ -651,13 +649,7 @@ TEST_F(BuildPagesTest, TheMainPageShowsTheUpgradeOnlyWhenOfferedAndTheUpgradeReb
 TEST_F(BuildPagesTest, TheMainPageCaptionsAndTheRoomPaintingHintNameTheirPages) {
   key(0x8000);
   ASSERT_EQ(game->getMenuPage(), 15);
-  const host::DirectoryRoots previous = host::directoryRoots();
-  host::setDirectoryRoots({ZIBS_SAMPLE_BUNDLE, previous.home});
-  for (const char* language : {"en", "fr"}) {
-    SCOPED_TRACE(language);
-    midp::LocalizationManager loc(host::bundleLocalizations(), new midp::String(language));
-    midp::TextManager tm(&loc);
-    tm.init();
+  lifetest::forEachBundleLanguage(ZIBS_SAMPLE_BUNDLE, {"en", "fr"}, [](const char*, midp::TextManager& tm) {
     auto text = [&](int32_t id) { return tm.getString(id)->toUtf8(); };
     const std::string edit = text(2851), buy = text(2852), decorate = text(2850), upgrade = text(2853);
     EXPECT_NE(decorate, text(2410)) << "the room painting is named as the wheel's sell";
@@ -669,8 +661,7 @@ TEST_F(BuildPagesTest, TheMainPageCaptionsAndTheRoomPaintingHintNameTheirPages) 
     const std::vector<std::string> captions = {edit, buy, decorate, upgrade};
     for (size_t i = 0; i < captions.size(); ++i)
       for (size_t j = i + 1; j < captions.size(); ++j) EXPECT_NE(captions[i], captions[j]);
-  }
-  host::setDirectoryRoots(previous);
+  });
 }
 
 // The analytics of build mode: its screen opens with the category page (not again when
