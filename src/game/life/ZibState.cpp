@@ -356,8 +356,16 @@ int32_t ZibState::computeWakeUpTime(int32_t person, bool fixedLength) const {
     wake = now + static_cast<int32_t>(((kOne - f) * 600) >> 16);
   }
   if (getCareer(person) != -1) {
-    int32_t start = getNextWorkStart(person, now) - 60;
+    // Nobody sleeps through the hour before the next shift, nor through the first hour of
+    // a shift that has begun: a sleep started then ends at once, so the person can go.
+    const int32_t next = getNextWorkStart(person, now);
+    const int32_t start = next - 60;
     if (start > now && start - now < 1440 && start < wake) wake = start;
+    const int32_t c = getCareer(person), l = getCareerLevel(person);
+    const int32_t s = getCareerStartTime(c, l), m = minuteOfDay(now), d = dayOfWeek(now);
+    const bool workDay = (getCareerWorkDays(c, l) & (4 << d)) && !(person == 0 && d == skipWorkDay);
+    const bool dueSoon = next > now && next - now <= 60;
+    if (dueSoon || (workDay && m >= s - 60 && m < s + 60)) wake = now;
   }
   return wake;
 }

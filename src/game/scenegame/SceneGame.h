@@ -37,6 +37,10 @@ class StringBuffer;
 class SceneGame : public Scene {
  public:
   static constexpr int32_t kSceneId = 2;
+  // The scene's fades move each grey byte by 3 per 8 ms step (85 steps, 680 ms). After
+  // loading the map comes up from two thirds lit, one per step: the same 85 steps.
+  static constexpr int32_t kFadeSpeed = 0x030303;
+  static constexpr int32_t kArrivalFadeSpeed = 0x010101, kArrivalFadeLevel = 0xAAAAAA;
   static constexpr int32_t STATE_MINI_GAME = 16;
   static constexpr int32_t STATE_TUTORIAL = 21;
   static constexpr int32_t MINI_GAME_COOKING = 0;

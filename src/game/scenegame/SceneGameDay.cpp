@@ -158,6 +158,10 @@ void SceneGame::updateHouseMap(int32_t dt) {
   } else {
     playerIdleMs += dt;
   }
+  // Near a shift a sleep would end as it began (the wake time is capped before the shift):
+  // free will does not lie the player down then, whatever wish for sleep it holds.
+  if (a->isAutonomyEnabled() && sim->getCareer(0) >= 0 && sim->computeWakeUpTime(0, false) <= sim->getTime())
+    playerZib->clearWant(sim->getNeedWantBits(NEED_ENERGY));
 }
 
 void SceneGame::updateZoomMap(int32_t dt) {

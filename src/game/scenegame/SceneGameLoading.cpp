@@ -392,8 +392,11 @@ void SceneGame::finishLoading() {
   }
   showNextPopup();
   if (a) {
-    a->setFadeSpeed(0x030303);
-    a->startFadeOut();
+    // The bright loading screen hands over to the map two thirds lit, which comes up to the
+    // full picture in the fade's usual 85 steps: coming up from black, the first picture
+    // after the loading screen was a black one.
+    a->setFadeSpeed(kArrivalFadeSpeed);
+    a->startFadeOutFrom(kArrivalFadeLevel);
   }
   static const char* const kMapNames[] = {"house", "town", "zoom"};
   ZLOG_INFO("SceneGame: loaded %s map, state %d", kMapNames[mapKind >= 0 && mapKind <= 2 ? mapKind : 0], gameState);

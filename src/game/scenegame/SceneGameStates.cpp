@@ -111,7 +111,10 @@ int32_t SceneGame::getTravelBody() const {
 void SceneGame::setStateAfterFade(int32_t s) {
   stateAfterFade = s;
   AppEngine* a = getApp();
-  if (a && !a->isFadingIn()) a->startFadeIn();
+  if (a && !a->isFadingIn()) {
+    a->setFadeSpeed(kFadeSpeed);
+    a->startFadeIn();
+  }
 }
 
 void SceneGame::leaveTo(int32_t scene, int32_t param) {
@@ -320,7 +323,10 @@ void SceneGame::handleEvent(int32_t type, const midp::array<int32_t>& data) {
     const int32_t next = stateAfterFade;
     stateAfterFade = 0;
     setState(next);
-    if (gameState != STATE_LEAVE) a->startFadeOut();
+    if (gameState != STATE_LEAVE) {
+      a->setFadeSpeed(kFadeSpeed);
+      a->startFadeOut();
+    }
     return;
   }
   if (a && a->isFading()) return;

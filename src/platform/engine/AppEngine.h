@@ -279,6 +279,8 @@ class AppEngine : public midp::Canvas, public midp::GameInterface, public Consta
 
   void startFadeIn();
   void startFadeOut();
+  // A fade that brightens to the full picture from the grey level given instead of black.
+  void startFadeOutFrom(int32_t level);
   void resetFade();
   void setFadeSpeed(int32_t speed) { fadeSpeed = speed; }
   bool isFading() const { return fadeActive && !fadeFinished; }

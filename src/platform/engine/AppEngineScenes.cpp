@@ -67,8 +67,10 @@ void AppEngine::startFadeIn() {
   fadeFinished = false;
 }
 
-void AppEngine::startFadeOut() {
-  fadeLevel = 0;
+void AppEngine::startFadeOut() { startFadeOutFrom(0); }
+
+void AppEngine::startFadeOutFrom(int32_t level) {
+  fadeLevel = level;
   fadeDirection = 1;
   fadeActive = true;
   fadeFinished = false;

@@ -131,6 +131,23 @@ TEST_F(SampleStateTest, SleepingAtHalfPastElevenBeforeAnEightOClockShift) {
   EXPECT_EQ(state->computeWakeUpTime(0, false), 1440 + 420);  // 07:00 at the latest
 }
 
+// A sleep begun in the hour before a shift or in the shift's first hour ends as it begins:
+// the person is awake while it can still go; earlier, the sleep ends an hour before.
+TEST_F(SampleStateTest, NoSleepRunsIntoTheHourBeforeAShiftOrItsFirstHour) {
+  state->setCareer(1, 0);  // 08:00 to 16:00 on weekdays 1 to 5, hired on weekday 0
+  state->setNeed(NEED_ENERGY, fx(10));
+  struct Row {
+    int32_t minute, wake;  // on day 1
+  } rows[] = {{360, 420}, {420, 420}, {450, 450}, {479, 479}, {510, 510}, {539, 539}, {570, 570 + 540}};
+  for (const Row& r : rows) {
+    state->advanceClock((1440 + r.minute - state->getTime()) * 1000 + 1);
+    ASSERT_EQ(state->getTime(), 1440 + r.minute);
+    EXPECT_EQ(state->computeWakeUpTime(0, false), 1440 + r.wake) << "at minute " << r.minute;
+    EXPECT_EQ(state->computeWakeUpTime(0, true), 1440 + (r.wake < r.minute + 540 ? r.wake : r.minute + 600))
+        << "long sleep at minute " << r.minute;
+  }
+}
+
 TEST_F(SampleStateTest, NextWorkStartSkipsTheHireDayAndStartedShifts) {
   state->advanceClock((1440 + 300 - 480) * 1000 + 1);  // day 1, 05:00
   state->setCareer(1, 0);

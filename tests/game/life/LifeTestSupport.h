@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <deque>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -16,6 +17,8 @@
 #include "game/assets/AnimData2D.h"
 #include "game/assets/AnimTable3D.h"
 #include "game/assets/ModelManager.h"
+#include "game/assets/LocalizationManager.h"
+#include "game/assets/TextManager.h"
 #include "game/life/MapObjectZib.h"
 #include "game/life/MappedIds.h"
 #include "game/life/ZibState.h"
@@ -303,6 +306,22 @@ inline void modelBounds(midp::Node* node, midp::Node* map, int32_t* b) {
     t->transform(v);
     for (int32_t k = 0; k < 3; ++k) b[k] = std::min(b[k], v[k]), b[3 + k] = std::max(b[3 + k], v[k]);
   }
+}
+
+// Runs check (language, text manager) with the texts of the bundle in bundleDir, once for
+// each language named.
+template <typename Check>
+void forEachBundleLanguage(const char* bundleDir, std::initializer_list<const char*> languages, Check check) {
+  const host::DirectoryRoots previous = host::directoryRoots();
+  host::setDirectoryRoots({bundleDir, previous.home});
+  for (const char* language : languages) {
+    SCOPED_TRACE(language);
+    midp::LocalizationManager loc(host::bundleLocalizations(), new midp::String(language));
+    midp::TextManager tm(&loc);
+    tm.init();
+    check(language, tm);
+  }
+  host::setDirectoryRoots(previous);
 }
 
 }  // namespace lifetest

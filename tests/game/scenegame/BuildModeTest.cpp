@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -698,6 +699,28 @@ TEST_F(BuildPagesTest, TheMainPageShowsTheUpgradeOnlyWhenOfferedAndTheUpgradeReb
   // The new home stands with its player.
   EXPECT_NE(game->getPlayerZib(), nullptr);
   EXPECT_GT(game->getMapObjects()->size(), 5);
+}
+
+// The main page's captions name where their buttons go, in both languages: the third one
+// opens the room painting (a tap there picks a room for its floor or walls), so its caption
+// must not read as the wheel's Sell (nor its hint tell of selling), and no two of the four
+// captions are alike.
+TEST_F(BuildPagesTest, TheMainPageCaptionsAndTheRoomPaintingHintNameTheirPages) {
+  key(0x8000);
+  ASSERT_EQ(game->getMenuPage(), 15);
+  lifetest::forEachBundleLanguage(ZIBS_SAMPLE_BUNDLE, {"en", "fr"}, [](const char*, midp::TextManager& tm) {
+    auto text = [&](int32_t id) { return tm.getString(id)->toUtf8(); };
+    const std::string edit = text(2851), buy = text(2852), decorate = text(2850), upgrade = text(2853);
+    EXPECT_NE(decorate, text(2410)) << "the room painting is named as the wheel's sell";
+    // The hint of the room painting page does not tell the player to sell there either.
+    std::string hint = text(SceneGame::getHintTexts(32).body), sell = text(2410);
+    for (std::string* t : {&hint, &sell})
+      std::transform(t->begin(), t->end(), t->begin(), [](unsigned char c) { return std::tolower(c); });
+    EXPECT_EQ(hint.find(sell), std::string::npos) << hint;
+    const std::vector<std::string> captions = {edit, buy, decorate, upgrade};
+    for (size_t i = 0; i < captions.size(); ++i)
+      for (size_t j = i + 1; j < captions.size(); ++j) EXPECT_NE(captions[i], captions[j]);
+  });
 }
 
 // The analytics of build mode: its screen opens with the category page (not again when

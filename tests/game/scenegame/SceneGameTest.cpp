@@ -161,6 +161,34 @@ TEST_F(SceneGameTest, StepsRunOnTheLoaderThreadTowardsTheirTargetsAndEndInTheEnt
 
 // The loader builds the map, its textures and images without touching GL: they reach GL
 // when first drawn, on the main thread.
+// The loading screen gives way to the map without a black picture between them: the first
+// picture after loading is already lit, and the map comes up to full in as many frames as a
+// fade from black takes (later timings stay as they were).
+TEST_F(SceneGameTest, TheMapComesUpAfterLoadingWithoutABlackPictureInTheUsualTime) {
+  // The engine's order: the fade moves, then the scene updates, then the frame is painted.
+  for (int32_t i = 0; i < 2000 && !game->isLoaded(); ++i) {
+    app.advanceFade(16);
+    game->update(16);
+    if (!game->isLoaded()) app.paint(nullptr);
+  }
+  ASSERT_TRUE(game->isLoaded());
+  auto paintFade = [this] {
+    std::vector<int32_t> levels;  // the level each painted frame is drawn at
+    for (int32_t i = 0; i < 500 && app.isFading(); ++i) {
+      levels.push_back(app.getFadeLevel());
+      app.paint(nullptr);
+      app.advanceFade(16);
+    }
+    return levels;
+  };
+  const std::vector<int32_t> arrival = paintFade();
+  ASSERT_FALSE(arrival.empty());
+  for (int32_t level : arrival) EXPECT_GE(level & 0xFF, 0x80) << "a frame darker than half: " << std::hex << level;
+  app.setFadeSpeed(0x030303);  // the scene's fades
+  app.startFadeOut();
+  EXPECT_EQ(arrival.size(), paintFade().size()) << "as long as a fade from black";
+}
+
 TEST_F(SceneGameTest, LoadingMakesNoGLCall) {
   host::gl::RecordingGL gl(2);
   app.setTutorialDone(true);
@@ -418,13 +446,7 @@ TEST_F(SceneGameTest, EachHintSpeaksOfWhatRaisedItInBothLanguages) {
               {13, "passed out", "évanoui"}, {14, "hungry", "faim"},     {15, "groggy", "groggy"},
               {16, "exhausted", "épuisé"},  {17, "toilet", "toilettes"}, {18, "wash", "laver"},
               {19, "lonely", "seul"},       {20, "bored", "ennuie"}};
-  const host::DirectoryRoots previous = host::directoryRoots();
-  host::setDirectoryRoots({ZIBS_SAMPLE_BUNDLE, previous.home});
-  for (const char* language : {"en", "fr"}) {
-    SCOPED_TRACE(language);
-    midp::LocalizationManager loc(host::bundleLocalizations(), new midp::String(language));
-    midp::TextManager tm(&loc);
-    tm.init();
+  lifetest::forEachBundleLanguage(ZIBS_SAMPLE_BUNDLE, {"en", "fr"}, [&](const char* language, midp::TextManager& tm) {
     for (const Row& r : rows) {
       SCOPED_TRACE(r.hint);
       const SceneGame::HintTexts texts = SceneGame::getHintTexts(r.hint);
@@ -433,8 +455,7 @@ TEST_F(SceneGameTest, EachHintSpeaksOfWhatRaisedItInBothLanguages) {
       const std::string word = language[0] == 'e' ? r.en : r.fr;
       EXPECT_NE(both.find(word), std::string::npos) << both;
     }
-  }
-  host::setDirectoryRoots(previous);
+  });
 }
 
 TEST_F(SceneGameTest, HintsFromThePopupChainCookingDreamsAndTheHouseTimer) {

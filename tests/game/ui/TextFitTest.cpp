@@ -564,13 +564,15 @@ TEST_F(TextFit, TheFrenchTextsSayVousToThePlayerNeverTu) {
 }
 
 // The tutorial's walking card says what walking is: where to tap (the floor) and that the
-// Zib then walks there, in every language whose words are known here.
-TEST_F(TextFit, TheWalkingCardSaysToTapTheFloorForTheZibToWalkThere) {
+// Zib then walks there, in every language whose words are known here; and, as the tutorial
+// goes on only once an action is chosen from a thing's wheel, that this is what to do next.
+TEST_F(TextFit, TheWalkingCardSaysToTapTheFloorForTheZibToWalkThereThenToChooseAnAction) {
   constexpr int32_t kWalkTitle = 3196, kWalkBody = 3197;
   struct Words {
     const char* language;
-    std::vector<const char*> title, floor, walk;
-  } const kWords[] = {{"en", {"walk"}, {"floor"}, {"walks"}}, {"fr", {"march"}, {"sol"}, {"marche"}}};
+    std::vector<const char*> title, floor, walk, next;
+  } const kWords[] = {{"en", {"walk"}, {"floor"}, {"walks"}, {"tap a thing and choose"}},
+                      {"fr", {"march"}, {"sol"}, {"marche"}, {"un objet et choisissez"}}};
   int32_t checked = 0;
   for (int32_t lang = 0; lang < tm->getLanguageCount(); ++lang) {
     tm->setLanguageIndex(lang);
@@ -581,6 +583,7 @@ TEST_F(TextFit, TheWalkingCardSaysToTapTheFloorForTheZibToWalkThere) {
       ASSERT_TRUE(mentionsAny(title, w.title)) << "the card is the walking one: \"" << text(kWalkTitle) << "\"";
       EXPECT_TRUE(mentionsAny(body, w.floor)) << "where to tap: \"" << text(kWalkBody) << "\"";
       EXPECT_TRUE(mentionsAny(body, w.walk)) << "that the Zib walks there: \"" << text(kWalkBody) << "\"";
+      EXPECT_TRUE(mentionsAny(body, w.next)) << "what to do next: \"" << text(kWalkBody) << "\"";
       ++checked;
     }
   }
