@@ -147,6 +147,24 @@ void Application::returnToForeground() {
   becomeActive();
 }
 
+void Application::windowFocusChanged(bool focused) {
+  if (!focused) {
+    if (state_ == ApplicationState::Active) resignActive();
+  } else if (state_ == ApplicationState::Inactive) {
+    becomeActive();
+  } else if (state_ == ApplicationState::Background) {
+    returnToForeground();
+  }
+}
+
+void Application::windowVisibilityChanged(bool visible) {
+  if (!visible) {
+    if (state_ == ApplicationState::Active || state_ == ApplicationState::Inactive) moveToBackground();
+  } else if (state_ == ApplicationState::Background) {
+    returnToForeground();
+  }
+}
+
 void Application::terminate() {
   delegate_->willTerminate(*this);
   exitProcess(0);

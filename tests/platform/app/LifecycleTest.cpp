@@ -1,6 +1,11 @@
+#include <SDL.h>
+
+#include <cstdlib>
+
 #include "AppTestSupport.h"
 #include "host/audio/AudioSession.h"
 #include "host/gl/TiltInput.h"
+#include "host/uikit/ScreenWindow.h"
 #include "platform/AccelerometerIPhone.h"
 #include "platform/app/InputScript.h"
 #include "platform/engine/AppEngine.h"
@@ -61,6 +66,55 @@ TEST_F(AppTest, LifecycleScriptFollowsAudioBitsAndPausesTheMIDlet) {
   EXPECT_EQ(runtime->getMIDletCount(), 0);
   EXPECT_TRUE(app.exitRequested());
   EXPECT_EQ(app.exitStatus(), 0);
+}
+
+void pushWindowEvent(Uint8 event) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = event;
+  SDL_PushEvent(&e);
+}
+
+// The window stands for the phone: another window focused is the lock button's resign,
+// minimised is the home button (resign, then background), and each way back returns the
+// game. The window's own doubles (shown and focused, restored and focused) act once.
+TEST_F(AppTest, WindowFocusAndMinimisingAreThePhonesResignAndBackground) {
+  if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  host::uikit::Application& app = makeApp();
+  app.launch();
+  ASSERT_TRUE(midlet() && midlet()->isStarted());
+  AppEngine* engine = midlet()->getEngine();
+  auto window = host::uikit::ScreenWindow::open(32, 48);
+  ASSERT_TRUE(window) << "SDL video unavailable";
+  using host::uikit::ApplicationState;
+  struct Step {
+    const char* what;
+    std::vector<Uint8> events;
+    ApplicationState state;
+    unsigned audioMask;
+    std::vector<std::string> telemetry;
+  };
+  const std::vector<Step> steps = {
+      {"opened: shown and focused", {SDL_WINDOWEVENT_SHOWN, SDL_WINDOWEVENT_FOCUS_GAINED},
+       ApplicationState::Active, 0u, {}},
+      {"another window focused", {SDL_WINDOWEVENT_FOCUS_LOST}, ApplicationState::Inactive, 2u, {}},
+      {"focused again", {SDL_WINDOWEVENT_FOCUS_GAINED}, ApplicationState::Active, 0u, {}},
+      {"minimised", {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_HIDDEN, SDL_WINDOWEVENT_MINIMIZED},
+       ApplicationState::Background, 2u | 4u, {"20003"}},
+      {"restored", {SDL_WINDOWEVENT_SHOWN, SDL_WINDOWEVENT_RESTORED, SDL_WINDOWEVENT_FOCUS_GAINED},
+       ApplicationState::Active, 0u, {"20003", "10004"}},
+      {"minimised while another window has the focus",
+       {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_MINIMIZED}, ApplicationState::Background, 2u | 4u,
+       {"20003", "10004", "20003"}},
+  };
+  for (const Step& step : steps) {
+    for (Uint8 e : step.events) pushWindowEvent(e);
+    ASSERT_TRUE(window->pump()) << step.what;
+    EXPECT_EQ(app.state(), step.state) << step.what;
+    EXPECT_EQ(engine->isPaused(), step.state != ApplicationState::Active) << step.what;
+    EXPECT_EQ(midp::GetAudioSuspendMask(), step.audioMask) << step.what;
+    EXPECT_EQ(telemetry(), step.telemetry) << step.what;
+  }
 }
 
 TEST_F(AppTest, MemoryWarningOnlyLogs) {
