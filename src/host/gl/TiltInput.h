@@ -20,9 +20,11 @@ class TiltInput {
 
   void press(TiltKey key, bool down);
   // The reading after `ms` more of the frame, in units of gravity (flat and face up is
-  // (0, 0, -1)). False, with nothing written, until a key was first pressed: the
+  // (0, 0, -1)), that many times stronger when the space bar was pressed since the last
+  // reading; `shakes`, when given, gets how many presses that was (each one a shake the
+  // game must see). False, with nothing written, until a key was first pressed: the
   // accelerometer then keeps what other sources tell it.
-  bool advance(int32_t ms, float out[3]);
+  bool advance(int32_t ms, float out[3], int* shakes = nullptr);
   // The tilt now, in degrees: x about the short side (right arrow positive), y about the
   // long side (up arrow positive).
   float tiltX() const { return x_; }
@@ -32,7 +34,7 @@ class TiltInput {
  private:
   bool held_[4] = {};
   bool used_ = false;
-  bool shake_ = false;
+  int shakes_ = 0;
   float x_ = 0, y_ = 0;
 };
 

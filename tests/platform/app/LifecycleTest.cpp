@@ -1,5 +1,6 @@
 #include <SDL.h>
 
+#include <cmath>
 #include <cstdlib>
 
 #include "AppTestSupport.h"
@@ -160,6 +161,71 @@ TEST_F(AppTest, ScriptTouchesAndReadingsReachTheRuntime) {
   keyPlayer.deliverUpTo(2, app);
   tilt.advance(500, r);
   EXPECT_FLOAT_EQ(tilt.tiltY(), host::gl::TiltInput::kDegreesPerSecond / 2);
+  tilt.reset();
+}
+
+// The space bar in a window is one shake a press, whatever the game's frame rate: presses
+// that come while a slow frame runs (several of the window's ticks, each a new reading)
+// each reach the game's raw reading once, in the frames that follow. A press that a whole
+// frame leaves unread is gone, not kept for a later game; one that comes during a frame,
+// after its reading, waits for the next.
+TEST_F(AppTest, EverySpaceBarPressIsOneShakeHoweverSlowTheGamesFrames) {
+  AccelerometerIPhone* acc = AccelerometerIPhone::getInstance();
+  host::gl::TiltInput& tilt = host::gl::TiltInput::shared();
+  tilt.reset();
+  midp::ReferenceCountedPointer<AppEngine> engine(new AppEngine());
+  bool reads = true;
+  std::function<void()> duringFrame;
+  std::vector<float> seen;  // the strength of each frame's raw reading, in g
+  AppEngine::setFrameObserver([&](AppEngine&, bool ended) {
+    if (ended) return;
+    if (reads) {
+      float x = 0, y = 0, z = 0;
+      acc->getAcceleration(x, y, z);
+      seen.push_back(std::round(std::sqrt(x * x + y * y + z * z) * 10) / 10);
+    }
+    if (duringFrame) duringFrame();
+  });
+  const auto press = [&] {
+    tilt.press(host::gl::TiltKey::Shake, true);
+    tilt.press(host::gl::TiltKey::Shake, false);
+  };
+  const auto tick = [] { FeedTiltKeysToAccelerometer(16); };
+  const auto frames = [&](int n) {
+    for (int i = 0; i < n; ++i) engine->tick(16);
+  };
+  const float g = host::gl::TiltInput::kShakeG;
+
+  // Two presses during one slow frame, three ticks apart; then two within one tick.
+  press();
+  tick();
+  press();
+  tick();
+  tick();
+  frames(3);
+  press();
+  press();
+  tick();
+  frames(3);
+  EXPECT_EQ(seen, (std::vector<float>{g, g, 1.0f, g, g, 1.0f}));
+
+  // Nothing reads during a frame: its press is gone after it.
+  seen.clear();
+  reads = false;
+  press();
+  tick();
+  frames(1);
+  reads = true;
+  frames(1);
+  // A press after the frame's reading waits for the next frame.
+  duringFrame = [&] {
+    press();
+    tick();
+    duringFrame = nullptr;
+  };
+  frames(2);
+  EXPECT_EQ(seen, (std::vector<float>{1.0f, 1.0f, g}));
+  AppEngine::setFrameObserver(nullptr);
   tilt.reset();
 }
 
