@@ -21,12 +21,14 @@
 #include "App/CoreData.h"
 #include "StoreUI/AdTracking.h"
 #include "StoreUI/MTXTransObserver.h"
+#include "host/device/Device.h"
 #include "host/foundation/DateFormat.h"
 #include "host/foundation/InfoPlist.h"
 #include "host/foundation/Log.h"
 #include "host/foundation/PropertyList.h"
 #include "host/foundation/Values.h"
 #include "host/storekit/PaymentQueue.h"
+#include "host/storekit/SimulatedStore.h"
 
 namespace {
 
@@ -166,6 +168,23 @@ bool IsStoreSupported() {
   // of the tests, and the question is cheap.
   return host::storekit::productClassAvailable() && !host::boolValue(host::infoPlistValue("LowVersionHack"));
 }
+
+namespace {
+// The platform's warning names a system version; here the store is missing for one of two
+// other reasons, said beside it so the log does not send anyone after the version.
+void WarnStoreNotSupported() {
+  ZLOG_WARN("Warning!!!!!!QZ MTX Store requires iPhone OS3.0 or later.");
+  const std::string version = host::systemVersion();
+  if (host::boolValue(host::infoPlistValue("LowVersionHack")))
+    ZLOG_WARN("store: not supported because the bundle's Info.plist sets LowVersionHack (system %s is not the "
+              "reason)",
+              version.c_str());
+  else
+    ZLOG_WARN("store: not supported because this device has no payment service: no %s (system %s is not the "
+              "reason)",
+              host::storekit::SimulatedStore::defaultStatePath().c_str(), version.c_str());
+}
+}  // namespace
 
 bool HasProductCache() { return catalogue().productCache.has_value(); }
 
@@ -835,7 +854,7 @@ int PurchaseItem(int sellId) {
   const int id = controller->getNextRequestId();
   const std::string sellText = std::to_string(sellId);
   if (!IsStoreSupported()) {
-    ZLOG_WARN("Warning!!!!!!QZ MTX Store requires iPhone OS3.0 or later.");
+    WarnStoreNotSupported();
     PostDelayedEvent(kEventPurchaseItemError, id,
                      {{"itemSellId", sellText}, {"resultCode", std::to_string(kUnsupportedStoreCode)}}, true);
     return id;
@@ -881,7 +900,7 @@ int RestoreItems() {
   if (!controller) return -1;
   const int id = controller->getNextRequestId();
   if (!IsStoreSupported()) {
-    ZLOG_WARN("Warning!!!!!!QZ MTX Store requires iPhone OS3.0 or later.");
+    WarnStoreNotSupported();
     PostDelayedEvent(kEventRestoreItemsDone, id, nlohmann::json::object(), true);
     return id;
   }

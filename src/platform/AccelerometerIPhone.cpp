@@ -1,5 +1,7 @@
 #include "platform/AccelerometerIPhone.h"
 
+#include <cstddef>
+
 namespace {
 iPhoneAccelerometer* gAccelerometerDelegate = nullptr;
 double gAccelerometerInterval = 0.0;
@@ -17,6 +19,11 @@ iPhoneAccelerometer::~iPhoneAccelerometer() {
 void iPhoneAccelerometer::didAccelerate(double x, double y, double z) {
   if (m_accelerometer)
     m_accelerometer->onAcceleration(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
+}
+
+void iPhoneAccelerometer::didJolt(double x, double y, double z) {
+  if (m_accelerometer)
+    m_accelerometer->onJolt(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
 }
 
 iPhoneAccelerometer* iPhoneAccelerometer::sharedDelegate() { return gAccelerometerDelegate; }
@@ -42,8 +49,17 @@ float AccelerometerIPhone::getFilterFactor() const {
   return filterFactor_;
 }
 
-void AccelerometerIPhone::getAcceleration(float& x, float& y, float& z) const {
+void AccelerometerIPhone::getAcceleration(float& x, float& y, float& z) {
   std::lock_guard<std::mutex> lock(mutex_);
+  if (!jolts_.empty()) {
+    x = jolts_.front()[0];
+    y = jolts_.front()[1];
+    z = jolts_.front()[2];
+    jolts_.pop_front();
+    if (joltsAtFrameBegin_ > 0) --joltsAtFrameBegin_;
+    joltTaken_ = true;
+    return;
+  }
   x = raw_[0];
   y = raw_[1];
   z = raw_[2];
@@ -64,4 +80,22 @@ void AccelerometerIPhone::onAcceleration(float x, float y, float z) {
     filtered_[i] = filtered_[i] * (1.0f - k) + sample[i] * k;
     raw_[i] = sample[i];
   }
+}
+
+void AccelerometerIPhone::onJolt(float x, float y, float z) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  jolts_.push_back({x, y, z});
+}
+
+void AccelerometerIPhone::frameBegins() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  joltsAtFrameBegin_ = jolts_.size();
+  joltTaken_ = false;
+}
+
+void AccelerometerIPhone::frameEnds() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  // Jolts that came during the frame may have come after its reading: they wait a frame.
+  if (!joltTaken_) jolts_.erase(jolts_.begin(), jolts_.begin() + static_cast<std::ptrdiff_t>(joltsAtFrameBegin_));
+  joltsAtFrameBegin_ = 0;
 }

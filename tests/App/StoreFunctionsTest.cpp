@@ -11,6 +11,7 @@
 #include "OnlineTestSupport.h"
 #include "StoreUI/MTXTransObserver.h"
 #include "host/foundation/DateFormat.h"
+#include "host/foundation/InfoPlist.h"
 #include "host/storekit/PaymentQueue.h"
 #include "host/storekit/SimulatedStore.h"
 
@@ -190,6 +191,38 @@ TEST_F(StoreFunctions, StoreBadgesCapAtTen) {
   const size_t asked = server.requestCount("/product/api/core/getBadgeCount");
   EXPECT_EQ(answer(CallForListener(1, GetStoreBadgesCount)).data, "10");
   EXPECT_EQ(server.requestCount("/product/api/core/getBadgeCount"), asked);
+}
+
+// A store that is not supported logs the platform's warning, which names an old system
+// version, and beside it the reason it has here, for purchases and restores alike.
+TEST_F(StoreFunctions, AnUnsupportedStoreSaysWhyBesideTheVersionWarning) {
+  struct Case {
+    const char* what;
+    bool store;
+    bool lowVersionHack;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {"no payment service", false, false, "no payment service: no " + host::storekit::SimulatedStore::defaultStatePath()},
+      {"held back by the bundle", true, true, "Info.plist sets LowVersionHack"},
+  };
+  const json plist = host::infoPlist();
+  for (const Case& c : cases) {
+    ResetStoreCatalogueForTesting();
+    host::storekit::setProductClassAvailable(c.store);
+    json withHack = plist;
+    withHack["LowVersionHack"] = c.lowVersionHack;
+    host::setInfoPlistForTesting(withHack);
+    for (const auto& start : std::vector<std::function<int()>>{[] { return RestoreItemsForListener(1); },
+                                                               [] { return PurchaseItemForListener(8, 1); }}) {
+      testsupport::LogCapture log;
+      answer(start());
+      EXPECT_TRUE(log.contains("requires iPhone OS3.0 or later")) << c.what;
+      EXPECT_TRUE(log.contains(c.reason)) << c.what << "\n" << log.joined();
+      EXPECT_TRUE(log.contains("(system 12.0 is not the reason)")) << c.what << "\n" << log.joined();
+    }
+  }
+  host::setInfoPlistForTesting(plist);
 }
 
 TEST_F(StoreFunctions, PurchasesRestoresAndProgressWithAndWithoutAPlatformStore) {

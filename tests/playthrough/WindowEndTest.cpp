@@ -14,9 +14,11 @@
 namespace playthrough {
 namespace {
 
-// Ends the run in play as `how` says (close, term or lose), zibs given `zibsArgs` too;
-// the test is skipped when the window tools are missing.
-void expectTheEndSavesTheGame(const std::string& how, const std::string& zibsArgs = "") {
+// Ends the run in play as `how` says (close, term, lose or away), zibs given `zibsArgs`
+// too; the test is skipped when the window tools are missing. `logOut` gets the run's log
+// and `picture` the window as the harness kept it (away only).
+void expectTheEndSavesTheGame(const std::string& how, const std::string& zibsArgs = "",
+                              std::string* logOut = nullptr) {
   const fs::path dir = freshFolder("window-" + how + (zibsArgs.empty() ? "" : "-with-args"));
   const fs::path home = dir / "home", out = dir / "out";
   screenrun::writeHome(home, nullptr);
@@ -30,6 +32,7 @@ void expectTheEndSavesTheGame(const std::string& how, const std::string& zibsArg
   if (WIFEXITED(harness) && WEXITSTATUS(harness) == 77) GTEST_SKIP() << readAll(dir / "harness");
   ASSERT_EQ(harness, 0) << readAll(dir / "harness");
   const std::string log = readAll(out / "log");
+  if (logOut) *logOut = log;
   EXPECT_EQ(readAll(out / "status"), "0\n") << log;
   EXPECT_TRUE(has(log, "SceneGame: loaded house map")) << log;
   EXPECT_TRUE(has(log, "SceneGame::ended")) << log;
@@ -47,10 +50,37 @@ void expectTheEndSavesTheGame(const std::string& how, const std::string& zibsArg
   EXPECT_EQ(after.digest, printed.substr(0, printed.find('\n'))) << log;
   EXPECT_GT(after.time, before.time) << log;
   EXPECT_EQ(after.money, before.money) << log;
+  // The window back from another window's focus, kept for a look (shots/window-away.xwd).
+  if (fs::exists(out / "away.xwd")) {
+    fs::create_directories("shots");
+    fs::copy_file(out / "away.xwd", fs::absolute("shots") / "window-away.xwd", fs::copy_options::overwrite_existing);
+  }
   fs::remove_all(dir);
 }
 
 TEST(WindowEnd, TheWindowManagersCloseSavesTheGameInPlay) { expectTheEndSavesTheGame("close"); }
+
+// The window stands for the phone: another window focused is the lock button, minimised
+// the home button. The game in play stops in its menu at the first, and each way back
+// returns it; the close after them still saves the game.
+TEST(WindowEnd, FocusElsewhereAndMinimisingPauseTheGameInPlayAndTheCloseStillSaves) {
+  std::string log;
+  expectTheEndSavesTheGame("away", "", &log);
+  if (log.empty()) return;  // skipped, or the harness failed (reported)
+  const char* order[] = {"SceneGame: loaded house map",
+                         "window: another window has the focus; the application resigns active",
+                         "SceneGame: paused in play; the game's menu waits",
+                         "window: focused again; the application is active",
+                         "window: minimised or hidden; the application goes to the background",
+                         "the application comes back from the background",
+                         "SceneGame::ended"};
+  size_t at = 0;
+  for (const char* line : order) {
+    const size_t found = log.find(line, at);
+    ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line << "\n" << log;
+    at = found;
+  }
+}
 
 TEST(WindowEnd, SigtermSavesTheGameInPlay) { expectTheEndSavesTheGame("term"); }
 

@@ -14,14 +14,14 @@ TiltInput& TiltInput::shared() {
 void TiltInput::press(TiltKey key, bool down) {
   used_ = true;
   if (key == TiltKey::Shake) {
-    // A jolt, not a held state: it lasts its moment whether the key is held or not.
-    if (down) shakeMs_ = kShakeMs;
+    // A jolt, not a held state: each press counts, however close together they come.
+    if (down) ++shakes_;
     return;
   }
   held_[static_cast<int>(key)] = down;
 }
 
-bool TiltInput::advance(int32_t ms, float out[3]) {
+bool TiltInput::advance(int32_t ms, float out[3], int* shakes) {
   if (!used_) return false;
   const float step = kDegreesPerSecond * static_cast<float>(ms) / 1000.0f;
   auto axis = [&](float value, TiltKey minus, TiltKey plus) {
@@ -37,8 +37,9 @@ bool TiltInput::advance(int32_t ms, float out[3]) {
   out[0] = std::sin(ax);
   out[1] = std::sin(ay);
   out[2] = -std::cos(ax) * std::cos(ay);
-  if (shakeMs_ > 0) {
-    shakeMs_ -= ms;
+  if (shakes) *shakes = shakes_;
+  if (shakes_ > 0) {
+    shakes_ = 0;
     for (int i = 0; i < 3; ++i) out[i] *= kShakeG;
   }
   return true;

@@ -14,19 +14,17 @@ class TiltInput {
   static constexpr float kDegreesPerSecond = 30.0f;
   static constexpr float kMaxDegrees = 60.0f;
   static constexpr float kShakeG = 2.5f;
-  // A shake lasts this long: the game reads the accelerometer once a frame of its own, and a
-  // frame can take longer than a reading (a slow machine, the frame loop on its own thread),
-  // so a jolt of one reading could come and go between two frames and never be seen.
-  static constexpr int32_t kShakeMs = 100;
 
   // The one the window and the input scripts press.
   static TiltInput& shared();
 
   void press(TiltKey key, bool down);
   // The reading after `ms` more of the frame, in units of gravity (flat and face up is
-  // (0, 0, -1)). False, with nothing written, until a key was first pressed: the
+  // (0, 0, -1)), that many times stronger when the space bar was pressed since the last
+  // reading; `shakes`, when given, gets how many presses that was (each one a shake the
+  // game must see). False, with nothing written, until a key was first pressed: the
   // accelerometer then keeps what other sources tell it.
-  bool advance(int32_t ms, float out[3]);
+  bool advance(int32_t ms, float out[3], int* shakes = nullptr);
   // The tilt now, in degrees: x about the short side (right arrow positive), y about the
   // long side (up arrow positive).
   float tiltX() const { return x_; }
@@ -36,7 +34,7 @@ class TiltInput {
  private:
   bool held_[4] = {};
   bool used_ = false;
-  int32_t shakeMs_ = 0;
+  int shakes_ = 0;
   float x_ = 0, y_ = 0;
 };
 

@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 
 #include <atomic>
+#include <optional>
 #include <utility>
 
 #include "host/foundation/Log.h"
@@ -141,7 +142,7 @@ FrameImage Window::capture() const {
   return image;
 }
 
-bool Window::pumpEvents(const TouchHandler& handler) {
+bool Window::pumpEvents(const TouchHandler& handler, const ChangeHandler& changes) {
   const auto lost = [this] {
     if (!displayLost()) return false;
     if (!lossReported_) ZLOG_WARN("gl: the connection to the window's display was lost");
@@ -158,6 +159,20 @@ bool Window::pumpEvents(const TouchHandler& handler) {
       case SDL_QUIT:
         open = false;
         break;
+      case SDL_WINDOWEVENT: {
+        std::optional<WindowChange> change;
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_FOCUS_LOST: change = WindowChange::FocusLost; break;
+          case SDL_WINDOWEVENT_FOCUS_GAINED: change = WindowChange::FocusGained; break;
+          case SDL_WINDOWEVENT_MINIMIZED:
+          case SDL_WINDOWEVENT_HIDDEN: change = WindowChange::Hidden; break;
+          case SDL_WINDOWEVENT_RESTORED:
+          case SDL_WINDOWEVENT_SHOWN: change = WindowChange::Shown; break;
+          default: break;
+        }
+        if (change && changes) changes(*change);
+        break;
+      }
       case SDL_MOUSEBUTTONDOWN:
         if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
         clickCount_ =

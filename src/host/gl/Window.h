@@ -16,6 +16,10 @@ namespace host::gl {
 
 enum class TouchPhase { Began, Moved, Ended, Cancelled };
 
+// What happened to the window itself: the user focused another window, or minimised
+// (hid) it, and the way back.
+enum class WindowChange { FocusLost, FocusGained, Hidden, Shown };
+
 struct TouchEvent {
   int64_t id = 0;  // 0 is the mouse; SDL fingers get ids from 1
   TouchPhase phase = TouchPhase::Began;
@@ -27,6 +31,7 @@ struct TouchEvent {
 class Window {
  public:
   using TouchHandler = std::function<void(const std::vector<TouchEvent>&)>;
+  using ChangeHandler = std::function<void(WindowChange)>;
 
   ~Window();
   // Opens a window of the framebuffer's size; null when SDL has no video.
@@ -37,9 +42,10 @@ class Window {
   void show(const FrameImage& frame);
   // What the window shows now, read back from its surface (empty when it cannot be read).
   FrameImage capture() const;
-  // Handles pending events: touches go to the handler, one call per SDL event.
+  // Handles pending events: touches go to the handler, one call per SDL event, and the
+  // window's focus and minimising to changes, in the order they came.
   // Answers false once the window was asked to close or its display was lost.
-  bool pumpEvents(const TouchHandler& handler);
+  bool pumpEvents(const TouchHandler& handler, const ChangeHandler& changes = {});
   // The connection to the window's display broke: nothing is shown or read any more.
   bool displayLost() const;
 

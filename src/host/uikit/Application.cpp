@@ -147,6 +147,31 @@ void Application::returnToForeground() {
   becomeActive();
 }
 
+void Application::windowFocusChanged(bool focused) {
+  if (!focused) {
+    if (state_ != ApplicationState::Active) return;
+    ZLOG_INFO("window: another window has the focus; the application resigns active");
+    resignActive();
+  } else if (state_ == ApplicationState::Inactive) {
+    ZLOG_INFO("window: focused again; the application is active");
+    becomeActive();
+  } else if (state_ == ApplicationState::Background) {
+    ZLOG_INFO("window: focused again; the application comes back from the background");
+    returnToForeground();
+  }
+}
+
+void Application::windowVisibilityChanged(bool visible) {
+  if (!visible) {
+    if (state_ != ApplicationState::Active && state_ != ApplicationState::Inactive) return;
+    ZLOG_INFO("window: minimised or hidden; the application goes to the background");
+    moveToBackground();
+  } else if (state_ == ApplicationState::Background) {
+    ZLOG_INFO("window: shown again; the application comes back from the background");
+    returnToForeground();
+  }
+}
+
 void Application::terminate() {
   delegate_->willTerminate(*this);
   exitProcess(0);

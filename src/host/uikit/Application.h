@@ -104,6 +104,13 @@ class Application {
   void moveToBackground();    // resign (when active), then background
   void returnToForeground();  // foreground, then active
   void terminate();           // willTerminate, then the run ends with status 0
+  // A desktop window stands for the phone's screen. Focusing another window is the lock
+  // button's first step (resign); minimising or hiding it is the home button (resign, then
+  // background). Focus back, or the window shown again, returns as the phone does. Each
+  // acts only from the state the phone's event would come in, so the window's own
+  // doubles (shown, then focused) change nothing more.
+  void windowFocusChanged(bool focused);
+  void windowVisibilityChanged(bool visible);
   void receiveMemoryWarning();
   bool openURL(const std::string& url);
   void receiveRemoteNotification(const nlohmann::json& payload);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/gl/TiltInput.h"
+#include "host/uikit/Application.h"
 #include "host/uikit/TextField.h"
 
 namespace host::uikit {
@@ -83,9 +84,20 @@ void ScreenWindow::attach(gl::FrameSink& sink) {
 }
 
 bool ScreenWindow::pump() {
-  const bool open = window_->pumpEvents([this](const std::vector<gl::TouchEvent>& touches) {
-    if (touches_) touches_(touches);
-  });
+  const bool open = window_->pumpEvents(
+      [this](const std::vector<gl::TouchEvent>& touches) {
+        if (touches_) touches_(touches);
+      },
+      [](gl::WindowChange change) {
+        Application* app = Application::shared();
+        if (!app || app->exitRequested()) return;
+        switch (change) {
+          case gl::WindowChange::FocusLost: app->windowFocusChanged(false); break;
+          case gl::WindowChange::FocusGained: app->windowFocusChanged(true); break;
+          case gl::WindowChange::Hidden: app->windowVisibilityChanged(false); break;
+          case gl::WindowChange::Shown: app->windowVisibilityChanged(true); break;
+        }
+      });
   std::deque<KeyInput> keys;
   SDL_LockMutex(gKeysLock);
   keys.swap(gKeys);

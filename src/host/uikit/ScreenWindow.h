@@ -1,7 +1,8 @@
 #pragma once
 // The application window on a real display: the SDL2 window of the GL host shows every
 // presented frame, its mouse and fingers become touches of the view, and its keyboard
-// types into the first-responder text field (typed text, backspace, return).
+// types into the first-responder text field (typed text, backspace, return). Its focus and
+// minimising are the phone's lock and home buttons for the running application.
 #include <functional>
 #include <memory>
 #include <vector>

@@ -162,11 +162,7 @@ struct FrameDriver {
       player.deliverUpTo(frame, *app);
     }
     chooseDrawing();
-    // The keys that stand for the phone's tilt give one reading a frame once they are used.
-    float reading[3];
-    if (host::gl::TiltInput::shared().advance(kFramePeriod.count(), reading))
-      if (iPhoneAccelerometer* acc = iPhoneAccelerometer::sharedDelegate())
-        acc->didAccelerate(reading[0], reading[1], reading[2]);
+    FeedTiltKeysToAccelerometer(static_cast<int32_t>(kFramePeriod.count()));
     // While the game presents nothing (a text prompt holds it), the views still move and
     // change on screen: the last frame is shown again under them.
     if (host::gl::FrameSink* s = sink(); s && layer) {
@@ -269,6 +265,20 @@ void InstallApplicationPlatform() {
   host::uikit::registerDelegateClass("RuntimeAppDelegate",
                                      [] { return std::make_shared<RuntimeAppDelegate>(); });
   host::uikit::setMainInterfaceDelegateClass("RuntimeAppDelegate");
+}
+
+void FeedTiltKeysToAccelerometer(int32_t ms) {
+  float reading[3];
+  int shakes = 0;
+  if (!host::gl::TiltInput::shared().advance(ms, reading, &shakes)) return;
+  iPhoneAccelerometer* acc = iPhoneAccelerometer::sharedDelegate();
+  if (!acc) return;
+  if (shakes == 0) {
+    acc->didAccelerate(reading[0], reading[1], reading[2]);
+    return;
+  }
+  // Every press is a shake the game sees, however slow its frames.
+  for (int i = 0; i < shakes; ++i) acc->didJolt(reading[0], reading[1], reading[2]);
 }
 
 std::string LaunchDelegateClassName() {

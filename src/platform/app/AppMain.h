@@ -30,6 +30,11 @@ struct AppRunOptions {
 // classes. Safe to call more than once.
 void InstallApplicationPlatform();
 
+// One reading of the keys that stand for the phone's tilt and shake, `ms` after the last,
+// given to the accelerometer (nothing until a key was first pressed). Each space-bar press
+// since the last reading is a jolt the game's next reading takes.
+void FeedTiltKeysToAccelerometer(int32_t ms);
+
 // The delegate class the launch names: "RuntimeAppDelegate" below system 8.3, none (the
 // main interface supplies it) from 8.3 on.
 std::string LaunchDelegateClassName();

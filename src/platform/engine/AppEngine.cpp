@@ -25,6 +25,7 @@
 #include "host/foundation/RunLoop.h"
 #include "host/gl/Context.h"
 #include "m3g/Graphics3D.h"
+#include "platform/AccelerometerIPhone.h"
 #include "platform/Manager.h"
 #include "platform/engine/FrameDrivers.h"
 #include "platform/engine/GameMIDlet.h"
@@ -361,6 +362,9 @@ void AppEngine::applyAudioEvent(int32_t event) {
 // ---- frame ---------------------------------------------------------------------------
 
 void AppEngine::tick(int32_t elapsedMs) {
+  // The frame is what a waiting jolt of the accelerometer must be read in.
+  AccelerometerIPhone* accelerometer = AccelerometerIPhone::getInstance();
+  accelerometer->frameBegins();
   if (engineFrameObserver()) engineFrameObserver()(*this, false);
   int32_t released = processKeys();
   soundManager->update(elapsedMs);
@@ -370,6 +374,7 @@ void AppEngine::tick(int32_t elapsedMs) {
   }
   updateScene(elapsedMs);
   clearKeyBits(released);
+  accelerometer->frameEnds();
 }
 
 void AppEngine::updateScene(int32_t elapsedMs) {

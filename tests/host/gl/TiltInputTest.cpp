@@ -40,23 +40,13 @@ TEST(TiltInput, HeldArrowsTiltThePhoneWhichStaysTiltedAndSpaceShakesItOnce) {
   EXPECT_FLOAT_EQ(tilt.tiltX(), TiltInput::kMaxDegrees);
   EXPECT_GT(r[0], 0.8f);
 
-  // A jolt above the games' 2 g for its moment, however briefly the key is held, so that a
-  // game frame coming later than the next reading still sees it; then gravity again.
+  // One jolt above the games' 2 g, then gravity again.
   tilt.press(TiltKey::Shake, true);
+  tilt.advance(16, r);
+  EXPECT_NEAR(magnitude(r), TiltInput::kShakeG, 1e-4f);
   tilt.press(TiltKey::Shake, false);
-  int jolted = 0;
-  for (int t = 0; t < 300; t += 16) {
-    tilt.advance(16, r);
-    if (magnitude(r) > 2.0f) {
-      EXPECT_NEAR(magnitude(r), TiltInput::kShakeG, 1e-4f);
-      EXPECT_LT(t, TiltInput::kShakeMs) << "the jolt is over by then";
-      ++jolted;
-    } else {
-      EXPECT_NEAR(magnitude(r), 1.0f, 1e-5f);
-    }
-  }
-  EXPECT_EQ(jolted, (TiltInput::kShakeMs + 15) / 16);
-  EXPECT_GE(TiltInput::kShakeMs, 50) << "outlasts a frame of a slow machine";
+  tilt.advance(16, r);
+  EXPECT_NEAR(magnitude(r), 1.0f, 1e-5f);
 }
 
 }  // namespace

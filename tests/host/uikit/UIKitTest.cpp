@@ -217,7 +217,8 @@ TEST(VersionCompareTest, ComparesNumberByNumber) {
     int want;
   };
   for (const Case& c : {Case{"8.2.1", "8.3", -1}, Case{"8.3", "8.3", 0}, Case{"8.3.0", "8.3", 0},
-                        Case{"10.0", "8.3", 1}, Case{"8.10", "8.3", 1}, Case{"9", "8.3", 1}})
+                        Case{"10.0", "8.3", 1}, Case{"8.10", "8.3", 1}, Case{"9", "8.3", 1},
+                        Case{"12.0", "3.0", 1}, Case{"3.1", "3.10", -1}})
     EXPECT_EQ(compareVersions(c.a, c.b), c.want) << c.a << " vs " << c.b;
 }
 

@@ -1,6 +1,12 @@
+#include <SDL.h>
+
+#include <cmath>
+#include <cstdlib>
+
 #include "AppTestSupport.h"
 #include "host/audio/AudioSession.h"
 #include "host/gl/TiltInput.h"
+#include "host/uikit/ScreenWindow.h"
 #include "platform/AccelerometerIPhone.h"
 #include "platform/app/InputScript.h"
 #include "platform/engine/AppEngine.h"
@@ -63,6 +69,55 @@ TEST_F(AppTest, LifecycleScriptFollowsAudioBitsAndPausesTheMIDlet) {
   EXPECT_EQ(app.exitStatus(), 0);
 }
 
+void pushWindowEvent(Uint8 event) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = event;
+  SDL_PushEvent(&e);
+}
+
+// The window stands for the phone: another window focused is the lock button's resign,
+// minimised is the home button (resign, then background), and each way back returns the
+// game. The window's own doubles (shown and focused, restored and focused) act once.
+TEST_F(AppTest, WindowFocusAndMinimisingAreThePhonesResignAndBackground) {
+  if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  host::uikit::Application& app = makeApp();
+  app.launch();
+  ASSERT_TRUE(midlet() && midlet()->isStarted());
+  AppEngine* engine = midlet()->getEngine();
+  auto window = host::uikit::ScreenWindow::open(32, 48);
+  ASSERT_TRUE(window) << "SDL video unavailable";
+  using host::uikit::ApplicationState;
+  struct Step {
+    const char* what;
+    std::vector<Uint8> events;
+    ApplicationState state;
+    unsigned audioMask;
+    std::vector<std::string> telemetry;
+  };
+  const std::vector<Step> steps = {
+      {"opened: shown and focused", {SDL_WINDOWEVENT_SHOWN, SDL_WINDOWEVENT_FOCUS_GAINED},
+       ApplicationState::Active, 0u, {}},
+      {"another window focused", {SDL_WINDOWEVENT_FOCUS_LOST}, ApplicationState::Inactive, 2u, {}},
+      {"focused again", {SDL_WINDOWEVENT_FOCUS_GAINED}, ApplicationState::Active, 0u, {}},
+      {"minimised", {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_HIDDEN, SDL_WINDOWEVENT_MINIMIZED},
+       ApplicationState::Background, 2u | 4u, {"20003"}},
+      {"restored", {SDL_WINDOWEVENT_SHOWN, SDL_WINDOWEVENT_RESTORED, SDL_WINDOWEVENT_FOCUS_GAINED},
+       ApplicationState::Active, 0u, {"20003", "10004"}},
+      {"minimised while another window has the focus",
+       {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_MINIMIZED}, ApplicationState::Background, 2u | 4u,
+       {"20003", "10004", "20003"}},
+  };
+  for (const Step& step : steps) {
+    for (Uint8 e : step.events) pushWindowEvent(e);
+    ASSERT_TRUE(window->pump()) << step.what;
+    EXPECT_EQ(app.state(), step.state) << step.what;
+    EXPECT_EQ(engine->isPaused(), step.state != ApplicationState::Active) << step.what;
+    EXPECT_EQ(midp::GetAudioSuspendMask(), step.audioMask) << step.what;
+    EXPECT_EQ(telemetry(), step.telemetry) << step.what;
+  }
+}
+
 TEST_F(AppTest, MemoryWarningOnlyLogs) {
   host::uikit::Application& app = makeApp();
   testsupport::LogCapture log;
@@ -106,6 +161,71 @@ TEST_F(AppTest, ScriptTouchesAndReadingsReachTheRuntime) {
   keyPlayer.deliverUpTo(2, app);
   tilt.advance(500, r);
   EXPECT_FLOAT_EQ(tilt.tiltY(), host::gl::TiltInput::kDegreesPerSecond / 2);
+  tilt.reset();
+}
+
+// The space bar in a window is one shake a press, whatever the game's frame rate: presses
+// that come while a slow frame runs (several of the window's ticks, each a new reading)
+// each reach the game's raw reading once, in the frames that follow. A press that a whole
+// frame leaves unread is gone, not kept for a later game; one that comes during a frame,
+// after its reading, waits for the next.
+TEST_F(AppTest, EverySpaceBarPressIsOneShakeHoweverSlowTheGamesFrames) {
+  AccelerometerIPhone* acc = AccelerometerIPhone::getInstance();
+  host::gl::TiltInput& tilt = host::gl::TiltInput::shared();
+  tilt.reset();
+  midp::ReferenceCountedPointer<AppEngine> engine(new AppEngine());
+  bool reads = true;
+  std::function<void()> duringFrame;
+  std::vector<float> seen;  // the strength of each frame's raw reading, in g
+  AppEngine::setFrameObserver([&](AppEngine&, bool ended) {
+    if (ended) return;
+    if (reads) {
+      float x = 0, y = 0, z = 0;
+      acc->getAcceleration(x, y, z);
+      seen.push_back(std::round(std::sqrt(x * x + y * y + z * z) * 10) / 10);
+    }
+    if (duringFrame) duringFrame();
+  });
+  const auto press = [&] {
+    tilt.press(host::gl::TiltKey::Shake, true);
+    tilt.press(host::gl::TiltKey::Shake, false);
+  };
+  const auto tick = [] { FeedTiltKeysToAccelerometer(16); };
+  const auto frames = [&](int n) {
+    for (int i = 0; i < n; ++i) engine->tick(16);
+  };
+  const float g = host::gl::TiltInput::kShakeG;
+
+  // Two presses during one slow frame, three ticks apart; then two within one tick.
+  press();
+  tick();
+  press();
+  tick();
+  tick();
+  frames(3);
+  press();
+  press();
+  tick();
+  frames(3);
+  EXPECT_EQ(seen, (std::vector<float>{g, g, 1.0f, g, g, 1.0f}));
+
+  // Nothing reads during a frame: its press is gone after it.
+  seen.clear();
+  reads = false;
+  press();
+  tick();
+  frames(1);
+  reads = true;
+  frames(1);
+  // A press after the frame's reading waits for the next frame.
+  duringFrame = [&] {
+    press();
+    tick();
+    duringFrame = nullptr;
+  };
+  frames(2);
+  EXPECT_EQ(seen, (std::vector<float>{1.0f, 1.0f, g}));
+  AppEngine::setFrameObserver(nullptr);
   tilt.reset();
 }
 

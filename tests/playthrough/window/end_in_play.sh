@@ -1,8 +1,11 @@
 #!/bin/sh
 # zibs in a real X window (Xvfb with a window manager) on an input script, ended in play the
 # way a player or the system ends it, not killed:
-#   end_in_play.sh ZIBS BUNDLE HOME SCRIPT close|term|lose OUT_DIR [ZIBS_ARGS...]
+#   end_in_play.sh ZIBS BUNDLE HOME SCRIPT close|term|lose|away OUT_DIR [ZIBS_ARGS...]
 # close: the window manager's close (wmctrl asks openbox, which sends WM_DELETE_WINDOW);
+# away:  first another window focused and the game's window focused again, then the game's
+#        window minimised and restored (each step waits for the game's log line saying it
+#        came), then the close; OUT_DIR/away.xwd is the window once focused again;
 # term:  SIGTERM to the process;
 # lose:  the display goes away under the window (the X server is killed).
 # The end comes once the script's last line, a wait-loaded, has logged; OUT_DIR then holds
@@ -10,15 +13,18 @@
 # Exits 77 (skipped) when Xvfb, openbox or wmctrl is missing.
 zibs="$1"; bundle="$2"; home="$3"; script="$4"; how="$5"; out="$6"
 shift 6
-case "$how" in close|term|lose) ;; *) echo "end_in_play: close, term or lose, not '$how'"; exit 2 ;; esac
-for tool in Xvfb openbox wmctrl; do
+case "$how" in close|term|lose|away) ;; *) echo "end_in_play: close, term, lose or away, not '$how'"; exit 2 ;; esac
+tools="Xvfb openbox wmctrl"
+[ "$how" = away ] && tools="$tools xdotool xclock xwd"
+for tool in $tools; do
   command -v "$tool" >/dev/null 2>&1 || { echo "end_in_play: no $tool; skipped"; exit 77; }
 done
 mkdir -p "$out"
 work=$(mktemp -d)
-xpid=""; wpid=""; zpid=""
+xpid=""; wpid=""; zpid=""; epid=""
 cleanup() {
   [ -n "$zpid" ] && kill -KILL "$zpid" 2>/dev/null
+  [ -n "$epid" ] && kill "$epid" 2>/dev/null
   [ -n "$wpid" ] && kill "$wpid" 2>/dev/null
   [ -n "$xpid" ] && kill "$xpid" 2>/dev/null
   rm -rf "$work"
@@ -50,7 +56,40 @@ until grep -q "script: line $last: the scene has loaded" "$out/log" 2>/dev/null;
   sleep 0.2
 done
 
-if [ "$how" = close ]; then
+# Waits until the log holds a line with the text COUNT times.
+await_line() {
+  deadline=$(( $(date +%s) + 120 ))
+  until [ "$(grep -c -F "$1" "$out/log" 2>/dev/null)" -ge "$2" ]; do
+    kill -0 "$zpid" 2>/dev/null || fail "zibs ended before \"$1\""
+    [ "$(date +%s)" -lt "$deadline" ] || fail "no \"$1\" (x$2) within 120 s"
+    sleep 0.2
+  done
+}
+if [ "$how" = away ]; then
+  window=$(xdotool search --name '^zibs$' | head -n1)
+  [ -n "$window" ] || fail "no zibs window"
+  xclock -geometry 200x200+0+0 >/dev/null 2>&1 &
+  epid=$!
+  deadline=$(( $(date +%s) + 60 ))
+  until other=$(xdotool search --class xclock 2>/dev/null | head -n1) && [ -n "$other" ]; do
+    [ "$(date +%s)" -lt "$deadline" ] || fail "no other window"
+    sleep 0.2
+  done
+  # The input focus given to the other window, as a click on it would.
+  xdotool windowfocus "$other"
+  await_line "window: another window has the focus" 1
+  await_line "SceneGame: paused in play; the game's menu waits" 1
+  xdotool windowactivate "$window"
+  await_line "window: focused again; the application is active" 1
+  # The game back, waiting in its menu (frames are drawn again: give them a moment).
+  sleep 3
+  xwd -id "$window" -out "$out/away.xwd" || fail "xwd could not read the window"
+  xdotool windowminimize "$window"
+  await_line "window: minimised or hidden; the application goes to the background" 1
+  wmctrl -i -a "$window"
+  await_line "the application comes back from the background" 1
+  wmctrl -c zibs || fail "wmctrl found no zibs window"
+elif [ "$how" = close ]; then
   wmctrl -c zibs || fail "wmctrl found no zibs window"
 elif [ "$how" = lose ]; then
   kill -KILL "$xpid"
