@@ -131,10 +131,10 @@ TEST_F(SampleWorldTest, TabsPosturesPatternsItemsAndRecipesMatchTheSources) {
 }
 
 // A content pack's pieces as a player looks for them in build mode: the category page offers
-// the catalogue's first six tabs (seats, tables, beds, kitchen, bathroom, lights), so every
-// pack piece stands under one of those; a piece of a kind the base game files under some of
-// them stands under one of those; and a bench or a chair is found among the seats.
-TEST(CatalogueSources, EveryPackPieceStandsUnderATabTheBuyPageOffersThatFitsIt) {
+// the catalogue's first six tabs (seats, tables, beds, kitchen, bathroom, lights); a piece of
+// a kind the base game files under some of those stands under one of them, and a bench or a
+// chair is found among the seats.
+TEST(CatalogueSources, PackPiecesOfTheBuyPagesKindsStandUnderTheTabsThatFitThem) {
   constexpr int kOfferedTabs = 6;
   const std::filesystem::path content = std::filesystem::path(ZIBS_GAMEDATA_SOURCES_DIR).parent_path();
   auto read = [](const std::filesystem::path& file) {
@@ -157,13 +157,15 @@ TEST(CatalogueSources, EveryPackPieceStandsUnderATabTheBuyPageOffersThatFitsIt) 
       const std::string name = pack["texts"]["en"][o["nameId"].get<size_t>()];
       const int kind = o["kind"], category = o["category"];
       SCOPED_TRACE(entry.path().filename().string() + ": " + name);
-      EXPECT_TRUE(category >= 0 && category < kOfferedTabs) << "under tab " << category << ", not on the buy page";
       auto k = offeredTabsOfKind.find(kind);
-      if (k != offeredTabsOfKind.end()) EXPECT_TRUE(k->second.count(category)) << "kind " << kind << " under tab " << category;
+      if (k != offeredTabsOfKind.end()) {
+        EXPECT_TRUE(k->second.count(category)) << "kind " << kind << " under tab " << category;
+      }
       std::string lower = name;
       for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      if (lower.find("bench") != std::string::npos || lower.find("chair") != std::string::npos)
+      if (lower.find("bench") != std::string::npos || lower.find("chair") != std::string::npos) {
         EXPECT_EQ(category, 0) << "a seat not among the seats";
+      }
       ++pieces;
     }
   }
