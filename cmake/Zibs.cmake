@@ -26,7 +26,7 @@ function(zibs_library name)
   endif()
 endfunction()
 
-# zibs_test(<label> [TIMEOUT <seconds>] [TSAN_SOURCES <files>...] [TSAN_LIBS <targets>...]
+# zibs_test(<label> [TIMEOUT <seconds>] [CASES <regex>] [TSAN_SOURCES <files>...] [TSAN_LIBS <targets>...]
 #           [EXCLUDE <files>...] LIBS <targets>...)
 #   One GoogleTest binary per subsystem: every .cpp directly in the calling folder,
 #   registered with ctest under the label. TSAN_SOURCES: the ThreadSanitizer build
@@ -35,8 +35,10 @@ endfunction()
 #   (instead of LIBS), so that the ThreadSanitizer tree compiles no others. EXCLUDE: files
 #   of the folder the binary does not compile itself (a fixture other binaries share,
 #   compiled once into a library of its own).
+#   The binary's tests: one per test suite (zibs_discover_suites); CASES: the cases that
+#   stay tests of their own (whole-program runs, which ctest should spread over its jobs).
 function(zibs_test label)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS;TSAN_SOURCES;TSAN_LIBS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT;CASES" "LIBS;TSAN_SOURCES;TSAN_LIBS;EXCLUDE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   foreach(file IN LISTS ARG_EXCLUDE)
     list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${file})
@@ -72,12 +74,54 @@ function(zibs_test label)
   set_target_properties(${target} PROPERTIES UNITY_BUILD_BATCH_SIZE 0)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} zibs_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${target}
-    DISCOVERY_MODE PRE_TEST
+  zibs_discover_suites(${target} CASES "${ARG_CASES}" PROPERTIES LABELS ${label} ${timeout_property})
+endfunction()
+
+# zibs_discover_suites(<target> [CASES <regex>] PROPERTIES <properties>...)
+#   Registers a GoogleTest binary's tests when ctest runs (cmake/ZibsSuites.cmake): one
+#   ctest test per test suite ("Suite", "Prefix/Suite"), running its cases in one process
+#   from the calling folder's build folder, each with the given properties. A long case
+#   (listed in scripts/test-costs.txt), one whose "Suite.Case" CASES matches, and a
+#   disabled one stay tests of their own, named "Suite.Case" as gtest_discover_tests names
+#   them. One case runs alone with `ctest -R '^Suite$'` and the binary's
+#   --gtest_filter=Suite.Case, or as before if it is one of those.
+#   The ThreadSanitizer build keeps a test per case: scripts/test picks single cases there.
+#   ZIBS_TEST_PER_CASE=ON gives every build a test (and a process) per case.
+option(ZIBS_TEST_PER_CASE "One ctest test per GoogleTest case rather than per test suite" OFF)
+function(zibs_discover_suites target)
+  cmake_parse_arguments(ARG "" "CASES" "PROPERTIES" ${ARGN})
+  if(ZIBS_TSAN OR ZIBS_TEST_PER_CASE)
+    gtest_discover_tests(${target}
+      DISCOVERY_MODE PRE_TEST
+      # Listing the tests of a large binary takes seconds on a loaded machine.
+      DISCOVERY_TIMEOUT 60
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+      PROPERTIES ${ARG_PROPERTIES})
+    return()
+  endif()
+  set(base "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites")
+  # The tests are listed again when the binary, this file, the script or the recorded costs
+  # change.
+  string(CONCAT content
+    "if(EXISTS [==[$<TARGET_FILE:${target}>]==])\n"
+    "  if(NOT EXISTS [==[${base}_tests.cmake]==] OR\n"
+    "     NOT [==[${base}_tests.cmake]==] IS_NEWER_THAN [==[$<TARGET_FILE:${target}>]==] OR\n"
+    "     NOT [==[${base}_tests.cmake]==] IS_NEWER_THAN [==[${PROJECT_SOURCE_DIR}/scripts/test-costs.txt]==] OR\n"
+    "     NOT [==[${base}_tests.cmake]==] IS_NEWER_THAN [==[${PROJECT_SOURCE_DIR}/cmake/ZibsSuites.cmake]==] OR\n"
+    "     NOT [==[${base}_tests.cmake]==] IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\")\n"
+    "    include([==[${PROJECT_SOURCE_DIR}/cmake/ZibsSuites.cmake]==])\n"
+    "    zibs_discover_suites_impl(EXECUTABLE [==[$<TARGET_FILE:${target}>]==]\n"
+    "      WORKING_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==] CTEST_FILE [==[${base}_tests.cmake]==]\n"
     # Listing the tests of a large binary takes seconds on a loaded machine.
-    DISCOVERY_TIMEOUT 60
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES LABELS ${label} ${timeout_property})
+    "      DISCOVERY_TIMEOUT 60 COSTS_FILE [==[${PROJECT_SOURCE_DIR}/scripts/test-costs.txt]==]\n"
+    "      CASES_REGEX [==[${ARG_CASES}]==] PROPERTIES [==[${ARG_PROPERTIES}]==])\n"
+    "  endif()\n"
+    "  include([==[${base}_tests.cmake]==])\n"
+    "else()\n"
+    "  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\n"
+    "endif()\n")
+  file(GENERATE OUTPUT "${base}_include.cmake" CONTENT "${content}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${base}_include.cmake")
 endfunction()
 
 # zibs_sanitizer_defaults()

@@ -315,7 +315,7 @@ struct ModuleRow {
   int refusedEvent;  // 0: "direct", the module's answer is returned
 };
 
-class IdentityRequests : public SocialServiceFunctions {
+class IdentityModuleRequests : public SocialServiceFunctions {
  protected:
   void SetUp() override {
     SocialServiceFunctions::SetUp();
@@ -400,7 +400,7 @@ class IdentityRequests : public SocialServiceFunctions {
   std::vector<IdentitySeen> seen;
 };
 
-TEST_F(IdentityRequests, EachAcceptedRequestReachesTheServerAsAModuleRequest) {
+TEST_F(IdentityModuleRequests, EachAcceptedRequestReachesTheServerAsAModuleRequest) {
   IdentityModuleInit();
   IdentityModuleSetLoggedIn(true, 1001);
   IdentityModuleSetAuthToken(std::string("tok"));
@@ -423,7 +423,7 @@ TEST_F(IdentityRequests, EachAcceptedRequestReachesTheServerAsAModuleRequest) {
     }
 }
 
-TEST_F(IdentityRequests, ARefusedRequestAnswersItsErrorOnTheNextPassAndADirectOneReturnsTheModulesAnswer) {
+TEST_F(IdentityModuleRequests, ARefusedRequestAnswersItsErrorOnTheNextPassAndADirectOneReturnsTheModulesAnswer) {
   // The module up, nobody signed in: every starter that needs a user refuses.
   IdentityModuleInit();
   for (const auto& row : rows()) {
