@@ -382,22 +382,22 @@ const Picture kPictures[] = {
     {"list-catalogue-packs", [](Stage& s) {
        // The bundle's packs, as the game installs and loads them when it starts.
        midp::DLCHandler::getInstance()->autoInstallPacks();
-       constexpr int32_t kSeating = 0;
-       int32_t first = 0;  // the game's first seat, after the packs' objects
-       while (first < s.zw->countCatalogueObjects(kSeating) &&
-              s.zw->getObjectPack(s.zw->getCatalogueObjectAt(first, kSeating)) != -1)
+       constexpr int32_t kBeds = 2;
+       int32_t first = 0;  // the game's first bed, after the packs' objects
+       while (first < s.zw->countCatalogueObjects(kBeds) &&
+              s.zw->getObjectPack(s.zw->getCatalogueObjectAt(first, kBeds)) != -1)
          ++first;
        ASSERT_GE(first, 1) << "the bundle's packs are loaded";
        midp::ModelManager::getInstance()->loadWorldTextures(2);
-       s.game.setBuyCategory(kSeating);
+       s.game.setBuyCategory(kBeds);
        ListWidget* list = s.game.getList(ListWidget::BUY_CATALOGUE);
        list->open(0, 50, 480, 220, true);
-       // The last pack object on the left, the first seat beside it.
+       // The last pack object on the left, the first bed beside it.
        list->setHorizontalOffset(static_cast<float>(-180 * first));
        list->paint(s.t.graphics.get());
      },
      // The models' edges land a pixel apart on the two GL versions (the deck chair's
-     // slats add about a hundred).
+     // slats add about a hundred to the beds' 750).
      1000},
     {"list-floors", [](Stage& s) { paintList(s, ListWidget::FLOOR_PATTERNS, 0, 80, 480, 120, 0); }},
     // Trade lines: a count of one or more is valued at the buy price, a lower count at the

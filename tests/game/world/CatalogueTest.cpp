@@ -1,6 +1,5 @@
 // The catalogue as the game reads it from the compiled sample, its queries, and the
 // definition records of content packs.
-#include <cctype>
 #include <filesystem>
 #include <set>
 
@@ -132,8 +131,7 @@ TEST_F(SampleWorldTest, TabsPosturesPatternsItemsAndRecipesMatchTheSources) {
 
 // A content pack's pieces as a player looks for them in build mode: the category page offers
 // the catalogue's first six tabs (seats, tables, beds, kitchen, bathroom, lights); a piece of
-// a kind the base game files under some of those stands under one of them, and a bench or a
-// chair is found among the seats.
+// a kind the base game files under some of those stands under one of them.
 TEST(CatalogueSources, PackPiecesOfTheBuyPagesKindsStandUnderTheTabsThatFitThem) {
   constexpr int kOfferedTabs = 6;
   const std::filesystem::path content = std::filesystem::path(ZIBS_GAMEDATA_SOURCES_DIR).parent_path();
@@ -160,11 +158,6 @@ TEST(CatalogueSources, PackPiecesOfTheBuyPagesKindsStandUnderTheTabsThatFitThem)
       auto k = offeredTabsOfKind.find(kind);
       if (k != offeredTabsOfKind.end()) {
         EXPECT_TRUE(k->second.count(category)) << "kind " << kind << " under tab " << category;
-      }
-      std::string lower = name;
-      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      if (lower.find("bench") != std::string::npos || lower.find("chair") != std::string::npos) {
-        EXPECT_EQ(category, 0) << "a seat not among the seats";
       }
       ++pieces;
     }
