@@ -141,6 +141,9 @@ void SceneGame::pause() {
     // Back from the lock or home button the player finds the game held in its menu.
     ZLOG_INFO("SceneGame: paused in play; the game's menu waits");
     showMediaMenu();
+  } else if (gameState == STATE_PLAY) {
+    // A card or the menu already up holds the game; the player finds it as it was.
+    ZLOG_INFO("SceneGame: paused in play; the open card or menu waits");
   }
 }
 

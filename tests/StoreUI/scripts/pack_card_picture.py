@@ -18,11 +18,15 @@ def check(path):
     w, h, pixel = read_png(path)
     if (w, h) != (568, 320):
         return "%s: %dx%d, not the 568x320 landscape picture" % (path, w, h)
-    # The tag: one saturated colour filling the card's top right corner.
+    # The tag: a round badge of one saturated colour, a light plus across it, in the card's
+    # top right corner.
     box = [pixel(x, y)[:3] for x in range(341, 352) for y in range(94, 105)]
-    same = sum(1 for p in box if not far(p, box[60], 30))
-    if same < 110 or max(box[60]) - min(box[60]) <= 60:
-        return "%s: no pack tag (%d of 121 like %s)" % (path, same, box[60])
+    saturated = [p for p in box if max(p) - min(p) > 60]
+    colour = max(saturated, key=lambda c: sum(1 for p in saturated if not far(p, c, 30))) if saturated else None
+    same = sum(1 for p in box if colour and not far(p, colour, 30))
+    light = sum(1 for p in box if min(p) > 230 and far(p, pixel(205, 150)[:3], 10))
+    if same < 40 or light < 10:
+        return "%s: no pack tag (%d of 121 like %s, %d light)" % (path, same, colour, light)
     # The model picture between the card's top and its name: an empty picture leaves the
     # card's own background there.
     background = pixel(205, 150)[:3]

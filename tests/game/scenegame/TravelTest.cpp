@@ -115,6 +115,15 @@ class TravelTest : public GameSceneTest {
     for (int32_t i = 0; i < 5 && game->isPopupShowing(); ++i) game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(kKeyOk));
     ASSERT_FALSE(game->isPopupShowing());
   }
+  // The town map in play on the phone's 480 x 320 screen (its portrait frame buffer, the
+  // picture turned).
+  void loadTownInPlay() {
+    load(98);
+    ASSERT_TRUE(game->isMacroMap());
+    game->setState(SceneGame::STATE_PLAY);
+    app.sizeChanged(480, 320);
+    world.setViewport(0, 0, 320, 480);
+  }
   // Yes to the travel question: the fade to black, then the scene leaves.
   void answerYes() {
     ASSERT_EQ(game->getState(), SceneGame::STATE_CONFIRM_TRAVEL);
@@ -821,11 +830,7 @@ TEST_F(TravelTest, TheShopsHaveFlatRoofsThatNoHousesRoofLooksLike) {
 // corners, its top, its walls' top corners, a little inside the outline) picks it, and on the
 // grocery's roof opens the grocery's wheel instead of sending the player walking.
 TEST_F(TravelTest, ATapOnABuildingsRoofPicksItAtEveryZoom) {
-  load(98);
-  ASSERT_TRUE(game->isMacroMap());
-  game->setState(SceneGame::STATE_PLAY);
-  app.sizeChanged(480, 320);
-  world.setViewport(0, 0, 320, 480);  // the phone's portrait frame buffer, the picture turned
+  ASSERT_NO_FATAL_FAILURE(loadTownInPlay());
   const nlohmann::json scene = townScene();
   ASSERT_FALSE(scene.empty());
   midp::array<int32_t> screen(3);
@@ -898,11 +903,7 @@ TEST_F(TravelTest, ATapOnABuildingsRoofPicksItAtEveryZoom) {
 // The name bubbles of used buildings give way while a building's wheel is open (a
 // building's own bubble stood among its wheel's bars) and come back when it closes.
 TEST_F(TravelTest, NameBubblesGiveWayToAnOpenWheel) {
-  load(98);
-  ASSERT_TRUE(game->isMacroMap());
-  game->setState(SceneGame::STATE_PLAY);
-  app.sizeChanged(480, 320);
-  world.setViewport(0, 0, 320, 480);
+  ASSERT_NO_FATAL_FAILURE(loadTownInPlay());
   MapObject* restaurant = game->findMapObjectOfType(kRestaurant);
   ASSERT_NE(restaurant, nullptr);
   state->markObjectTypeUsed(kRestaurant);
@@ -929,11 +930,7 @@ TEST_F(TravelTest, NameBubblesGiveWayToAnOpenWheel) {
 // lies under the finger, is picked (before, the outline won over everything that is not a
 // building); one standing behind it, hidden by it, is not: the tap goes to the building.
 TEST_F(TravelTest, APersonInFrontOfABuildingIsPickedOneBehindItIsNot) {
-  load(98);
-  ASSERT_TRUE(game->isMacroMap());
-  game->setState(SceneGame::STATE_PLAY);
-  app.sizeChanged(480, 320);
-  world.setViewport(0, 0, 320, 480);
+  ASSERT_NO_FATAL_FAILURE(loadTownInPlay());
   MapObject* person = game->createMapObject(MapObject::TYPE_NPC, 0, 0, 0, 0, lifetest::TOM);
   ASSERT_NE(person, nullptr);
   ASSERT_TRUE(person->hasDefFlag(2));
@@ -996,11 +993,7 @@ TEST_F(TravelTest, APersonInFrontOfABuildingIsPickedOneBehindItIsNot) {
 // would stand under the zoom slider (a building at the picture's right edge) moves out
 // from under it, still on the screen.
 TEST_F(TravelTest, FromTheStartViewAFewDragsShowEveryBuildingAndItsNameClearOfTheHud) {
-  load(98);
-  ASSERT_TRUE(game->isMacroMap());
-  game->setState(SceneGame::STATE_PLAY);
-  app.sizeChanged(480, 320);
-  world.setViewport(0, 0, 320, 480);
+  ASSERT_NO_FATAL_FAILURE(loadTownInPlay());
   const float startX = world.getCameraTargetX(), startZ = world.getCameraTargetZ();
   const int32_t W = game->getCanvasWidth(), H = game->getCanvasHeight();
   midp::array<int32_t> screen(3);
