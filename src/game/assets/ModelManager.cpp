@@ -1,5 +1,6 @@
 #include "game/assets/ModelManager.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "game/assets/DLCHandler.h"
@@ -549,15 +550,21 @@ void mmSceneBounds(int32_t* bounds, Node* node, Node* root) {
   ModelManager::computeMeshBounds(own, mesh);
   ReferenceCountedPointer<Transform> t(new Transform());
   mesh->getTransformTo(root, t.get());
-  array<int32_t> v(8);
-  const int32_t one = 65536;
-  int32_t init[8] = {own[0], own[1], own[2], one, own[3], own[4], own[5], one};
-  for (int i = 0; i < 8; ++i) v[i] = init[i];
-  t->transform(v);
-  for (int k = 0; k < 3; ++k) {
-    if (v[k] < bounds[k]) bounds[k] = v[k];
-    if (v[4 + k] > bounds[3 + k]) bounds[3 + k] = v[4 + k];
+  // All eight corners of the mesh's box: under a turn any of them may be the one that
+  // reaches furthest along an axis of the root.
+  array<int32_t> v(32);
+  for (int32_t c = 0; c < 8; ++c) {
+    v[4 * c] = own[(c & 1) ? 3 : 0];
+    v[4 * c + 1] = own[(c & 2) ? 4 : 1];
+    v[4 * c + 2] = own[(c & 4) ? 5 : 2];
+    v[4 * c + 3] = 65536;
   }
+  t->transform(v);
+  for (int32_t c = 0; c < 8; ++c)
+    for (int k = 0; k < 3; ++k) {
+      bounds[k] = std::min(bounds[k], v[4 * c + k]);
+      bounds[3 + k] = std::max(bounds[3 + k], v[4 * c + k]);
+    }
 }
 
 }  // namespace

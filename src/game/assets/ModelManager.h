@@ -121,6 +121,10 @@ class ModelManager : public GameInterface {
   static void setEnvMapTexture(Node* tree, Texture2D* texture);
 
   // ---- tree operations (bounds are 16.16: min x, y, z, max x, y, z) -------------------
+  // Widens bounds around every mesh under node, each mesh's own box with all eight corners
+  // carried through its transform to root (a turned model's box stays whole). With a null
+  // root the box starts at zero in node's own space; with a root it widens the caller's box,
+  // so a caller wanting only the meshes starts it inverted (INT32_MAX, then INT32_MIN).
   static void computeSceneBounds(int32_t* bounds, Node* node, Node* root);
   static void computeMeshBounds(int32_t* bounds, Mesh* mesh);
   static void projectToScreen(float* out, Camera* camera, Transform* cameraPlacement, int32_t width,

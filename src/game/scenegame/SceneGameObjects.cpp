@@ -16,7 +16,6 @@
 #include "game/world/ZibWorld.h"
 #include "host/foundation/Log.h"
 #include "m3g/Group.h"
-#include "m3g/Mesh.h"
 #include "m3g/Transform.h"
 #include "platform/engine/AppEngine.h"
 #include "runtime/ScreenAdapter.h"
@@ -60,31 +59,6 @@ bool isOnDoor(const ZibWorld* world, const MapObject* door, int32_t px, int32_t 
          py <= bottom + kDoorMargin;
 }
 
-// The map-space box around every mesh under a node: each mesh's own box with all eight
-// corners carried into the map (a turned model swaps its sides), 16.16.
-void meshesBounds(midp::Node* node, midp::Node* map, int32_t* bounds) {
-  if (!node) return;
-  if (midp::Group* g = midp::Group::cast(node)) {
-    for (int32_t i = 0; i < g->getChildCount(); ++i) meshesBounds(g->getChild(i), map, bounds);
-    return;
-  }
-  midp::Mesh* mesh = midp::Mesh::cast(node);
-  if (!mesh) return;
-  int32_t own[6];
-  midp::ModelManager::computeMeshBounds(own, mesh);
-  midp::ReferenceCountedPointer<midp::Transform> t(new midp::Transform());
-  mesh->getTransformTo(map, t.get());
-  midp::array<int32_t> v(4);
-  for (int32_t i = 0; i < 8; ++i) {
-    v[0] = own[(i & 1) ? 3 : 0], v[1] = own[(i & 2) ? 4 : 1], v[2] = own[(i & 4) ? 5 : 2], v[3] = 65536;
-    t->transform(v);
-    for (int32_t k = 0; k < 3; ++k) {
-      bounds[k] = std::min(bounds[k], v[k]);
-      bounds[3 + k] = std::max(bounds[3 + k], v[k]);
-    }
-  }
-}
-
 // Whether a screen point lies on a town building as drawn: inside the convex outline of its
 // model's bounds projected to the screen, so a tap on the roof counts as much as one at its
 // foot, at any zoom (the pick radius about the foot shrinks with the building when zoomed
@@ -97,7 +71,7 @@ bool isOnBuilding(const ZibWorld* world, const MapObject* building, int32_t px, 
   if (!root || !root->getParent()) return false;
   b[0] = b[1] = b[2] = INT32_MAX;
   b[3] = b[4] = b[5] = INT32_MIN;
-  meshesBounds(root, root->getParent(), b);
+  midp::ModelManager::computeSceneBounds(b, root, root->getParent());
   if (b[0] > b[3]) return false;
   struct Point {
     int64_t x, y;

@@ -2,6 +2,8 @@
 // night mode, the tree operations and the world texture sets.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <climits>
 #include <cmath>
 #include <map>
 #include <sstream>
@@ -409,7 +411,7 @@ TEST_F(ModelManagerTest, FogFollowsColourAndRange) {
   EXPECT_FLOAT_EQ(mm.getAppearance(53)->getFog()->getFarDistance(), 2500.0f);
 }
 
-TEST(ModelManagerTrees, BoundsStartAtZeroAndTransformOnlyTwoCorners) {
+TEST(ModelManagerTrees, BoundsWithoutARootStartAtZero) {
   ReferenceCountedPointer<Group> root(new Group());
   ReferenceCountedPointer<Mesh> high(meshAt({{1, 2.5f, 3}, {-1, 4, 5}}));
   ReferenceCountedPointer<Mesh> empty(meshAt({}));
@@ -426,6 +428,43 @@ TEST(ModelManagerTrees, BoundsStartAtZeroAndTransformOnlyTwoCorners) {
   // own point (0, 0, 0) moved to (10, 20, 30). The 16.16 transform may round by one.
   const int32_t want[6] = {-65536, 0, 0, 10 * 65536, 20 * 65536, 30 * 65536};
   for (int i = 0; i < 6; ++i) EXPECT_NEAR(b[i], want[i], 1) << "bound " << i;
+}
+
+// A turned model's box in map space, as the town's picking, the catalogue preview and the
+// tests take it: every corner of each mesh's box goes through the mesh's whole transform
+// to the map, so the box is the true one whichever corner a turn brings outward. The
+// expected boxes are worked out by hand from the turn (about y: x' = z, z' = -x at 90
+// degrees; about x: y' = -z, z' = y at 90 degrees).
+TEST(ModelManagerTrees, ATurnedModelsBoxHoldsEveryCornerOfItsMeshes) {
+  const float r2 = std::sqrt(2.0f);
+  struct Case {
+    const char* what;
+    std::array<float, 3> lo, hi;  // the mesh's own box
+    float modelTurn;              // degrees about y, with the model placed at (10, 0, 20)
+    float meshTurn;               // degrees about x, of the mesh inside the model
+    std::array<float, 6> want;    // on the map: minimum x, y, z, maximum x, y, z
+  };
+  const Case cases[] = {
+      {"unturned", {0, 0, 0}, {4, 2, 1}, 0, 0, {10, 0, 20, 14, 2, 21}},
+      {"a quarter turn about y", {0, 0, 0}, {4, 2, 1}, 90, 0, {10, 0, 16, 11, 2, 20}},
+      {"an eighth turn about y", {-1, 0, -1}, {1, 3, 1}, 45, 0, {10 - r2, 0, 20 - r2, 10 + r2, 3, 20 + r2}},
+      {"the mesh turned about x in its model", {0, 0, 0}, {4, 2, 1}, 0, 90, {10, -1, 20, 14, 0, 22}},
+      {"both turns", {0, 0, 0}, {4, 2, 1}, 90, 90, {10, -1, 16, 12, 0, 20}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ReferenceCountedPointer<Group> map(new Group()), model(new Group());
+    ReferenceCountedPointer<Mesh> mesh(meshAt({c.lo, c.hi}));
+    model->setTranslation(10, 0, 20);
+    model->setOrientation(c.modelTurn, 0, 1, 0);
+    mesh->setOrientation(c.meshTurn, 1, 0, 0);
+    model->addChild(mesh.get());
+    map->addChild(model.get());
+    int32_t b[6] = {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN, INT32_MIN};
+    ModelManager::computeSceneBounds(b, model.get(), map.get());
+    for (int i = 0; i < 6; ++i)
+      EXPECT_NEAR(b[i], static_cast<int32_t>(std::lround(c.want[i] * 65536.0f)), 16) << "bound " << i;
+  }
 }
 
 TEST(ModelManagerTrees, ProjectionReflectionLookAtAndNodeOrder) {

@@ -287,27 +287,6 @@ class BundleSceneTest : public GameSceneTest {
 };
 #endif
 
-// Widens a map-space box (16.16, minimum then maximum corner; start it inverted) around
-// every mesh under a node: each mesh's own box with its eight corners carried onto the map.
-inline void modelBounds(midp::Node* node, midp::Node* map, int32_t* b) {
-  if (auto* g = midp::Group::cast(node)) {
-    for (int32_t i = 0; i < g->getChildCount(); ++i) modelBounds(g->getChild(i), map, b);
-    return;
-  }
-  auto* mesh = midp::Mesh::cast(node);
-  if (!mesh) return;
-  int32_t own[6];
-  midp::ModelManager::computeMeshBounds(own, mesh);
-  midp::ReferenceCountedPointer<midp::Transform> t(new midp::Transform());
-  mesh->getTransformTo(map, t.get());
-  midp::array<int32_t> v(4);
-  for (int32_t i = 0; i < 8; ++i) {
-    v[0] = own[(i & 1) ? 3 : 0], v[1] = own[(i & 2) ? 4 : 1], v[2] = own[(i & 4) ? 5 : 2], v[3] = 65536;
-    t->transform(v);
-    for (int32_t k = 0; k < 3; ++k) b[k] = std::min(b[k], v[k]), b[3 + k] = std::max(b[3 + k], v[k]);
-  }
-}
-
 // Runs check (language, text manager) with the texts of the bundle in bundleDir, once for
 // each language named.
 template <typename Check>

@@ -1115,7 +1115,8 @@ TEST_F(HomeObjectsTest, ATapOnTheWallPhonesCaseOpensItsWheelButPiecesBehindTheWa
   phone->setInView(true);
   phone->updateModelTransforms();
   int32_t box[6] = {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN, INT32_MIN};
-  modelBounds(phone->getModel()->getGroup(), phone->getModel()->getGroup()->getParent(), box);
+  midp::Node* phoneModel = phone->getModel()->getGroup();
+  midp::ModelManager::computeSceneBounds(box, phoneModel, phoneModel->getParent());
   ASSERT_LT(box[0], box[3]);
   auto inBox = [&](int32_t k, float f) { return box[k] + static_cast<int32_t>(static_cast<float>(box[k + 3] - box[k]) * f); };
   int32_t hidden = 0;

@@ -948,7 +948,7 @@ TEST_F(TravelTest, APersonInFrontOfABuildingIsPickedOneBehindItIsNot) {
     midp::Node* model = b->getModel() ? b->getModel()->getGroup() : nullptr;
     ASSERT_TRUE(model && model->getParent());
     int32_t box[6] = {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN, INT32_MIN};
-    lifetest::modelBounds(model, model->getParent(), box);
+    midp::ModelManager::computeSceneBounds(box, model, model->getParent());
     if (box[4] - box[1] < (30 << 16)) continue;  // a flat place (the lake) hides nobody behind it
     float cam[4] = {0, 0, 0, 1};
     world.getCameraTransform()->transformRaw(cam, 4);
