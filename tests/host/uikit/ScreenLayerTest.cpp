@@ -2,6 +2,7 @@
 // what a redraw costs, where touches go, and the text-safety rules of drawn text.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <numbers>
 
 #include "ScreenGolden.h"
@@ -36,6 +37,28 @@ class ScreenLayerTest : public testsupport::VirtualLoopTest {
     if (TextField* f = TextField::firstResponder()) f->resignFirstResponder();
     loop().runPending();
     VirtualLoopTest::TearDown();
+  }
+
+  // A text field focused on a device whose first language is `language`, the keyboard it
+  // brings up slid into place (the caller restores the device's settings).
+  struct FocusedField {
+    std::shared_ptr<Window> window = std::make_shared<Window>(Rect{0, 0, 320, 480});
+    std::shared_ptr<TextField> field = std::make_shared<TextField>(Rect{20, 20, 200, 30});
+    ScreenLayer layer{{0, 0, 320, 480}, 320, 480};
+  };
+  std::unique_ptr<FocusedField> focusFieldIn(const char* language, const host::DeviceConfig& device0) {
+    host::DeviceConfig device = device0;
+    device.preferredLanguages = {language};
+    host::setDeviceConfig(device);
+    auto f = std::make_unique<FocusedField>();
+    f->field->returnKeyType = ReturnKeyType::Done;
+    f->window->addSubview(f->field);
+    f->layer.setRoot(f->window);
+    f->field->becomeFirstResponder();
+    f->layer.update();
+    advanceMs(300);
+    f->layer.update();
+    return f;
   }
 
   // The layer's picture as straight-alpha RGBA over white (what a viewer shows).
@@ -488,19 +511,9 @@ TEST_F(ScreenLayerTest, TheKeyboardHasTheLayoutOfTheDevicesLanguage) {
   const host::DeviceConfig before = host::deviceConfig();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.language);
-    host::DeviceConfig device = before;
-    device.preferredLanguages = {c.language};
-    host::setDeviceConfig(device);
-    auto window = std::make_shared<Window>(Rect{0, 0, 320, 480});
-    auto field = std::make_shared<TextField>(Rect{20, 20, 200, 30});
-    field->returnKeyType = ReturnKeyType::Done;
-    window->addSubview(field);
-    ScreenLayer layer({0, 0, 320, 480}, 320, 480);
-    layer.setRoot(window);
-    field->becomeFirstResponder();
-    layer.update();
-    advanceMs(300);
-    layer.update();
+    const std::unique_ptr<FocusedField> focused = focusFieldIn(c.language, before);
+    ScreenLayer& layer = focused->layer;
+    TextField* field = focused->field.get();
     ASSERT_NE(layer.keyboard(), nullptr);
     // The letters row by row, left to right, as they are laid out (and drawn).
     std::string rows[3];
@@ -566,18 +579,9 @@ TEST_F(ScreenLayerTest, EveryKeyShowsTheLetterItTypes) {
   const host::DeviceConfig before = host::deviceConfig();
   for (const char* language : {"en-US", "fr-FR"}) {
     SCOPED_TRACE(language);
-    host::DeviceConfig device = before;
-    device.preferredLanguages = {language};
-    host::setDeviceConfig(device);
-    auto window = std::make_shared<Window>(Rect{0, 0, 320, 480});
-    auto field = std::make_shared<TextField>(Rect{20, 20, 200, 30});
-    window->addSubview(field);
-    ScreenLayer layer({0, 0, 320, 480}, 320, 480);
-    layer.setRoot(window);
-    field->becomeFirstResponder();
-    layer.update();
-    advanceMs(300);
-    layer.update();
+    const std::unique_ptr<FocusedField> focused = focusFieldIn(language, before);
+    ScreenLayer& layer = focused->layer;
+    TextField* field = focused->field.get();
     ASSERT_NE(layer.keyboard(), nullptr);
     const host::gl::FrameImage shown = picture(layer);
     const Rect k = layer.keyboard()->rectInWindow();
