@@ -15,6 +15,7 @@
 #include "platform/File.h"
 #include "platform/Files.h"
 #include "runtime/String.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -369,6 +370,35 @@ TEST_F(FilesFixture, AFailedWriteLogsTheFileAndTheSystemsReasonAndKeepsTheOldFil
   int files = 0;
   for (auto& e : fs::directory_iterator(documents())) files += e.is_regular_file() ? 1 : 0;
   EXPECT_EQ(files, 2) << "no temporary file is left beside the two old saves";
+}
+
+// The files written whole or not at all (settings, caches, records) say why a write failed
+// too, and keep the file they were to replace.
+TEST_F(FilesFixture, AReplacingWriteThatFailsSaysWhyAndKeepsTheOldFile) {
+  struct sigaction ignore {
+  }, old{};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &old);
+  const fs::path target = put(documents() / "settings.plist", "previous settings");
+  {
+    testsupport::LogCapture log;
+    testsupport::FileSizeLimit cap(64);
+    EXPECT_FALSE(host::writeFileReplacing(target.string(), std::string(100, 'x')));
+    EXPECT_TRUE(log.contains("cannot write " + target.string())) << log.joined();
+    EXPECT_TRUE(log.contains(": File too large")) << log.joined();
+  }
+  EXPECT_EQ(filesRead(target), "previous settings");
+  fs::create_directories(documents() / "taken" / "inside");
+  {
+    testsupport::LogCapture log;
+    EXPECT_FALSE(host::writeFileReplacing((documents() / "taken").string(), "bytes"));
+    EXPECT_TRUE(log.contains("cannot replace " + (documents() / "taken").string() + ": ")) << log.joined();
+    EXPECT_FALSE(log.contains("no reason given")) << log.joined();
+  }
+  sigaction(SIGXFSZ, &old, nullptr);
+  int files = 0;
+  for (auto& e : fs::directory_iterator(documents())) files += e.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(files, 1) << "no temporary file is left";
 }
 
 TEST_F(FilesFixture, UnwritableLocationShowsTheAlertOnceAndEveryWriteFails) {
