@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -196,19 +198,23 @@ FileOutputStreamIPhone::FileOutputStreamIPhone(String* path) {
   if (ToFileSystemPath(path, path_, 1024)) {
     tempPath_ = fileTempName(path_);
     // A new file only (never one someone else made under that name), private to the user.
+    errno = 0;
     file_ = host::createPrivateFile(tempPath_);
   }
   if (!file_) {
+    const int error = errno;
     error_ = true;
-    ZLOG_WARN("cannot open %s for writing", path_.empty() ? "(unconvertible path)" : path_.c_str());
+    ZLOG_WARN("cannot open %s for writing: %s", path_.empty() ? "(unconvertible path)" : path_.c_str(),
+              error != 0 ? std::strerror(error) : "no reason given");
     ShowSaveFailedAlert();
   }
 }
 
 FileOutputStreamIPhone::~FileOutputStreamIPhone() { FileOutputStreamIPhone::close(); }
 
-void FileOutputStreamIPhone::fail(const char* what) {
-  if (!error_) ZLOG_WARN("writing %s failed: %s", path_.c_str(), what);
+void FileOutputStreamIPhone::fail(const char* what, int error) {
+  if (!error_)
+    ZLOG_WARN("writing %s failed: %s: %s", path_.c_str(), what, error != 0 ? std::strerror(error) : "no reason given");
   error_ = true;
   ShowSaveFailedAlert();
 }
@@ -218,7 +224,8 @@ void FileOutputStreamIPhone::write(int32_t b) {
     ShowSaveFailedAlert();
     return;
   }
-  if (std::fputc(b & 0xFF, file_) == EOF) fail("write");
+  errno = 0;
+  if (std::fputc(b & 0xFF, file_) == EOF) fail("write", errno);
 }
 
 void FileOutputStreamIPhone::write(const unsigned char* buffer, int32_t length) {
@@ -227,8 +234,9 @@ void FileOutputStreamIPhone::write(const unsigned char* buffer, int32_t length) 
     return;
   }
   if (length <= 0) return;
+  errno = 0;
   if (std::fwrite(buffer, 1, static_cast<size_t>(length), file_) != static_cast<size_t>(length))
-    fail("write");
+    fail("write", errno);
 }
 
 bool FileOutputStreamIPhone::close() {
@@ -236,15 +244,18 @@ bool FileOutputStreamIPhone::close() {
   closed_ = true;
   if (!file_) return false;
   // Buffered bytes reach the file here: a full device shows up at the flush or the close.
-  if (std::fflush(file_) != 0 || std::ferror(file_)) fail("flush");
+  errno = 0;
+  if (std::fflush(file_) != 0 || std::ferror(file_)) fail("flush", errno);
   // The rename below must never make a file current whose bytes are not on the device.
-  if (!error_ && !host::syncStream(file_)) fail("sync");
-  if (std::fclose(file_) != 0) fail("close");
+  errno = 0;
+  if (!error_ && !host::syncStream(file_)) fail("sync", errno);
+  errno = 0;
+  if (std::fclose(file_) != 0) fail("close", errno);
   file_ = nullptr;
   std::error_code ec;
   if (!error_) {
     fs::rename(tempPath_, path_, ec);
-    if (ec) fail("rename");
+    if (ec) fail("rename", ec.value());
   }
   if (error_) fs::remove(tempPath_, ec);
   return !error_;

@@ -79,7 +79,8 @@ class FileInputStreamIPhone : public InputStream {
 // A file written through stdio. The bytes go to a temporary file in the same folder, which
 // replaces the file at the path only when every write and the close succeeded, so a failed
 // save never leaves a half-written file in place of the last good one. Every failure calls
-// ShowSaveFailedAlert, makes hasError true and makes close answer false.
+// ShowSaveFailedAlert, makes hasError true and makes close answer false; the first one is
+// logged with the file and the system's reason.
 class FileOutputStreamIPhone : public OutputStream {
  public:
   using OutputStream::write;
@@ -98,7 +99,8 @@ class FileOutputStreamIPhone : public OutputStream {
   bool seek(int64_t offset, int32_t whence) override;
 
  private:
-  void fail(const char* what);
+  // A step that failed, with the errno it left (0: the system gave no reason).
+  void fail(const char* what, int error);
 
   FILE* file_ = nullptr;
   std::string path_;

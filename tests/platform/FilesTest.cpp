@@ -15,6 +15,7 @@
 #include "platform/File.h"
 #include "platform/Files.h"
 #include "runtime/String.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -312,6 +313,92 @@ TEST_F(FilesFixture, WriteToAFullDeviceReportsFailureAndKeepsTheOldFile) {
   for (auto& e : fs::directory_iterator(documents())) files += e.is_regular_file() ? 1 : 0;
   EXPECT_EQ(files, 1);  // the temporary file is gone
   EXPECT_EQ(alerts_, (std::vector<std::string>{"Save Failed|No Space|Ok"}));
+}
+
+// The log names the file, the step that failed and the system's reason, and the last good
+// file stays whole: a device that fills at the final flush (a short save) or during the
+// writing (a long one), a folder standing where the file goes, a folder that is missing.
+TEST_F(FilesFixture, AFailedWriteLogsTheFileAndTheSystemsReasonAndKeepsTheOldFile) {
+  struct Case {
+    const char* name;
+    size_t bytes;     // written in one call
+    rlim_t limit;     // largest file the process may write; 0 for none
+    const char* line; // after "writing <path> failed: " or "cannot open <path> for writing: "
+  };
+  const Case cases[] = {
+      {"vroxdat1", 100, 64, "flush: File too large"},
+      {"vroxdat2", 100000, 64, "write: File too large"},
+      {"taken", 10, 0, "rename: Is a directory"},
+      {"missing/vroxdat3", 10, 0, "No such file or directory"},
+  };
+  fs::create_directories(documents() / "taken");
+  struct sigaction ignore {
+  }, old{};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &old);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path target = documents() / c.name;
+    const bool hadFile = !fs::exists(target) && fs::exists(target.parent_path());
+    if (hadFile) put(target, "previous slot");
+    testsupport::LogCapture log;
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    if (c.limit != 0) {
+      rlimit small = saved;
+      small.rlim_cur = c.limit;
+      setrlimit(RLIMIT_FSIZE, &small);
+    }
+    bool closed = true;
+    {
+      ReferenceCountedPointer<FileOutputStreamIPhone> out(new FileOutputStreamIPhone(str(target.string())));
+      const std::string bytes(c.bytes, 'x');
+      out->write(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int32_t>(bytes.size()));
+      closed = out->close();
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_FALSE(closed);
+    const std::string opening = "cannot open " + target.string() + " for writing: ";
+    const std::string writing = "writing " + target.string() + " failed: ";
+    EXPECT_TRUE(log.contains(opening + c.line) || log.contains(writing + c.line)) << log.joined();
+    EXPECT_EQ(log.lines().size(), 1u) << log.joined();
+    if (hadFile) {
+      EXPECT_EQ(filesRead(target), "previous slot");
+    }
+  }
+  sigaction(SIGXFSZ, &old, nullptr);
+  int files = 0;
+  for (auto& e : fs::directory_iterator(documents())) files += e.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(files, 2) << "no temporary file is left beside the two old saves";
+}
+
+// The files written whole or not at all (settings, caches, records) say why a write failed
+// too, and keep the file they were to replace.
+TEST_F(FilesFixture, AReplacingWriteThatFailsSaysWhyAndKeepsTheOldFile) {
+  struct sigaction ignore {
+  }, old{};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &old);
+  const fs::path target = put(documents() / "settings.plist", "previous settings");
+  {
+    testsupport::LogCapture log;
+    testsupport::FileSizeLimit cap(64);
+    EXPECT_FALSE(host::writeFileReplacing(target.string(), std::string(100, 'x')));
+    EXPECT_TRUE(log.contains("cannot write " + target.string())) << log.joined();
+    EXPECT_TRUE(log.contains(": File too large")) << log.joined();
+  }
+  EXPECT_EQ(filesRead(target), "previous settings");
+  fs::create_directories(documents() / "taken" / "inside");
+  {
+    testsupport::LogCapture log;
+    EXPECT_FALSE(host::writeFileReplacing((documents() / "taken").string(), "bytes"));
+    EXPECT_TRUE(log.contains("cannot replace " + (documents() / "taken").string() + ": ")) << log.joined();
+    EXPECT_FALSE(log.contains("no reason given")) << log.joined();
+  }
+  sigaction(SIGXFSZ, &old, nullptr);
+  int files = 0;
+  for (auto& e : fs::directory_iterator(documents())) files += e.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(files, 1) << "no temporary file is left";
 }
 
 TEST_F(FilesFixture, UnwritableLocationShowsTheAlertOnceAndEveryWriteFails) {

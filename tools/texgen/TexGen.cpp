@@ -131,15 +131,15 @@ Picture skin(int tone, int part, int side) {
   return p;
 }
 
-Picture layer(int style, uint32_t rgb, int part, int side) {
+Picture layer(int style, uint32_t rgb, int part, int side, double cover) {
   Picture p{side, std::vector<uint32_t>(static_cast<size_t>(side) * side, 0)};
   const double s = side;
   for (int y = 0; y < side; ++y) {
     for (int x = 0; x < side; ++x) {
       const double u = x / s, v = y / s;
       // Where the cloth covers the part: a cap on the head, a top down to the waist,
-      // trousers, shoes on the lower half of the feet.
-      const bool covered = part == 0 ? v < 0.3 : part == 1 ? v < 0.8 : part == 2 ? true : v > 0.5;
+      // trousers (or shorts or a skirt), shoes on the lower half of the feet.
+      const bool covered = part == 0 ? v < 0.3 : part == 1 ? v < 0.8 : part == 2 ? v >= 1 - cover : v > 0.5;
       if (!covered) continue;
       double k = 1.0;
       if (style == 1 && (y * 8 / side) % 2 == 1) k = 0.7;                      // stripes

@@ -20,9 +20,10 @@ Picture sample(const std::string& name, int side);
 
 // A skin picture (tone 0..3) and a clothing layer (style 0..3 in one colour) for body
 // part 0 head, 1 torso, 2 legs, 3 feet: soft shading, the layer transparent where the
-// skin shows.
+// skin shows. A layer of the legs covers the picture's last `cover` (0..1) of rows, which
+// the person models show from the hips down: 1 for trousers, less for shorts and skirts.
 Picture skin(int tone, int part, int side);
-Picture layer(int style, uint32_t rgb, int part, int side);
+Picture layer(int style, uint32_t rgb, int part, int side, double cover = 1.0);
 // b drawn over a with source-over blending.
 Picture over(const Picture& a, const Picture& b);
 

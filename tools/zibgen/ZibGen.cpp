@@ -344,6 +344,9 @@ class PersonBuilder {
     keys_ = timelineKeys(animations, lastKeyframe_);
     w_ = g.value("scale", 1.0f);
     if (!(w_ > 0.5f && w_ < 1.5f)) throw std::runtime_error("\"scale\" is outside 0.5..1.5");
+    const std::string figure = g.value("figure", std::string("male"));
+    if (figure != "male" && figure != "female") throw std::runtime_error("\"figure\" is neither male nor female");
+    female_ = figure == "female";
     controller_ = doc_.add(m3gw::AnimationControllerData{});
   }
 
@@ -375,6 +378,8 @@ class PersonBuilder {
         const Ref skeleton = skeletonOf(false, bones);
         const int shape = option.value("shape", 0);
         if (shape < 0 || shape > 3) throw std::runtime_error("a part's \"shape\" is outside 0..3");
+        const bool skirt = option.value("skirt", false);
+        if (skirt && kind != 2) throw std::runtime_error("only legs take a \"skirt\"");
         switch (kind) {
           case 0:
             headBoxes(geo, binds, bones, shape);
@@ -383,7 +388,7 @@ class PersonBuilder {
             torsoBoxes(geo, binds, bones, shape);
             break;
           case 2:
-            legBoxes(geo, binds, bones, shape);
+            legBoxes(geo, binds, bones, shape, skirt);
             break;
           default:
             feetBoxes(geo, binds, bones, shape);
@@ -505,17 +510,50 @@ class PersonBuilder {
     return tracks;
   }
 
+  // Hair around the head (which spans 0..10 above the anchor, ±5 deep): 0 a short cap,
+  // 1 a cap with the back of the neck covered, 2 a high bun; the long styles frame the
+  // face and fall below the chin behind: 3 long hair down the back, 4 a ponytail, 5 a bob
+  // to the shoulders.
   Geometry hairGeometry(const json& hair) {
     const float w = w_;
     Geometry geo;
     const int style = hair.value("style", 0);
+    if (style < 0 || style > 5) throw std::runtime_error("a hair's \"style\" is outside 0..5");
     if (style == 2) {
       geo.box({-4.2f * w, 8, -4.2f}, {4.2f * w, 15, 4.2f});
-    } else {
-      geo.box({-5.4f * w, 6, -5.4f}, {5.4f * w, 10.6f, 5.4f});
-      if (style == 1) geo.box({-5.4f * w, -4, -5.8f}, {5.4f * w, 6, -4.6f});
+      return geo;
+    }
+    geo.box({-5.4f * w, 6, -5.4f}, {5.4f * w, 10.6f, 5.4f});
+    switch (style) {
+      case 1:
+        geo.box({-5.4f * w, -4, -5.8f}, {5.4f * w, 6, -4.6f});
+        break;
+      case 3:
+        geo.box({-5.8f * w, -13, -6.4f}, {5.8f * w, 8, -4.9f});  // down the back
+        locks(geo, -5);
+        break;
+      case 4:
+        geo.box({-1.6f * w, -9, -7.6f}, {1.6f * w, 7.5f, -5.2f});  // the tail
+        geo.box({-2.2f * w, 5, -7.9f}, {2.2f * w, 8, -5.2f});      // where it is tied
+        locks(geo, 1);
+        break;
+      case 5:
+        geo.box({-6 * w, -6, -6.2f}, {6 * w, 8, -4.9f});
+        locks(geo, -3);
+        break;
+      default:
+        break;
     }
     return geo;
+  }
+
+  // Locks beside the face from the temples down to `bottom` (the chin is at 0), reaching
+  // forward almost to the face's front so that a close camera sees them beside it; below
+  // the chin they fall onto the shoulders.
+  void locks(Geometry& geo, float bottom) const {
+    const float w = w_;
+    geo.box({-6.2f * w, bottom, -5}, {-4.8f * w, 8, 4.6f});
+    geo.box({4.8f * w, bottom, -5}, {6.2f * w, 8, 4.6f});
   }
 
   Geometry hatGeometry(const json& /*hat*/) {
@@ -554,19 +592,38 @@ class PersonBuilder {
     bind(binds, bones[B_HEAD], geo.box({-5 * w, kHeadY, -5}, {5 * w, kHeadY + 10 + shape, 5}));
   }
 
+  // The texture runs down each box side from 0 at its top.
   void torsoBoxes(Geometry& geo, std::vector<m3gw::BoneReference>& binds, const std::vector<Ref>& bones,
                   int shape) {
     const float w = w_;
     const float sleeve = 30 + 2.0f * shape;
-    bind(binds, bones[B_CHEST], geo.box({-6.5f * w, 28, -3.5f}, {6.5f * w, 46, 3.5f}));
-    bind(binds, bones[B_ARM_L], geo.box({-10.5f * w, sleeve, -1.8f}, {-6.5f * w, 46, 1.8f}));
-    bind(binds, bones[B_ARM_R], geo.box({6.5f * w, sleeve, -1.8f}, {10.5f * w, 46, 1.8f}));
+    if (!female_) {
+      bind(binds, bones[B_CHEST], geo.box({-6.5f * w, 28, -3.5f}, {6.5f * w, 46, 3.5f}));
+      bind(binds, bones[B_ARM_L], geo.box({-10.5f * w, sleeve, -1.8f}, {-6.5f * w, 46, 1.8f}));
+      bind(binds, bones[B_ARM_R], geo.box({6.5f * w, sleeve, -1.8f}, {10.5f * w, 46, 1.8f}));
+      return;
+    }
+    // A woman's figure: a narrower waist under the chest, a bust and slimmer arms close to
+    // the shoulders.
+    bind(binds, bones[B_CHEST], geo.box({-6.2f * w, 35, -3.3f}, {6.2f * w, 46, 3.3f}, {0, 0, 1, 0.45f}));
+    bind(binds, bones[B_CHEST], geo.box({-5 * w, 28, -3}, {5 * w, 35, 3}, {0, 0.45f, 1, 1}));
+    bind(binds, bones[B_CHEST], geo.box({-5.2f * w, 37, 3.2f}, {5.2f * w, 42.5f, 5.4f}, {0.1f, 0.25f, 0.9f, 0.45f}));
+    bind(binds, bones[B_ARM_L], geo.box({-9.6f * w, sleeve, -1.5f}, {-6.2f * w, 46, 1.5f}));
+    bind(binds, bones[B_ARM_R], geo.box({6.2f * w, sleeve, -1.5f}, {9.6f * w, 46, 1.5f}));
   }
 
+  // A woman's legs meet at wider hips; a skirt hangs from the hips over the upper legs.
+  // Texture coordinates run from 0 at a box's top: the legs show the picture's last rows
+  // at the hips, where a skirt's or shorts' layer covers them.
   void legBoxes(Geometry& geo, std::vector<m3gw::BoneReference>& binds, const std::vector<Ref>& bones,
-                int shape) {
+                int shape, bool skirt = false) {
     const float w = w_;
     const float flare = 0.5f * shape;
+    if (female_) {
+      bind(binds, bones[B_HIPS], geo.box({-7 * w, 23, -3.4f}, {7 * w, 29, 3.4f}, {0, 0, 1, 0.2f}));
+      if (skirt)
+        bind(binds, bones[B_HIPS], geo.box({-7.8f * w, 15, -4.4f}, {7.8f * w, 23, 4.4f}, {0, 0.05f, 1, 0.35f}));
+    }
     bind(binds, bones[B_LEG_L], geo.box({-6 * w - flare, 4, -3}, {-0.4f, 28, 3}));
     bind(binds, bones[B_LEG_R], geo.box({0.4f, 4, -3}, {6 * w + flare, 28, 3}));
   }
@@ -595,6 +652,7 @@ class PersonBuilder {
   std::vector<Pose> keys_;
   int lastKeyframe_ = kTimelineKeyframes - 1;
   float w_ = 1;
+  bool female_ = false;
   Document doc_;
   std::map<uint32_t, Ref> looks_;
   Ref controller_ = kNull;
@@ -957,7 +1015,11 @@ texgen::Picture drawArt(const json& entry) {
   if (part < 0 || part > 3) throw std::runtime_error("\"part\" is outside 0..3");
   const uint32_t rgb = rgbOf(entry, "color", 0x808080);
   if (art == "skin") return texgen::skin(entry.value("tone", 0), part, side);
-  if (art == "layer") return texgen::layer(entry.value("style", 0), rgb, part, side);
+  if (art == "layer") {
+    const double cover = entry.value("cover", 1.0);
+    if (!(cover > 0 && cover <= 1)) throw std::runtime_error("\"cover\" is outside 0..1");
+    return texgen::layer(entry.value("style", 0), rgb, part, side, cover);
+  }
   texgen::Picture p{side, std::vector<uint32_t>(static_cast<size_t>(side) * side)};
   for (int y = 0; y < side; ++y) {
     for (int x = 0; x < side; ++x) {

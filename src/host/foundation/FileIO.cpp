@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -71,23 +72,32 @@ bool writeFileReplacing(const std::string& path, const std::string& bytes) {
   if (target.has_parent_path()) createPrivateDirectories(target.parent_path().string());
   fs::path tmp = target;
   tmp += ".tmp" + std::to_string(::getpid()) + "." + std::to_string(counter++);
+  // Each failure is logged with the system's reason.
+  auto reason = [](int error) { return error != 0 ? std::strerror(error) : "no reason given"; };
+  errno = 0;
   const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kPrivateFileMode);
   if (fd < 0) {
-    ZLOG_WARN("cannot write %s", tmp.c_str());
+    ZLOG_WARN("cannot write %s: %s", tmp.c_str(), reason(errno));
     return false;
   }
   // The bytes reach the device before the rename makes them the file: a crash leaves
   // the old file or the new one, never an empty or torn one.
+  errno = 0;
   const bool written = fileIOWriteAll(fd, bytes) && ::fsync(fd) == 0;
-  if (::close(fd) != 0 || !written) {
+  int error = errno;
+  errno = 0;
+  const bool closed = ::close(fd) == 0;
+  if (written) error = errno;
+  if (!closed || !written) {
     fs::remove(tmp, ec);
-    ZLOG_WARN("cannot write %s", tmp.c_str());
+    ZLOG_WARN("cannot write %s: %s", tmp.c_str(), reason(error));
     return false;
   }
   fs::rename(tmp, target, ec);
   if (ec) {
+    const std::string why = ec.message();
     fs::remove(tmp, ec);
-    ZLOG_WARN("cannot replace %s", path.c_str());
+    ZLOG_WARN("cannot replace %s: %s", path.c_str(), why.c_str());
     return false;
   }
   fileIOSyncFolder(target.parent_path());

@@ -394,6 +394,15 @@ void AppEngine::updateScene(int32_t elapsedMs) {
   keyEventArgs[2] = -1;
   current->handleEvent(Scene::EVENT_KEY, keyEventArgs);
   current->update(step);
+  // A change asked for while the fade holds the picture black (a scene leaves once its fade
+  // to black has shown its black picture) is carried out before this frame is painted,
+  // after the scene's own handling: the frame would only be black again, and the next
+  // scene's first picture can take its place.
+  if (requestedSceneId != -1 && fadeLevel <= 0) {
+    performSceneChange(requestedSceneId, requestedSceneParam);
+    requestedSceneId = -1;
+    requestedSceneParam = -1;
+  }
 }
 
 void AppEngine::paintFrame() {

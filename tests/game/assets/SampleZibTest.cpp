@@ -11,6 +11,9 @@
 #include "game/assets/Model.h"
 #include "game/assets/ZibTextureCompositor.h"
 #include "m3g/Appearance.h"
+#include "m3g/IndexBuffer.h"
+#include "m3g/Mesh.h"
+#include "m3g/VertexBuffer.h"
 #include "m3g/Image2D.h"
 #include "render/ImageIPhone.h"
 #include "runtime/Image.h"
@@ -107,6 +110,86 @@ TEST_F(SampleZibTest, HeadFlagsDecideHairAndHatAndTheUnclothedBodyComesFromTheSk
   EXPECT_FLOAT_EQ(heightRange(dressed.get(), 24, 95).first, 28.0f);  // the chest starts at the waist
   EXPECT_FLOAT_EQ(heightRange(dressed.get(), 48, 95).first, 34.0f);
   EXPECT_FLOAT_EQ(heightRange(bare.get(), 48, 95).first, 30.0f);
+}
+
+namespace {
+
+// The lowest y of a mesh's vertices (model units, the mesh's own space).
+float lowestOf(midp::Mesh* mesh) {
+  float sb[4];
+  midp::VertexArray* positions = mesh->getVertexBuffer()->getPositionsRaw(sb);
+  std::vector<float> xyz(static_cast<size_t>(positions->getVertexCount()) * 3);
+  positions->getFloats(0, positions->getVertexCount(), xyz.data());
+  float lo = 1e9f;
+  for (size_t v = 0; v < xyz.size(); v += 3) lo = std::min(lo, xyz[v + 1] * sb[0] + sb[2]);
+  return lo;
+}
+
+// The widest |x| and the frontmost z of a submesh's vertices within a band of heights,
+// among the vertices at least minDepth before or behind the body's middle (the arms are
+// thinner than the body).
+std::pair<float, float> widthAndFront(midp::Mesh* mesh, int32_t submesh, float yLo, float yHi, float minDepth = 0) {
+  float sb[4];
+  midp::VertexArray* positions = mesh->getVertexBuffer()->getPositionsRaw(sb);
+  std::vector<float> xyz(static_cast<size_t>(positions->getVertexCount()) * 3);
+  positions->getFloats(0, positions->getVertexCount(), xyz.data());
+  midp::IndexBuffer* indices = mesh->getIndexBuffer(submesh);
+  midp::array<int32_t> list(indices->getIndexCount());
+  indices->getIndices(list);
+  float width = 0, front = -1e9f;
+  for (int32_t i = 0; i < list.length; ++i) {
+    const size_t v = static_cast<size_t>(list[i]) * 3;
+    const float x = xyz[v] * sb[0] + sb[1], y = xyz[v + 1] * sb[0] + sb[2], z = xyz[v + 2] * sb[0] + sb[3];
+    if (y < yLo || y > yHi || std::fabs(z) < minDepth) continue;
+    width = std::max(width, std::fabs(x));
+    front = std::max(front, z);
+  }
+  return {width, front};
+}
+
+}  // namespace
+
+// A woman reads as one from any side: every female hair falls below the chin (a man's
+// stops at the nape), her chest carries a bust, her waist is narrower than her hips, and
+// the skirt option is wider than the legs under it; a man's figure has none of these.
+TEST_F(SampleZibTest, AWomansFigureHairAndSkirtSetHerApartFromAMan) {
+  for (int32_t female = 0; female <= 1; ++female) {
+    for (int32_t option = 0; option < 3; ++option) {
+      SCOPED_TRACE(std::string(female ? "female" : "male") + " option " + std::to_string(option));
+      setLook({{0, female}, {2, option}, {7, option}});
+      ReferenceCountedPointer<SkinnedMesh> mesh = assemble();
+      ASSERT_NE(mesh, nullptr);
+      const std::vector<int32_t> anchor = underHeadAnchor(mesh.get());
+      ASSERT_EQ(anchor.size(), 2u);
+      auto* hair = midp::Mesh::cast(mesh->find(anchor[1]));
+      ASSERT_NE(hair, nullptr);
+      // The head spans 0..10 above its anchor; the chin is at 0.
+      const float hairEnd = lowestOf(hair);
+      if (female) {
+        EXPECT_LE(hairEnd, -6.0f) << "her hair reaches past the chin";
+      } else {
+        EXPECT_GE(hairEnd, -4.0f) << "his hair stops at the nape";
+      }
+      // Submeshes: 0 head, 1 torso, 2 legs, 3 feet. Heights: the waist at 28, the hips
+      // and the top of the legs at 24 to 29, the knees at 14 to 20, the shoulders at 46.
+      const float shoulders = widthAndFront(mesh.get(), 1, 45, 47).second;
+      const float front = widthAndFront(mesh.get(), 1, 0, 100).second;
+      const float waist = widthAndFront(mesh.get(), 1, 27.5f, 34, 2.5f).first;
+      const float hips = widthAndFront(mesh.get(), 2, 24, 29.5f, 2.5f).first;
+      const float knees = widthAndFront(mesh.get(), 2, 14, 20, 2.5f).first;
+      if (female) {
+        EXPECT_GE(front - shoulders, 1.5f) << "a bust";
+        EXPECT_LT(waist, hips - 1.0f) << "a waist above the hips";
+        if (option == 1) {
+          EXPECT_GT(knees, hips) << "the skirt flares over the legs";
+        }
+      } else {
+        EXPECT_FLOAT_EQ(front, shoulders) << "a flat chest";
+        EXPECT_GE(waist, hips - 1.0f) << "no waist";
+        EXPECT_LE(knees, hips);
+      }
+    }
+  }
 }
 
 TEST_F(SampleZibTest, AContentPackLookLoadsItsFileOnceForTwoParts) {

@@ -5,6 +5,7 @@
 // The screens a player reads on a first start are pictured in English and French.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -83,7 +84,12 @@ struct Screens {
 };
 
 std::map<std::string, host::gl::FrameImage> runScreens(int gles, const Screens& s, std::string* log) {
-  const std::string tag = std::string(s.script) + "-" + s.language + "-" + s.device + "-" + std::to_string(gles);
+  // A script is named in the menu's scripts folder, or given by its path.
+  const bool ownPath = s.script[0] == '/';
+  const std::string scriptPath =
+      ownPath ? std::string(s.script) : std::string(ZIBS_MENU_SCRIPTS_DIR) + "/" + s.script + ".txt";
+  const std::string tag = std::filesystem::path(scriptPath).stem().string() + "-" + s.language + "-" + s.device +
+                          "-" + std::to_string(gles);
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("zibs-screens-" + std::to_string(::getpid()) + "-" + tag);
   std::filesystem::remove_all(dir);
@@ -93,7 +99,7 @@ std::map<std::string, host::gl::FrameImage> runScreens(int gles, const Screens& 
       << "' --headless --gles " << gles << " --seed 7 --device preferredLanguages=" << s.language;
   if (std::string(s.device) == "tablet")
     cmd << " --device idiom=tablet --device screenWidth=768 --device screenHeight=1024 --device screenScale=1";
-  cmd << " --frames " << s.frames << " --script '" << ZIBS_MENU_SCRIPTS_DIR << "/" << s.script << ".txt'"
+  cmd << " --frames " << s.frames << " --script '" << scriptPath << "'"
       << " --screenshot '" << (dir / "last.png").string() << "' >'" << (dir / "log").string() << "' 2>&1";
   const int status = std::system(cmd.str().c_str());
   std::ifstream in(dir / "log");
@@ -288,6 +294,45 @@ TEST(MenuRun, CreateAPersonWishAndTraitsInFrench) {
       EXPECT_TRUE(screentest::matchesGolden(golden + std::string("-gles") + std::to_string(gles), run.picture));
     }
   }
+}
+
+// Leaving the menu for a new game: the menu's fade to black ends in one black picture, the
+// fade's last, and the next frame is already the game's loading screen, on both GL versions.
+TEST(MenuRun, TheMenusFadeGivesWayToTheLoadingScreenAfterOneBlackPicture) {
+  // create_a_person.txt's last tap, its "yes" at 1913, starts the fade (85 steps, two a frame).
+  std::ifstream in(ZIBS_MENU_SCRIPTS_DIR "/create_a_person.txt");
+  std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const int first = 1950, last = 2010;
+  std::vector<std::string> frames;
+  for (int f = first; f <= last; ++f) {
+    frames.push_back("f" + std::to_string(f));
+    script += std::to_string(f) + " shot " + frames.back() + "\n";
+  }
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("zibs-menu-fade-" + std::to_string(::getpid()) + ".txt");
+  std::ofstream(path) << script;
+  const std::string scriptPath = path.string();
+  for (int gles : {2, 1}) {
+    SCOPED_TRACE(gles);
+    std::string log;
+    const auto shots = runScreens(gles, {scriptPath.c_str(), "en", "phone", frames, last + 1}, &log);
+    EXPECT_FALSE(has(log, "zibs ended with status")) << log;
+    // Each frame: black (no pixel brighter than 1), or a picture.
+    std::string seen;  // a letter a frame: m the menu or its fade, b black, l the loading screen
+    for (const std::string& name : frames) {
+      const host::gl::FrameImage& picture = shots.at(name);
+      ASSERT_GT(picture.width, 0) << name << " was not written\n" << log;
+      int brightest = 0;
+      for (size_t i = 0; i < picture.rgba.size(); i += 4)
+        brightest = std::max({brightest, int(picture.rgba[i]), int(picture.rgba[i + 1]), int(picture.rgba[i + 2])});
+      const char kind = brightest <= 1 ? 'b' : seen.find('b') == std::string::npos ? 'm' : 'l';
+      seen += kind;
+    }
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 'b'), 1) << seen;
+    EXPECT_NE(seen.find("mbl"), std::string::npos) << seen;
+    EXPECT_TRUE(has(log, "menu scene ended (next 2)")) << log;
+  }
+  std::filesystem::remove(path);
 }
 
 TEST(MenuRun, CreateAPersonStartsTheGameInTheChosenSlot) {

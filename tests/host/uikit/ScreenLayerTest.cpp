@@ -2,6 +2,7 @@
 // what a redraw costs, where touches go, and the text-safety rules of drawn text.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <numbers>
 
 #include "ScreenGolden.h"
@@ -36,6 +37,28 @@ class ScreenLayerTest : public testsupport::VirtualLoopTest {
     if (TextField* f = TextField::firstResponder()) f->resignFirstResponder();
     loop().runPending();
     VirtualLoopTest::TearDown();
+  }
+
+  // A text field focused on a device whose first language is `language`, the keyboard it
+  // brings up slid into place (the caller restores the device's settings).
+  struct FocusedField {
+    std::shared_ptr<Window> window = std::make_shared<Window>(Rect{0, 0, 320, 480});
+    std::shared_ptr<TextField> field = std::make_shared<TextField>(Rect{20, 20, 200, 30});
+    ScreenLayer layer{{0, 0, 320, 480}, 320, 480};
+  };
+  std::unique_ptr<FocusedField> focusFieldIn(const char* language, const host::DeviceConfig& device0) {
+    host::DeviceConfig device = device0;
+    device.preferredLanguages = {language};
+    host::setDeviceConfig(device);
+    auto f = std::make_unique<FocusedField>();
+    f->field->returnKeyType = ReturnKeyType::Done;
+    f->window->addSubview(f->field);
+    f->layer.setRoot(f->window);
+    f->field->becomeFirstResponder();
+    f->layer.update();
+    advanceMs(300);
+    f->layer.update();
+    return f;
   }
 
   // The layer's picture as straight-alpha RGBA over white (what a viewer shows).
@@ -488,19 +511,9 @@ TEST_F(ScreenLayerTest, TheKeyboardHasTheLayoutOfTheDevicesLanguage) {
   const host::DeviceConfig before = host::deviceConfig();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.language);
-    host::DeviceConfig device = before;
-    device.preferredLanguages = {c.language};
-    host::setDeviceConfig(device);
-    auto window = std::make_shared<Window>(Rect{0, 0, 320, 480});
-    auto field = std::make_shared<TextField>(Rect{20, 20, 200, 30});
-    field->returnKeyType = ReturnKeyType::Done;
-    window->addSubview(field);
-    ScreenLayer layer({0, 0, 320, 480}, 320, 480);
-    layer.setRoot(window);
-    field->becomeFirstResponder();
-    layer.update();
-    advanceMs(300);
-    layer.update();
+    const std::unique_ptr<FocusedField> focused = focusFieldIn(c.language, before);
+    ScreenLayer& layer = focused->layer;
+    TextField* field = focused->field.get();
     ASSERT_NE(layer.keyboard(), nullptr);
     // The letters row by row, left to right, as they are laid out (and drawn).
     std::string rows[3];
@@ -521,6 +534,96 @@ TEST_F(ScreenLayerTest, TheKeyboardHasTheLayoutOfTheDevicesLanguage) {
     layer.handleTouches({{0, host::gl::TouchPhase::Ended, x, y, x, y, 1}});
     EXPECT_EQ(field->text(), std::string(1, c.rows[0][0]));
     EXPECT_EQ(layer.keyboard()->returnTitle(true), c.done);
+    field->resignFirstResponder();
+    layer.update();
+    advanceMs(300);
+    layer.update();
+  }
+  host::setDeviceConfig(before);
+}
+
+// Every letter key shows the letter a tap on it types, on each language's keyboard: the
+// drawn label is read back from the picture by matching it against the 26 capitals drawn
+// by labels at the same size.
+TEST_F(ScreenLayerTest, EveryKeyShowsTheLetterItTypes) {
+  // The dark pixels of a box of the picture, cut to their bounding box.
+  struct Ink {
+    int width = 0, height = 0;
+    std::vector<bool> on;
+  };
+  auto inkIn = [](const host::gl::FrameImage& image, const Rect& r) {
+    int x0 = INT32_MAX, y0 = INT32_MAX, x1 = -1, y1 = -1;
+    auto dark = [&](int x, int y) { return (image.pixel(x, y) >> 24) < 128; };  // red channel
+    for (int y = int(r.y) + 2; y < int(r.y + r.height) - 2; ++y)
+      for (int x = int(r.x) + 2; x < int(r.x + r.width) - 2; ++x)
+        if (dark(x, y)) x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    Ink ink;
+    if (x1 < 0) return ink;
+    ink.width = x1 - x0 + 1;
+    ink.height = y1 - y0 + 1;
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x) ink.on.push_back(dark(x, y));
+    return ink;
+  };
+  auto distance = [](const Ink& a, const Ink& b) {
+    const int w = std::max(a.width, b.width), h = std::max(a.height, b.height);
+    int d = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const bool pa = x < a.width && y < a.height && a.on[size_t(y * a.width + x)];
+        const bool pb = x < b.width && y < b.height && b.on[size_t(y * b.width + x)];
+        d += pa != pb;
+      }
+    return d;
+  };
+  const host::DeviceConfig before = host::deviceConfig();
+  for (const char* language : {"en-US", "fr-FR"}) {
+    SCOPED_TRACE(language);
+    const std::unique_ptr<FocusedField> focused = focusFieldIn(language, before);
+    ScreenLayer& layer = focused->layer;
+    TextField* field = focused->field.get();
+    ASSERT_NE(layer.keyboard(), nullptr);
+    const host::gl::FrameImage shown = picture(layer);
+    const Rect k = layer.keyboard()->rectInWindow();
+    const std::vector<KeyboardView::Key> keys = layer.keyboard()->keys();
+    // The capitals as labels of the letter keys' size draw them.
+    const Rect keySize = keys.front().frame;
+    auto board = std::make_shared<View>(Rect{0, 0, 320, 480});
+    board->setBackgroundColor(0xFFFFFFFF);
+    for (int i = 0; i < 26; ++i) {
+      auto label = std::make_shared<Label>(
+          Rect{(i % 5) * 60.0 + 2, (i / 5) * 70.0 + 2, keySize.width, keySize.height}, std::string(1, char('A' + i)));
+      label->setFont("DejaVu Sans", std::max(8.0, keySize.height * 0.5), false);
+      label->setTextAlignment(TextAlignment::Center);
+      board->addSubview(label);
+    }
+    ScreenLayer reference({0, 0, 320, 480}, 320, 480);
+    reference.setRoot(board);
+    reference.update();
+    const host::gl::FrameImage capitals = picture(reference);
+    std::vector<Ink> references;
+    for (int i = 0; i < 26; ++i)
+      references.push_back(inkIn(capitals, {(i % 5) * 60.0 + 2, (i / 5) * 70.0 + 2, keySize.width, keySize.height}));
+    int letters = 0;
+    for (const KeyboardView::Key& key : keys) {
+      if (key.kind != KeyboardView::KeyKind::Letter) continue;
+      ++letters;
+      const Rect onScreen{k.x + key.frame.x, k.y + key.frame.y, key.frame.width, key.frame.height};
+      const Ink drawn = inkIn(shown, onScreen);
+      ASSERT_FALSE(drawn.on.empty()) << "key " << key.letter << " has no label";
+      int best = 0;
+      for (int i = 1; i < 26; ++i)
+        if (distance(drawn, references[size_t(i)]) < distance(drawn, references[size_t(best)])) best = i;
+      // A tap in the key's middle types...
+      field->setText("");
+      const float x = static_cast<float>(onScreen.x + onScreen.width / 2), y = static_cast<float>(onScreen.y + onScreen.height / 2);
+      layer.handleTouches({{0, host::gl::TouchPhase::Began, x, y, x, y, 1}});
+      layer.handleTouches({{0, host::gl::TouchPhase::Ended, x, y, x, y, 1}});
+      ASSERT_EQ(field->text().size(), 1u) << "key " << key.letter;
+      EXPECT_EQ(char(std::toupper(static_cast<unsigned char>(field->text()[0]))), char('A' + best))
+          << "the key drawn as " << char('A' + best) << " types " << field->text();
+    }
+    EXPECT_EQ(letters, 26);
     field->resignFirstResponder();
     layer.update();
     advanceMs(300);

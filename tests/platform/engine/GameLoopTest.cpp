@@ -141,6 +141,40 @@ TEST_F(GameLoopTest, FadeStepsPerEightMillisecondsAndFinishesAtThePaintAfterItsE
   EXPECT_FALSE(engine->isFading());
 }
 
+// A scene that leaves as the menu does (once its fade to black is finished it asks for the
+// next scene and starts the fade back up) shows the fade's black picture once: the next
+// frame is the next scene's, started and painted in it.
+TEST_F(GameLoopTest, ASceneLeavingAfterItsFadeToBlackShowsOneBlackFrameBeforeTheNextScene) {
+  startLoop();
+  advanceMs(16);
+  auto* leaving = static_cast<RecordingScene*>(engine->getCurrentScene());
+  AppEngine* app = engine.get();
+  bool asked = false;
+  leaving->onEvent = [app, &asked](int32_t) {
+    if (asked || !app->isFadeFinished()) return;
+    asked = true;
+    app->requestSceneChange(2, -1);
+    app->startFadeOut();
+  };
+  engine->setFadeSpeed(0x030303);
+  engine->startFadeIn();
+  frame();
+  int blackFrames = 0;
+  std::vector<std::string> changeFrame;
+  for (int i = 0; i < 100 && changeFrame.empty(); ++i) {
+    advanceMs(16);
+    std::vector<std::string> lines = frame();
+    if (std::find(lines.begin(), lines.end(), "start 2 -1") != lines.end())
+      changeFrame = lines;
+    else if (engine->getFadeLevel() == 0)
+      ++blackFrames;  // the leaving scene painted under a black fade
+  }
+  EXPECT_EQ(blackFrames, 1);
+  ASSERT_FALSE(changeFrame.empty());
+  EXPECT_EQ(changeFrame.back(), "paint") << "the next scene paints in the frame it starts";
+  EXPECT_EQ(engine->getFadeLevel(), 0xffffff);
+}
+
 TEST_F(GameLoopTest, RequestedChangesHappenAtFrameStartAndUnknownIdsKeepTheScene) {
   startLoop();
   advanceMs(16);
