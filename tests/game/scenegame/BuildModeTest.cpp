@@ -8,6 +8,7 @@
 #include <cctype>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -768,8 +769,16 @@ TEST_F(BuildPagesTest, EveryPieceForSaleIsOfferedUnderACellAndFindsAPlaceInTheNe
     EXPECT_TRUE(cellOf.count(t)) << "under tab " << int{world.getObjectDefCategory(t)};
     (world.getObjectFlags(t) & OBJECT_FLAG_SURFACE_ITEM ? surfaceItems : floorPieces).push_back(t);
   }
+  // Pieces that place alike (footprint, placement flags and use points: the styles of one
+  // piece) are tried once.
+  std::set<std::string> tried;
   auto placeable = [&](const std::vector<int32_t>& types) {
     for (int32_t t : types) {
+      std::string alike = std::to_string(world.getObjectWidth(t)) + "x" + std::to_string(world.getObjectDepth(t)) + " " +
+                          std::to_string(world.getObjectFlags(t) & 0x7FFFFF);
+      for (int32_t u = 0; u < world.getObjectUseSlotCount(t); ++u)
+        alike += " " + std::to_string(world.getObjectDef(t).useX[u]) + "," + std::to_string(world.getObjectDef(t).useY[u]);
+      if (!tried.insert(alike).second) continue;
       EXPECT_GT(world.createPlacementMarkers(t), 0) << kObjectTypeNames[t] << " has no place in the home";
       game->removePlacementMarkers();
       game->updateMapObjects(16);
