@@ -118,7 +118,7 @@ struct SavedGame {
   bool loaded = false;
   int32_t money = -1;
   int32_t time = -1;         // game minutes since the first day's midnight
-  int32_t firstSeating = 0;  // objects of the catalogue's first seating type in the home
+  int32_t firstSeating = 0;  // objects of the game's first seating type (not a pack's) in the home
   int32_t itemKinds = 0;     // item definitions, the packs' included
   int32_t career = -1, careerLevel = 0, shiftsWorked = 0, workStrikes = 0;
   int32_t salary = 0, shiftEnd = -1;  // of the career's level (minute of the day), 0 and -1 without one
@@ -170,8 +170,11 @@ inline SavedGame readSlot0(const fs::path& home, const std::function<void(AppEng
       const midp::array<signed char> payload = AppEngine::unpackSaveFile(bytes);
       saved.digest = host::net::sha256Hex(
           std::string_view(reinterpret_cast<const char*>(payload.getData()), static_cast<size_t>(payload.length)));
-      for (int32_t s = 0; s < ZibWorld::HOME_SLOT_COUNT; ++s)
-        saved.firstSeating += world->getSlotType(s) == world->getCatalogueObjectAt(0, 0);
+      // The game's own first seat: the seating tab lists the content packs' seats first.
+      int32_t chair = -1;
+      for (int32_t n = 0; n < world->countCatalogueObjects(0) && chair < 0; ++n)
+        if (world->getObjectPack(world->getCatalogueObjectAt(n, 0)) == -1) chair = world->getCatalogueObjectAt(n, 0);
+      for (int32_t s = 0; s < ZibWorld::HOME_SLOT_COUNT; ++s) saved.firstSeating += world->getSlotType(s) == chair;
     }
     world->setServices(AppWorldServices::getInstance());
   }

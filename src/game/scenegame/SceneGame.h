@@ -1209,8 +1209,10 @@ class SceneGame : public Scene {
   void updateShopTotal();
   int32_t getShopNetCost() const { return shopNetCost; }
   void clearExclusiveShopItems(int32_t flag, int32_t index);
-  void setShopSelection(int32_t row) { shopSelected = row; }
-  int32_t getShopSelection() const { return shopSelected; }
+  // The row the item list marks as chosen (the details beside the list and the minus and
+  // plus controls are that row's): the list's own selection, from the tap that chose it.
+  void setShopSelection(int32_t row);
+  int32_t getShopSelection() const;
   // The minus and plus controls' points (x, y, x, y in logical pixels).
   void getShopControlPoints(int32_t out[4]) const;
   void handleShopEvent(int32_t type, const midp::array<int32_t>& data);
@@ -1283,7 +1285,7 @@ class SceneGame : public Scene {
   int32_t shopOwned(int32_t row) const;
   int32_t shopBuilding = -1;
   int32_t shopPage = -1;
-  int32_t shopSelected = 0;
+  int32_t shopSelected = 0;  // the chosen row while no item list exists
   int32_t shopNetCost = 0;
   int32_t shopMinusMs = 1000, shopPlusMs = 1000;
   // fishing

@@ -98,7 +98,22 @@ void SceneGame::fillShopList() {
   shopSelected = 0;
   shopNetCost = 0;
   shopMinusMs = shopPlusMs = 1000;
-  if (ListWidget* list = getList(7)) list->fill(0);
+  if (ListWidget* list = getList(ListWidget::SHOP_STOCK)) list->fill(0);
+}
+
+void SceneGame::setShopSelection(int32_t row) {
+  shopSelected = row;
+  if (ListWidget* list = getList(ListWidget::SHOP_STOCK)) {
+    if (list->isFilled())
+      list->setSelection(row);
+    else
+      list->fill(row);  // kept for the list's first open
+  }
+}
+
+int32_t SceneGame::getShopSelection() const {
+  const ListWidget* list = getList(ListWidget::SHOP_STOCK);
+  return list && list->isFilled() ? list->getSelectedIndex() : shopSelected;
 }
 
 void SceneGame::updateShopTotal() {
@@ -154,7 +169,7 @@ void SceneGame::handleShopInput(int32_t type, const midp::array<int32_t>& data) 
   if (type == EVENT_KEY && data.length > 0) {
     // A row chosen in the item list becomes the row the controls change.
     if (data[0] == KEY_LIST_SELECTION) {
-      if (data.length > 2 && data[2] >= 0 && data[2] < getShopItemCount()) shopSelected = data[2];
+      if (data.length > 2 && data[2] >= 0 && data[2] < getShopItemCount()) setShopSelection(data[2]);
       return;
     }
     if (data[0] & BUTTON_CANCEL) {
@@ -192,18 +207,17 @@ void SceneGame::handleShopInput(int32_t type, const midp::array<int32_t>& data) 
     return;
   }
   // No items (a building whose list is empty): the controls have no row to change.
-  if (type != EVENT_POINTER_PRESSED || data.length < 3 || shopSelected < 0 ||
-      shopSelected >= getShopItemCount())
-    return;
+  const int32_t row = getShopSelection();
+  if (type != EVENT_POINTER_PRESSED || data.length < 3 || row < 0 || row >= getShopItemCount()) return;
   ZibWorld* world = mapWorld();
   if (!world) return;
   const midp::ScreenAdapter* s = midp::ScreenAdapter::getInstance();
   const int32_t r = s ? s->scale(25) : 25;
   int32_t p[4];
   getShopControlPoints(p);
-  const int32_t item = getShopItem(shopSelected);
-  int32_t& wanted = shopLines[static_cast<size_t>(shopSelected)].second;
-  const int32_t owned = shopOwned(shopSelected);
+  const int32_t item = getShopItem(row);
+  int32_t& wanted = shopLines[static_cast<size_t>(row)].second;
+  const int32_t owned = shopOwned(row);
   const int32_t max = world->getItemMaxCount(item);
   if (Widget::hitCircle(data[1], data[2], p[0], p[1], r)) {
     shopMinusMs = 0;
@@ -220,7 +234,7 @@ void SceneGame::handleShopInput(int32_t type, const midp::array<int32_t>& data) 
     } else {
       playSound(kSoundStep);
       wanted = std::min(max, wanted + 1);
-      clearExclusiveShopItems(kShopExclusiveFlag, shopSelected);
+      clearExclusiveShopItems(kShopExclusiveFlag, row);
     }
   }
   updateShopTotal();

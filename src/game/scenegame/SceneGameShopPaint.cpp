@@ -97,12 +97,13 @@ void SceneGame::paintShop(midp::Graphics* g) {
   tm->drawText(g, kLabelBuy, kFont, x0 + 75, ly, 0);
   tm->drawText(g, kLabelSell, kFont, x0 + 75, ly + fh, 0);
   tm->drawText(g, kLabelOwned, kFont, x0 + 75, ly + 2 * fh, 0);
-  if (world && shopSelected >= 0 && shopSelected < getShopItemCount()) {
-    const int32_t item = getShopItem(shopSelected);
+  const int32_t row = getShopSelection();
+  if (world && row >= 0 && row < getShopItemCount()) {
+    const int32_t item = getShopItem(row);
     drawMoney(tm, g, world->getItemBuyPrice(item), x0 + 252, ly, kAnchorRight);
     drawMoney(tm, g, world->getItemSellPrice(item), x0 + 252, ly + fh, kAnchorRight);
-    drawNumber(tm, g, shopOwned(shopSelected), x0 + 252, ly + 2 * fh, kAnchorRight);
-    drawNumber(tm, g, getShopWantedCount(shopSelected), x0 + 266, y0 + fh + 256 + (fh + 20) / 2,
+    drawNumber(tm, g, shopOwned(row), x0 + 252, ly + 2 * fh, kAnchorRight);
+    drawNumber(tm, g, getShopWantedCount(row), x0 + 266, y0 + fh + 256 + (fh + 20) / 2,
                kAnchorRight | midp::Graphics::ANCHOR_VCENTER);
   }
   tm->drawText(g, kLabelTotal, kFont, x0 + 65, y0 + 238, 0);

@@ -3,8 +3,9 @@
 # and the simulated payment service, and what a player sees when an install fails:
 #  1. One run buys all eight products, paid and free: each pack ends installed and listed,
 #     the supporter unlock is kept by the game, the cards show Installed.
-#  2. The next start loads every pack, and a new game on a home holding them shows each
-#     product's object in build mode's catalogue.
+#  2. The next start loads every pack, and a new game on a home holding them shows every
+#     pack piece (the products' and the bundle's packs') in build mode's catalogue, and the
+#     garden lamp bought is placed.
 #  3. A pack damaged on disk: the next start leaves it out, My Stuff offers its install
 #     again, and a restore installs it.
 #  4. A download that does not install shows its error and leaves Install offered; the
@@ -55,19 +56,28 @@ done
 grep -q "content pack .*\(skipped\|refused\|damaged\)" "$dir/again" && fail "a pack was refused at the next start"
 grep -q "store unlocks held at start" "$dir/again" || fail "the next start did not read the supporter unlock"
 
-# The packs in a new game's build mode: each product's object in the catalogue (its model
-# loaded for its card), the first card of each tab a pack's with its tag and its model's
-# picture; the garden lamp bought and placed in the house, its model loaded again for it.
+# The packs in a new game's build mode: every pack piece in the catalogue (its model loaded
+# for its card), the first card of each tab a pack's with its tag and its model's picture;
+# the garden lamp bought and placed in the house, its model loaded again for it.
 mkdir -p "$dir/build/Documents" && cp -r "$dir/all/Caches" "$dir/build/" && cp "$dir/all/Documents/unlocks" "$dir/build/Documents/"
 sed -n '/^420 touch down/,/^2543 touch up/p' "$here/../../playthrough/scripts/first_start.txt" \
   | cat - "$here/build_mode_packs.txt" >"$dir/build.txt"
-run "$catalogue" build buildmode "$dir/build.txt" 3900
-for id in 2001 2002 2003 2004 2005 2006 2008; do
-  grep -q "content pack object [0-9]*: model .*/Caches/$id/models/" "$dir/buildmode" \
-    || { grep "content pack object\|SceneGame" "$dir/buildmode"; fail "build mode did not show the object of $id"; }
+run "$catalogue" build buildmode "$dir/build.txt" 4340
+# Every piece a pack sells (an object with a catalogue tab: a pack's vehicle has none), the
+# bundle's packs' and the products', shown on its card with its model.
+pieces=0
+for folder in "$dir/build/Caches/"[0-9]*; do
+  id=$(basename "$folder")
+  for model in $("$packc" --dump "$folder" | sed -n 's/^  object [0-9]*: kind [0-9]* category [0-5] .* model "\([^"]*\)".*/\1/p'); do
+    pieces=$((pieces + 1))
+    grep -q "content pack object [0-9]*: model .*/Caches/$id/$model" "$dir/buildmode" \
+      || { grep "content pack object\|SceneGame" "$dir/buildmode"; fail "build mode did not show $model of pack $id"; }
+  done
 done
+[ "$pieces" -ge 13 ] || fail "only $pieces pieces in the packs"
 python3 "$here/pack_card_picture.py" "$dir/build-mode-seating.png" "$dir/build-mode-tables.png" \
-  "$dir/build-mode-beds.png" "$dir/build-mode-lighting.png" || fail "a tab does not open on a pack's card"
+  "$dir/build-mode-beds.png" "$dir/build-mode-garden.png" "$dir/build-mode-lighting.png" \
+  || fail "a tab does not open on a pack's card"
 grep -q "store unlocks held at start" "$dir/buildmode" || fail "the new game did not read the supporter unlock"
 grep -q "SceneGame: bought type [0-9]* into slot" "$dir/buildmode" || fail "the garden lamp was not bought"
 [ "$(grep -c "content pack object [0-9]*: model .*/Caches/2003/models/garden_lamp.m3g" "$dir/buildmode")" -ge 2 ] \
@@ -101,5 +111,5 @@ grep -q "store item 2004 not installed" "$dir/partly" || fail "the damaged jacke
 grep -q 'alert: "" - "1 of your 1 items could not be restored. Please try again."' "$dir/partly" \
   || { grep "alert" "$dir/partly"; fail "the restore did not say an item failed"; }
 
-[ -n "$keep" ] && for shot in bought build-mode-seating build-mode-tables build-mode-beds build-mode-lighting build-mode-placed damaged failed; do cp "$dir/$shot.png" "$keep/every-item-$shot-es$gles.png"; done
+[ -n "$keep" ] && for shot in bought build-mode-seating build-mode-tables build-mode-beds build-mode-garden build-mode-lighting build-mode-placed damaged failed; do cp "$dir/$shot.png" "$keep/every-item-$shot-es$gles.png"; done
 echo "every_item_runs: all eight products delivered; a damaged pack offered again and restored; failures shown"

@@ -1,6 +1,6 @@
 #!/bin/sh
 # The supporter unlock (2007) bought in the store from the menu opens, in build mode's
-# bathroom catalogue, the oriental bathtub that a new game's progress stage holds back:
+# bed-and-bath catalogue, the oriental bathtub that a new game's progress stage holds back:
 #  1. A new game (first_start.txt's way into build mode) shows the card with its lock mark.
 #  2. On another home, the store first: Extras, the expanded card's price (the payment goes
 #     through), Exit; then the same new game shows the card open.
@@ -18,12 +18,12 @@ run() {  # home log script frames
     "$dir/$2.png" "$3" "$4" || { tail -30 "$dir/$2"; fail "run $2 failed"; }
 }
 # first_start.txt from the telemetry question to the build-mode hint's OK, shifted by SHIFT
-# frames, then Buy, the Bathroom tab, five steps on to the oriental bathtub, its picture.
+# frames, then Buy, the Bed & bath tab, five steps on to the oriental bathtub, its picture.
 game() {  # shift name
   sed -n '/^420 touch down/,/^2543 touch up/p' "$here/../../playthrough/scripts/first_start.txt" \
     | awk -v s="$1" '/^[0-9]/ { $1 += s } { print }'
   printf '%s\n' "$((2600 + $1)) touch down 284 160" "$((2603 + $1)) touch up 284 160" \
-    "$((2660 + $1)) touch down 271 195" "$((2663 + $1)) touch up 271 195"
+    "$((2660 + $1)) touch down 366 100" "$((2663 + $1)) touch up 366 100"
   for i in 0 1 2 3 4; do
     printf '%s\n' "$((2740 + 40 * i + $1)) touch down 450 175" "$((2743 + 40 * i + $1)) touch up 450 175"
   done

@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <set>
 
 #include "DLCTestSupport.h"
 #include "game/assets/ModelManager.h"
@@ -102,10 +103,11 @@ TEST_F(DLCTest, LoadedPacksReachTheTablesTextsSimulationAndTown) {
   EXPECT_EQ(user->findItemVehicleObject(1), 4) << "the seaside item's boat";
   EXPECT_EQ(user->findItemVehicleObject(0), -1) << "the garden pack has no vehicle";
 
-  // Empty file-name fields: no texture, and an object without a model stays usable.
+  // An empty file-name field: no texture.
   EXPECT_EQ(user->getPackTextureB(0), nullptr);
   EXPECT_TRUE(user->getPackTextureA(0)->equals((caches_ / "100" / "textures" / "garden_a.png").c_str()));
-  EXPECT_EQ(user->getObject(2)->modelFile.get(), nullptr);
+  ASSERT_NE(user->getObject(2)->modelFile.get(), nullptr) << "the gnome has no model";
+  EXPECT_TRUE(user->getObject(2)->modelFile->equals((caches_ / "100" / "models" / "gnome.m3g").c_str()));
   EXPECT_EQ(user->getPackScrollPeriod(1), 4000);
 
   // Texts in both languages, by the pack's text numbers.
@@ -250,6 +252,60 @@ TEST_F(DLCTest, EveryPackTheSampleStoreServesInstalls) {
     ++packs;
   }
   EXPECT_EQ(packs, 7);  // every product but the unlock
+}
+
+// Build mode's catalogue as the built bundle makes it, with every pack a player can get (the
+// bundle's archives and baked pack, the sample store's products): the category page offers
+// six cells, and every piece for sale is listed under one of them and has its model. The
+// house's doors and windows and a pack's vehicle reach the player otherwise: no cell lists
+// them.
+TEST_F(DLCTest, EveryPieceForSaleIsListedUnderAnOfferedTabWithItsModel) {
+  constexpr int32_t kOfferedTabs = 6;  // the category page's two rows of three cells
+  const fs::path bundle(ZIBS_SAMPLE_BUNDLE);
+  fs::create_directories(this->bundle() / "res");
+  for (const char* archive : {"dlc_garden.zip", "dlc_seaside_home.zip"})
+    fs::copy_file(bundle / "res" / archive, this->bundle() / "res" / archive);
+  DLCHandler baked(true, (bundle / "baked_dlc").string());
+  baked.attach(text_.get(), state_.get(), world_.get());
+  auto user = userHandler(&baked);
+  user->autoInstallPacks();
+  ASSERT_EQ(user->getPackCount(), 2);
+  ASSERT_EQ(baked.getPackCount(), 1);
+  for (const auto& entry : fs::directory_iterator(fs::path(ZIBS_STORE_CATALOGUE) / "packs"))
+    ASSERT_FALSE(install(*user, entry.path(), std::stoi(entry.path().stem().string()))) << entry.path();
+  AppWorldServices services(user.get());
+  world_->setServices(&services);
+  EXPECT_EQ(world_->getCatalogueTabCount(), kOfferedTabs) << "every tab has its cell";
+
+  std::set<int32_t> listed;
+  for (int32_t c = 0; c < kOfferedTabs; ++c)
+    for (int32_t n = 0; n < world_->countCatalogueObjects(c); ++n) listed.insert(world_->getCatalogueObjectAt(n, c));
+  int32_t forSale = 0, packPieces = 0;
+  for (int32_t t = 0; t < world_->getObjectTypeCount(); ++t) {
+    const ObjectDef& def = world_->getObjectDef(t);
+    ReferenceCountedPointer<String> name(world_->getObjectTypeName(t));
+    SCOPED_TRACE(std::to_string(t) + " " + (name ? name->toUtf8() : std::string("?")));
+    const bool opening = def.pack < 0 && (def.kind == 15 || def.kind == 32);
+    const bool vehicle = def.pack >= 0 && def.kind == 9;
+    if (opening || vehicle) {
+      EXPECT_FALSE(listed.count(t)) << "listed under tab " << int{world_->getObjectDefCategory(t)};
+      continue;
+    }
+    if (def.buyPrice <= 0) continue;
+    ++forSale;
+    EXPECT_TRUE(listed.count(t)) << "under tab " << int{world_->getObjectDefCategory(t)}
+                                 << ", which the category page does not offer";
+    if (def.pack < 0) {
+      const char* file = midp::ResourceLoader::getResourceName(def.modelId);
+      EXPECT_TRUE(file && fs::is_regular_file(bundle / "res" / file)) << "model " << def.modelId;
+    } else {
+      ++packPieces;
+      EXPECT_TRUE(def.modelFile && fs::is_regular_file(def.modelFile->toUtf8())) << "no model file";
+    }
+  }
+  EXPECT_GT(forSale, 100);
+  EXPECT_GE(packPieces, 10);
+  world_->setServices(nullptr);
 }
 
 TEST_F(DLCTest, OptionWalksAndOutOfRangeLookups) {

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstring>
+#include <map>
 
 #include "SampleZibSupport.h"
 #include "game/assets/Model.h"
@@ -421,6 +422,23 @@ TEST_F(SampleZibTest, TheGeneratorsFilesLoadAndTheCatalogueNamesThem) {
 
 // Releasing the manager's resources drops its tables whole: the next use builds them
 // again instead of handing out (or duplicating into pack tables) slots left empty.
+// Each style of a dining chair is a chair of its own make (its boxes, not only their
+// colours, differ from every other style's), as the living-room chairs are.
+TEST(SampleModels, EachDiningChairStyleHasAShapeOfItsOwn) {
+  std::map<std::string, std::string> shapes;  // file -> the boxes' places and sizes
+  const nlohmann::json models = description();
+  for (const nlohmann::json& object : models["objects"]) {
+    const std::string file = object.value("file", "");
+    if (!file.starts_with("object_diningchair_")) continue;
+    std::string shape;
+    for (const nlohmann::json& box : object["boxes"]) shape += box["at"].dump() + box["size"].dump() + ";";
+    shapes[file] = shape;
+  }
+  ASSERT_EQ(shapes.size(), 5u) << "cheap, mission, colonial, fun and modern";
+  for (auto a = shapes.begin(); a != shapes.end(); ++a)
+    for (auto b = std::next(a); b != shapes.end(); ++b) EXPECT_NE(a->second, b->second) << a->first << " and " << b->first;
+}
+
 TEST_F(SampleZibTest, ReleasedTablesAreBuiltAgainOnTheNextUse) {
   ASSERT_NE(manager.getAppearance(5), nullptr);
   manager.releaseResources();

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -748,6 +749,60 @@ TEST_F(BuildPagesTest, BuildModeIsReportedAsAScreenOpenedAndClosed) {
 // Doors and windows are the house's openings, numbered by the house record, not pieces in
 // the home's slots: build mode neither picks them nor lets a wheel turn, move or sell them
 // (which would change the furniture in the home slot of the same number).
+// Every piece for sale is on a page of the category page's six cells and finds a place in
+// the new home: a piece that stands on a table or a worktop on the home's own, a piece for
+// the floor once the player has sold the furniture. The house's doors and windows are on
+// no page.
+TEST_F(BuildPagesTest, EveryPieceForSaleIsOfferedUnderACellAndFindsAPlaceInTheNewHome) {
+  constexpr int32_t kCells = 6;
+  std::map<int32_t, int32_t> cellOf;
+  for (int32_t c = 0; c < kCells; ++c)
+    for (int32_t n = 0; n < world.countCatalogueObjects(c); ++n) cellOf[world.getCatalogueObjectAt(n, c)] = c;
+  std::vector<int32_t> surfaceItems, floorPieces;
+  for (int32_t t = 0; t < world.getObjectTypeCount(); ++t) {
+    SCOPED_TRACE(kObjectTypeNames[t]);
+    if (world.getObjectKind(t) == 15 || world.getObjectKind(t) == 32) {
+      EXPECT_FALSE(cellOf.count(t)) << "a house opening on the page of cell " << cellOf[t];
+      continue;
+    }
+    if (world.getObjectPrice(t) <= 0) continue;
+    EXPECT_TRUE(cellOf.count(t)) << "under tab " << int{world.getObjectDefCategory(t)};
+    (world.getObjectFlags(t) & OBJECT_FLAG_SURFACE_ITEM ? surfaceItems : floorPieces).push_back(t);
+  }
+  // Pieces that place alike (footprint, placement flags and use points: the styles of one
+  // piece) are tried once.
+  std::set<std::string> tried;
+  auto placeable = [&](const std::vector<int32_t>& types) {
+    for (int32_t t : types) {
+      std::string alike = std::to_string(world.getObjectWidth(t)) + "x" + std::to_string(world.getObjectDepth(t)) + " " +
+                          std::to_string(world.getObjectFlags(t) & 0x7FFFFF);
+      for (int32_t u = 0; u < world.getObjectUseSlotCount(t); ++u)
+        alike += " " + std::to_string(world.getObjectDef(t).useX[u]) + "," + std::to_string(world.getObjectDef(t).useY[u]);
+      if (!tried.insert(alike).second) continue;
+      EXPECT_GT(world.createPlacementMarkers(t), 0) << kObjectTypeNames[t] << " has no place in the home";
+      game->removePlacementMarkers();
+      game->updateMapObjects(16);
+    }
+  };
+  placeable(surfaceItems);
+  game->setMenuPage(1);
+  for (bool sold = true; sold;) {
+    sold = false;
+    for (int32_t i = 0; i < game->getMapObjects()->size() && !sold; ++i) {
+      MapObject* o = game->getMapObjects()->elementAt(i);
+      if (o->getSlot() < 0 || !o->hasDefFlag(4) || world.getSlotType(o->getSlot()) != o->getType()) continue;
+      game->setCameraFocus(o);
+      game->onMenuCommand(2410);
+      ASSERT_EQ(game->getMenuPage(), 9);
+      key(32);
+      sold = true;
+    }
+  }
+  placeable(floorPieces);
+  EXPECT_GT(surfaceItems.size(), 5u);
+  EXPECT_GT(floorPieces.size(), 80u);
+}
+
 TEST_F(BuildPagesTest, DoorsAndWindowsCannotBeTurnedMovedOrSold) {
   key(0x10000);
   ASSERT_EQ(game->getMenuPage(), 1);

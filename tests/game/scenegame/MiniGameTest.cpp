@@ -1128,6 +1128,44 @@ TEST_F(ShopTest, EachReceiptListsItsChangesWithTheirValuesInsideTheClip) {
   }
 }
 
+// The prices, owned count and wanted count beside the item list, and what minus and plus
+// change, are those of the row the list marks as chosen, from the frame the finger chose it.
+TEST_F(ShopTest, TheDetailsAndControlsFollowTheRowTheListMarks) {
+  state->addMoney(10000);
+  game->openShop(building(kGrocery));
+  ASSERT_EQ(game->getState(), SceneGame::STATE_SHOP);
+  ASSERT_GE(game->getShopItemCount(), 3);
+  ListWidget* list = game->getList(ListWidget::SHOP_STOCK);
+  ASSERT_NE(list, nullptr);
+  midp::ReferenceCountedPointer<testsupport::NullGraphics> g(new testsupport::NullGraphics);
+  auto frame = [&] {
+    game->update(16);
+    game->paint(g.get());
+  };
+  frame();
+  for (int32_t row : {2, 1, 0, 2}) {
+    SCOPED_TRACE(row);
+    int32_t x = list->getInnerX() + 20, y = -1;
+    for (int32_t py = list->getInnerY(); py < list->getInnerY() + 200 && y < 0; ++py)
+      if (list->itemAt(x, py) == row) y = py + list->getRowHeight() / 2;
+    ASSERT_GE(y, 0) << "row not on screen";
+    game->handleEvent(Scene::EVENT_POINTER_PRESSED, point(x, y));
+    game->handleEvent(Scene::EVENT_POINTER_RELEASED, point(x, y));
+    for (int32_t i = 0; i < 40; ++i) {
+      frame();
+      ASSERT_EQ(list->getSelectedIndex(), row) << "frame " << i;
+      ASSERT_EQ(game->getShopSelection(), row) << "frame " << i;
+    }
+    const int32_t wanted = game->getShopWantedCount(row);
+    int32_t p[4];
+    game->getShopControlPoints(p);
+    game->handleEvent(Scene::EVENT_POINTER_PRESSED, point(p[2], p[3]));
+    game->handleEvent(Scene::EVENT_POINTER_RELEASED, point(p[2], p[3]));
+    EXPECT_EQ(game->getShopWantedCount(row), wanted + 1);
+    for (int32_t i = 0; i < 20; ++i) frame();
+  }
+}
+
 TEST_F(ShopTest, ABuildingWithoutItemsIgnoresItsControls) {
   game->openShop(building(kGrocery));
   ASSERT_EQ(game->getState(), SceneGame::STATE_SHOP);

@@ -356,15 +356,15 @@ const Picture kPictures[] = {
     {"list-items", [](Stage& s) { paintList(s, ListWidget::OWNED_ITEMS, 40, 40, 400, 200); }},
     {"list-persons", [](Stage& s) { paintList(s, ListWidget::KNOWN_PERSONS, 20, 40, 440, 200); }},
     {"list-catalogue", [](Stage& s) {
-       // The bathroom: a locked bathtub between two unlocked pieces with their models.
-       constexpr int32_t kBathroom = 4;
+       // Bed and bath: a locked bathtub between two unlocked pieces with their models.
+       constexpr int32_t kBedAndBath = 2;
        int32_t locked = -1;
-       for (int32_t n = 1; n + 1 < s.zw->countCatalogueObjects(kBathroom) && locked < 0; ++n)
-         if (!s.zw->isObjectUnlocked(s.zw->getCatalogueObjectAt(n, kBathroom))) locked = n;
-       ASSERT_GE(locked, 1) << "a locked bathroom object with a neighbour on each side";
-       EXPECT_TRUE(s.zw->isObjectUnlocked(s.zw->getCatalogueObjectAt(locked - 1, kBathroom)));
-       EXPECT_TRUE(s.zw->isObjectUnlocked(s.zw->getCatalogueObjectAt(locked + 1, kBathroom)));
-       s.game.setBuyCategory(kBathroom);
+       for (int32_t n = 1; n + 1 < s.zw->countCatalogueObjects(kBedAndBath) && locked < 0; ++n)
+         if (!s.zw->isObjectUnlocked(s.zw->getCatalogueObjectAt(n, kBedAndBath))) locked = n;
+       ASSERT_GE(locked, 1) << "a locked bed-and-bath object with a neighbour on each side";
+       EXPECT_TRUE(s.zw->isObjectUnlocked(s.zw->getCatalogueObjectAt(locked - 1, kBedAndBath)));
+       EXPECT_TRUE(s.zw->isObjectUnlocked(s.zw->getCatalogueObjectAt(locked + 1, kBedAndBath)));
+       s.game.setBuyCategory(kBedAndBath);
        ListWidget* list = s.game.getList(ListWidget::BUY_CATALOGUE);
        list->open(0, 50, 480, 220, true);
        midp::ModelManager::getInstance()->loadWorldTextures(2);  // the home's object atlas
@@ -382,22 +382,22 @@ const Picture kPictures[] = {
     {"list-catalogue-packs", [](Stage& s) {
        // The bundle's packs, as the game installs and loads them when it starts.
        midp::DLCHandler::getInstance()->autoInstallPacks();
-       constexpr int32_t kBeds = 2;
-       int32_t first = 0;  // the game's first bed, after the packs' objects
-       while (first < s.zw->countCatalogueObjects(kBeds) &&
-              s.zw->getObjectPack(s.zw->getCatalogueObjectAt(first, kBeds)) != -1)
+       constexpr int32_t kSeating = 0;
+       int32_t first = 0;  // the game's first seat, after the packs' objects
+       while (first < s.zw->countCatalogueObjects(kSeating) &&
+              s.zw->getObjectPack(s.zw->getCatalogueObjectAt(first, kSeating)) != -1)
          ++first;
        ASSERT_GE(first, 1) << "the bundle's packs are loaded";
        midp::ModelManager::getInstance()->loadWorldTextures(2);
-       s.game.setBuyCategory(kBeds);
+       s.game.setBuyCategory(kSeating);
        ListWidget* list = s.game.getList(ListWidget::BUY_CATALOGUE);
        list->open(0, 50, 480, 220, true);
-       // The last pack object on the left, the first bed beside it.
+       // The last pack object on the left, the first chair beside it.
        list->setHorizontalOffset(static_cast<float>(-180 * first));
        list->paint(s.t.graphics.get());
      },
      // The models' edges land a pixel apart on the two GL versions (the deck chair's
-     // slats add about a hundred to the beds' 750).
+     // slats add about a hundred to the chairs' 750).
      1000},
     {"list-floors", [](Stage& s) { paintList(s, ListWidget::FLOOR_PATTERNS, 0, 80, 480, 120, 0); }},
     // Trade lines: a count of one or more is valued at the buy price, a lower count at the
@@ -574,7 +574,7 @@ const Picture kPictures[] = {
      1200},
 };
 
-// Build mode's catalogue when a store unlock arrives: the bathroom card that the progress
+// Build mode's catalogue when a store unlock arrives: the bed-and-bath card that the progress
 // stage holds back shows the lock mark on an empty card, and the unlock the store bridge
 // hands over opens it at once with its model, in English and in French, on both GL
 // versions. The lock mark is found by its own pixels: drawn alone on black and on white,
@@ -612,7 +612,7 @@ struct OwnStage {
 
 TEST_P(StoreUnlockPicture, TheLockedCardOpensWhenTheStoreUnlockArrives) {
   const bool french = GetParam();
-  constexpr int32_t kBathroom = 4, kLockMark = 320, kBackground = 0x203040;
+  constexpr int32_t kBedAndBath = 2, kLockMark = 320, kBackground = 0x203040;
   for (int version : {2, 1}) {
     SCOPED_TRACE(std::string("ES ") + (version == 2 ? "2.0" : "1.1"));
     gamewidgets::BundleRoots roots;
@@ -625,11 +625,11 @@ TEST_P(StoreUnlockPicture, TheLockedCardOpensWhenTheStoreUnlockArrives) {
     stock(target.engine.get(), s.zs, s.zw);
     if (french) speakFrench(s);
     int32_t locked = -1;
-    for (int32_t n = 1; n + 1 < s.zw->countCatalogueObjects(kBathroom) && locked < 0; ++n)
-      if (!s.zw->isObjectUnlocked(s.zw->getCatalogueObjectAt(n, kBathroom))) locked = n;
-    ASSERT_GE(locked, 1) << "a bathroom object held back by the progress stage";
-    const int32_t type = s.zw->getCatalogueObjectAt(locked, kBathroom);
-    s.game.setBuyCategory(kBathroom);
+    for (int32_t n = 1; n + 1 < s.zw->countCatalogueObjects(kBedAndBath) && locked < 0; ++n)
+      if (!s.zw->isObjectUnlocked(s.zw->getCatalogueObjectAt(n, kBedAndBath))) locked = n;
+    ASSERT_GE(locked, 1) << "a bed-and-bath object held back by the progress stage";
+    const int32_t type = s.zw->getCatalogueObjectAt(locked, kBedAndBath);
+    s.game.setBuyCategory(kBedAndBath);
     ListWidget* list = s.game.getList(ListWidget::BUY_CATALOGUE);
     list->open(0, 50, 480, 220, true);
     midp::ModelManager::getInstance()->loadWorldTextures(2);

@@ -907,7 +907,7 @@ TEST_F(GameWidgets, CatalogueObjectsShowTheirOwnModelFiles) {
           << kObjectTypeNames[o] << " model " << id << ": " << file;
       ++checked;
     }
-  EXPECT_GT(checked, 100);
+  EXPECT_GT(checked, 90);  // every piece for sale (doors and windows are the house's)
 
   // The modern sofa through the catalogue: its type's model is the bundle's sofa, framed by
   // its bounds (64 wide, 28 deep, 34 high).

@@ -2,9 +2,11 @@
 // A running engine on the sample bundle (game data, atlas, texts) with a new game, for the
 // tests of the widgets that show the game's contents.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "game/life/GameTables.h"
@@ -20,12 +22,23 @@
 
 namespace gamewidgets {
 
+// The home of this test process, emptied when it ends: the content packs a test installs
+// there come from this build's bundle, never from another run's.
+inline std::string gameHome() {
+  static const struct Home {
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("zibs-ui-game-home-" + std::to_string(::getpid()));
+    ~Home() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  } home;
+  return home.path.string();
+}
+
 struct BundleRoots {
   host::DirectoryRoots previous = host::directoryRoots();
-  BundleRoots() {
-    host::setDirectoryRoots(
-        {ZIBS_SAMPLE_BUNDLE, (std::filesystem::temp_directory_path() / "zibs-ui-game-home").string()});
-  }
+  BundleRoots() { host::setDirectoryRoots({ZIBS_SAMPLE_BUNDLE, gameHome()}); }
   ~BundleRoots() { host::setDirectoryRoots(previous); }
 };
 

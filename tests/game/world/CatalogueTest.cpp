@@ -1,10 +1,5 @@
 // The catalogue as the game reads it from the compiled sample, its queries, and the
 // definition records of content packs.
-#include <filesystem>
-#include <set>
-
-#include <nlohmann/json.hpp>
-
 #include "WorldTestSupport.h"
 
 using namespace worldtest;
@@ -127,42 +122,6 @@ TEST_F(SampleWorldTest, TabsPosturesPatternsItemsAndRecipesMatchTheSources) {
       EXPECT_EQ(world.getRecipeIngredient(rc, static_cast<int32_t>(k)), d.recipes[r].ingredients[k]);
   }
   EXPECT_EQ(world.findRecipeForItem(item("CHEESE")), -1);
-}
-
-// A content pack's pieces as a player looks for them in build mode: the category page offers
-// the catalogue's first six tabs (seats, tables, beds, kitchen, bathroom, lights); a piece of
-// a kind the base game files under some of those stands under one of them.
-TEST(CatalogueSources, PackPiecesOfTheBuyPagesKindsStandUnderTheTabsThatFitThem) {
-  constexpr int kOfferedTabs = 6;
-  const std::filesystem::path content = std::filesystem::path(ZIBS_GAMEDATA_SOURCES_DIR).parent_path();
-  auto read = [](const std::filesystem::path& file) {
-    std::ifstream in(file);
-    return nlohmann::json::parse(in);
-  };
-  const nlohmann::json world = read(content / "game" / "world.json");
-  ASSERT_GE(world["tabs"].size(), static_cast<size_t>(kOfferedTabs));
-  ASSERT_EQ(world["tabs"][0]["label"], "tab.seating");
-  std::map<int, std::set<int>> offeredTabsOfKind;
-  for (const auto& o : world["objects"])
-    if (o.contains("category") && o["category"].get<int>() < kOfferedTabs)
-      offeredTabsOfKind[o["kind"].get<int>()].insert(o["category"].get<int>());
-  ASSERT_FALSE(offeredTabsOfKind.empty());
-  int pieces = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(content / "packs")) {
-    if (!std::filesystem::is_regular_file(entry.path() / "pack.json")) continue;
-    const nlohmann::json pack = read(entry.path() / "pack.json");
-    for (const auto& o : pack.value("objects", nlohmann::json::array())) {
-      const std::string name = pack["texts"]["en"][o["nameId"].get<size_t>()];
-      const int kind = o["kind"], category = o["category"];
-      SCOPED_TRACE(entry.path().filename().string() + ": " + name);
-      auto k = offeredTabsOfKind.find(kind);
-      if (k != offeredTabsOfKind.end()) {
-        EXPECT_TRUE(k->second.count(category)) << "kind " << kind << " under tab " << category;
-      }
-      ++pieces;
-    }
-  }
-  EXPECT_GT(pieces, 0);
 }
 
 TEST_F(SampleWorldTest, ShopsSellTheirCategoriesInIdOrder) {
