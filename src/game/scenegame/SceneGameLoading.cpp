@@ -144,6 +144,9 @@ void SceneGame::pause() {
   } else if (gameState == STATE_PLAY) {
     // A card or the menu already up holds the game; the player finds it as it was.
     ZLOG_INFO("SceneGame: paused in play; the open card or menu waits");
+  } else {
+    // Any other screen of the game (a panel, build mode, an offer, a mini-game) holds it too.
+    ZLOG_INFO("SceneGame: paused in play; the open screen waits (state %d)", gameState);
   }
 }
 

@@ -256,6 +256,18 @@ TEST_F(SceneGameTest, PausingInPlayOpensTheMenuUnlessACardIsUp) {
   EXPECT_FALSE(game->isMediaMenuOpen());
   game->pause();
   EXPECT_TRUE(game->isMediaMenuOpen());
+  game->resume();
+  game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(2));
+  ASSERT_FALSE(game->isMediaMenuOpen());
+
+  // On any other screen of the game (here the person panel) the pause is said too: the
+  // window's focus test waits for that line whatever screen is up when the focus goes.
+  game->openInfoPanel(3);
+  ASSERT_EQ(game->getState(), SceneGame::STATE_INFO_PANEL);
+  testsupport::LogCapture log;
+  game->pause();
+  EXPECT_TRUE(log.contains("SceneGame: paused in play; the")) << log.joined();
+  EXPECT_FALSE(game->isMediaMenuOpen());
 }
 
 // A map starts with its first view kept as the one to come back to: closing a wheel right
