@@ -498,11 +498,12 @@ TEST_F(GameWidgets, TheWheelConfirmsATappedItemAsButton8AfterItsAnimation) {
   EXPECT_EQ(scene->sounds, (std::vector<int32_t>{21, 22}));
 }
 
-// An item answers a press where its bar is drawn, as the renderer is given it (the back
-// bar's slices, thinned as the item fades): one pixel inside each edge picks it, one pixel
-// outside picks nothing, also at the bars' left ends and below the last one; and a tap after
+// An item answers a press across its bar as the renderer is given it (the back bar's slices,
+// thinned as the item fades) and, up and down, halfway to the next bar: a press in the gap
+// between two bars goes to the nearer one, one past the first or the last bar answers only
+// within half the bars' spacing, and one left or right of a bar answers nothing. A tap after
 // a press beside the bars confirms nothing, whatever was pressed before.
-TEST_F(GameWidgets, AWheelItemAnswersOnlyWhereItsBarIsDrawn) {
+TEST_F(GameWidgets, AWheelItemAnswersOnItsBarAndHalfwayToTheNextOne) {
   UiRenderer* ui = atlas();
   ASSERT_NE(ui, nullptr);
   // The back bar's left, middle and right slices: the widest part of an item.
@@ -551,28 +552,39 @@ TEST_F(GameWidgets, AWheelItemAnswersOnlyWhereItsBarIsDrawn) {
     // before it.
     auto past = [](float edge) { return static_cast<int32_t>(std::ceil(edge)); };
     auto before = [](float edge) { return static_cast<int32_t>(std::ceil(edge)) - 1; };
+    auto middleX = [&](size_t k) { return static_cast<int32_t>((bars.rects[k][0] + bars.rects[k][2]) / 2); };
+    auto middleY = [&](size_t k) { return (bars.rects[k][1] + bars.rects[k][3]) / 2; };
+    // The bars' spacing as drawn.
+    const float spacing = middleY(1) - middleY(0);
+    ASSERT_GT(spacing, bars.rects[1][3] - bars.rects[1][1]) << "the bars touch";
     for (size_t k = 0; k < shown.size(); ++k) {
       const auto [left, top, right, bottom] = bars.rects[k];
-      const int32_t mx = static_cast<int32_t>((left + right) / 2), my = static_cast<int32_t>((top + bottom) / 2);
+      const int32_t mx = middleX(k), my = static_cast<int32_t>(middleY(k));
       SCOPED_TRACE("item " + std::to_string(shown[k]));
-      if (bottom - top < 2) continue;  // faded away to a line
       EXPECT_EQ(press(past(left), my), shown[k]) << "left end";
       EXPECT_EQ(press(before(right), my), shown[k]) << "right end";
-      EXPECT_EQ(press(mx, past(top)), shown[k]) << "top edge";
-      EXPECT_EQ(press(mx, before(bottom)), shown[k]) << "bottom edge";
       EXPECT_EQ(press(before(left), my), -1) << "left of it";
       EXPECT_EQ(press(past(right), my), -1) << "right of it";
-      EXPECT_EQ(press(mx, before(top)), -1) << "above it";
-      EXPECT_EQ(press(mx, past(bottom)), -1) << "below it";
+      EXPECT_EQ(press(mx, past(top)), shown[k]) << "top edge";
+      EXPECT_EQ(press(mx, before(bottom)), shown[k]) << "bottom edge";
+      // Up to halfway to the bar above (or, for the first, as far as that would be), and
+      // beyond it the bar above or nothing.
+      const float up = middleY(k) - spacing / 2, down = middleY(k) + spacing / 2;
+      EXPECT_EQ(press(mx, past(up)), shown[k]) << "halfway up";
+      EXPECT_EQ(press(k > 0 ? middleX(k - 1) : mx, before(up)), k > 0 ? shown[k - 1] : -1) << "past halfway up";
+      EXPECT_EQ(press(mx, before(down)), shown[k]) << "halfway down";
+      EXPECT_EQ(press(k + 1 < shown.size() ? middleX(k + 1) : mx, past(down)),
+                k + 1 < shown.size() ? shown[k + 1] : -1)
+          << "past halfway down";
     }
   }
-  // A press on the last item, then one just below it and its tap: nothing is confirmed.
+  // A press on the last item, then one past its band and its tap: nothing is confirmed.
   const auto last = bars.rects.back();
-  wheel->handleEvent(Scene::EVENT_POINTER_PRESSED,
-                     args(0, static_cast<int32_t>((last[0] + last[2]) / 2), static_cast<int32_t>(last[1] + 5)));
+  const int32_t lastX = static_cast<int32_t>((last[0] + last[2]) / 2);
+  wheel->handleEvent(Scene::EVENT_POINTER_PRESSED, args(0, lastX, static_cast<int32_t>(last[1] + 5)));
   ASSERT_NE(wheel->getHighlight(), -1);
   const midp::array<int32_t> below =
-      args(0, static_cast<int32_t>((last[0] + last[2]) / 2), static_cast<int32_t>(std::ceil(last[3])) + 1);
+      args(0, lastX, static_cast<int32_t>(std::ceil((last[1] + last[3]) / 2 + WheelMenu::layout().spacing / 2)) + 1);
   wheel->handleEvent(Scene::EVENT_POINTER_PRESSED, below);
   wheel->handleEvent(Scene::EVENT_TAP, below);
   EXPECT_EQ(wheel->getHighlight(), -1);
