@@ -298,21 +298,29 @@ TEST(Playthrough, AFirstGameFurnishesTakesAJobShopsFishesCooksSleepsInTheBedAndS
   // ten (refused for hunger at first, then slept after a snack), and the Zib wakes an hour
   // before the first shift, the day after the hire as the hiring message said; half an hour
   // later the game is saved and quit.
+  // A script run on each GL version's home at once, each run's wall time logged.
+  auto runOnBothHomes = [&dir](const std::string& script, ZibsRun out[2]) {
+    std::future<std::pair<ZibsRun, double>> both[2];
+    for (int gles : {1, 2})
+      both[gles - 1] = std::async(std::launch::async, [&dir, &script, gles] {
+        const auto start = std::chrono::steady_clock::now();
+        ZibsRun run = runScript(script, dir / ("first_game-es" + std::to_string(gles)), gles,
+                                script + "-es" + std::to_string(gles));
+        return std::pair{run, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()};
+      });
+    for (int gles : {1, 2}) {
+      auto [run, wall] = both[gles - 1].get();
+      std::cerr << script << " on GL ES " << gles << ": " << wall << " s\n";
+      out[gles - 1] = run;
+    }
+  };
   SavedGame evenings[2], mornings[2];
-  for (int gles : {1, 2}) {
-    evenings[gles - 1] = readSlot0(dir / ("first_game-es" + std::to_string(gles)));
-    const std::string name = "first_game_night-es" + std::to_string(gles);
-    pending[gles - 1] = std::async(std::launch::async, [&dir, &seconds, name, gles] {
-      const auto start = std::chrono::steady_clock::now();
-      ZibsRun run = runScript("first_game_night", dir / ("first_game-es" + std::to_string(gles)), gles, name);
-      seconds[gles - 1] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      return run;
-    });
-  }
-  const ZibsRun nights[2] = {pending[0].get(), pending[1].get()};
+  for (int gles : {1, 2}) evenings[gles - 1] = readSlot0(dir / ("first_game-es" + std::to_string(gles)));
+  ZibsRun nights[2];
+  runOnBothHomes("first_game_night", nights);
+
   for (int gles : {1, 2}) {
     SCOPED_TRACE(gles);
-    std::cerr << "first_game_night on GL ES " << gles << ": " << seconds[gles - 1] << " s\n";
     const ZibsRun& run = nights[gles - 1];
     ASSERT_EQ(run.status, 0) << run.log;
     expectNoMissingResource(run);
@@ -338,19 +346,11 @@ TEST(Playthrough, AFirstGameFurnishesTakesAJobShopsFishesCooksSleepsInTheBedAndS
     EXPECT_GT(screenrun::countNear(run.picture, 380, 140, 425, 182, kPlayPurple, 24), 400) << "not the main menu";
   }
   EXPECT_EQ(nights[0].digest(), nights[1].digest()) << "the simulation does not depend on the renderer";
-  for (int gles : {1, 2}) {
-    const std::string name = "first_game_shift-es" + std::to_string(gles);
-    pending[gles - 1] = std::async(std::launch::async, [&dir, &seconds, name, gles] {
-      const auto start = std::chrono::steady_clock::now();
-      ZibsRun run = runScript("first_game_shift", dir / ("first_game-es" + std::to_string(gles)), gles, name);
-      seconds[gles - 1] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      return run;
-    });
-  }
-  const ZibsRun shifts[2] = {pending[0].get(), pending[1].get()};
+  ZibsRun shifts[2];
+  runOnBothHomes("first_game_shift", shifts);
+
   for (int gles : {1, 2}) {
     SCOPED_TRACE(gles);
-    std::cerr << "first_game_shift on GL ES " << gles << ": " << seconds[gles - 1] << " s\n";
     const ZibsRun& run = shifts[gles - 1];
     ASSERT_EQ(run.status, 0) << run.log;
     expectNoMissingResource(run);
