@@ -27,6 +27,8 @@
 #include "game/world/WorldServices.h"
 #include "m3g/Node.h"
 #include "platform/engine/AppEngine.h"
+#include "m3g/Graphics3D.h"
+#include "runtime/ScreenAdapter.h"
 #include "support/NullGraphics.h"
 #include "support/TestSupport.h"
 
@@ -405,6 +407,46 @@ TEST_F(GameWidgets, TheCataloguePreviewsFollowThePageInTheDirectionOfTravel) {
   EXPECT_EQ(list->getLastDirection(), -1);
   EXPECT_EQ(items(), (std::vector<int32_t>{0, -1, 2, -1, -1}));
   EXPECT_EQ(builds(), 8);
+}
+
+// The catalogue's 3D previews are drawn in device pixels, outside the interface's scale, and
+// the cards around them inside it. On a screen whose interface scale is not 1 (a 4x screen:
+// 0.75) a card's preview still covers the card's picture area: its viewport, taken back to
+// the interface's points as a touch is, is the area the card leaves for it; and the scale is
+// back for what the list draws after the preview (the name and the price).
+TEST_F(GameWidgets, ACataloguePreviewKeepsToItsCardAtAnInterfaceScaleOtherThanOne) {
+  const int32_t category = gamewidgets::categoryWithAtLeast(zw(), 3);
+  ASSERT_GE(category, 0);
+  ASSERT_TRUE(zw()->isObjectUnlocked(zw()->getCatalogueObjectAt(0, category)));
+  ReferenceCountedPointer<testsupport::NullGraphics> g(new testsupport::NullGraphics());
+  // The first object's card alone (one card wide) at (100, 40): its picture area is 153 x 130
+  // at (105, 65).
+  constexpr int32_t kLeft = 105, kTop = 65, kRight = 105 + 153, kBottom = 65 + 130;
+  for (float screenScale : {1.0f, 4.0f}) {
+    SCOPED_TRACE(screenScale);
+    midp::ScreenAdapter::setMainScreen(screenScale, 0);
+    midp::ScreenAdapter* sa = midp::ScreenAdapter::create(static_cast<int32_t>(320 * screenScale),
+                                                          static_cast<int32_t>(480 * screenScale));
+    game->setBuyCategory(category);
+    ListWidget* list = openList(game.get(), ListWidget::BUY_CATALOGUE, 100, 40, 180, 240);
+    sa->pushMatrix();
+    const float uiScale = sa->getCurrentScale();
+    ASSERT_EQ(uiScale != 1.0f, screenScale != 1.0f);
+    list->paint(g.get());
+    EXPECT_FLOAT_EQ(sa->getCurrentScale(), uiScale) << "the name and price drawn without the interface's scale";
+    sa->popMatrix();
+    midp::Graphics3D* g3d = midp::Graphics3D::getInstance();
+    int32_t x0 = g3d->getViewportX(), y0 = g3d->getViewportY();
+    int32_t x1 = x0 + g3d->getViewportWidth(), y1 = y0 + g3d->getViewportHeight();
+    sa->deviceToLogical(x0, y0);
+    sa->deviceToLogical(x1, y1);
+    EXPECT_NEAR(x0, kLeft, 2);
+    EXPECT_NEAR(y0, kTop, 2);
+    EXPECT_NEAR(x1, kRight, 2);
+    EXPECT_NEAR(y1, kBottom, 2);
+  }
+  midp::ScreenAdapter::setMainScreen(1.0f, 0);
+  midp::ScreenAdapter::create(320, 480);
 }
 
 TEST_F(GameWidgets, TheWheelOpensCentredUpToFourItemsAndScrollsBeyond) {
