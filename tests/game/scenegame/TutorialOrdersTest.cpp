@@ -669,6 +669,42 @@ TEST_F(TutorialOrdersTest, BedIsRefusedOnlyWhereTheNightWouldLeaveThePlayerStarv
   }
 }
 
+// Play: alone at home, the social need rises by a chat on the phone. Before the player knows
+// anyone the phone's "Call to chat" says so (meet people in town); once a town character is
+// known, choosing it from the call list raises the need when the call is made.
+TEST_F(TutorialOrdersTest, AloneAtHomeAChatOnThePhoneRaisesTheSocialNeedOnceSomeoneIsKnown) {
+  ASSERT_NO_FATAL_FAILURE(loadIntoPlay());
+  constexpr int32_t kWallPhone = 132, kCallChat = 147, kSocial = 4, kRuth = 1;
+  MapObject* phone = game->findMapObjectOfType(kWallPhone);
+  ASSERT_NE(phone, nullptr) << "the first home has no wall phone";
+  setNeeds(80, {{kSocial, 40}});
+  tapOn(phone);
+  choose(kCallChat);
+  EXPECT_EQ(dialogText(), 2876) << "no word that nobody is known";
+  EXPECT_EQ(dialogTitle(), 2875);
+  key(kOk);
+  ASSERT_EQ(game->getState(), SceneGame::STATE_PLAY);
+  ASSERT_TRUE(state->meetZib(kRuth));
+  ASSERT_NE(state->getZibHouse(kRuth), 0);
+  playUntil(2000, [&] { return false; });  // the card of the first person met, answered
+  ASSERT_EQ(game->getState(), SceneGame::STATE_PLAY);
+  tapOn(phone);
+  choose(kCallChat);
+  // The call list: the known person, by name.
+  ASSERT_TRUE(game->isActionMenuOpen());
+  const midp::array<int32_t>& labels = game->getActionLabels();
+  int32_t ruth = -1;
+  for (int32_t i = 0; i < labels[0]; ++i)
+    if (labels[5 + i] == state->getZibNameId(kRuth)) ruth = i;
+  ASSERT_GE(ruth, 0) << "the known person is not in the call list";
+  const_cast<midp::array<int32_t>&>(labels)[2] = ruth;
+  key(8);
+  const int32_t before = state->getNeed(kSocial);
+  ASSERT_TRUE(playUntil(20000, [&] { return player->getCurrentAction() == kCallChat; })) << "no call";
+  ASSERT_TRUE(playUntil(60000, [&] { return player->getCurrentAction() != kCallChat; })) << "the call never ended";
+  EXPECT_GT(state->getNeed(kSocial), before + (10 << 16)) << "the call did not raise the social need";
+}
+
 // Play: the player that ate at the fridge and stays standing by it goes back to the same
 // fridge when it is hungry again: the place it held there is not taken by anyone else.
 TEST_F(TutorialOrdersTest, HungryAgainThePlayerEatsFromTheFridgeItLastUsed) {
