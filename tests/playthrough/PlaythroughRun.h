@@ -121,7 +121,8 @@ struct SavedGame {
   int32_t firstSeating = 0;  // objects of the game's first seating type (not a pack's) in the home
   int32_t itemKinds = 0;     // item definitions, the packs' included
   int32_t career = -1, careerLevel = 0, shiftsWorked = 0, workStrikes = 0;
-  int32_t salary = 0, shiftEnd = -1;  // of the career's level (minute of the day), 0 and -1 without one
+  // Of the career's level (minutes of the day), 0 and -1 without one.
+  int32_t salary = 0, shiftStart = -1, shiftEnd = -1;
   std::vector<int32_t> items;         // the owned count of each item definition
   int32_t cookingSkill = 0, energy = 0;  // the cooking skill's points and the energy need, 16.16
   std::string digest;        // as --print-digest computes it, of the slot file's payload
@@ -162,6 +163,7 @@ inline SavedGame readSlot0(const fs::path& home, const std::function<void(AppEng
       saved.workStrikes = state->getWorkStrikes();
       if (saved.career >= 0) {
         saved.salary = state->getCareerSalary(saved.career, saved.careerLevel);
+        saved.shiftStart = state->getCareerStartTime(saved.career, saved.careerLevel);
         saved.shiftEnd = state->getCareerEndTime(saved.career, saved.careerLevel);
       }
       const std::string file = readAll(home / "Documents" / "vroxdat0");

@@ -226,9 +226,10 @@ TEST(Playthrough, AFirstDayEatsSleepsInTheBedAndSavesAndQuitsOnBothGLVersions) {
 // start marker the chair covers, still walks to the fridge for a snack; a meal cooked at the
 // oven from the recipe and its ingredients (the cooking game won with the space bar's tosses)
 // and eaten in the armchair at the coffee table; a sleep in the bed until rested; then save
-// and quit from the in-game menu. A new job has no shift on the day of the hire, so the night
-// passes as the game's sleep passes it, to half an hour before the first shift, and the next
-// start works that shift: the person panel's work button, the bars over the shift, the pay;
+// and quit from the in-game menu. A new job has no shift on the day of the hire: the next start
+// lives the afternoon and the evening, orders the bed for the night (refused once for hunger,
+// then slept after a snack), wakes an hour before the first shift and saves and quits; the one
+// after works that shift: the person panel's work button, the bars over the shift, the pay;
 // then save and quit again. Each step in the log in its order; the slot holds the game as
 // each run ended; the main menu is the last picture. Each run's wall time goes to the log.
 TEST(Playthrough, AFirstGameFurnishesTakesAJobShopsFishesCooksSleepsInTheBedAndSavesAndQuitsOnBothGLVersions) {
@@ -293,31 +294,63 @@ TEST(Playthrough, AFirstGameFurnishesTakesAJobShopsFishesCooksSleepsInTheBedAndS
   }
   EXPECT_EQ(runs[0].digest(), runs[1].digest()) << "the simulation does not depend on the renderer";
 
-  // The night, as the game's sleep passes it, to half an hour before the first shift: the
-  // day after the hire, as the hiring message said.
-  SavedGame mornings[2];
-  for (int gles : {1, 2}) {
-    const fs::path home = dir / ("first_game-es" + std::to_string(gles));
-    const SavedGame before = readSlot0(home);
-    mornings[gles - 1] = readSlot0(home, [](AppEngine&, ZibState& state) {
-      state.sleepUntil(state.getNextWorkStart(0, state.getTime()) - 30);
-    });
-    ASSERT_TRUE(mornings[gles - 1].loaded);
-    ASSERT_EQ(mornings[gles - 1].time / 1440, before.time / 1440 + 1) << "the next morning";
-  }
-  for (int gles : {1, 2}) {
-    const std::string name = "first_game_shift-es" + std::to_string(gles);
-    pending[gles - 1] = std::async(std::launch::async, [&dir, &seconds, name, gles] {
-      const auto start = std::chrono::steady_clock::now();
-      ZibsRun run = runScript("first_game_shift", dir / ("first_game-es" + std::to_string(gles)), gles, name);
-      seconds[gles - 1] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      return run;
-    });
-  }
-  const ZibsRun shifts[2] = {pending[0].get(), pending[1].get()};
+  // The evening and the night, played: the Zib lives its afternoon, the bed is ordered after
+  // ten (refused for hunger at first, then slept after a snack), and the Zib wakes an hour
+  // before the first shift, the day after the hire as the hiring message said; half an hour
+  // later the game is saved and quit.
+  // A script run on each GL version's home at once, each run's wall time logged.
+  auto runOnBothHomes = [&dir](const std::string& script, ZibsRun out[2]) {
+    std::future<std::pair<ZibsRun, double>> both[2];
+    for (int gles : {1, 2})
+      both[gles - 1] = std::async(std::launch::async, [&dir, &script, gles] {
+        const auto start = std::chrono::steady_clock::now();
+        ZibsRun run = runScript(script, dir / ("first_game-es" + std::to_string(gles)), gles,
+                                script + "-es" + std::to_string(gles));
+        return std::pair{run, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()};
+      });
+    for (int gles : {1, 2}) {
+      auto [run, wall] = both[gles - 1].get();
+      std::cerr << script << " on GL ES " << gles << ": " << wall << " s\n";
+      out[gles - 1] = run;
+    }
+  };
+  SavedGame evenings[2], mornings[2];
+  for (int gles : {1, 2}) evenings[gles - 1] = readSlot0(dir / ("first_game-es" + std::to_string(gles)));
+  ZibsRun nights[2];
+  runOnBothHomes("first_game_night", nights);
+
   for (int gles : {1, 2}) {
     SCOPED_TRACE(gles);
-    std::cerr << "first_game_shift on GL ES " << gles << ": " << seconds[gles - 1] << " s\n";
+    const ZibsRun& run = nights[gles - 1];
+    ASSERT_EQ(run.status, 0) << run.log;
+    expectNoMissingResource(run);
+    EXPECT_FALSE(has(run.log, "could not be saved")) << run.log;
+    ASSERT_NO_FATAL_FAILURE(expectStepsInOrder(
+        run, {"SceneGame: loaded house map", "SceneGame: player order 127 on object type 39",
+          "MapObjectZib: sleep 127 refused for hunger", "SceneGame: message 2149 titled 2490",
+          "MapObjectZib: the player finished eating (action 131)", "SceneGame: player order 127 on object type 39",
+          "SceneGame: day transition at full darkness, action 127", "MapObjectZib: the player woke up (action 127)",
+          "SceneGame::ended", "menu scene started"}));
+    // The next morning, within the hour before the shift; the job kept, no shift missed.
+    mornings[gles - 1] = readSlot0(dir / ("first_game-es" + std::to_string(gles)));
+    const SavedGame& morning = mornings[gles - 1];
+    ASSERT_TRUE(morning.loaded);
+    EXPECT_EQ(morning.digest, run.digest());
+    ASSERT_EQ(morning.time / 1440, evenings[gles - 1].time / 1440 + 1) << "the next morning";
+    EXPECT_GE(morning.time % 1440, morning.shiftStart - 30);
+    EXPECT_LT(morning.time % 1440, morning.shiftStart);
+    EXPECT_EQ(morning.career, 0);
+    EXPECT_EQ(morning.workStrikes, 0);
+    EXPECT_GT(morning.energy, 80 << 16) << "the night did not rest the Zib";
+    ASSERT_EQ(run.picture.width, 568);
+    EXPECT_GT(screenrun::countNear(run.picture, 380, 140, 425, 182, kPlayPurple, 24), 400) << "not the main menu";
+  }
+  EXPECT_EQ(nights[0].digest(), nights[1].digest()) << "the simulation does not depend on the renderer";
+  ZibsRun shifts[2];
+  runOnBothHomes("first_game_shift", shifts);
+
+  for (int gles : {1, 2}) {
+    SCOPED_TRACE(gles);
     const ZibsRun& run = shifts[gles - 1];
     ASSERT_EQ(run.status, 0) << run.log;
     expectNoMissingResource(run);

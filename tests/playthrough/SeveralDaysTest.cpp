@@ -1,9 +1,9 @@
 // Several game days of one life, as chained headless runs of zibs on the sample bundle (the
 // seed 12): a first day (scripts/life_first_day.txt) in the house and the town, with a visit
 // to a town house where the player greets its resident under a speech bubble, then three
-// times the night passed between two runs as the game's own sleep passes it, and a day with
-// its shift and the way home (scripts/life_day.txt, or life_day_hint.txt for a morning that
-// opens on a message). Across the runs the amounts paid and
+// times a night played in a run of its own (the day lived on, the bed ordered, the game saved
+// half an hour before the shift: scripts/life_night_N.txt) and a day with its shift and the
+// way home (scripts/life_day.txt and its variants). Across the runs the amounts paid and
 // the bubbles are drawn over the map, a dream is fulfilled, the player never keeps running
 // into "Can't get there", the clock runs and three midnights pass; and the first day, played
 // on both GL versions with the same seed, logs the same lines.
@@ -102,21 +102,35 @@ TEST(Playthrough, SeveralDaysInTheHouseAndTheTownFulfilADreamFindTheirWaysAndRep
   ASSERT_GE(first.career, 0) << "the job taken on day one";
   const int32_t firstDay = first.time / 1440;
 
-  // Three nights, each passed as the game's sleep passes it, to half an hour before the next
-  // shift; each day works that shift and comes home.
+  // Each night played (scripts/life_night_N.txt): the rest of the day lived, the bed ordered,
+  // the night's jump, and the game saved half an hour before the next shift; each day then
+  // works that shift and comes home (its script fits what the day brings: a story after the
+  // pay on the second, a message at the shift's hour and a story on the fourth).
+  const char* const days[3] = {"life_day_event", "life_day", "life_day_hint"};
   SavedGame last = first;
   for (int night = 1; night <= 3; ++night) {
-    const SavedGame morning = readSlot0(home, [](AppEngine&, ZibState& state) {
-      state.sleepUntil(state.getNextWorkStart(0, state.getTime() + 61) - 30);
-    });
+    const ZibsRun nightRun =
+        runScript("life_night_" + std::to_string(night), home, 2, "life-night" + std::to_string(night), kSeed);
+    ASSERT_EQ(nightRun.status, 0) << nightRun.log;
+    // The bed ordered, the night's jump, the Zib up at the sleep's end; saved and quit.
+    for (const char* step : {"SceneGame: player order 127 on object type 39",
+                             "SceneGame: day transition at full darkness, action 127",
+                             "MapObjectZib: the player woke up (action 127)", "SceneGame::ended"})
+      EXPECT_TRUE(has(nightRun.log, step)) << "night " << night << ": " << step << "\n" << nightRun.log;
+    EXPECT_FALSE(has(nightRun.log, "could not be saved")) << nightRun.log;
+    runs.push_back(nightRun);
+    const SavedGame morning = readSlot0(home);
     ASSERT_TRUE(morning.loaded);
+    EXPECT_EQ(morning.digest, nightRun.digest());
     ASSERT_EQ(morning.time / 1440, last.time / 1440 + 1) << "night " << night;
-    // The third and fourth mornings open on a message that holds the clock until answered:
-    // the mood of a player fed only on day one, then boredom.
-    const ZibsRun day =
-        runScript(night >= 2 ? "life_day_hint" : "life_day", home, 2, "life-day" + std::to_string(night + 1), kSeed);
+    EXPECT_GE(morning.time % 1440, morning.shiftStart - 30) << "night " << night;
+    EXPECT_LT(morning.time % 1440, morning.shiftStart) << "night " << night;
+    EXPECT_EQ(morning.workStrikes, 0) << "night " << night;
+    const ZibsRun day = runScript(days[night - 1], home, 2, "life-day" + std::to_string(night + 1), kSeed);
     ASSERT_EQ(day.status, 0) << day.log;
-    ASSERT_TRUE(has(day.log, "SceneGame: work day ended, pay")) << "day " << night + 1 << "\n" << day.log;
+    const size_t paid = day.log.find("SceneGame: work day ended, pay");
+    ASSERT_NE(paid, std::string::npos) << "day " << night + 1 << "\n" << day.log;
+    EXPECT_NE(day.log.find("SceneGame: loaded house map", paid), std::string::npos) << "not home after the shift";
     runs.push_back(day);
     last = readSlot0(home);
     ASSERT_TRUE(last.loaded);

@@ -117,6 +117,11 @@ class MapObjectZib : public MapObject {
   void plantSeedStep();
   void tendStep();
   void goToSleep(int32_t kind);
+  // Whether the player's sleep `action` (126 or 127), ordered now (or, `inBed`, begun now),
+  // would reach the night's jump and leave it starving; and the refusal that says so (the
+  // hungry card, and the player goes for food).
+  bool sleepWouldStarve(int32_t action, bool inBed) const;
+  void refuseSleepForHunger();
   bool isLeaving() const { return stepKind == 27; }
   bool isAvailable() { return mode == MODE_IDLE && isIdle(); }
   // Idle, or resting where its action has left it: relaxing on a sofa or sitting lasts until

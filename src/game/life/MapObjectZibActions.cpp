@@ -15,6 +15,14 @@ constexpr int32_t kActDefaultText = 2355;
 constexpr int32_t kActNeedFood = 0, kActNeedEnergy = 1, kActNeedBladder = 2, kActNeedHygiene = 3, kActNeedFun = 5;
 constexpr int32_t kActLongSleep = 127;
 constexpr int32_t kActHungryHint = 14;  // "Your Zib is hungry. At home, tap the fridge and choose Snack."
+constexpr int32_t kActHungryTitle = 2490, kActHungryBody = 2149;
+constexpr int32_t kActSleep = 126;
+// A sleeper's night is skipped once it has lain 4 s of map time; asleep, map time runs 4 and
+// the clock 16 times as fast, so the jump comes some 16 game minutes after lying down.
+constexpr int32_t kActSleepModeMsBeforeJump = 4001, kActMinutesAsleepBeforeJump = 17;
+// From an order on the bed to lying in it: the walk across a home's rooms and the two
+// postures, some 4 game minutes from the first home's kitchen. A longer way is caught in bed.
+constexpr int32_t kActMinutesToBed = 8;
 
 int32_t actTurnAbout(int32_t f) { return f < 4 ? (f + 2) & 3 : 4 + ((f - 4 + 2) & 3); }
 }  // namespace
@@ -49,6 +57,16 @@ bool MapObjectZib::isPlayerInOtherHouse() const {
 
 void MapObjectZib::startAction(int32_t action, MapObject* goal, int32_t p1, int32_t p2) {
   SceneGame* game = getScene();
+  // A night that would leave the player starving is refused when it is ordered, not after
+  // the walk to bed or a few minutes' sleep.
+  if (type == TYPE_PLAYER && (action == kActSleep || action == kActLongSleep) &&
+      sleepWouldStarve(action, false)) {
+    ZLOG_INFO("MapObjectZib: sleep %d refused for hunger at minute %d", action,
+              getZibState() ? getZibState()->getMinuteOfDay() : -1);
+    startAction(ACTION_IDLE, nullptr, 0, 0);
+    refuseSleepForHunger();
+    return;
+  }
   if (type == TYPE_PLAYER && (actionFlags(action) & ACTION_FLAG_TRACKED) && game) game->trackAction(action);
   if (stepKind != 0) endStep(true);
   clearStateFlag(STATE_STOP_ACTION | STATE_SLOPPY_NOTICED);
@@ -745,7 +763,7 @@ void MapObjectZib::updatePerforming(int32_t dt) {
   }
   // The night's skip waits while the player has a wheel open: its start closes the wheel,
   // and the order being chosen from it would be lost. The step asks again every frame.
-  if (type == TYPE_PLAYER && stepKind == 21 && modeTime >= 4001 && gameTimeEnd && sim &&
+  if (type == TYPE_PLAYER && stepKind == 21 && modeTime >= kActSleepModeMsBeforeJump && gameTimeEnd && sim &&
       duration - sim->getTime() > 60 && isUnoccupied() && game && !game->isTimeSkipRunning() &&
       !game->isActionMenuOpen())
     game->startTimeSkip();
@@ -811,9 +829,34 @@ void MapObjectZib::updateHidden(int32_t dt) {
 
 // ---- sleep, pay and checks -------------------------------------------------------------
 
+bool MapObjectZib::sleepWouldStarve(int32_t action, bool inBed) const {
+  ZibState* sim = getZibState();
+  if (!sim || slot < 0) return false;
+  const int32_t minutesToSleep = inBed ? 0 : kActMinutesToBed;
+  // Only a sleep long enough to be skipped takes the night's toll.
+  if (sim->computeWakeUpTime(slot, action == kActLongSleep) - sim->getTime() <= 60) return false;
+  return sim->wouldStarveAsleep(minutesToSleep + kActMinutesAsleepBeforeJump);
+}
+
+void MapObjectZib::refuseSleepForHunger() {
+  if (SceneGame* game = getScene()) game->showMessage(kActHungryBody, kActHungryTitle);
+  // It goes for food at once, without the wait that free will gives a player who has just
+  // given an order.
+  addWants(0x4);
+}
+
 void MapObjectZib::goToSleep(int32_t kind) {
   ZibState* sim = getZibState();
   int32_t now = sim ? sim->getTime() : 0;
+  // The walk to bed took longer than an order allows for: the player does not fall asleep
+  // only to be woken for food before the night's jump, but gets up at once.
+  if (type == TYPE_PLAYER && kind == 21 && sleepWouldStarve(currentAction, true)) {
+    ZLOG_INFO("MapObjectZib: sleep %d refused for hunger in bed at minute %d", currentAction,
+              sim ? sim->getMinuteOfDay() : -1);
+    refuseSleepForHunger();
+    nextStep();
+    return;
+  }
   // LONGSLEEP lasts its full length whatever the energy; other sleeps end when rested.
   int32_t end = sim && slot >= 0 ? sim->computeWakeUpTime(slot, currentAction == kActLongSleep) : now + 480;
   if (kind == 20 && end > now + 120) end = now + 120;

@@ -15,6 +15,7 @@ namespace {
 constexpr int32_t kSocOne = 65536;
 constexpr int32_t kSocWantOrder[5] = {0x8, 0x4, 0x10, 0x20, 0x80};
 constexpr int32_t kSocTraitSloppy = 12, kSocTraitNeat = 13;
+constexpr int32_t kSocLongSleep = 127;
 
 int32_t idleAnimOfPosture(int32_t posture, bool reversed) {
   static constexpr int32_t kIdle[15] = {1, 31, 91, 22, 37, 81, 26, 40, 43, 48, 52, 1, 1, 70, 97};
@@ -159,7 +160,7 @@ void MapObjectZib::chooseAutonomousAction() {
   // The player eats before it sleeps: a night's sleep takes its toll on hunger at once,
   // and a sleep that would leave the player starving is not chosen at all.
   const bool player = type == TYPE_PLAYER;
-  const bool sleepStarves = player && sim && sim->wouldStarveAsleep();
+  const bool sleepStarves = player && sleepWouldStarve(kSocLongSleep, false);
   // Hunger is the need that ends a game: a hungry player goes for food before anything
   // else (a wash or a sit first could see it faint on the way).
   int32_t index = (wants & 0x8) ? 0 : (app ? app->randomRange(0, 4) : 0);

@@ -599,13 +599,15 @@ bool ZibState::buffConditionsHoldWith(int32_t b, int32_t need, int32_t value) co
   return false;
 }
 
-bool ZibState::wouldStarveAsleep() const {
+bool ZibState::wouldStarveAsleep(int32_t minutesToJump) const {
   if (kBuffStarving >= gd.buffCount || findBuff(kBuffWellFed) >= 0) return false;  // well fed: no toll
-  // Besides the night's toll, the minutes slept after the jump and those it takes to get up
-  // and reach food: a player who would wake with no time to eat is not sent to sleep.
+  // Besides the night's toll, the minutes until the jump, those slept after it and those it
+  // takes to get up and reach food: a player who would wake with no time to eat is not sent
+  // to sleep.
   const int64_t perMinute = (static_cast<int64_t>(needRateFactor[NEED_HUNGER]) * needBaseRate[NEED_HUNGER]) >> 16;
   const int64_t after = static_cast<int64_t>(needs[NEED_HUNGER]) - whole(kSleepHungerToll) +
-                        std::min<int64_t>(perMinute, 0) * (kMinutesAsleepAfterJump + kMinutesToFood);
+                        std::min<int64_t>(perMinute, 0) *
+                            (std::max(minutesToJump, 0) + kMinutesAsleepAfterJump + kMinutesToFood);
   return buffConditionsHoldWith(kBuffStarving, NEED_HUNGER, static_cast<int32_t>(std::max<int64_t>(after, 0)));
 }
 

@@ -138,8 +138,9 @@ class ZibState {
   bool isBuffGood(int32_t buff) const;
   bool buffConditionsHold(int32_t buff) const;
   // Whether a night's sleep, whose time jump takes its toll on hunger at once, would leave
-  // the player starving; and whether its hunger is below the starving line now.
-  bool wouldStarveAsleep() const;
+  // the player starving when the jump comes that many game minutes from now; and whether its
+  // hunger is below the starving line now.
+  bool wouldStarveAsleep(int32_t minutesToJump = 0) const;
   bool isStarving() const;
   void addBuff(int32_t buff);
   void removeBuff(int32_t buff);

@@ -73,13 +73,16 @@ float WheelMenu::itemFade(float p) {
 }
 
 int32_t WheelMenu::itemAt(int32_t x, int32_t y) const {
-  // An item answers where its bar is drawn; the gaps between bars answer none.
-  const float px = static_cast<float>(x), py = static_cast<float>(y);
+  // An item answers across its bar's width and, up and down, as far as halfway to the next
+  // bar: a press in the gap between two bars goes to the nearer one, and one past the first
+  // or the last bar answers only within that half spacing.
+  const float px = static_cast<float>(x), py = static_cast<float>(y), half = statics.spacing / 2;
   for (int32_t i = 0; i < getItemCount(); ++i) {
     if (!isItemShown(itemPosition(i))) continue;
     float b[4];
     barRect(i, b);
-    if (px >= b[0] && px < b[0] + b[2] && py >= b[1] && py < b[1] + b[3]) return i;
+    const float middle = b[1] + b[3] / 2, reach = std::max(half, b[3] / 2);
+    if (px >= b[0] && px < b[0] + b[2] && py >= middle - reach && py < middle + reach) return i;
   }
   return -1;
 }

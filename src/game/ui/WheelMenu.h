@@ -55,7 +55,8 @@ class WheelMenu : public ScrollPanel {
   static bool isItemShown(float position);
   // 1 near the middle, falling to 0 between half and six tenths of the span.
   static float itemFade(float position);
-  // The shown item whose bar, as drawn, holds the point; -1 beside every bar.
+  // The shown item whose bar, widened up and down to half the spacing, holds the point; -1
+  // beside every bar and past the outer ones.
   int32_t itemAt(int32_t x, int32_t y) const;
   // The seven indicator dots' start angle and sweep (radians).
   void indicatorArc(float* start, float* sweep) const;

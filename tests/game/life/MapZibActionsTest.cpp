@@ -524,7 +524,9 @@ TEST_F(MapZibActionsTest, AutonomyTriesWantEightFirstAndThePlayerNeedsMoneyForFo
   }
 }
 
-// A visitor who is not let in knocks at the front door once, waits 30 s, then leaves.
+// A visitor who is not let in knocks at the front door once, waits 30 s, then leaves. Its
+// knock is told on the ticker, once: its name, then "is knocking at the door.", running while
+// it waits at the door.
 TEST_F(MapZibActionsTest, AVisitorKnocksWaitsThirtySecondsThenLeaves) {
   MapObject* door = game->findNearestObjectOfKind(15, centre(-2), centre(-3));
   ASSERT_NE(door, nullptr);
@@ -534,12 +536,19 @@ TEST_F(MapZibActionsTest, AVisitorKnocksWaitsThirtySecondsThenLeaves) {
   ASSERT_NE(state->getZibHouse(TOM), world.getShownHouse());
   midp::ReferenceCountedPointer<MapObjectZib> tom(placeZib(TOM, -2, -5));  // outlives its leaving
   tom->addWants(MapObjectZib::WANT_COMPANY);
-  int32_t knocks = 0, ms = 0;
+  int32_t knocks = 0, ms = 0, toldAt = -1;
   bool left = false;
   for (; ms < 60000 && !left; ms += kFrame) {
     int32_t before = tom->getCurrentAction();
     game->updateMapObjects(kFrame);
+    game->updateTicker(kFrame);
     if (tom->getCurrentAction() == MapObjectZib::ACTION_KNOCK && before != MapObjectZib::ACTION_KNOCK) ++knocks;
+    if (toldAt < 0 && game->isTickerRunning()) {
+      toldAt = ms;
+      EXPECT_TRUE(tom->isOnMap());
+      EXPECT_EQ(tom->getTileX(), -2) << "told away from the door";
+      EXPECT_EQ(tom->getTileY(), -4) << "told away from the door";
+    }
     left = !tom->isOnMap();
   }
   EXPECT_EQ(knocks, 1);
@@ -547,6 +556,12 @@ TEST_F(MapZibActionsTest, AVisitorKnocksWaitsThirtySecondsThenLeaves) {
   EXPECT_GT(ms, 30000);
   EXPECT_LT(ms, 40000);
   EXPECT_EQ(requestValues("sound"), std::vector<int32_t>{69});  // the knock, once
+  std::vector<std::pair<int32_t, int32_t>> told;
+  for (const SceneGame::Request& r : game->getRequests())
+    if (r.what == "namedTicker") told.emplace_back(r.a, r.b);
+  EXPECT_EQ(told, (std::vector<std::pair<int32_t, int32_t>>{{state->getZibNameId(TOM), 2627}}));
+  EXPECT_GE(toldAt, 0) << "no ticker";
+  EXPECT_LT(toldAt, 5000) << "told long after the knock";
 }
 
 // Whoever lives in the player's home (a partner who moved in) walks in without knocking at

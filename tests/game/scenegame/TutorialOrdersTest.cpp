@@ -415,9 +415,9 @@ TEST_F(TutorialOrdersTest, ASnackOrderedWhileAsleepWakesTheSleeperWhoEats) {
   for (int32_t i = 0; i < game->getMapObjects()->size() && !bed; ++i)
     if (game->getMapObjects()->elementAt(i)->getKind() == kBedKind) bed = game->getMapObjects()->elementAt(i);
   ASSERT_NE(bed, nullptr);
-  // A long night ahead (energy 10: nine hours), and food wanted.
+  // A long night ahead (energy 10: nine hours); food wanted once asleep.
   state->setNeed(1, 10 << 16);
-  state->setNeed(0, 30 << 16);
+  state->setNeed(0, 60 << 16);
   // The cards that come meanwhile (the hungry hint, a dream offer) are answered as a player
   // would: OK, no.
   auto answerCards = [&] {
@@ -425,11 +425,12 @@ TEST_F(TutorialOrdersTest, ASnackOrderedWhileAsleepWakesTheSleeperWhoEats) {
     if (game->getState() == SceneGame::STATE_DREAM_OFFER) key(64);
   };
   order(bed, kSleep);
-  for (int32_t ms = 0; ms < 60000 && !player->isSleeping(); ms += 16) {
+  for (int32_t ms = 0; ms < 60000 && player->getStepKind() != 21; ms += 16) {
     frames(16);
     answerCards();
   }
   ASSERT_TRUE(player->isSleeping()) << "never fell asleep";
+  state->setNeed(0, 30 << 16);
   const int32_t asleepAt = state->getTime();
   tapOn(fridge);
   ASSERT_TRUE(game->isActionMenuOpen());
@@ -600,38 +601,55 @@ TEST_F(TutorialOrdersTest, TheFirstHungerSendsThePlayerToFood) {
   EXPECT_TRUE(playUntil(60000, [&] { return player->getStepKind() == 17; })) << "did not eat";
 }
 
-// Play: a tired player put to bed at a middling hunger does not wake starving. At 34 the
-// night's toll and the way to food would leave it starving, so it is woken before the
-// night; at 37 it falls asleep, but by the night's jump hunger has fallen under the line and
-// it is woken then; at 40 it sleeps the night through. Each time it goes to eat before it
-// starves.
-TEST_F(TutorialOrdersTest, BedAtAMiddlingHungerDoesNotWakeStarving) {
+// Play: a tired player is put to bed at hungers around the line where the night's jump would
+// leave it starving. Each order is either refused at once, with the hungry card, and the
+// player goes to eat; or the player falls asleep and sleeps the night through the jump. A
+// sleep that starts and is broken off for food a few game minutes later is neither. Either
+// way the player eats before it starves, and hungrier players are the ones refused.
+TEST_F(TutorialOrdersTest, ABedOrderIsRefusedAtOnceOrSleepsTheNight) {
   ASSERT_NO_FATAL_FAILURE(loadIntoPlay());
-  struct Row {
-    int32_t hunger;
-    bool night;
-  } rows[] = {{34, false}, {37, false}, {40, true}};
-  for (const Row& r : rows) {
-    SCOPED_TRACE("hunger " + std::to_string(r.hunger));
+  int32_t highestRefused = -1, lowestSlept = 1000, refusals = 0, nights = 0;
+  for (int32_t hunger : {26, 30, 33, 35, 36, 37, 38, 39, 40, 41, 42, 44, 48, 55}) {
+    SCOPED_TRACE("hunger " + std::to_string(hunger));
     state->addMoney(500 - state->getMoney());
-    setNeeds(80, {{0, r.hunger}, {1, 10}});
+    setNeeds(80, {{0, hunger}, {1, 10}});
     game->clearActionQueue();
     player->startAction(MapObjectZib::ACTION_IDLE, nullptr, 0, 0);
-    const int32_t ordered = state->getTime();
+    game->clearRequests();
     order(bed, kSleep);
-    ASSERT_TRUE(playUntil(60000, [&] { return player->isSleeping(); })) << "never fell asleep";
-    ASSERT_TRUE(playUntil(120000, [&] { return !player->isSleeping(); })) << "never woke";
-    EXPECT_EQ(state->getTime() - ordered > 360, r.night) << "slept " << state->getTime() - ordered << " minutes";
-    EXPECT_EQ(state->findBuff(2), -1) << "woke starving";
+    bool refused = false;
+    // Until the order is taken: refused with the card, or on its way to bed.
+    for (int32_t ms = 0; ms < 2000 && !refused && player->getCurrentAction() != kSleep; ms += 16) {
+      frames(16);
+      for (const SceneGame::Request& r : game->getRequests()) refused |= r.what == "message" && r.a == 2149;
+    }
+    if (refused) {
+      EXPECT_EQ(dialogTitle(), 2490);
+      EXPECT_NE(player->getCurrentAction(), kSleep) << "refused, yet on its way to bed";
+      key(kOk);
+      ++refusals;
+      highestRefused = std::max(highestRefused, hunger);
+    } else {
+      ASSERT_TRUE(playUntil(60000, [&] { return player->isSleeping(); })) << "never fell asleep";
+      const int32_t asleepAt = state->getTime();
+      ASSERT_TRUE(playUntil(120000, [&] { return !player->isSleeping(); })) << "never woke";
+      EXPECT_GT(state->getTime() - asleepAt, 360) << "woken after " << state->getTime() - asleepAt << " minutes";
+      EXPECT_EQ(state->findBuff(2), -1) << "woke starving";
+      ++nights;
+      lowestSlept = std::min(lowestSlept, hunger);
+    }
     int32_t lowest = state->getNeed(0);
     const bool ate = playUntil(120000, [&] {
       lowest = std::min(lowest, state->getNeed(0));
       return player->getStepKind() == 17;
     });
-    EXPECT_TRUE(ate) << "did not go to eat after the night";
+    EXPECT_TRUE(ate) << "did not go to eat";
     EXPECT_GE(lowest, 8 << 16) << "starved before it ate";
     playUntil(60000, [&] { return player->getCurrentAction() != life::ACTION_SNACK; });
   }
+  EXPECT_GT(refusals, 0);
+  EXPECT_GT(nights, 0);
+  EXPECT_LT(highestRefused, lowestSlept) << "a hungrier player slept where a less hungry one was refused";
 }
 
 // Play: how hungry a player may be at the night's jump. The jump takes 20 from hunger, a
@@ -651,6 +669,42 @@ TEST_F(TutorialOrdersTest, BedIsRefusedOnlyWhereTheNightWouldLeaveThePlayerStarv
   }
 }
 
+// Play: alone at home, the social need rises by a chat on the phone. Before the player knows
+// anyone the phone's "Call to chat" says so (meet people in town); once a town character is
+// known, choosing it from the call list raises the need when the call is made.
+TEST_F(TutorialOrdersTest, AloneAtHomeAChatOnThePhoneRaisesTheSocialNeedOnceSomeoneIsKnown) {
+  ASSERT_NO_FATAL_FAILURE(loadIntoPlay());
+  constexpr int32_t kWallPhone = 132, kCallChat = 147, kSocial = 4, kRuth = 1;
+  MapObject* phone = game->findMapObjectOfType(kWallPhone);
+  ASSERT_NE(phone, nullptr) << "the first home has no wall phone";
+  setNeeds(80, {{kSocial, 40}});
+  tapOn(phone);
+  choose(kCallChat);
+  EXPECT_EQ(dialogText(), 2876) << "no word that nobody is known";
+  EXPECT_EQ(dialogTitle(), 2875);
+  key(kOk);
+  ASSERT_EQ(game->getState(), SceneGame::STATE_PLAY);
+  ASSERT_TRUE(state->meetZib(kRuth));
+  ASSERT_NE(state->getZibHouse(kRuth), 0);
+  playUntil(2000, [&] { return false; });  // the card of the first person met, answered
+  ASSERT_EQ(game->getState(), SceneGame::STATE_PLAY);
+  tapOn(phone);
+  choose(kCallChat);
+  // The call list: the known person, by name.
+  ASSERT_TRUE(game->isActionMenuOpen());
+  const midp::array<int32_t>& labels = game->getActionLabels();
+  int32_t ruth = -1;
+  for (int32_t i = 0; i < labels[0]; ++i)
+    if (labels[5 + i] == state->getZibNameId(kRuth)) ruth = i;
+  ASSERT_GE(ruth, 0) << "the known person is not in the call list";
+  const_cast<midp::array<int32_t>&>(labels)[2] = ruth;
+  key(8);
+  const int32_t before = state->getNeed(kSocial);
+  ASSERT_TRUE(playUntil(20000, [&] { return player->getCurrentAction() == kCallChat; })) << "no call";
+  ASSERT_TRUE(playUntil(60000, [&] { return player->getCurrentAction() != kCallChat; })) << "the call never ended";
+  EXPECT_GT(state->getNeed(kSocial), before + (10 << 16)) << "the call did not raise the social need";
+}
+
 // Play: the player that ate at the fridge and stays standing by it goes back to the same
 // fridge when it is hungry again: the place it held there is not taken by anyone else.
 TEST_F(TutorialOrdersTest, HungryAgainThePlayerEatsFromTheFridgeItLastUsed) {
@@ -663,30 +717,30 @@ TEST_F(TutorialOrdersTest, HungryAgainThePlayerEatsFromTheFridgeItLastUsed) {
   EXPECT_TRUE(playUntil(60000, [&] { return player->getActionTarget() == fridge; })) << "stayed hungry";
 }
 
-// Play: a player put to bed hungry enough that the night's jump would leave it starving is
-// not sent through the night but woken, told it is hungry, and able to eat: no skip, no
-// starving, no fainting. A sleeper that starts starving (on a short nap) wakes as well.
+// Play: a sleeper whose hunger falls, once asleep, so far that the night's jump would leave it
+// starving is not sent through the night but woken, told it is hungry, and able to eat: no
+// skip, no starving, no fainting. A sleeper that starts starving (on a short nap) wakes as
+// well.
 TEST_F(TutorialOrdersTest, HungerWakesTheSleeperBeforeItStarves) {
   ASSERT_NO_FATAL_FAILURE(loadIntoPlay());
   struct Row {
     const char* what;
-    int32_t action, hunger, starveAfterMs;
+    int32_t action, hungerAsleep, afterMs;
   } rows[] = {
-      {"a night that would starve it", kSleep, 22, -1},
-      {"a nap, starving meanwhile", 128, 40, 200},
+      {"a night that would starve it", kSleep, 22, 0},
+      {"a nap, starving meanwhile", 128, 5, 200},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
-    setNeeds(80, {{0, r.hunger}, {1, 10}});
+    setNeeds(80, {{0, 60}, {1, 10}});
     game->clearActionQueue();
     player->startAction(MapObjectZib::ACTION_IDLE, nullptr, 0, 0);
     game->clearRequests();
     order(bed, r.action);
-    ASSERT_TRUE(playUntil(60000, [&] { return player->isSleeping(); })) << "never fell asleep";
-    if (r.starveAfterMs >= 0) {
-      frames(r.starveAfterMs);
-      state->setNeed(0, 5 << 16);  // below the starving line
-    }
+    ASSERT_TRUE(playUntil(60000, [&] { return player->getStepKind() == 20 || player->getStepKind() == 21; }))
+        << "never fell asleep";
+    frames(r.afterMs);
+    state->setNeed(0, r.hungerAsleep << 16);
     EXPECT_TRUE(playUntil(10000, [&] { return !player->isSleeping(); })) << "slept on";
     EXPECT_FALSE(requested("timeSkip"));
     // Told as the hungry hint is, once a game: the second wake shows no second card.

@@ -27,6 +27,8 @@
 #include "game/world/WorldServices.h"
 #include "m3g/Node.h"
 #include "platform/engine/AppEngine.h"
+#include "m3g/Graphics3D.h"
+#include "runtime/ScreenAdapter.h"
 #include "support/NullGraphics.h"
 #include "support/TestSupport.h"
 
@@ -407,6 +409,46 @@ TEST_F(GameWidgets, TheCataloguePreviewsFollowThePageInTheDirectionOfTravel) {
   EXPECT_EQ(builds(), 8);
 }
 
+// The catalogue's 3D previews are drawn in device pixels, outside the interface's scale, and
+// the cards around them inside it. On a screen whose interface scale is not 1 (a 4x screen:
+// 0.75) a card's preview still covers the card's picture area: its viewport, taken back to
+// the interface's points as a touch is, is the area the card leaves for it; and the scale is
+// back for what the list draws after the preview (the name and the price).
+TEST_F(GameWidgets, ACataloguePreviewKeepsToItsCardAtAnInterfaceScaleOtherThanOne) {
+  const int32_t category = gamewidgets::categoryWithAtLeast(zw(), 3);
+  ASSERT_GE(category, 0);
+  ASSERT_TRUE(zw()->isObjectUnlocked(zw()->getCatalogueObjectAt(0, category)));
+  ReferenceCountedPointer<testsupport::NullGraphics> g(new testsupport::NullGraphics());
+  // The first object's card alone (one card wide) at (100, 40): its picture area is 153 x 130
+  // at (105, 65).
+  constexpr int32_t kLeft = 105, kTop = 65, kRight = 105 + 153, kBottom = 65 + 130;
+  for (float screenScale : {1.0f, 4.0f}) {
+    SCOPED_TRACE(screenScale);
+    midp::ScreenAdapter::setMainScreen(screenScale, 0);
+    midp::ScreenAdapter* sa = midp::ScreenAdapter::create(static_cast<int32_t>(320 * screenScale),
+                                                          static_cast<int32_t>(480 * screenScale));
+    game->setBuyCategory(category);
+    ListWidget* list = openList(game.get(), ListWidget::BUY_CATALOGUE, 100, 40, 180, 240);
+    sa->pushMatrix();
+    const float uiScale = sa->getCurrentScale();
+    ASSERT_EQ(uiScale != 1.0f, screenScale != 1.0f);
+    list->paint(g.get());
+    EXPECT_FLOAT_EQ(sa->getCurrentScale(), uiScale) << "the name and price drawn without the interface's scale";
+    sa->popMatrix();
+    midp::Graphics3D* g3d = midp::Graphics3D::getInstance();
+    int32_t x0 = g3d->getViewportX(), y0 = g3d->getViewportY();
+    int32_t x1 = x0 + g3d->getViewportWidth(), y1 = y0 + g3d->getViewportHeight();
+    sa->deviceToLogical(x0, y0);
+    sa->deviceToLogical(x1, y1);
+    EXPECT_NEAR(x0, kLeft, 2);
+    EXPECT_NEAR(y0, kTop, 2);
+    EXPECT_NEAR(x1, kRight, 2);
+    EXPECT_NEAR(y1, kBottom, 2);
+  }
+  midp::ScreenAdapter::setMainScreen(1.0f, 0);
+  midp::ScreenAdapter::create(320, 480);
+}
+
 TEST_F(GameWidgets, TheWheelOpensCentredUpToFourItemsAndScrollsBeyond) {
   ReferenceCountedPointer<WheelMenu> wheel(new WheelMenu());
   wheel->setOwner(scene.get());
@@ -498,11 +540,12 @@ TEST_F(GameWidgets, TheWheelConfirmsATappedItemAsButton8AfterItsAnimation) {
   EXPECT_EQ(scene->sounds, (std::vector<int32_t>{21, 22}));
 }
 
-// An item answers a press where its bar is drawn, as the renderer is given it (the back
-// bar's slices, thinned as the item fades): one pixel inside each edge picks it, one pixel
-// outside picks nothing, also at the bars' left ends and below the last one; and a tap after
+// An item answers a press across its bar as the renderer is given it (the back bar's slices,
+// thinned as the item fades) and, up and down, halfway to the next bar: a press in the gap
+// between two bars goes to the nearer one, one past the first or the last bar answers only
+// within half the bars' spacing, and one left or right of a bar answers nothing. A tap after
 // a press beside the bars confirms nothing, whatever was pressed before.
-TEST_F(GameWidgets, AWheelItemAnswersOnlyWhereItsBarIsDrawn) {
+TEST_F(GameWidgets, AWheelItemAnswersOnItsBarAndHalfwayToTheNextOne) {
   UiRenderer* ui = atlas();
   ASSERT_NE(ui, nullptr);
   // The back bar's left, middle and right slices: the widest part of an item.
@@ -551,28 +594,39 @@ TEST_F(GameWidgets, AWheelItemAnswersOnlyWhereItsBarIsDrawn) {
     // before it.
     auto past = [](float edge) { return static_cast<int32_t>(std::ceil(edge)); };
     auto before = [](float edge) { return static_cast<int32_t>(std::ceil(edge)) - 1; };
+    auto middleX = [&](size_t k) { return static_cast<int32_t>((bars.rects[k][0] + bars.rects[k][2]) / 2); };
+    auto middleY = [&](size_t k) { return (bars.rects[k][1] + bars.rects[k][3]) / 2; };
+    // The bars' spacing as drawn.
+    const float spacing = middleY(1) - middleY(0);
+    ASSERT_GT(spacing, bars.rects[1][3] - bars.rects[1][1]) << "the bars touch";
     for (size_t k = 0; k < shown.size(); ++k) {
       const auto [left, top, right, bottom] = bars.rects[k];
-      const int32_t mx = static_cast<int32_t>((left + right) / 2), my = static_cast<int32_t>((top + bottom) / 2);
+      const int32_t mx = middleX(k), my = static_cast<int32_t>(middleY(k));
       SCOPED_TRACE("item " + std::to_string(shown[k]));
-      if (bottom - top < 2) continue;  // faded away to a line
       EXPECT_EQ(press(past(left), my), shown[k]) << "left end";
       EXPECT_EQ(press(before(right), my), shown[k]) << "right end";
-      EXPECT_EQ(press(mx, past(top)), shown[k]) << "top edge";
-      EXPECT_EQ(press(mx, before(bottom)), shown[k]) << "bottom edge";
       EXPECT_EQ(press(before(left), my), -1) << "left of it";
       EXPECT_EQ(press(past(right), my), -1) << "right of it";
-      EXPECT_EQ(press(mx, before(top)), -1) << "above it";
-      EXPECT_EQ(press(mx, past(bottom)), -1) << "below it";
+      EXPECT_EQ(press(mx, past(top)), shown[k]) << "top edge";
+      EXPECT_EQ(press(mx, before(bottom)), shown[k]) << "bottom edge";
+      // Up to halfway to the bar above (or, for the first, as far as that would be), and
+      // beyond it the bar above or nothing.
+      const float up = middleY(k) - spacing / 2, down = middleY(k) + spacing / 2;
+      EXPECT_EQ(press(mx, past(up)), shown[k]) << "halfway up";
+      EXPECT_EQ(press(k > 0 ? middleX(k - 1) : mx, before(up)), k > 0 ? shown[k - 1] : -1) << "past halfway up";
+      EXPECT_EQ(press(mx, before(down)), shown[k]) << "halfway down";
+      EXPECT_EQ(press(k + 1 < shown.size() ? middleX(k + 1) : mx, past(down)),
+                k + 1 < shown.size() ? shown[k + 1] : -1)
+          << "past halfway down";
     }
   }
-  // A press on the last item, then one just below it and its tap: nothing is confirmed.
+  // A press on the last item, then one past its band and its tap: nothing is confirmed.
   const auto last = bars.rects.back();
-  wheel->handleEvent(Scene::EVENT_POINTER_PRESSED,
-                     args(0, static_cast<int32_t>((last[0] + last[2]) / 2), static_cast<int32_t>(last[1] + 5)));
+  const int32_t lastX = static_cast<int32_t>((last[0] + last[2]) / 2);
+  wheel->handleEvent(Scene::EVENT_POINTER_PRESSED, args(0, lastX, static_cast<int32_t>(last[1] + 5)));
   ASSERT_NE(wheel->getHighlight(), -1);
   const midp::array<int32_t> below =
-      args(0, static_cast<int32_t>((last[0] + last[2]) / 2), static_cast<int32_t>(std::ceil(last[3])) + 1);
+      args(0, lastX, static_cast<int32_t>(std::ceil((last[1] + last[3]) / 2 + WheelMenu::layout().spacing / 2)) + 1);
   wheel->handleEvent(Scene::EVENT_POINTER_PRESSED, below);
   wheel->handleEvent(Scene::EVENT_TAP, below);
   EXPECT_EQ(wheel->getHighlight(), -1);
