@@ -157,8 +157,9 @@ endfunction()
 
 # zibs_fuzzer(<name> SOURCE <file> LIBS <targets>... CORPUS <dirs>... [DEPENDS <targets>...]
 #             [OWN_REPLAY])
-#   With clang: a libFuzzer binary fuzz_<name>. With any compiler: the harness replays its
-#   seed corpus as the ordinary test fuzz_corpus_<name>. Each harness is compiled on its
+#   With clang and ZIBS_FUZZ (the fuzz preset): a libFuzzer binary fuzz_<name>; the other
+#   clang builds, whose libraries carry no coverage instrumentation, build none. With any
+#   compiler: the harness replays its seed corpus as the ordinary test fuzz_corpus_<name>. Each harness is compiled on its
 #   own (the object library replay_<name>, where LLVMFuzzerTestOneInput is named
 #   zibs_replay_<name>) and linked into one binary, replay_corpus, that runs the harness its
 #   first argument names (zibs_fuzz_replays(), called by fuzz/CMakeLists.txt). OWN_REPLAY:
@@ -166,7 +167,7 @@ endfunction()
 #   replay_<name>_corpus, so that the hook reaches no other harness.
 function(zibs_fuzzer name)
   cmake_parse_arguments(ARG "OWN_REPLAY" "SOURCE" "LIBS;CORPUS;DEPENDS" ${ARGN})
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  if(ZIBS_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     add_executable(fuzz_${name} ${ARG_SOURCE})
     target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer,address,undefined)
     target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer,address,undefined)

@@ -213,7 +213,7 @@ void VXGLogin::sendLoginRequest(int gameId) {
     QRLNLog("VXGLogin: Done Connection: " + receivedData);
     VXGReleaseLogin();
   };
-  handlers.onFail = [this](const host::net::UrlError& error) {
+  handlers.onFail = [](const host::net::UrlError& error) {
     QRLNLog("VXGLogin: Connection Fail -- " + error.description);
     VXGReleaseLogin();
   };

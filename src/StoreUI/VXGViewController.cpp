@@ -330,12 +330,12 @@ uint32_t VXGViewController::supportedInterfaceOrientations() const {
   return vxgIsTablet(controller()) ? 30u : 6u;
 }
 
-bool VXGViewController::shouldAutorotateToInterfaceOrientation(int orientation) const {
+bool VXGViewController::shouldAutorotateToInterfaceOrientation(long orientation) {
   return vxgIsTablet(controller()) || orientation == 1 || orientation == 2;
 }
 
-void VXGViewController::willRotateToInterfaceOrientation(int orientation) {
-  calcViewFrames(orientation);
+void VXGViewController::willRotateToInterfaceOrientation(long orientation, double /*duration*/) {
+  calcViewFrames(static_cast<int>(orientation));
   if (!mWebView) return;
   const char* angle = orientation == 2 ? "180" : orientation == 3 ? "90" : orientation == 4 ? "-90" : "0";
   mWebView->stringByEvaluatingJavaScriptFromString(std::string("window.__defineGetter__('orientation',function(){return ") +

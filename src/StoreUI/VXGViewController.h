@@ -89,8 +89,10 @@ class VXGViewController : public host::uikit::ViewController,
   void placeInWindow();
   bool shouldAutorotate() const override;
   uint32_t supportedInterfaceOrientations() const override;
-  bool shouldAutorotateToInterfaceOrientation(int orientation) const;
-  void willRotateToInterfaceOrientation(int orientation);
+  // The window's turns (the gallery's screen is its root): a phone's page stands upright;
+  // each turn lays the page out again and tells it its orientation.
+  bool shouldAutorotateToInterfaceOrientation(long orientation) override;
+  void willRotateToInterfaceOrientation(long orientation, double duration) override;
   void loadLocalPage();
   void showBackButton();
   void backAction();

@@ -1,8 +1,6 @@
 #include "bridges/WebView.h"
 
 #include "bridges/WebViewImpl.h"
-#include "runtime/Displayable.h"
-
 #include "platform/RuntimeIPhone.h"
 #include "runtime/ReferenceCountedPointer.h"
 #include "runtime/String.h"

@@ -11,11 +11,6 @@
 #include "runtime/ReferenceCountedPointer.h"
 #include "runtime/String.h"
 
-namespace midp {
-class Display;
-class Displayable;
-}  // namespace midp
-
 class WebViewImpl;
 
 class WebView {
@@ -37,7 +32,5 @@ class WebView {
 
  private:
   std::shared_ptr<WebViewImpl> impl;
-  midp::Display* display = nullptr;
-  midp::ReferenceCountedPointer<midp::Displayable> previous;
   midp::ReferenceCountedPointer<midp::String> url;
 };

@@ -26,8 +26,9 @@ GLES::~GLES() = default;
 void CheckGLError() { host::gl::api().glGetError(); }
 
 void GLES::blendFunc(GLenum sourceFactor, GLenum destinationFactor) {
-  const bool changed = glesCacheStore(blendSource_, static_cast<GLuint>(sourceFactor)) |
-                       glesCacheStore(blendDestination_, static_cast<GLuint>(destinationFactor));
+  const bool changed =
+      glesAnyChanged(glesCacheStore(blendSource_, static_cast<GLuint>(sourceFactor)),
+                     glesCacheStore(blendDestination_, static_cast<GLuint>(destinationFactor)));
   if (!changed) return;
   host::gl::api().glBlendFunc(sourceFactor, destinationFactor);
   debugHook();
@@ -40,10 +41,10 @@ void GLES::depthMask(GLboolean flag) {
 }
 
 void GLES::colorMask(GLboolean red, GLboolean green, GLboolean blue, GLboolean alpha) {
-  const bool changed = glesCacheStore(colorMask_[0], static_cast<GLuint>(red)) |
-                       glesCacheStore(colorMask_[1], static_cast<GLuint>(green)) |
-                       glesCacheStore(colorMask_[2], static_cast<GLuint>(blue)) |
-                       glesCacheStore(colorMask_[3], static_cast<GLuint>(alpha));
+  const bool changed = glesAnyChanged(glesCacheStore(colorMask_[0], static_cast<GLuint>(red)),
+                                      glesCacheStore(colorMask_[1], static_cast<GLuint>(green)),
+                                      glesCacheStore(colorMask_[2], static_cast<GLuint>(blue)),
+                                      glesCacheStore(colorMask_[3], static_cast<GLuint>(alpha)));
   if (!changed) return;
   host::gl::api().glColorMask(red, green, blue, alpha);
   debugHook();
@@ -62,8 +63,8 @@ void GLES::frontFace(GLenum mode) {
 }
 
 void GLES::polygonOffset(GLfloat factor, GLfloat units) {
-  const bool changed =
-      glesCacheStore(polygonOffsetFactor_, factor) | glesCacheStore(polygonOffsetUnits_, units);
+  const bool changed = glesAnyChanged(glesCacheStore(polygonOffsetFactor_, factor),
+                                      glesCacheStore(polygonOffsetUnits_, units));
   if (!changed) return;
   host::gl::api().glPolygonOffset(factor, units);
   debugHook();

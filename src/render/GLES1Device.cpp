@@ -156,9 +156,9 @@ void GLES1Device::texSubImage2D(GLenum target, GLint level, GLint xoffset, GLint
 }
 
 void GLES1Device::viewport(GLint x, GLint y, GLsizei width, GLsizei height) {
-  const bool changed = glesCacheStore(viewport_[0], x) | glesCacheStore(viewport_[1], y) |
-                       glesCacheStore(viewport_[2], static_cast<GLint>(width)) |
-                       glesCacheStore(viewport_[3], static_cast<GLint>(height));
+  const bool changed = glesAnyChanged(glesCacheStore(viewport_[0], x), glesCacheStore(viewport_[1], y),
+                                      glesCacheStore(viewport_[2], static_cast<GLint>(width)),
+                                      glesCacheStore(viewport_[3], static_cast<GLint>(height)));
   if (!changed) return;
   if (midp::ScreenAdapter* adapter = midp::ScreenAdapter::getInstance()) {
     adapter->viewport(x, y, width, height);
@@ -278,8 +278,8 @@ void GLES1Device::matrixMode(GLenum mode) {
 }
 
 void GLES1Device::alphaFunc(GLenum function, GLfloat reference) {
-  const bool changed = glesCacheStore(alphaFunction_, static_cast<GLuint>(function)) |
-                       glesCacheStore(alphaReference_, reference);
+  const bool changed = glesAnyChanged(glesCacheStore(alphaFunction_, static_cast<GLuint>(function)),
+                                      glesCacheStore(alphaReference_, reference));
   if (!changed) return;
   gl1().glAlphaFunc(function, reference);
   debugHook();

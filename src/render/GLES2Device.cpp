@@ -81,9 +81,9 @@ void GLES2Device::texSubImage2D(GLenum target, GLint level, GLint xoffset, GLint
 }
 
 void GLES2Device::viewport(GLint x, GLint y, GLsizei width, GLsizei height) {
-  const bool changed = glesCacheStore(viewport_[0], x) | glesCacheStore(viewport_[1], y) |
-                       glesCacheStore(viewport_[2], static_cast<GLint>(width)) |
-                       glesCacheStore(viewport_[3], static_cast<GLint>(height));
+  const bool changed = glesAnyChanged(glesCacheStore(viewport_[0], x), glesCacheStore(viewport_[1], y),
+                                      glesCacheStore(viewport_[2], static_cast<GLint>(width)),
+                                      glesCacheStore(viewport_[3], static_cast<GLint>(height)));
   if (!changed) return;
   gl2().glViewport(x, y, width, height);
   debugHook();

@@ -1973,10 +1973,12 @@ TEST_F(ReplyFailures, EachFriendFeedAndGameWorkflowEndsOnceWhateverTheServerDoes
       EXPECT_TRUE(row.allowed.count(events[0].event)) << "event " << events[0].event;
       EXPECT_TRUE(controller().requestsQ.empty());
       // Nothing of the workflow waits any more, an abandoned request's ignore entry included.
-      for (const auto& w : ChainedRequestManager::getInstance().chainedRequests())
-        ADD_FAILURE() << typeid(*w).name() << " " << w->getOriginalRequestId() << " ("
+      for (const auto& w : ChainedRequestManager::getInstance().chainedRequests()) {
+        const auto& waiting = *w;
+        ADD_FAILURE() << typeid(waiting).name() << " " << w->getOriginalRequestId() << " ("
                       << w->getOriginalSuccessEvent() << "/" << w->getOriginalErrorEvent() << ", "
                       << (idFree(w->getOriginalRequestId()) ? "freed" : "in flight") << ") is left waiting";
+      }
       ChainedRequestManager::destroyInstance();
       IdentityModuleResetForTesting();
       userInfo().m_QZUID = "U5";

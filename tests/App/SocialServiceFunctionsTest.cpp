@@ -226,7 +226,8 @@ TEST_F(SocialServiceFunctions, EveryCreatorStartsItsWorkflowWithItsEventsAfterIt
     EXPECT_TRUE(IsRequestIdInUse(id));
     const auto workflow = workflowOf(id);
     ASSERT_NE(workflow, nullptr);
-    EXPECT_EQ(std::type_index(typeid(*workflow)), row.workflow);
+    const auto& made = *workflow;
+    EXPECT_EQ(std::type_index(typeid(made)), row.workflow);
     EXPECT_EQ(workflow->getOriginalSuccessEvent(), row.success);
     EXPECT_EQ(workflow->getOriginalErrorEvent(), row.error);
     if (row.kept) {

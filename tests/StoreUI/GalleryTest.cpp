@@ -279,12 +279,12 @@ TEST_F(Gallery, ATabletPageHasNoCategoryAndABackButton) {
   ASSERT_TRUE(screen().backBt);
   EXPECT_EQ(screen().backBt->frame().x, 5);
   EXPECT_EQ(screen().supportedInterfaceOrientations(), 30u);
-  // Rotation lays the page out again and tells the page its orientation.
-  screen().willRotateToInterfaceOrientation(3);
+  // The window's turn lays the page out again and tells the page its orientation.
+  ASSERT_TRUE(c.window->rotateToInterfaceOrientation(3));
   EXPECT_TRUE(screen().landscapeMode);
   EXPECT_EQ(VXGLayoutValues().galleryWidth, 1024);
   EXPECT_EQ(screen().mWebView->frame().width, 1024);
-  screen().willRotateToInterfaceOrientation(2);
+  ASSERT_TRUE(c.window->rotateToInterfaceOrientation(2));
   const auto& scripts = screen().mWebView->evaluatedScripts();
   ASSERT_GE(scripts.size(), 2u);
   EXPECT_EQ(scripts[scripts.size() - 2],
@@ -541,8 +541,7 @@ TEST_F(GalleryPicture, ThePhoneGalleryTheOfflineAlertAndTheTabletInLandscape) {
 
   host::device::setNetworkTypeOverride(std::string("W"));
   setTablet();
-  open();
-  screen().willRotateToInterfaceOrientation(3);
+  ASSERT_TRUE(open().window->rotateToInterfaceOrientation(3));
   ASSERT_TRUE(loaded());
   EXPECT_TRUE(matches("gallery-tablet-landscape"));
 }

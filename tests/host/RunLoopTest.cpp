@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/foundation/Clock.h"
+#include "host/foundation/Sanitizers.h"
 #include "support/TestSupport.h"
 
 using namespace std::chrono_literals;
@@ -141,7 +142,7 @@ TEST(RunLoopRealClock, TimerFiresOnTheSystemClock) {
 // over; a child whose exit read a destroyed clock fails (the sanitizer's report) or hangs
 // (that report waiting for the leak check's lock), and is ended after a minute.
 TEST(ProcessClock, AThreadReadingTheClockWhileTheProcessExitsFindsItWhole) {
-#if defined(__SANITIZE_THREAD__)
+#if defined(ZIBS_THREAD_SANITIZER)
   GTEST_SKIP() << "the thread sanitizer does not support threads started after a fork of a process with threads; "
                   "the freed clock is the address sanitizer's to find";
 #endif

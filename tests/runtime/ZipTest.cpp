@@ -10,18 +10,19 @@
 #include <string>
 #include <vector>
 
+#include "host/foundation/Sanitizers.h"
 #include "runtime/String.h"
 #include "runtime/ZipFile.h"
 #include "support/TestSupport.h"
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(ZIBS_ADDRESS_SANITIZER) || defined(ZIBS_THREAD_SANITIZER)
 // The sanitizer runtimes call these hooks on every allocation (declared here: not every
 // compiler ships the header that has it).
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
                                                          void (*free_hook)(const volatile void*));
 #define ZIP_TEST_SEES_ALLOCATIONS 1
 #endif
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ZIBS_ADDRESS_SANITIZER)
 // Hands memory held back from reuse (the freed-memory quarantine) back to the allocator.
 extern "C" void __sanitizer_purge_allocator();
 #define ZIP_TEST_HOLDS_FREED_MEMORY 1

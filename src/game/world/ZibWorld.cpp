@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "game/life/MappedIds.h"
 #include "game/world/PathFinder.h"
@@ -498,6 +499,18 @@ int32_t toScreenInt(float v) {
   return v < 2.0e9f ? static_cast<int32_t>(v) : 2000000000;
 }
 
+// A world value (units) in 16.16, clamped to the int range; false when it had to be (a
+// point too far for 16.16, where a ray runs almost parallel to its plane) or is no number.
+bool toFixed(float v, int32_t& out) {
+  const float f = v * 65536.0f;
+  if (f >= -2147483648.0f && f < 2147483648.0f) {
+    out = static_cast<int32_t>(f);
+    return true;
+  }
+  out = f > 0 ? INT32_MAX : f < 0 ? INT32_MIN : 0;
+  return false;
+}
+
 }  // namespace
 
 void ZibWorld::projectPoint(int32_t x, int32_t elevation, int32_t y, float out[4]) const {
@@ -581,7 +594,10 @@ bool ZibWorld::rayPlanePoint(const array<int32_t>& out, const float o[3], const 
   if (std::fabs(den) < 0.000001f) return false;
   const float s = (n[0] * (p[0] - o[0]) + n[1] * (p[1] - o[1]) + n[2] * (p[2] - o[2])) / den;
   const float hit[4] = {o[0] + s * d[0], o[1] + s * d[1], o[2] + s * d[2], s};
-  for (int32_t i = 0; i < out.length && i < 4; ++i) out[i] = static_cast<int32_t>(hit[i] * 65536.0f);
+  int32_t fixed[4];
+  for (int32_t i = 0; i < out.length && i < 4; ++i)
+    if (!toFixed(hit[i], fixed[i])) return false;
+  for (int32_t i = 0; i < out.length && i < 4; ++i) out[i] = fixed[i];
   return true;
 }
 
@@ -591,7 +607,7 @@ void ZibWorld::pickGroundPoint(const array<int32_t>& out, int32_t screenX, int32
   // The camera always looks down, so the ray's height falls.
   const float s = d[1] != 0 ? -o[1] / d[1] : 0.0f;
   const float hit[4] = {o[0] + s * d[0], 0.0f, o[2] + s * d[2], s};
-  for (int32_t i = 0; i < out.length && i < 4; ++i) out[i] = static_cast<int32_t>(hit[i] * 65536.0f);
+  for (int32_t i = 0; i < out.length && i < 4; ++i) toFixed(hit[i], out[i]);
 }
 
 int32_t ZibWorld::getNearestRoomDistance(int32_t screenX, int32_t screenY) const {

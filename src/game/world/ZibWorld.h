@@ -467,16 +467,17 @@ class ZibWorld {
   bool isOnScreen(int32_t x, int32_t elevation, int32_t y) const;
   // The touch ray through a screen point meets a plane (point and normal 16.16): out gets
   // x, height, y and the ray distance (16.16); false, out untouched, when the ray runs
-  // parallel to the plane.
+  // parallel to the plane or meets it beyond the 16.16 range.
   bool pickPlanePoint(const midp::array<int32_t>& out, const midp::array<int32_t>& planePoint,
                       const midp::array<int32_t>& planeNormal, int32_t screenX, int32_t screenY) const;
   // Camera position and direction (unit length) of the touch ray through a screen point.
   void touchRay(int32_t screenX, int32_t screenY, float origin[3], float direction[3]) const;
   // A ray meets a plane (point and normal 16.16): out gets x, height, y and the distance
-  // along the ray (16.16); false, out untouched, when the ray runs parallel to the plane.
+  // along the ray (16.16); false, out untouched, when the ray runs parallel to the plane or
+  // meets it beyond the 16.16 range.
   static bool rayPlanePoint(const midp::array<int32_t>& out, const float origin[3], const float direction[3],
                             const midp::array<int32_t>& planePoint, const midp::array<int32_t>& planeNormal);
-  // The same with the ground (height 0).
+  // The same with the ground (height 0); a point beyond the 16.16 range is clamped to it.
   void pickGroundPoint(const midp::array<int32_t>& out, int32_t screenX, int32_t screenY) const;
   void screenToGround(const midp::array<int32_t>& out, int32_t screenX, int32_t screenY) const {
     pickGroundPoint(out, screenX, screenY);

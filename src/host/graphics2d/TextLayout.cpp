@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "host/foundation/Sanitizers.h"
+
 namespace host::cg {
 namespace {
 
@@ -226,7 +228,7 @@ int spanAt(const std::vector<TextSpan>& spans, const TextStyle& style, double wi
 
 }  // namespace host::cg
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ZIBS_ADDRESS_SANITIZER)
 // Fontconfig keeps its configuration and pattern caches for the life of the process
 // (Pango holds them until exit), as does D-Bus under SDL's X11 video; the leak checker is
 // told not to count them.

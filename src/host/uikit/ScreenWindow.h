@@ -22,7 +22,8 @@ class ScreenWindow {
   ScreenWindow(const ScreenWindow&) = delete;
   ScreenWindow& operator=(const ScreenWindow&) = delete;
 
-  // Shows the sink's frames as they are presented.
+  // Shows the sink's frames as they are presented. The sink outlives the window (whose
+  // closing takes its listener off).
   void attach(gl::FrameSink& sink);
   void setTouchHandler(TouchHandler handler) { touches_ = std::move(handler); }
   // Handles what the window received; answers false once the user closed it or its

@@ -72,8 +72,8 @@ TEST(GameDataTexts, NamesOfTheBundleDataShowInEveryLanguage) {
       tm.setLanguage(ReferenceCountedPointer<String>(String::fromUtf8(code)).get());
       ASSERT_EQ(tm.getLanguageCode()->toUtf8(), code);
       EXPECT_EQ(text(2049), cancel) << code;
-      auto inLanguage = [&](const contentc::TextTable::Entry& e) {
-        auto own = e.translations.find(code);
+      auto inLanguage = [&, language = std::string(code)](const contentc::TextTable::Entry& e) {
+        auto own = e.translations.find(language);
         return own == e.translations.end() ? e.text : own->second;
       };
       EXPECT_EQ(text(skillName), inLanguage(*skill)) << code;

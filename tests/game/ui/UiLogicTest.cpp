@@ -165,7 +165,7 @@ TEST(GestureTest, TapHoldAndMoveFromOneFinger) {
     f.engine->pointerPressed(1, 1, 7, 1);  // queued for this frame: dropped by the tap
     f.scene->press(1, 100, 100);
     f.scene->update(16);
-    f.scene->release(1, 105, 100);
+    f.scene->lift(1, 105, 100);
     EXPECT_EQ(f.scene->types(), "0 3 2") << "the tap reaches the scene before its release";
     EXPECT_EQ(f.scene->last(3)->data, (std::vector<int32_t>{0, 100, 100, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(f.engine->getPointerCount(0), 0);
@@ -179,7 +179,7 @@ TEST(GestureTest, TapHoldAndMoveFromOneFinger) {
     EXPECT_EQ(f.scene->types(), "0") << "500 ms is not yet a hold";
     f.scene->update(1);
     f.scene->update(16);
-    f.scene->release(1, 50, 60);
+    f.scene->lift(1, 50, 60);
     EXPECT_EQ(f.scene->types(), "0 4 5 6 2");
     EXPECT_EQ(f.scene->last(4)->data[1], 50);
     EXPECT_EQ(f.scene->last(5)->data, (std::vector<int32_t>{0, 50, 60, 0, 0, 50, 60, 0, 0, 16}));
@@ -206,8 +206,8 @@ TEST(GestureTest, TwoFingersTapDragLiftAndAThirdFinger) {
     f.scene->press(3, 90, 90);
     EXPECT_EQ(f.scene->getGestureState(), 4) << "a third finger changes nothing";
     f.scene->drag(2, 55, 52);
-    f.scene->release(2, 55, 52);
-    f.scene->release(1, 10, 10);
+    f.scene->lift(2, 55, 52);
+    f.scene->lift(1, 10, 10);
     EXPECT_EQ(f.scene->types(), "0 0 0 1 2 7 2");
     EXPECT_EQ(f.scene->last(7)->data, (std::vector<int32_t>{0, 10, 10, 55, 52, 0, 0, 0, 0, 0}));
   }
@@ -215,9 +215,9 @@ TEST(GestureTest, TwoFingersTapDragLiftAndAThirdFinger) {
     SceneFixture f;  // the second release 500 ms after the first is a tap of the remaining finger
     f.scene->press(1, 10, 10);
     f.scene->press(2, 50, 50);
-    f.scene->release(2, 50, 50);
+    f.scene->lift(2, 50, 50);
     f.scene->update(500);
-    f.scene->release(1, 10, 10);
+    f.scene->lift(1, 10, 10);
     EXPECT_EQ(f.scene->types(), "0 0 2 3 2");
   }
   {
@@ -229,7 +229,7 @@ TEST(GestureTest, TwoFingersTapDragLiftAndAThirdFinger) {
     f.scene->update(16);
     EXPECT_EQ(f.scene->types(), "0 0 8 1 9");
     EXPECT_EQ(f.scene->last(9)->data, (std::vector<int32_t>{0, 10, 10, 50, 50, 12, 10, 50, 50, 16}));
-    f.scene->release(1, 12, 10);  // lifting one finger: the drag goes on with the other
+    f.scene->lift(1, 12, 10);  // lifting one finger: the drag goes on with the other
     f.scene->update(16);
     EXPECT_EQ(f.scene->types(), "0 0 8 1 9 10 4 2 5");
     EXPECT_EQ(f.scene->last(4)->data[1], 50);
@@ -260,7 +260,7 @@ TEST(GestureTest, AModalWidgetTakesEveryEventWhileTheRecogniserGoesOn) {
   f.scene->setModalWidget(modal.get());
   f.scene->setModalWidget(other.get());
   EXPECT_EQ(f.scene->getModalWidget(), modal.get()) << "the first modal widget keeps its place";
-  f.scene->release(1, 5, 5);
+  f.scene->lift(1, 5, 5);
   EXPECT_EQ(other->events, 1);
   EXPECT_EQ(modal->events, 3) << "the release and the tap";
   EXPECT_EQ(f.scene->types(), "0 3 2");
@@ -284,7 +284,7 @@ TEST(ButtonTest, ClickSoundsAtReleaseAndReportsFourHundredMillisecondsLater) {
   f.scene->drag(1, 200, 200);
   EXPECT_EQ(b->getState(), Button::STATE_PRESSED_OUTSIDE);
   f.scene->drag(1, 101, 101);
-  f.scene->release(1, 101, 101);
+  f.scene->lift(1, 101, 101);
   EXPECT_EQ(f.scene->sounds, (std::vector<int32_t>{20}));
   EXPECT_EQ(b->getState(), Button::STATE_CLICKED);
   f.scene->update(399);
@@ -306,7 +306,7 @@ TEST(ButtonTest, ReleaseOutsideInactiveButtonsAndASecondFinger) {
   f.scene->press(2, 300, 100);
   EXPECT_EQ(back->getState(), Button::STATE_IDLE) << "the pressed button is modal";
   f.scene->drag(1, 200, 200);
-  f.scene->release(1, 200, 200);
+  f.scene->lift(1, 200, 200);
   EXPECT_EQ(ok->getState(), Button::STATE_IDLE);
   EXPECT_TRUE(f.scene->sounds.empty());
   f.scene->update(500);

@@ -50,7 +50,7 @@ class RecordingScene : public Scene {
   }
   void press(int32_t id, int32_t x, int32_t y) { pointer(0, id, x, y); }
   void drag(int32_t id, int32_t x, int32_t y) { pointer(1, id, x, y); }
-  void release(int32_t id, int32_t x, int32_t y) { pointer(2, id, x, y); }
+  void lift(int32_t id, int32_t x, int32_t y) { pointer(2, id, x, y); }
   void pointer(int32_t type, int32_t id, int32_t x, int32_t y) {
     midp::array<int32_t> a(3);
     a[0] = id;

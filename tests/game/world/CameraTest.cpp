@@ -154,6 +154,24 @@ TEST(CameraView, TargetProjectsToTheViewportCentre) {
   EXPECT_EQ(two[1], out[1]);
 }
 
+// A ray that meets a wall farther than 16.16 reaches (almost along it) gives no point rather
+// than a wrapped or undefined one; a steeper ray gives its point.
+TEST(CameraView, ARayMeetingAPlaneBeyondTheFixedPointRangeGivesNoPoint) {
+  array<int32_t> point(3), normal(3), out(4);
+  normal[0] = 1 << 16;  // the plane x = 0
+  out[0] = 7;
+  const float origin[3] = {1, 1, 0};
+  const float almostAlong[3] = {-1e-5f, 0, 1};  // meets it 100000 units on
+  EXPECT_FALSE(ZibWorld::rayPlanePoint(out, origin, almostAlong, point, normal));
+  EXPECT_EQ(out[0], 7) << "left unchanged";
+  const float steeper[3] = {-0.5f, 0, 1};
+  ASSERT_TRUE(ZibWorld::rayPlanePoint(out, origin, steeper, point, normal));
+  EXPECT_EQ(out[0], 0);
+  EXPECT_EQ(out[1], 1 << 16);
+  EXPECT_EQ(out[2], 2 << 16);
+  EXPECT_EQ(out[3], 2 << 16);
+}
+
 TEST(CameraView, TouchRays) {
   ZibWorld world(nullptr);
   world.setViewport(0, 0, 480, 320);

@@ -90,7 +90,7 @@ struct ScrollLog : ScrollViewDelegate {
 
 class ScrollDrag {
  public:
-  ScrollDrag(LargerViewsTest* test, ScrollView& view) : test_(test), view_(view) {}
+  explicit ScrollDrag(ScrollView& view) : view_(view) {}
   // A finger from y0 to y1 (frame-local) in steps of 10 ms, lifted after `holdMs`.
   void drag(double y0, double y1, int steps, int holdMs, std::function<void(int64_t)> advance) {
     auto local = [&](double y) { return Point{50, y + view_.contentOffset().y}; };
@@ -104,7 +104,6 @@ class ScrollDrag {
   }
 
  private:
-  LargerViewsTest* test_;
   ScrollView& view_;
 };
 
@@ -113,7 +112,7 @@ TEST_F(LargerViewsTest, ADragScrollsAndGlidesWithDecelerationThenStops) {
   view->setContentSize({320, 4000});
   auto log = std::make_shared<ScrollLog>();
   view->setDelegate(log);
-  ScrollDrag d(this, *view);
+  ScrollDrag d(*view);
   auto advance = [this](int64_t ms) { advanceMs(ms); };
 
   // 200 points up in 100 ms: 2 points per ms at release, minus the 10-point slop.
@@ -155,7 +154,7 @@ TEST_F(LargerViewsTest, EdgesBounceOrClampAndPagingStopsOnPages) {
   view->setContentSize({320, 1200});
   auto log = std::make_shared<ScrollLog>();
   view->setDelegate(log);
-  ScrollDrag d(this, *view);
+  ScrollDrag d(*view);
   auto advance = [this](int64_t ms) { advanceMs(ms); };
 
   // Pulled down past the top: half the finger's way, then back to 0 after release.
@@ -195,7 +194,7 @@ TEST_F(LargerViewsTest, EdgesBounceOrClampAndPagingStopsOnPages) {
   // Content that fits does not scroll; scrolling switched off takes no touches.
   auto small = std::make_shared<ScrollView>(Rect{0, 0, 320, 400});
   small->setContentSize({320, 300});
-  ScrollDrag(this, *small).drag(300, 100, 10, 0, advance);
+  ScrollDrag{*small}.drag(300, 100, 10, 0, advance);
   EXPECT_EQ(small->contentOffset().y, 0);
   small->setScrollEnabled(false);
   EXPECT_FALSE(small->takesTouches());
@@ -206,7 +205,7 @@ TEST_F(LargerViewsTest, AViewFreedWhileGlidingStopsAndADelegateGoneHearsNothing)
   view->setContentSize({320, 4000});
   auto log = std::make_shared<ScrollLog>();
   view->setDelegate(log);
-  ScrollDrag(this, *view).drag(350, 150, 10, 0, [this](int64_t ms) { advanceMs(ms); });
+  ScrollDrag{*view}.drag(350, 150, 10, 0, [this](int64_t ms) { advanceMs(ms); });
   ASSERT_TRUE(view->isDecelerating());
   const int scrollsBefore = log->scrolls;
   std::weak_ptr<ScrollLog> gone = log;

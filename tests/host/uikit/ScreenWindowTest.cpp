@@ -28,12 +28,13 @@ void pushText(const char* text) {
 
 TEST(ScreenWindowTest, KeyboardTypesIntoTheFocusedFieldAndTheMouseTouches) {
   if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  // The sink outlives the window attached to it (the window lets go of it as it closes).
+  host::gl::FrameSink sink;
   auto screen = host::uikit::ScreenWindow::open(32, 48);
   ASSERT_TRUE(screen) << "SDL video unavailable";
   std::vector<host::gl::TouchEvent> touches;
   screen->setTouchHandler(
       [&](const std::vector<host::gl::TouchEvent>& t) { touches.insert(touches.end(), t.begin(), t.end()); });
-  host::gl::FrameSink sink;
   screen->attach(sink);
   EXPECT_TRUE(sink.capturing());  // presented frames go to the window
 
