@@ -8,6 +8,7 @@
 #include "App/MTX_Module.h"
 #include "App/ServerURLs.h"
 #include "OnlineTestSupport.h"
+#include "host/net/UrlConnection.h"
 #include "support/FakeServer.h"
 
 namespace {
@@ -40,10 +41,13 @@ class Scheduler : public OnlineCoreTest {
       RegisterEventListener([this, l](int e, int r, const json& d) { events.push_back({l, e, r, d}); }, l);
     banner.body = R"({"resultCode":0,"title":"b"})";
     server.reply("/m2u/api/core/getBanner", banner);
+    // A held answer never comes: virtual time runs on past it at once.
+    previousHeldCheck = host::net::setHeldTransferCheck(&FakeServer::isHolding);
   }
   void TearDown() override {
     for (auto& entry : controller().networkObjsDict) entry.second->CancelRequest();
     server.stop();
+    host::net::setHeldTransferCheck(previousHeldCheck);
     OnlineCoreTest::TearDown();
   }
   int queue(int state, json params = json::object()) {
@@ -77,6 +81,7 @@ class Scheduler : public OnlineCoreTest {
   FakeServer server;
   FakeServer::Reply banner;
   std::vector<SchedulerEvent> events;
+  host::net::HeldTransferCheck previousHeldCheck;
 };
 
 TEST_F(Scheduler, EachTickSendsTheHeadAndRepliesReachTheListener) {

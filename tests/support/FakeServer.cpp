@@ -106,14 +106,24 @@ struct FakeServer::Impl {
     res.status = status;
     if (reply.stallAfter != std::string::npos && reply.stallAfter < body.size()) {
       auto part = std::make_shared<std::string>(body.substr(0, reply.stallAfter));
+      const std::string url = baseUrl + req.target;
       res.set_content_provider(
-          body.size(), reply.contentType, [this, part](size_t offset, size_t, httplib::DataSink& sink) {
+          body.size(), reply.contentType, [this, part, url](size_t offset, size_t, httplib::DataSink& sink) {
             if (offset < part->size()) {
               sink.write(part->data() + offset, part->size() - offset);
               return true;
             }
-            std::unique_lock<std::mutex> lock(mutex);
-            stopCond.wait_for(lock, std::chrono::seconds(30), [this] { return stopping; });
+            // Held from here on: the rest never comes, as with a reply held from kHoldMs.
+            {
+              std::lock_guard<std::mutex> lock(heldMutex);
+              heldUrls().insert(url);
+            }
+            {
+              std::unique_lock<std::mutex> lock(mutex);
+              stopCond.wait_for(lock, std::chrono::seconds(30), [this] { return stopping; });
+            }
+            std::lock_guard<std::mutex> lock(heldMutex);
+            heldUrls().erase(heldUrls().find(url));
             return false;
           });
       return;

@@ -68,7 +68,7 @@ class FakeServer {
   // A delay this long outlasts every time-out of the layer: the request is held, not slow.
   static constexpr int kHoldMs = 60000;
   // True while a server of this process holds a request to the URL (base URL, path and
-  // query as sent) with such a delay.
+  // query as sent) with such a delay, or stalls its reply there (stallAfter).
   static bool isHolding(const std::string& url);
 
  private:

@@ -21,6 +21,14 @@ void VirtualLoopTest::TearDown() {
 
 void VirtualLoopTest::advanceMs(int64_t ms) { loop_->runFor(std::chrono::milliseconds(ms)); }
 
+HeldClock::HeldClock()
+    : clock_(std::make_shared<host::VirtualClock>(host::SystemClock().wallNs() / 1000000)) {
+  clock_->advanceTo(host::SystemClock().nowNs());
+  previous_ = host::setClock(clock_);
+}
+
+HeldClock::~HeldClock() { host::setClock(previous_); }
+
 TempDir::TempDir() {
   static std::atomic<int> counter{0};
   std::random_device rd;

@@ -29,6 +29,23 @@ class VirtualLoopTest : public ::testing::Test {
   host::RunLoop* loop_ = nullptr;
 };
 
+// The process clock held still while the object lives, at the system clock's readings of
+// the moment it is made (then the system clock again): the game's time moves only by the
+// ticks a test gives, as in a scripted run, so a scene's loader hands its steps over as
+// they are done instead of the frame thread sleeping its 50 ms a tick beside it. Made
+// before the engine it serves (a fixture's first member), so the engine sees one clock.
+class HeldClock {
+ public:
+  HeldClock();
+  ~HeldClock();
+  HeldClock(const HeldClock&) = delete;
+  HeldClock& operator=(const HeldClock&) = delete;
+
+ private:
+  std::shared_ptr<host::VirtualClock> clock_;
+  std::shared_ptr<host::Clock> previous_;
+};
+
 // A folder under the system's temporary directory, removed when the object goes.
 class TempDir {
  public:

@@ -309,8 +309,12 @@ class CurlDriver {
       auto token = std::make_shared<int>(0);
       hookToken_ = token;
       pollTimer_.reset();
+      // Sockets are waited on only for a transfer whose peer may still answer: one held on
+      // purpose (a test's stalled server) moves on at the loop's next timer, so each of a
+      // time-out's virtual steps costs no real wait.
       loop.addIdleHook([this, token]() -> bool {
-        pump(2);
+        const bool awaits = awaitsPeer();
+        pump(awaits ? 2 : 0);
         return awaitsPeer() && std::chrono::steady_clock::now() - lastActivity_ < std::chrono::milliseconds(quietWindowMs.load());
       });
     }

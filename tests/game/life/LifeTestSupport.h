@@ -33,6 +33,7 @@
 #include "m3g/Group.h"
 #include "m3g/Mesh.h"
 #include "m3g/Transform.h"
+#include "support/TestSupport.h"
 
 namespace lifetest {
 
@@ -259,6 +260,7 @@ class GameSceneTest : public ::testing::Test {
       if (r.what == what) ++n;
     return n;
   }
+  testsupport::HeldClock heldClock;
   AppEngine app;
   ZibWorld world{&app};
   std::unique_ptr<ZibState> state;

@@ -111,6 +111,7 @@ class SceneMenuMKZTest : public ::testing::Test {
     return v;
   }
 
+  testsupport::HeldClock heldClock;
   testsupport::TempDir home;
   host::DirectoryRoots previous;
   ReferenceCountedPointer<AppEngine> engine;

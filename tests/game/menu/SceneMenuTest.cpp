@@ -110,6 +110,7 @@ class SceneMenuTest : public ::testing::Test {
     }
   }
 
+  testsupport::HeldClock heldClock;
   ReferenceCountedPointer<AppEngine> engine;
   ReferenceCountedPointer<SceneMenu> menu;
 };

@@ -53,9 +53,10 @@ class LoaderGate {
       cv.wait(lock, [this] { return open; });
     });
   }
-  bool isReached() {
-    std::lock_guard<std::mutex> lock(m);
-    return reached;
+  // Waits (at most 60 s) for the loader to come to the held step.
+  bool waitReached() {
+    std::unique_lock<std::mutex> lock(m);
+    return cv.wait_for(lock, std::chrono::seconds(60), [this] { return reached; });
   }
   void release() {
     std::lock_guard<std::mutex> lock(m);
@@ -213,9 +214,11 @@ TEST_F(SceneGameTest, WithoutALoaderThreadTheStepsRunOnTheMainThreadOnePerTick) 
 TEST_F(SceneGameTest, PausingHoldsTheLoaderBetweenStepsAndResumingGoesOn) {
   LoaderGate gate;
   gate.hookInto(game, 2);
-  // The main thread's ticks start the loader and build the map (step 1).
-  for (int32_t i = 0; i < 2000 && !gate.isReached(); ++i) game->update(16);
-  ASSERT_TRUE(gate.isReached());
+  // The main thread's ticks start the loader and build the map (step 1); the loader goes on
+  // alone. (On the test's still clock a tick waits for the loader once the bar would pass
+  // its target, so no tick is given while the loader is held.)
+  for (int32_t i = 0; i < 2000 && game->getLoadStep() < 2; ++i) game->update(16);
+  ASSERT_TRUE(gate.waitReached());
   game->pause();
   EXPECT_EQ(game->getLoaderState(), SceneGame::LOADER_PAUSED);
   gate.release();
@@ -296,9 +299,11 @@ TEST_F(SceneGameTest, TheStartingViewIsTheOneToComeBackTo) {
 TEST_F(SceneGameTest, EndingWhileTheLoaderRunsJoinsItAndLetsGoOfTheMap) {
   LoaderGate gate;
   gate.hookInto(game, 3);
-  // The main thread's ticks start the loader and build the map (step 1).
-  for (int32_t i = 0; i < 2000 && !gate.isReached(); ++i) game->update(16);
-  ASSERT_TRUE(gate.isReached());
+  // The main thread's ticks start the loader and build the map (step 1); the loader goes on
+  // alone. (On the test's still clock a tick waits for the loader once the bar would pass
+  // its target, so no tick is given while the loader is held.)
+  for (int32_t i = 0; i < 2000 && game->getLoadStep() < 2; ++i) game->update(16);
+  ASSERT_TRUE(gate.waitReached());
   std::thread opener([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     gate.release();

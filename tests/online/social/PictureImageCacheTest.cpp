@@ -14,6 +14,7 @@
 #include "host/foundation/RunLoop.h"
 #include "host/graphics2d/ImageFiles.h"
 #include "host/graphics2d/JpegEncoder.h"
+#include "host/net/UrlConnection.h"
 #include "support/FakeServer.h"
 #include "support/TestSupport.h"
 
@@ -250,6 +251,11 @@ TEST_F(PictureCacheTest, AStalledServerTimesOutAndTheNextPictureStillLoads) {
   stalled.stallAfter = 10;
   server.reply("/stalled.jpg", stalled);
   server.reply("/next.jpg", picture());
+  // The stalled transfer keeps no virtual time waiting for its quiet window once it stalls.
+  struct HeldCheck {
+    host::net::HeldTransferCheck previous = host::net::setHeldTransferCheck(&FakeServer::isHolding);
+    ~HeldCheck() { host::net::setHeldTransferCheck(previous); }
+  } heldCheck;
   PictureDownloadLimits limits;
   limits.idleTimeoutMs = 5000;
   limits.totalTimeoutMs = 8000;

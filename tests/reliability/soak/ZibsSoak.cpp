@@ -28,6 +28,7 @@
 #include "game/life/ZibState.h"
 #include "game/scenegame/SceneGame.h"
 #include "host/device/Device.h"
+#include "host/foundation/Clock.h"
 #include "host/foundation/Directories.h"
 #include "host/foundation/Log.h"
 #include "host/foundation/RunLoop.h"
@@ -182,10 +183,19 @@ int soak(const Args& args) {
     app->setOption(kMusicOption, 1);
     ZibState* sim = app->getZibState();
     SceneGame* game = sim && sim->isLoaded() && app->performSceneChange(2, -1) ? app->getSceneGame() : nullptr;
-    for (int32_t i = 0; game && i < 3000 && !game->isLoaded(); ++i) {
-      app->tick(16);
-      game->paint(graphics.get());
-      app->paint(graphics.get());
+    {
+      // The load on a clock held at this moment, as a scripted run loads: the loader hands
+      // its steps over as it ends them instead of each tick sleeping 50 ms beside it. The
+      // days after run on the system clock again.
+      auto held = std::make_shared<host::VirtualClock>(host::SystemClock().wallNs() / 1000000);
+      held->advanceTo(host::SystemClock().nowNs());
+      const std::shared_ptr<host::Clock> system = host::setClock(held);
+      for (int32_t i = 0; game && i < 3000 && !game->isLoaded(); ++i) {
+        app->tick(16);
+        game->paint(graphics.get());
+        app->paint(graphics.get());
+      }
+      host::setClock(system);
     }
     if (!game || !game->isLoaded()) {
       ZLOG_ERROR("zibs-soak: the game scene did not load");
