@@ -124,9 +124,12 @@ TEST_F(LakesideFishingTest, WithoutAKitTheWalkEndsAtTheWaterWithTheMissingKitsMe
 
   ASSERT_EQ(state->getItemCount(kFishingKit), 0);
   chooseGoFishing(found[0]);
-  // The order's cell in the queue shows the general icon: a spot has no picture of its own
-  // (an icon id of another sprite showed a white strip of a card there).
-  for (MapObject* spot : found) EXPECT_LE(world.getObjectIconId(spot->getType()), 0) << spot->getType();
+  // The order's cell in the queue shows the fishing spots' own icon, one for all four sides
+  // (the icons' look is checked with the rest of the queue cells).
+  for (MapObject* spot : found) {
+    EXPECT_GT(world.getObjectIconId(spot->getType()), 0) << spot->getType();
+    EXPECT_EQ(world.getObjectIconId(spot->getType()), world.getObjectIconId(found[0]->getType())) << spot->getType();
+  }
   EXPECT_FALSE(walkUntilFishing(1500));
   EXPECT_FALSE(found[0]->isHidden());
   ASSERT_EQ(game->getState(), SceneGame::STATE_MESSAGE);
