@@ -69,7 +69,7 @@ TEST(WindowEnd, FocusElsewhereAndMinimisingPauseTheGameInPlayAndTheCloseStillSav
   if (log.empty()) return;  // skipped, or the harness failed (reported)
   const char* order[] = {"SceneGame: loaded house map",
                          "window: another window has the focus; the application resigns active",
-                         "SceneGame: paused in play; the",  // its menu, or a card already up
+                         "SceneGame: paused ",  // in play (its menu, or a card up) or on another screen
                          "window: focused again; the application is active",
                          "window: minimised or hidden; the application goes to the background",
                          "the application comes back from the background",

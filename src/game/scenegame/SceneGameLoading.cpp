@@ -146,7 +146,7 @@ void SceneGame::pause() {
     ZLOG_INFO("SceneGame: paused in play; the open card or menu waits");
   } else {
     // Any other screen of the game (a panel, build mode, an offer, a mini-game) holds it too.
-    ZLOG_INFO("SceneGame: paused in play; the open screen waits (state %d)", gameState);
+    ZLOG_INFO("SceneGame: paused on the game's screen of state %d; it waits", gameState);
   }
 }
 

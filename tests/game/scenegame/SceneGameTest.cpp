@@ -269,7 +269,7 @@ TEST_F(SceneGameTest, PausingInPlayOpensTheMenuUnlessACardIsUp) {
   ASSERT_EQ(game->getState(), SceneGame::STATE_INFO_PANEL);
   testsupport::LogCapture log;
   game->pause();
-  EXPECT_TRUE(log.contains("SceneGame: paused in play; the")) << log.joined();
+  EXPECT_TRUE(log.contains("SceneGame: paused on the game's screen of state 8")) << log.joined();
   EXPECT_FALSE(game->isMediaMenuOpen());
 }
 

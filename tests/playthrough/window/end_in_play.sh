@@ -78,8 +78,9 @@ if [ "$how" = away ]; then
   # The input focus given to the other window, as a click on it would.
   xdotool windowfocus "$other"
   await_line "window: another window has the focus" 1
-  # Paused in play: in its menu, or under a card that came late on a slow machine.
-  await_line "SceneGame: paused in play; the" 1
+  # Paused: in play in its menu or under a card, or on another screen of the game (an offer
+  # that came late on a slow machine).
+  await_line "SceneGame: paused " 1
   xdotool windowactivate "$window"
   await_line "window: focused again; the application is active" 1
   # The game back, waiting in its menu (frames are drawn again: give them a moment).
