@@ -122,6 +122,10 @@ class MapObjectZib : public MapObject {
   // hungry card, and the player goes for food).
   bool sleepWouldStarve(int32_t action, bool inBed) const;
   void refuseSleepForHunger();
+  // Whether the money pays for the fridge's snack: free will goes for food only then, so an
+  // ordered sleep is refused for hunger (or a night ended by it) only then too; a broke
+  // player sleeps hungry.
+  bool canPayForSnack() const;
   bool isLeaving() const { return stepKind == 27; }
   bool isAvailable() { return mode == MODE_IDLE && isIdle(); }
   // Idle, or resting where its action has left it: relaxing on a sofa or sitting lasts until

@@ -2,6 +2,7 @@
 // ends; actions that cannot go on are cancelled with the player's message; finished
 // actions are reported to the object or person they were aimed at, and a queued action
 // follows when the person is free again.
+#include "game/life/LifeRules.h"
 #include "game/life/MapObjectZib.h"
 #include "game/life/ZibState.h"
 #include "game/scenegame/SceneGame.h"
@@ -60,7 +61,7 @@ void MapObjectZib::startAction(int32_t action, MapObject* goal, int32_t p1, int3
   // A night that would leave the player starving is refused when it is ordered, not after
   // the walk to bed or a few minutes' sleep.
   if (type == TYPE_PLAYER && (action == kActSleep || action == kActLongSleep) &&
-      sleepWouldStarve(action, false)) {
+      sleepWouldStarve(action, false) && canPayForSnack()) {
     ZLOG_INFO("MapObjectZib: sleep %d refused for hunger at minute %d", action,
               getZibState() ? getZibState()->getMinuteOfDay() : -1);
     startAction(ACTION_IDLE, nullptr, 0, 0);
@@ -741,11 +742,13 @@ void MapObjectZib::updatePerforming(int32_t dt) {
     return;
   }
   // Hunger wakes the player: a sleeper who starves gets up to eat instead of fainting in
-  // bed, and a night whose jump would leave it starving is not skipped but ended (once the
-  // wheel the player may be choosing food from has closed, as the skip waits for it).
+  // bed, and a night whose jump would leave it starving is not skipped but ended when it can
+  // pay for food (once the wheel the player may be choosing food from has closed, as the skip
+  // waits for it).
   const bool asleep = type == TYPE_PLAYER && (stepKind == 20 || stepKind == 21) && sim;
   const bool nightStarves = asleep && gameTimeEnd && duration - sim->getTime() > 60 &&
-                            !(game && game->isActionMenuOpen()) && sim->wouldStarveAsleep();
+                            !(game && game->isActionMenuOpen()) && sim->wouldStarveAsleep() &&
+                            canPayForSnack();
   if (!done && asleep && (sim->isStarving() || nightStarves)) {
     ZLOG_INFO("MapObjectZib: hunger wakes the player at minute %d", sim->getMinuteOfDay());
     // Told once a game, as the hungry hint is; it goes for food at once, without the wait
@@ -838,6 +841,11 @@ bool MapObjectZib::sleepWouldStarve(int32_t action, bool inBed) const {
   return sim->wouldStarveAsleep(minutesToSleep + kActMinutesAsleepBeforeJump);
 }
 
+bool MapObjectZib::canPayForSnack() const {
+  ZibState* sim = getZibState();
+  return sim && sim->getMoney() >= sim->getActionCost(life::ACTION_SNACK);
+}
+
 void MapObjectZib::refuseSleepForHunger() {
   if (SceneGame* game = getScene()) game->showMessage(kActHungryBody, kActHungryTitle);
   // It goes for food at once, without the wait that free will gives a player who has just
@@ -850,7 +858,7 @@ void MapObjectZib::goToSleep(int32_t kind) {
   int32_t now = sim ? sim->getTime() : 0;
   // The walk to bed took longer than an order allows for: the player does not fall asleep
   // only to be woken for food before the night's jump, but gets up at once.
-  if (type == TYPE_PLAYER && kind == 21 && sleepWouldStarve(currentAction, true)) {
+  if (type == TYPE_PLAYER && kind == 21 && sleepWouldStarve(currentAction, true) && canPayForSnack()) {
     ZLOG_INFO("MapObjectZib: sleep %d refused for hunger in bed at minute %d", currentAction,
               sim ? sim->getMinuteOfDay() : -1);
     refuseSleepForHunger();

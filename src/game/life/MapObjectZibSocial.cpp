@@ -168,7 +168,7 @@ void MapObjectZib::chooseAutonomousAction() {
   for (int32_t tries = 0; tries < 5; ++tries, index = (index + 1) % 5) {
     int32_t want = kSocWantOrder[index];
     if (!(wants & want) || (want == 0x8 && sleepStarves)) continue;
-    if (want == 0x4 && player && sim && sim->getMoney() < 10) continue;
+    if (want == 0x4 && player && sim && !canPayForSnack()) continue;
     // Objects without an offered action are passed over by the scene's search.
     MapObject* object = game->findObjectForWant(want);
     if (!object) continue;

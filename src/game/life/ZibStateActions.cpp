@@ -177,7 +177,7 @@ void ZibState::listObjectActions(MapObject* object, const array<int32_t>& texts,
   }
   ZibWorld* world = getWorld();
   int32_t type = object->getType();
-  if (world && world->isCatalogueLoaded() && type >= 0 && type < world->getObjectDefCount()) {
+  if (world && world->isCatalogueLoaded() && type >= 0 && type < world->getObjectTypeCount()) {
     for (int32_t i = 0; i < world->getObjectActionCount(type); ++i) {
       int32_t a = world->getObjectAction(type, i);
       if (!objectActionOffered(a, object)) continue;
@@ -198,7 +198,8 @@ void ZibState::listObjectActions(MapObject* object, const array<int32_t>& texts,
 int32_t ZibState::firstOfferedObjectAction(MapObject* object) {
   ZibWorld* world = getWorld();
   const int32_t type = object->getType();
-  if (!world || type < 0 || type >= world->getObjectDefCount() || world->getObjectActionCount(type) == 0) return -1;
+  if (!world || type < 0 || type >= world->getObjectTypeCount() || world->getObjectActionCount(type) == 0)
+    return -1;
   for (int32_t i = 0; i < world->getObjectActionCount(type); ++i) {
     const int32_t a = world->getObjectAction(type, i);
     if (objectActionOffered(a, object)) return a;

@@ -386,6 +386,9 @@ void AppEngine::updateScene(int32_t elapsedMs) {
   if (!scene) return;
   // The scene may be replaced while it handles its events; it lives through this frame.
   midp::ReferenceCountedPointer<Scene> current = scene;
+  // Whether the last frame painted the finished fade to black, before the scene's handling
+  // starts another fade.
+  const bool blackShown = fadeDirection < 0 && fadeFinished && fadeLevel <= 0;
   int32_t step = std::min(elapsedMs, kMaxSceneStepMs);
   advanceFade(step);
   dispatchPointerEvents();
@@ -394,11 +397,11 @@ void AppEngine::updateScene(int32_t elapsedMs) {
   keyEventArgs[2] = -1;
   current->handleEvent(Scene::EVENT_KEY, keyEventArgs);
   current->update(step);
-  // A change asked for while the fade holds the picture black (a scene leaves once its fade
-  // to black has shown its black picture) is carried out before this frame is painted,
-  // after the scene's own handling: the frame would only be black again, and the next
-  // scene's first picture can take its place.
-  if (requestedSceneId != -1 && fadeLevel <= 0) {
+  // A change asked for once the fade to black has shown its black picture (a scene leaves
+  // so) is carried out before this frame is painted, after the scene's own handling: the
+  // frame would only be black again, and the next scene's first picture can take its place.
+  // A fade that has only just started leaves the change to the next frame's start.
+  if (requestedSceneId != -1 && blackShown && fadeLevel <= 0) {
     performSceneChange(requestedSceneId, requestedSceneParam);
     requestedSceneId = -1;
     requestedSceneParam = -1;

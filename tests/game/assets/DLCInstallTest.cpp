@@ -256,9 +256,9 @@ TEST_F(DLCTest, EveryPackTheSampleStoreServesInstalls) {
 
 // Build mode's catalogue as the built bundle makes it, with every pack a player can get (the
 // bundle's archives and baked pack, the sample store's products): the category page offers
-// six cells, and every piece for sale is listed under one of them and has its model. The
-// house's doors and windows and a pack's vehicle reach the player otherwise: no cell lists
-// them.
+// six cells, and every piece for sale is listed under one of them, has its model and can be
+// picked where it is sold and used. The house's doors and windows and a pack's vehicle reach
+// the player otherwise: no cell lists them.
 TEST_F(DLCTest, EveryPieceForSaleIsListedUnderAnOfferedTabWithItsModel) {
   constexpr int32_t kOfferedTabs = 6;  // the category page's two rows of three cells
   const fs::path bundle(ZIBS_SAMPLE_BUNDLE);
@@ -295,6 +295,10 @@ TEST_F(DLCTest, EveryPieceForSaleIsListedUnderAnOfferedTabWithItsModel) {
     ++forSale;
     EXPECT_TRUE(listed.count(t)) << "under tab " << int{world_->getObjectDefCategory(t)}
                                  << ", which the category page does not offer";
+    // Picked as the game's own pieces are: by build mode's edit page (bit 4) and, when it
+    // offers actions, by a tap in play (bit 2).
+    EXPECT_TRUE(def.flags & 4) << "build mode's edit page cannot pick it";
+    if (def.actions.length > 0) EXPECT_TRUE(def.flags & 2) << "a tap in play cannot pick it";
     if (def.pack < 0) {
       const char* file = midp::ResourceLoader::getResourceName(def.modelId);
       EXPECT_TRUE(file && fs::is_regular_file(bundle / "res" / file)) << "model " << def.modelId;

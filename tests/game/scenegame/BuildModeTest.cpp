@@ -15,14 +15,16 @@
 #include "bridges/MTXStoreManager.h"
 #include "bridges/MediaPicker.h"
 #include "bridges/QZSpywareManager.h"
+#include "game/assets/DLCHandler.h"
 #include "game/life/LifeTestSupport.h"
 #include "game/ui/ListWidget.h"
 #include "game/ui/UiRenderer.h"
 #include "game/world/Room.h"
 #include "game/world/WorldNames.h"
-#include "runtime/ScreenAdapter.h"
 #include "host/foundation/Directories.h"
 #include "platform/Files.h"
+#include "platform/engine/AppWorldServices.h"
+#include "runtime/ScreenAdapter.h"
 #include "support/FileSizeLimit.h"
 #include "support/TestSupport.h"
 
@@ -168,6 +170,16 @@ class BuildPagesTest : public BuildModeTest {
     for (int32_t k = 0; k < list[0]; ++k)
       if (list[5 + k] == command) return true;
     return false;
+  }
+  // A tap on a piece (after a paint, whose culling marks what a tap can pick): the event's
+  // data at the screen point of its attach point, and whether the scene picks it there.
+  bool tapPointOf(MapObject* o, midp::array<int32_t>& tap) {
+    int32_t p[3];
+    o->getAttachPoint(p, 0);
+    midp::array<int32_t> at(3);
+    world.worldToScreen(at, p[0], p[1], p[2]);
+    tap[0] = 0, tap[1] = at[0], tap[2] = at[1];
+    return game->pickObjectAt(at[0], at[1], world.getNearestRoomDistance(at[0], at[1])) == o;
   }
   // A catalogue row of the kind asked for: locked, unlocked but dearer than the money, or
   // affordable; the category is chosen with it.
@@ -570,14 +582,7 @@ TEST_F(BuildPagesTest, ATapOpensTheBuildWheelWhoseTurnAndMoveChangeTheSlot) {
   game->paint(nullptr);  // the view's culling marks what a tap can pick
   // A piece that turns and moves and that a tap on its pick point picks.
   midp::array<int32_t> tap(3);
-  auto aimAt = [&](MapObject* o) {
-    int32_t p[3];
-    o->getAttachPoint(p, 0);
-    midp::array<int32_t> at(3);
-    world.worldToScreen(at, p[0], p[1], p[2]);
-    tap[0] = 0, tap[1] = at[0], tap[2] = at[1];
-    return game->pickObjectAt(at[0], at[1], world.getNearestRoomDistance(at[0], at[1])) == o;
-  };
+  auto aimAt = [&](MapObject* o) { return tapPointOf(o, tap); };
   MapObject* piece = nullptr;
   for (int32_t i = 0; i < game->getMapObjects()->size() && !piece; ++i) {
     MapObject* o = game->getMapObjects()->elementAt(i);
@@ -637,6 +642,100 @@ TEST_F(BuildPagesTest, ATapOpensTheBuildWheelWhoseTurnAndMoveChangeTheSlot) {
   EXPECT_EQ(world.getSlotX(slot), ZibWorld::toTileX(x));
   EXPECT_EQ(world.getSlotY(slot), ZibWorld::toTileY(y));
   EXPECT_EQ(world.getSlotFacing(slot), newFacing);
+}
+
+// The bundle's content packs installed as the game installs them at start-up: their
+// pieces come first in build mode's catalogue and are bought, used and sold as the
+// game's own are.
+class PackPiecesTest : public BuildPagesTest {
+ protected:
+  void SetUp() override {
+    previous = host::directoryRoots();
+    host::setDirectoryRoots({ZIBS_SAMPLE_BUNDLE, home.path().string()});
+    std::filesystem::create_directories(host::cachesDirectory());
+    world.setServices(AppWorldServices::getInstance());  // the packs' objects join the catalogue
+    BuildPagesTest::SetUp();
+    if (HasFatalFailure()) return;
+    midp::DLCHandler::getInstance()->attach(app.getTextManager(), state.get(), &world);
+    midp::DLCHandler::getInstance()->autoInstallPacks();
+  }
+  void TearDown() override {
+    midp::DLCHandler::getInstance()->attach(nullptr, nullptr, nullptr);
+    BuildPagesTest::TearDown();
+    host::setDirectoryRoots(previous);
+  }
+  testsupport::TempDir home;
+  host::DirectoryRoots previous;
+};
+
+TEST_F(PackPiecesTest, APackSeatIsBoughtTappedForItsActionsAndSoldInBuildMode) {
+  // The first seat of the catalogue is a pack's.
+  constexpr int32_t kSeating = 0;
+  ASSERT_GT(world.countCatalogueObjects(kSeating), 0);
+  const int32_t type = world.getCatalogueObjectAt(0, kSeating);
+  ASSERT_GE(world.getObjectPack(type), 0) << "the bundle's packs are installed";
+  const ObjectDef& def = world.getObjectDef(type);
+  ASSERT_GT(def.actions.length, 0);
+  state->addMoney(5000);
+
+  // Bought at the first marker offered.
+  game->setMenuPage(2);
+  game->setBuyCategory(kSeating);
+  game->chooseCatalogueObject(0);
+  ASSERT_EQ(game->getMenuPage(), 4);
+  ASSERT_EQ(game->getBuildSelection(), type);
+  MapObject* marker = find(MapObject::TYPE_MARKER);
+  ASSERT_NE(marker, nullptr);
+  game->chooseMarker(marker);
+  key(32);
+  ASSERT_EQ(game->getMenuPage(), 6);
+  midp::ReferenceCountedPointer<MapObject> seat(game->getCameraFocus());
+  ASSERT_NE(seat.get(), nullptr);
+  ASSERT_EQ(seat->getType(), type);
+  const int32_t slot = seat->getSlot();
+  ASSERT_GE(slot, 0);
+  game->update(1501);
+
+  // In play a tap on it opens its wheel with the pack's actions.
+  game->setMenuPage(0);
+  ASSERT_EQ(game->getGameState(), SceneGame::STATE_PLAY);
+  midp::array<int32_t> tap(3);
+  game->paint(nullptr);
+  ASSERT_TRUE(tapPointOf(seat.get(), tap)) << "a tap in play does not pick the pack seat";
+  game->handleEvent(Scene::EVENT_TAP, tap);
+  ASSERT_TRUE(game->isActionMenuOpen());
+  EXPECT_EQ(game->getCameraFocus(), seat.get());
+  const midp::array<int32_t>& codes = game->getActionCodes();
+  std::vector<int32_t> offered, packs;
+  for (int32_t k = 0; k < codes[0]; ++k) offered.push_back(codes[5 + k]);
+  for (int32_t k = 0; k < def.actions.length; ++k) packs.push_back(def.actions[k]);
+  EXPECT_EQ(offered, packs) << "the wheel does not offer the pack's actions";
+  for (int32_t a : offered) EXPECT_EQ(state->getActionPackValue(a), def.pack) << "action " << a;
+  game->closeActionMenuIfOpen();
+
+  // In build mode's edit page a tap picks it, and its wheel sells it.
+  game->setState(SceneGame::STATE_MENU_PAGE);
+  game->setMenuPage(13);
+  key(0x10000);
+  ASSERT_EQ(game->getMenuPage(), 1);
+  game->paint(nullptr);
+  ASSERT_TRUE(tapPointOf(seat.get(), tap)) << "the edit page does not pick the pack seat";
+  game->handleEvent(Scene::EVENT_TAP, tap);
+  ASSERT_TRUE(game->isActionMenuOpen());
+  const midp::array<int32_t>& labels = game->getActionLabels();
+  int32_t sell = -1;
+  for (int32_t k = 0; k < labels[0]; ++k)
+    if (labels[5 + k] == 2410) sell = k;
+  ASSERT_GE(sell, 0) << "the build wheel offers no sale";
+  const_cast<midp::array<int32_t>&>(labels)[2] = sell;
+  key(8);
+  ASSERT_EQ(game->getMenuPage(), 9);
+  const int32_t money = state->getMoney();
+  key(32);
+  EXPECT_EQ(game->getMenuPage(), 1);
+  EXPECT_EQ(state->getMoney(), money + world.getObjectSellValue(type));
+  EXPECT_EQ(world.getSlotType(slot), -1);
+  EXPECT_EQ(game->getMapObjects()->indexOf(seat.get(), 0), -1);
 }
 
 // The wheel draws the camera to its piece, nearer and beside it, from a free camera and

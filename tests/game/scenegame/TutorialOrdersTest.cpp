@@ -605,14 +605,23 @@ TEST_F(TutorialOrdersTest, TheFirstHungerSendsThePlayerToFood) {
 // leave it starving. Each order is either refused at once, with the hungry card, and the
 // player goes to eat; or the player falls asleep and sleeps the night through the jump. A
 // sleep that starts and is broken off for food a few game minutes later is neither. Either
-// way the player eats before it starves, and hungrier players are the ones refused.
+// way the player eats before it starves, and hungrier players are the ones refused. A player
+// too broke for the fridge's snack (10) is never sent to eat: it sleeps, however hungry.
 TEST_F(TutorialOrdersTest, ABedOrderIsRefusedAtOnceOrSleepsTheNight) {
   ASSERT_NO_FATAL_FAILURE(loadIntoPlay());
+  struct Row {
+    int32_t hunger, money;
+  };
+  std::vector<Row> rows;
+  for (int32_t hunger : {26, 30, 33, 35, 36, 37, 38, 39, 40, 41, 42, 44, 48, 55})
+    rows.push_back({hunger, 500});
+  rows.push_back({30, 9});  // broke
   int32_t highestRefused = -1, lowestSlept = 1000, refusals = 0, nights = 0;
-  for (int32_t hunger : {26, 30, 33, 35, 36, 37, 38, 39, 40, 41, 42, 44, 48, 55}) {
-    SCOPED_TRACE("hunger " + std::to_string(hunger));
-    state->addMoney(500 - state->getMoney());
-    setNeeds(80, {{0, hunger}, {1, 10}});
+  for (const Row& row : rows) {
+    const bool broke = row.money < 10;
+    SCOPED_TRACE("hunger " + std::to_string(row.hunger) + ", money " + std::to_string(row.money));
+    state->addMoney(row.money - state->getMoney());
+    setNeeds(80, {{0, row.hunger}, {1, 10}});
     game->clearActionQueue();
     player->startAction(MapObjectZib::ACTION_IDLE, nullptr, 0, 0);
     game->clearRequests();
@@ -624,19 +633,21 @@ TEST_F(TutorialOrdersTest, ABedOrderIsRefusedAtOnceOrSleepsTheNight) {
       for (const SceneGame::Request& r : game->getRequests()) refused |= r.what == "message" && r.a == 2149;
     }
     if (refused) {
+      EXPECT_FALSE(broke) << "sent to eat with no money for food";
       EXPECT_EQ(dialogTitle(), 2490);
       EXPECT_NE(player->getCurrentAction(), kSleep) << "refused, yet on its way to bed";
       key(kOk);
       ++refusals;
-      highestRefused = std::max(highestRefused, hunger);
+      highestRefused = std::max(highestRefused, row.hunger);
     } else {
       ASSERT_TRUE(playUntil(60000, [&] { return player->isSleeping(); })) << "never fell asleep";
       const int32_t asleepAt = state->getTime();
       ASSERT_TRUE(playUntil(120000, [&] { return !player->isSleeping(); })) << "never woke";
       EXPECT_GT(state->getTime() - asleepAt, 360) << "woken after " << state->getTime() - asleepAt << " minutes";
+      if (broke) continue;
       EXPECT_EQ(state->findBuff(2), -1) << "woke starving";
       ++nights;
-      lowestSlept = std::min(lowestSlept, hunger);
+      lowestSlept = std::min(lowestSlept, row.hunger);
     }
     int32_t lowest = state->getNeed(0);
     const bool ate = playUntil(120000, [&] {

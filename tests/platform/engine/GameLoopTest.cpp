@@ -175,6 +175,34 @@ TEST_F(GameLoopTest, ASceneLeavingAfterItsFadeToBlackShowsOneBlackFrameBeforeThe
   EXPECT_EQ(engine->getFadeLevel(), 0xffffff);
 }
 
+// A scene that starts a fade up from black and asks for the next scene in the same update
+// has shown no black picture yet: the change waits for the start of the next frame, as any
+// other does.
+TEST_F(GameLoopTest, AChangeAskedForAsAFadeStartsWaitsForTheNextFrame) {
+  startLoop();
+  advanceMs(16);
+  frame();
+  auto* leaving = static_cast<RecordingScene*>(engine->getCurrentScene());
+  AppEngine* app = engine.get();
+  bool asked = false;
+  leaving->onEvent = [app, &asked](int32_t) {
+    if (asked) return;
+    asked = true;
+    app->startFadeOut();
+    app->requestSceneChange(2, -1);
+  };
+  advanceMs(16);
+  std::vector<std::string> lines = frame();
+  EXPECT_EQ(std::find(lines.begin(), lines.end(), "start 2 -1"), lines.end())
+      << "changed in the frame it was asked";
+  EXPECT_EQ(engine->getSceneId(), 1);
+  advanceMs(16);
+  lines = frame();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[1], "start 2 -1") << "the change is made at the start of the next frame";
+  EXPECT_EQ(engine->getSceneId(), 2);
+}
+
 TEST_F(GameLoopTest, RequestedChangesHappenAtFrameStartAndUnknownIdsKeepTheScene) {
   startLoop();
   advanceMs(16);
