@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -205,7 +204,7 @@ FileOutputStreamIPhone::FileOutputStreamIPhone(String* path) {
     const int error = errno;
     error_ = true;
     ZLOG_WARN("cannot open %s for writing: %s", path_.empty() ? "(unconvertible path)" : path_.c_str(),
-              error != 0 ? std::strerror(error) : "no reason given");
+              host::systemErrorText(error));
     ShowSaveFailedAlert();
   }
 }
@@ -214,7 +213,7 @@ FileOutputStreamIPhone::~FileOutputStreamIPhone() { FileOutputStreamIPhone::clos
 
 void FileOutputStreamIPhone::fail(const char* what, int error) {
   if (!error_)
-    ZLOG_WARN("writing %s failed: %s: %s", path_.c_str(), what, error != 0 ? std::strerror(error) : "no reason given");
+    ZLOG_WARN("writing %s failed: %s: %s", path_.c_str(), what, host::systemErrorText(error));
   error_ = true;
   ShowSaveFailedAlert();
 }

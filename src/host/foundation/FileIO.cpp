@@ -64,6 +64,8 @@ std::FILE* createPrivateFile(const std::string& path) {
   return file;
 }
 
+const char* systemErrorText(int error) { return error != 0 ? std::strerror(error) : "no reason given"; }
+
 bool writeFileReplacing(const std::string& path, const std::string& bytes) {
   namespace fs = std::filesystem;
   static std::atomic<unsigned> counter{0};
@@ -73,11 +75,10 @@ bool writeFileReplacing(const std::string& path, const std::string& bytes) {
   fs::path tmp = target;
   tmp += ".tmp" + std::to_string(::getpid()) + "." + std::to_string(counter++);
   // Each failure is logged with the system's reason.
-  auto reason = [](int error) { return error != 0 ? std::strerror(error) : "no reason given"; };
   errno = 0;
   const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kPrivateFileMode);
   if (fd < 0) {
-    ZLOG_WARN("cannot write %s: %s", tmp.c_str(), reason(errno));
+    ZLOG_WARN("cannot write %s: %s", tmp.c_str(), systemErrorText(errno));
     return false;
   }
   // The bytes reach the device before the rename makes them the file: a crash leaves
@@ -90,7 +91,7 @@ bool writeFileReplacing(const std::string& path, const std::string& bytes) {
   if (written) error = errno;
   if (!closed || !written) {
     fs::remove(tmp, ec);
-    ZLOG_WARN("cannot write %s: %s", tmp.c_str(), reason(error));
+    ZLOG_WARN("cannot write %s: %s", tmp.c_str(), systemErrorText(error));
     return false;
   }
   fs::rename(tmp, target, ec);

@@ -31,5 +31,7 @@ std::string fileCheckSum(const std::string& bytes);
 // Flushes a stream and asks the device to hold its bytes before a rename makes the
 // file the current one. False when either step fails.
 bool syncStream(std::FILE* file);
+// The system's words for an errno value, for log lines; "no reason given" for 0.
+const char* systemErrorText(int error);
 
 }  // namespace host

@@ -377,12 +377,15 @@ void AppEngine::tick(int32_t elapsedMs) {
   accelerometer->frameEnds();
 }
 
+void AppEngine::performRequestedSceneChange() {
+  if (requestedSceneId == -1) return;
+  performSceneChange(requestedSceneId, requestedSceneParam);
+  requestedSceneId = -1;
+  requestedSceneParam = -1;
+}
+
 void AppEngine::updateScene(int32_t elapsedMs) {
-  if (requestedSceneId != -1) {
-    performSceneChange(requestedSceneId, requestedSceneParam);
-    requestedSceneId = -1;
-    requestedSceneParam = -1;
-  }
+  performRequestedSceneChange();
   if (!scene) return;
   // The scene may be replaced while it handles its events; it lives through this frame.
   midp::ReferenceCountedPointer<Scene> current = scene;
@@ -401,11 +404,7 @@ void AppEngine::updateScene(int32_t elapsedMs) {
   // so) is carried out before this frame is painted, after the scene's own handling: the
   // frame would only be black again, and the next scene's first picture can take its place.
   // A fade that has only just started leaves the change to the next frame's start.
-  if (requestedSceneId != -1 && blackShown && fadeLevel <= 0) {
-    performSceneChange(requestedSceneId, requestedSceneParam);
-    requestedSceneId = -1;
-    requestedSceneParam = -1;
-  }
+  if (blackShown && fadeLevel <= 0) performRequestedSceneChange();
 }
 
 void AppEngine::paintFrame() {

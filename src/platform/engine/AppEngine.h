@@ -273,6 +273,8 @@ class AppEngine : public midp::Canvas, public midp::GameInterface, public Consta
   // Carries out a change at the start of a frame; false (current scene kept) for an id
   // that names no scene.
   bool performSceneChange(int32_t newSceneId, int32_t param);
+  // The change asked for with requestSceneChange, when there is one, then none pending.
+  void performRequestedSceneChange();
   // Builds the scene for an id; null for an id that names none. Tests replace it.
   using SceneFactory = std::function<Scene*(AppEngine* engine, int32_t sceneId)>;
   void setSceneFactory(SceneFactory factory) { sceneFactory = std::move(factory); }
