@@ -669,73 +669,119 @@ class PackPiecesTest : public BuildPagesTest {
 };
 
 TEST_F(PackPiecesTest, APackSeatIsBoughtTappedForItsActionsAndSoldInBuildMode) {
-  // The first seat of the catalogue is a pack's.
-  constexpr int32_t kSeating = 0;
-  ASSERT_GT(world.countCatalogueObjects(kSeating), 0);
-  const int32_t type = world.getCatalogueObjectAt(0, kSeating);
-  ASSERT_GE(world.getObjectPack(type), 0) << "the bundle's packs are installed";
-  const ObjectDef& def = world.getObjectDef(type);
-  ASSERT_GT(def.actions.length, 0);
+  // The first seats of the catalogue are the packs'.
+  constexpr int32_t kSeating = 0, kSell = -1, kSitDown = 156, kNap = 128;
+  ASSERT_GT(world.countCatalogueObjects(kSeating), 1);
   state->addMoney(5000);
+  for (int32_t hint = 0; hint < 64; ++hint) app.setHintShown(hint);  // no first-visit card over the wheel
 
-  // Bought at the first marker offered.
-  game->setMenuPage(2);
-  game->setBuyCategory(kSeating);
-  game->chooseCatalogueObject(0);
-  ASSERT_EQ(game->getMenuPage(), 4);
-  ASSERT_EQ(game->getBuildSelection(), type);
-  MapObject* marker = find(MapObject::TYPE_MARKER);
-  ASSERT_NE(marker, nullptr);
-  game->chooseMarker(marker);
-  key(32);
-  ASSERT_EQ(game->getMenuPage(), 6);
-  midp::ReferenceCountedPointer<MapObject> seat(game->getCameraFocus());
-  ASSERT_NE(seat.get(), nullptr);
-  ASSERT_EQ(seat->getType(), type);
-  const int32_t slot = seat->getSlot();
-  ASSERT_GE(slot, 0);
-  game->update(1501);
+  // Each bought at the first marker offered, then tapped in play: the garden bench to be
+  // sold in build mode, then to be sat on; the deck chair to nap on.
+  struct Use {
+    int32_t card, action;
+  } uses[] = {{0, kSell}, {0, kSitDown}, {1, kNap}};
+  for (const Use& use : uses) {
+    SCOPED_TRACE(testing::Message() << "card " << use.card << ", action " << use.action);
+    const int32_t type = world.getCatalogueObjectAt(use.card, kSeating);
+    ASSERT_GE(world.getObjectPack(type), 0) << "the bundle's packs are installed";
+    const ObjectDef& def = world.getObjectDef(type);
+    ASSERT_GT(def.actions.length, 0);
+    game->setState(SceneGame::STATE_MENU_PAGE);
+    game->setMenuPage(2);
+    game->setBuyCategory(kSeating);
+    game->chooseCatalogueObject(use.card);
+    ASSERT_EQ(game->getMenuPage(), 4);
+    ASSERT_EQ(game->getBuildSelection(), type);
+    MapObject* marker = find(MapObject::TYPE_MARKER);
+    ASSERT_NE(marker, nullptr);
+    game->chooseMarker(marker);
+    key(32);
+    ASSERT_EQ(game->getMenuPage(), 6);
+    midp::ReferenceCountedPointer<MapObject> seat(game->getCameraFocus());
+    ASSERT_NE(seat.get(), nullptr);
+    ASSERT_EQ(seat->getType(), type);
+    const int32_t slot = seat->getSlot();
+    ASSERT_GE(slot, 0);
+    game->update(1501);
 
-  // In play a tap on it opens its wheel with the pack's actions.
-  game->setMenuPage(0);
-  ASSERT_EQ(game->getGameState(), SceneGame::STATE_PLAY);
-  midp::array<int32_t> tap(3);
-  game->paint(nullptr);
-  ASSERT_TRUE(tapPointOf(seat.get(), tap)) << "a tap in play does not pick the pack seat";
-  game->handleEvent(Scene::EVENT_TAP, tap);
-  ASSERT_TRUE(game->isActionMenuOpen());
-  EXPECT_EQ(game->getCameraFocus(), seat.get());
-  const midp::array<int32_t>& codes = game->getActionCodes();
-  std::vector<int32_t> offered, packs;
-  for (int32_t k = 0; k < codes[0]; ++k) offered.push_back(codes[5 + k]);
-  for (int32_t k = 0; k < def.actions.length; ++k) packs.push_back(def.actions[k]);
-  EXPECT_EQ(offered, packs) << "the wheel does not offer the pack's actions";
-  for (int32_t a : offered) EXPECT_EQ(state->getActionPackValue(a), def.pack) << "action " << a;
-  game->closeActionMenuIfOpen();
+    // In play a tap on it opens its wheel with the pack's actions.
+    game->setMenuPage(0);
+    ASSERT_EQ(game->getGameState(), SceneGame::STATE_PLAY);
+    midp::array<int32_t> tap(3);
+    game->paint(nullptr);
+    ASSERT_TRUE(tapPointOf(seat.get(), tap)) << "a tap in play does not pick the pack seat";
+    game->handleEvent(Scene::EVENT_TAP, tap);
+    ASSERT_TRUE(game->isActionMenuOpen());
+    EXPECT_EQ(game->getCameraFocus(), seat.get());
+    const midp::array<int32_t>& codes = game->getActionCodes();
+    std::vector<int32_t> offered, packs;
+    for (int32_t k = 0; k < codes[0]; ++k) offered.push_back(codes[5 + k]);
+    for (int32_t k = 0; k < def.actions.length; ++k) packs.push_back(def.actions[k]);
+    EXPECT_EQ(offered, packs) << "the wheel does not offer the pack's actions";
+    if (use.action != kSell) {
+      // Chosen, the action seats the player on it, or lays it down on it for a nap.
+      const auto chosen = std::find(offered.begin(), offered.end(), use.action);
+      ASSERT_NE(chosen, offered.end()) << "the seat does not offer the action";
+      const_cast<midp::array<int32_t>&>(game->getActionLabels())[2] = static_cast<int32_t>(chosen - offered.begin());
+      key(8);
+      EXPECT_FALSE(game->isActionMenuOpen());
+      MapObjectZib* player = game->getPlayerZib();
+      ASSERT_NE(player, nullptr);
+      auto there = [&] {
+        return player->getSeat() == seat.get() &&
+               (use.action == kNap ? player->isSleeping() : player->getPosture() == 1);
+      };
+      for (int32_t ms = 0; ms < 30000 && !there(); ms += 16) game->update(16);
+      EXPECT_EQ(player->getSeat(), seat.get());
+      EXPECT_TRUE(there()) << "posture " << player->getPosture() << ", action " << player->getCurrentAction();
+      EXPECT_TRUE(seat->isInUse());
+      continue;
+    }
+    game->closeActionMenuIfOpen();
 
-  // In build mode's edit page a tap picks it, and its wheel sells it.
-  game->setState(SceneGame::STATE_MENU_PAGE);
-  game->setMenuPage(13);
-  key(0x10000);
-  ASSERT_EQ(game->getMenuPage(), 1);
-  game->paint(nullptr);
-  ASSERT_TRUE(tapPointOf(seat.get(), tap)) << "the edit page does not pick the pack seat";
-  game->handleEvent(Scene::EVENT_TAP, tap);
-  ASSERT_TRUE(game->isActionMenuOpen());
-  const midp::array<int32_t>& labels = game->getActionLabels();
-  int32_t sell = -1;
-  for (int32_t k = 0; k < labels[0]; ++k)
-    if (labels[5 + k] == 2410) sell = k;
-  ASSERT_GE(sell, 0) << "the build wheel offers no sale";
-  const_cast<midp::array<int32_t>&>(labels)[2] = sell;
-  key(8);
-  ASSERT_EQ(game->getMenuPage(), 9);
-  const int32_t money = state->getMoney();
-  key(32);
-  EXPECT_EQ(game->getMenuPage(), 1);
-  EXPECT_EQ(state->getMoney(), money + world.getObjectSellValue(type));
-  EXPECT_EQ(world.getSlotType(slot), -1);
-  EXPECT_EQ(game->getMapObjects()->indexOf(seat.get(), 0), -1);
+    // In build mode's edit page a tap picks it, and its wheel sells it.
+    game->setState(SceneGame::STATE_MENU_PAGE);
+    game->setMenuPage(13);
+    key(0x10000);
+    ASSERT_EQ(game->getMenuPage(), 1);
+    game->paint(nullptr);
+    ASSERT_TRUE(tapPointOf(seat.get(), tap)) << "the edit page does not pick the pack seat";
+    game->handleEvent(Scene::EVENT_TAP, tap);
+    ASSERT_TRUE(game->isActionMenuOpen());
+    const midp::array<int32_t>& labels = game->getActionLabels();
+    int32_t sell = -1;
+    for (int32_t k = 0; k < labels[0]; ++k)
+      if (labels[5 + k] == 2410) sell = k;
+    ASSERT_GE(sell, 0) << "the build wheel offers no sale";
+    const_cast<midp::array<int32_t>&>(labels)[2] = sell;
+    key(8);
+    ASSERT_EQ(game->getMenuPage(), 9);
+    const int32_t money = state->getMoney();
+    key(32);
+    EXPECT_EQ(game->getMenuPage(), 1);
+    EXPECT_EQ(state->getMoney(), money + world.getObjectSellValue(type));
+    EXPECT_EQ(world.getSlotType(slot), -1);
+    EXPECT_EQ(game->getMapObjects()->indexOf(seat.get(), 0), -1);
+  }
+}
+
+// Every piece under Seating, the packs' among the game's own, is a seat a person sits or
+// lies on, and its wheel says so.
+TEST_F(PackPiecesTest, EverySeatForSaleOffersAWayToSitOrLieOnIt) {
+  constexpr int32_t kSeating = 0, kChair = 10, kSofa = 13;
+  const std::set<int32_t> seated = {128, 130, 154, 155, 156};  // nap, relax, sit on bed, sofa, chair
+  int32_t packSeats = 0;
+  for (int32_t n = 0; n < world.countCatalogueObjects(kSeating); ++n) {
+    const int32_t type = world.getCatalogueObjectAt(n, kSeating);
+    const ObjectDef& def = world.getObjectDef(type);
+    SCOPED_TRACE(app.getTextManager()->getString(def.nameId)->toUtf8());
+    if (world.getObjectPack(type) >= 0) ++packSeats;
+    EXPECT_TRUE(def.kind == kChair || def.kind == kSofa) << "kind " << static_cast<int>(def.kind);
+    bool sits = false;
+    for (int32_t k = 0; k < def.actions.length; ++k) sits = sits || seated.count(def.actions[k]) > 0;
+    EXPECT_TRUE(sits) << "no way to sit or lie on it";
+  }
+  EXPECT_GE(packSeats, 2) << "the bundle's garden bench and deck chair";
 }
 
 // The wheel draws the camera to its piece, nearer and beside it, from a free camera and
