@@ -158,7 +158,7 @@ void MTXStoreManager::setLanguage(midp::String* locale) {
     ReferenceCountedPointer<midp::String> two(locale->substring(0, std::min<int32_t>(2, locale->length())));
     code = two->toUtf8();
   }
-  if (code == language) return;
+  if (!language.empty() && code == language) return;
   bannerImage = nullptr;
   bannerURL = nullptr;
   bannerId = -1;
@@ -437,7 +437,7 @@ void MTXStoreManager::resetForTesting() {
   installer = nullptr;
   listening = false;
   hardwareId = productId = appSellId = -1;
-  language = "en";
+  language.clear();
   version.reset();
   badgeReceived = badgePending = badgeFailed = false;
   badgeCount = badgeShownCount = -1;

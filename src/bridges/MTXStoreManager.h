@@ -166,7 +166,9 @@ class MTXStoreManager : public midp::Displayable {
   int32_t hardwareId = -1;
   int32_t productId = -1;
   int32_t appSellId = -1;
-  std::string language = "en";
+  // Empty until the game first tells its language: the first call always reaches the online
+  // layer, whose record may hold the language of an earlier run.
+  std::string language;
   std::optional<std::string> version;
   bool badgeReceived = false, badgePending = false, badgeFailed = false;
   int32_t badgeCount = -1;

@@ -192,10 +192,12 @@ TEST_F(BridgeTest, BannerAndTickerRepliesFailuresAndIndexes) {
 }
 
 TEST_F(BridgeTest, ANewLanguageDropsBannerAndTickersButKeepsATickerFailure) {
+  ReferenceCountedPointer<midp::String> en(midp::String::fromUtf8("en"));
+  store().setLanguage(en.get());
   MTXStoreManager::onSdkEvent(22, 1, bannerReply("http://127.0.0.1/b", 3));
   MTXStoreManager::onSdkEvent(26, 1, json::array({tickerReply("Hi", nullptr, 2)}));
-  ReferenceCountedPointer<midp::String> en(midp::String::fromUtf8("en_GB"));
-  store().setLanguage(en.get());  // the same code: nothing is dropped
+  ReferenceCountedPointer<midp::String> enGB(midp::String::fromUtf8("en_GB"));
+  store().setLanguage(enGB.get());  // the same code: nothing is dropped
   EXPECT_EQ(store().getBannerId(), 3);
   EXPECT_EQ(store().getTickerCount(), 1);
 
@@ -217,6 +219,19 @@ TEST_F(BridgeTest, ANewLanguageDropsBannerAndTickersButKeepsATickerFailure) {
   EXPECT_EQ(store().getTickerCount(), 0);
   store().getTickerMessage(0);
   EXPECT_EQ(store().getTickersRequestCount(), 0) << "a tickers failure lasts";
+}
+
+// The online layer's user record is kept between runs with the language of the run that
+// wrote it: the game's first word on the language reaches it even when it is English, so a
+// run in English after one in French shows the store in English.
+TEST_F(BridgeTest, TheFirstLanguageReachesTheOnlineLayerWhateverItHeldBefore) {
+  CheckMTXUserInfo();
+  ASSERT_NE(GetCoreUserInfo(), nullptr);
+  GetCoreUserInfo()->m_LangCode = "fr";  // as read back from the earlier run's record
+  ReferenceCountedPointer<midp::String> en(midp::String::fromUtf8("en_US"));
+  store().setLanguage(en.get());
+  EXPECT_EQ(store().getLanguage(), "en");
+  EXPECT_EQ(GetLanguageCode(), "en");
 }
 
 TEST_F(BridgeTest, DownloadedItemsAreWrittenWholeInstalledAndReported) {
