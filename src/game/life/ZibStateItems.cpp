@@ -16,6 +16,7 @@ namespace {
 
 constexpr int32_t kTraitGenius = 14, kTraitAirhead = 15;
 constexpr int32_t kCategoryUsable = 1, kCategoryCar = 2, kCategoryRecipe = 4;
+constexpr int32_t kFirstCarItem = 34;  // CAR_RED
 
 midp::String* resourceName(int32_t id) {
   const char* name = midp::ResourceLoader::getResourceName(id);
@@ -144,11 +145,11 @@ midp::String* ZibState::getCarModelName(bool secondVehicle) const {
 }
 
 midp::String* ZibState::getCarTextureName() const {
-  int32_t car = getCarItem(false);
-  if (car < 0) return resourceName(253);
-  static const int32_t kTextures[4] = {253, 250, 252, 251};
-  if (car >= 34 && car <= 37) return resourceName(kTextures[car - 34]);
-  return nullptr;  // a content pack's car brings its own texture
+  // The world's car table names the textures (none for a content pack's car, which brings
+  // its own); without a car the first car's, the red one.
+  const int32_t car = getCarItem(false);
+  ZibWorld* world = getWorld();
+  return world ? world->getCarTextureFile(car < 0 ? kFirstCarItem : car) : nullptr;
 }
 
 int32_t ZibState::getCarObjectType(bool secondVehicle) const {

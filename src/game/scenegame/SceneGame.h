@@ -1317,6 +1317,9 @@ class SceneGame : public Scene {
   midp::ReferenceCountedPointer<midp::AnimPlayer3D> repairAnimator;
   std::vector<midp::ReferenceCountedPointer<midp::Node>> repairPanelModels;
   std::vector<midp::ReferenceCountedPointer<midp::AnimPlayer3D>> repairPanelAnimators;
-  // The repairing frame's bin preview, made on its first paint (SceneGameMiniGamePaint.cpp).
+  // The repairing frame's bin preview, made on its first paint (SceneGameMiniGamePaint.cpp),
+  // and the screen rectangle its bin was last drawn in (x, y, width, height): an old screw
+  // dropped there goes to the bin as it does in the bottom-right corner.
   midp::ReferenceCountedPointer<ModelPreview> repairBinPreview;
+  int32_t repairBinDrawn[4] = {0, 0, 0, 0};
 };

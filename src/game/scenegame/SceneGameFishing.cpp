@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/assets/AnimPlayer3D.h"
+#include "game/assets/Model.h"
 #include "game/assets/ModelManager.h"
 #include "m3g/Transform.h"
 #include "game/life/MapObjectZib.h"
@@ -230,6 +232,9 @@ void SceneGame::updateFishing(int32_t dt) {
     return;
   }
   if (miniGameState != MG_PLAYING) return;
+  // The person stands in the rod's pose, but an effect model it wears (model 1) goes on
+  // moving.
+  if (midp::Model* effect = playerZib ? playerZib->getModelAt(1) : nullptr) effect->getBodyAnimPlayer()->update(dt);
   // The rod follows the device's tilt: flat (ay = 0) is the middle.
   float fx = 0, fy = 0, fz = 0;
   if (acc) acc->getFilteredAcceleration(fx, fy, fz);

@@ -289,8 +289,6 @@ void SceneGame::raiseMiniGameSkill(int32_t skill) {
 
 void SceneGame::updateMiniGame(int32_t dt) {
   if (mediaMenuOpen || popupShowing) return;
-  // The camera moves to the framing (state 0) and back (after the end) frame by frame.
-  updateCameraMode(dt);
   const bool fishingPoses =
       miniGameKind == MINI_GAME_FISHING && miniGameState != MG_FISH_CAST && miniGameState != MG_FISH_REEL;
   if (playerZib && !fishingPoses) playerZib->update(dt);

@@ -59,7 +59,9 @@ void SceneGame::paintMiniGameFrame(midp::Graphics* g) {
       repairBinPreview->setObject(kRepairBinType);
       repairBinPreview->setFixedView();
     }
-    repairBinPreview->paint(g, getCanvasWidth() - s.scale(250), 0, s.scale(400), s.scale(200));
+    const int32_t bx = getCanvasWidth() - s.scale(250), bw = s.scale(400), bh = s.scale(200);
+    repairBinPreview->paint(g, bx, 0, bw, bh);
+    if (!repairBinPreview->getDrawnBounds(bx, 0, bw, bh, repairBinDrawn)) std::fill_n(repairBinDrawn, 4, 0);
   }
   if (screen) screen->pushMatrix();
   g->setColor(0x000000);

@@ -2,6 +2,7 @@
 // their slots; the player drags each screw to the bin, then new parts from three trays
 // into the emptied slots of their kind. Every node is looked up by user id and may be
 // missing from a pack's model: a missing one leaves its part out, logged.
+#include <algorithm>
 #include <string>
 
 #include "game/assets/ModelManager.h"
@@ -57,6 +58,7 @@ void SceneGame::setupRepairing() {
   repairPartCount = repairSlotCount = repairFixed = 0;
   repairSelected = -1;
   repairBoard = -1;
+  std::fill_n(repairBinDrawn, 4, 0);
   const std::vector<int32_t>& boards = getRepairBoardsForRank(rank);
   if (boards.empty()) {
     // An empty list (no record of this rank, or a refused file) has no entry to draw.
@@ -219,7 +221,9 @@ bool SceneGame::isOverRepairBin(int32_t x, int32_t y) const {
   int32_t w, h;
   repairScreenSize(w, h);
   const int32_t side = repairScale(100);
-  return x > w - side && y > h - side;
+  const int32_t* can = repairBinDrawn;  // where the frame drew the bin, if it did
+  return (x > w - side && y > h - side) ||
+         (x >= can[0] && x < can[0] + can[2] && y >= can[1] && y < can[1] + can[3]);
 }
 
 int32_t SceneGame::getEmptySlotKindAt(int32_t x, int32_t y) const {

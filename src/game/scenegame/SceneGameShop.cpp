@@ -158,7 +158,8 @@ void SceneGame::handleShopEvent(int32_t type, const midp::array<int32_t>& data) 
       break;
     case SHOP_NO_MONEY:
     case SHOP_EXCLUSIVE:
-      if (isKeyEvent(type, data, 4)) setShopPage(SHOP_ITEMS);
+      // The message's button (4) or the back key (2) closes it.
+      if (isKeyEvent(type, data, 4 | 2)) setShopPage(SHOP_ITEMS);
       break;
     default:
       break;

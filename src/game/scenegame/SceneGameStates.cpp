@@ -243,6 +243,9 @@ void SceneGame::update(int32_t elapsedMs) {
       break;
     case STATE_MINI_GAME:
       updateMiniGame(elapsedMs);
+      // The camera moves to the framing (state 0) and back (after the end) frame by frame,
+      // a popup showing or not.
+      updateCameraMode(elapsedMs);
       break;
     case STATE_SHOP:
       updateShop(elapsedMs);

@@ -1,6 +1,7 @@
 #include "game/ui/ModelPreview.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "game/assets/AnimPlayer3D.h"
@@ -116,10 +117,14 @@ void ModelPreview::clear() {
   shownId = -1;
 }
 
-void ModelPreview::paint(midp::Graphics* g, int32_t x, int32_t y, int32_t width, int32_t height) {
-  if (!g || width <= 0 || height <= 0) return;
+void ModelPreview::setAspect(int32_t width, int32_t height) {
   // Height over width: the view is rolled a quarter turn.
   camera->setPerspective(kFieldOfView, static_cast<float>(height) / static_cast<float>(width), kNear, kFar);
+}
+
+void ModelPreview::paint(midp::Graphics* g, int32_t x, int32_t y, int32_t width, int32_t height) {
+  if (!g || width <= 0 || height <= 0) return;
+  setAspect(width, height);
   AppEngine* app = uisvc::engine(this);
   midp::Graphics3D* g3d = app && app->getGraphics3D() ? app->getGraphics3D() : midp::Graphics3D::getInstance();
   if (midp::ScreenAdapter* sa = midp::ScreenAdapter::getInstance()) sa->rotateRect(x, y, width, height);
@@ -127,4 +132,32 @@ void ModelPreview::paint(midp::Graphics* g, int32_t x, int32_t y, int32_t width,
   g3d->setViewport(x, y, width, height);
   g3d->render(world.get());
   g3d->releaseTarget();
+}
+
+bool ModelPreview::getDrawnBounds(int32_t x, int32_t y, int32_t width, int32_t height, int32_t out[4]) {
+  if (width <= 0 || height <= 0) return false;
+  int32_t b[6] = {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN, INT32_MIN};
+  midp::ModelManager::computeSceneBounds(b, model->getGroup(), world.get());
+  if (b[0] > b[3]) return false;
+  setAspect(width, height);
+  midp::Transform placement;
+  camera->getCompositeTransform(&placement);
+  float x0 = static_cast<float>(width), y0 = static_cast<float>(height), x1 = 0, y1 = 0;
+  for (int corner = 0; corner < 8; ++corner) {
+    float p[3];
+    midp::ModelManager::projectToScreen(p, camera.get(), &placement, width, height,
+                                        static_cast<float>(b[corner & 1 ? 3 : 0]) / 65536.0f,
+                                        static_cast<float>(b[corner & 2 ? 4 : 1]) / 65536.0f,
+                                        static_cast<float>(b[corner & 4 ? 5 : 2]) / 65536.0f);
+    x0 = std::min(x0, p[0]), x1 = std::max(x1, p[0]);
+    y0 = std::min(y0, p[1]), y1 = std::max(y1, p[1]);
+  }
+  x0 = std::max(x0, 0.0f), y0 = std::max(y0, 0.0f);
+  x1 = std::min(x1, static_cast<float>(width)), y1 = std::min(y1, static_cast<float>(height));
+  if (x1 <= x0 || y1 <= y0) return false;
+  out[0] = x + static_cast<int32_t>(x0);
+  out[1] = y + static_cast<int32_t>(y0);
+  out[2] = static_cast<int32_t>(std::ceil(x1)) - static_cast<int32_t>(x0);
+  out[3] = static_cast<int32_t>(std::ceil(y1)) - static_cast<int32_t>(y0);
+  return true;
 }

@@ -46,6 +46,9 @@ class ModelPreview : public Widget {
   void clear();
   // Renders the preview's world into a rectangle of logical screen pixels.
   void paint(midp::Graphics* g, int32_t x, int32_t y, int32_t width, int32_t height);
+  // The screen rectangle (x, y, width, height) the model's box covers when painted into the
+  // given rectangle, clipped to it; false while no model is shown or it lies outside.
+  bool getDrawnBounds(int32_t x, int32_t y, int32_t width, int32_t height, int32_t out[4]);
 
   // The camera distance that frames a model standing on its origin, h high, w wide and
   // d deep (whole units): about three times its size, closer for tall thin pieces.
@@ -65,6 +68,7 @@ class ModelPreview : public Widget {
 
  private:
   void placeCamera(float ty, float yaw, float pitch, float dist);
+  void setAspect(int32_t width, int32_t height);
 
   midp::ReferenceCountedPointer<midp::World> world;
   midp::ReferenceCountedPointer<midp::Camera> camera;

@@ -177,7 +177,8 @@ void ZibWorld::getUsePointOffset(int32_t type, const array<int32_t>& out, int32_
       out[0] = y;
       out[1] = 1 - w - x;
       break;
-    default:  // "invalid facing dir"
+    default:
+      ZLOG_WARN("catalogue: invalid facing dir %d (object type %d)", facing, type);
       out[0] = x;
       out[1] = y;
       break;
@@ -186,7 +187,10 @@ void ZibWorld::getUsePointOffset(int32_t type, const array<int32_t>& out, int32_
 
 int32_t ZibWorld::getFirstUseIndex(int32_t type) const {
   if (!(getObjectFlags(type) & OBJECT_FLAG_FIRST_USE)) return -1;
-  if (type < 0 || type >= objectDefs.length) return -1;  // "invalid object type"
+  if (type < 0 || type >= objectDefs.length) {
+    ZLOG_WARN("catalogue: invalid object type %d (first use)", type);
+    return -1;
+  }
   int32_t n = 0;
   for (int32_t t = 0; t < type; ++t)
     if (objectDefs[t].flags & OBJECT_FLAG_FIRST_USE) ++n;
@@ -202,7 +206,8 @@ int32_t ZibWorld::getLockedStageMask() const {
       return OBJECT_FLAG_LOCKED_STAGE2;
     case 2:
       return 0;
-    default:  // "invalid furniture stage"
+    default:
+      ZLOG_WARN("catalogue: invalid furniture stage %d", services->getProgressStage());
       return OBJECT_FLAG_LOCKED_STAGE1 | OBJECT_FLAG_LOCKED_STAGE2;
   }
 }
@@ -461,7 +466,8 @@ int32_t ZibWorld::getShopCategoryMask(int32_t buildingType) {
       return ITEM_CATEGORY_HOBBYSHOP;
     case 158:
       return ITEM_CATEGORY_CARYARD;
-    default:  // "unknown shop item"
+    default:
+      ZLOG_WARN("catalogue: unknown shop item (building type %d)", buildingType);
       return ITEM_CATEGORY_CARYARD;
   }
 }

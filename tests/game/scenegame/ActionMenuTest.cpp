@@ -180,10 +180,77 @@ TEST_F(ActionMenuTest, PhoneCallOutcomes) {
   game->onPhoneCall(148, 2);
   EXPECT_EQ(lastMessage(), std::make_pair(2879, 2395));
   EXPECT_EQ(game->findZibByIndex(2), nullptr);
-  place(MapObject::TYPE_TOWN, 0, 0);
+  MapObject* town = place(MapObject::TYPE_TOWN, 0, 0);
   game->onPhoneCall(148, 2);
   EXPECT_EQ(lastMessage(), std::make_pair(2879, 2395));
   EXPECT_EQ(game->findZibByIndex(2), nullptr);
+  // With room for one more, a person free at home arrives at the TOWN object wanting 64;
+  // asked again, it is already here.
+  game->removeMapObject(game->findZibByIndex(5));
+  ASSERT_EQ(game->getZibs().size(), 3u);
+  int32_t guest = -1;
+  for (int32_t p = 1; p < state->getZibCount() && guest < 0; ++p)
+    if (!game->findZibByIndex(p) && state->canAcceptInvitation(p)) guest = p;
+  ASSERT_GE(guest, 0);
+  game->onPhoneCall(148, guest);
+  EXPECT_EQ(lastMessage(), std::make_pair(2878, 2395));
+  MapObjectZib* arrived = game->findZibByIndex(guest);
+  ASSERT_NE(arrived, nullptr);
+  EXPECT_EQ(arrived->getType(), MapObject::TYPE_NPC);
+  EXPECT_EQ(arrived->getSlot(), guest);
+  EXPECT_EQ(arrived->getX(), town->getX());
+  EXPECT_EQ(arrived->getY(), town->getY());
+  EXPECT_EQ(arrived->getElevation(), town->getElevation());
+  EXPECT_EQ(arrived->getFacing(), town->getFacing());
+  EXPECT_EQ(arrived->getWants() & 64, 64);
+  game->onPhoneCall(148, guest);
+  EXPECT_EQ(lastMessage(), std::make_pair(2877, 2395));
+  EXPECT_EQ(game->getZibs().size(), 4u);
+}
+
+// Persons on the map react to a social action of the player as witnesses: a knock at the
+// door (household only, one reaction) draws the first person of the house that reacts; a
+// compliment on the house (household only) every one of the house; a barge-in marks the
+// player. Persons 1 and 2 live with the player; person 3 lives elsewhere.
+TEST_F(ActionMenuTest, WitnessesOfTheHouseholdReactOnceOrEach) {
+  constexpr int32_t kBargeIn = 27, kKnock = 28, kComplimentHouse = 92;
+  ASSERT_EQ(state->getActionFlags(kKnock) & 0x840000, 0x840000);
+  ASSERT_EQ(state->getActionFlags(kComplimentHouse) & 0x840000, 0x40000);
+  const int32_t house = app.getCurrentHouse();
+  std::vector<MapObjectZib*> witnesses;
+  for (int32_t p = 1; p <= 3; ++p) {
+    if (p < 3) state->setSocialFlag(p, 0x2);  // moved in
+    witnesses.push_back(placeZib(p, 3 + p, 3));
+  }
+  ASSERT_NE(state->getZibHouse(3), house);
+  auto reacted = [&]() {
+    std::vector<int32_t> who;
+    for (MapObjectZib* w : witnesses)
+      if (w->hasStateFlag(MapObjectZib::STATE_WITNESSING)) who.push_back(w->getSlot());
+    return who;
+  };
+  auto reset = [&]() {
+    for (MapObjectZib* w : witnesses) {
+      w->clearStateFlag(MapObjectZib::STATE_WITNESSING);
+      w->finishAction();
+    }
+  };
+  game->offerActionToWitnesses(kKnock, player, nullptr);
+  EXPECT_EQ(reacted(), std::vector<int32_t>{1});
+  reset();
+  game->offerActionToWitnesses(kComplimentHouse, player, nullptr);
+  EXPECT_EQ(reacted(), (std::vector<int32_t>{1, 2}));
+  reset();
+  // Person 3 would react: only the household rule left it out.
+  EXPECT_TRUE(witnesses[2]->romance(kComplimentHouse, player, nullptr));
+  reset();
+  // The persons the action is between are no witnesses.
+  game->offerActionToWitnesses(kComplimentHouse, player, witnesses[0]);
+  EXPECT_EQ(reacted(), std::vector<int32_t>{2});
+  reset();
+  state->clearSocialFlag(0, 1);
+  game->offerActionToWitnesses(kBargeIn, player, nullptr);
+  EXPECT_TRUE(state->hasZibFlag(0, 1));
 }
 
 

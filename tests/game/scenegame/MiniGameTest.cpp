@@ -12,6 +12,7 @@
 #include "RepairBoardBytes.h"
 #include "bridges/MTXStoreManager.h"
 #include "bridges/QZSpywareManager.h"
+#include "game/assets/AnimPlayer3D.h"
 #include "game/assets/BGMusic.h"
 #include "game/assets/Model.h"
 #include "game/assets/ModelManager.h"
@@ -258,6 +259,25 @@ TEST_F(MiniGameTest, EachKindStartsThroughTheCameraIntoPlayWithItsHintAndTitle) 
     EXPECT_FALSE(game->isInMiniGame()) << r.name;
     if (game->getState() == SceneGame::STATE_MESSAGE) game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(4));
   }
+}
+
+// A popup over a mini-game holds the game but not the camera: it goes on to the game's
+// framing and settles there, and the game starts once the popup is gone.
+TEST_F(MiniGameTest, TheCameraGoesOnMovingWhileAPopupShows) {
+  game->startMiniGame(SceneGame::MINI_GAME_COOKING, target);
+  ASSERT_EQ(game->getMiniGameState(), SceneGame::MG_INTRO);
+  game->update(16);
+  ASSERT_FALSE(game->isCameraSettled());
+  game->queueHint(63);
+  ASSERT_TRUE(game->showNextPopup());
+  ASSERT_TRUE(game->isPopupShowing());
+  for (int32_t i = 0; i < 300 && !game->isCameraSettled(); ++i) game->update(16);
+  EXPECT_TRUE(game->isCameraSettled());
+  EXPECT_EQ(game->getMiniGameState(), SceneGame::MG_INTRO);
+  game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(4));
+  ASSERT_FALSE(game->isPopupShowing());
+  game->update(16);
+  EXPECT_EQ(game->getMiniGameState(), SceneGame::MG_PLAYING);
 }
 
 TEST_F(MiniGameTest, SuccessFailureAndCancelKeepTheirBookkeeping) {
@@ -720,6 +740,27 @@ TEST_F(FishingTest, TheMeterFillsOnTheFishAndFallsOffItAndAFlatDeviceHoldsTheRod
   EXPECT_TRUE(hasMessage(2870, 2590));
 }
 
+// While the rod is held the person's own animation is the rod's pose, set each frame; an
+// effect it wears (buff 9's, model 1) goes on playing frame by frame.
+TEST_F(FishingTest, AnEffectThePersonWearsKeepsPlayingWhileTheRodIsHeld) {
+  readAnimationTable(std::string(ZIBS_SAMPLE_BUNDLE) + "/res/anim3d.bin");
+  startFishing();
+  ASSERT_EQ(game->getMiniGameState(), SceneGame::MG_PLAYING);
+  MapObjectZib* player = game->getPlayerZib();
+  player->setEffectModel(11, 250);
+  ASSERT_NE(player->getModelAt(1), nullptr);
+  const midp::AnimPlayer3D* effect = player->getModelAt(1)->getBodyAnimPlayer();
+  ASSERT_TRUE(effect->isPlaying());
+  ASSERT_GT(effect->getDuration(), 100);
+  const int32_t start = effect->getTime();
+  const int32_t pose = player->getModel()->getBodyAnimPlayer()->getTime();
+  for (int32_t i = 0; i < 3; ++i) frame(1.0f, 0, 20);
+  EXPECT_EQ(game->getMiniGameState(), SceneGame::MG_PLAYING);
+  EXPECT_EQ(effect->getTime(), start + 60);
+  // The pose itself stays where the level rod puts it.
+  EXPECT_EQ(player->getModel()->getBodyAnimPlayer()->getTime(), pose);
+}
+
 TEST_F(FishingTest, AJerkLandsTheFishOnlyFromAFullMeter) {
   struct Row {
     float meter;
@@ -1097,6 +1138,23 @@ TEST_F(ShopTest, ExclusiveCarsMoneyAndTheReceipt) {
   for (const auto& r : QZSpywareManager::getInstance()->getSentRecords())
     bought += r.eventId == 247 && r.value2 == "1";
   EXPECT_EQ(bought, 1);
+}
+
+// The message pages over the item page (not enough money, more than one exclusive item)
+// close on their button (key 4) and on the back key (2); buying is not taken there.
+TEST_F(ShopTest, TheMessagePagesCloseOnTheirButtonAndOnTheBackKey) {
+  game->openShop(building(kCarYard));
+  for (int32_t page : {SceneGame::SHOP_NO_MONEY, SceneGame::SHOP_EXCLUSIVE})
+    for (int32_t key : {4, 2}) {
+      SCOPED_TRACE(std::to_string(page) + " key " + std::to_string(key));
+      game->setShopPage(page);
+      if (game->isPopupShowing()) game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(4));  // the money hint
+      ASSERT_EQ(game->getShopPage(), page);
+      game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(SceneGame::BUTTON_SHOP_CONFIRM));
+      EXPECT_EQ(game->getShopPage(), page);
+      game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(key));
+      EXPECT_EQ(game->getShopPage(), SceneGame::SHOP_ITEMS);
+    }
 }
 
 // A second receipt of one visit lists every change made so far, not the first receipt's

@@ -1,6 +1,9 @@
 // The catalogue as the game reads it from the compiled sample, its queries, and the
 // definition records of content packs.
+#include <functional>
+
 #include "WorldTestSupport.h"
+#include "host/foundation/Log.h"
 
 using namespace worldtest;
 
@@ -237,6 +240,50 @@ TEST_F(SampleWorldTest, FirstUseIndexCountsFlaggedTypesBelow) {
   ASSERT_GE(flagged.size(), 2u);
   for (size_t i = 0; i < flagged.size(); ++i) EXPECT_EQ(world.getFirstUseIndex(flagged[i]), static_cast<int32_t>(i));
   EXPECT_EQ(world.getFirstUseIndex(type("SOFA_RETRO")), -1);
+}
+
+// Values the data should never hold are answered with a fallback and reported as a warning
+// in the words below; the values of the sample are answered without one.
+TEST_F(SampleWorldTest, BadValuesAreReportedAsTheyFallBack) {
+  ObjectDef flagged;  // a pack type with the first-use flag, which only base types carry
+  flagged.flags = OBJECT_FLAG_FIRST_USE;
+  flagged.useX = midp::array<int8_t>(1);
+  flagged.useY = midp::array<int8_t>(1);
+  services.packObjects = {flagged};
+  const int pack = world.getObjectDefCount();
+  midp::array<int32_t> out(2);
+  struct {
+    std::string words;  // empty: no warning
+    std::function<void()> ask;
+  } cases[] = {
+      {"invalid facing dir 9", [&] { world.getUsePointOffset(pack, out, 0, 9); }},
+      {"", [&] { world.getUsePointOffset(pack, out, 0, 3); }},
+      {"invalid object type " + std::to_string(pack), [&] { EXPECT_EQ(world.getFirstUseIndex(pack), -1); }},
+      {"", [&] { world.getFirstUseIndex(type("SOFA_RETRO")); }},
+      {"invalid furniture stage 7", [&] {
+         services.stage = 7;
+         world.getLockedStageMask();
+         services.stage = 0;
+       }},
+      {"", [&] { world.getLockedStageMask(); }},
+      {"unknown shop item (building type 140)", [] { ZibWorld::getShopCategoryMask(140); }},
+      {"", [] { ZibWorld::getShopCategoryMask(158); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.words);
+    std::vector<std::string> warnings;
+    host::LogSink old = host::setLogSink([&warnings](host::LogLevel level, const std::string& text) {
+      if (level == host::LogLevel::Warning) warnings.push_back(text);
+    });
+    c.ask();
+    host::setLogSink(old);
+    if (c.words.empty()) {
+      EXPECT_TRUE(warnings.empty()) << warnings.front();
+    } else {
+      ASSERT_EQ(warnings.size(), 1u);
+      EXPECT_NE(warnings[0].find(c.words), std::string::npos) << warnings[0];
+    }
+  }
 }
 
 TEST_F(SampleWorldTest, RandomAnimationCodesSpreadOverTheirChoices) {
