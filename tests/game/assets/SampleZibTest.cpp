@@ -345,8 +345,8 @@ struct PartFace {
 };
 using PartBox = std::array<PartFace, 6>;
 
-std::vector<PartBox> boxesOf(SkinnedMesh* mesh, int32_t submesh) {
-  midp::VertexBuffer* vb = mesh->getVertexBuffer();
+// Every vertex of a buffer as runs of four: the faces of boxes, or quads.
+std::vector<PartFace> facesOf(midp::VertexBuffer* vb) {
   float psb[4], tsb[4];
   midp::VertexArray* positions = vb->getPositionsRaw(psb);
   midp::VertexArray* coords = vb->getTexCoordsRaw(0, tsb);
@@ -354,20 +354,25 @@ std::vector<PartBox> boxesOf(SkinnedMesh* mesh, int32_t submesh) {
   std::vector<float> xyz(static_cast<size_t>(n) * 3), st(static_cast<size_t>(n) * 2);
   positions->getFloats(0, n, xyz.data());
   coords->getFloats(0, n, st.data());
+  std::vector<PartFace> faces(static_cast<size_t>(n) / 4);
+  for (size_t v = 0; v < faces.size() * 4; ++v) {
+    for (int c = 0; c < 3; ++c) faces[v / 4].at[v % 4][c] = xyz[v * 3 + c] * psb[0] + psb[1 + c];
+    for (int c = 0; c < 2; ++c) faces[v / 4].st[v % 4][c] = st[v * 2 + c] * tsb[0] + tsb[1 + c];
+  }
+  return faces;
+}
+
+std::vector<PartBox> boxesOf(SkinnedMesh* mesh, int32_t submesh) {
+  const std::vector<PartFace> faces = facesOf(mesh->getVertexBuffer());
   midp::IndexBuffer* indices = mesh->getIndexBuffer(submesh);
   midp::array<int32_t> list(indices->getIndexCount());
   indices->getIndices(list);
-  int32_t first = n, last = -1;
+  int32_t first = static_cast<int32_t>(faces.size()) * 4, last = -1;
   for (int32_t i = 0; i < list.length; ++i) first = std::min(first, list[i]), last = std::max(last, list[i]);
   std::vector<PartBox> boxes;
   for (int32_t b = first; b + 23 <= last; b += 24) {
     PartBox box;
-    for (int32_t f = 0; f < 6; ++f)
-      for (int32_t k = 0; k < 4; ++k) {
-        const size_t v = static_cast<size_t>(b + f * 4 + k);
-        for (int c = 0; c < 3; ++c) box[f].at[k][c] = xyz[v * 3 + c] * psb[0] + psb[1 + c];
-        for (int c = 0; c < 2; ++c) box[f].st[k][c] = st[v * 2 + c] * tsb[0] + tsb[1 + c];
-      }
+    for (int32_t f = 0; f < 6; ++f) box[f] = faces[static_cast<size_t>(b / 4 + f)];
     boxes.push_back(box);
   }
   return boxes;
@@ -396,25 +401,11 @@ Texel texelAt(midp::Image2D* image, std::array<float, 2> st) {
   return {level[at * bytes], level[at * bytes + 1], level[at * bytes + 2]};
 }
 
-// The texture coordinates of the eyes' quads (runs of four vertices), `down` of the way
-// from a quad's top edge to its bottom, in the middle of its width.
+// The texture coordinates of the eyes' quads, `down` of the way from a quad's top edge to
+// its bottom, in the middle of its width.
 std::vector<std::array<float, 2>> eyePoints(midp::Mesh* eyes, float down) {
-  float psb[4], tsb[4];
-  midp::VertexArray* positions = eyes->getVertexBuffer()->getPositionsRaw(psb);
-  midp::VertexArray* coords = eyes->getVertexBuffer()->getTexCoordsRaw(0, tsb);
-  const int32_t n = positions->getVertexCount();
-  std::vector<float> xyz(static_cast<size_t>(n) * 3), st(static_cast<size_t>(n) * 2);
-  positions->getFloats(0, n, xyz.data());
-  coords->getFloats(0, n, st.data());
   std::vector<std::array<float, 2>> points;
-  for (int32_t q = 0; q + 3 < n; q += 4) {
-    PartFace f;
-    for (int32_t k = 0; k < 4; ++k) {
-      for (int c = 0; c < 3; ++c) f.at[k][c] = xyz[static_cast<size_t>(q + k) * 3 + c] * psb[0] + psb[1 + c];
-      for (int c = 0; c < 2; ++c) f.st[k][c] = st[static_cast<size_t>(q + k) * 2 + c] * tsb[0] + tsb[1 + c];
-    }
-    points.push_back(f.stAt(down, 0.5f));
-  }
+  for (const PartFace& f : facesOf(eyes->getVertexBuffer())) points.push_back(f.stAt(down, 0.5f));
   return points;
 }
 
