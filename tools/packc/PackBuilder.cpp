@@ -294,7 +294,8 @@ bool buildPackFiles(const json& pack, const std::filesystem::path& sourceDir, st
       } else if (f.contains("png")) {
         const json& png = f.at("png");
         if (png.contains("art")) {
-          // "skin" / "layer" with "part", "tone" / "style" and "color" as RRGGBB.
+          // "skin" / "layer" with "part", "tone" / "style" and "color" as RRGGBB (a head skin's
+          // "figure": the female categories' skins show a woman's face).
           e.bytes = picturePng(zibgen::drawArt(png));
         } else
           e.bytes = solidPng(static_cast<int>(num(png, "width", 4)), static_cast<int>(num(png, "height", 4)),

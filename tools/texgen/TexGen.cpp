@@ -77,6 +77,34 @@ size_t morton(int bx, int by, int side) {
 
 int channel(uint32_t c, int s) { return static_cast<int>((c >> s) & 0xFF); }
 
+// c taken k (0..1) of the way to the colour to.
+uint32_t mix(uint32_t c, uint32_t to, double k) {
+  auto m = [&](int sh) { return static_cast<int>(channel(c, sh) * (1 - k) + channel(to, sh) * k); };
+  return argbOf(255, m(16), m(8), m(0));
+}
+
+// The face over skin colour c at fu (0..1 across the front of the head, left to right as
+// seen from before it) and y (units above the chin). Features are mirrored about the
+// middle; the eyes' quads cover 3.7 to 5.9 units and 0.07 to 0.35 of the width either
+// side of it, and the hair's fringe comes down to 6, hiding the brows under most styles.
+uint32_t face(uint32_t c, double fu, double y, bool female) {
+  const double dx = std::fabs(fu - 0.5);
+  if (dx < 0.05 && y >= 2.8 && y < 3.6) c = mix(c, 0xFF000000u, 0.1);  // the nose's shadow
+  if (female) {
+    if (std::hypot((fu - 0.5) / 0.16, (y - 1.9) / 0.55) < 1)  // lips, parted by a darker line
+      return std::fabs(y - 1.9) < 0.12 ? 0xFF8C2838u : 0xFFC8405Au;
+    const double arch = 6.3 + 0.35 * (1 - std::fabs(dx - 0.21) / 0.14);
+    if (dx > 0.07 && dx < 0.35 && y >= arch && y < arch + 0.3) return 0xFF4A3428u;  // thin brows
+    if (std::hypot((dx - 0.3) / 0.09, (y - 2.9) / 0.6) < 1) return mix(c, 0xFFE87088u, 0.35);  // cheeks
+    return c;
+  }
+  if (dx > 0.06 && dx < 0.35 && y >= 6.2 && y < 6.9) return 0xFF3A2A20u;  // brows
+  if (dx < 0.14 && y >= 1.7 && y < 2.2)                                   // the mouth
+    return argbOf(255, static_cast<int>(channel(c, 16) * 0.72), static_cast<int>(channel(c, 8) * 0.48),
+                  static_cast<int>(channel(c, 0) * 0.45));
+  return c;
+}
+
 }  // namespace
 
 std::vector<std::string> sampleNames() {
@@ -112,20 +140,22 @@ Picture sample(const std::string& name, int side) {
   return p;
 }
 
-Picture skin(int tone, int part, int side) {
+Picture skin(int tone, int part, int side, bool female) {
   Picture p{side, std::vector<uint32_t>(static_cast<size_t>(side) * side)};
   const uint32_t base = kTones[std::clamp(tone, 0, 3)];
   const double s = side;
   for (int y = 0; y < side; ++y) {
     for (int x = 0; x < side; ++x) {
       const double u = x / s, v = y / s;
-      double shade = 0.85 + 0.15 * std::cos((u - 0.5) * 3.1) + 0.06 * (noise(x, y, s / 6, 7 + part) - 0.5);
-      if (part == 0 && std::hypot(u - 0.3, v - 0.6) < 0.07) shade -= 0.1;   // cheek shading
-      if (part == 0 && std::hypot(u - 0.7, v - 0.6) < 0.07) shade -= 0.1;
+      // A head's face and the rest of its skin are each shaded across their own half.
+      const double across = part != 0 ? u : u < kFaceWidth ? u / kFaceWidth : (u - kFaceWidth) / (1 - kFaceWidth);
+      double shade = 0.85 + 0.15 * std::cos((across - 0.5) * 3.1) + 0.06 * (noise(x, y, s / 6, 7 + part) - 0.5);
       if (part == 3) shade -= 0.1 * v;
-      p.argb[static_cast<size_t>(y) * side + x] =
-          argbOf(255, static_cast<int>(channel(base, 16) * shade), static_cast<int>(channel(base, 8) * shade),
-                 static_cast<int>(channel(base, 0) * shade));
+      uint32_t c = argbOf(255, static_cast<int>(channel(base, 16) * shade), static_cast<int>(channel(base, 8) * shade),
+                          static_cast<int>(channel(base, 0) * shade));
+      if (part == 0 && u < kFaceWidth)
+        c = face(c, (x + 0.5) / (s * kFaceWidth), kHeadRows * (1 - (y + 0.5) / s), female);
+      p.argb[static_cast<size_t>(y) * side + x] = c;
     }
   }
   return p;
@@ -137,9 +167,9 @@ Picture layer(int style, uint32_t rgb, int part, int side, double cover) {
   for (int y = 0; y < side; ++y) {
     for (int x = 0; x < side; ++x) {
       const double u = x / s, v = y / s;
-      // Where the cloth covers the part: a cap on the head, a top down to the waist,
-      // trousers (or shorts or a skirt), shoes on the lower half of the feet.
-      const bool covered = part == 0 ? v < 0.3 : part == 1 ? v < 0.8 : part == 2 ? v >= 1 - cover : v > 0.5;
+      // Where the cloth covers the part: a cap on the head, a top down to the wrists,
+      // trousers (or shorts or a skirt) from the hips, shoes over the whole foot.
+      const bool covered = part == 0 ? v < 0.3 : part == 1 ? v < 0.8 : part == 2 ? v < cover : true;
       if (!covered) continue;
       double k = 1.0;
       if (style == 1 && (y * 8 / side) % 2 == 1) k = 0.7;                      // stripes

@@ -26,15 +26,22 @@ struct UvRect {
   float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
 };
 
-// Vertices and strips of boxes, each box a run of 24 vertices (four per face).
+// Vertices and strips of boxes, each box a run of 24 vertices (four per face). A rectangle
+// of the picture counts v down from its top row. Texture files reach GL in their rows'
+// order, top row first, so t is v; the game's person textures are its own images (a skin
+// with a clothing layer painted over it), which reach GL bottom row first, so that a
+// person part's t is 1 - v (bottomRowFirst).
 struct Geometry {
   std::vector<int32_t> positions, uvs, colors;
   std::vector<uint32_t> indices, lengths;
   int32_t vertexCount = 0;
   bool withColors = false;
+  bool bottomRowFirst = false;
 
-  // Returns the box's first vertex.
-  int32_t box(std::array<float, 3> lo, std::array<float, 3> hi, UvRect uv = {}) {
+  // Returns the box's first vertex. The side faces show the rectangle's height from top to
+  // bottom, the top face its first tenth and the underside its last; a front rectangle, when
+  // given, is what the +z face shows instead.
+  int32_t box(std::array<float, 3> lo, std::array<float, 3> hi, UvRect uv = {}, const UvRect* front = nullptr) {
     const int32_t first = vertexCount;
     const float c[3] = {(lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2, (lo[2] + hi[2]) / 2};
     const float h[3] = {(hi[0] - lo[0]) / 2, (hi[1] - lo[1]) / 2, (hi[2] - lo[2]) / 2};
@@ -48,11 +55,12 @@ struct Geometry {
                                        {0, -1, 2, 1, 1, 1}, {1, 1, 0, 1, 2, -1},  {1, -1, 0, 1, 2, 1}};
     for (int f = 0; f < 6; ++f) {
       const Face& face = kFaces[f];
+      const UvRect& r = f == 0 && front ? *front : uv;
       const bool side = f < 4;
-      const float fv0 = side ? uv.v0 : f == 4 ? uv.v0 : uv.v1 - 0.1f * (uv.v1 - uv.v0);
-      const float fv1 = side ? uv.v1 : f == 4 ? uv.v0 + 0.1f * (uv.v1 - uv.v0) : uv.v1;
+      const float fv0 = side ? r.v0 : f == 4 ? r.v0 : r.v1 - 0.1f * (r.v1 - r.v0);
+      const float fv1 = side ? r.v1 : f == 4 ? r.v0 + 0.1f * (r.v1 - r.v0) : r.v1;
       const float corners[4][2] = {{-1, 1}, {-1, -1}, {1, 1}, {1, -1}};  // (right, up)
-      const float cuv[4][2] = {{uv.u0, fv0}, {uv.u0, fv1}, {uv.u1, fv0}, {uv.u1, fv1}};
+      const float cuv[4][2] = {{r.u0, fv0}, {r.u0, fv1}, {r.u1, fv0}, {r.u1, fv1}};
       for (int k = 0; k < 4; ++k) {
         float p[3] = {c[0], c[1], c[2]};
         p[face.n] += face.ns * h[face.n];
@@ -60,7 +68,7 @@ struct Geometry {
         p[face.u] += face.us * corners[k][1] * h[face.u];
         for (float v : p) positions.push_back(static_cast<int32_t>(std::lround(v / kPositionScale)));
         uvs.push_back(static_cast<int32_t>(std::lround(cuv[k][0] / kUvScale)));
-        uvs.push_back(static_cast<int32_t>(std::lround(cuv[k][1] / kUvScale)));
+        uvs.push_back(static_cast<int32_t>(std::lround((bottomRowFirst ? 1 - cuv[k][1] : cuv[k][1]) / kUvScale)));
         // Byte colours double as environment-map coordinates on reflective surfaces.
         const int shade = 40 + 20 * f + 10 * k;
         colors.insert(colors.end(), {shade, std::min(127, shade + 20), 127, 127});
@@ -73,10 +81,10 @@ struct Geometry {
   }
 
   // One front-facing quad in the plane z = at, for flat decals such as the eyes.
-  int32_t quad(float x0, float y0, float x1, float y1, float z) {
+  int32_t quad(float x0, float y0, float x1, float y1, float z, UvRect uv = {}) {
     const int32_t first = vertexCount;
     const float pts[4][2] = {{x0, y1}, {x0, y0}, {x1, y1}, {x1, y0}};
-    const float cuv[4][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
+    const float cuv[4][2] = {{uv.u0, uv.v0}, {uv.u0, uv.v1}, {uv.u1, uv.v0}, {uv.u1, uv.v1}};
     for (int k = 0; k < 4; ++k) {
       for (float v : {pts[k][0], pts[k][1], z})
         positions.push_back(static_cast<int32_t>(std::lround(v / kPositionScale)));
@@ -361,6 +369,7 @@ class PersonBuilder {
       throw std::runtime_error("\"naked\" lists torso, legs and feet");
     {
       Geometry geo;
+      geo.bottomRowFirst = true;  // the parts wear the game's person textures
       std::vector<m3gw::BoneReference> binds;
       std::vector<Ref> bones;
       const Ref skeleton = skeletonOf(true, bones);
@@ -373,6 +382,7 @@ class PersonBuilder {
     auto parts = [&](const json& options, int kind, uint32_t look) {
       for (const json& option : options) {
         Geometry geo;
+        geo.bottomRowFirst = true;
         std::vector<m3gw::BoneReference> binds;
         std::vector<Ref> bones;
         const Ref skeleton = skeletonOf(false, bones);
@@ -426,10 +436,15 @@ class PersonBuilder {
     // Children first in the file: build bottom-up, then list the bones in definition order.
     std::vector<std::vector<Ref>> children(std::size(defs));
     std::vector<Ref> made(std::size(defs), kNull);
-    // Head anchor children.
+    // Head anchor children: the eyes, one quad each below the hair's fringe (6 above the
+    // chin), a man's from the eye picture's upper half, a woman's (with lashes) from its lower.
     {
       Geometry eyes;
-      eyes.quad(-3.6f * w, 4, 3.6f * w, 6.5f, 5.05f);
+      // Half a texel of the 32-texel picture inside each quarter, so that neither the other
+      // eye nor the other gender's eyes bleed in at the edges.
+      const float in = 1.0f / 64, v0 = (female_ ? 0.5f : 0) + in, v1 = v0 + 0.5f - 2 * in;
+      eyes.quad(-3.5f * w, 3.7f, -0.7f * w, 5.9f, 5.05f, {in, v0, 0.5f - in, v1});
+      eyes.quad(0.7f * w, 3.7f, 3.5f * w, 5.9f, 5.05f, {0.5f + in, v0, 1 - in, v1});
       children[2].push_back(plainMesh(eyes, kEyesId, 49));
       if (full) {
         for (const json& hair : g_.at("hair"))
@@ -586,19 +601,28 @@ class PersonBuilder {
   // Bone indices into the list skeletonOf returns.
   enum { B_HIPS, B_CHEST, B_HEAD, B_ARM_L, B_ARM_R, B_LEG_L, B_LEG_R };
 
+  // The face on the front only: the head's picture has the face in its left half and the
+  // skin of the other sides in its right, its rows running down texgen::kHeadRows units
+  // to the chin, so a taller head shows more of them.
   void headBoxes(Geometry& geo, std::vector<m3gw::BoneReference>& binds, const std::vector<Ref>& bones,
                  int shape) {
     const float w = w_ * (1 + 0.06f * shape);
-    bind(binds, bones[B_HEAD], geo.box({-5 * w, kHeadY, -5}, {5 * w, kHeadY + 10 + shape, 5}));
+    const float height = 10.0f + shape;
+    const float top = 1 - height / static_cast<float>(texgen::kHeadRows);
+    const float split = static_cast<float>(texgen::kFaceWidth);
+    const UvRect face{0, top, split, 1};
+    bind(binds, bones[B_HEAD], geo.box({-5 * w, kHeadY, -5}, {5 * w, kHeadY + height, 5}, {split, top, 1, 1}, &face));
   }
 
-  // The texture runs down each box side from 0 at its top.
+  // The texture runs down each box side from its top row at the box's top. A man's chest
+  // takes the rows above the hands' so that a top reaches the waist; the arms take them
+  // all, the hands bare at their ends.
   void torsoBoxes(Geometry& geo, std::vector<m3gw::BoneReference>& binds, const std::vector<Ref>& bones,
                   int shape) {
     const float w = w_;
     const float sleeve = 30 + 2.0f * shape;
     if (!female_) {
-      bind(binds, bones[B_CHEST], geo.box({-6.5f * w, 28, -3.5f}, {6.5f * w, 46, 3.5f}));
+      bind(binds, bones[B_CHEST], geo.box({-6.5f * w, 28, -3.5f}, {6.5f * w, 46, 3.5f}, {0, 0, 1, 0.8f}));
       bind(binds, bones[B_ARM_L], geo.box({-10.5f * w, sleeve, -1.8f}, {-6.5f * w, 46, 1.8f}));
       bind(binds, bones[B_ARM_R], geo.box({6.5f * w, sleeve, -1.8f}, {10.5f * w, 46, 1.8f}));
       return;
@@ -606,15 +630,15 @@ class PersonBuilder {
     // A woman's figure: a narrower waist under the chest, a bust and slimmer arms close to
     // the shoulders.
     bind(binds, bones[B_CHEST], geo.box({-6.2f * w, 35, -3.3f}, {6.2f * w, 46, 3.3f}, {0, 0, 1, 0.45f}));
-    bind(binds, bones[B_CHEST], geo.box({-5 * w, 28, -3}, {5 * w, 35, 3}, {0, 0.45f, 1, 1}));
+    bind(binds, bones[B_CHEST], geo.box({-5 * w, 28, -3}, {5 * w, 35, 3}, {0, 0.45f, 1, 0.8f}));
     bind(binds, bones[B_CHEST], geo.box({-5.2f * w, 37, 3.2f}, {5.2f * w, 42.5f, 5.4f}, {0.1f, 0.25f, 0.9f, 0.45f}));
     bind(binds, bones[B_ARM_L], geo.box({-9.6f * w, sleeve, -1.5f}, {-6.2f * w, 46, 1.5f}));
     bind(binds, bones[B_ARM_R], geo.box({6.2f * w, sleeve, -1.5f}, {9.6f * w, 46, 1.5f}));
   }
 
   // A woman's legs meet at wider hips; a skirt hangs from the hips over the upper legs.
-  // Texture coordinates run from 0 at a box's top: the legs show the picture's last rows
-  // at the hips, where a skirt's or shorts' layer covers them.
+  // The legs show the picture's first rows at the hips, where a skirt's or shorts' layer
+  // covers them.
   void legBoxes(Geometry& geo, std::vector<m3gw::BoneReference>& binds, const std::vector<Ref>& bones,
                 int shape, bool skirt = false) {
     const float w = w_;
@@ -1014,7 +1038,11 @@ texgen::Picture drawArt(const json& entry) {
   const int part = entry.value("part", 0);
   if (part < 0 || part > 3) throw std::runtime_error("\"part\" is outside 0..3");
   const uint32_t rgb = rgbOf(entry, "color", 0x808080);
-  if (art == "skin") return texgen::skin(entry.value("tone", 0), part, side);
+  if (art == "skin") {
+    const std::string figure = entry.value("figure", std::string("male"));
+    if (figure != "male" && figure != "female") throw std::runtime_error("\"figure\" is neither male nor female");
+    return texgen::skin(entry.value("tone", 0), part, side, figure == "female");
+  }
   if (art == "layer") {
     const double cover = entry.value("cover", 1.0);
     if (!(cover > 0 && cover <= 1)) throw std::runtime_error("\"cover\" is outside 0..1");
@@ -1029,13 +1057,17 @@ texgen::Picture drawArt(const json& entry) {
         // Strands: darker and lighter streaks running down.
         px = scaled(rgb, 0.75 + 0.25 * std::sin(u * 40 + std::sin(v * 6)));
       } else if (art == "eye") {
-        // Two eyes on a skin-coloured band: white, a coloured iris, a dark pupil.
-        const double du = std::fmod(u, 0.5) - 0.25, dv = v - 0.5;
-        const double r = std::hypot(du * 2, dv);
-        px = r < 0.12   ? argb(255, 20, 20, 20)
-             : r < 0.28 ? scaled(rgb, 1.0)
-             : r < 0.45 ? argb(255, 245, 245, 240)
-                        : argb(255, 224, 172, 105);
+        // The left eye (as seen) in the left half, the right in the right: white, a
+        // coloured iris, a dark pupil. A man's eyes fill the upper half, a woman's the
+        // lower: hers with dark lashes along the top that flick up at the outer corner.
+        const double eu = std::fmod(u, 0.5) * 2, ev = std::fmod(v, 0.5) * 2;
+        const double outer = u < 0.5 ? eu : 1 - eu;  // 0 at the eye's outer edge
+        const double r = std::hypot(eu - 0.5, (ev - 0.58) * 1.1);
+        const bool lash = v >= 0.5 && (ev < 0.22 || (outer < 0.22 && ev < 0.45 - outer));
+        px = lash       ? argb(255, 30, 20, 24)
+             : r < 0.13 ? argb(255, 20, 20, 20)
+             : r < 0.3  ? scaled(rgb, 1.0)
+                        : argb(255, 245, 245, 240);
       } else if (art == "flat") {
         const std::string pattern = entry.value("pattern", "plain");
         double k = 1.0;

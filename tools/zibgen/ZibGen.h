@@ -47,7 +47,8 @@ m3gw::Document objectDocument(const nlohmann::json& object);
 m3gw::Document textureDocument(const texgen::Picture& picture);
 
 // The picture a texture entry describes ({"art": "skin"|"layer"|"hair"|"eye"|"flat"|
-// "atlas"|"townmap"|"windows"|"tvscreen", ...}, side 16..256).
+// "atlas"|"townmap"|"windows"|"tvscreen", ...}, side 16..256); a skin's "figure" (male or
+// female) decides the face a head's skin shows.
 texgen::Picture drawArt(const nlohmann::json& entry);
 
 // Writes every file of the description into folder (models, texture files, PNGs); false

@@ -5,6 +5,9 @@
 // crashing.
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
 #include <map>
 
@@ -309,6 +312,208 @@ TEST_F(SampleZibTest, HairDueWithoutAHeadAnchorIsLeftOut) {
   EXPECT_EQ(mesh->find(702), nullptr);
   EXPECT_EQ(mesh->find(3050), nullptr);
   EXPECT_EQ(mesh->find(3062), nullptr);
+}
+
+namespace {
+
+// The boxes of one part of a merged person as the game draws them: each box is a run of
+// six faces of four vertices, each vertex a place in model units and the texture
+// coordinates GL samples its part's texture at.
+struct PartFace {
+  std::array<std::array<float, 3>, 4> at;
+  std::array<std::array<float, 2>, 4> st;
+  float top() const { return std::max({at[0][1], at[1][1], at[2][1], at[3][1]}); }
+  float bottom() const { return std::min({at[0][1], at[1][1], at[2][1], at[3][1]}); }
+  float low(int axis) const { return std::min({at[0][axis], at[1][axis], at[2][axis], at[3][axis]}); }
+  float high(int axis) const { return std::max({at[0][axis], at[1][axis], at[2][axis], at[3][axis]}); }
+  bool upright() const { return top() - bottom() > 0.01f; }
+  // The texture coordinates `down` (0..1) of the way from an upright face's top edge to
+  // its bottom edge and `across` of the way along it from its lower x or z.
+  std::array<float, 2> stAt(float down, float across) const {
+    const int axis = high(0) - low(0) > 0.01f ? 0 : 2;
+    std::array<float, 2> out{0, 0};
+    for (int k = 0; k < 4; ++k) {
+      const float fy = at[k][1] > (top() + bottom()) / 2 ? 1 - down : down;
+      const float fx = at[k][axis] > (low(axis) + high(axis)) / 2 ? across : 1 - across;
+      for (int c = 0; c < 2; ++c) out[c] += fy * fx * st[k][c];
+    }
+    return out;
+  }
+  std::array<float, 2> middle() const {
+    return {(st[0][0] + st[1][0] + st[2][0] + st[3][0]) / 4, (st[0][1] + st[1][1] + st[2][1] + st[3][1]) / 4};
+  }
+};
+using PartBox = std::array<PartFace, 6>;
+
+// Every vertex of a buffer as runs of four: the faces of boxes, or quads.
+std::vector<PartFace> facesOf(midp::VertexBuffer* vb) {
+  float psb[4], tsb[4];
+  midp::VertexArray* positions = vb->getPositionsRaw(psb);
+  midp::VertexArray* coords = vb->getTexCoordsRaw(0, tsb);
+  const int32_t n = positions->getVertexCount();
+  std::vector<float> xyz(static_cast<size_t>(n) * 3), st(static_cast<size_t>(n) * 2);
+  positions->getFloats(0, n, xyz.data());
+  coords->getFloats(0, n, st.data());
+  std::vector<PartFace> faces(static_cast<size_t>(n) / 4);
+  for (size_t v = 0; v < faces.size() * 4; ++v) {
+    for (int c = 0; c < 3; ++c) faces[v / 4].at[v % 4][c] = xyz[v * 3 + c] * psb[0] + psb[1 + c];
+    for (int c = 0; c < 2; ++c) faces[v / 4].st[v % 4][c] = st[v * 2 + c] * tsb[0] + tsb[1 + c];
+  }
+  return faces;
+}
+
+std::vector<PartBox> boxesOf(SkinnedMesh* mesh, int32_t submesh) {
+  const std::vector<PartFace> faces = facesOf(mesh->getVertexBuffer());
+  midp::IndexBuffer* indices = mesh->getIndexBuffer(submesh);
+  midp::array<int32_t> list(indices->getIndexCount());
+  indices->getIndices(list);
+  int32_t first = static_cast<int32_t>(faces.size()) * 4, last = -1;
+  for (int32_t i = 0; i < list.length; ++i) first = std::min(first, list[i]), last = std::max(last, list[i]);
+  std::vector<PartBox> boxes;
+  for (int32_t b = first; b + 23 <= last; b += 24) {
+    PartBox box;
+    for (int32_t f = 0; f < 6; ++f) box[f] = faces[static_cast<size_t>(b / 4 + f)];
+    boxes.push_back(box);
+  }
+  return boxes;
+}
+
+struct Texel {
+  int r, g, b;
+  int apart(const Texel& o) const { return std::abs(r - o.r) + std::abs(g - o.g) + std::abs(b - o.b); }
+};
+
+// The texel of an uncompressed image (RGB 565, as person textures, or RGB, as texture
+// files) that GL shows at (s, t): GL's t runs up the image's rows in the order they are
+// stored.
+Texel texelAt(midp::Image2D* image, std::array<float, 2> st) {
+  const int32_t w = image->getWidth(), h = image->getHeight();
+  const int32_t x = std::clamp(static_cast<int32_t>(std::floor(st[0] * w)), 0, w - 1);
+  const int32_t y = std::clamp(static_cast<int32_t>(std::floor(st[1] * h)), 0, h - 1);
+  const size_t at = static_cast<size_t>(y) * w + x;
+  const uint8_t* level = image->getLevelData(0);
+  if ((image->getFormat() & 0xFF) == midp::Image2D::RGB565) {
+    uint16_t v = 0;
+    std::memcpy(&v, level + at * 2, 2);
+    return {(v >> 11) << 3, ((v >> 5) & 63) << 2, (v & 31) << 3};
+  }
+  const size_t bytes = (image->getFormat() & 0xFF) == midp::Image2D::RGBA ? 4 : 3;
+  return {level[at * bytes], level[at * bytes + 1], level[at * bytes + 2]};
+}
+
+// The texture coordinates of the eyes' quads, `down` of the way from a quad's top edge to
+// its bottom, in the middle of its width.
+std::vector<std::array<float, 2>> eyePoints(midp::Mesh* eyes, float down) {
+  std::vector<std::array<float, 2>> points;
+  for (const PartFace& f : facesOf(eyes->getVertexBuffer())) points.push_back(f.stAt(down, 0.5f));
+  return points;
+}
+
+}  // namespace
+
+// Each clothing layer sits on its part the right way up, as the game composes and samples
+// the part's texture: a top covers the shoulders and the body down to the waist with the
+// hands bare, trousers the legs from the hips (a skirt only the hips and thighs), shoes the
+// whole foot, the sole and the toe among it. The head shows its face on the front only,
+// and a woman's face is her own: red lips, and lashes along the top of her eyes.
+TEST_F(SampleZibTest, EachClothingLayerSitsOnItsPartTheRightWayUpAndTheFaceLooksForward) {
+  midp::ImageIPhone::installPlatform();
+  struct Case {
+    const char* who;
+    std::initializer_list<std::pair<int32_t, int32_t>> look;
+    bool female, ankles;  // whether the legs' layer reaches the ankles
+  } cases[] = {
+      {"a man in a jacket, jeans and sneakers", {}, false, true},
+      {"a woman in a blouse, a skirt and heels", {{0, 1}, {7, 1}}, true, false},
+  };
+  std::array<Texel, 2> lips{};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.who);
+    setLook(c.look);
+    ReferenceCountedPointer<SkinnedMesh> mesh = assemble();
+    ASSERT_NE(mesh, nullptr);
+    // The part textures as the create-a-person screen makes them (uncompressed), bare skin
+    // first: a texel of a layer differs from the skin's under it.
+    ReferenceCountedPointer<midp::Image2D> skin[4], dressed[4];
+    for (bool unclothed : {true, false}) {
+      manager.loadZibTextures(0, true, unclothed);
+      for (int32_t part = 0; part < 4; ++part) {
+        midp::Texture2D* t = mesh->getAppearance(part) ? mesh->getAppearance(part)->getTexture(0) : nullptr;
+        ASSERT_NE(t, nullptr) << "part " << part;
+        ASSERT_EQ(t->getImage()->getFormat() & 0xFF, midp::Image2D::RGB565) << "part " << part;
+        (unclothed ? skin : dressed)[part] = t->getImage();
+      }
+    }
+    auto covered = [&](int32_t part, std::array<float, 2> st) {
+      return texelAt(dressed[part].get(), st).apart(texelAt(skin[part].get(), st)) > 60;
+    };
+    // Torso: every box's top; the body down to the waist, the arms' ends (the hands) bare.
+    for (const PartBox& box : boxesOf(mesh.get(), 1)) {
+      const bool arm = std::fabs((box[0].low(0) + box[0].high(0)) / 2) > 4;
+      for (const PartFace& f : box) {
+        if (!f.upright()) continue;
+        EXPECT_TRUE(covered(1, f.stAt(0.05f, 0.5f))) << "the top at " << f.top() << " is bare";
+        EXPECT_EQ(covered(1, f.stAt(0.95f, 0.5f)), !arm) << (arm ? "a hand" : "the waist") << " at " << f.bottom();
+      }
+    }
+    // Legs: covered at the hips; down to the ankles in trousers only.
+    for (const PartBox& box : boxesOf(mesh.get(), 2)) {
+      for (const PartFace& f : box) {
+        if (!f.upright()) continue;
+        EXPECT_TRUE(covered(2, f.stAt(0.05f, 0.5f))) << "the legs' top at " << f.top() << " is bare";
+        if (f.bottom() < 8) EXPECT_EQ(covered(2, f.stAt(0.95f, 0.5f)), c.ankles) << "the ankles";
+      }
+    }
+    // Feet: the shoe over the sides (the toe among them), the top and the sole.
+    for (const PartBox& box : boxesOf(mesh.get(), 3)) {
+      for (const PartFace& f : box) {
+        if (f.upright()) {
+          EXPECT_TRUE(covered(3, f.stAt(0.9f, 0.5f))) << "the foot's side at z " << f.low(2) << ", low";
+          EXPECT_TRUE(covered(3, f.stAt(0.1f, 0.5f))) << "the foot's side at z " << f.low(2) << ", high";
+        } else {
+          EXPECT_TRUE(covered(3, f.middle())) << (f.top() < 0.01f ? "the sole" : "the top of the foot");
+        }
+      }
+    }
+    // Head: at the mouth's height, about 2 above the chin, the front alone differs from
+    // the back.
+    const std::vector<PartBox> head = boxesOf(mesh.get(), 0);
+    ASSERT_EQ(head.size(), 1u);
+    const PartFace *front = nullptr, *back = nullptr;
+    std::vector<const PartFace*> sides;
+    for (const PartFace& f : head[0]) {
+      if (!f.upright()) continue;
+      if (f.low(2) > 4.9f) front = &f;
+      else if (f.high(2) < -4.9f) back = &f;
+      else sides.push_back(&f);
+    }
+    ASSERT_TRUE(front && back && sides.size() == 2);
+    const float height = front->top() - front->bottom();
+    auto facePoint = [&](const PartFace& f, float aboveChin, float across) {
+      return texelAt(dressed[0].get(), f.stAt(1 - aboveChin / height, across));
+    };
+    const Texel backMouth = facePoint(*back, 1.95f, 0.5f);
+    EXPECT_GT(facePoint(*front, 1.95f, 0.5f).apart(backMouth), 60) << "no mouth on the face";
+    for (const PartFace* side : sides)
+      EXPECT_LT(facePoint(*side, 1.95f, 0.5f).apart(backMouth), 40) << "a mouth on a side";
+    lips[c.female] = facePoint(*front, 1.95f, 0.5f);
+    // The eyes: dark along the top of each for her, light for him.
+    auto* eyes = midp::Mesh::cast(mesh->find(700));
+    ASSERT_NE(eyes, nullptr);
+    midp::Texture2D* eyeTexture = eyes->getAppearance(0) ? eyes->getAppearance(0)->getTexture(0) : nullptr;
+    ASSERT_NE(eyeTexture, nullptr);
+    const auto tops = eyePoints(eyes, 0.05f);
+    ASSERT_EQ(tops.size(), 2u) << "two eyes";
+    for (const auto& st : tops) {
+      const Texel t = texelAt(eyeTexture->getImage(), st);
+      if (c.female)
+        EXPECT_LT(t.r + t.g + t.b, 150) << "her lashes";
+      else
+        EXPECT_GT(t.r + t.g + t.b, 300) << "lashes on his eyes";
+    }
+  }
+  EXPECT_GT(lips[1].r, lips[1].g + 80) << "her lips are red";
+  EXPECT_GT(lips[1].apart(lips[0]), 60) << "her mouth is his";
 }
 
 // The create-a-person screen's mirrored copy wears person slots 10 and 12 to 18 where the

@@ -244,9 +244,9 @@ TEST(MenuRun, CreateAPersonSkinPageMirrorShowsOnlyTheRoom) {
 // A fresh home installs the garden and seaside packs, and create-a-person's arrows reach
 // their looks. The garden's striped shirt on the whole Zib before the mirror: the green
 // stripes over the chest, under a face with its skin and eyes. The garden's skin on a female
-// Zib, in the skin page's close-up: the same skin on the face and on the shoulders, which
-// the torso's part of the skin paints (a skin whose parts were read from the wrong pictures
-// left the shoulders in the skin chosen before).
+// Zib, in the skin page's close-up: the same skin on the face and on the hands below the
+// top's sleeves, which the torso's part of the skin paints (a skin whose parts were read
+// from the wrong pictures left them in the skin chosen before).
 TEST(MenuRun, CreateAPersonDressesTheZibInTheSamplePacksShirtAndSkin) {
   const auto green = [](int r, int g, int b) { return g > r + 40 && g > b + 40 && g > 100; };
   const auto eyeGreen = [](int r, int g, int b) { return g > r + 30 && g > b + 30; };
@@ -272,7 +272,7 @@ TEST(MenuRun, CreateAPersonDressesTheZibInTheSamplePacksShirtAndSkin) {
     ASSERT_EQ(skin.picture.width, 568);
     EXPECT_FALSE(has(skin.log, "missing resource")) << skin.log;
     EXPECT_GT(picture::countWhere(skin.picture, 263, 66, 305, 86, gardenSkin), 500) << "the face";
-    EXPECT_GT(picture::countWhere(skin.picture, 245, 90, 325, 100, gardenSkin), 500) << "the shoulders";
+    EXPECT_GT(picture::countWhere(skin.picture, 240, 145, 335, 160, gardenSkin), 250) << "the hands";
     EXPECT_GT(picture::countWhere(skin.picture, 260, 55, 310, 66, eyeGreen), 20) << "the eyes";
   }
 }
