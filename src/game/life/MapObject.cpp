@@ -411,11 +411,6 @@ int32_t MapObject::facingToAngle(int32_t f) {
   return f >= 0 && f < 8 ? kAngles[f] << 16 : 0;
 }
 
-int32_t MapObject::directionToFacing(int32_t dx, int32_t dy) {
-  if (std::abs(dx) > std::abs(dy)) return dx < 0 ? 2 : 0;
-  return dy < 0 ? 3 : 1;
-}
-
 int32_t MapObject::directionToFacing8(int32_t dx, int32_t dy) {
   if (dy == 0) return dx >= 0 ? 0 : 2;
   if (dx == 0) return dy >= 0 ? 1 : 3;

@@ -7,6 +7,7 @@
 // simulation's object data. Objects without a model answer with their own position and
 // their body animations count as ended at once.
 #include <cstdint>
+#include <cstdlib>
 
 #include "game/assets/AnimInstance2D.h"
 #include "runtime/Object.h"
@@ -267,7 +268,12 @@ class MapObject : public midp::Object {
 
   // ---- geometry -------------------------------------------------------------------------
   static int32_t facingToAngle(int32_t facing);
-  static int32_t directionToFacing(int32_t dx, int32_t dy);
+  // The facing of a direction by its larger axis and that axis's sign (along y on a tie);
+  // defined here so that the world's set-up uses the same rule.
+  static int32_t directionToFacing(int32_t dx, int32_t dy) {
+    if (std::abs(dx) > std::abs(dy)) return dx < 0 ? 2 : 0;
+    return dy < 0 ? 3 : 1;
+  }
   static int32_t directionToFacing8(int32_t dx, int32_t dy);
   static int32_t rotateVecX(int32_t vx, int32_t vy, int32_t facing);
   static int32_t rotateVecY(int32_t vx, int32_t vy, int32_t facing);

@@ -100,6 +100,7 @@ class ZibStateServices : public WorldServices {
   void animateTextures(int32_t elapsedMs) override { inner_->animateTextures(elapsedMs); }
   void playTownAnimation(midp::Node* target, int32_t animation, int32_t flags) override { inner_->playTownAnimation(target, animation, flags); }
   void updateTownAnimation(int32_t elapsedMs) override { inner_->updateTownAnimation(elapsedMs); }
+  void stopTownAnimation() override { inner_->stopTownAnimation(); }
   void setListener(const float* position, const float* velocity, const float* forward, const float* up) override { inner_->setListener(position, velocity, forward, up); }
   void trackObjectPlaced(int32_t type) override { inner_->trackObjectPlaced(type); }
   void trackFloorBought(int32_t pattern) override { inner_->trackFloorBought(pattern); }

@@ -367,6 +367,8 @@ void SceneGame::rebuildUpgradedHome() {
   while (mapObjects->size() > 0) removeMapObject(mapObjects->elementAt(mapObjects->size() - 1));
   world->unload();
   buildMap();
+  // The camera's limits follow the new rooms, as after any map's set-up.
+  if (world->hasMapRoot()) world->setCameraBounds();
 }
 
 // ---- save and quit ---------------------------------------------------------------------

@@ -236,11 +236,13 @@ MapObjectZib* SceneGame::spawnZibAtObject(int32_t type, MapObject* object, int32
   ZibWorld* world = worldOf(this, getApp());
   int32_t n = object->getUsePointCount();
   int32_t p[2] = {object->getX(), object->getY()};
+  // The first point that can be walked and has nobody on it, else the last (an object's
+  // only point is taken as it is).
   for (int32_t i = 0; i < n; ++i) {
     object->getUsePoint(p, i);
     if (i == n - 1) break;
-    bool blocked = world && !world->isWalkableAt(p[0], p[1]) && isZibOnTile(p[0], p[1]);
-    if (!blocked) break;
+    const bool walkable = !world || world->isWalkableAt(p[0], p[1]);
+    if (walkable && !isZibOnTile(p[0], p[1])) break;
   }
   MapObject* made = createMapObject(type, p[0], 0, p[1], 0, slot);
   return made && made->hasDefFlag(kPerson) ? static_cast<MapObjectZib*>(made) : nullptr;

@@ -207,14 +207,18 @@ void Room::buildWall(int32_t wall, MeshBuilder* builders, const array<int32_t>& 
     }
 
     if (Lin > 0 && ((win && isWall) || (!isWall && pWall) || last)) {
+      // The face stops 2 units short of the room's corners, where the next wall's inner face
+      // lies. A window on the wall's last tile takes that cut itself, and the body before it
+      // runs on to meet it.
       int32_t c0 = 0, c1 = 0, m = 0;
       if (S == P) c0 = 2, m = 1;
-      if (last) c1 = 2, m |= 2;
+      if (last && !win) c1 = 2, m |= 2;
       if (win) {
-        innerUpper.addWallWindow(C.x, C.y, 32, F, wallRect, 0, 0, 0);
-        innerUpper.addTopCap(C.x, C.y, 32, F, insides, 0, 0);
-        innerBase.addWallBase(C.x, C.y, 32, F, wallRect, 0, 0, 0);
-        innerLow.addLowCap(C.x, C.y, 32, F, insides, 0, 0);
+        const int32_t w0 = k == 0 ? 2 : 0, w1 = last ? 2 : 0;
+        innerUpper.addWallWindow(C.x, C.y, 32, F, wallRect, w0, w1, 0);
+        innerUpper.addTopCap(C.x, C.y, 32, F, insides, w0, w1);
+        innerBase.addWallBase(C.x, C.y, 32, F, wallRect, w0, w1, 0);
+        innerLow.addLowCap(C.x, C.y, 32, F, insides, w0, w1);
         Lin -= 32;
       }
       if (Lin > 0) {
@@ -248,10 +252,12 @@ void Room::buildWall(int32_t wall, MeshBuilder* builders, const array<int32_t>& 
       const int32_t cS = (sDoor || sWin || sOpen) ? 0 : 2;
       const int32_t cE = (door || win || open) ? 0 : 2;
       if (win) {
-        outerUpper.addWallWindow(Q.x, Q.y, 32, G, brick, 0, 0, 0);
-        outerUpper.addTopCap(Q.x, Q.y, 32, G, insides, 0, 0);
-        outerBase.addWallBase(Q.x, Q.y, 32, G, brick, 0, 0, 0);
-        outerLow.addLowCap(Q.x, Q.y, 32, G, insides, 0, 0);
+        // Built from Q backward: a window at either end of the wall is cut there as a body is.
+        const int32_t w0 = last ? 2 : 0, w1 = k == 0 ? 2 : 0;
+        outerUpper.addWallWindow(Q.x, Q.y, 32, G, brick, w0, w1, 0);
+        outerUpper.addTopCap(Q.x, Q.y, 32, G, insides, w0, w1);
+        outerBase.addWallBase(Q.x, Q.y, 32, G, brick, w0, w1, 0);
+        outerLow.addLowCap(Q.x, Q.y, 32, G, insides, w0, w1);
         Lout -= 32;
         Q.x -= 32 * dx, Q.y -= 32 * dy;
       }

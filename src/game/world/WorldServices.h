@@ -137,9 +137,11 @@ class WorldServices {
   virtual void setNightMode(bool /*night*/) {}
   virtual void updatePackTextures(int32_t /*elapsedMs*/) {}
   virtual void animateTextures(int32_t /*elapsedMs*/) {}
-  // The town model's animation player: plays an animation on a tree, then advances.
+  // The town model's animation player: plays an animation on a tree, then advances; stopping
+  // lets go of the tree (the map it belongs to is gone).
   virtual void playTownAnimation(midp::Node* /*target*/, int32_t /*animation*/, int32_t /*flags*/) {}
   virtual void updateTownAnimation(int32_t /*elapsedMs*/) {}
+  virtual void stopTownAnimation() {}
   // The sound listener: position, velocity, forward and up, three floats each.
   virtual void setListener(const float* /*position*/, const float* /*velocity*/, const float* /*forward*/,
                            const float* /*up*/) {}

@@ -92,6 +92,8 @@ ZibWorld::ZibWorld(AppEngine* engine)
 }
 
 ZibWorld::~ZibWorld() {
+  // The services may be gone before the world: the map is let go without them.
+  services = &neutralServices();
   unload();
   camera = nullptr;
   cameraTransform = nullptr;
@@ -286,6 +288,8 @@ int32_t ZibWorld::getKind32TypeOfDepth(int32_t n, int32_t depth) const {
 // ---- shown map ------------------------------------------------------------------------
 
 void ZibWorld::unload() {
+  // The town's animation player holds the town model: it stops with the map.
+  services->stopTownAnimation();
   if (world) world->removeChild(camera.get());
   world = nullptr;
   objectGroup = nullptr;

@@ -418,7 +418,6 @@ class ZibWorld {
   void cullAndRender(midp::Graphics* g);
   // Whether a map point (map units) lies in the wedge the camera sees.
   bool isInCameraWedge(float x, float y) const;
-  static int32_t directionToFacing(float dx, float dy);
   void update(int32_t ms);
   void setCameraBounds();
   void paintObjectOverlays(midp::Graphics* g);

@@ -3,6 +3,7 @@
 // then sets the fog and applies the light of the hour.
 #include <cmath>
 
+#include "game/life/MapObject.h"
 #include "game/world/ZibWorld.h"
 #include "host/foundation/Log.h"
 #include "m3g/Camera.h"
@@ -53,11 +54,6 @@ midp::Node* findNode(midp::Node* root, int32_t userId) {
 }
 
 }  // namespace
-
-int32_t ZibWorld::directionToFacing(float dx, float dy) {
-  if (std::fabs(dx) > std::fabs(dy)) return dx < 0 ? 2 : 0;
-  return dy < 0 ? 3 : 1;
-}
 
 void ZibWorld::prepareWorld() {
   // setMapSize gives every map fresh words, all 0.
@@ -275,7 +271,10 @@ bool ZibWorld::prepareWorldZoom(int32_t /*unused*/) {
     float axis[2];
     if (!node || !nodePlacement(node, root.get(), at, axis)) continue;
     // The way back to the town faces along the marker's own x axis.
-    const int32_t facing = m.type == TYPE_TOWN ? directionToFacing(axis[0], axis[1]) : 1;
+    int32_t facing = 1;
+    if (m.type == TYPE_TOWN)
+      facing = MapObject::directionToFacing(static_cast<int32_t>(std::lround(axis[0] * 65536)),
+                                            static_cast<int32_t>(std::lround(axis[1] * 65536)));
     services->createMapObject(m.type, at[0], at[2], at[1], facing, -1);
   }
   paintMeshTiles(findNode(root.get(), 5000), ~TILE_WALLS, 0);

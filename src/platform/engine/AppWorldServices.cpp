@@ -153,6 +153,10 @@ void AppWorldServices::updateTownAnimation(int32_t elapsedMs) {
   if (townAnimation_ && townAnimation_->getTarget()) townAnimation_->update(elapsedMs);
 }
 
+void AppWorldServices::stopTownAnimation() {
+  if (townAnimation_) townAnimation_->setTarget(nullptr);
+}
+
 void AppWorldServices::setListener(const float* p, const float* v, const float* f, const float* u) {
   AppEngine* engine = AppEngine::getInstance();
   if (midp::SoundManager* sound = engine ? engine->getSoundManager() : nullptr)

@@ -62,6 +62,7 @@ class AppWorldServices : public WorldServices {
   void animateTextures(int32_t elapsedMs) override;
   void playTownAnimation(midp::Node* target, int32_t animation, int32_t flags) override;
   void updateTownAnimation(int32_t elapsedMs) override;
+  void stopTownAnimation() override;
   void setListener(const float* position, const float* velocity, const float* forward, const float* up) override;
   int32_t getAppCurrentHouse() override;
   int32_t getOutdoorLocation() override;

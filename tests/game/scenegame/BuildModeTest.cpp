@@ -826,6 +826,10 @@ TEST_F(BuildPagesTest, TheMainPageShowsTheUpgradeOnlyWhenOfferedAndTheUpgradeReb
 
   state->setMilestone(16);
   state->addMoney(5000);
+  // The camera's limits as the map's set-up leaves them: centred on the first home.
+  world.setCameraBounds();
+  ASSERT_FLOAT_EQ(world.getLimitCentreX(), 32.0f);
+  ASSERT_FLOAT_EQ(world.getLimitCentreY(), -32.0f);
   game->setState(SceneGame::STATE_MENU_PAGE);
   game->setMenuPage(13);
   log.sprites.clear();
@@ -842,9 +846,15 @@ TEST_F(BuildPagesTest, TheMainPageShowsTheUpgradeOnlyWhenOfferedAndTheUpgradeReb
   EXPECT_EQ(world.getHomeLevel(), 1);
   EXPECT_EQ(game->getGameState(), SceneGame::STATE_PLAY);
   EXPECT_EQ(requestCount("transition"), 1);
-  // The new home stands with its player.
+  // The new home is built behind the closed bars and stands with its player; the camera's
+  // limits are centred on its rooms, which reach further south.
+  for (int32_t i = 0; i < 300 && game->isTransitionRunning(); ++i) game->update(16);
+  EXPECT_FALSE(game->isTransitionRunning());
+  EXPECT_NE(world.getRoom(3), nullptr) << "the rooms of the upgraded home";
   EXPECT_NE(game->getPlayerZib(), nullptr);
   EXPECT_GT(game->getMapObjects()->size(), 5);
+  EXPECT_FLOAT_EQ(world.getLimitCentreX(), 32.0f);
+  EXPECT_FLOAT_EQ(world.getLimitCentreY(), 32.0f);
 }
 
 // The main page's captions name where their buttons go, in both languages: the third one

@@ -273,6 +273,45 @@ TEST_F(SceneGameTest, PausingInPlayOpensTheMenuUnlessACardIsUp) {
   EXPECT_FALSE(game->isMediaMenuOpen());
 }
 
+// A person made at an object stands on the first use point that is walkable and, when the
+// object has several, has nobody on it; with no such point it takes the last one, and an
+// object's only point is taken whoever stands there.
+TEST_F(SceneGameTest, APersonMadeAtAnObjectTakesTheFirstWalkableFreeUsePoint) {
+  constexpr int32_t kSofa = 108, kFridge = 82;  // two use points; one
+  constexpr int32_t kNpc = 1;
+  struct Row {
+    const char* what;
+    int32_t type;
+    bool blocked[2];  // the point's tile cannot be walked
+    bool taken[2];    // someone stands on the point
+    int32_t expected;
+  } rows[] = {
+      {"both open", kSofa, {false, false}, {false, false}, 0},
+      {"the first cannot be walked", kSofa, {true, false}, {false, false}, 1},
+      {"someone on the first", kSofa, {false, false}, {true, false}, 1},
+      {"neither usable", kSofa, {true, false}, {false, true}, 1},
+      {"a lone point with someone on it", kFridge, {false, false}, {true, false}, 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    removeAllMapObjects();
+    world.setMapSize(64, 64);
+    MapObject* object = place(r.type, 4, 4);
+    ASSERT_EQ(object->getUsePointCount(), r.type == kSofa ? 2 : 1);
+    int32_t points[2][2];
+    for (int32_t i = 0; i < object->getUsePointCount(); ++i) {
+      object->getUsePoint(points[i], i);
+      const int32_t tx = points[i][0] >> 21, ty = points[i][1] >> 21;
+      if (r.blocked[i]) world.setTileFlags(tx, ty, 1, 1, 0xFFFF, ZibWorld::TILE_BLOCKED);
+      if (r.taken[i]) placeZib(2, tx, ty);
+    }
+    MapObjectZib* made = game->spawnZibAtObject(kNpc, object, 3);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->getX(), points[r.expected][0]);
+    EXPECT_EQ(made->getY(), points[r.expected][1]);
+  }
+}
+
 // A map starts with its first view kept as the one to come back to: closing a wheel right
 // away leaves the camera where it is, in the house as in the town.
 TEST_F(SceneGameTest, TheStartingViewIsTheOneToComeBackTo) {

@@ -228,6 +228,37 @@ TEST_F(RoomGeometryTest, WindowKeepsItsBandsWithoutEndFaces) {
   EXPECT_EQ(count(outerUpper, [](const Vertex& v) { return v.y == -2 && v.h == 38; }), 2);
 }
 
+// A window on a wall's first or last tile: the window stops 2 units short of the room's
+// corner as a solid wall does, and the body beside it meets the window with no slit in
+// the face, the skirting or the caps (every face vertex lies on a tile boundary or at a
+// corner's cut), inside and outside.
+TEST_F(RoomGeometryTest, WindowAtAWallsEndMeetsTheBodyAndStopsAtTheCorner) {
+  for (int tile : {0, 2}) {
+    SCOPED_TRACE(tile);
+    Room* room = build([this, tile] { world.setTileFlags(tile, 0, 1, 1, 0xFFFF, 0x80); });
+    midp::Mesh* mesh = room->getMesh();
+    struct Face {
+      int submesh, y;
+    };
+    for (const Face f : {Face{0, 2}, Face{2, 2}, Face{3, -2}, Face{5, -2}}) {
+      SCOPED_TRACE(f.submesh);
+      int minX = 1000, maxX = -1000;
+      for (const Vertex& v : submeshVertices(mesh, f.submesh)) {
+        if (v.y != f.y) continue;
+        minX = std::min(minX, v.x), maxX = std::max(maxX, v.x);
+        EXPECT_TRUE(v.x == 2 || v.x == 94 || v.x % 32 == 0) << "a slit at x " << v.x << ", height " << v.h;
+      }
+      EXPECT_EQ(minX, 2);
+      EXPECT_EQ(maxX, 94);
+    }
+    // The window's bands stand on its own tile.
+    const int from = tile == 0 ? 2 : 64, to = tile == 0 ? 32 : 94;
+    EXPECT_EQ(count(submeshVertices(mesh, 2),
+                    [&](const Vertex& v) { return v.y == 2 && v.h == 38 && (v.x == from || v.x == to); }),
+              2);
+  }
+}
+
 TEST_F(RoomGeometryTest, OpeningKeepsTheBandAboveAndAThreshold) {
   Room* room = build([this] { world.setTileFlags(1, 0, 1, 1, 0xFFFF & ~0xF00, 0x60); });
   midp::Mesh* mesh = room->getMesh();

@@ -315,6 +315,24 @@ TEST_F(SampleWorldTest, TheTownCreatesItsBuildingsFromTheSceneAndOpensGroundAndR
   EXPECT_TRUE(services.fogRanges.back() == std::make_pair(1500.0f, 2500.0f));
 }
 
+// The town's animation player lets go of the town model when the map goes, whether another
+// map takes its place or the world is only unloaded: nothing keeps the old town alive or
+// animates it on the next map.
+TEST_F(SampleWorldTest, LeavingTheTownStopsItsAnimation) {
+  for (bool toHouse : {true, false}) {
+    SCOPED_TRACE(toHouse ? "to a house" : "unloaded");
+    TownScene scene(world, services);
+    ASSERT_TRUE(world.prepareWorldMacro(false, 0));
+    ASSERT_EQ(services.townAnimationTarget.get(), scene.model);
+    if (toHouse) {
+      ASSERT_TRUE(world.prepareWorldHouse(0));
+    } else {
+      world.unload();
+    }
+    EXPECT_EQ(services.townAnimationTarget.get(), nullptr);
+  }
+}
+
 TEST_F(SampleWorldTest, TheTownPlacesThePlayerAtWorkOrAtTheReturnPoint) {
   TownScene scene(world, services);
   // Going to work: the use point of the workplace and action 170 on it.

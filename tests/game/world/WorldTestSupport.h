@@ -222,6 +222,7 @@ class RecordingServices : public WorldServices {
   std::vector<int32_t> fogColours, treeTints;
   std::vector<bool> nightModes;
   std::vector<std::array<int32_t, 3>> townAnimations;  // user id of the target, animation, flags
+  midp::ReferenceCountedPointer<midp::Node> townAnimationTarget;  // held as the game's player holds it
   int32_t packTextureMs = 0, animatedTextureMs = 0, townAnimationMs = 0;
   std::vector<std::array<float, 12>> listeners;
   midp::ReferenceCountedPointer<midp::Node> loadSceneNode(int32_t id) override {
@@ -236,7 +237,9 @@ class RecordingServices : public WorldServices {
   void animateTextures(int32_t ms) override { animatedTextureMs += ms; }
   void playTownAnimation(midp::Node* target, int32_t animation, int32_t flags) override {
     townAnimations.push_back({target->getUserID(), animation, flags});
+    townAnimationTarget = target;
   }
+  void stopTownAnimation() override { townAnimationTarget = nullptr; }
   void updateTownAnimation(int32_t ms) override { townAnimationMs += ms; }
   void setListener(const float* p, const float* v, const float* f, const float* u) override {
     listeners.push_back({p[0], p[1], p[2], v[0], v[1], v[2], f[0], f[1], f[2], u[0], u[1], u[2]});
