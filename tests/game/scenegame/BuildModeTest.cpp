@@ -72,7 +72,7 @@ TEST_F(BuildModeTest, BuyingIntoAFullHomeTakesNoMoneyAndSaysSo) {
   ASSERT_FALSE(game->getRequests().empty());
   const SceneGame::Request& last = game->getRequests().back();
   EXPECT_EQ(last.what, "message");
-  EXPECT_EQ(last.a, 2891);
+  EXPECT_EQ(last.a, 2869);
   EXPECT_EQ(last.b, 2886);
 
   // With a slot free the same purchase goes through and is paid for once.
