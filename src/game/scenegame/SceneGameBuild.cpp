@@ -16,7 +16,7 @@
 namespace {
 constexpr int32_t kRefusedSound = 20, kChosenSound = 21, kRoomSound = 22, kPlacedSound = 64, kUpgradeSound = 72,
                   kSoldSound = 83;
-constexpr int32_t kNoRoomBody = 2891, kHouseTitle = 2886;
+constexpr int32_t kNoRoomBody = 2869, kHouseTitle = 2886;
 constexpr int32_t kPatternPrice = 50;
 constexpr int32_t kUpgradeHouse = 149;
 

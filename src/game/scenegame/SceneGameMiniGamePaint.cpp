@@ -94,8 +94,8 @@ void SceneGame::paintMiniGameFrame(midp::Graphics* g) {
   if (dial) {
     const int32_t rgb = miniGameKind == MINI_GAME_COOKING ? kCookArc : kRepairArc;
     g->setColorRGBA(rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF, kArcAlpha);
-    g->fillArc(dx - kDialSize / 2, dy - kDialSize / 2, kDialSize, kDialSize, -90,
-               -static_cast<int32_t>(std::lround(sweep)));
+    // The GL back-ends fan the sector about (x, y) itself: the dial's point, not a corner.
+    g->fillArc(dx, dy, kDialSize, kDialSize, -90, -static_cast<int32_t>(std::lround(sweep)));
     const float handAngle = (360.0f - (sweep + 90.0f)) * 3.14159265f / 180.0f;
     const float hx = mgf(dx) + kHandRadius * std::cos(handAngle), hy = mgf(dy) + kHandRadius * std::sin(handAngle);
     r->drawSprite(kDialHand, hx, hy, 1, 1, 1, sweep);

@@ -279,9 +279,10 @@ void SceneGame::updateMenuPage(int32_t ms) {
       if (menuPage == 6 && stateTime > 1500) setMenuPage(2);
       break;
     case 14:
+      // The catalogue opens on the frame that uses the second up, to the millisecond.
       if (categoryBlinkMs >= 1) {
         categoryBlinkMs -= ms;
-        if (categoryBlinkMs < 0) setMenuPage(2);
+        if (categoryBlinkMs <= 0) setMenuPage(2);
       }
       break;
     case 16:

@@ -72,7 +72,7 @@ TEST_F(BuildModeTest, BuyingIntoAFullHomeTakesNoMoneyAndSaysSo) {
   ASSERT_FALSE(game->getRequests().empty());
   const SceneGame::Request& last = game->getRequests().back();
   EXPECT_EQ(last.what, "message");
-  EXPECT_EQ(last.a, 2891);
+  EXPECT_EQ(last.a, 2869);
   EXPECT_EQ(last.b, 2886);
 
   // With a slot free the same purchase goes through and is paid for once.
@@ -877,6 +877,33 @@ TEST_F(BuildPagesTest, TheMainPageCaptionsAndTheRoomPaintingHintNameTheirPages) 
     for (size_t i = 0; i < captions.size(); ++i)
       for (size_t j = i + 1; j < captions.size(); ++j) EXPECT_NE(captions[i], captions[j]);
   });
+}
+
+// A tapped category blinks for a second, then its catalogue opens on the first frame that
+// brings the frames' time to 1000 ms, also when the frames add up to exactly 1000.
+TEST_F(BuildPagesTest, ACategoryTapOpensItsCatalogueOnceASecondOfFramesHasPassed) {
+  for (int32_t frame : {20, 25, 16, 7}) {
+    SCOPED_TRACE(frame);
+    game->setMenuPage(13);
+    key(0x20000);
+    ASSERT_EQ(game->getMenuPage(), 14);
+    game->paint(nullptr);  // lays the grid out
+    const int32_t* grid = game->getCategoryGrid();
+    ASSERT_GT(grid[2], 0);
+    // The middle of cell 4 (second row, middle).
+    midp::array<int32_t> tap(3);
+    tap[0] = 0, tap[1] = grid[0] + (grid[2] + 2) + grid[2] / 2, tap[2] = grid[1] + (grid[3] + 5) + grid[3] / 2;
+    game->handleEvent(Scene::EVENT_TAP, tap);
+    ASSERT_EQ(game->getBuyCategory(), 4);
+    int32_t elapsed = 0;
+    while (elapsed + frame < 1000) {
+      game->update(frame);
+      elapsed += frame;
+      ASSERT_EQ(game->getMenuPage(), 14) << "after " << elapsed << " ms";
+    }
+    game->update(frame);
+    EXPECT_EQ(game->getMenuPage(), 2) << "after " << elapsed + frame << " ms";
+  }
 }
 
 // The analytics of build mode: its screen opens with the category page (not again when

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <set>
 #include <vector>
@@ -22,7 +23,9 @@
 #include "game/ui/ListWidget.h"
 #include "host/foundation/Log.h"
 #include "m3g/Group.h"
+#include "m3g/Mesh.h"
 #include "m3g/Transform.h"
+#include "m3g/VertexBuffer.h"
 #include "platform/AccelerometerIPhone.h"
 #include "runtime/DataInputStream.h"
 #include "runtime/ScreenAdapter.h"
@@ -668,6 +671,82 @@ TEST_F(MiniGameTest, ATapOnADrawnPanLiftsIt) {
   EXPECT_EQ(game->getSelectedPan(), -1);
   game->handleEvent(Scene::EVENT_TAP, point(x, y));
   EXPECT_EQ(game->getSelectedPan(), 1);
+}
+
+// What the cooking frame shows: each pan tinted from white to red as it cooks (red 255,
+// green and blue 256 - doneness x 2.56), smoke over each pan past half done, thicker as it
+// nears burning, and the time left as a sector of the timer dial about the dial's own point.
+TEST_F(MiniGameTest, TheCookingFrameTintsThePansSmokesAndSweepsTheDialAboutItsCentre) {
+  state.get()->setSkillPoints(0, 4 << 16);  // four pans
+  startPlaying(SceneGame::MINI_GAME_COOKING);
+  ASSERT_EQ(game->getPanCount(), 4);
+  // A mesh in each pan, whose vertex colour the tint sets.
+  std::vector<midp::ReferenceCountedPointer<midp::VertexBuffer>> colours;
+  for (int32_t i = 0; i < 4; ++i) {
+    midp::Group* place = midp::Group::cast(stove->find(3000 + i));
+    ASSERT_NE(place, nullptr);
+    ASSERT_EQ(place->getChildCount(), 1);
+    midp::Group* pan = midp::Group::cast(place->getChild(0));
+    ASSERT_NE(pan, nullptr);
+    colours.emplace_back(new midp::VertexBuffer());
+    midp::ReferenceCountedPointer<midp::Mesh> mesh(new midp::Mesh(colours.back().get(), nullptr, nullptr));
+    pan->addChild(mesh.get());
+  }
+  const struct {
+    float doneness;
+    int32_t tint;
+    float smoke;  // the smoke's alpha; 0: no smoke
+  } pans[] = {{10, 0xFFE6E6, 0}, {50, 0xFF8080, 0}, {75, 0xFF4040, 0.5f}, {99, 0xFF0202, 0.98f}};
+  for (int32_t i = 0; i < 4; ++i) {
+    game->setPanRate(i, 0);
+    game->setPanDoneness(i, pans[i].doneness);
+  }
+  // A quarter of the time used: three quarters of the dial left.
+  game->update(game->getMiniGameTimeLimit() / 4 - game->getMiniGameElapsed());
+  ASSERT_EQ(game->getMiniGameState(), SceneGame::MG_PLAYING);
+  for (int32_t i = 0; i < 4; ++i)
+    EXPECT_EQ(colours[static_cast<size_t>(i)]->getDefaultColor() & 0xFFFFFF, pans[i].tint) << "pan " << i;
+
+  struct Sprites : UiRenderer::Recorder {
+    struct Sprite {
+      int32_t id;
+      float x, y, alpha, scale;
+    };
+    std::vector<Sprite> drawn;
+    void sprite(int32_t id, float x, float y, float alpha, float sx, float) override { drawn.push_back({id, x, y, alpha, sx}); }
+    void rendered() override {}
+  } sprites;
+  struct Arcs : testsupport::NullGraphics {
+    std::vector<std::array<int32_t, 6>> arcs;
+    void fillArc(int32_t x, int32_t y, int32_t w, int32_t h, int32_t start, int32_t sweep) override {
+      arcs.push_back({x, y, w, h, start, sweep});
+    }
+  };
+  midp::ReferenceCountedPointer<Arcs> g(new Arcs());
+  app.getUiRenderer()->setRecorder(&sprites);
+  game->paintMiniGameFrame(g.get());
+  game->paintMiniGameKind(g.get());
+  app.getUiRenderer()->setRecorder(nullptr);
+
+  const auto dial = std::find_if(sprites.drawn.begin(), sprites.drawn.end(), [](const auto& s) { return s.id == 382; });
+  ASSERT_NE(dial, sprites.drawn.end());
+  ASSERT_EQ(g->arcs.size(), 1u);
+  EXPECT_EQ(g->arcs[0], (std::array<int32_t, 6>{static_cast<int32_t>(dial->x), static_cast<int32_t>(dial->y), 50, 50,
+                                                 -90, -270}))
+      << "the sector is a fan about its first point: the dial's";
+  std::vector<Sprites::Sprite> smoke;
+  for (const auto& s : sprites.drawn)
+    if (s.id == 385) smoke.push_back(s);
+  ASSERT_EQ(smoke.size(), 2u) << "smoke over the pans past half done only";
+  for (size_t k = 0; k < smoke.size(); ++k) {
+    const int32_t pan = static_cast<int32_t>(k) + 2;
+    int32_t p[2];
+    ASSERT_TRUE(game->getPanScreenPos(pan, p));
+    EXPECT_FLOAT_EQ(smoke[k].x, static_cast<float>(p[0])) << "pan " << pan;
+    EXPECT_FLOAT_EQ(smoke[k].y, static_cast<float>(p[1])) << "pan " << pan;
+    EXPECT_NEAR(smoke[k].alpha, pans[pan].smoke, 1e-4f) << "pan " << pan;
+    EXPECT_FLOAT_EQ(smoke[k].scale, 5.0f);
+  }
 }
 
 // ---- fishing ------------------------------------------------------------------------

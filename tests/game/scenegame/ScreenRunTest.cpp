@@ -157,9 +157,16 @@ TEST_P(ScreenRun, CookingKeepsThePansFromBurningUntilTheTimeIsUp) {
     EXPECT_GT(countWhere(run.picture, x0, y0, x1, y1, panGrey), 2000);
     EXPECT_GT(countWhere(run.picture, x0, y0, x1, y1, food), 2500);
   }
-  // The timer dial's light face at the top right.
-  EXPECT_GT(countWhere(run.picture, 500, 8, 556, 62, [](int r, int g, int b) { return r > 200 && g > 200 && b > 200; }),
+  // The timer dial's light face at the top right, on the black bar (light, or pink under
+  // the sector).
+  EXPECT_GT(countWhere(run.picture, 500, 8, 556, 46, [](int r, int g, int b) { return r > 200 && g > 100 && b > 100; }),
             600);
+  // The time left (nearly all of it, the second game having just begun) as a translucent
+  // red sector over the dial about its centre (528, 35); none of it on the black bar up and
+  // left of the dial.
+  const auto sectorRed = [](int r, int g, int b) { return r > g + 60 && r > b + 60; };
+  EXPECT_GT(countWhere(run.picture, 510, 17, 546, 53, sectorRed), 500);
+  EXPECT_EQ(countWhere(run.picture, 470, 0, 500, 10, sectorRed), 0);
 }
 
 TEST_P(ScreenRun, RepairingSendsTheOldScrewsToTheBinAndFitsNewParts) {

@@ -242,6 +242,63 @@ void paintRichestHud(Stage& s) {
   s.game.paintHud(s.t.graphics.get());
 }
 
+// A card of the game's own states, opened (past its pop-in): ...
+void paintOpenCard(Stage& s) {
+  s.game.initSharedMenus();  // the layouts' line metrics, as the scene's start sets them
+  s.game.getDialogPanel()->update(501);
+  s.game.paint(s.t.graphics.get());
+}
+
+// ... the home upgrade's question with its price (or, short of money, its refusal) over
+// the home, ...
+void paintUpgradeCard(Stage& s, int32_t money) {
+  s.zs->setMilestone(16);  // the first upgrade is offered
+  s.zs->addMoney(money - s.zs->getMoney());
+  s.game.setState(SceneGame::STATE_MENU_PAGE);
+  s.game.setMenuPage(money >= s.zw->getHouseUpgradeCost() ? 10 : 11);
+  paintOpenCard(s);
+}
+void paintUpgradeQuestion(Stage& s) { paintUpgradeCard(s, 1445); }
+void paintUpgradeRefusal(Stage& s) { paintUpgradeCard(s, 300); }
+
+// ... the question of a purchase in build mode, with the name and price of the game's
+// first piece for sale, ...
+void paintBuyCard(Stage& s) {
+  int32_t type = -1;
+  for (int32_t c = 0; c < s.zw->getCatalogueTabCount() && type < 0; ++c)
+    for (int32_t n = 0; n < s.zw->countCatalogueObjects(c) && type < 0; ++n)
+      if (s.zw->getObjectPrice(s.zw->getCatalogueObjectAt(n, c)) > 0 &&
+          s.zw->getObjectPack(s.zw->getCatalogueObjectAt(n, c)) == -1)  // the game's own, not a pack's
+        type = s.zw->getCatalogueObjectAt(n, c);
+  ASSERT_GE(type, 0);
+  s.game.setBuildSelection(type);
+  s.game.setState(SceneGame::STATE_MENU_PAGE);
+  s.game.setMenuPage(5);
+  paintOpenCard(s);
+}
+
+// ... the pay of a shift done, on the same card, ...
+void paintShiftPayCard(Stage& s) {
+  s.zs->setCareer(0, 0);
+  s.game.setState(SceneGame::STATE_SHIFT_PAY);
+  paintOpenCard(s);
+}
+
+// ... and what the first promotion asking two things needs, with the boss's words.
+void paintPromotionNeedsCard(Stage& s) {
+  for (int32_t c = 0; c < s.zs->getCareerCount(); ++c)
+    for (int32_t l = 1; l < s.zs->getCareerLevelCount(c); ++l) {
+      const midp::array<int8_t>& needs = s.zs->getPromotionRequirements(c, l);
+      if (needs.length >= 4 && needs[0] != -1 && needs[2] != -1) {
+        s.zs->setCareer(c, l - 1);
+        s.game.showPromotionRequirements(c, l);
+        paintOpenCard(s);
+        return;
+      }
+    }
+  ADD_FAILURE() << "no promotion asks two things";
+}
+
 // The same painting in French.
 Painter inFrench(Painter paint) {
   return [paint](Stage& s) {
@@ -534,6 +591,16 @@ const Picture kPictures[] = {
     {"wide-saved-games-fr", inFrench(paintSavedGames), 60, kWide},
     {"tablet-saved-games", paintSavedGames, 60, kTablet},
     {"tablet-saved-games-fr", inFrench(paintSavedGames), 60, kTablet},
+    {"upgrade-question", paintUpgradeQuestion},
+    {"upgrade-question-fr", inFrench(paintUpgradeQuestion)},
+    {"upgrade-refusal", paintUpgradeRefusal},
+    {"upgrade-refusal-fr", inFrench(paintUpgradeRefusal)},
+    {"buy-question", paintBuyCard},
+    {"buy-question-fr", inFrench(paintBuyCard)},
+    {"shift-pay", paintShiftPayCard},
+    {"shift-pay-fr", inFrench(paintShiftPayCard)},
+    {"promotion-needs", paintPromotionNeedsCard},
+    {"promotion-needs-fr", inFrench(paintPromotionNeedsCard)},
     {"panel-needs", [](Stage& s) { paintPanel(s, 4); }},
     {"panel-profile", [](Stage& s) { paintPanel(s, 5); }},
     {"panel-persons", [](Stage& s) { paintPanel(s, 0); }},

@@ -4,9 +4,11 @@
 // panel's paging and detail pages; the preview's framing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "UiTestSupport.h"
 #include "game/assets/Model.h"
 #include "game/assets/ResourceLoader.h"
+#include "game/assets/TextFont.h"
 #include "game/assets/TextManager.h"
 #include "game/ui/Button.h"
 #include "game/ui/InfoPanel.h"
@@ -976,6 +979,88 @@ TEST_F(GameWidgets, CatalogueObjectsShowTheirOwnModelFiles) {
   EXPECT_EQ(preview->getModel()->getModelId(), 153);
   const float size = std::sqrt(64.0f * 64 + 28 * 28), mean = (34 + 64 + 28) / 3.0f;
   EXPECT_NEAR(preview->getDistance(), size * (3 - 0.02f * (size - mean)), 1e-2f);
+}
+
+// The amount cards ask their question or say their message above the amount: a purchase,
+// a sale, a floor or a wallpaper in build mode, the home upgrade (its question, or the
+// refusal when the money is short) and a shift's pay, in every language. The upgrade's row
+// is its price, never a refusal.
+TEST_F(GameWidgets, TheAmountCardsShowTheirBodyAboveTheirCaptionAndAmount) {
+  struct Texts : testsupport::NullGraphics {
+    std::vector<std::string> drawn;
+    void drawString(midp::String* s, int32_t, int32_t, int32_t, int32_t) override {
+      if (s) drawn.push_back(s->toUtf8());
+    }
+    // No clip: the scene has no canvas, so its cards stand about (0, 0).
+    int32_t getClipX() override { return -4096; }
+    int32_t getClipY() override { return -4096; }
+    int32_t getClipWidth() override { return 8192; }
+    int32_t getClipHeight() override { return 8192; }
+    // Everything drawn, one text after the other.
+    std::string all() const {
+      std::string out;
+      for (const std::string& t : drawn) out += t + " ";
+      return out;
+    }
+  };
+  // A piece of the game's own for sale, bought into the new game's home.
+  int32_t type = -1;
+  for (int32_t t = 0; t < zw()->getObjectTypeCount() && type < 0; ++t)
+    if (zw()->getObjectPrice(t) > 0 && zw()->getObjectSellValue(t) > 0 && (zw()->getObjectFlags(t) & 4) &&
+        zw()->getObjectPack(t) == -1)
+      type = t;
+  ASSERT_GE(type, 0);
+  zw()->resetForNewGame();
+  const int32_t x = ZibWorld::tileCenterX(4), y = ZibWorld::tileCenterY(4);
+  const int32_t slot = zw()->buyObject(type, x, y, 0);
+  ASSERT_GE(slot, 0);
+  ReferenceCountedPointer<MapObject> piece(new MapObject(engine.get()));
+  piece->init(type, x, 0, y, 0, slot);
+  zs()->setMilestone(16);  // the first upgrade offered, for 1000
+  zs()->setCareer(0, 0);
+  game->initSharedMenus();
+  auto page = [this](int32_t p) {
+    game->setState(SceneGame::STATE_MENU_PAGE);
+    game->setMenuPage(p);
+  };
+  const struct {
+    const char* card;
+    std::function<void()> open;
+    int32_t body, caption;
+  } cards[] = {
+      {"buy", [&] { game->setBuildSelection(type), page(5); }, 2867, 2810},
+      {"sell", [&] { page(1), game->setCameraFocus(piece.get()), game->onMenuCommand(2410); }, 2868, 2811},
+      {"floor", [&] { page(19); }, 3109, 2810},
+      {"wallpaper", [&] { page(20); }, 3150, 2810},
+      {"upgrade", [&] { zs()->addMoney(1000 - zs()->getMoney()), game->upgradeHomeRequest(); }, 2887, 2891},
+      {"upgrade short of money", [&] { zs()->addMoney(999 - zs()->getMoney()), game->upgradeHomeRequest(); }, 2888,
+       2891},
+      {"shift pay", [&] { game->setState(SceneGame::STATE_SHIFT_PAY); }, 2805, 2747},
+  };
+  midp::TextManager* tm = engine->getTextManager();
+  // The cards' texts (style 3) as plain text drawing, seen by the graphics.
+  tm->setFont(3, new midp::FontStyle(nullptr));
+  auto text = [tm](int32_t id) {
+    std::string t = tm->getString(id)->toUtf8();
+    std::replace(t.begin(), t.end(), '|', ' ');
+    return t;
+  };
+  for (int32_t lang = 0; lang < tm->getLanguageCount(); ++lang) {
+    tm->setLanguageIndex(lang);
+    for (const auto& c : cards) {
+      SCOPED_TRACE(std::string(c.card) + " in " + tm->getLanguageCode()->toUtf8());
+      c.open();
+      game->getDialogPanel()->update(501);  // past the pop-in
+      ReferenceCountedPointer<Texts> g(new Texts());
+      game->paint(g.get());
+      const std::string drawn = g->all();
+      const size_t body = drawn.find(text(c.body)), caption = drawn.find(text(c.caption));
+      EXPECT_NE(body, std::string::npos) << drawn;
+      EXPECT_NE(caption, std::string::npos) << drawn;
+      EXPECT_LT(body, caption) << "the body comes before the amount's row: " << drawn;
+      EXPECT_EQ(drawn.find(text(2869)), std::string::npos) << "the full home's refusal: " << drawn;
+    }
+  }
 }
 
 }  // namespace gamewidgetstest

@@ -301,6 +301,38 @@ TEST_F(TextFit, EveryDialogBodyWrapsWithinItsWindow) {
   }
 }
 
+// The amount cards (a purchase, a sale, a floor or wall, the home upgrade, a shift's pay)
+// write their caption at the left of their 200-point row and the amount at its right: the
+// caption keeps a gap to the largest amount it stands beside.
+TEST_F(TextFit, EveryAmountCaptionFitsBesideItsAmount) {
+  ZibState* zs = engine->getZibState();
+  ZibWorld* world = engine->getZibWorld();
+  ASSERT_NE(world, nullptr);
+  int32_t price = 0, sale = 0, salary = 0;
+  for (int32_t t = 0; t < world->getObjectTypeCount(); ++t) {
+    price = std::max(price, world->getObjectPrice(t));
+    sale = std::max(sale, world->getObjectSellValue(t));
+  }
+  for (int32_t c = 0; c < zs->getCareerCount(); ++c)
+    for (int32_t l = 0; l < zs->getCareerLevelCount(c); ++l) salary = std::max(salary, zs->getCareerSalary(c, l));
+  ASSERT_GT(price, 0);
+  ASSERT_GT(salary, 0);
+  // Buy price, sell price, the upgrade's price (the second upgrade costs 2500), the salary.
+  const std::pair<int32_t, int32_t> kRows[] = {{2810, price}, {2811, sale}, {2891, 2500}, {2747, salary}};
+  constexpr int32_t kRow = 200, kGap = 8;
+  for (int32_t lang = 0; lang < tm->getLanguageCount(); ++lang) {
+    tm->setLanguageIndex(lang);
+    SCOPED_TRACE(language());
+    for (auto [caption, amount] : kRows) {
+      midp::StringBuffer* b = tm->nextBuffer();
+      tm->formatMoney(amount);
+      ReferenceCountedPointer<midp::String> money(b->toString());
+      EXPECT_LE(tm->getTextWidth(caption, 3) + kGap + tm->getStringWidth(money.get(), 3), kRow)
+          << "\"" << text(caption) << "\" beside \"" << money->toUtf8() << "\"";
+    }
+  }
+}
+
 // Each item of the action wheel is one line on its bar: 200 points less the bar's two
 // 20-point rounded ends. The items are the actions, their groups, the people to call and
 // the things (seeds, recipes) to use.
