@@ -366,17 +366,6 @@ void MapObjectZib::startLeg() {
   }
 }
 
-MapObject* MapObjectZib::findFrontDoor() const {
-  SceneGame* game = getScene();
-  if (!game) return nullptr;
-  midp::VectorSE<MapObject>* objects = game->getMapObjects();
-  for (int32_t i = 0; i < objects->size(); ++i) {
-    MapObject* o = objects->elementAt(i);
-    if (o->getKind() == 15 && o->hasStateFlag(STATE_FRONT_DOOR)) return o;
-  }
-  return nullptr;
-}
-
 void MapObjectZib::goTo(MapObject* goal, int32_t gx, int32_t gy) {
   ZibWorld* world = getWorld();
   SceneGame* game = getScene();
@@ -424,7 +413,7 @@ void MapObjectZib::goTo(MapObject* goal, int32_t gx, int32_t gy) {
       MapObject* walkedTo = target;
       queueAction(walked, walkedTo, param1, param2);
       setStateFlag(STATE_KNOCKING);
-      startAction(ACTION_BARGEIN, findFrontDoor(), 0, 0);
+      startAction(ACTION_BARGEIN, game->findSwitchedObjectOfKind(), 0, 0);
       if (walked == ACTION_WALKTO && !walkedTo && currentAction == ACTION_BARGEIN && game->getWalkToMarker())
         game->getWalkToMarker()->show();
       return;

@@ -274,7 +274,6 @@ class MapObjectZib : public MapObject {
   void startLeg();
   bool isTownMap() const;
   void setBodyType(int32_t body);
-  MapObject* findFrontDoor() const;
   void useDoorBetween(int32_t oldAttributes, int32_t newAttributes);
 
   int32_t bodyType = -1;

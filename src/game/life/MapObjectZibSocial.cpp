@@ -204,12 +204,7 @@ bool MapObjectZib::tryStartSocial() {
         if (modeTime >= KNOCK_WAIT_MS) wants |= WANT_LEAVE;
         return true;
       }
-      MapObject* door = nullptr;
-      midp::VectorSE<MapObject>* objects = game->getMapObjects();
-      for (int32_t i = 0; i < objects->size() && !door; ++i) {
-        MapObject* o = objects->elementAt(i);
-        if (o->getKind() == 15 && o->hasStateFlag(STATE_FRONT_DOOR)) door = o;
-      }
+      MapObject* door = game->findSwitchedObjectOfKind();
       if (door) {
         startAction(ACTION_KNOCK, door, 0, 0);
         wants |= WANT_KNOCKED;

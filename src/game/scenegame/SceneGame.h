@@ -57,6 +57,9 @@ class SceneGame : public Scene {
   void end(int32_t nextSceneId, int32_t param) override;
   void paint(midp::Graphics* g) override;
   void transformPointer(int32_t& x, int32_t& y) override;
+  // Whether the map's pointer events come in device pixels (play and the tutorial with
+  // nothing open over the map); otherwise they come in logical pixels.
+  bool mapTakesDevicePointer() const;
 
   bool isCookingMiniGame() const { return gameState == STATE_MINI_GAME && miniGameKind == MINI_GAME_COOKING; }
   bool isRepairingMiniGame() const {
@@ -118,6 +121,7 @@ class SceneGame : public Scene {
   MapObject* findNearestFlaggedObject(int32_t x, int32_t y) const;
   bool hasObjectOfKindOnTile(int32_t kind, int32_t x, int32_t y) const;
   MapObject* findObjectCoveringTile(int32_t tileX, int32_t tileY) const;
+  // The house's front door: the door (kind 15) with the front-door state flag.
   MapObject* findSwitchedObjectOfKind() const;
   MapObject* findObjectForWant(int32_t wantMask);
   MapObject* findSeatFor(MapObjectZib* person, int32_t action);
@@ -851,6 +855,7 @@ class SceneGame : public Scene {
   // Enters state 8 with the person panel on a page (the recorded request stands for the
   // panel until it is shown here).
   void openInfoPanel(int32_t page);
+  const InfoPanel* getInfoPanel() const { return infoPanel.get(); }
   void setInGameMenuPage(int32_t page) { menuPage = page; }
   int32_t getInGameMenuPage() const { return menuPage; }
 
@@ -861,6 +866,8 @@ class SceneGame : public Scene {
   void paintBuffPanel(UiRenderer* r, std::vector<std::pair<int32_t, int32_t>>& names);
   void paintDreamIcons(UiRenderer* r);
   void paintNeedIcons(UiRenderer* r);
+  // Hints 21 and 22 from the needs and the mood, judged with each painted HUD.
+  void judgeMoodHints();
   bool isOwnHomeShown() const;
   int32_t tickerTexts[2] = {-1, -1};
   int32_t tickerElapsed = 0;

@@ -24,6 +24,13 @@ ZibWorld* cameraWorldOf(const SceneGame* game) {
 
 float clampf(float v, float low, float high) { return std::max(low, std::min(high, v)); }
 
+// Device pixels per pixel of the map's pointer events: the in-game menu and what opens over
+// the map hand it logical points, and a finger's move turns the view by its device length.
+float devicePixelsPerPointerPixel(const SceneGame* game) {
+  midp::ScreenAdapter* screen = midp::ScreenAdapter::getInstance();
+  return game->mapTakesDevicePointer() || !screen ? 1.0f : screen->getScale();
+}
+
 // Sound and resource group of each camera-sequence kind.
 constexpr int32_t kSequenceSound[9] = {12, 14, 13, 13, 17, 16, 15, 15, 17};
 constexpr int32_t kSequenceGroup[9] = {2048, 4096, 8192, 16384, 32768, 65536, 131072, 262144, 524288};
@@ -381,7 +388,9 @@ void SceneGame::panCamera(const midp::array<int32_t>& data) {
   if (!w || data.length < 10) return;
   releaseCameraMode();
   stopCameraMotion();
-  const float dx = static_cast<float>(data[5] - data[1]), dy = static_cast<float>(data[6] - data[2]);
+  const float toDevice = devicePixelsPerPointerPixel(this);
+  const float dx = static_cast<float>(data[5] - data[1]) * toDevice,
+              dy = static_cast<float>(data[6] - data[2]) * toDevice;
   const float d = w->getCameraDistance();
   const float k = isMacroMap() ? 1.5f + 0.001f * (d - 800.0f) : 0.5f + 0.001f * (d - 200.0f);
   const float mx = -dx * k, my = -dy * k;
@@ -446,7 +455,8 @@ void SceneGame::twistAndTiltCamera(const midp::array<int32_t>& data) {
   const float oldPitch = w->getCameraPitch();
   const float meanNow = static_cast<float>(ay1 + by1) / 2.0f,
               meanBefore = static_cast<float>(ay0 + by0) / 2.0f;
-  const float pitch = clampf(oldPitch + (meanNow - meanBefore) * 0.7f, kMinPitch, kMaxPitch);
+  const float pitch = clampf(oldPitch + (meanNow - meanBefore) * devicePixelsPerPointerPixel(this) * 0.7f,
+                             kMinPitch, kMaxPitch);
   w->setCameraPitch(pitch);
   pitchVelocity = (pitch - oldPitch) / 2.0f / t;
   inertiaMs = kGlideMs;
@@ -462,7 +472,7 @@ bool SceneGame::isOnZoomSlider(const midp::array<int32_t>& data) const {
   if (data.length < 3 || zoomSlider[2] <= 0) return false;
   int32_t x = data[1], y = data[2];
   midp::ScreenAdapter* screen = midp::ScreenAdapter::getInstance();
-  if (gameState != 7 && screen) screen->deviceToLogical(x, y);
+  if (mapTakesDevicePointer() && screen) screen->deviceToLogical(x, y);
   const int32_t widen = screen ? screen->scale(10) : 10;
   return x >= zoomSlider[0] && x < zoomSlider[0] + zoomSlider[2] && y >= zoomSlider[1] - widen &&
          y < zoomSlider[1] + zoomSlider[3] + 15 + widen;
@@ -472,7 +482,8 @@ void SceneGame::dragZoomSlider(const midp::array<int32_t>& data) {
   ZibWorld* w = cameraWorldOf(this);
   if (!w || data.length < 7) return;
   int32_t x = data[5], y = data[6];
-  if (midp::ScreenAdapter* screen = midp::ScreenAdapter::getInstance()) screen->deviceToLogical(x, y);
+  midp::ScreenAdapter* screen = midp::ScreenAdapter::getInstance();
+  if (mapTakesDevicePointer() && screen) screen->deviceToLogical(x, y);
   const float length = static_cast<float>(std::max(1, zoomSlider[5]));
   const float t = clampf(static_cast<float>(y - zoomSlider[4]) / length, 0.0f, 1.0f);
   const float low = getMinCameraDistance(), high = getMaxCameraDistance();

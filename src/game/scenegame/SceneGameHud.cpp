@@ -402,6 +402,7 @@ void SceneGame::paintHudBottomBar(midp::Graphics* g, UiRenderer* r) {
     paintDreamIcons(r);
     paintNeedIcons(r);
   }
+  judgeMoodHints();
   r->render(g);
   if (!g || !tm) return;
   if (isTickerRunning()) {
@@ -489,7 +490,7 @@ void SceneGame::paintNeedIcons(UiRenderer* r) {
   const int32_t SW = s.screenWidth(getCanvasWidth());
   const int32_t cx = s.alignX(240), by = s.alignY(getCanvasHeight() - 33);
   const int32_t x0 = SW == 400 ? cx - 210 : SW == 320 ? cx - 230 : cx - 64;
-  int32_t j = 0, lows = 0, highs = 0;
+  int32_t j = 0;
   auto draw = [&](int32_t need, bool high) {
     const int32_t state = high ? j + 1 : n + j + 1;
     const int32_t old = needDisplay[static_cast<size_t>(need)];
@@ -508,7 +509,6 @@ void SceneGame::paintNeedIcons(UiRenderer* r) {
   for (int32_t need = 0; need < n; ++need) {
     const int32_t v = sim->getNeed(need);
     if (v < kLowNeed) {
-      ++lows;
       if (j < kMaxNeedIcons) draw(need, false);
     } else if (v <= kHighNeed) {
       needDisplay[static_cast<size_t>(need)] = -1;
@@ -516,8 +516,17 @@ void SceneGame::paintNeedIcons(UiRenderer* r) {
   }
   for (int32_t need = 0; need < n; ++need) {
     if (sim->getNeed(need) <= kHighNeed) continue;
-    ++highs;
     if (j < kMaxNeedIcons) draw(need, true);
+  }
+}
+
+void SceneGame::judgeMoodHints() {
+  ZibState* sim = getSimulation();
+  if (!sim) return;
+  int32_t lows = 0, highs = 0;
+  for (int32_t need = 0; need < sim->getNeedCount(); ++need) {
+    lows += sim->getNeed(need) < kLowNeed;
+    highs += sim->getNeed(need) > kHighNeed;
   }
   const int32_t mood = sim->getMood();
   // Hints already shown are not asked for again (the condition holds frame after frame).
@@ -733,7 +742,8 @@ void SceneGame::setItemPopup(int32_t item, int32_t count, int32_t title, int32_t
 }
 
 void SceneGame::openInfoPanel(int32_t page) {
-  record("infoPanel", page, page == 0 ? getSocialPartner() : -1, 0);
+  const int32_t partner = page == 0 ? getSocialPartner() : -1;
+  record("infoPanel", page, partner, 0);
   if (!infoPanel) {
     infoPanel = new InfoPanel();
     infoPanel->setOwner(this);
@@ -743,6 +753,8 @@ void SceneGame::openInfoPanel(int32_t page) {
   }
   setState(STATE_INFO_PANEL);
   infoPanel->open(page);
+  // On the known persons, the one whose bars the HUD shows is opened at once.
+  if (partner > 0) infoPanel->setDetailPage(InfoPanel::DETAIL_PERSON, partner);
 }
 
 // ---- tap zones -------------------------------------------------------------------------
@@ -755,9 +767,9 @@ bool SceneGame::handleHudTouch(int32_t x, int32_t y) {
   const int32_t W = getCanvasWidth(), H = getCanvasHeight();
   if (W <= 0 || H <= 0) return false;  // no canvas yet: nothing is drawn to be hit
   const bool play = gameState == STATE_PLAY, tutorial = gameState == STATE_TUTORIAL;
-  // The queue corner takes the tap whatever the mask shows, except in the tutorial's steps
-  // before the queue is shown: there is nothing there to cancel yet.
-  if (px < W / 13 && py < H / 7 && !(tutorial && !(hudMask & HUD_QUEUE))) {
+  // The queue corner takes the tap whatever the mask shows: in the tutorial before the queue
+  // is drawn it still ends what the player is doing (a walk, something taken up alone).
+  if (px < W / 13 && py < H / 7) {
     playSound(kHudSound);
     // The head of the queue goes, its running action with it, and the player's idle time
     // starts again: free will does not take the same thing up a moment later.

@@ -65,10 +65,13 @@ void SceneGame::onMapTap(int32_t px, int32_t py) {
   performAction(kWalkTo, nullptr, ground[0], ground[2]);
 }
 
+bool SceneGame::mapTakesDevicePointer() const {
+  return (gameState == STATE_PLAY || gameState == STATE_TUTORIAL) && !mediaMenuOpen &&
+         !(isActionMenuOpen() && !uiBlocked) && !popupShowing;
+}
+
 void SceneGame::transformPointer(int32_t& x, int32_t& y) {
   // The 3D view picks in device pixels; every 2D screen over it reads logical ones.
-  const bool mapTakesInput = (gameState == STATE_PLAY || gameState == STATE_TUTORIAL) && !mediaMenuOpen &&
-                             !(isActionMenuOpen() && !uiBlocked) && !popupShowing;
-  if (mapTakesInput) return;
+  if (mapTakesDevicePointer()) return;
   if (midp::ScreenAdapter* screen = midp::ScreenAdapter::getInstance()) screen->deviceToLogical(x, y);
 }

@@ -19,6 +19,20 @@ constexpr int32_t kFrame = 16;
 constexpr int32_t kTrashCan = 128;
 constexpr int32_t kFridge = 82;
 
+// A screen whose layout scale is not 1, so that device and logical pixels differ; the
+// usual screen comes back when it goes.
+struct ScaledScreen {
+  midp::ScreenAdapter* screen;
+  ScaledScreen() {
+    midp::ScreenAdapter::setMainScreen(4.0f, 0);
+    screen = midp::ScreenAdapter::create(1280, 1920);
+  }
+  ~ScaledScreen() {
+    midp::ScreenAdapter::setMainScreen(1.0f, 0);
+    midp::ScreenAdapter::create(320, 480);
+  }
+};
+
 class SceneGameMapTest : public GameSceneTest {
  protected:
   void SetUp() override {
@@ -213,6 +227,66 @@ TEST_F(SceneGameMapTest, TheZoomSliderSetsTheDistanceFromTopToBottom) {
   game->onMapGesture(Scene::EVENT_DRAG_MOVE, gesture({430, 100, 0, 0, 430, 150}, kFrame));
   EXPECT_FLOAT_EQ(world.getCameraDistance(), 500);
   EXPECT_NE(world.getCameraTargetZ(), world.getLimitCentreY());
+}
+
+// At an interface scale other than 1 the in-game menu hands the map logical points, play
+// device ones: the same finger path sets the same zoom on the slider (down to its bottom)
+// and pans the view as far in build mode as in play.
+TEST_F(SceneGameMapTest, BuildModeGesturesFollowTheFingerAtAnyInterfaceScale) {
+  const ScaledScreen scaled;
+  midp::ScreenAdapter* screen = scaled.screen;
+  ASSERT_NE(screen, nullptr);
+  ASSERT_NE(screen->getScale(), 1.0f);
+  game->setZoomSliderRect(440, 45, 30, 150, 50, 140);
+  // The finger's path in device pixels, and what the scene gets in each state.
+  auto inState = [&](int32_t state, int32_t x, int32_t y) {
+    game->setGameState(state);
+    game->transformPointer(x, y);
+    return std::make_pair(x, y);
+  };
+  auto device = [&](int32_t x, int32_t y) {
+    screen->logicalToDevice(x, y);
+    return std::make_pair(x, y);
+  };
+  // Slider: pressed on the knob's track, dragged to logical heights on the track and past
+  // its bottom.
+  struct SliderCase {
+    int32_t dragY;
+    float distance;
+  } sliderCases[] = {{120, 475}, {190, 750}, {260, 750}};
+  for (int32_t state : {SceneGame::STATE_PLAY, SceneGame::STATE_INGAME_MENU}) {
+    for (const SliderCase& c : sliderCases) {
+      SCOPED_TRACE(std::to_string(state) + " drag to " + std::to_string(c.dragY));
+      aim(world.getLimitCentreX(), world.getLimitCentreY(), 45, 0, 500);
+      const auto from = device(450, 100), to = device(450, c.dragY);
+      const auto p = inState(state, from.first, from.second), q = inState(state, to.first, to.second);
+      game->onMapGesture(Scene::EVENT_POINTER_PRESSED, pointer(p.first, p.second));
+      game->onMapGesture(Scene::EVENT_DRAG_MOVE,
+                         gesture({p.first, p.second, 0, 0, q.first, q.second}, kFrame));
+      EXPECT_NEAR(world.getCameraDistance(), c.distance, 5.0f);
+    }
+  }
+  // Pan and tilt: the same finger path moves the view as far in both states.
+  float moved[2] = {}, tilted[2] = {};
+  int32_t k = 0;
+  for (int32_t state : {SceneGame::STATE_PLAY, SceneGame::STATE_INGAME_MENU}) {
+    const float x0 = world.getLimitCentreX(), z0 = world.getLimitCentreY();
+    aim(x0, z0, 45, 0, 400);
+    const auto a = inState(state, 800, 900), b = inState(state, 1000, 900);
+    game->onMapGesture(Scene::EVENT_POINTER_PRESSED, pointer(a.first, a.second));
+    game->onMapGesture(Scene::EVENT_DRAG_MOVE, gesture({a.first, a.second, 0, 0, b.first, b.second}, kFrame));
+    moved[k] = targetMoved(x0, z0);
+    const auto a0 = inState(state, 800, 900), b0 = inState(state, 1000, 900);
+    const auto a1 = inState(state, 800, 930), b1 = inState(state, 1000, 930);
+    game->onMapGesture(Scene::EVENT_TWO_FINGER_DRAG_MOVE, gesture({a0.first, a0.second, b0.first, b0.second,
+                                                                   a1.first, a1.second, b1.first, b1.second},
+                                                                  kFrame));
+    tilted[k++] = world.getCameraPitch() - 45;
+  }
+  EXPECT_NEAR(moved[0], 200 * 0.7f, 0.5f);  // 200 device pixels at distance 400
+  EXPECT_NEAR(moved[1], moved[0], 1.0f);
+  EXPECT_NEAR(tilted[0], 30 * 0.7f, 0.01f);
+  EXPECT_NEAR(tilted[1], tilted[0], 0.5f);
 }
 
 // Framing a point glides through the filters and counts as settled only once the six
@@ -483,15 +557,8 @@ TEST_F(SceneGameMapTest, RandomDestinationTriesEachObjectOnce) {
 // Touches reach the map in device pixels only in play and the tutorial with no menu or
 // popup taking them.
 TEST_F(SceneGameMapTest, PointerMappingFollowsTheStateAndWhatIsOpen) {
-  // A screen whose layout scale is not 1, so that the two spaces differ.
-  midp::ScreenAdapter::setMainScreen(4.0f, 0);
-  midp::ScreenAdapter* screen = midp::ScreenAdapter::create(1280, 1920);
-  struct Restore {
-    ~Restore() {
-      midp::ScreenAdapter::setMainScreen(1.0f, 0);
-      midp::ScreenAdapter::create(320, 480);
-    }
-  } restore;
+  const ScaledScreen scaled;
+  midp::ScreenAdapter* screen = scaled.screen;
   auto mapped = [&](int32_t x, int32_t y) {
     game->transformPointer(x, y);
     return std::make_pair(x, y);

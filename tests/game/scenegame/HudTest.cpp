@@ -337,6 +337,42 @@ TEST_F(HudTest, MoodHintsFollowTheNeedsAndTheMood) {
   host::setDirectoryRoots(previous);
 }
 
+// The mood hints are judged from the needs and the mood whoever the player last met: while
+// a partner's bars stand where the need icons go, too.
+TEST_F(HudTest, MoodHintsAreJudgedWhileAPartnersBarsShow) {
+  app.sizeChanged(480, 320);
+  state->setRecentPartner(lifetest::RUTH);
+  ASSERT_EQ(game->getSocialPartner(), lifetest::RUTH);
+  auto hints = [&](int32_t hint) {
+    int32_t n = 0;
+    for (const SceneGame::Request& r : game->getRequests()) n += r.what == "hint" && r.a == hint;
+    return n;
+  };
+  // The mood comes from the buffs: the first buff alone that puts it past the line.
+  auto moodPast = [&](int32_t sign) {
+    for (int32_t b = 0; b < state->getBuffCount(); ++b) {
+      for (int32_t slot = 0; slot < 6; ++slot) state->setBuffSlot(slot, slot == 0 ? b : -1);
+      state->updateMoodAxes();
+      if (state->getMood() * sign > 5 * 65536) return true;
+    }
+    return false;
+  };
+  struct Case {
+    int32_t need, sign, hint;
+  } cases[] = {{90, 1, 21}, {10, -1, 22}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hint);
+    for (int32_t n = 0; n < state->getNeedCount(); ++n) state->setNeed(n, c.need << 16);
+    ASSERT_TRUE(moodPast(c.sign));
+    game->clearRequests();
+    paintHud();
+    paintHud();
+    ASSERT_NE(rec.find(38), nullptr) << "the partner's bars";
+    EXPECT_TRUE(game->getDrawnNeedIcons().empty());
+    EXPECT_EQ(hints(c.hint), 1);
+  }
+}
+
 // Every tap zone is hit at the centre of what is drawn for it: the screen adapter's
 // scale, the canvas size and the compact widths all move both together.
 TEST_F(HudTest, EachButtonIsHitWhereItIsDrawn) {
@@ -399,6 +435,35 @@ TEST_F(HudTest, EachButtonIsHitWhereItIsDrawn) {
   }
   midp::ScreenAdapter::setMainScreen(1, 0);
   midp::ScreenAdapter::create(320, 480);
+}
+
+// The i button opens the person panel on the known-persons page at the details of the
+// person whose bars the HUD shows, and on the wishes page when it shows nobody's.
+TEST_F(HudTest, TheInfoButtonOpensOnTheShownPartner) {
+  app.sizeChanged(480, 320);
+  paintHud();
+  const Recording::Entry* info = rec.find(374);
+  ASSERT_NE(info, nullptr);
+  const int32_t x = static_cast<int32_t>(std::lround(info->x)),
+                y = static_cast<int32_t>(std::lround(info->y));
+  struct Case {
+    int32_t partner, page, detail;
+  } cases[] = {{-1, 3, -1},
+               {lifetest::RUTH, 0, InfoPanel::DETAIL_PERSON},
+               {lifetest::KIA, 0, InfoPanel::DETAIL_PERSON}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.partner);
+    game->setGameState(SceneGame::STATE_PLAY);
+    if (c.partner > 0) state->setRecentPartner(c.partner);
+    ASSERT_EQ(game->getSocialPartner(), c.partner);
+    ASSERT_TRUE(game->handleHudTouch(x, y));
+    ASSERT_EQ(game->getGameState(), SceneGame::STATE_INFO_PANEL);
+    const InfoPanel* panel = game->getInfoPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->getPage(), c.page);
+    EXPECT_EQ(panel->getDetailPage(), c.detail);
+    EXPECT_EQ(panel->getDetailTarget(), c.partner);
+  }
 }
 
 // The tutorial's last message stands over the person panel, which must be drawn in the

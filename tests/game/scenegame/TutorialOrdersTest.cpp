@@ -505,6 +505,21 @@ TEST_F(TutorialOrdersTest, TutorialTapsOnTheGreyedHudAreNoWalkOrders) {
   }
 }
 
+// The queue corner ends what the player is doing before the tutorial shows the queue too,
+// and the tutorial goes on from there: the order step still takes its order.
+TEST_F(TutorialOrdersTest, TheQueueCornerEndsTheRunningActionBeforeTheQueueIsShown) {
+  ASSERT_NO_FATAL_FAILURE(intoStepFour());
+  ASSERT_EQ(game->getHudMask() & SceneGame::HUD_QUEUE, 0);
+  player->requestAction(3, nullptr, 0, 0);  // one of the idle-room actions, which lasts
+  ASSERT_FALSE(player->isIdle());
+  tap(5, 5);
+  EXPECT_TRUE(player->isIdle());
+  frames(100);
+  EXPECT_EQ(game->getTutorialStep(), 4);
+  orderTheSofaIntoStepFive();
+  EXPECT_TRUE(playUntilMessage(60000, 3201));
+}
+
 // The "Back to your Zib" strip is not drawn during the tutorial: a tap where it stands
 // in play, with the player out of view, is not taken for it (the camera keeps its target).
 TEST_F(TutorialOrdersTest, TheUndrawnPlayerStripTakesNoTapsInTheTutorial) {
