@@ -101,6 +101,8 @@ TEST_F(DLCTest, LoadedPacksReachTheTablesTextsSimulationAndTown) {
       user->getObjectModelName(16387)->equals((caches_ / "105" / "models" / "sea_chair.m3g").c_str()));
   EXPECT_EQ(user->getItemCount(), 2);
   EXPECT_EQ(user->findItemVehicleObject(1), 4) << "the seaside item's boat";
+  // A vehicle is a car sold at the car yard, not a dish at the restaurant.
+  EXPECT_EQ(user->getItem(1)->categories, ITEM_CATEGORY_CAR | ITEM_CATEGORY_CARYARD);
   EXPECT_EQ(user->findItemVehicleObject(0), -1) << "the garden pack has no vehicle";
 
   // An empty file-name field: no texture.
