@@ -198,6 +198,45 @@ TEST_F(HomeObjectsTest, ATapFromATallPiecesFootToItsTopPicksIt) {
   }
 }
 
+// Every piece for sale is drawn the size of the floor it takes: its model spans more than
+// all but one of its footprint's tiles along each side and stays within the footprint (a
+// few units of overhang aside), so a large piece is not drawn as a smaller one.
+TEST_F(HomeObjectsTest, EveryPieceForSaleIsDrawnTheSizeOfItsFootprint) {
+  constexpr int32_t kTile = 32, kOverhang = 8;
+  int32_t checked = 0;
+  for (int32_t type = 0; type < world.getObjectTypeCount(); ++type) {
+    if (world.getObjectPrice(type) <= 0 || world.getObjectModelId(type) < 0) continue;
+    if (world.getObjectFlags(type) & OBJECT_FLAG_SURFACE_ITEM) continue;
+    if (world.getObjectKind(type) == 15 || world.getObjectKind(type) == 32) continue;  // in a wall, across it
+    SCOPED_TRACE(kObjectTypeNames[type]);
+    MapObject* o = game->createMapObjectOnTile(type, 12, 0, 12, 0, -1);  // in the garden, facing 0
+    ASSERT_NE(o, nullptr);
+    if (!o->getModel()) {
+      game->removeMapObject(o);
+      continue;
+    }
+    o->setInView(true);
+    o->updateModelTransforms();
+    midp::Group* root = o->getModel()->getGroup();
+    int32_t b[6] = {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN, INT32_MIN};
+    midp::ModelManager::computeSceneBounds(b, root, root->getParent());
+    const float minX = b[0] / 65536.0f, maxX = b[3] / 65536.0f, minY = b[2] / 65536.0f, maxY = b[5] / 65536.0f;
+    const int32_t w = o->getFootprintWidth(), d = o->getFootprintDepth();
+    const float left = static_cast<float>((o->getTileX() - w + 1) * kTile), right = static_cast<float>((o->getTileX() + 1) * kTile);
+    const float near = static_cast<float>((o->getTileY() - d + 1) * kTile), far = static_cast<float>((o->getTileY() + 1) * kTile);
+    EXPECT_GT(maxX - minX, static_cast<float>((w - 1) * kTile)) << w << " tiles wide, drawn " << maxX - minX;
+    EXPECT_GT(maxY - minY, static_cast<float>((d - 1) * kTile)) << d << " tiles deep, drawn " << maxY - minY;
+    EXPECT_GE(minX, left - kOverhang);
+    EXPECT_LE(maxX, right + kOverhang);
+    EXPECT_GE(minY, near - kOverhang);
+    EXPECT_LE(maxY, far + kOverhang);
+    ++checked;
+    game->removeMapObject(o);
+    game->updateMapObjects(16);
+  }
+  EXPECT_GT(checked, 60);
+}
+
 // A tap on the floor beside a door or in front of it is not a tap on the door (it walks
 // there), from near and far and from every side; a tap on the door's leaf is. (The floor
 // behind the door, farther from the camera, lies under its leaf as drawn.)
