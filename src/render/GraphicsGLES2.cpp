@@ -8,6 +8,7 @@
 #include "render/Renderer3DGLES2.h"
 #include "render/ShaderCache.h"
 #include "runtime/Display.h"
+#include "runtime/ScreenAdapter.h"
 
 namespace midp {
 
@@ -79,10 +80,17 @@ bool GraphicsGLES2::prepare() {
   device_->enable(GL_BLEND);
   device_->disable(GL_POLYGON_OFFSET_FILL);
 
-  // glOrthof(0, W, 0, H, -1, 1), column-major.
+  // glOrthof(0, W, 0, H, -1, 1), column-major, behind the screen adapter's scale and turn as
+  // OpenGL ES 1.1 loads them: inside the adapter's UI transform the 2D drawing shrinks about
+  // the screen's centre with the sprites.
   const float w = float(W), h = float(H);
   const float projection[16] = {2 / w, 0, 0, 0, 0, 2 / h, 0, 0, 0, 0, -1, 0, -1, -1, 0, 1};
   std::memcpy(base_, projection, sizeof base_);
+  if (const ScreenAdapter* adapter = ScreenAdapter::getInstance()) {
+    float screen[16];
+    adapter->identityProjection(screen);
+    multiply2D(screen, base_, base_);
+  }
   if (orientation() == 2) {
     // A quarter turn: 2D (x, y) with y down lands on framebuffer (W - y, H - x).
     postTranslate2D(base_, w / 2, h / 2);
@@ -184,6 +192,13 @@ void GraphicsGLES2::setClip(int32_t x, int32_t y, int32_t w, int32_t h) {
   storeClip(x, y, w, h);
   int32_t box[4];
   scissorBox(x, y, w, h, box);
+  // Inside the screen adapter's UI transform the rectangle shrinks with the drawing, as the
+  // adapter's scissor does it on OpenGL ES 1.1; a clip of the whole display stays whole (there
+  // OpenGL ES 1.1 switches the test off).
+  int32_t dw = 0, dh = 0;
+  displayableSize(dw, dh);
+  const ScreenAdapter* adapter = ScreenAdapter::getInstance();
+  if (adapter && !(x < 1 && y < 1 && w >= dw && h >= dh)) adapter->scissorRect(box[0], box[1], box[2], box[3]);
   device_->scissor(box[0], box[1], box[2], box[3]);
 }
 

@@ -10,6 +10,7 @@
 #include "render/GraphicsGLES2.h"
 #include "render/ImageIPhone.h"
 #include "render/ShaderCache.h"
+#include "runtime/ScreenAdapter.h"
 
 namespace midp {
 
@@ -70,7 +71,19 @@ uint32_t Renderer3DGLES2::computeFeatureMask(VertexBuffer* vertices, Appearance*
 }
 
 void Renderer3DGLES2::setCamera(const Transform* projection, const Transform* view) {
-  camera_.load(projection);
+  // The screen adapter's scale and turn in front of the projection, as OpenGL ES 1.1 loads
+  // it: inside the adapter's UI transform the sprites shrink about the screen's centre.
+  if (const ScreenAdapter* adapter = ScreenAdapter::getInstance()) {
+    float columns[16], rows[16];
+    adapter->projectionPrefix(columns);
+    transposeMatrix(columns, rows);
+    Transform screen;
+    screen.setMatrix(rows);
+    if (projection) screen.postMultiply(projection);
+    camera_.load(&screen);
+  } else {
+    camera_.load(projection);
+  }
   camera_.push();
   if (view) camera_.multiply(view);
   world_.load(nullptr);

@@ -218,6 +218,29 @@ void ScreenAdapter::loadMatrix(const float* m) {
   screenGL(&host::gl::Api::glMultMatrixf, m);
 }
 
+namespace {
+
+// scale(sx, sy, sz) then a turn by `degrees` about z, as glScalef then glRotatef leave it.
+void scaleThenTurn(float sx, float sy, float sz, float degrees, float out[16]) {
+  const double radians = static_cast<double>(degrees) * 3.14159265358979323846 / 180.0;
+  const float c = static_cast<float>(std::cos(radians)), s = static_cast<float>(std::sin(radians));
+  const float m[16] = {sx * c, sy * s, 0, 0, -sx * s, sy * c, 0, 0, 0, 0, sz, 0, 0, 0, 0, 1};
+  std::copy(m, m + 16, out);
+}
+
+}  // namespace
+
+void ScreenAdapter::identityProjection(float out[16]) const {
+  if (isHighResolution())
+    scaleThenTurn(1.0f, 1.0f, currentScale_, getRotation(), out);
+  else
+    scaleThenTurn(currentScale_, currentScale_, currentScale_, getRotation(), out);
+}
+
+void ScreenAdapter::projectionPrefix(float out[16]) const {
+  scaleThenTurn(currentScale_, currentScale_, currentScale_, getRotation(), out);
+}
+
 void ScreenAdapter::viewport(int32_t x, int32_t y, int32_t w, int32_t h) {
   if (x == 0 && y == 0 && w + h == framebufferWidth_ + framebufferHeight_) {
     w = framebufferWidth_;
@@ -227,14 +250,22 @@ void ScreenAdapter::viewport(int32_t x, int32_t y, int32_t w, int32_t h) {
   screenGL(&host::gl::Api::glViewport, x, y, w, h);
 }
 
-void ScreenAdapter::scissor(int32_t x, int32_t y, int32_t w, int32_t h) {
+void ScreenAdapter::scissorRect(int32_t& x, int32_t& y, int32_t& w, int32_t& h) const {
   const int32_t hx = getScreenWidth() / 2, hy = getScreenHeight() / 2;
   int32_t sx = hy + static_cast<int32_t>(std::ceil(static_cast<float>(x - hy) * currentScale_));
   int32_t sy = hx + static_cast<int32_t>(std::ceil(static_cast<float>(y - hx) * currentScale_));
   int32_t sw = static_cast<int32_t>(static_cast<float>(w) * currentScale_);
   int32_t sh = static_cast<int32_t>(static_cast<float>(h) * currentScale_);
   rotateRect(sx, sy, sw, sh);
-  screenGL(&host::gl::Api::glScissor, sx, sy, sw, sh);
+  x = sx;
+  y = sy;
+  w = sw;
+  h = sh;
+}
+
+void ScreenAdapter::scissor(int32_t x, int32_t y, int32_t w, int32_t h) {
+  scissorRect(x, y, w, h);
+  screenGL(&host::gl::Api::glScissor, x, y, w, h);
 }
 
 void ScreenAdapter::getIntegerv(GLenum name, GLint* out) {

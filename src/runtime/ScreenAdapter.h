@@ -72,9 +72,18 @@ class ScreenAdapter {
   void loadMatrix(const float* m);
   bool isProjectionMode() const { return projectionMode_; }
 
+  // The scale and turn that the wrappers above put on OpenGL ES 1.1's projection, for a
+  // back-end that builds its matrices itself (OpenGL ES 2.0); column-major 4 x 4.
+  // identityProjection: what loadIdentity leaves in projection mode.
+  // projectionPrefix: what loadMatrix puts in front of the matrix in projection mode.
+  void identityProjection(float out[16]) const;
+  void projectionPrefix(float out[16]) const;
+
   // Viewport and scissor wrappers.
   void viewport(int32_t x, int32_t y, int32_t w, int32_t h);
   void scissor(int32_t x, int32_t y, int32_t w, int32_t h);
+  // The framebuffer rectangle that scissor gives GL for a rectangle, in place.
+  void scissorRect(int32_t& x, int32_t& y, int32_t& w, int32_t& h) const;
   static void getIntegerv(GLenum name, GLint* out);
   static void setViewportCache(int32_t x, int32_t y, int32_t w, int32_t h);
   static void getViewportCache(int32_t* out);

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -88,9 +89,12 @@ void writePicture(const Picture& p, const std::string& name) {
   std::cout << "picture written to " << path.string() << "\n";
 }
 
+using Scene = std::function<void(midp::Graphics*, ImageIPhone*)>;
+
 // Draws the scene on a real headless context of that GL version and reads it back turned
-// into 2D coordinates (gl2d_test::at undoes the quarter turn).
-void renderGL(int version, Picture& out) {
+// into 2D coordinates (gl2d_test::at undoes the quarter turn). The screen adapter is made for
+// a screen of that scale factor.
+void renderGL(int version, Picture& out, const Scene& scene, float screenScale = 1.0f) {
   auto context = host::gl::Context::create(version);
   ASSERT_TRUE(context);
   ASSERT_TRUE(context->makeCurrent());
@@ -102,6 +106,9 @@ void renderGL(int version, Picture& out) {
     device.reset(GLES2Device::create());
   midp::registerTextureDeleteDevice(device.get());
   makeLayer(*context, *device);
+  midp::ScreenAdapter::setMainScreen(screenScale, 0);
+  midp::ScreenAdapter::create(kW, kH);
+  midp::ScreenAdapter::setMainScreen(1.0f, 0);
   {
     TurnedDisplay display;
     ReferenceCountedPointer<midp::GraphicsGL> g;
@@ -111,7 +118,7 @@ void renderGL(int version, Picture& out) {
       g = midp::GraphicsGLES2::create(display.get(), static_cast<GLES2Device*>(device.get()));
     ASSERT_TRUE(g);
     auto image = twoColourImage();
-    drawAgreementScene(g.get(), image.get(), true);
+    scene(g.get(), image.get());
     EXPECT_EQ(device->getError(), GLenum(GL_NO_ERROR));
     ASSERT_TRUE(context->presentRenderbuffer());
     const auto& frame = context->frameSink().lastFrame();
@@ -193,8 +200,9 @@ class BackendAgreement : public ::testing::Test {
 
 TEST_F(BackendAgreement, TheThreeBackEndsDrawTheSamePicture) {
   Picture gles1, gles2, cg;
-  renderGL(1, gles1);
-  renderGL(2, gles2);
+  const Scene scene = [](midp::Graphics* g, ImageIPhone* image) { drawAgreementScene(g, image, true); };
+  renderGL(1, gles1, scene);
+  renderGL(2, gles2, scene);
   renderCG(cg);
   writePicture(gles1, "agreement-gles1.png");
   writePicture(gles2, "agreement-gles2.png");
@@ -264,6 +272,46 @@ TEST_F(BackendAgreement, TheThreeBackEndsDrawTheSamePicture) {
   expectAgree(gles1, gles2, "ES 1.1 vs ES 2.0", false);
   expectAgree(gles1, cg, "ES 1.1 vs CoreGraphics", true);
   expectAgree(gles2, cg, "ES 2.0 vs CoreGraphics", true);
+}
+
+// Inside the screen adapter's UI transform (screen scale 4, layout scale 0.75) both GL
+// versions shrink the drawing and its clip about the screen's centre, once 2D drawing is set
+// up again in it (as after the UI renderer's 3D pass): a fill of the whole 96 x 64 screen
+// covers (12, 8) to (84, 56), and a clip of its left half ends at x 48.
+TEST_F(BackendAgreement, InsideTheUiTransformBothGLVersionsShrinkAboutTheCentre) {
+  const Scene scene = [](midp::Graphics* g, ImageIPhone*) {
+    midp::ScreenAdapter* screen = midp::ScreenAdapter::getInstance();
+    ASSERT_FLOAT_EQ(screen->getScale(), 0.75f);
+    g->invalidateState();
+    g->setColor(0x000000);
+    g->fillRect(0, 0, kW2d, kH2d);
+    screen->pushMatrix();
+    g->invalidateState();
+    g->setColor(0xFF0000);
+    g->fillRect(0, 0, kW2d, kH2d);
+    g->setClip(0, 0, kW2d / 2, kH2d);
+    g->setColor(0x00FF00);
+    g->fillRect(0, 0, kW2d, kH2d);
+    g->setClip(0, 0, kW2d, kH2d);
+    screen->popMatrix();
+  };
+  Picture gles1, gles2;
+  renderGL(1, gles1, scene, 4.0f);
+  renderGL(2, gles2, scene, 4.0f);
+  writePicture(gles1, "ui-transform-gles1.png");
+  writePicture(gles2, "ui-transform-gles2.png");
+  const struct {
+    int x, y;
+    Rgba want;
+  } checks[] = {{6, 4, kSceneBlack}, {90, 60, kSceneBlack}, {48, 4, kSceneBlack}, {6, 32, kSceneBlack},
+                {14, 10, kSceneGreen}, {46, 54, kSceneGreen}, {50, 10, kSceneRed},  {82, 54, kSceneRed}};
+  for (const auto* picture : {&gles1, &gles2})
+    for (const auto& c : checks) {
+      const Rgba got = (*picture)(c.x, c.y);
+      EXPECT_TRUE(sameColour(got, c.want)) << (picture == &gles1 ? "ES 1.1" : "ES 2.0") << " at (" << c.x << ", "
+                                           << c.y << "): " << got.r << ", " << got.g << ", " << got.b;
+    }
+  expectAgree(gles1, gles2, "ES 1.1 vs ES 2.0", false);
 }
 
 // The comparison itself: a one-pixel shift passes, a changed colour or a shape moved by two

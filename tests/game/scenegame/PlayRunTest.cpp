@@ -98,6 +98,46 @@ TEST(PlayRun, TheHudShowsTheClockMoneyMoodNeedsTheWorkReminderAndThePlayerStrip)
   }
 }
 
+// On a phone of screen scale 4 (layout scale 0.75) the menus and the HUD stand shrunk about
+// the screen's centre on both GL versions, their edges drawn in from the screen's: the menu,
+// build and info buttons and the money badge near the corners, the ticker's strip along the
+// shrunk bar. The slot list on the way in is shrunk the same way.
+TEST(PlayRun, AtScreenScaleFourTheHudStandsShrunkAboutTheCentre) {
+  constexpr uint32_t kBuildOrange = 0xE08A2A, kPanelFace = 0xD3DFEF;
+  for (int gles : {2, 1}) {
+    SCOPED_TRACE(gles);
+    const PlayRun run = runScript("hud_scale4", gles, beforeShift, nullptr, " --device screenScale=4");
+    ASSERT_EQ(run.status, 0) << run.log;
+    EXPECT_TRUE(has(run.log, "SceneGame: loaded house map, state 6")) << run.log;
+    ASSERT_EQ(run.picture.width, 568);
+    ASSERT_EQ(run.picture.height, 320);
+    const struct {
+      const char* what;
+      int x0, y0, x1, y1;
+      uint32_t rgb;
+      int least;
+    } drawn[] = {
+        {"menu button", 0, 270, 50, 320, kMenuBlue, 300},
+        {"build button", 0, 235, 50, 280, kBuildOrange, 300},
+        {"info button", 515, 270, 568, 320, kInfoGreen, 250},
+        {"money badge", 45, 275, 145, 300, kMoneyGreen, 250},
+        {"ticker strip", 120, 262, 460, 278, kTickerStrip, 2000},
+    };
+    for (const auto& d : drawn) {
+      SCOPED_TRACE(d.what);
+      EXPECT_GT(countNear(run.picture, d.x0, d.y0, d.x1, d.y1, d.rgb, 24), d.least);
+    }
+    // Below the shrunk bar the strip is not drawn again at its unshrunk place.
+    EXPECT_EQ(countNear(run.picture, 0, 296, 568, 320, kTickerStrip, 12), 0);
+    // The slot list's panel face within the screen's middle three quarters, the menu's
+    // picture showing beside it.
+    const host::gl::FrameImage slots = run.shot("s4-slots");
+    ASSERT_EQ(slots.width, 568);
+    EXPECT_GT(countNear(slots, 71, 40, 497, 280, kPanelFace, 8), 3000);
+    EXPECT_EQ(countNear(slots, 0, 0, 90, 320, kPanelFace, 8) + countNear(slots, 478, 0, 568, 320, kPanelFace, 8), 0);
+  }
+}
+
 // On a tablet the house fills the 1024 x 768 screen and the HUD keeps to its corners at
 // the phone's sizes; the first popup after loading stands in the middle with its title and
 // text, and a tap on the TV opens its wheel: each picture against its golden.
