@@ -424,22 +424,29 @@ int32_t ZibWorld::offeredFacing(int32_t type, int32_t x, int32_t y, int32_t mask
   const int32_t first = firstFacingOf(mask);
   const int32_t satisfies = getObjectSatisfiesMask(type);
   if (first < 0 || satisfies == -1 || !(satisfies & kWantSit) || getObjectUseSlotCount(type) == 0) return first;
-  // A seat is used from its first use point, one step from it; the person sitting down
-  // eats at a table on the tile past that point.
+  // A seat is used from its first use point, one step from a tile of its footprint; the
+  // person sitting down eats at a table on the tile past that point. A seat no person could
+  // step onto from its use point (a wall or another piece between them in every facing) is
+  // not offered at all.
+  const int32_t w = getObjectWidth(type), d = getObjectDepth(type);
   int32_t usable = -1;
   for (int32_t k = 0; k < 4; ++k) {
     const int32_t f = (first + k) & 3;
     if (!(mask & (1 << f))) continue;
     array<int32_t> step(2);
     getUsePointOffset(type, step, 0, f);
-    if (std::abs(step[0]) + std::abs(step[1]) != 1) return first;
+    const int32_t rw = (f & 1) ? d : w, rd = (f & 1) ? w : d;
     const int32_t ux = x + step[0], uy = y + step[1];
-    if (!isTileWalkable(ux, uy) || !canStep(tileCenterX(ux), tileCenterY(uy), tileCenterX(x), tileCenterY(y))) continue;
+    // The footprint's tile beside the use point.
+    const int32_t sx = std::clamp(ux, x - rw + 1, x), sy = std::clamp(uy, y - rd + 1, y);
+    const int32_t dx = ux - sx, dy = uy - sy;
+    if (std::abs(dx) + std::abs(dy) != 1) return first;
+    if (!isTileWalkable(ux, uy) || !canStep(tileCenterX(ux), tileCenterY(uy), tileCenterX(sx), tileCenterY(sy))) continue;
     array<int32_t> points;
-    if (services->getSurfaceAttachPointsAt(ux + step[0], uy + step[1], points)) return f;
+    if (services->getSurfaceAttachPointsAt(ux + dx, uy + dy, points)) return f;
     if (usable < 0) usable = f;
   }
-  return usable >= 0 ? usable : first;
+  return usable;
 }
 
 int32_t ZibWorld::createPlacementMarkers(int32_t type) {

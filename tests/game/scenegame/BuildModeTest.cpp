@@ -768,7 +768,7 @@ TEST_F(PackPiecesTest, APackSeatIsBoughtTappedForItsActionsAndSoldInBuildMode) {
 // Every piece under Seating, the packs' among the game's own, is a seat a person sits or
 // lies on, and its wheel says so.
 TEST_F(PackPiecesTest, EverySeatForSaleOffersAWayToSitOrLieOnIt) {
-  constexpr int32_t kSeating = 0, kChair = 10, kSofa = 13;
+  constexpr int32_t kSeating = 0, kChair = 10, kSofa = 13, kWantSit = 0x100;
   const std::set<int32_t> seated = {128, 130, 154, 155, 156};  // nap, relax, sit on bed, sofa, chair
   int32_t packSeats = 0;
   for (int32_t n = 0; n < world.countCatalogueObjects(kSeating); ++n) {
@@ -780,8 +780,51 @@ TEST_F(PackPiecesTest, EverySeatForSaleOffersAWayToSitOrLieOnIt) {
     bool sits = false;
     for (int32_t k = 0; k < def.actions.length; ++k) sits = sits || seated.count(def.actions[k]) > 0;
     EXPECT_TRUE(sits) << "no way to sit or lie on it";
+    // A seat answers the want to sit: free will finds it, and it is offered only where a
+    // person can step from its use point onto it.
+    EXPECT_TRUE(def.satisfies & kWantSit) << "satisfies " << def.satisfies;
   }
   EXPECT_GE(packSeats, 2) << "the bundle's garden bench and deck chair";
+}
+
+// A seat's marker stands only where a person can step from the seat's use point, in the
+// marker's facing, onto the seat: not with a wall between them, where it could be bought but
+// never sat on. In the new home, where a seat has no such place, the catalogue says there is
+// no room rather than showing markers nobody could use.
+TEST_F(PackPiecesTest, ASeatIsOfferedOnlyWhereItsUsePointReachesIt) {
+  constexpr int32_t kSeating = 0, kNoRoomPage = 3, kMarkerPage = 4;
+  state->addMoney(50000);
+  int32_t offeredSomewhere = 0, refused = 0;
+  for (int32_t n = 0; n < world.countCatalogueObjects(kSeating); ++n) {
+    const int32_t type = world.getCatalogueObjectAt(n, kSeating);
+    SCOPED_TRACE(testing::Message() << "type " << type);
+    game->setState(SceneGame::STATE_MENU_PAGE);
+    game->setMenuPage(2);
+    game->setBuyCategory(kSeating);
+    game->chooseCatalogueObject(n);
+    const int32_t page = game->getMenuPage();
+    ASSERT_TRUE(page == kMarkerPage || page == kNoRoomPage) << "page " << page;
+    if (page == kNoRoomPage) ++refused;
+    for (int32_t i = 0; i < game->getMapObjects()->size(); ++i) {
+      MapObject* m = game->getMapObjects()->elementAt(i);
+      if (m->getType() != MapObject::TYPE_MARKER) continue;
+      ++offeredSomewhere;
+      midp::array<int32_t> step(2);
+      const int32_t f = m->getFacing(), x = m->getTileX(), y = m->getTileY();
+      world.getUsePointOffset(type, step, 0, f);
+      const int32_t w = world.getObjectWidth(type), d = world.getObjectDepth(type);
+      const int32_t rw = (f & 1) ? d : w, rd = (f & 1) ? w : d;
+      const int32_t ux = x + step[0], uy = y + step[1];
+      const int32_t sx = std::clamp(ux, x - rw + 1, x), sy = std::clamp(uy, y - rd + 1, y);  // the tile beside it
+      EXPECT_TRUE(world.isTileWalkable(ux, uy) && world.canStep(ZibWorld::tileCenterX(ux), ZibWorld::tileCenterY(uy),
+                                                                ZibWorld::tileCenterX(sx), ZibWorld::tileCenterY(sy)))
+          << "a marker on " << x << "," << y << " facing " << f << " is used from " << ux << "," << uy;
+    }
+    game->removePlacementMarkers();
+    game->updateMapObjects(16);
+  }
+  EXPECT_GT(offeredSomewhere, 0);
+  EXPECT_GT(refused, 0) << "the new home has room for every seat";
 }
 
 // The wheel draws the camera to its piece, nearer and beside it, from a free camera and

@@ -217,7 +217,7 @@ TEST_F(SampleWorldTest, PlacementMarkersCoverFreeTilesOfTheHomeRooms) {
   for (const auto& m : services.made) {
     EXPECT_EQ(m.type, 14);
     EXPECT_GE(world.getRoomIndexAt(m.x, m.y), 0) << "markers only on room tiles";
-    EXPECT_EQ(m.facing, ZibWorld::firstFacingOf(world.getFreeFacings(sofa, m.x, m.y)));
+    EXPECT_TRUE(world.getFreeFacings(sofa, m.x, m.y) & (1 << m.facing)) << "a facing the place leaves free";
   }
 }
 
