@@ -115,8 +115,9 @@ std::vector<Picture> Pictures() {
       {"store_help.png", 44, 33, Face(0xFF4A5A6A, "?", 16)},
   };
   // The worded pictures, in English (NAME.png) and French (NAME_fr.png), at the sizes the
-  // screens give them (the ribbon and the empty-list card are laid out at their pictures'
-  // sizes, so the French ribbon is wider).
+  // screens give them. The ribbon is laid out at its picture's size, so the French one is a
+  // little wider; not so wide that it covers an open card's title more than the English
+  // one does, hence the short "NOUV.".
   const struct {
     const char* stem;
     int width, height, frenchWidth;
@@ -136,7 +137,7 @@ std::vector<Picture> Pictures() {
       {"store_free_port", 50, 24, 50, 0xFF2E9A4A, "Free", "Gratuit", 11},
       {"store_install_port", 72, 24, 72, 0xFF2C6FD0, "Install", "Installer", 11},
       {"store_installed_port", 72, 24, 72, 0xFF6A7480, "Installed", "Install\u00E9", 11},
-      {"store_new_ribbon", 34, 16, 56, 0xFFD02040, "NEW", "NOUVEAU", 9},
+      {"store_new_ribbon", 34, 16, 42, 0xFFD02040, "NEW", "NOUV.", 9},
       {"back_lo_ipad", 64, 40, 64, 0xFF4A6A9A, "Back", "Retour", 13},
       {"back_hi_ipad", 64, 40, 64, 0xFF7A9ACA, "Back", "Retour", 13},
   };
