@@ -45,7 +45,8 @@ list(APPEND ZIBS_BUNDLE_OUTPUTS ${ZIBS_STORE_CATALOGUE_DIR}/services.json ${ZIBS
 
 # The store screens' pictures in the bundle's res folder.
 set(ZIBS_STORE_IMAGES ${ZIBS_BUNDLE_DIR}/res/bottombar.png ${ZIBS_BUNDLE_DIR}/res/badge_10.png
-  ${ZIBS_BUNDLE_DIR}/res/store_no_items_port.png ${ZIBS_BUNDLE_DIR}/res/badge_mainmenu_10.png)
+  ${ZIBS_BUNDLE_DIR}/res/store_no_items_port.png ${ZIBS_BUNDLE_DIR}/res/store_no_items_port_fr.png
+  ${ZIBS_BUNDLE_DIR}/res/badge_mainmenu_10.png)
 add_custom_command(
   OUTPUT ${ZIBS_STORE_IMAGES}
   COMMAND storec --images ${ZIBS_BUNDLE_DIR}/res
@@ -56,12 +57,12 @@ list(APPEND ZIBS_BUNDLE_OUTPUTS ${ZIBS_STORE_IMAGES})
 
 # The more-games gallery: configuration lists, texts and the static page at the bundle root.
 set(ZIBS_GALLERY_OUTPUTS ${ZIBS_BUNDLE_DIR}/vxgconfig_iphone.plist ${ZIBS_BUNDLE_DIR}/vxgconfig_ipad.plist
-  ${ZIBS_BUNDLE_DIR}/vxg_strings.json ${ZIBS_BUNDLE_DIR}/vxg_static.html)
+  ${ZIBS_BUNDLE_DIR}/vxg_strings.json ${ZIBS_BUNDLE_DIR}/vxg_static.html ${ZIBS_BUNDLE_DIR}/vxg_static_fr.html)
 add_custom_command(
   OUTPUT ${ZIBS_GALLERY_OUTPUTS}
   COMMAND storec --gallery ${CMAKE_CURRENT_SOURCE_DIR}/store/gallery ${ZIBS_BUNDLE_DIR}
   DEPENDS storec ${CMAKE_CURRENT_SOURCE_DIR}/store/gallery/gallery.json
-    ${CMAKE_CURRENT_SOURCE_DIR}/store/gallery/vxg_static.html
+    ${CMAKE_CURRENT_SOURCE_DIR}/store/gallery/vxg_static.html ${CMAKE_CURRENT_SOURCE_DIR}/store/gallery/vxg_static_fr.html
   COMMENT "Sample bundle: gallery configuration"
   VERBATIM)
 list(APPEND ZIBS_BUNDLE_OUTPUTS ${ZIBS_GALLERY_OUTPUTS})

@@ -391,12 +391,15 @@ void VXGViewController::showBackButton() {
   if (!vxgIsTablet(controller())) return;
   if (backBt) backBt->removeFromSuperview();
   backBt.reset();
-  auto normal = host::cg::loadNamedImage("back_lo_ipad.png");
+  // The button's pictures carry its word: the language's table names them.
+  VXGController* c = controller();
+  auto normal = host::cg::loadNamedImage(c->getString("BackPadImg").value_or("back_lo_ipad.png"));
   if (!normal) return;
   backBt = std::make_shared<host::uikit::Button>(Rect{5, 30, double(normal->width()), double(normal->height())});
   backBt->setName("VXGBackPad");
   backBt->setBackgroundImage(normal, host::uikit::ControlState::Normal);
-  backBt->setBackgroundImage(host::cg::loadNamedImage("back_hi_ipad.png"), host::uikit::ControlState::Highlighted);
+  backBt->setBackgroundImage(host::cg::loadNamedImage(c->getString("BackPadHiImg").value_or("back_hi_ipad.png")),
+                             host::uikit::ControlState::Highlighted);
   std::weak_ptr<host::uikit::ViewController> self = weak_from_this();
   backBt->setAction([self] {
     if (auto s = std::static_pointer_cast<VXGViewController>(self.lock())) s->backAction();

@@ -25,6 +25,7 @@
 #include "host/foundation/KeyedArchive.h"
 #include "host/foundation/Log.h"
 #include "host/foundation/PropertyList.h"
+#include "host/graphics2d/Png.h"
 #include "host/net/UrlConnection.h"
 #include "host/uikit/ActivityIndicator.h"
 #include "host/uikit/Button.h"
@@ -293,6 +294,38 @@ TEST_F(Gallery, ATabletPageHasNoCategoryAndABackButton) {
             "window.__defineGetter__('orientation',function(){return 180;});window.onorientationchange();");
   screen().backAction();
   EXPECT_EQ(exits.size(), 1u);
+}
+
+TEST_F(Gallery, TheTabletBackButtonShowsThePicturesOfItsLanguage) {
+  // The sample bundle's texts and pictures.
+  const std::string sample = ZIBS_STORE_BUNDLE;
+  bundle.write("vxg_strings.json", host::readWholeFile(sample + "/vxg_strings.json").value_or(""));
+  for (const char* name : {"back_lo_ipad_fr.png", "back_hi_ipad_fr.png"})
+    std::filesystem::copy_file(sample + "/res/" + name, bundle / "res" / name,
+                               std::filesystem::copy_options::overwrite_existing);
+  setTablet();
+  const struct {
+    const char* language;
+    const char *normal, *pressed;
+  } cases[] = {{"en", "back_lo_ipad.png", "back_hi_ipad.png"},
+               {"fr", "back_lo_ipad_fr.png", "back_hi_ipad_fr.png"},
+               {"de", "back_lo_ipad.png", "back_hi_ipad.png"}};  // no German table: the English one
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    open(c.language);
+    ASSERT_TRUE(screen().backBt);
+    const auto normal = host::cg::loadPngFile(sample + "/res/" + c.normal);
+    const auto pressed = host::cg::loadPngFile(sample + "/res/" + c.pressed);
+    ASSERT_TRUE(normal && pressed);
+    const auto& shown = screen().backBt->backgroundImage(host::uikit::ControlState::Normal);
+    const auto& shownPressed = screen().backBt->backgroundImage(host::uikit::ControlState::Highlighted);
+    ASSERT_TRUE(shown && shownPressed);
+    EXPECT_TRUE(screentest::samePixels(*shown, *normal));
+    EXPECT_TRUE(screentest::samePixels(*shownPressed, *pressed));
+    EXPECT_EQ(screen().backBt->frame().width, normal->width());
+    ASSERT_TRUE(loaded());
+    ASSERT_TRUE(VXGExit());
+  }
 }
 
 TEST_F(Gallery, TappedGamesAreReportedAndOpenedOnceAfterTheFlushOrThreeSeconds) {

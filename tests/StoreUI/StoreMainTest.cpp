@@ -421,8 +421,8 @@ TEST_F(StoreMain, TheBundlesConfigurationReadsBackInFrenchAndInEnglish) {
   ASSERT_TRUE(ConnectToStore(std::nullopt, true, std::nullopt, 0));
   EXPECT_EQ(shownMessage(), "Chargement des articles...\n\n\n");
   MTXStoreController* c = StoreController();
-  EXPECT_EQ(c->getString("MyStuff"), "Mes articles");
-  EXPECT_EQ(c->getImageName("BuyNowImg"), "store_buy.png");  // English: no French table
+  EXPECT_EQ(c->getString("MyStuff"), "Mes trucs");
+  EXPECT_EQ(c->getImageName("BuyNowImg"), "store_buy_fr.png");
   ASSERT_TRUE(c->getHelpText());
   EXPECT_NE(c->getHelpText()->find("Aide"), std::string::npos);
   c->showError(-4444, false);

@@ -26,6 +26,8 @@
 #include "host/uikit/ScreenLayer.h"
 #include "host/graphics2d/Canvas.h"
 #include "host/gl/FrameSink.h"
+#include "host/foundation/FileIO.h"
+#include "host/graphics2d/Png.h"
 #include "ScreenGolden.h"
 #include <filesystem>
 
@@ -901,6 +903,70 @@ TEST_F(StoreScreen, HelpShowsUnderTheBackOnlyBarAndBackReturns) {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
+// The sample bundle's store and gallery tables: a French entry for every English one, and
+// every worded picture drawn again with French words.
+
+namespace {
+
+json BundleTable(const std::string& name) {
+  const auto bytes = host::readWholeFile(std::string(ZIBS_STORE_BUNDLE) + "/" + name);
+  const auto text = bytes ? DecodeUtf16Text(*bytes) : std::nullopt;
+  return text ? json::parse(*text, nullptr, false) : json();
+}
+
+// The member's table of exactly this language (the store's look-up falls back to English).
+json LanguageTable(const json& root, const char* member, const std::string& code) {
+  if (root.is_object() && root.contains(member) && root[member].is_array())
+    for (const auto& entry : root[member])
+      if (entry.is_object() && entry.contains(code) && entry[code].is_array() && !entry[code].empty())
+        return entry[code][0];
+  return json();
+}
+
+TEST(StoreBundleLanguages, EveryEnglishEntryHasAFrenchOneAndWordedPicturesAreRedrawn) {
+  const std::string res = std::string(ZIBS_STORE_BUNDLE) + "/res/";
+  const struct {
+    const char* file;
+    const char* member;
+  } tables[] = {{"store/store_strings.json", "strings"},    {"store/store_errors.json", "strings"},
+                {"store/store_images.json", "image_names"}, {"store/store_images_port.json", "image_names"},
+                {"vxg_strings.json", "strings"}};
+  int pictures = 0;
+  for (const auto& t : tables) {
+    SCOPED_TRACE(t.file);
+    const json root = BundleTable(t.file);
+    const json en = LanguageTable(root, t.member, "en"), fr = LanguageTable(root, t.member, "fr");
+    ASSERT_TRUE(en.is_object() && !en.empty());
+    ASSERT_TRUE(fr.is_object());
+    for (const auto& [key, value] : en.items()) {
+      SCOPED_TRACE(key);
+      ASSERT_TRUE(fr.contains(key) && fr[key].is_string());
+      const bool picture = key.size() > 3 && key.compare(key.size() - 3, 3, "Img") == 0;
+      if (!picture || key == "HelpImg") continue;  // the help button shows a question mark
+      ++pictures;
+      const auto english = host::cg::loadPngFile(res + value.get<std::string>());
+      const auto french = host::cg::loadPngFile(res + fr[key].get<std::string>());
+      ASSERT_TRUE(english && french);
+      EXPECT_FALSE(screentest::samePixels(*english, *french)) << fr[key];
+    }
+  }
+  EXPECT_EQ(pictures, 2 * 10 + 2);
+  // The help page and the gallery's offline page.
+  const json help = BundleTable("store/store_help.json");
+  ASSERT_TRUE(help.contains("fr") && help["fr"].is_string());
+  EXPECT_NE(help["fr"], help["en"]);
+  const json gallery = BundleTable("vxg_strings.json");
+  const auto page = [&](const char* code) {
+    const std::string name = LanguageTable(gallery, "strings", code).value("StaticPage", "");
+    return host::readWholeFile(std::string(ZIBS_STORE_BUNDLE) + "/" + name).value_or("");
+  };
+  EXPECT_NE(page("fr").find("<h1>Plus de jeux</h1>"), std::string::npos);
+  EXPECT_NE(page("en").find("<h1>More Games</h1>"), std::string::npos);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
 // Pictures of the screen (the views' layer; the zibs runs put it over the GL frame on both
 // GL versions): golden/<name>.png next to the tests, ZIBS_UPDATE_GOLDEN=1 rewrites.
 
@@ -953,6 +1019,53 @@ class StoreScreenPicture : public StoreScreen {
     return items;
   }
 };
+
+// The store in French with the sample bundle's own tables: the worded buttons, ribbons, the
+// empty card and the category names read French.
+TEST_F(StoreScreenPicture, TheStoreInFrench) {
+  for (const char* table : {"store_strings", "store_errors", "store_images", "store_images_port", "store_help"}) {
+    const auto bytes = host::readWholeFile(std::string(ZIBS_STORE_BUNDLE) + "/store/" + table + ".json");
+    ASSERT_TRUE(bytes) << table;
+    bundle.write(std::string("store/") + table + ".json", *bytes);
+  }
+  for (const char* orientation : {"", "_port"}) {
+    const json config = {{"ErrorMessagesFile", "store/store_errors.json"},
+                         {"StringsFile", "store/store_strings.json"},
+                         {"ImageNamesFile", std::string("store/store_images") + orientation + ".json"},
+                         {"HelpTextFile", "store/store_help.json"}};
+    ASSERT_TRUE(host::writePropertyListFile((bundle / ("storeconfig" + std::string(orientation) + ".plist")).string(),
+                                            config));
+  }
+  userInfo().m_LangCode = "fr";
+  {
+    ResetStoreForTesting();
+    ASSERT_TRUE(ConnectToStore(std::string("menu"), true, std::nullopt, 0));
+    MTXStoreController& c = ctl();
+    ASSERT_EQ(StoreInfo()->m_LangCode, "fr");
+    c.m_bLoadStoreFirstTime = false;
+    c.storeView->showMessage(std::nullopt, false);
+    StoreInfo()->mtxCatsList = Categories(3);
+    setItems(sample());
+    c.storeView->loadMtxProductsList();
+    c.storeView->itemsTable()->layoutIfNeeded();
+    EXPECT_TRUE(matches("store-fr-landscape"));
+    c.storeView->navigationBar()->helpAction();
+    loop().runPending();
+    EXPECT_TRUE(matches("store-fr-help"));
+  }
+  {
+    ResetStoreForTesting();
+    auto& screen = open({}, "MyStuff");
+    screen.itemsTable()->layoutIfNeeded();
+    EXPECT_TRUE(matches("store-fr-mystuff-empty"));
+  }
+  {
+    ResetStoreForTesting();
+    auto& screen = open(sample(), "New", false);
+    screen.itemsTable()->layoutIfNeeded();
+    EXPECT_TRUE(matches("store-fr-portrait"));
+  }
+}
 
 TEST_F(StoreScreenPicture, TheStoreInItsStates) {
   // Landscape with the third card open, badges and a ticker.

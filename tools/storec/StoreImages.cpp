@@ -21,9 +21,33 @@ struct Picture {
   std::function<void(Canvas&)> draw;
 };
 
+// The largest size up to `size` (in half points, down to 6) at which every word of the text
+// fits the width on one line and the wrapped text fits the height: a word never breaks.
+double FittingSize(const std::string& text, double size, bool bold, double width, double height) {
+  host::cg::TextStyle style;
+  style.bold = bold;
+  for (; size > 6; size -= 0.5) {
+    style.size = size;
+    style.lineBreak = host::cg::LineBreakMode::Clip;
+    style.numberOfLines = 1;
+    bool fits = true;
+    for (size_t from = 0; fits && from < text.size();) {
+      const size_t space = text.find(' ', from);
+      const std::string word = text.substr(from, space == std::string::npos ? std::string::npos : space - from);
+      fits = host::cg::measureText(word, style, 10000).width <= width;
+      from = space == std::string::npos ? text.size() : space + 1;
+    }
+    style.lineBreak = host::cg::LineBreakMode::WordWrap;
+    style.numberOfLines = 0;
+    if (fits && host::cg::measureText(text, style, width).height <= height) break;
+  }
+  return size;
+}
+
 void Label(Canvas& c, const std::string& text, double size, uint32_t argb, bool bold = true) {
   host::cg::TextStyle style;
-  style.size = size;
+  // Three points clear of each side, where a button's edge is.
+  style.size = FittingSize(text, size, bold, c.width() - 8, c.height());
   style.bold = bold;
   style.alignment = host::cg::TextAlignment::Center;
   style.lineBreak = host::cg::LineBreakMode::WordWrap;
@@ -88,38 +112,58 @@ std::vector<Picture> Pictures() {
       {"new_hi.png", 44, 34, Icon(0xFFE0A020, "\u2605")},
       {"more_lo.png", 44, 34, Icon(0xFF5A6878, "\u2026")},
       {"more_hi.png", 44, 34, Icon(0xFFE0A020, "\u2026")},
-      {"store_exit.png", 50, 33, Face(0xFFB03A2E, "Exit", 12)},
-      {"store_back.png", 50, 33, Face(0xFF4A5A6A, "Back", 12)},
       {"store_help.png", 44, 33, Face(0xFF4A5A6A, "?", 16)},
-      {"store_more_games.png", 56, 33, Face(0xFF6A4AA0, "Games", 11)},
-      {"store_restore.png", 73, 33, Face(0xFF2E8A5A, "Restore", 12)},
-      {"store_buy.png", 70, 24, Face(0xFFE07A10, "Buy Now", 11)},
-      {"store_free.png", 50, 24, Face(0xFF2E9A4A, "Free", 11)},
-      {"store_install.png", 72, 24, Face(0xFF2C6FD0, "Install", 11)},
-      {"store_installed.png", 72, 24, Face(0xFF6A7480, "Installed", 11)},
-      {"store_buy_port.png", 70, 24, Face(0xFFE07A10, "Buy Now", 11)},
-      {"store_free_port.png", 50, 24, Face(0xFF2E9A4A, "Free", 11)},
-      {"store_install_port.png", 72, 24, Face(0xFF2C6FD0, "Install", 11)},
-      {"store_installed_port.png", 72, 24, Face(0xFF6A7480, "Installed", 11)},
-      {"store_new_ribbon.png", 34, 16, Face(0xFFD02040, "NEW", 9)},
-      {"store_no_items.png", 84, 120,
-       [](Canvas& c) {
-         c.fillRoundedRect({0, 0, 84, 120}, 8, colorFromARGB(0x66000000));
-         Label(c, "No items yet", 13, 0xFFFFFFFF);
-       }},
-      {"store_no_items_port.png", 300, 60,
-       [](Canvas& c) {
-         c.fillRoundedRect({0, 0, 300, 60}, 8, colorFromARGB(0x66000000));
-         Label(c, "No items yet", 15, 0xFFFFFFFF);
-       }},
   };
- // The more-games gallery's bars, back buttons, logo and five category pictures.
+  // The worded pictures, in English (NAME.png) and French (NAME_fr.png), at the sizes the
+  // screens give them. The ribbon is laid out at its picture's size, so the French one is a
+  // little wider; not so wide that it covers an open card's title more than the English
+  // one does, hence the short "NOUV.".
+  const struct {
+    const char* stem;
+    int width, height, frenchWidth;
+    uint32_t fill;
+    const char *english, *french;
+    double size;
+  } worded[] = {
+      {"store_exit", 50, 33, 50, 0xFFB03A2E, "Exit", "Quitter", 12},
+      {"store_back", 50, 33, 50, 0xFF4A5A6A, "Back", "Retour", 12},
+      {"store_more_games", 56, 33, 56, 0xFF6A4AA0, "Games", "Jeux", 11},
+      {"store_restore", 73, 33, 73, 0xFF2E8A5A, "Restore", "Restaurer", 12},
+      {"store_buy", 70, 24, 70, 0xFFE07A10, "Buy Now", "Acheter", 11},
+      {"store_free", 50, 24, 50, 0xFF2E9A4A, "Free", "Gratuit", 11},
+      {"store_install", 72, 24, 72, 0xFF2C6FD0, "Install", "Installer", 11},
+      {"store_installed", 72, 24, 72, 0xFF6A7480, "Installed", "Install\u00E9", 11},
+      {"store_buy_port", 70, 24, 70, 0xFFE07A10, "Buy Now", "Acheter", 11},
+      {"store_free_port", 50, 24, 50, 0xFF2E9A4A, "Free", "Gratuit", 11},
+      {"store_install_port", 72, 24, 72, 0xFF2C6FD0, "Install", "Installer", 11},
+      {"store_installed_port", 72, 24, 72, 0xFF6A7480, "Installed", "Install\u00E9", 11},
+      {"store_new_ribbon", 34, 16, 42, 0xFFD02040, "NEW", "NOUV.", 9},
+      {"back_lo_ipad", 64, 40, 64, 0xFF4A6A9A, "Back", "Retour", 13},
+      {"back_hi_ipad", 64, 40, 64, 0xFF7A9ACA, "Back", "Retour", 13},
+  };
+  for (const auto& w : worded) {
+    p.push_back({std::string(w.stem) + ".png", w.width, w.height, Face(w.fill, w.english, w.size)});
+    p.push_back({std::string(w.stem) + "_fr.png", w.frenchWidth, w.height, Face(w.fill, w.french, w.size)});
+  }
+  const struct {
+    const char* name;
+    int width, height;
+    double size;
+    const char* text;
+  } emptyCards[] = {{"store_no_items.png", 84, 120, 13, "No items yet"},
+                    {"store_no_items_fr.png", 84, 120, 13, "Aucun article"},
+                    {"store_no_items_port.png", 300, 60, 15, "No items yet"},
+                    {"store_no_items_port_fr.png", 300, 60, 15, "Aucun article"}};
+  for (const auto& e : emptyCards)
+    p.push_back({e.name, e.width, e.height, [e](Canvas& c) {
+                   c.fillRoundedRect({0, 0, double(e.width), double(e.height)}, 8, colorFromARGB(0x66000000));
+                   Label(c, e.text, e.size, 0xFFFFFFFF);
+                 }});
+  // The more-games gallery's bars, back buttons, logo and five category pictures.
   p.push_back({"topbar.png", 320, 44, [](Canvas& c) { Gradient(c, 0xFF3C5A86, 0xFF1A2C48); }});
   p.push_back({"bottombar_vxg.png", 320, 50, [](Canvas& c) { Gradient(c, 0xFF2A3442, 0xFF0E141C); }});
   p.push_back({"back_lo.png", 32, 32, Face(0xFF4A6A9A, "<", 16)});
   p.push_back({"back_hi.png", 32, 32, Face(0xFF7A9ACA, "<", 16)});
-  p.push_back({"back_lo_ipad.png", 64, 40, Face(0xFF4A6A9A, "Back", 13)});
-  p.push_back({"back_hi_ipad.png", 64, 40, Face(0xFF7A9ACA, "Back", 13)});
   p.push_back({"qzlogo_vxg.png", 38, 20, Face(0xFFE0A020, "QZ", 11)});
   const struct {
     const char* name;

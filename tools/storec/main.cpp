@@ -4,12 +4,14 @@
 // "ErrorMessagesFile", "StringsFile", "ImageNamesFile" and "HelpTextFile" name files
 // relative to the bundle root; each named file's source is SOURCE_DIR/<its base name>
 // (UTF-8 JSON). Writes BUNDLE_DIR/storeconfig.plist, storeconfig_port.plist and every
-// table as UTF-16 (little-endian, with a byte-order mark). Refuses a table without "en",
-// an error table without the store's own codes, and a help file without "en".
+// table as UTF-16 (little-endian, with a byte-order mark). Refuses a table without "en" or
+// "fr", a French table without a key of the English one, an error table without the
+// store's own codes, and a help file without "en" or "fr".
 #include <cstdio>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "host/foundation/FileIO.h"
 #include "host/foundation/PropertyList.h"
@@ -59,17 +61,34 @@ bool hasEnglishTable(const nlohmann::json& root, const char* member) {
   return false;
 }
 
-// The gallery's configuration lists, its UTF-16 text file and its static page from
+// The first key of the member's "en" table that its "fr" table lacks ("fr" itself when there
+// is no French table); empty when every English key has a French entry.
+std::string missingFrenchKey(const nlohmann::json& root, const char* member) {
+  const nlohmann::json *english = nullptr, *french = nullptr;
+  for (const auto& entry : root[member])
+    for (const auto& [code, tables] : entry.items()) {
+      if (!tables.is_array() || tables.empty() || !tables[0].is_object()) continue;
+      if (code == "en" && !english) english = &tables[0];
+      if (code == "fr" && !french) french = &tables[0];
+    }
+  if (!french) return "\"fr\"";
+  for (const auto& [key, value] : english->items())
+    if (!french->contains(key)) return key;
+  return "";
+}
+
+// The gallery's configuration lists, its UTF-16 text file and its static pages from
 // SOURCE_DIR/gallery.json: {"iphone": {plist}, "ipad": {plist}, "strings": {"en": {...},
-// "fr": {...}}, "StaticPageSource": file}. Every language must hold every key the gallery
-// reads.
+// "fr": {...}}}. Every language must hold every key the gallery reads; each language's
+// "StaticPage" is copied from SOURCE_DIR under its own name.
 int writeGallery(const std::filesystem::path& source, const std::filesystem::path& bundle) {
   const auto text = host::readWholeFile((source / "gallery.json").string());
   const nlohmann::json config = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
   if (!config.is_object() || !config.contains("iphone") || !config.contains("ipad") || !config.contains("strings"))
     return fail("gallery.json needs \"iphone\", \"ipad\" and \"strings\"");
   const char* keys[] = {"StaticPage", "AlertMsgStr", "ServerErrMsg", "AlertButStr", "MoreStr", "GamesStr",
-                        "CatYouStr", "CatNewStr", "CatHotstr", "CatAllStr", "CatSoonStr"};
+                        "CatYouStr", "CatNewStr", "CatHotstr", "CatAllStr", "CatSoonStr", "BackPadImg",
+                        "BackPadHiImg"};
   nlohmann::json entries = nlohmann::json::array();
   for (const auto& [language, table] : config["strings"].items()) {
     for (const char* key : keys)
@@ -85,15 +104,19 @@ int writeGallery(const std::filesystem::path& source, const std::filesystem::pat
     if (!host::writePropertyListFile((bundle / (std::string("vxgconfig_") + device + ".plist")).string(), plist))
       return fail(std::string("cannot write vxgconfig_") + device + ".plist");
   }
-  for (const std::string& name : {stringsFile, config["strings"]["en"]["StaticPage"].get<std::string>()})
-    if (std::filesystem::path(name).is_absolute() || name.find("..") != std::string::npos) return fail("bad file name " + name);
+  std::vector<std::string> names = {stringsFile};
+  for (const auto& [language, table] : config["strings"].items()) names.push_back(table["StaticPage"].get<std::string>());
+  for (const std::string& name : names)
+    if (name.empty() || std::filesystem::path(name).is_absolute() || name.find("..") != std::string::npos)
+      return fail("bad file name " + name);
   bool ok = false;
   const std::string utf16 = toUtf16(nlohmann::json{{"strings", entries}}.dump(1), &ok);
   if (!ok || !host::writeFileReplacing((bundle / stringsFile).string(), utf16)) return fail("cannot write " + stringsFile);
-  const auto page = host::readWholeFile((source / config.value("StaticPageSource", "")).string());
-  if (!page || page->empty()) return fail("cannot read the gallery's static page");
-  const std::string pageName = config["strings"]["en"]["StaticPage"].get<std::string>();
-  if (!host::writeFileReplacing((bundle / pageName).string(), *page)) return fail("cannot write " + pageName);
+  for (size_t i = 1; i < names.size(); ++i) {
+    const auto page = host::readWholeFile((source / names[i]).string());
+    if (!page || page->empty()) return fail("cannot read the gallery's static page " + names[i]);
+    if (!host::writeFileReplacing((bundle / names[i]).string(), *page)) return fail("cannot write " + names[i]);
+  }
   return 0;
 }
 
@@ -140,6 +163,12 @@ int main(int argc, char** argv) {
       const nlohmann::json table = nlohmann::json::parse(*body, nullptr, false);
       if (f.member ? !hasEnglishTable(table, f.member) : !(table.is_object() && table.contains("en")))
         return fail(name + " has no \"en\" entry");
+      if (f.member) {
+        if (const std::string missing = missingFrenchKey(table, f.member); !missing.empty())
+          return fail(name + " has no French entry for " + missing);
+      } else if (!table.contains("fr") || !table["fr"].is_string()) {
+        return fail(name + " has no \"fr\" entry");
+      }
       if (std::string(f.key) == "ErrorMessagesFile")
         for (const char* code : {"-1111", "-2222", "-3333", "-4444", "-5555", "-6666", "-7777", "-8888", "-9999"}) {
           bool found = false;

@@ -2,7 +2,7 @@
 # The store opened by its link in a headless zibs run whose director is the fake services:
 # while the item list is held back the loading alert is on the screen; with every reply
 # served the chain asks for items, categories, thumbs, tickers and the banner in that order
-# and the alert goes.
+# and the alert goes. With the device in French the store's buttons show the French pictures.
 #   store_alert.sh ZIBS BUNDLE FAKESERVICES CATALOGUE GLES [KEEP_DIR]
 zibs="$1"; bundle="$2"; fake="$3"; catalogue="$4"; gles="$5"; keep="$6"
 here=$(dirname "$0")
@@ -29,5 +29,10 @@ if [ "$chain" != "$want" ]; then
 fi
 [ -n "$keep" ] && cp "$dir/loading.png" "$dir/loaded.png" "$keep/"
 python3 "$here/store_picture.py" "$dir/loading.png" "$dir/loaded.png" || exit 1
+python3 "$here/store_french_picture.py" "$dir/loaded.png" "$bundle/res" >/dev/null 2>&1 \
+  && { echo "store_alert: the English store passes for French"; exit 1; }
+ZIBS_DEVICE="preferredLanguages=fr" run french 600
+[ -n "$keep" ] && cp "$dir/french.png" "$keep/store-french-es$gles.png"
+python3 "$here/store_french_picture.py" "$dir/french.png" "$bundle/res" || exit 1
 [ -n "$keep" ] && cp "$dir/loading.png" "$keep/store-loading-es$gles.png" && cp "$dir/loaded.png" "$keep/store-loaded-es$gles.png"
-echo "store_alert: loading alert shown, chain in order, alert gone"
+echo "store_alert: loading alert shown, chain in order, alert gone; French buttons in French"

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "host/gl/FrameSink.h"
+#include "host/graphics2d/Image.h"
 #include "host/uikit/ScreenLayer.h"
 
 namespace screentest {
@@ -120,6 +121,15 @@ inline ::testing::AssertionResult matchesGolden(const std::string& name, const h
   return ::testing::AssertionFailure() << name << ": " << differing << " pixels differ from the golden (" << allowed
                                        << " allowed), " << denseTiles << " dense patches; see golden-out/" << name
                                        << ".diff.png";
+}
+
+// Whether two pictures are the same size with every pixel equal.
+inline bool samePixels(const host::cg::Image& a, const host::cg::Image& b) {
+  if (a.width() != b.width() || a.height() != b.height()) return false;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x)
+      if (a.pixel(x, y) != b.pixel(x, y)) return false;
+  return true;
 }
 
 }  // namespace screentest
