@@ -34,14 +34,16 @@ foreach(entry IN LISTS ZIBS_STORE_PACKS)
   list(APPEND store_pack_sources ${CMAKE_CURRENT_SOURCE_DIR}/packs/${pack}/pack.json)
 endforeach()
 add_custom_command(
-  OUTPUT ${ZIBS_STORE_CATALOGUE_DIR}/services.json ${ZIBS_STORE_CATALOGUE_DIR}/state.json
+  OUTPUT ${ZIBS_STORE_CATALOGUE_DIR}/services.json ${ZIBS_STORE_CATALOGUE_DIR}/services_fr.json
+    ${ZIBS_STORE_CATALOGUE_DIR}/state.json
   COMMAND storec --catalogue ${CMAKE_CURRENT_SOURCE_DIR}/store/catalogue.json ${ZIBS_STORE_CATALOGUE_DIR}
   ${store_pack_commands}
   DEPENDS storec packc ${CMAKE_CURRENT_SOURCE_DIR}/store/catalogue.json ${store_pack_sources}
     ${CMAKE_CURRENT_SOURCE_DIR}/models/quad.json
   COMMENT "Sample store catalogue"
   VERBATIM)
-list(APPEND ZIBS_BUNDLE_OUTPUTS ${ZIBS_STORE_CATALOGUE_DIR}/services.json ${ZIBS_STORE_CATALOGUE_DIR}/state.json)
+list(APPEND ZIBS_BUNDLE_OUTPUTS ${ZIBS_STORE_CATALOGUE_DIR}/services.json ${ZIBS_STORE_CATALOGUE_DIR}/services_fr.json
+  ${ZIBS_STORE_CATALOGUE_DIR}/state.json)
 
 # The store screens' pictures in the bundle's res folder.
 set(ZIBS_STORE_IMAGES ${ZIBS_BUNDLE_DIR}/res/bottombar.png ${ZIBS_BUNDLE_DIR}/res/badge_10.png

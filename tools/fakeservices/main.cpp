@@ -3,8 +3,9 @@
 //
 // Serves the online services on 127.0.0.1 (an ephemeral port) until SIGINT or SIGTERM:
 // the director's reply, which sends every module to this server, an anonymous identity, the
-// store's replies from
-// DIR/services.json ("@SERVER@" becomes this server's base URL) and the descriptor packs
+// store's replies from DIR/services.json, or DIR/services_fr.json for a request whose
+// langCode or language is French ("@SERVER@" becomes this server's base URL; see
+// StoreReplyRoutes.h), and the descriptor packs
 // DIR/packs/<sell id>.zip under /packs/ (with their addresses from getDownloadItemUrl), and the social services of SocialRoutes.h under
 // /graph and /contacts, the friend list, avatars and avatar galleries of FriendRoutes.h, and
 // the more-games gallery of GalleryRoutes.h. Other paths answer 404.
@@ -57,6 +58,7 @@
 #include "fakeservices/CoreReplyRoutes.h"
 #include "fakeservices/GalleryRoutes.h"
 #include "fakeservices/OnlineContentRoutes.h"
+#include "fakeservices/StoreReplyRoutes.h"
 #include "host/foundation/FileIO.h"
 #include "support/FakeServer.h"
 
@@ -120,12 +122,6 @@ int main(int argc, char** argv) {
       return usage();
   }
   if (catalogue.empty()) return usage();
-  const auto servicesText =
-      host::readWholeFile((std::filesystem::path(catalogue) / "services.json").string());
-  if (!servicesText) {
-    std::fprintf(stderr, "fakeservices: cannot read %s/services.json\n", catalogue.c_str());
-    return 1;
-  }
 
   // The signals are waited for below; block them before the server's threads start.
   sigset_t signals;
@@ -143,19 +139,23 @@ int main(int argc, char** argv) {
   }
   testsupport::FakeServer& server = *listening;
   const std::string base = server.baseUrl();
+  // Serves path with one reply a language (the request's, else English): a held request is
+  // answered only when the server stops; a stalled path answers its first request whole.
+  auto serveByLanguage = [&](const std::string& path, std::map<std::string, testsupport::FakeServer::Reply> replies) {
+    for (auto& [language, reply] : replies)
+      if (held.count(path)) reply.delayMs = 24 * 3600 * 1000;
+    const bool stall = stalled.count(path) > 0;
+    auto seen = std::make_shared<std::atomic<int>>(0);
+    server.route(path, [replies, stall, seen](const testsupport::FakeServer::Request& request) {
+      auto it = replies.find(fakeservices::StoreRequestLanguage(request));
+      if (it == replies.end()) it = replies.find("en");
+      testsupport::FakeServer::Reply r = it->second;
+      if (stall && seen->fetch_add(1) > 0) r.stallAfter = r.body.size() / 2;
+      return r;
+    });
+  };
   auto serve = [&](const std::string& path, testsupport::FakeServer::Reply reply) {
-    // A held request is answered only when the server stops.
-    if (held.count(path)) reply.delayMs = 24 * 3600 * 1000;
-    if (stalled.count(path)) {
-      auto seen = std::make_shared<std::atomic<int>>(0);
-      server.route(path, [reply, seen](const testsupport::FakeServer::Request&) {
-        testsupport::FakeServer::Reply r = reply;
-        if (seen->fetch_add(1) > 0) r.stallAfter = r.body.size() / 2;
-        return r;
-      });
-      return;
-    }
-    server.route(path, [reply](const testsupport::FakeServer::Request&) { return reply; });
+    serveByLanguage(path, {{"en", std::move(reply)}});
   };
   auto jsonReply = [](const nlohmann::json& body) {
     testsupport::FakeServer::Reply reply;
@@ -203,28 +203,21 @@ int main(int argc, char** argv) {
     }
   }
 
-  const nlohmann::json services =
-      nlohmann::json::parse(replaceAll(*servicesText, "@SERVER@", base), nullptr, false);
-  if (!services.is_object()) {
-    std::fprintf(stderr, "fakeservices: services.json is not an object\n");
-    return 1;
+  fakeservices::StoreReplies storeReplies;
+  {
+    std::string error;
+    if (!fakeservices::ReadStoreReplies(catalogue, base, &storeReplies, &error)) {
+      std::fprintf(stderr, "fakeservices: %s\n", error.c_str());
+      return 1;
+    }
   }
-  // The catalogue's item sizes follow the packs served: a pack replaced by a content pack
-  // of another size is announced with its own.
-  nlohmann::json served = services;
-  const std::filesystem::path packFolder = std::filesystem::path(catalogue) / "packs";
-  if (served.contains("/product/api/core/getAvailableItems")) {
-    auto& items = served["/product/api/core/getAvailableItems"];
-    if (items.is_object() && items.contains("productData") && items["productData"].is_array())
-      for (auto& item : items["productData"]) {
-        if (!item.is_object() || !item.contains("sellId") || !item["sellId"].is_number_integer()) continue;
-        std::error_code sizeError;
-        const auto size =
-            std::filesystem::file_size(packFolder / (std::to_string(item["sellId"].get<long long>()) + ".zip"), sizeError);
-        if (!sizeError) item["size"] = size;
-      }
+  // Each store request is answered in its language (English when the catalogue has no
+  // reply in it).
+  for (const auto& [path, bodies] : storeReplies) {
+    std::map<std::string, testsupport::FakeServer::Reply> byLanguage;
+    for (const auto& [language, body] : bodies) byLanguage[language] = jsonReply(body);
+    serveByLanguage(path, byLanguage);
   }
-  for (const auto& [path, body] : served.items()) serve(path, jsonReply(body));
   std::error_code ec;
   for (const auto& entry :
        std::filesystem::directory_iterator(std::filesystem::path(catalogue) / "packs", ec)) {

@@ -2,18 +2,22 @@
 //
 // Writes into OUT_DIR:
 //   services.json   the reply bodies by request path (items, categories, thumbs, tickers,
-//                   banner); "@SERVER@" stands for the fake services' base URL
+//                   banner), in English; "@SERVER@" stands for the fake services' base URL
+//   services_fr.json the same replies in French: each text from its entry's "fr" form
 //   packs/<sell id>.zip  each downloadable product's descriptor pack: "item_screenshot.png"
 //                   and "pack.json"
 //   images/*.png    the drawn pictures (also inlined in the replies as base64)
 //   state.json      the simulated payment service's state file for a test home: the paid
-//                   products with their prices and the owned items
+//                   products with their prices, their texts (also in French) and the owned
+//                   items
 #include "storec/Catalogue.h"
 
 #include <zip.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,6 +93,31 @@ bool writeZip(const std::filesystem::path& path, const std::vector<std::pair<std
   return ok && !ec;
 }
 
+// The French form of an entry's text: its "fr" object's value for the key; nullopt when
+// the entry has none.
+std::optional<std::string> frenchText(const json& entry, const char* key) {
+  if (!entry.contains("fr") || !entry["fr"].is_object() || !entry["fr"].contains(key) ||
+      !entry["fr"][key].is_string() || entry["fr"][key].get<std::string>().empty())
+    return std::nullopt;
+  return entry["fr"][key].get<std::string>();
+}
+
+// Puts the French forms of the keys' texts of each catalogue entry into its reply entry,
+// in the same order; false (with the entry named on stderr) when one lacks its French form.
+bool translateEntries(const json& entries, json& replies, std::initializer_list<const char*> keys, const char* what) {
+  for (size_t i = 0; i < entries.size() && i < replies.size(); ++i)
+    for (const char* key : keys) {
+      if (!entries[i].contains(key)) continue;
+      const auto text = frenchText(entries[i], key);
+      if (!text) {
+        catalogueFail(std::string("the ") + what + " \"" + entries[i].value("title", "") + "\" has no French " + key);
+        return false;
+      }
+      replies[i][key] = *text;
+    }
+  return true;
+}
+
 }  // namespace
 
 int writeCatalogue(const nlohmann::json& catalogue, const std::filesystem::path& out) {
@@ -128,7 +157,12 @@ int writeCatalogue(const nlohmann::json& catalogue, const std::filesystem::path&
                                {"description", p.value("desc", "")},
                                {"price", p.value("price", 0.0)},
                                {"currencySymbol", p.value("currencySymbol", "$")},
-                               {"currencyCode", p.value("currencyCode", "USD")}});
+                               {"currencyCode", p.value("currencyCode", "USD")},
+                               // The platform gives a French device the French texts.
+                               {"localized",
+                                {{"fr",
+                                  {{"title", frenchText(p, "title").value_or(p.value("title", ""))},
+                                   {"description", frenchText(p, "desc").value_or(p.value("desc", ""))}}}}}});
   }
 
   json categories = json::array();
@@ -148,6 +182,7 @@ int writeCatalogue(const nlohmann::json& catalogue, const std::filesystem::path&
   auto banner = [&](const json& b, int width, int height) -> std::optional<json> {
     json entry = b;
     entry.erase("colour");
+    entry.erase("fr");
     const int id = b.value("bannerId", 0);
     const auto png = writePicture(images / ("banner_" + std::to_string(id) + ".png"),
                                   drawPicture(width, height, parseColour(b), id));
@@ -161,6 +196,11 @@ int writeCatalogue(const nlohmann::json& catalogue, const std::filesystem::path&
     if (!entry) return catalogueFail("cannot draw a thumb");
     thumbs.push_back(*entry);
   }
+  json tickers = json::array();
+  for (json t : catalogue.value("tickers", json::array())) {
+    t.erase("fr");
+    tickers.push_back(t);
+  }
   json bannerReply = {{"resultCode", 0}};
   if (catalogue.contains("banner")) {
     auto entry = banner(catalogue["banner"], 320, 50);
@@ -172,11 +212,30 @@ int writeCatalogue(const nlohmann::json& catalogue, const std::filesystem::path&
       {"/product/api/core/getAvailableItems", {{"resultCode", 0}, {"productData", items}}},
       {"/product/api/core/getMTXGameCategories", {{"resultCode", 0}, {"gameCategoryData", categories}}},
       {"/m2u/api/core/getBanners", {{"resultCode", 0}, {"banners", thumbs}}},
-      {"/m2u/api/core/getTickers", {{"resultCode", 0}, {"tickers", catalogue.value("tickers", json::array())}}},
+      {"/m2u/api/core/getTickers", {{"resultCode", 0}, {"tickers", tickers}}},
       {"/m2u/api/core/getBanner", bannerReply},
   };
   if (!host::writeFileReplacing((out / "services.json").string(), services.dump(1)))
     return catalogueFail("cannot write services.json");
+  // The French replies: the same pictures, sizes and addresses with every text in French
+  // (the fake services answer a request whose language is French with them).
+  json french = services;
+  if (!translateEntries(catalogue["products"], french["/product/api/core/getAvailableItems"]["productData"],
+                        {"title", "desc"}, "product") ||
+      !translateEntries(catalogue["categories"], french["/product/api/core/getMTXGameCategories"]["gameCategoryData"],
+                        {"title"}, "category") ||
+      !translateEntries(catalogue.value("thumbs", json::array()), french["/m2u/api/core/getBanners"]["banners"],
+                        {"title"}, "thumb") ||
+      !translateEntries(catalogue.value("tickers", json::array()), french["/m2u/api/core/getTickers"]["tickers"],
+                        {"title", "message"}, "ticker"))
+    return 1;
+  if (catalogue.contains("banner")) {
+    json banners = json::array({french["/m2u/api/core/getBanner"]});
+    if (!translateEntries(json::array({catalogue["banner"]}), banners, {"title"}, "banner")) return 1;
+    french["/m2u/api/core/getBanner"] = banners[0];
+  }
+  if (!host::writeFileReplacing((out / "services_fr.json").string(), french.dump(1)))
+    return catalogueFail("cannot write services_fr.json");
   const json state = {{"canMakePayments", true},
                       {"productsDelay", 0.2},
                       {"products", storeProducts},

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "host/device/Device.h"
 #include "host/foundation/Directories.h"
 #include "host/foundation/FileIO.h"
 #include "host/foundation/Log.h"
@@ -90,6 +91,7 @@ bool SimulatedStore::loadState(const std::string& path) {
   nlohmann::json j = nlohmann::json::parse(*bytes, nullptr, false);
   if (!j.is_object()) return false;
   std::vector<Product> products;
+  std::map<std::string, nlohmann::json> localized;
   if (j.contains("products") && j["products"].is_array())
     for (const auto& p : j["products"]) {
       if (!p.is_object() || textOf(p, "identifier").empty()) continue;
@@ -100,6 +102,7 @@ bool SimulatedStore::loadState(const std::string& path) {
       product.price = p.contains("price") && p["price"].is_number() ? p["price"].get<double>() : 0.0;
       if (!textOf(p, "currencySymbol").empty()) product.currencySymbol = textOf(p, "currencySymbol");
       if (!textOf(p, "currencyCode").empty()) product.currencyCode = textOf(p, "currencyCode");
+      if (p.contains("localized") && p["localized"].is_object()) localized[product.productIdentifier] = p["localized"];
       products.push_back(product);
     }
   std::vector<std::string> owned;
@@ -156,6 +159,7 @@ bool SimulatedStore::loadState(const std::string& path) {
       productsDelay_.reset();
   }
   products_ = std::move(products);
+  localized_ = std::move(localized);
   owned_ = std::move(owned);
   transactions_ = std::move(transactions);
   finished_ = std::move(finished);
@@ -175,13 +179,16 @@ nlohmann::json SimulatedStore::stateJson() const {
   j["canMakePayments"] = canMakePayments_;
   j["productsDelay"] = productsDelay_ ? nlohmann::json(*productsDelay_) : nlohmann::json("never");
   j["products"] = nlohmann::json::array();
-  for (const auto& p : products_)
+  for (const auto& p : products_) {
     j["products"].push_back({{"identifier", p.productIdentifier},
                              {"title", p.localizedTitle},
                              {"description", p.localizedDescription},
                              {"price", p.price},
                              {"currencySymbol", p.currencySymbol},
                              {"currencyCode", p.currencyCode}});
+    auto texts = localized_.find(p.productIdentifier);
+    if (texts != localized_.end()) j["products"].back()["localized"] = texts->second;
+  }
   j["owned"] = owned_;
   j["transactions"] = nlohmann::json::array();
   for (const auto& t : transactions_) {
@@ -224,8 +231,19 @@ void SimulatedStore::addProduct(const Product& product) {
 }
 
 std::optional<Product> SimulatedStore::product(const std::string& identifier) const {
-  for (const auto& p : products_)
-    if (p.productIdentifier == identifier) return p;
+  for (auto p : products_) {
+    if (p.productIdentifier != identifier) continue;
+    auto texts = localized_.find(identifier);
+    const std::vector<std::string> languages = preferredLanguages();
+    if (texts == localized_.end() || languages.empty()) return p;
+    // "fr-CA" and "fr_FR" take the "fr" texts.
+    const std::string language = languages.front().substr(0, languages.front().find_first_of("-_"));
+    if (!texts->second.contains(language) || !texts->second[language].is_object()) return p;
+    const nlohmann::json& in = texts->second[language];
+    if (!textOf(in, "title").empty()) p.localizedTitle = textOf(in, "title");
+    if (!textOf(in, "description").empty()) p.localizedDescription = textOf(in, "description");
+    return p;
+  }
   return std::nullopt;
 }
 

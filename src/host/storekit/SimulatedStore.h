@@ -8,7 +8,7 @@
 // State file (JSON):
 //   {"canMakePayments": true, "productsDelay": 0.2 | "never",
 //    "products": [{"identifier", "title", "description", "price", "currencySymbol",
-//                  "currencyCode"}],
+//                  "currencyCode", "localized": {"fr": {"title", "description"}}}],
 //    "owned": [identifier...],
 //    "transactions": [{"id", "product", "state": "purchasing|purchased|failed|restored|
 //                      deferred", "error": code, "original": id}],
@@ -18,6 +18,7 @@
 //    "restoreError": code, "nextTransaction": n}
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -67,7 +68,8 @@ class SimulatedStore {
   nlohmann::json stateJson() const;
   bool saveState();
 
-  // Products and owned items.
+  // Products and owned items. A product's texts are given in the device's language (its
+  // first preferred language) when the product has them in it, else as added.
   void addProduct(const Product& product);
   std::optional<Product> product(const std::string& identifier) const;
   void setOwned(const std::string& identifier, bool owned);
@@ -115,6 +117,8 @@ class SimulatedStore {
   bool canMakePayments_ = true;
   std::optional<double> productsDelay_ = 0.2;
   std::vector<Product> products_;
+  // Identifier to language code to {"title", "description"}.
+  std::map<std::string, nlohmann::json> localized_;
   std::vector<std::string> owned_;
   std::vector<TransactionRef> transactions_;
   std::vector<FinishedTransaction> finished_;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "host/device/Device.h"
 #include "host/foundation/FileIO.h"
 #include "host/storekit/PaymentQueue.h"
 #include "host/storekit/SimulatedStore.h"
@@ -205,6 +206,39 @@ TEST_F(StoreKit, ProductRequestsAreAnsweredAfterTheDelayOrNever) {
   EXPECT_EQ(rec.responses.size(), 1u);
   EXPECT_TRUE(never->isPending());
   never->cancel();
+}
+
+// The platform gives a product's texts in the device's language when it has them, and the
+// state file keeps every language's texts across its rewrites.
+TEST_F(StoreKit, ProductTextsFollowTheDevicesLanguage) {
+  testsupport::TempDir* d = &dir;
+  d->write("Library/StoreKit/state.json", nlohmann::json{
+      {"products", {{{"identifier", "com.qz.mtx.1"}, {"title", "Lamp"}, {"description", "Bright."},
+                     {"localized", {{"fr", {{"title", "Lampe"}, {"description", "Claire."}}}}}},
+                    {{"identifier", "com.qz.mtx.2"}, {"title", "Rug"}}}}}.dump());
+  restart();
+  struct Case {
+    std::vector<std::string> languages;
+    const char* title;
+    const char* description;
+  };
+  for (const Case& c : {Case{{"fr"}, "Lampe", "Claire."}, Case{{"fr-CA", "en"}, "Lampe", "Claire."},
+                        Case{{"en", "fr"}, "Lamp", "Bright."}, Case{{"de"}, "Lamp", "Bright."}}) {
+    SCOPED_TRACE(c.languages.front());
+    host::DeviceConfig config;
+    config.preferredLanguages = c.languages;
+    host::ScopedDeviceConfig device(config);
+    const auto lamp = SimulatedStore::shared().product("com.qz.mtx.1");
+    ASSERT_TRUE(lamp);
+    EXPECT_EQ(lamp->localizedTitle, c.title);
+    EXPECT_EQ(lamp->localizedDescription, c.description);
+    // A product without texts in the language keeps its own.
+    EXPECT_EQ(SimulatedStore::shared().product("com.qz.mtx.2")->localizedTitle, "Rug");
+  }
+  ASSERT_TRUE(SimulatedStore::shared().saveState());
+  EXPECT_EQ(onDisk()["products"][0]["title"], "Lamp");
+  EXPECT_EQ(onDisk()["products"][0]["localized"]["fr"]["title"], "Lampe");
+  EXPECT_FALSE(onDisk()["products"][1].contains("localized"));
 }
 
 TEST_F(StoreKit, RestoresHandOverOwnedItemsOrFailOnce) {
