@@ -17,6 +17,9 @@ SDL_Window* sdlWindow(void* p) { return static_cast<SDL_Window*>(p); }
 SDL_Renderer* sdlRenderer(void* p) { return static_cast<SDL_Renderer*>(p); }
 SDL_Texture* sdlTexture(void* p) { return static_cast<SDL_Texture*>(p); }
 constexpr uint32_t kDoubleClickMs = 300;
+// How far apart side-by-side fingers are, in window pixels: two fingertips' width on a
+// phone held sideways.
+constexpr float kSideStep = 60;
 
 // On X11 a broken connection ends the process from inside whichever call found it: the
 // library's handler prints its message and calls exit(1), with the game's threads still
@@ -59,6 +62,21 @@ bool keepProcessOnDisplayLoss(SDL_Window* window) {
 
 bool Window::displayLost() const { return gDisplayLost.load(); }
 
+MouseFingers mouseFingersFor(bool rightButton, bool ctrl, bool shift) {
+  if (shift) return MouseFingers::SideBySide;
+  return rightButton || ctrl ? MouseFingers::Mirrored : MouseFingers::One;
+}
+
+void Window::secondFinger(float x, float y, float& sx, float& sy) const {
+  if (mouseFingers_ == MouseFingers::SideBySide) {
+    sx = x + sideStep_;
+    sy = y;
+  } else {
+    sx = float(width_) - x;
+    sy = float(height_) - y;
+  }
+}
+
 Window::~Window() {
   // On a lost display SDL's teardown would close its connections, one of which (not the
   // window's) still has the library's exit handler: nothing more goes to the display. The
@@ -97,6 +115,7 @@ std::unique_ptr<Window> Window::open(const std::string& title, int width, int he
     ZLOG_WARN("gl: SDL_CreateRenderer failed: %s", SDL_GetError());
     return nullptr;
   }
+  w->keyMods_ = uint16_t(SDL_GetModState());
   gDisplayLost.store(false);
   if (!keepProcessOnDisplayLoss(sdlWindow(w->window_)))
     ZLOG_WARN("gl: this X library ends the process when the display goes away");
@@ -153,8 +172,7 @@ bool Window::pumpEvents(const TouchHandler& handler, const ChangeHandler& change
   bool open = true;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
-    TouchEvent t;
-    bool touch = false;
+    std::vector<TouchEvent> ts;
     switch (e.type) {
       case SDL_QUIT:
         open = false;
@@ -163,7 +181,10 @@ bool Window::pumpEvents(const TouchHandler& handler, const ChangeHandler& change
         std::optional<WindowChange> change;
         switch (e.window.event) {
           case SDL_WINDOWEVENT_FOCUS_LOST: change = WindowChange::FocusLost; break;
-          case SDL_WINDOWEVENT_FOCUS_GAINED: change = WindowChange::FocusGained; break;
+          case SDL_WINDOWEVENT_FOCUS_GAINED:
+            change = WindowChange::FocusGained;
+            keyMods_ = uint16_t(SDL_GetModState());  // keys may have changed while away
+            break;
           case SDL_WINDOWEVENT_MINIMIZED:
           case SDL_WINDOWEVENT_HIDDEN: change = WindowChange::Hidden; break;
           case SDL_WINDOWEVENT_RESTORED:
@@ -173,35 +194,62 @@ bool Window::pumpEvents(const TouchHandler& handler, const ChangeHandler& change
         if (change && changes) changes(*change);
         break;
       }
-      case SDL_MOUSEBUTTONDOWN:
-        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-        clickCount_ =
-            (mouseDown_ || e.button.timestamp - lastClickTicks_ > kDoubleClickMs) ? 1 : clickCount_ + 1;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+        // The modifiers as of this event: a press queued behind a key event takes the keys
+        // held when it was made, not those held once the queue is read.
+        keyMods_ = e.key.keysym.mod;
+        break;
+      case SDL_MOUSEBUTTONDOWN: {
+        if (e.button.which == SDL_TOUCH_MOUSEID || mouseDown_) break;
+        const bool right = e.button.button == SDL_BUTTON_RIGHT;
+        if (e.button.button != SDL_BUTTON_LEFT && !right) break;
+        const uint16_t mod = keyMods_;
+        // A two-finger press neither makes nor follows a double tap.
+        const bool afterTwo = mouseFingers_ != MouseFingers::One;
+        mouseFingers_ = mouseFingersFor(right, (mod & KMOD_CTRL) != 0, (mod & KMOD_SHIFT) != 0);
+        clickCount_ = (afterTwo || mouseFingers_ != MouseFingers::One ||
+                       e.button.timestamp - lastClickTicks_ > kDoubleClickMs)
+                          ? 1
+                          : clickCount_ + 1;
         lastClickTicks_ = e.button.timestamp;
         mouseDown_ = true;
-        t = {0,
-             TouchPhase::Began,
-             float(e.button.x),
-             float(e.button.y),
-             float(e.button.x),
-             float(e.button.y),
-             clickCount_};
-        mouseX_ = t.x;
-        mouseY_ = t.y;
-        touch = true;
+        mouseButton_ = e.button.button;
+        mouseX_ = float(e.button.x);
+        mouseY_ = float(e.button.y);
+        // The second finger goes across the window, on the side with room for it.
+        sideStep_ = mouseX_ + kSideStep < float(width_) ? kSideStep : -kSideStep;
+        ts.push_back({0, TouchPhase::Began, mouseX_, mouseY_, mouseX_, mouseY_, clickCount_});
+        if (mouseFingers_ != MouseFingers::One) {
+          secondFinger(mouseX_, mouseY_, secondX_, secondY_);
+          ts.push_back({kMouseSecondFinger, TouchPhase::Began, secondX_, secondY_, secondX_, secondY_, 1});
+        }
         break;
+      }
       case SDL_MOUSEMOTION:
         if (e.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) break;
-        t = {0, TouchPhase::Moved, float(e.motion.x), float(e.motion.y), mouseX_, mouseY_, clickCount_};
-        mouseX_ = t.x;
-        mouseY_ = t.y;
-        touch = true;
+        ts.push_back(
+            {0, TouchPhase::Moved, float(e.motion.x), float(e.motion.y), mouseX_, mouseY_, clickCount_});
+        mouseX_ = float(e.motion.x);
+        mouseY_ = float(e.motion.y);
+        if (mouseFingers_ != MouseFingers::One) {
+          float x = 0, y = 0;
+          secondFinger(mouseX_, mouseY_, x, y);
+          ts.push_back({kMouseSecondFinger, TouchPhase::Moved, x, y, secondX_, secondY_, 1});
+          secondX_ = x;
+          secondY_ = y;
+        }
         break;
       case SDL_MOUSEBUTTONUP:
-        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !mouseDown_) break;
+        if (e.button.which == SDL_TOUCH_MOUSEID || !mouseDown_ || e.button.button != mouseButton_) break;
         mouseDown_ = false;
-        t = {0, TouchPhase::Ended, float(e.button.x), float(e.button.y), mouseX_, mouseY_, clickCount_};
-        touch = true;
+        ts.push_back(
+            {0, TouchPhase::Ended, float(e.button.x), float(e.button.y), mouseX_, mouseY_, clickCount_});
+        if (mouseFingers_ != MouseFingers::One) {
+          float x = 0, y = 0;
+          secondFinger(float(e.button.x), float(e.button.y), x, y);
+          ts.push_back({kMouseSecondFinger, TouchPhase::Ended, x, y, secondX_, secondY_, 1});
+        }
         break;
       case SDL_FINGERDOWN:
       case SDL_FINGERMOTION:
@@ -212,21 +260,21 @@ bool Window::pumpEvents(const TouchHandler& handler, const ChangeHandler& change
         if (e.type == SDL_FINGERDOWN) {
           if (it == fingers_.end())
             it = fingers_.insert(fingers_.end(), Finger{e.tfinger.fingerId, nextFingerId_++, x, y});
-          t = {it->id, TouchPhase::Began, x, y, x, y, 1};
+          ts.push_back({it->id, TouchPhase::Began, x, y, x, y, 1});
         } else {
           if (it == fingers_.end()) break;
-          t = {it->id, e.type == SDL_FINGERUP ? TouchPhase::Ended : TouchPhase::Moved, x, y, it->x, it->y, 1};
+          ts.push_back({it->id, e.type == SDL_FINGERUP ? TouchPhase::Ended : TouchPhase::Moved, x, y, it->x,
+                        it->y, 1});
         }
         it->x = x;
         it->y = y;
         if (e.type == SDL_FINGERUP) fingers_.erase(it);
-        touch = true;
         break;
       }
       default:
         break;
     }
-    if (touch && handler) handler({t});
+    if (!ts.empty() && handler) handler(ts);
   }
   return !lost() && open;
 }

@@ -1,9 +1,10 @@
 #pragma once
 // The window of interactive runs (SDL2): shows each presented frame and turns the mouse
 // and SDL's touch events into touches. The mouse is the first finger; each other SDL
-// finger is a touch of its own. Only used when a display exists. A display that goes away
-// (the X server ends or drops the connection) ends the window as a close does: it is never
-// the process's end by itself.
+// finger is a touch of its own. The mouse can also put down two fingers at once, as a
+// phone's two-finger gestures need (see MouseFingers). Only used when a display exists. A
+// display that goes away (the X server ends or drops the connection) ends the window as a
+// close does: it is never the process's end by itself.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -20,8 +21,19 @@ enum class TouchPhase { Began, Moved, Ended, Cancelled };
 // (hid) it, and the way back.
 enum class WindowChange { FocusLost, FocusGained, Hidden, Shown };
 
+// How a mouse press touches the screen. Held Ctrl with the left button, or the right
+// button alone, puts down two fingers mirrored through the window's centre: the pointer
+// and its mirror, so that circling the centre twists and moving towards it pinches. Held
+// Shift puts down two fingers side by side, a fixed step apart across the window, that
+// move together: dragging up or down tilts.
+enum class MouseFingers { One, Mirrored, SideBySide };
+// Shift wins over Ctrl and the right button: Shift with the right button is side by side.
+MouseFingers mouseFingersFor(bool rightButton, bool ctrl, bool shift);
+// The touch id of the mouse's second finger.
+constexpr int64_t kMouseSecondFinger = -1;
+
 struct TouchEvent {
-  int64_t id = 0;  // 0 is the mouse; SDL fingers get ids from 1
+  int64_t id = 0;  // 0 is the mouse; SDL fingers get ids from 1; the mouse's second finger is -1
   TouchPhase phase = TouchPhase::Began;
   float x = 0, y = 0;  // location in window pixels (pixels of the picture as shown)
   float previousX = 0, previousY = 0;
@@ -66,8 +78,16 @@ class Window {
   void* texture_ = nullptr;   // SDL_Texture
   int width_ = 0, height_ = 0;
   int textureWidth_ = 0, textureHeight_ = 0;
+  // Where the mouse's second finger is for a pointer at (x, y).
+  void secondFinger(float x, float y, float& sx, float& sy) const;
+
+  uint16_t keyMods_ = 0;  // SDL's modifier keys held, as of the last event read
   bool mouseDown_ = false;
+  uint8_t mouseButton_ = 0;  // the SDL button that pressed
+  MouseFingers mouseFingers_ = MouseFingers::One;
   float mouseX_ = 0, mouseY_ = 0;
+  float secondX_ = 0, secondY_ = 0;
+  float sideStep_ = 0;  // across the window from the pointer, for side-by-side fingers
   uint32_t lastClickTicks_ = 0;
   int clickCount_ = 0;
   std::vector<Finger> fingers_;
