@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "LifeTestSupport.h"
+#include "game/world/ObjectDef.h"
+#include "game/world/Room.h"
 #include "runtime/ScreenAdapter.h"
 #include "runtime/array.h"
 
@@ -396,6 +398,54 @@ TEST_F(SceneGameMapTest, AnActionWheelFramesAPointInItsObjectsRoom) {
     }
   }
   EXPECT_GE(framed, 4 * 5);
+  removeAllMapObjects();
+}
+
+// In play, while an action wheel is open on any of the home's pieces and its camera glides
+// there from any room, seen from any side, no standing wall lies between the eye and the
+// piece: on its way the target crosses other rooms, whose far walls stood in between (the
+// bed's wheel, the camera coming from over the bathroom, hid the bed behind the
+// bathroom's wall). A door or window is shown in its wall; the garden has no walls.
+TEST_F(SceneGameMapTest, NoStandingWallHidesAPieceWhileItsWheelFramesIt) {
+  world.resetForNewGame();  // the home as a new game furnishes it
+  ASSERT_TRUE(world.prepareWorldHouse(0));
+  std::vector<std::pair<float, float>> starts;
+  for (int32_t r = 0; r < world.getRoomCount(); ++r)
+    if (Room* room = world.getRoom(r))
+      starts.emplace_back(32.0f * (room->getX() + room->getWidth() / 2.0f),
+                          32.0f * (room->getY() + room->getHeight() / 2.0f));
+  ASSERT_GE(starts.size(), 2u);
+  int32_t framed = 0;
+  for (int32_t i = 0; i < game->getMapObjects()->size(); ++i) {
+    MapObject* o = game->getMapObjects()->elementAt(i);
+    if (o->hasDefFlag(MapObject::DEF_PERSON | MapObject::DEF_MARKER | OBJECT_FLAG_WALL_ITEM) ||
+        o == game->getWalkToMarker())
+      continue;
+    int32_t p[3];
+    o->getAttachPoint(p, 0);
+    if (world.getRoomIndexAt(p[0] >> 21, p[2] >> 21) < 0) continue;
+    p[1] += 16 << 16;  // the middle of the piece, where the framing aims
+    for (const auto& start : starts)
+      for (float yaw = -180.0f; yaw < 180.0f; yaw += 45.0f) {
+        aim(start.first, start.second, 45, yaw, 400);
+        game->setCameraFocus(o);
+        game->openActionMenu(o);
+        ASSERT_TRUE(game->isActionMenuOpen());
+        int32_t hidden = 0, t = 0;
+        for (; t < 3000 && (t < 100 || !game->isCameraSettled()); t += kFrame) {
+          game->updateCameraMode(kFrame);
+          world.updateCameraTransform();  // as each frame's drawing does
+          if (world.isBehindWall(p[0], p[1], p[2], 4 << 16)) ++hidden;
+        }
+        EXPECT_TRUE(game->isCameraSettled());
+        EXPECT_EQ(hidden, 0) << "type " << o->getType() << " at (" << o->getTileX() << ", " << o->getTileY()
+                             << "), from (" << start.first << ", " << start.second << "), yaw " << yaw << ": hidden "
+                             << hidden * kFrame << " of " << t << " ms";
+        game->closeActionMenu();
+        ++framed;
+      }
+  }
+  EXPECT_GE(framed, 8 * 3 * 10);
   removeAllMapObjects();
 }
 
