@@ -449,6 +449,57 @@ TEST_F(SceneGameMapTest, NoStandingWallHidesAPieceWhileItsWheelFramesIt) {
   removeAllMapObjects();
 }
 
+// A door's or window's wheel leaves the piece in its wall: the wall it lies in stands or is
+// cut as the camera alone would have it, not cut for standing "between" the eye and it.
+TEST_F(SceneGameMapTest, ADoorOrWindowWhoseWheelIsOpenStaysInItsWall) {
+  world.resetForNewGame();
+  ASSERT_TRUE(world.prepareWorldHouse(0));
+  int32_t checked = 0, standing = 0;
+  for (int32_t i = 0; i < game->getMapObjects()->size(); ++i) {
+    MapObject* o = game->getMapObjects()->elementAt(i);
+    if (!o->hasDefFlag(OBJECT_FLAG_WALL_ITEM)) continue;
+    for (float yaw = -180.0f; yaw < 180.0f; yaw += 45.0f) {
+      aim(world.getLimitCentreX(), world.getLimitCentreY(), 45, yaw, 400);
+      game->setCameraFocus(o);
+      game->openActionMenu(o);
+      for (int32_t t = 0; t < 3000; t += kFrame) game->updateCameraMode(kFrame);
+      ASSERT_TRUE(game->isCameraSettled());
+      int32_t p[3];
+      o->getAttachPoint(p, 0);
+      const float px = p[0] / 65536.0f, pz = p[2] / 65536.0f;
+      std::vector<int32_t> framedLevels, plainLevels;
+      auto levels = [&](std::vector<int32_t>& out) {
+        for (int32_t r = 0; r < world.getRoomCount(); ++r) {
+          Room* room = world.getRoom(r);
+          if (!room) continue;
+          const float X = 32.0f * room->getX(), Y = 32.0f * room->getY();
+          const float X1 = X + 32.0f * room->getWidth(), Y1 = Y + 32.0f * room->getHeight();
+          const bool in[4] = {std::abs(pz - Y) <= 4 && X <= px && px <= X1, std::abs(px - X1) <= 4 && Y <= pz && pz <= Y1,
+                              std::abs(pz - Y1) <= 4 && X <= px && px <= X1, std::abs(px - X) <= 4 && Y <= pz && pz <= Y1};
+          for (int32_t w = 0; w < 4; ++w)
+            if (in[w]) out.push_back(room->getWallLevel(w));
+        }
+      };
+      levels(framedLevels);
+      world.keepInView(nullptr);
+      world.update(0);
+      levels(plainLevels);
+      if (plainLevels.empty()) {  // its point lies in no wall (one item reads (0, 0) here)
+        game->closeActionMenu();
+        continue;
+      }
+      EXPECT_EQ(framedLevels, plainLevels) << "type " << o->getType() << " at (" << o->getTileX() << ", "
+                                           << o->getTileY() << "), yaw " << yaw;
+      for (int32_t level : plainLevels) standing += level == Room::FULL_HEIGHT;
+      game->closeActionMenu();
+      ++checked;
+    }
+  }
+  EXPECT_GE(checked, 8 * 3);
+  EXPECT_GT(standing, 0);  // some of those walls stand, so the comparison means something
+  removeAllMapObjects();
+}
+
 // The time since the player's last command (what lets the player's person socialise on
 // its own after 20 s) runs once per frame at the frame's pace.
 TEST_F(SceneGameMapTest, TheTimeSinceTheLastCommandRunsOncePerFrame) {
