@@ -378,7 +378,17 @@ void SceneGame::updateCameraMode(int32_t dt) {
     default:
       break;
   }
-  if (w) w->update(dt);
+  if (!w) return;
+  // No wall stands between the eye and a house's piece whose wheel is open.
+  if (cameraFocus.get() && isHouseMap() && isActionMenuOpen()) {
+    int32_t p[3];
+    cameraFocus->getAttachPoint(p, 0);
+    p[1] += 16 << 16;
+    w->keepInView(p);
+  } else {
+    w->keepInView(nullptr);
+  }
+  w->update(dt);
 }
 
 // ---- gestures ------------------------------------------------------------------------

@@ -385,29 +385,50 @@ int32_t Room::getWallPickDistance(int32_t screenX, int32_t screenY) const {
 }
 
 int32_t Room::getWallRayDistance(const float origin[3], const float direction[3]) const {
-  if (!world) return 0;
   int32_t nearest = 0;
-  array<int32_t> hit(4), point(3), normal(3);
   for (int32_t i = 0; i < 4; ++i) {
-    if (wallLevels[static_cast<size_t>(i)] < 32512) continue;
-    const WallGeometry& g = kRoomWalls[i];
-    const WallPoint P = innerStart(i, x, y, width, depth);
-    const int32_t n = (i & 1) ? depth : width;
-    point[0] = P.x << 16, point[1] = 0, point[2] = P.y << 16;
-    normal[0] = -g.dy << 16, normal[1] = 0, normal[2] = g.dx << 16;
-    if (!ZibWorld::rayPlanePoint(hit, origin, direction, point, normal)) continue;
-    const int32_t dist = hit[3], hh = hit[1];
-    if (dist < 0 || hh < 1 || hh >= 0x600000) continue;
-    int64_t along, from, to;
-    if ((i & 1) == 0) {
-      along = hit[0], from = int64_t{P.x} * 65536, to = (int64_t{P.x} + 32 * n * g.dx) * 65536;
-    } else {
-      along = hit[2], from = int64_t{P.y} * 65536, to = (int64_t{P.y} + 32 * n * g.dy) * 65536;
-    }
-    if (along < std::min(from, to) || along > std::max(from, to)) continue;
-    if (nearest == 0 || dist < nearest) nearest = dist;
+    const int32_t dist = wallRayDistance(i, origin, direction);
+    if (dist > 0 && (nearest == 0 || dist < nearest)) nearest = dist;
   }
   return nearest;
+}
+
+int32_t Room::wallRayDistance(int32_t i, const float origin[3], const float direction[3]) const {
+  if (!world || wallLevels[static_cast<size_t>(i)] < 32512) return 0;
+  array<int32_t> hit(4), point(3), normal(3);
+  const WallGeometry& g = kRoomWalls[i];
+  const WallPoint P = innerStart(i, x, y, width, depth);
+  const int32_t n = (i & 1) ? depth : width;
+  point[0] = P.x << 16, point[1] = 0, point[2] = P.y << 16;
+  normal[0] = -g.dy << 16, normal[1] = 0, normal[2] = g.dx << 16;
+  if (!ZibWorld::rayPlanePoint(hit, origin, direction, point, normal)) return 0;
+  const int32_t dist = hit[3], hh = hit[1];
+  if (dist < 0 || hh < 1 || hh >= 0x600000) return 0;
+  int64_t along, from, to;
+  if ((i & 1) == 0) {
+    along = hit[0], from = int64_t{P.x} * 65536, to = (int64_t{P.x} + 32 * n * g.dx) * 65536;
+  } else {
+    along = hit[2], from = int64_t{P.y} * 65536, to = (int64_t{P.y} + 32 * n * g.dy) * 65536;
+  }
+  if (along < std::min(from, to) || along > std::max(from, to)) return 0;
+  return dist;
+}
+
+void Room::cutWallsBefore(const float eye[3], const float point[3], int32_t passOn) {
+  float d[3] = {point[0] - eye[0], point[1] - eye[1], point[2] - eye[2]};
+  const float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+  if (!(length > 0)) return;
+  for (float& v : d) v /= length;
+  const float X = 32.0f * x, Y = 32.0f * y, X1 = 32.0f * (x + width), Y1 = 32.0f * (y + depth);
+  const float line[4] = {Y, X1, Y1, X};
+  for (int32_t i = 0; i < 4; ++i) {
+    // A point within the wall (a door or window in it) is shown with its wall.
+    const float across = (i & 1) ? point[0] : point[2], along = (i & 1) ? point[2] : point[0];
+    const float from = (i & 1) ? Y : X, to = (i & 1) ? Y1 : X1;
+    if (std::abs(across - line[i]) <= kInWall && from <= along && along <= to) continue;
+    const int32_t dist = wallRayDistance(i, eye, d);
+    if (dist > 0 && static_cast<float>(dist) / 65536.0f < length) setWallLevel(i, 0, passOn);
+  }
 }
 
 void Room::setFloor(int32_t pattern) {

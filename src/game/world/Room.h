@@ -82,11 +82,18 @@ class Room : public midp::Object {
   int32_t getWallPickDistance(int32_t screenX, int32_t screenY) const;
   // The same along any ray from the camera (origin and unit direction, map units).
   int32_t getWallRayDistance(const float origin[3], const float direction[3]) const;
+  // Cuts away every standing wall that hides the point (map units, height in [1]) from the
+  // eye, but for a wall the point lies in.
+  void cutWallsBefore(const float eye[3], const float point[3], int32_t passOn);
 
   // Wall items listed on a wall (null for an empty slot).
   const midp::array<MapObject*>& getWallObjects(int32_t wall) const { return wallObjects[static_cast<size_t>(wall & 3)]; }
 
  private:
+  // Distance along the ray (16.16) to the standing wall's inner face, 0 when it misses.
+  int32_t wallRayDistance(int32_t wall, const float origin[3], const float direction[3]) const;
+  // How far from a wall's edge line a point counts as lying in the wall (map units).
+  static constexpr float kInWall = 4.0f;
   void buildWall(int32_t wall, class MeshBuilder* builders, const midp::array<int32_t>& wallRect,
                  const midp::array<int32_t>& floorRect, const midp::array<int32_t>& brick,
                  const midp::array<int32_t>& insides);

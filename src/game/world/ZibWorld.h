@@ -419,6 +419,9 @@ class ZibWorld {
   // Whether a map point (map units) lies in the wedge the camera sees.
   bool isInCameraWedge(float x, float y) const;
   void update(int32_t ms);
+  // A point (16.16 map coordinates) that the walls must not hide from the camera, or null:
+  // every frame, the walls standing between the eye and it are cut away as well.
+  void keepInView(const int32_t* point);
   void setCameraBounds();
   void paintObjectOverlays(midp::Graphics* g);
   void addToScene(midp::Node* node);
@@ -573,6 +576,8 @@ class ZibWorld {
   midp::ReferenceCountedPointer<midp::Camera> camera;
   midp::ReferenceCountedPointer<midp::Transform> cameraTransform, uprightCameraTransform, viewTransform;
   float cameraTarget[3] = {0, 0, 0};
+  bool keptInView = false;
+  float keptPoint[3] = {0, 0, 0};
   float limitCentre[2] = {0, 0};
   int32_t zoomLocation = -1;  // the outdoor place shown, -1 on the house and town maps
   float cameraPitch = 0, cameraYaw = 0, cameraDistance = 0;

@@ -60,10 +60,17 @@ void ZibWorld::applyLighting() {
 void ZibWorld::update(int32_t ms) {
   // Walls fade for the camera, then the corners follow the walls through them.
   const float yaw = midp::MathUtil::wrapAngle(cameraYaw);
+  // The eye of the camera as it is now, not as the last frame drew it.
+  updateCameraTransform();
   float eye[4] = {0, 0, 0, 1};
   uprightCameraTransform->transformRaw(eye, 4);
   for (int32_t i = 0; i < rooms.length; ++i)
     if (rooms[i]) rooms[i]->updateWalls(ms, cameraTarget[0], cameraTarget[2], yaw, eye[0], eye[2]);
+  // While the camera glides to a piece it frames, its target may cross another room, whose
+  // far walls then stand between the eye and the piece.
+  if (keptInView)
+    for (int32_t i = 0; i < rooms.length; ++i)
+      if (rooms[i]) rooms[i]->cutWallsBefore(eye, keptPoint, ms);
   for (auto& c : roomCorners) c->updateVisibility();
 
   // The listener stands at the target and hears along the view; the camera's x axis is
@@ -104,6 +111,12 @@ bool ZibWorld::isInCameraWedge(float x, float y) const {
   behind = behind < -800 ? -800 : (behind > -200 ? -200 : behind);
   if (!(rx * std::sin(yaw) + ry * std::cos(yaw) > behind)) return false;
   return -rx * std::sin(yaw) - ry * std::cos(yaw) > behind / 2;
+}
+
+void ZibWorld::keepInView(const int32_t* point) {
+  keptInView = point != nullptr;
+  if (point)
+    for (int32_t i = 0; i < 3; ++i) keptPoint[i] = static_cast<float>(point[i]) / 65536.0f;
 }
 
 void ZibWorld::cullAndRender(midp::Graphics* g) {

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "LifeTestSupport.h"
+#include "game/world/ObjectDef.h"
+#include "game/world/Room.h"
 #include "runtime/ScreenAdapter.h"
 #include "runtime/array.h"
 
@@ -396,6 +398,105 @@ TEST_F(SceneGameMapTest, AnActionWheelFramesAPointInItsObjectsRoom) {
     }
   }
   EXPECT_GE(framed, 4 * 5);
+  removeAllMapObjects();
+}
+
+// In play, while an action wheel is open on any of the home's pieces and its camera glides
+// there from any room, seen from any side, no standing wall lies between the eye and the
+// piece: on its way the target crosses other rooms, whose far walls stood in between (the
+// bed's wheel, the camera coming from over the bathroom, hid the bed behind the
+// bathroom's wall). A door or window is shown in its wall; the garden has no walls.
+TEST_F(SceneGameMapTest, NoStandingWallHidesAPieceWhileItsWheelFramesIt) {
+  world.resetForNewGame();  // the home as a new game furnishes it
+  ASSERT_TRUE(world.prepareWorldHouse(0));
+  std::vector<std::pair<float, float>> starts;
+  for (int32_t r = 0; r < world.getRoomCount(); ++r)
+    if (Room* room = world.getRoom(r))
+      starts.emplace_back(32.0f * (room->getX() + room->getWidth() / 2.0f),
+                          32.0f * (room->getY() + room->getHeight() / 2.0f));
+  ASSERT_GE(starts.size(), 2u);
+  int32_t framed = 0;
+  for (int32_t i = 0; i < game->getMapObjects()->size(); ++i) {
+    MapObject* o = game->getMapObjects()->elementAt(i);
+    if (o->hasDefFlag(MapObject::DEF_PERSON | MapObject::DEF_MARKER | OBJECT_FLAG_WALL_ITEM) ||
+        o == game->getWalkToMarker())
+      continue;
+    int32_t p[3];
+    o->getAttachPoint(p, 0);
+    if (world.getRoomIndexAt(p[0] >> 21, p[2] >> 21) < 0) continue;
+    p[1] += 16 << 16;  // the middle of the piece, where the framing aims
+    for (const auto& start : starts)
+      for (float yaw = -180.0f; yaw < 180.0f; yaw += 45.0f) {
+        aim(start.first, start.second, 45, yaw, 400);
+        game->setCameraFocus(o);
+        game->openActionMenu(o);
+        ASSERT_TRUE(game->isActionMenuOpen());
+        int32_t hidden = 0, t = 0;
+        for (; t < 3000 && (t < 100 || !game->isCameraSettled()); t += kFrame) {
+          game->updateCameraMode(kFrame);
+          world.updateCameraTransform();  // as each frame's drawing does
+          if (world.isBehindWall(p[0], p[1], p[2], 4 << 16)) ++hidden;
+        }
+        EXPECT_TRUE(game->isCameraSettled());
+        EXPECT_EQ(hidden, 0) << "type " << o->getType() << " at (" << o->getTileX() << ", " << o->getTileY()
+                             << "), from (" << start.first << ", " << start.second << "), yaw " << yaw << ": hidden "
+                             << hidden * kFrame << " of " << t << " ms";
+        game->closeActionMenu();
+        ++framed;
+      }
+  }
+  EXPECT_GE(framed, 8 * 3 * 10);
+  removeAllMapObjects();
+}
+
+// A door's or window's wheel leaves the piece in its wall: the wall it lies in stands or is
+// cut as the camera alone would have it, not cut for standing "between" the eye and it.
+TEST_F(SceneGameMapTest, ADoorOrWindowWhoseWheelIsOpenStaysInItsWall) {
+  world.resetForNewGame();
+  ASSERT_TRUE(world.prepareWorldHouse(0));
+  int32_t checked = 0, standing = 0;
+  for (int32_t i = 0; i < game->getMapObjects()->size(); ++i) {
+    MapObject* o = game->getMapObjects()->elementAt(i);
+    if (!o->hasDefFlag(OBJECT_FLAG_WALL_ITEM)) continue;
+    for (float yaw = -180.0f; yaw < 180.0f; yaw += 45.0f) {
+      aim(world.getLimitCentreX(), world.getLimitCentreY(), 45, yaw, 400);
+      game->setCameraFocus(o);
+      game->openActionMenu(o);
+      for (int32_t t = 0; t < 3000; t += kFrame) game->updateCameraMode(kFrame);
+      ASSERT_TRUE(game->isCameraSettled());
+      int32_t p[3];
+      o->getAttachPoint(p, 0);
+      const float px = p[0] / 65536.0f, pz = p[2] / 65536.0f;
+      std::vector<int32_t> framedLevels, plainLevels;
+      auto levels = [&](std::vector<int32_t>& out) {
+        for (int32_t r = 0; r < world.getRoomCount(); ++r) {
+          Room* room = world.getRoom(r);
+          if (!room) continue;
+          const float X = 32.0f * room->getX(), Y = 32.0f * room->getY();
+          const float X1 = X + 32.0f * room->getWidth(), Y1 = Y + 32.0f * room->getHeight();
+          const bool in[4] = {std::abs(pz - Y) <= 4 && X <= px && px <= X1, std::abs(px - X1) <= 4 && Y <= pz && pz <= Y1,
+                              std::abs(pz - Y1) <= 4 && X <= px && px <= X1, std::abs(px - X) <= 4 && Y <= pz && pz <= Y1};
+          for (int32_t w = 0; w < 4; ++w)
+            if (in[w]) out.push_back(room->getWallLevel(w));
+        }
+      };
+      levels(framedLevels);
+      world.keepInView(nullptr);
+      world.update(0);
+      levels(plainLevels);
+      if (plainLevels.empty()) {  // its point lies in no wall (one item reads (0, 0) here)
+        game->closeActionMenu();
+        continue;
+      }
+      EXPECT_EQ(framedLevels, plainLevels) << "type " << o->getType() << " at (" << o->getTileX() << ", "
+                                           << o->getTileY() << "), yaw " << yaw;
+      for (int32_t level : plainLevels) standing += level == Room::FULL_HEIGHT;
+      game->closeActionMenu();
+      ++checked;
+    }
+  }
+  EXPECT_GE(checked, 8 * 3);
+  EXPECT_GT(standing, 0);  // some of those walls stand, so the comparison means something
   removeAllMapObjects();
 }
 
