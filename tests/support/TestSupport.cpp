@@ -21,11 +21,7 @@ void VirtualLoopTest::TearDown() {
 
 void VirtualLoopTest::advanceMs(int64_t ms) { loop_->runFor(std::chrono::milliseconds(ms)); }
 
-HeldClock::HeldClock()
-    : clock_(std::make_shared<host::VirtualClock>(host::SystemClock().wallNs() / 1000000)) {
-  clock_->advanceTo(host::SystemClock().nowNs());
-  previous_ = host::setClock(clock_);
-}
+HeldClock::HeldClock() : clock_(host::VirtualClock::heldAtSystemNow()) { previous_ = host::setClock(clock_); }
 
 HeldClock::~HeldClock() { host::setClock(previous_); }
 

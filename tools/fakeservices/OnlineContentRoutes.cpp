@@ -13,12 +13,6 @@ namespace {
 
 using json = nlohmann::json;
 
-std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
-}
-
 bool ReadJson(const std::string& path, json* out, std::string* error) {
   const auto text = host::readWholeFile(path);
   if (!text) {

@@ -5,6 +5,13 @@
 
 namespace fakeservices {
 
+// The text with every from replaced by to.
+inline std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
 inline std::string QueryValue(const std::string& target, const std::string& name) {
   const size_t q = target.find('?');
   if (q == std::string::npos) return std::string();

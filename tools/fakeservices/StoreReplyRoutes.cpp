@@ -8,12 +8,6 @@
 namespace fakeservices {
 namespace {
 
-std::string storeTextReplaced(std::string text, const std::string& from, const std::string& to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
-}
-
 bool isFrenchCode(const std::string& code) {
   if (code.size() < 2 || std::tolower(static_cast<unsigned char>(code[0])) != 'f' ||
       std::tolower(static_cast<unsigned char>(code[1])) != 'r')
@@ -55,7 +49,7 @@ bool ReadStoreReplies(const std::filesystem::path& catalogue, const std::string&
       if (error) *error = "cannot read " + (catalogue / name).string();
       return false;
     }
-    nlohmann::json services = nlohmann::json::parse(storeTextReplaced(*text, "@SERVER@", base), nullptr, false);
+    nlohmann::json services = nlohmann::json::parse(ReplaceAll(*text, "@SERVER@", base), nullptr, false);
     if (!services.is_object()) {
       if (error) *error = (catalogue / name).string() + " is not an object";
       return false;
@@ -64,14 +58,6 @@ bool ReadStoreReplies(const std::filesystem::path& catalogue, const std::string&
     for (const auto& [path, body] : services.items()) (*replies)[path][language] = body;
   }
   return true;
-}
-
-const nlohmann::json& StoreReplyFor(const std::map<std::string, nlohmann::json>& bodies,
-                                    const testsupport::FakeServer::Request& request) {
-  static const nlohmann::json none;
-  auto it = bodies.find(StoreRequestLanguage(request));
-  if (it == bodies.end()) it = bodies.find("en");
-  return it != bodies.end() ? it->second : none;
 }
 
 }  // namespace fakeservices

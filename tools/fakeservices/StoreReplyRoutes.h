@@ -26,8 +26,4 @@ using StoreReplies = std::map<std::string, std::map<std::string, nlohmann::json>
 bool ReadStoreReplies(const std::filesystem::path& catalogue, const std::string& base, StoreReplies* replies,
                       std::string* error);
 
-// The body that answers the request among one path's bodies: its language's, else English.
-const nlohmann::json& StoreReplyFor(const std::map<std::string, nlohmann::json>& bodies,
-                                    const testsupport::FakeServer::Request& request);
-
 }  // namespace fakeservices

@@ -34,30 +34,31 @@
 // A run of zibs uses it with ZIBS_DIRECTOR_URL set to the written address.
 #include <atomic>
 #include <csignal>
-#include <memory>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 #include <string>
 
-#include "fakeservices/AccountSignInRoutes.h"
-#include "fakeservices/PopupRoutes.h"
 #include "fakeservices/AccountSetupRoutes.h"
-#include "fakeservices/RegistrationSubmitRoutes.h"
-#include "fakeservices/FriendRoutes.h"
-#include "fakeservices/NewsRoutes.h"
-#include "fakeservices/OverlayRoutes.h"
-#include "fakeservices/SettingsRoutes.h"
-#include "fakeservices/RegistrationRoutes.h"
-#include "fakeservices/ProfileRoutes.h"
-#include "fakeservices/SocialRoutes.h"
+#include "fakeservices/AccountSignInRoutes.h"
 #include "fakeservices/CoreReplyRoutes.h"
+#include "fakeservices/FriendRoutes.h"
 #include "fakeservices/GalleryRoutes.h"
+#include "fakeservices/NewsRoutes.h"
 #include "fakeservices/OnlineContentRoutes.h"
+#include "fakeservices/OverlayRoutes.h"
+#include "fakeservices/PopupRoutes.h"
+#include "fakeservices/ProfileRoutes.h"
+#include "fakeservices/QueryValue.h"
+#include "fakeservices/RegistrationRoutes.h"
+#include "fakeservices/RegistrationSubmitRoutes.h"
+#include "fakeservices/SettingsRoutes.h"
+#include "fakeservices/SocialRoutes.h"
 #include "fakeservices/StoreReplyRoutes.h"
 #include "host/foundation/FileIO.h"
 #include "support/FakeServer.h"
@@ -70,12 +71,6 @@ int usage() {
       "usage: fakeservices --catalogue DIR [--port-file FILE] [--log FILE] [--body-log FILE] [--hold PATH]... [--stall PATH]... [--sell-id N] "
       "[--replies DIR] [--online DIR] [--token-expiry T] [--port N] [--module KEY=URL]... [--redirect PATH=URL]...\n");
   return 2;
-}
-
-std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
 }
 
 }  // namespace
@@ -292,7 +287,8 @@ int main(int argc, char** argv) {
   }
   if (!bodyLogFile.empty()) {
     std::ofstream log(bodyLogFile, std::ios::app);
-    for (const auto& request : server.requests()) log << request.path << " " << replaceAll(request.body, "\n", "\\n") << "\n";
+    for (const auto& request : server.requests())
+      log << request.path << " " << fakeservices::ReplaceAll(request.body, "\n", "\\n") << "\n";
   }
   return 0;
 }

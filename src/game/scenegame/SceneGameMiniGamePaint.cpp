@@ -61,7 +61,10 @@ void SceneGame::paintMiniGameFrame(midp::Graphics* g) {
     }
     const int32_t bx = getCanvasWidth() - s.scale(250), bw = s.scale(400), bh = s.scale(200);
     repairBinPreview->paint(g, bx, 0, bw, bh);
-    if (!repairBinPreview->getDrawnBounds(bx, 0, bw, bh, repairBinDrawn)) std::fill_n(repairBinDrawn, 4, 0);
+    // Its view is fixed: where it stands on screen is worked out once a game (the set-up
+    // clears it).
+    if (repairBinDrawn[2] == 0 && !repairBinPreview->getDrawnBounds(bx, 0, bw, bh, repairBinDrawn))
+      std::fill_n(repairBinDrawn, 4, 0);
   }
   if (screen) screen->pushMatrix();
   g->setColor(0x000000);

@@ -309,7 +309,8 @@ void Room::setWallLevel(int32_t wall, int32_t level, int32_t /*passOn*/) {
     services->setWallShown(items[i], target == FULL_HEIGHT ? 65536 : 0);
 }
 
-void Room::updateWalls(int32_t passOn, float cameraX, float cameraY, float yaw, float eyeX, float eyeY) {
+void Room::updateWalls(int32_t passOn, float cameraX, float cameraY, float yaw, float eyeX, float eyeY,
+                       const float* eye, const float* kept) {
   const float sx = -std::sin(yaw * 0.0174533f), sy = -std::cos(yaw * 0.0174533f);
   const float X = 32.0f * x, Y = 32.0f * y, X1 = 32.0f * (x + width), Y1 = 32.0f * (y + depth);
   const bool inside = X < cameraX && cameraX < X1 && Y < cameraY && cameraY < Y1;
@@ -336,6 +337,8 @@ void Room::updateWalls(int32_t passOn, float cameraX, float cameraY, float yaw, 
       const bool innerFaceToCamera = i == 0 ? eyeY > Y : i == 1 ? eyeX < X1 : i == 2 ? eyeY < Y1 : eyeX > X;
       level = sx * ex + sy * ey < 0 && innerFaceToCamera ? 255 : 0;
     }
+    // A wall that would stand between the eye and the point kept in view is cut.
+    if (level == 255 && eye && kept && wallHides(i, eye, kept)) level = 0;
     setWallLevel(i, level, passOn);
   }
 }
@@ -394,7 +397,11 @@ int32_t Room::getWallRayDistance(const float origin[3], const float direction[3]
 }
 
 int32_t Room::wallRayDistance(int32_t i, const float origin[3], const float direction[3]) const {
-  if (!world || wallLevels[static_cast<size_t>(i)] < 32512) return 0;
+  return wallLevels[static_cast<size_t>(i)] < 32512 ? 0 : wallPlaneDistance(i, origin, direction);
+}
+
+int32_t Room::wallPlaneDistance(int32_t i, const float origin[3], const float direction[3]) const {
+  if (!world) return 0;
   array<int32_t> hit(4), point(3), normal(3);
   const WallGeometry& g = kRoomWalls[i];
   const WallPoint P = innerStart(i, x, y, width, depth);
@@ -414,21 +421,19 @@ int32_t Room::wallRayDistance(int32_t i, const float origin[3], const float dire
   return dist;
 }
 
-void Room::cutWallsBefore(const float eye[3], const float point[3], int32_t passOn) {
+bool Room::wallHides(int32_t i, const float eye[3], const float point[3]) const {
   float d[3] = {point[0] - eye[0], point[1] - eye[1], point[2] - eye[2]};
   const float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-  if (!(length > 0)) return;
+  if (!(length > 0)) return false;
   for (float& v : d) v /= length;
   const float X = 32.0f * x, Y = 32.0f * y, X1 = 32.0f * (x + width), Y1 = 32.0f * (y + depth);
   const float line[4] = {Y, X1, Y1, X};
-  for (int32_t i = 0; i < 4; ++i) {
-    // A point within the wall (a door or window in it) is shown with its wall.
-    const float across = (i & 1) ? point[0] : point[2], along = (i & 1) ? point[2] : point[0];
-    const float from = (i & 1) ? Y : X, to = (i & 1) ? Y1 : X1;
-    if (std::abs(across - line[i]) <= kInWall && from <= along && along <= to) continue;
-    const int32_t dist = wallRayDistance(i, eye, d);
-    if (dist > 0 && static_cast<float>(dist) / 65536.0f < length) setWallLevel(i, 0, passOn);
-  }
+  // A point within the wall (a door or window in it) is shown with its wall.
+  const float across = (i & 1) ? point[0] : point[2], along = (i & 1) ? point[2] : point[0];
+  const float from = (i & 1) ? Y : X, to = (i & 1) ? Y1 : X1;
+  if (std::abs(across - line[i]) <= kInWall && from <= along && along <= to) return false;
+  const int32_t dist = wallPlaneDistance(i, eye, d);
+  return dist > 0 && static_cast<float>(dist) / 65536.0f < length;
 }
 
 void Room::setFloor(int32_t pattern) {

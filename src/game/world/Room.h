@@ -60,8 +60,11 @@ class Room : public midp::Object {
   void setWallLevel(int32_t wall, int32_t level, int32_t passOn);
   int32_t getWallLevel(int32_t wall) const { return wall >= 0 && wall < 4 ? wallLevels[static_cast<size_t>(wall)] : 0; }
   // Stands or cuts each wall for the camera target (map units), yaw (degrees, wrapped) and
-  // the camera's own map position (eyeX, eyeY).
-  void updateWalls(int32_t passOn, float cameraX, float cameraY, float yaw, float eyeX, float eyeY);
+  // the camera's own map position (eyeX, eyeY); with a point kept in view (map units,
+  // height in [1]) and the eye (x, height, y), a wall that would stand between them is cut,
+  // but for a wall the point lies in.
+  void updateWalls(int32_t passOn, float cameraX, float cameraY, float yaw, float eyeX, float eyeY,
+                   const float* eye = nullptr, const float* kept = nullptr);
 
   // The day colour (0xRRGGBB): outer faces and corners take it; the floor and inner faces
   // take getLightColour.
@@ -82,9 +85,6 @@ class Room : public midp::Object {
   int32_t getWallPickDistance(int32_t screenX, int32_t screenY) const;
   // The same along any ray from the camera (origin and unit direction, map units).
   int32_t getWallRayDistance(const float origin[3], const float direction[3]) const;
-  // Cuts away every standing wall that hides the point (map units, height in [1]) from the
-  // eye, but for a wall the point lies in.
-  void cutWallsBefore(const float eye[3], const float point[3], int32_t passOn);
 
   // Wall items listed on a wall (null for an empty slot).
   const midp::array<MapObject*>& getWallObjects(int32_t wall) const { return wallObjects[static_cast<size_t>(wall & 3)]; }
@@ -92,6 +92,10 @@ class Room : public midp::Object {
  private:
   // Distance along the ray (16.16) to the standing wall's inner face, 0 when it misses.
   int32_t wallRayDistance(int32_t wall, const float origin[3], const float direction[3]) const;
+  // The same whether the wall stands or not.
+  int32_t wallPlaneDistance(int32_t wall, const float origin[3], const float direction[3]) const;
+  // Whether the wall, standing, would lie between the eye and a point not within it.
+  bool wallHides(int32_t wall, const float eye[3], const float point[3]) const;
   // How far from a wall's edge line a point counts as lying in the wall (map units).
   static constexpr float kInWall = 4.0f;
   void buildWall(int32_t wall, class MeshBuilder* builders, const midp::array<int32_t>& wallRect,

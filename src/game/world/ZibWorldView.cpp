@@ -64,13 +64,11 @@ void ZibWorld::update(int32_t ms) {
   updateCameraTransform();
   float eye[4] = {0, 0, 0, 1};
   uprightCameraTransform->transformRaw(eye, 4);
-  for (int32_t i = 0; i < rooms.length; ++i)
-    if (rooms[i]) rooms[i]->updateWalls(ms, cameraTarget[0], cameraTarget[2], yaw, eye[0], eye[2]);
   // While the camera glides to a piece it frames, its target may cross another room, whose
-  // far walls then stand between the eye and the piece.
-  if (keptInView)
-    for (int32_t i = 0; i < rooms.length; ++i)
-      if (rooms[i]) rooms[i]->cutWallsBefore(eye, keptPoint, ms);
+  // far walls would then stand between the eye and the piece.
+  const float* kept = keptInView ? keptPoint : nullptr;
+  for (int32_t i = 0; i < rooms.length; ++i)
+    if (rooms[i]) rooms[i]->updateWalls(ms, cameraTarget[0], cameraTarget[2], yaw, eye[0], eye[2], eye, kept);
   for (auto& c : roomCorners) c->updateVisibility();
 
   // The listener stands at the target and hears along the view; the camera's x axis is

@@ -18,6 +18,12 @@ int64_t SystemClock::wallNs() const {
 
 VirtualClock::VirtualClock(int64_t wallStartMs) : wallOrigin_(wallStartMs * 1000000) {}
 
+std::shared_ptr<VirtualClock> VirtualClock::heldAtSystemNow() {
+  auto held = std::make_shared<VirtualClock>(SystemClock().wallNs() / 1000000);
+  held->advanceTo(SystemClock().nowNs());
+  return held;
+}
+
 void VirtualClock::advanceTo(int64_t tNs) {
   int64_t cur = now_.load();
   while (tNs > cur && !now_.compare_exchange_weak(cur, tNs)) {

@@ -35,6 +35,9 @@ class VirtualClock final : public Clock {
  public:
   // Starts at monotonic 0 and at the given wall time (default 2026-01-01T00:00:00Z).
   explicit VirtualClock(int64_t wallStartMs = 1767225600000LL);
+  // A clock held at the system clock's readings of this moment (its wall time from the
+  // system's, its monotonic time at the system's): time moves only as it is advanced.
+  static std::shared_ptr<VirtualClock> heldAtSystemNow();
   int64_t nowNs() const override { return now_.load(); }
   int64_t wallNs() const override { return wallOrigin_.load() + now_.load(); }
   bool isVirtual() const override { return true; }

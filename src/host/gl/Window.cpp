@@ -77,6 +77,14 @@ void Window::secondFinger(float x, float y, float& sx, float& sy) const {
   }
 }
 
+void Window::pushSecondFinger(std::vector<TouchEvent>& ts, TouchPhase phase, float x, float y) const {
+  if (mouseFingers_ == MouseFingers::One) return;
+  float sx = 0, sy = 0, px = 0, py = 0;
+  secondFinger(x, y, sx, sy);
+  secondFinger(mouseX_, mouseY_, px, py);  // where it was for the pointer's last place
+  ts.push_back({kMouseSecondFinger, phase, sx, sy, px, py, 1});
+}
+
 Window::~Window() {
   // On a lost display SDL's teardown would close its connections, one of which (not the
   // window's) still has the library's exit handler: nothing more goes to the display. The
@@ -220,36 +228,23 @@ bool Window::pumpEvents(const TouchHandler& handler, const ChangeHandler& change
         // The second finger goes across the window, on the side with room for it.
         sideStep_ = mouseX_ + kSideStep < float(width_) ? kSideStep : -kSideStep;
         ts.push_back({0, TouchPhase::Began, mouseX_, mouseY_, mouseX_, mouseY_, clickCount_});
-        if (mouseFingers_ != MouseFingers::One) {
-          secondFinger(mouseX_, mouseY_, secondX_, secondY_);
-          ts.push_back({kMouseSecondFinger, TouchPhase::Began, secondX_, secondY_, secondX_, secondY_, 1});
-        }
+        pushSecondFinger(ts, TouchPhase::Began, mouseX_, mouseY_);
         break;
       }
       case SDL_MOUSEMOTION:
         if (e.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) break;
         ts.push_back(
             {0, TouchPhase::Moved, float(e.motion.x), float(e.motion.y), mouseX_, mouseY_, clickCount_});
+        pushSecondFinger(ts, TouchPhase::Moved, float(e.motion.x), float(e.motion.y));
         mouseX_ = float(e.motion.x);
         mouseY_ = float(e.motion.y);
-        if (mouseFingers_ != MouseFingers::One) {
-          float x = 0, y = 0;
-          secondFinger(mouseX_, mouseY_, x, y);
-          ts.push_back({kMouseSecondFinger, TouchPhase::Moved, x, y, secondX_, secondY_, 1});
-          secondX_ = x;
-          secondY_ = y;
-        }
         break;
       case SDL_MOUSEBUTTONUP:
         if (e.button.which == SDL_TOUCH_MOUSEID || !mouseDown_ || e.button.button != mouseButton_) break;
         mouseDown_ = false;
         ts.push_back(
             {0, TouchPhase::Ended, float(e.button.x), float(e.button.y), mouseX_, mouseY_, clickCount_});
-        if (mouseFingers_ != MouseFingers::One) {
-          float x = 0, y = 0;
-          secondFinger(float(e.button.x), float(e.button.y), x, y);
-          ts.push_back({kMouseSecondFinger, TouchPhase::Ended, x, y, secondX_, secondY_, 1});
-        }
+        pushSecondFinger(ts, TouchPhase::Ended, float(e.button.x), float(e.button.y));
         break;
       case SDL_FINGERDOWN:
       case SDL_FINGERMOTION:

@@ -80,13 +80,14 @@ class Window {
   int textureWidth_ = 0, textureHeight_ = 0;
   // Where the mouse's second finger is for a pointer at (x, y).
   void secondFinger(float x, float y, float& sx, float& sy) const;
+  // Adds the second finger's event for a pointer moving to (x, y) from its last place.
+  void pushSecondFinger(std::vector<TouchEvent>& ts, TouchPhase phase, float x, float y) const;
 
   uint16_t keyMods_ = 0;  // SDL's modifier keys held, as of the last event read
   bool mouseDown_ = false;
   uint8_t mouseButton_ = 0;  // the SDL button that pressed
   MouseFingers mouseFingers_ = MouseFingers::One;
   float mouseX_ = 0, mouseY_ = 0;
-  float secondX_ = 0, secondY_ = 0;
   float sideStep_ = 0;  // across the window from the pointer, for side-by-side fingers
   uint32_t lastClickTicks_ = 0;
   int clickCount_ = 0;

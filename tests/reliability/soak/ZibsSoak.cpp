@@ -187,9 +187,7 @@ int soak(const Args& args) {
       // The load on a clock held at this moment, as a scripted run loads: the loader hands
       // its steps over as it ends them instead of each tick sleeping 50 ms beside it. The
       // days after run on the system clock again.
-      auto held = std::make_shared<host::VirtualClock>(host::SystemClock().wallNs() / 1000000);
-      held->advanceTo(host::SystemClock().nowNs());
-      const std::shared_ptr<host::Clock> system = host::setClock(held);
+      const std::shared_ptr<host::Clock> system = host::setClock(host::VirtualClock::heldAtSystemNow());
       for (int32_t i = 0; game && i < 3000 && !game->isLoaded(); ++i) {
         app->tick(16);
         game->paint(graphics.get());
