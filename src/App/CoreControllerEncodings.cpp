@@ -204,7 +204,7 @@ std::string CoreController::getRandomDeviceId() {
     if (c != '-') compact += c;
   const std::string deviceId = kGeneratedDeviceIdPrefix + compact;
   if (CoreUserInfo* info = GetCoreUserInfo()) info->m_DeviceId = deviceId;
-  QRLNLog("Custom Device Id: " + deviceId);
+  QRLNLog("Custom Device Id: ***");
   QRLNKeyChain::getInstance().storeDeviceId(deviceId);
   return deviceId;
 }

@@ -627,7 +627,7 @@ void NetworkHandler_CallBack(int state, const std::string& reply, int requestId,
     case 81:
       if (ok) {
         const std::string deviceId = controller ? controller->mQZDeviceId.value_or("") : "";
-        QRLNLog("QZ Device ID validation successful: " + deviceId);
+        QRLNLog("QZ Device ID validation successful: ***");
         ReplyD(Event_ValidateDeviceIdDone, requestId,
                ReplyOrderedPairs({{"QZDeviceId", deviceId}, {"resultCode", ReplyValue(dict, "resultCode")}}));
       } else {

@@ -403,21 +403,18 @@ void CancelRequestById(int requestId) {
       switch (state) {
         case 1:
           tell(Event_PostEventsError, code);
-          controller->unpausePendingRequests();
-          break;
-        case 3:
-        case 4:
-        case 5:
-        case 81:
-        case 82:
-          controller->unpausePendingRequests();
           break;
         case 8:
           if (IsFacebookLoginPending()) {
             SetFacebookLoginPending(false);
             PostEvent(Event_FBLoginError, id,
                       MakeErrorDictionary("Facebook Connection Error", "", "-1003", "", ""));
-            controller->unpausePendingRequests();
+          }
+          // A director request put in front of a caller runs under the caller's id: the
+          // caller cancelled its own request, which must not go out later unasked.
+          if (IsInjectedDirectorRequest(id)) {
+            schedulerValues().injectedDirector.erase(id);
+            controller->removeRequestFromQ(id);
           }
           break;
         case 11:
@@ -472,6 +469,9 @@ void CancelRequestById(int requestId) {
           break;
       }
     }
+    // The queue waits for the reply of an identity request; a cancelled one has none, so
+    // the queue goes on now, or every later request would wait for good.
+    if (IsQueuePausingState(state)) controller->unpausePendingRequests();
   }
   controller->networkObjsDict.erase(key);
   controller->networkRequests.erase(key);

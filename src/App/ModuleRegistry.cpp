@@ -30,6 +30,8 @@ MTX_Module* GetRegisteredModule(int moduleId) {
 int QueueModuleRequest(int moduleId, int moduleState, const nlohmann::json& parameters, int requestId) {
   CheckMTXController();
   CoreController* controller = GetCoreController();
+  // After shutdown (or a refused bundle) there is no core to queue with.
+  if (!controller) return -1;
   if (requestId < 0) requestId = controller->getNextRequestId();
   nlohmann::json& shared = GetRequestParams();
   shared["moduleId"] = moduleId;

@@ -161,6 +161,11 @@ TEST_F(Lifecycle, ShutdownEndsTheLayerForGood) {
   AddStoreTransactionObserver();
   OnAppResume();
   EXPECT_EQ(GetCoreController(), nullptr);
+  // Calls that need the core are refused without one.
+  EXPECT_EQ(QueueModuleRequest(static_cast<int>(kModuleIdFlag), 1, nlohmann::json::object(), -1), -1);
+  EXPECT_EQ(QueueModuleRequest(static_cast<int>(kModuleIdFlag), 1, nlohmann::json::object(), 25), -1);
+  EXPECT_EQ(ValidateDeviceId(std::nullopt, std::nullopt, std::string("D123")), -1);
+  EXPECT_EQ(GetCoreController(), nullptr);
   EXPECT_TRUE(ShutdownSDK());
 }
 

@@ -196,10 +196,16 @@ TEST_F(ReplyTable, IdentityStatesSucceedWithTheirRecordsAndEvents) {
   EXPECT_EQ(only(id).event, 268);
   EXPECT_EQ(last_.data, json({{"encryptedToken", "tok"}, {"userId", "U9"}, {"resultCode", 0}}));
 
-  id = send(81, fileReply(81));
-  ASSERT_TRUE(settle(id));
-  EXPECT_EQ(only(id).event, 186);
-  EXPECT_EQ(last_.data, json({{"QZDeviceId", "D123"}, {"resultCode", 0}}));
+  {
+    testsupport::LogCapture log;
+    id = send(81, fileReply(81));
+    ASSERT_TRUE(settle(id));
+    EXPECT_EQ(only(id).event, 186);
+    EXPECT_EQ(last_.data, json({{"QZDeviceId", "D123"}, {"resultCode", 0}}));
+    // The device id is named in the debug log only as present.
+    EXPECT_TRUE(log.contains("QZ Device ID validation successful: ***")) << log.joined();
+    EXPECT_FALSE(log.contains("D123")) << log.joined();
+  }
 
   id = send(82, fileReply(82));
   ASSERT_TRUE(settle(id));

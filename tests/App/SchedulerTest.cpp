@@ -573,6 +573,45 @@ TEST_F(Scheduler, CancellingAnExchangeSendsItsStatesErrorWithMinusElevenEleven) 
   }
 }
 
+// A cancelled identity request has no reply to end the pause it started: the queue goes
+// on at once. The director request put in front of a caller runs under the caller's id, so
+// the caller cancelling its id cancels the director request and its own queued record.
+TEST_F(Scheduler, CancellingAnIdentityExchangeLetsTheQueueGoOn) {
+  CoreController& c = controller();
+  FakeServer::Reply held;
+  held.delayMs = FakeServer::kHoldMs;
+  server.reply("/director/api/iphone/getDirectionByBundle", held);
+  server.reply("/director/api/core/getSwitchesBasedOnSellId", held);
+  c.StartMTXTimer();
+
+  userInfo().m_iHWID = -1;
+  const int caller = queue(22);
+  MapRequestToListener(caller, 1);
+  ASSERT_EQ(c.requestsQ.size(), 2u);  // the director request, then the caller's
+  tick();
+  ASSERT_EQ(c.networkObjsDict.count(std::to_string(caller)), 1u);
+  ASSERT_TRUE(c.isPendingRequestsPaused());
+  CancelListenerRequest(caller);
+  EXPECT_FALSE(c.isPendingRequestsPaused());
+  EXPECT_TRUE(c.requestsQ.empty());
+  EXPECT_EQ(c.networkRequests.count(std::to_string(caller)), 0u);
+
+  const int switches = GetDefensiveSwitches();
+  tick();
+  ASSERT_EQ(c.networkObjsDict.count(std::to_string(switches)), 1u);
+  ASSERT_TRUE(c.isPendingRequestsPaused());
+  CancelRequestById(switches);
+  EXPECT_FALSE(c.isPendingRequestsPaused());
+
+  // Later requests go out and are answered, however long the held answers stay away.
+  userInfo().m_iHWID = 77;
+  advanceMs(300000);
+  const int later = queue(22);
+  ASSERT_TRUE(await([&] { return count(Event_GetBannerDone, later) == 1; }));
+  EXPECT_EQ(server.requestCount("/m2u/api/core/getBanner"), 1u);  // the cancelled caller's never went
+  for (const auto& e : events) EXPECT_NE(e.requestId, caller) << e.event;
+}
+
 TEST_F(Scheduler, TrackingPostIsDueAfterTheStartDelayThenEveryInterval) {
   CoreController& c = controller();
   c.startDate = clock().wallMs();
