@@ -64,6 +64,18 @@ std::string CoreMember(const std::string& name, const std::string& value) {
   return "\"" + name + "\":\"" + value + "\"";
 }
 
+// A reply value written into a queued request: percent-encoded in a query, escaped in a
+// JSON body, so that it stays one value ("5&hwId=1" is not two parameters). The "(null)"
+// of a missing value is the placeholder text itself.
+std::string CoreQueryValue(const CoreController& controller, const std::string& value) {
+  return value == "(null)" ? value : controller.stringURLEncode(value);
+}
+std::string CoreJsonMember(const std::string& name, const std::string& value) {
+  const std::string quoted =
+      nlohmann::json(value).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return "\"" + name + "\":" + quoted;
+}
+
 bool CoreHWIdKnown(const CoreUserInfo* info) {
   return info && info->m_iHWID >= 1 && info->m_iHWID != kUnknownHWId;
 }
@@ -355,11 +367,11 @@ void CoreController::replaceQZUIdInPendingRequests() {
   CoreUserInfo* info = GetCoreUserInfo();
   const std::string uid = info && info->m_QZUID ? *info->m_QZUID : "(null)";
   for (auto& r : requestsQ) {
-    CoreRewriteUrl(r, {"uid=(null)", "uid=0"}, "uid=" + uid);
+    CoreRewriteUrl(r, {"uid=(null)", "uid=0"}, "uid=" + CoreQueryValue(*this, uid));
     replacePostParameterInRequest(
         r,
         {CoreMember("uid", "0"), CoreMember("uid", "-1"), CoreMember("uid", ""), CoreMember("uid", "(null)")},
-        CoreMember("uid", uid));
+        CoreJsonMember("uid", uid));
   }
 }
 
@@ -396,9 +408,9 @@ void CoreController::replaceQZDIDInPendingRequests() {
   const std::string cached = LoadCachedQZDeviceId().value_or("(null)");
   const std::string deviceId = GetQZDeviceId();
   for (auto& r : requestsQ) {
-    CoreRewriteUrl(r, {"udid=(null)", "udid=0"}, "udid=" + cached);
-    CoreRewriteUrl(r, {"qzdeviceid=(null)", "qzdeviceid=0"}, "qzdeviceid=" + cached);
-    replacePostParameterInRequest(r, {CoreMember("deviceId", "0")}, CoreMember("deviceId", deviceId));
+    CoreRewriteUrl(r, {"udid=(null)", "udid=0"}, "udid=" + CoreQueryValue(*this, cached));
+    CoreRewriteUrl(r, {"qzdeviceid=(null)", "qzdeviceid=0"}, "qzdeviceid=" + CoreQueryValue(*this, cached));
+    replacePostParameterInRequest(r, {CoreMember("deviceId", "0")}, CoreJsonMember("deviceId", deviceId));
   }
 }
 

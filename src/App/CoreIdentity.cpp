@@ -104,8 +104,8 @@ int RequestQZDeviceId(const std::optional<std::string>& macHash) {
     return id;
   }
   std::string params;
-  if (IsSendMacAddressOn() && macHash) params += "&macHash=" + *macHash;
-  params += "&vendorID=" + host::vendorIdentifier();
+  if (IsSendMacAddressOn() && macHash) params += "&macHash=" + controller->stringURLEncode(*macHash);
+  params += "&vendorID=" + controller->stringURLEncode(host::vendorIdentifier());
   // Injected while another call may be filling the shared parameters: keep them.
   SaveRequestParams();
   GetRequestParams() = nlohmann::json{{"params", params}};
@@ -249,15 +249,17 @@ int ValidateDeviceId(const std::optional<std::string>&, const std::optional<std:
                      const std::optional<std::string>& deviceId) {
   CheckMTXController();
   CoreController* controller = GetCoreController();
+  if (!controller) return -1;
   const int id = controller->getNextRequestId();
   if (!ConfigurationCheck(deviceId && !deviceId->empty(),
                           "ValidateDeviceId called but no QZDeviceID to validate.")) {
     FreeRequestId(id);
     return -1;
   }
-  std::string params = "&qzdeviceid=" + *deviceId;
-  if (IsSendMacAddressOn() && macHash) params += "&macHash=" + *macHash;
-  params += "&vendorID=" + host::vendorIdentifier();
+  // The device id is the server's own reply: it stays one query value whatever it holds.
+  std::string params = "&qzdeviceid=" + controller->stringURLEncode(*deviceId);
+  if (IsSendMacAddressOn() && macHash) params += "&macHash=" + controller->stringURLEncode(*macHash);
+  params += "&vendorID=" + controller->stringURLEncode(host::vendorIdentifier());
   GetRequestParams()["params"] = params;
   controller->addState(81, id);
   return id;

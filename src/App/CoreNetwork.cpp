@@ -1,5 +1,6 @@
 #include "App/CoreNetwork.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
@@ -129,17 +130,24 @@ void CoreNetwork::startExchange(const std::string& rawUrl, const nlohmann::json*
   request.url = EscapeRequestURL(url);
   request.method = post ? "POST" : (method.empty() ? "GET" : method);
   request.timeout = std::chrono::seconds(kRequestTimeoutSeconds);
+  request.maxBodyBytes = maxReplyBytes();
 
   QRLNLog("*************************Sending Request: Begin********************");
   QRLNLog("REQUEST ID: " + std::to_string(requestId));
-  QRLNLog("URL: " + url);
+  QRLNLog("URL: " + host::net::cutForLog(url));
   QRLNLog("TYPE: " + request.method);
   QRLNLog("HEADERS: ");
+  // Header values come from replies too (the user id, session keys, device ids): one
+  // with a line break would add headers of its own, so the request is not sent.
+  bool headerRefused = false;
   if (headers && headers->is_object()) {
     for (auto it = headers->begin(); it != headers->end(); ++it) {
       const std::string value = host::describe(it.value());
+      const bool safe = host::net::isSafeHeaderField(it.key(), value);
+      headerRefused = headerRefused || !safe;
       request.headers.emplace_back(it.key(), value);
-      QRLNLog("KEY: " + it.key() + " :: VALUE: " + (IsSensitiveKey(it.key()) ? std::string("***") : value));
+      if (safe)
+        QRLNLog("KEY: " + it.key() + " :: VALUE: " + (IsSensitiveKey(it.key()) ? std::string("***") : value));
     }
   }
   if (!post && startingByteIdx >= 1)
@@ -168,6 +176,12 @@ void CoreNetwork::startExchange(const std::string& rawUrl, const nlohmann::json*
     handleConnectionError("The network is not configured.", "NSURLErrorDomain", "offline", true);
     return;
   }
+  if (headerRefused) {
+    receiveBuffer_.reset();
+    handleConnectionError("A request header holds a line break or another control character.",
+                          "NSURLErrorDomain", "header refused");
+    return;
+  }
   std::weak_ptr<CoreNetwork> weak = weak_from_this();
   host::net::UrlConnection::Handlers handlers;
   handlers.onResponse = [weak](int status, const std::string& mime) {
@@ -184,6 +198,8 @@ void CoreNetwork::startExchange(const std::string& rawUrl, const nlohmann::json*
   handlers.onFail = [weak](const host::net::UrlError& e) {
     if (auto self = weak.lock()) {
       self->statusCode_ = 0;
+      // An answer cut for its size is not asked for again.
+      if (e.code == host::net::kBodyTooLargeCode) self->resumeRefused_ = true;
       self->handleConnectionError(e.description, e.domain, e.failureReason);
     }
   };
@@ -196,6 +212,13 @@ void CoreNetwork::startExchange(const std::string& rawUrl, const nlohmann::json*
   receiveBuffer_.reset();
   handleConnectionError("The connection could not be opened.", "NSURLErrorDomain",
                         "unsupported or malformed URL");
+}
+
+size_t CoreNetwork::maxReplyBytes() const {
+  // An item download may be as long as its pack, when the catalogue named its size.
+  if (networkState == kDownloadItemState && endingByteIdx >= 1)
+    return std::max(kMaxReplyBytes, static_cast<size_t>(endingByteIdx) + 1);
+  return networkState == kDownloadItemState ? kMaxDownloadBytes : kMaxReplyBytes;
 }
 
 bool CoreNetwork::isDownloadContentType() const {

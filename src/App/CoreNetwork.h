@@ -15,6 +15,11 @@ struct UrlError;
 
 inline constexpr int kDownloadItemState = 13;
 inline constexpr int kRequestTimeoutSeconds = 40;
+// The longest reply body taken, after content decoding: the service replies are a few
+// kilobytes, so a longer one is refused as broken (or hostile) rather than held whole.
+inline constexpr size_t kMaxReplyBytes = size_t{8} << 20;
+// The longest item download of unknown size (a known size is the item's own bound).
+inline constexpr size_t kMaxDownloadBytes = size_t{64} << 20;
 
 // The URL as it goes on the wire: like PercentEscapeURLText, except that the "%XX"
 // escapes the request builder already put into query values are kept as they are.
@@ -58,6 +63,7 @@ class CoreNetwork : public std::enable_shared_from_this<CoreNetwork> {
   void handleConnectionError(const std::string& description, const std::string& domain,
                              const std::string& failure, bool offline = false);
   bool isDownloadContentType() const;
+  size_t maxReplyBytes() const;
   nlohmann::json baseRecord() const;
   void queueRecord(nlohmann::json record);
   void releaseConnection();

@@ -260,6 +260,40 @@ TEST_F(CoreNetworkExchange, CancelledDownloadKeepsItsBytesForTheNextAttempt) {
   EXPECT_EQ(server.requests().back().header("range"), "bytes=300-999");
 }
 
+// A body is taken up to a limit counted after decoding: a small compressed answer that
+// expands past it ends like a long one, in an error record, and is not asked for again.
+TEST_F(CoreNetworkExchange, OverlongBodiesEndInAnErrorRecordWhateverTheirSizeOnTheWire) {
+  const std::string head = "{\"resultCode\":0,\"pad\":\"";
+  const auto text = [&](size_t total) { return head + std::string(total - head.size() - 2, 'p') + "\"}"; };
+  struct Case {
+    const char* name;
+    int state;
+    FakeServer::Reply reply;
+    bool taken;
+  } cases[] = {
+      {"at the limit", 33, {.body = text(kMaxReplyBytes)}, true},
+      {"one byte over", 33, {.body = text(kMaxReplyBytes + 1)}, false},
+      {"twice the limit expanded from gzip", 33, {.body = text(2 * kMaxReplyBytes), .gzip = true}, false},
+      {"item download past its limit",
+       kDownloadItemState,
+       {.contentType = "application/zip", .body = std::string(kMaxDownloadBytes + 1, 'z'), .gzip = true},
+       false},
+  };
+  const json gzip = {{"Accept-Encoding", "gzip"}};
+  size_t records = 0;
+  for (auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    const std::string path = "/user/long" + std::to_string(records);
+    server.reply(path, k.reply);
+    exchange(k.state)->NetworkingURLRequest(server.baseUrl() + path, &gzip, "GET");
+    const json r = awaitRecord(++records);
+    EXPECT_EQ(r.contains("error"), !k.taken);
+    if (k.taken) EXPECT_EQ(r["response"].get<std::string>().size(), kMaxReplyBytes);
+    EXPECT_EQ(server.requestCount(path), 1u);  // a refused download is not resumed
+  }
+  EXPECT_FALSE(DownloadResumeBuffer().has_value());
+}
+
 TEST_F(CoreNetworkExchange, RequestLogHidesSecrets) {
   server.reply("/user/login", FakeServer::Reply{});
   testsupport::LogCapture log;

@@ -166,6 +166,26 @@ TEST_F(RequestQueue, PlaceholdersAreRewrittenOnceTheValuesArrive) {
   EXPECT_EQ(c.requestsQ[1]["postData"], R"({"deviceId":"QZD"})");
   EXPECT_EQ(c.requestsQ[2]["url"], "http://h/c?hwId=123");
   EXPECT_FALSE(c.requestsQ[2].contains("postData"));
+
+  // Values from replies stay one value: encoded in a query, escaped in a JSON body.
+  c.requestsQ.clear();
+  c.addRequestWithDictionary(record(22, 4, "http://h/d?uid=(null)&sellId=1", R"({"uid":"0"})"));
+  c.addRequestWithDictionary(record(26, 5, "http://h/e?qzdeviceid=0&x=1", R"({"deviceId":"0"})"));
+  userInfo().m_QZUID = "5&hwId=1&sellId=999";
+  c.storeQZDeviceId(std::string("Q\"Z&x=2"));
+  c.replaceQZUIdInPendingRequests();
+  c.replaceQZDIDInPendingRequests();
+  EXPECT_EQ(c.requestsQ[0]["url"], "http://h/d?uid=5%26hwId%3D1%26sellId%3D999&sellId=1");
+  EXPECT_EQ(json::parse(c.requestsQ[0]["postData"].get<std::string>()),
+            json({{"uid", "5&hwId=1&sellId=999"}}));
+  EXPECT_EQ(c.requestsQ[1]["url"], "http://h/e?qzdeviceid=Q%22Z%26x%3D2&x=1");
+  EXPECT_EQ(json::parse(c.requestsQ[1]["postData"].get<std::string>()), json({{"deviceId", "Q\"Z&x=2"}}));
+  c.requestsQ.clear();
+  userInfo().m_iHWID = 5;
+  ValidateDeviceId(std::nullopt, std::nullopt, std::string("D1&vendorID=forged"));
+  ASSERT_EQ(c.requestsQ.size(), 1u);
+  const std::string url = c.requestsQ[0]["url"];
+  EXPECT_NE(url.find("&qzdeviceid=D1%26vendorID%3Dforged&vendorID="), std::string::npos) << url;
 }
 
 TEST_F(RequestQueue, PrioritiesPausingAndQueries) {

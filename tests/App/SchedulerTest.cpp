@@ -373,6 +373,56 @@ TEST_F(Scheduler, EncodedQueryValuesArriveIntact) {
   EXPECT_EQ(value(seen[1].target, "uid"), "tom & jerry=1#?") << seen[1].target;
 }
 
+// Values a server sends back (here the user id) go into later requests: in a query they
+// stay one value, and one with a line break never becomes a header of its own; the
+// request carrying it fails with its error event instead.
+TEST_F(Scheduler, RepliedValuesStayOneValueAndNeverAddAHeader) {
+  CoreController& c = controller();
+  userInfo().m_QZUID.reset();
+  FakeServer::Reply uid;
+  uid.body = R"({"resultCode":0,"uid":"5&hwId=1&sellId=999"})";
+  server.reply("/user/api/iphone/getLatestUid", uid);
+  queue(5);
+  const int waiting = queue(22);  // queued with the user id still to come
+  c.StartMTXTimer();
+  ASSERT_TRUE(await([&] { return count(Event_GetBannerDone, waiting) == 1; }));
+  ASSERT_EQ(server.requestCount("/m2u/api/core/getBanner"), 1u);
+  std::string target;
+  for (const auto& r : server.requests())
+    if (r.path == "/m2u/api/core/getBanner") target = r.target;
+  std::map<std::string, std::vector<std::string>> query;
+  for (size_t i = target.find('?') + 1; i <= target.size();) {
+    const size_t end = std::min(target.find('&', i), target.size());
+    const std::string item = target.substr(i, end - i);
+    const size_t eq = item.find('=');
+    query[item.substr(0, eq)].push_back(
+        c.stringURLDecode(eq == std::string::npos ? "" : item.substr(eq + 1)));
+    i = end + 1;
+  }
+  EXPECT_EQ(query["uid"], std::vector<std::string>{"5&hwId=1&sellId=999"}) << target;
+  EXPECT_EQ(query["sellId"], std::vector<std::string>{"1001"}) << target;
+  EXPECT_EQ(query["hwId"], std::vector<std::string>{"77"}) << target;
+
+  userInfo().m_QZUID = "555\r\nX-Injected: yes";
+  const int broken = queue(22);
+  ASSERT_TRUE(await([&] { return count(Event_ServerError, broken) == 1; }));
+  EXPECT_EQ(count(Event_GetBannerDone, broken), 0u);
+  EXPECT_EQ(server.requestCount("/m2u/api/core/getBanner"), 1u);
+  for (const auto& r : server.requests()) EXPECT_FALSE(r.hasHeader("x-injected")) << r.target;
+}
+
+// An answer too long to hold, however small it was on the wire, fails its request.
+TEST_F(Scheduler, AnOverlongReplyEndsInTheRequestsErrorEvent) {
+  FakeServer::Reply huge;
+  huge.body = R"({"resultCode":0,"title":")" + std::string(kMaxReplyBytes, 'b') + "\"}";
+  huge.gzip = true;
+  server.reply("/m2u/api/core/getBanner", huge);
+  const int id = queue(22);
+  controller().StartMTXTimer();
+  ASSERT_TRUE(await([&] { return count(Event_ServerError, id) == 1; }));
+  EXPECT_EQ(count(Event_GetBannerDone, id), 0u);
+}
+
 class SecretsModule : public MTX_Module {
  public:
   explicit SecretsModule(std::string server) : server_(std::move(server)) {}

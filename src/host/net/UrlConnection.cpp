@@ -171,7 +171,25 @@ std::string urlHost(const std::string& url) {
   return lowerCopy(host);
 }
 
-std::string loggableUrl(const std::string& url) {
+bool isSafeHeaderField(const std::string& name, const std::string& value) {
+  if (name.empty()) return false;
+  for (unsigned char c : name)
+    if (c <= 0x20 || c >= 0x7F || c == ':') return false;
+  for (unsigned char c : value)
+    if ((c < 0x20 && c != '\t') || c == 0x7F) return false;
+  return true;
+}
+
+std::string cutForLog(const std::string& text) {
+  if (text.size() <= kLoggedUrlLength) return text;
+  size_t end = kLoggedUrlLength;
+  // Back to the start of a UTF-8 character.
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end) + "... (" + std::to_string(text.size()) + " bytes)";
+}
+
+// Without user and password, and with "***" for every query value.
+static std::string maskedUrl(const std::string& url) {
   std::string out = url;
   const size_t scheme = out.find("://");
   const size_t authorityStart = scheme == std::string::npos ? 0 : scheme + 3;
@@ -193,6 +211,8 @@ std::string loggableUrl(const std::string& url) {
   }
   return masked + out.substr(fragment);
 }
+
+std::string loggableUrl(const std::string& url) { return cutForLog(maskedUrl(url)); }
 
 bool isLoopbackHost(const std::string& host) {
   if (host == "localhost") return true;
@@ -373,6 +393,14 @@ bool UrlConnection::open() {
               urlHost(request_.url).c_str());
     return false;
   }
+  for (const auto& [name, value] : request_.headers)
+    if (!isSafeHeaderField(name, value)) {
+      ZLOG_WARN(
+          "url connection: a header value holds a line break or another control character; \"%s\" not "
+          "contacted",
+          urlHost(request_.url).c_str());
+      return false;
+    }
   CURLU* parsed = curl_url();
   const bool wellFormed = parsed && curl_url_set(parsed, CURLUPART_URL, request_.url.c_str(), 0) == CURLUE_OK;
   curl_url_cleanup(parsed);
@@ -479,7 +507,18 @@ size_t UrlConnection::writeCallback(char* data, size_t size, size_t count, void*
   auto* c = static_cast<UrlConnection*>(self);
   const size_t n = size * count;
   CurlDriver::instance().touch();
-  if (c->responseReady_) c->pending_.append(data, n);
+  if (!c->responseReady_) return n;
+  // A body past the limit stops here, before it is held: also one that a small
+  // compressed answer would have expanded to.
+  const size_t limit = c->request_.maxBodyBytes;
+  if (limit > 0 && c->bodyBytes_ + n > limit) {
+    c->refusal_ = "reply body longer than " + std::to_string(limit) + " bytes; not taken";
+    c->refusalCode_ = kBodyTooLargeCode;
+    ZLOG_WARN("url connection: %s", c->refusal_.c_str());
+    return 0;
+  }
+  c->bodyBytes_ += n;
+  c->pending_.append(data, n);
   return n;
 }
 
@@ -560,6 +599,7 @@ void UrlConnection::finish(int curlCode) {
     if (handlers_.onFinish) handlers_.onFinish();
   } else {
     UrlError e = errorForCurl(curlCode, refusal_.empty() ? errorBuffer_ : refusal_.c_str());
+    if (refusalCode_ != 0) e.code = refusalCode_;
     release();
     if (handlers_.onFail) handlers_.onFail(e);
   }

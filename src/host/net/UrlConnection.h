@@ -29,7 +29,19 @@ struct UrlRequest {
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;  // sent for POST and PUT (and any method when not empty)
   Duration timeout = std::chrono::seconds(60);
+  // The most body bytes taken, counted after content decoding (0: no limit). A longer
+  // body stops the exchange with kBodyTooLargeCode, however small it was on the wire.
+  size_t maxBodyBytes = 0;
 };
+
+// The error code of an exchange whose body passed its request's maxBodyBytes (the
+// platform's code for data longer than the maximum).
+inline constexpr int kBodyTooLargeCode = -1103;
+
+// A header that can go on the wire as one header: a name of visible characters other than
+// ":", and a value without line breaks or other control characters (a tab may stand). A
+// line break inside a value would start a header of its own.
+bool isSafeHeaderField(const std::string& name, const std::string& value);
 
 struct UrlError {
   // Transport codes follow the platform's URL error codes: -1001 timed out, -1003 host
@@ -58,9 +70,14 @@ bool isLoopbackHost(const std::string& host);
 // https only, no proxy, and a socket opened only to a loopback address, whatever a name
 // resolved to or a reply led to. False when curl refused an option.
 bool keepToLoopback(void* curlEasy);
-// A URL as log lines show it: without user and password, and with "***" for every query
-// value (a sign-in puts the password there).
+// A URL as log lines show it: without user and password, with "***" for every query
+// value (a sign-in puts the password there), and cut after kLoggedUrlLength characters
+// with the whole length named.
 std::string loggableUrl(const std::string& url);
+inline constexpr size_t kLoggedUrlLength = 512;
+// A text cut as loggableUrl cuts a URL: whole when short enough, otherwise its first
+// kLoggedUrlLength bytes (never in the middle of a UTF-8 character) and "... (N bytes)".
+std::string cutForLog(const std::string& text);
 
 // What the layer asked of the network since the last reset, in order: the hosts it
 // started to resolve and the addresses ("ip:port") it opened sockets to.
@@ -133,6 +150,8 @@ class UrlConnection : public std::enable_shared_from_this<UrlConnection> {
   std::string pending_;
   std::vector<std::string> location_;
   std::string refusal_;  // why the connection stopped itself, shown as its error
+  int refusalCode_ = 0;  // its error code, when it is not the transport's
+  size_t bodyBytes_ = 0;  // body bytes of the final response taken so far
   std::vector<std::pair<std::string, std::string>> responseHeaders_;
   uint64_t timeoutPerform_ = 0;
   char errorBuffer_[256] = {};

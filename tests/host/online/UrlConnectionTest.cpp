@@ -117,6 +117,61 @@ TEST_F(UrlConnectionTest, GzipBodiesArriveDecoded) {
   EXPECT_EQ(server.requests().at(0).header("accept-encoding"), "gzip");
 }
 
+TEST_F(UrlConnectionTest, AHeaderThatWouldSplitIntoTwoIsNeverSent) {
+  server.reply("/h", FakeServer::Reply{});
+  struct Case {
+    std::string name, value;
+    bool sent;
+  } cases[] = {{"X-Id", "555\r\nX-Injected: yes", false},
+               {"X-Id", "555\nX-Injected: yes", false},
+               {"X-Id",
+                std::string("5\0"
+                            "5",
+                            3),
+                false},
+               {"X-Id", "5\x7F", false},
+               {"X Id", "5", false},
+               {"X-Id:", "5", false},
+               {"", "5", false},
+               {"X-Id", "tab\tand \xC3\xA9", true}};
+  size_t sent = 0;
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name + "|" + k.value);
+    EXPECT_EQ(host::net::isSafeHeaderField(k.name, k.value), k.sent);
+    Outcome out;
+    UrlRequest req = get(server.baseUrl() + "/h");
+    req.headers = {{"X-Ok", "1"}, {k.name, k.value}};
+    auto c = start(req, out);
+    EXPECT_EQ(c != nullptr, k.sent);
+    if (c) runUntilDone(out);
+    sent += k.sent;
+    EXPECT_EQ(server.requests().size(), sent);
+  }
+  for (const auto& r : server.requests()) EXPECT_FALSE(r.hasHeader("x-injected"));
+}
+
+TEST_F(UrlConnectionTest, ABodyPastItsLimitStopsTheExchangeEvenWhenItWasCompressed) {
+  FakeServer::Reply reply;
+  reply.body = std::string(100000, 'z');
+  reply.gzip = true;
+  server.reply("/gz", reply);
+  for (size_t limit : {size_t{100000}, size_t{99999}}) {
+    SCOPED_TRACE(limit);
+    Outcome out;
+    UrlRequest req = get(server.baseUrl() + "/gz");
+    req.headers = {{"Accept-Encoding", "gzip"}};
+    req.maxBodyBytes = limit;
+    auto c = start(req, out);
+    runUntilDone(out);
+    EXPECT_EQ(out.finished, limit == reply.body.size());
+    EXPECT_EQ(out.failed, limit < reply.body.size());
+    if (out.failed) {
+      EXPECT_EQ(out.error.code, host::net::kBodyTooLargeCode);
+      EXPECT_LE(out.body.size(), limit);
+    }
+  }
+}
+
 TEST_F(UrlConnectionTest, RangeHeaderIsSentAndAPartialAnswerComesBack) {
   FakeServer::Reply reply;
   reply.contentType = "application/zip";
@@ -195,6 +250,13 @@ TEST_F(UrlConnectionTest, UrlsThatCannotBeOpenedGiveNoConnection) {
            {"https://h/p", "https://h/p"},
            {"http://h/p?q=a@b", "http://h/p?q=***"}})
     EXPECT_EQ(host::net::loggableUrl(url), shown);
+  // A long address keeps its start and its length; a character is not cut in two.
+  const std::string path = "http://h/" + std::string(502, 'p') + "\xC3\xA9" + std::string(99487, 'q');
+  ASSERT_EQ(path.size(), 100000u);
+  EXPECT_EQ(host::net::loggableUrl(path), "http://h/" + std::string(502, 'p') + "... (100000 bytes)");
+  EXPECT_EQ(host::net::loggableUrl("http://h/" + std::string(503, 'p')), "http://h/" + std::string(503, 'p'));
+  const std::string query = "http://h/p?x=" + std::string(100000, 'v');
+  EXPECT_EQ(host::net::loggableUrl(query), "http://h/p?x=***");
 }
 
 TEST_F(UrlConnectionTest, RefusedConnectionFails) {
