@@ -38,6 +38,13 @@ class FacebookAgentDelegate {
   virtual void dialogWillAppear() {}
   virtual void dialogWillDisappear() {}
   virtual void fbTokenExpired() {}
+  // A permission asked for was granted or refused, or the question was cancelled; value
+  // is the caller's own number, handed back.
+  virtual void askPermissionFinished(bool, int) {}
+  virtual void askPermissionCancelled(int) {}
+  // Whether the player likes the game's page, or that it could not be told.
+  virtual void getLikeFinished(bool) {}
+  virtual void getLikeFailed() {}
 };
 
 class FacebookAgent : private host::social::FacebookSessionDelegate,

@@ -126,10 +126,12 @@ void Social_Info::clearTorrikSocialUserArrays() {
 
 void Social_Info::resetRenewTokenTimer(long long seconds) {
   stopRenewTokenTimer();
-  // The floor keeps a server giving short or no lifetimes from being asked again without pause;
-  // the ceiling keeps huge lifetimes within what the timer can hold.
-  constexpr long long kShortestRenewal = 60, kLongestRenewal = 30LL * 24 * 3600;
-  const long long interval = std::clamp(seconds - 60, kShortestRenewal, kLongestRenewal);
+  // A minute before the key expires; a key that lives a minute or less is renewed when it
+  // expires. The one-second floor keeps a zero or negative lifetime from renewing in a loop
+  // without pause; the ceiling keeps huge lifetimes within what the timer can hold.
+  constexpr long long kShortestRenewal = 1, kLongestRenewal = 30LL * 24 * 3600;
+  const long long interval =
+      std::clamp(seconds > 60 ? seconds - 60 : seconds, kShortestRenewal, kLongestRenewal);
   renewTokenTimer_ = host::RunLoop::main().scheduleTimer(std::chrono::seconds(interval), false,
                                                          [this](host::Timer&) { getToken(); });
 }
@@ -291,6 +293,11 @@ enum SocialSessionEvent {
   kSocialEventPublishFeedDone = 148,
   kSocialEventPublishFeedError = 149,
   kSocialEventPublishFeedCancelled = 150,
+  kSocialEventGetFBLikeStateDone = 151,
+  kSocialEventGetFBLikeStateError = 152,
+  kSocialEventAskPermissionDone = 153,
+  kSocialEventAskPermissionError = 154,
+  kSocialEventAskPermissionCancelled = 155,
   kSocialEventGoogleContactsDone = 240,
   kSocialEventGoogleContactsError = 241,
 };
@@ -400,6 +407,23 @@ void Social_Info::dialogWillDisappear() {
 void Social_Info::fbTokenExpired() {
   QRLNLog("Social Info: FB Access Token Expired");
   PostEvent(kSocialEventFBAccessTokenExpired, -1, nullptr);
+}
+
+void Social_Info::askPermissionFinished(bool granted, int value) {
+  PostEvent(granted ? kSocialEventAskPermissionDone : kSocialEventAskPermissionError, requestId_,
+            std::to_string(value));
+}
+
+void Social_Info::askPermissionCancelled(int value) {
+  PostEvent(kSocialEventAskPermissionCancelled, requestId_, std::to_string(value));
+}
+
+void Social_Info::getLikeFinished(bool liked) {
+  PostEvent(kSocialEventGetFBLikeStateDone, requestId_, std::string(liked ? "1" : "0"));
+}
+
+void Social_Info::getLikeFailed() {
+  PostEvent(kSocialEventGetFBLikeStateError, requestId_, SocialErrorDictionary("-1003"));
 }
 
 void Social_Info::contactsFetchedError() {

@@ -100,6 +100,10 @@ class Social_Info : public FacebookAgentDelegate, public GoogleAgentDelegate {
   void dialogWillAppear() override;
   void dialogWillDisappear() override;
   void fbTokenExpired() override;
+  void askPermissionFinished(bool granted, int value) override;
+  void askPermissionCancelled(int value) override;
+  void getLikeFinished(bool liked) override;
+  void getLikeFailed() override;
   void contactsFetchedError() override;
   // The contacts are matched by a workflow once the identity module runs, else posted
   // as they are (240).
@@ -134,8 +138,8 @@ class Social_Info : public FacebookAgentDelegate, public GoogleAgentDelegate {
   void clearTorrikSocialUserArrays();
   void requestFriendsFromSocialNetwork() {}
 
-  // The one-shot timer that renews the session key a minute before it runs out, though
-  // never sooner than a minute away.
+  // The one-shot timer that renews the session key a minute before it runs out; a key
+  // that lives a minute or less is renewed as it runs out (one second at the soonest).
   void resetRenewTokenTimer(long long seconds);
   // The key lifetime a token reply gives, in whole seconds (a fraction is dropped); none when
   // absent, not a number, not finite, below one second or beyond a 64-bit count.

@@ -90,7 +90,8 @@ TEST_F(FacebookSessionTest, AgentCallbacksBecomeTheirEvents) {
     std::function<void(Social_Info&)> call;
     int event;
     int requestId;
-    const char* errorCode;  // null: no data
+    const char* errorCode;       // null: no error dictionary
+    const char* text = nullptr;  // the data as text; null with no error code: no data
   };
   const std::vector<Row> rows = {
       {[](Social_Info& s) { s.getFriendsFailed(); }, 80, 40, "-1003"},
@@ -103,6 +104,12 @@ TEST_F(FacebookSessionTest, AgentCallbacksBecomeTheirEvents) {
       {[](Social_Info& s) { s.dialogWillDisappear(); }, 78, -1, nullptr},
       {[](Social_Info& s) { s.fbTokenExpired(); }, 91, -1, nullptr},
       {[](Social_Info& s) { s.contactsFetchedError(); }, 241, 40, "-1008"},
+      {[](Social_Info& s) { s.getLikeFinished(true); }, 151, 40, nullptr, "1"},
+      {[](Social_Info& s) { s.getLikeFinished(false); }, 151, 40, nullptr, "0"},
+      {[](Social_Info& s) { s.getLikeFailed(); }, 152, 40, "-1003"},
+      {[](Social_Info& s) { s.askPermissionFinished(true, 7); }, 153, 40, nullptr, "7"},
+      {[](Social_Info& s) { s.askPermissionFinished(false, -2); }, 154, 40, nullptr, "-2"},
+      {[](Social_Info& s) { s.askPermissionCancelled(12); }, 155, 40, nullptr, "12"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.event);
@@ -114,6 +121,8 @@ TEST_F(FacebookSessionTest, AgentCallbacksBecomeTheirEvents) {
     if (row.errorCode) {
       EXPECT_EQ(seen[0].data["errorCode"], row.errorCode);
       EXPECT_EQ(seen[0].data["errorType"], "Facebook Connection Error");
+    } else if (row.text) {
+      EXPECT_EQ(seen[0].data, row.text);
     } else {
       EXPECT_TRUE(seen[0].data.is_null());
     }

@@ -62,12 +62,12 @@ TEST_F(SocialSessionTest, SignInConfirmationAndSignOutOfTheLeaderboardSession) {
   EXPECT_FALSE(social().runningRenewal());  // the dropped timer never fired
 }
 
-TEST_F(SocialSessionTest, RenewTimerFiresAMinuteEarlyButNeverWithinAMinuteAndStartsTheRenewal) {
+TEST_F(SocialSessionTest, RenewTimerFiresAMinuteBeforeTheKeyExpiresAndStartsTheRenewal) {
   struct Row {
     long long seconds;
     int firesAfter;
   };
-  for (const Row& row : {Row{61, 60}, Row{60, 60}, Row{30, 60}, Row{0, 60}, Row{-5, 60}, Row{1200, 1140}}) {
+  for (const Row& row : {Row{61, 1}, Row{60, 60}, Row{30, 30}, Row{0, 1}, Row{-5, 1}, Row{1200, 1140}}) {
     SCOPED_TRACE(row.seconds);
     ChainedRequestManager::destroyInstance();
     signInLeaderboard();
