@@ -5,6 +5,7 @@
 #include "bridges/MTXStoreManager.h"
 #include "bridges/QZSpywareManager.h"
 #include "host/foundation/Log.h"
+#include "host/net/UrlConnection.h"
 #include "platform/RuntimeIPhone.h"
 
 namespace appbridges {
@@ -65,7 +66,8 @@ void routeUrlPath(const std::string& path) {
   remember("route", path);
   const UrlRouter::Route r = UrlRouter::route(path.c_str(), MTXStoreManager::getInstance());
   ZLOG_INFO("incoming URL path \"%s\" routed to %s",
-            midp::RuntimeIPhone::escapeForLog(redactLinkValues(path).c_str()).c_str(), routeName(r));
+            midp::RuntimeIPhone::escapeForLog(host::net::cutForLog(redactLinkValues(path)).c_str()).c_str(),
+            routeName(r));
 }
 
 void registerPushToken() {

@@ -106,6 +106,17 @@ TEST_F(AppTest, IncomingURLsReachTheRouterAsPathsOnly) {
   // Control characters of a link are logged escaped, never raw.
   EXPECT_TRUE(log.contains("/x\\x0A\\x1B[2J"));
   EXPECT_FALSE(log.contains("\x1b"));
+
+  // A long link reaches the router whole; each log line keeps its start and its length.
+  const std::string longLink = "qz1234://store/" + std::string(100000, 'w');
+  appbridges::clearRecords();
+  testsupport::LogCapture longLog;
+  app.openURL(longLink.c_str());
+  ASSERT_EQ(appbridges::records().size(), 1u);
+  EXPECT_EQ(appbridges::records()[0].value.size(), 100007u);
+  EXPECT_TRUE(longLog.contains("incoming URL path \"/store/www")) << longLog.joined().substr(0, 300);
+  EXPECT_TRUE(longLog.contains("... (100007 bytes)\" routed to store"));
+  for (const std::string& line : longLog.lines()) EXPECT_LT(line.size(), 1000u) << line.substr(0, 100);
 }
 
 }  // namespace
