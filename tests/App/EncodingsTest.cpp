@@ -74,9 +74,10 @@ TEST_F(Encodings, HashedAndGeneratedDeviceIdentifiers) {
   EXPECT_TRUE(log.contains("QRLN::Device MAC Address: ***")) << log.joined();
   EXPECT_TRUE(log.contains("QRLN::QZ Device ID: ***")) << log.joined();
   EXPECT_TRUE(log.contains("QRLN::Custom Device Id: ***")) << log.joined();
-  for (const std::string& id : {std::string("02-00-00-00-00-AB"), c.encryptData("02-00-00-00-00-AB"),
-                                std::string("0F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F0"), std::string("QZ-SECRET-7"),
-                                std::string("0F1E2D3C4B5A49788695A4B3C2D1E0F0"), random})
+  for (const std::string& id :
+       {std::string("02-00-00-00-00-AB"), c.encryptData("02-00-00-00-00-AB"),
+        std::string("0F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F0"), std::string("QZ-SECRET-7"),
+        std::string("0F1E2D3C4B5A49788695A4B3C2D1E0F0"), random})
     EXPECT_FALSE(log.contains(id)) << id << "\n" << log.joined();
 }
 
