@@ -49,8 +49,10 @@ void MapObjectZib::setMode(int32_t m) {
     case MODE_WALKING:
       if (posture != 0) ZLOG_WARN("not standing but trying to walk!");
       playPostureAnim(0);
-      // A town trip that starts out of sight takes the camera along.
-      if (type == TYPE_PLAYER && game && !wasWalking && isTownMap() && !isInView()) game->setCameraFollowTarget(this);
+      // A town trip that starts off the screen takes the camera along.
+      if (type == TYPE_PLAYER && game && !wasWalking && isTownMap() && game->getPlayerZib() == this &&
+          !game->isPlayerInView())
+        game->setCameraFollowTarget(this);
       break;
     case MODE_PERFORMING:
       enterPerforming();
