@@ -1272,7 +1272,8 @@ TEST_F(HomeObjectsTest, APersonWalkingIntoALitRoomAtNightTakesItsLight) {
   ASSERT_NE(skin, nullptr);
   auto tint = [&] { return skin->getVertexBuffer()->getDefaultColor() & 0xFFFFFF; };
   EXPECT_EQ(tint(), kNight);
-  for (const auto& [tileY, room, colour] : {std::tuple{1, litIndex, kLit}, std::tuple{-2, darkIndex, kNight}}) {
+  for (const auto& [tileY, room, colour] :
+       {std::tuple{1, litIndex, kLit}, std::tuple{-2, darkIndex, kNight}}) {
     SCOPED_TRACE(tileY);
     ruth->startAction(WALKTO, nullptr, ZibWorld::tileCenterX(4), ZibWorld::tileCenterY(tileY));
     int32_t framesInRoom = 0;
@@ -1302,7 +1303,8 @@ TEST_F(HomeObjectsTest, ATelevisionsFrontIsWhereItsUsePointsAre) {
       tv->getUsePoint(p, u);
       MapObjectZib* onPoint = placeZib(RUTH, p[0] >> 21, p[1] >> 21);
       // The point mirrored through the set's anchor: as far behind the set as the point is ahead.
-      MapObjectZib* behind = placeZib(BERNIE, 2 * tv->getTileX() - (p[0] >> 21), 2 * tv->getTileY() - (p[1] >> 21));
+      MapObjectZib* behind =
+          placeZib(BERNIE, 2 * tv->getTileX() - (p[0] >> 21), 2 * tv->getTileY() - (p[1] >> 21));
       EXPECT_TRUE(tv->isInFrontOf(onPoint)) << "use point " << u;
       EXPECT_FALSE(tv->isInFrontOf(behind)) << "behind use point " << u;
       game->removeMapObject(onPoint);

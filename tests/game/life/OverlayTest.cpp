@@ -13,12 +13,12 @@
 #include "game/assets/AnimData2D.h"
 #include "game/assets/ModelManager.h"
 #include "game/life/GameTables.h"
-#include "render/ImageIPhone.h"
-#include "runtime/Graphics.h"
-#include "runtime/Image.h"
 #include "game/ui/UiRenderer.h"
 #include "host/foundation/Directories.h"
+#include "render/ImageIPhone.h"
 #include "runtime/ByteArrayInputStream.h"
+#include "runtime/Graphics.h"
+#include "runtime/Image.h"
 
 using namespace lifetest;
 

@@ -524,11 +524,13 @@ TEST_F(DayTest, TheTelevisionSeatIsTheFreeOneInFrontNearestTheViewer) {
     MapObject* lookingAway = seatAt(7, false);
     MapObject* behind = seatAt(-2, true);
     ASSERT_TRUE(nearSet && nearViewer && lookingAway && behind);
-    player->setPositionAndFacing(ZibWorld::tileCenterX(20 + 8 * fx), 0, ZibWorld::tileCenterY(20 + 8 * fy), 0);
+    player->setPositionAndFacing(ZibWorld::tileCenterX(20 + 8 * fx), 0, ZibWorld::tileCenterY(20 + 8 * fy),
+                                 0);
     game->updateMapObjects(0);
     for (int32_t k = 0; k < 8; ++k) EXPECT_EQ(game->findTvSeat(player, tv), nearViewer) << k;
     // The viewer behind the set: the seat behind is the nearest but not in front.
-    player->setPositionAndFacing(ZibWorld::tileCenterX(20 - 3 * fx), 0, ZibWorld::tileCenterY(20 - 3 * fy), 0);
+    player->setPositionAndFacing(ZibWorld::tileCenterX(20 - 3 * fx), 0, ZibWorld::tileCenterY(20 - 3 * fy),
+                                 0);
     for (int32_t k = 0; k < 8; ++k) EXPECT_EQ(game->findTvSeat(player, tv), nearSet) << k;
     for (MapObject* o : {tv, nearSet, nearViewer, lookingAway, behind}) game->removeMapObject(o);
     game->updateMapObjects(0);

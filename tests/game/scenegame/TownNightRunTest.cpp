@@ -53,7 +53,9 @@ TEST_P(TownNightRun, ACarSentAcrossTownAtNightDrivesWithItsLampsLitAndTheCameraA
 }
 
 INSTANTIATE_TEST_SUITE_P(BothGlVersions, TownNightRun, ::testing::Values(2, 1),
-                         [](const ::testing::TestParamInfo<int>& info) { return "gles" + std::to_string(info.param); });
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return "gles" + std::to_string(info.param);
+                         });
 
 }  // namespace
 }  // namespace townnightrun
