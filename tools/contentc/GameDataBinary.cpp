@@ -109,7 +109,7 @@ void writeSections(const GameData& d, Writer& w) {
   for (const RelState& s : d.relStates) {
     w.ref(s.name);
     w.u8(s.flags);
-    w.ref(s.textA);
+    w.ref(s.changeEffect);
     w.ref(s.textB);
     w.u8(static_cast<int>(s.transitions.size()));
     for (const Transition& t : s.transitions) {
@@ -287,7 +287,7 @@ void readSection(int s, GameData& d, Reader& r) {
       for (RelState& st : d.relStates) {
         st.name = r.ref();
         st.flags = r.i8();
-        st.textA = r.ref();
+        st.changeEffect = r.ref();
         st.textB = r.ref();
         st.transitions.resize(static_cast<size_t>(r.u8()));
         for (Transition& t : st.transitions) {

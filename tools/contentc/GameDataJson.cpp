@@ -269,7 +269,7 @@ void readRelationships(const json& doc, const Fields& f, GameData& d) {
     RelState s;
     s.name = f.ref(r, "name");
     s.flags = f.i8(r, "flags", 0);
-    s.textA = f.ref(r, "textA");
+    s.changeEffect = f.ref(r, "changeEffect");
     s.textB = f.ref(r, "textB");
     for (const json& t : f.list(r, "transitions"))
       s.transitions.push_back({f.i8(t, "target"), f.i8(t, "progress"), f.i16(t, "threshold")});

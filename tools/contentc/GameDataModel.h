@@ -87,7 +87,7 @@ struct Transition {
 struct RelState {
   int16_t name = 0;
   int8_t flags = 0;
-  int16_t textA = 0, textB = 0;
+  int16_t changeEffect = 0, textB = 0;
   std::vector<Transition> transitions;
 };
 

@@ -91,8 +91,8 @@ void dump(const GameData& d) {
   std::printf("[9 relationship states] progressLength=%d %zu\n", d.progressLength, d.relStates.size());
   for (size_t i = 0; i < d.relStates.size(); ++i) {
     const RelState& s = d.relStates[i];
-    std::printf("  %zu name=%d flags=0x%x textA=%d textB=%d transitions=", i, s.name, s.flags & 0xFF, s.textA,
-                s.textB);
+    std::printf("  %zu name=%d flags=0x%x changeEffect=%d textB=%d transitions=", i, s.name, s.flags & 0xFF,
+                s.changeEffect, s.textB);
     for (const Transition& t : s.transitions)
       std::printf("(->%d p%d %d) ", t.target, t.progressIndex, t.threshold);
     std::printf("\n");

@@ -158,9 +158,7 @@ void Model::assembleMiniZib(int32_t zibIndex) {
     figure->setUserID(1109);
     root_->addChild(figure.get());
   }
-  AppEngine* engine = AppEngine::getInstance();
-  ZibState* state = engine ? engine->getZibState() : nullptr;
-  ReferenceCountedPointer<String> carName(state ? state->getTownMapCarModelName(zibIndex) : nullptr);
+  ReferenceCountedPointer<String> carName(mm->getTownMapCarModelName(zibIndex));
   ReferenceCountedPointer<Node> car =
       modelAdopt(carName ? mm->loadPackObjectModel(carName.get(), true) : nullptr);
   if (car) {

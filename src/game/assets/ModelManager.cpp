@@ -166,6 +166,11 @@ ZibState* ModelManager::zibState() const {
   return engine ? engine->getZibState() : nullptr;
 }
 
+String* ModelManager::getTownMapCarModelName(int32_t person) const {
+  ZibState* state = zibState();
+  return state ? state->getTownMapCarModelName(person) : nullptr;
+}
+
 ZibWorld* ModelManager::zibWorld() const {
   if (sourcesSet_) return world_;
   AppEngine* engine = AppEngine::getInstance();

@@ -171,6 +171,9 @@ class ModelManager : public GameInterface {
   SkinnedMesh* getZibModel(int32_t person, bool editing, bool unclothed);
   static SkinnedMesh* mergeSkinnedMeshes(const std::vector<SkinnedMesh*>& parts, Group* skeleton);
   static void pruneHeadAttachments(Group* skeleton);
+  // The file of the car a person drives on the town map, from the game's simulation; null
+  // without one.
+  String* getTownMapCarModelName(int32_t person) const;
 
   // Releases every table slot, the environment maps, the fog, the preloaded models and
   // the person texture names.

@@ -459,10 +459,19 @@ void MapObject::faceTowards(const MapObject* o) {
   facing = directionToFacing(dx, dy);
 }
 
+namespace {
+// Where an object looks: a person along its facing, furniture out of its front (the side
+// its use points lie on, which its model turns to).
+int32_t lookingFacing(const MapObject& o) {
+  return o.hasDefFlag(MapObject::DEF_PERSON) ? o.getFacing() : o.getFrontFacing();
+}
+}  // namespace
+
 bool MapObject::isInFrontOf(const MapObject* other) const {
   if (!other) return false;
-  if (!other->hasDefFlag(DEF_PERSON) && other->facing == facing) return false;
-  int64_t ddx = rotateVecX(1, 0, facing), ddy = rotateVecY(1, 0, facing);
+  const int32_t front = lookingFacing(*this);
+  if (!other->hasDefFlag(DEF_PERSON) && lookingFacing(*other) == front) return false;
+  int64_t ddx = rotateVecX(1, 0, front), ddy = rotateVecY(1, 0, front);
   int64_t v = (static_cast<int64_t>(x) - other->x) * ddx + (static_cast<int64_t>(y) - other->y) * ddy;
   return v < 1;
 }

@@ -6,11 +6,13 @@
 #include <iterator>
 
 #include "game/assets/Model.h"
+#include "game/assets/ModelManager.h"
 #include "game/life/ZibState.h"
 #include "game/scenegame/SceneGame.h"
 #include "game/world/Room.h"
 #include "game/world/ZibWorld.h"
 #include "host/foundation/Log.h"
+#include "m3g/Node.h"
 #include "runtime/VectorSE.h"
 
 namespace {
@@ -19,6 +21,8 @@ constexpr int32_t kOneTile = 0x200000;
 constexpr int32_t kDiagonal = 46341;  // 0.7071
 constexpr int32_t kModeTimeCap = 3000000;
 constexpr int32_t kPickBones[] = {800, 702};  // the hips and the head
+// The town car's headlamps and the full light they shine in.
+constexpr int32_t kHeadlampLeft = 5050, kHeadlampRight = 5051, kHeadlampLight = 0xFFFFFF;
 
 int32_t fmul(int32_t a, int32_t b) { return static_cast<int32_t>((static_cast<int64_t>(a) * b) >> 16); }
 
@@ -90,6 +94,7 @@ void MapObjectZib::init(int32_t t, int32_t nx, int32_t nElevation, int32_t ny, i
     r->addOccupant();
     inRoom = true;
   }
+  updateLight();
   setMode(MODE_IDLE);
 }
 
@@ -105,6 +110,29 @@ void MapObjectZib::setBodyType(int32_t body) {
   if (midp::Model* m = getModel(); m && body >= 2) {
     m->setNodeVisible(1109, body == 2);
     m->setNodeVisible(1110, body == 3);
+  }
+  // The new body plays its own animation of the posture (the car drives where the figure
+  // walked).
+  if (postureAnim >= 0) {
+    const int32_t again = postureAnim;
+    postureAnim = -100;
+    playPostureAnim(again);
+  }
+}
+
+void MapObjectZib::updateLight() {
+  MapObject::updateLight();
+  midp::Model* m = getModel();
+  ZibWorld* world = getWorld();
+  if (!m || !world || !isTownMap()) return;
+  // The car's headlamps burn while the town's lights are on, in their own light rather
+  // than the night's.
+  const bool on = world->areTownLightsOn();
+  for (int32_t id : {kHeadlampLeft, kHeadlampRight}) {
+    midp::Node* lamp = m->getNode(id);
+    if (!lamp) continue;
+    lamp->setRenderingEnable(on);
+    if (on) midp::ModelManager::tintTree(lamp, kHeadlampLight);
   }
 }
 
@@ -254,6 +282,8 @@ void MapObjectZib::setPositionAndFacing(int32_t nx, int32_t nElevation, int32_t 
     r->addOccupant();
     inRoom = true;
   }
+  // The person takes the light of the room it walked into (or of the outdoors).
+  updateLight();
 }
 
 void MapObjectZib::updateWalking(int32_t dt) {

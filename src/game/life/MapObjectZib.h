@@ -63,6 +63,8 @@ class MapObjectZib : public MapObject {
   int32_t getFacingAngle() const override { return facingAngle; }
   // The player's marker floats above the head, turned to the camera.
   void updateModelTransforms() override;
+  // The room's light, and on the town map the car's headlamps while the lights are on.
+  void updateLight() override;
   // In a house a person is also picked at its hips and its head as drawn, which a seat or a
   // bed carries away from the point the person stands on.
   int32_t getPickPointCount() const override;

@@ -30,7 +30,12 @@ MapObject* socFindKind(SceneGame* game, int32_t kind) { return game ? game->find
 void MapObjectZib::setMode(int32_t m) {
   if (mode == MODE_POSTURE && posture == 0) seat = nullptr;
   if (mode == MODE_HIDDEN) clearStateFlag(STATE_HIDDEN);
-  if (mode == MODE_WALKING && m != MODE_WALKING && isTownMap()) setBodyType(2);
+  const bool wasWalking = mode == MODE_WALKING;
+  SceneGame* game = getScene();
+  if (wasWalking && m != MODE_WALKING && isTownMap()) {
+    setBodyType(2);
+    if (game && game->getCameraFollowTarget() == this) game->setCameraFollowTarget(nullptr);
+  }
   setStateFlag(STATE_LOOP);
   mode = m;
   modeTime = 0;
@@ -44,6 +49,10 @@ void MapObjectZib::setMode(int32_t m) {
     case MODE_WALKING:
       if (posture != 0) ZLOG_WARN("not standing but trying to walk!");
       playPostureAnim(0);
+      // A town trip that starts off the screen takes the camera along.
+      if (type == TYPE_PLAYER && game && !wasWalking && isTownMap() && game->getPlayerZib() == this &&
+          !game->isPlayerInView())
+        game->setCameraFollowTarget(this);
       break;
     case MODE_PERFORMING:
       enterPerforming();
@@ -64,7 +73,7 @@ void MapObjectZib::setMode(int32_t m) {
       break;
     case MODE_LEAVING:
       leaveRoom();
-      if (SceneGame* game = getScene()) game->removeMapObject(this);
+      if (game) game->removeMapObject(this);
       break;
     default:
       break;

@@ -148,7 +148,7 @@ TEST(GameData, RoundTripKeepsEveryColumn) {
     const contentc::RelState& s = d.relStates[static_cast<size_t>(i)];
     EXPECT_EQ(t.relStateNameIds[i], s.name);
     EXPECT_EQ(t.relStateFlags[i], s.flags);
-    EXPECT_EQ(t.relStateChangeIds[i], s.textA);
+    EXPECT_EQ(t.relStateChangeIds[i], s.changeEffect);
     EXPECT_EQ(t.relStateMessageIds[i], s.textB);
     ASSERT_EQ(t.relTransTargets[i].length, static_cast<int32_t>(s.transitions.size()));
     for (int32_t k = 0; k < t.relTransTargets[i].length; ++k) {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -1252,3 +1253,89 @@ TEST_F(HomeObjectsTest, PannedAnywhereTheWallsInFrontOfTheRoomsAreCut) {
 }
 
 }  // namespace mapobjectmodeltest
+
+// At night a person walking from a dark room into one whose lamp is lit takes that room's
+// light as it steps in, and the night's again once it is back in the dark room; no lamp
+// changes on the way, so nothing else relights it.
+TEST_F(HomeObjectsTest, APersonWalkingIntoALitRoomAtNightTakesItsLight) {
+  constexpr int32_t kNight = 0x4F4F7F, kLit = 0xFFFFFF, kFrame = 16;
+  const int32_t darkIndex = world.getRoomIndexAt(4, -2), litIndex = world.getRoomIndexAt(4, 1);
+  Room* dark = world.getRoom(darkIndex);
+  Room* lit = world.getRoom(litIndex);
+  ASSERT_TRUE(dark && lit && dark != lit);
+  for (int32_t i = 0; i < world.getRoomCount(); ++i)
+    if (Room* r = world.getRoom(i)) r->setLightColour(kNight);
+  lit->addLitLamp();
+  MapObjectZib* ruth = placeZib(RUTH, 4, -2);
+  ASSERT_NE(ruth->getModel(), nullptr);
+  midp::Mesh* skin = firstMesh(ruth->getModel()->getGroup());
+  ASSERT_NE(skin, nullptr);
+  auto tint = [&] { return skin->getVertexBuffer()->getDefaultColor() & 0xFFFFFF; };
+  EXPECT_EQ(tint(), kNight);
+  for (const auto& [tileY, room, colour] :
+       {std::tuple{1, litIndex, kLit}, std::tuple{-2, darkIndex, kNight}}) {
+    SCOPED_TRACE(tileY);
+    ruth->startAction(WALKTO, nullptr, ZibWorld::tileCenterX(4), ZibWorld::tileCenterY(tileY));
+    int32_t framesInRoom = 0;
+    for (int32_t t = 0; t < 8000 && ruth->getCurrentAction() != 0; t += kFrame) {
+      game->updateMapObjects(kFrame);
+      if (ruth->getRoomIndex() != room) continue;
+      ++framesInRoom;
+      EXPECT_EQ(tint(), colour) << "at tile (" << ruth->getTileX() << ", " << ruth->getTileY() << ")";
+    }
+    EXPECT_EQ(ruth->getTileY(), tileY);
+    EXPECT_GT(framesInRoom, 0);
+  }
+}
+
+// A television looks out of its screen, the side its use points lie on: at every facing a
+// person on either use point stands in front of it, one the same distance behind it does
+// not.
+TEST_F(HomeObjectsTest, ATelevisionsFrontIsWhereItsUsePointsAre) {
+  constexpr int32_t kTvCheap = 129, kTx = 20, kTy = 20;
+  for (int32_t f = 0; f < 4; ++f) {
+    SCOPED_TRACE(f);
+    MapObject* tv = game->createMapObjectOnTile(kTvCheap, kTx, 0, kTy + 8 * f, f, -1);
+    ASSERT_NE(tv, nullptr);
+    ASSERT_EQ(tv->getUsePointCount(), 2);
+    for (int32_t u = 0; u < 2; ++u) {
+      int32_t p[2] = {0, 0};
+      tv->getUsePoint(p, u);
+      MapObjectZib* onPoint = placeZib(RUTH, p[0] >> 21, p[1] >> 21);
+      // The point mirrored through the set's anchor: as far behind the set as the point is ahead.
+      MapObjectZib* behind =
+          placeZib(BERNIE, 2 * tv->getTileX() - (p[0] >> 21), 2 * tv->getTileY() - (p[1] >> 21));
+      EXPECT_TRUE(tv->isInFrontOf(onPoint)) << "use point " << u;
+      EXPECT_FALSE(tv->isInFrontOf(behind)) << "behind use point " << u;
+      game->removeMapObject(onPoint);
+      game->removeMapObject(behind);
+    }
+  }
+}
+
+// On the home's set switched on, a person standing on either of its use points reacts to
+// the programme (action 18) once a second has gone by.
+TEST_F(HomeObjectsTest, APersonStandingAtTheTelevisionReactsToIt) {
+  constexpr int32_t kTvResponseStanding = 18, kFrame = 16;
+  MapObject* tv = nullptr;
+  for (int32_t i = 0; i < game->getMapObjects()->size() && !tv; ++i)
+    if (game->getMapObjects()->elementAt(i)->getKind() == 31) tv = game->getMapObjects()->elementAt(i);
+  ASSERT_NE(tv, nullptr) << "the home has no television";
+  tv->switchOn();
+  ASSERT_TRUE(tv->hasStateFlag(MapObject::STATE_ON));
+  for (int32_t u = 0; u < tv->getUsePointCount(); ++u) {
+    SCOPED_TRACE(u);
+    int32_t p[2] = {0, 0};
+    tv->getUsePoint(p, u);
+    MapObjectZib* ruth = placeZib(RUTH, p[0] >> 21, p[1] >> 21);
+    int32_t reaction = 0;
+    for (int32_t t = 0; t < 1500 && reaction == 0; t += kFrame) {
+      game->updateMapObjects(kFrame);
+      reaction = ruth->getCurrentAction();
+    }
+    EXPECT_EQ(reaction, kTvResponseStanding);
+    EXPECT_EQ(ruth->getActionTarget(), tv);
+    game->removeMapObject(ruth);
+    game->updateMapObjects(0);
+  }
+}

@@ -12,9 +12,13 @@
 #include "LifeTestSupport.h"
 #include "game/assets/AnimData2D.h"
 #include "game/assets/ModelManager.h"
+#include "game/life/GameTables.h"
 #include "game/ui/UiRenderer.h"
 #include "host/foundation/Directories.h"
+#include "render/ImageIPhone.h"
 #include "runtime/ByteArrayInputStream.h"
+#include "runtime/Graphics.h"
+#include "runtime/Image.h"
 
 using namespace lifetest;
 
@@ -226,6 +230,59 @@ TEST_F(OverlayTest, ABrokenObjectSparksAtEachFrameOfItsBreakdown) {
   oven->clearBroken();
   for (int32_t t = 0; t < 500; t += kFrame) frame();
   EXPECT_EQ(find(MapObject::TYPE_EFFECT_MODEL), nullptr);
+}
+
+// Every relationship state's change effect is one of the overlay's 2D animations, and a
+// first greeting that makes the player an acquaintance shows it over the person greeted:
+// an effect object that plays the animation through and draws on the picture while it lasts.
+TEST_F(OverlayTest, ARelationshipChangeDrawsItsEffectOverThePerson) {
+  const GameTables& tables = state->getTables();
+  for (int32_t s = 0; s < tables.relStateChangeIds.length; ++s)
+    EXPECT_GT(app.getAnimData2D()->getFrameCount(tables.relStateChangeIds[s]), 0)
+        << "state " << s << "'s change effect " << tables.relStateChangeIds[s] << " is no animation";
+
+  midp::ImageIPhone::installPlatform();
+  constexpr int32_t kW = 480, kH = 320, kWhite = 0xFFFFFF;
+  midp::ReferenceCountedPointer<midp::Image> picture(midp::Image::createImage(kW, kH));
+  ASSERT_NE(picture.get(), nullptr);
+  midp::ReferenceCountedPointer<midp::Graphics> g(picture->getGraphics());
+  ASSERT_NE(g.get(), nullptr);
+  midp::array<int32_t> pixels(kW * kH);
+  // The pixels the overlays of one frame draw on a white picture.
+  auto drawnPixels = [&] {
+    g->setColor(kWhite);
+    g->fillRect(0, 0, kW, kH);
+    for (int32_t i = 0; i < game->getMapObjects()->size(); ++i)
+      game->getMapObjects()->elementAt(i)->paintOverlay(g.get());
+    picture->getRGB(pixels, 0, kW, 0, 0, kW, kH);
+    return static_cast<int32_t>(
+        std::count_if(pixels.begin(), pixels.end(), [&](int32_t c) { return (c & 0xFFFFFF) != kWhite; }));
+  };
+
+  MapObjectZib* player = placeZib(0, -3, 0);
+  MapObjectZib* ruth = placeZib(RUTH, -2, 0);
+  ASSERT_EQ(state->getRelationship(RUTH), 0);
+  ruth->onEvent(GREET, player);
+  const int32_t now = state->getRelationship(RUTH);
+  ASSERT_NE(now, 0) << "the greeting changed nothing";
+  MapObject* effect = find(MapObject::TYPE_EFFECT_ANIM);
+  ASSERT_NE(effect, nullptr);
+  EXPECT_EQ(effect->getEffectAnimId(), tables.relStateChangeIds[now]);
+  int32_t frames = 0, framesDrawn = 0, mostPixels = 0;
+  for (; frames < 500 && find(MapObject::TYPE_EFFECT_ANIM); ++frames) {
+    game->updateMapObjects(kFrame);
+    if (!find(MapObject::TYPE_EFFECT_ANIM)) break;
+    // Ruth's own bubble is drawn too: the effect alone is the difference without it.
+    const int32_t withEffect = drawnPixels();
+    effect->hide();
+    const int32_t without = drawnPixels();
+    effect->show();
+    framesDrawn += withEffect > without;
+    mostPixels = std::max(mostPixels, withEffect - without);
+  }
+  EXPECT_GT(frames, 10) << "the effect ended at once";
+  EXPECT_GT(framesDrawn, frames / 3) << "frames the effect drew on, of " << frames;
+  EXPECT_GT(mostPixels, 20);
 }
 
 }  // namespace overlay

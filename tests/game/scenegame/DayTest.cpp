@@ -486,9 +486,12 @@ TEST_F(DayTest, StoryStepsRunFromTheQuestionToTheOutcomeAndAQueuedQuestComesLate
   EXPECT_EQ(dialogText(), state->getQuestNameId(1));
 }
 
-// The seat for watching television: of the free seats in front of the set, the one
-// nearest the person who is to watch, not the one nearest the set.
-TEST_F(DayTest, TheTelevisionSeatIsTheFreeOneNearestTheViewer) {
+// The seat for watching television: of the free seats in front of the set (its screen
+// looks out where its use points are), the one nearest the person who is to watch, not the
+// one nearest the set; a seat behind the set is never taken, however near, and neither is
+// one that looks the way the set does. At every facing of the set.
+TEST_F(DayTest, TheTelevisionSeatIsTheFreeOneInFrontNearestTheViewer) {
+  constexpr int32_t kTvCheap = 129;
   int32_t seatType = -1;
   for (int32_t t = 0; t < world.getObjectTypeCount() && seatType < 0; ++t) {
     const int32_t wants = world.getObjectSatisfiesMask(t), flags = world.getObjectFlags(t);
@@ -496,24 +499,42 @@ TEST_F(DayTest, TheTelevisionSeatIsTheFreeOneNearestTheViewer) {
       seatType = t;
   }
   ASSERT_GE(seatType, 0) << "no seat to watch from in the game data";
-  // The viewer stands at (2, 2); the set 7 tiles away, facing the viewer, with a seat 1
-  // and one 5 tiles out on that side.
-  MapObject* tv = nullptr;
-  MapObject* nearViewer = nullptr;
-  for (int32_t facing = 0; facing < 4 && !nearViewer; ++facing)
-    for (const auto& d : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
-      MapObject* set = place(seatType, 2 - 7 * d.first, 2 - 7 * d.second, -1, facing);
-      MapObject* a = place(seatType, 2 - 6 * d.first, 2 - 6 * d.second, -1, (facing + 2) % 4);
-      MapObject* b = place(seatType, 2 - 2 * d.first, 2 - 2 * d.second, -1, (facing + 2) % 4);
-      if (set->isInFrontOf(a) && set->isInFrontOf(b) && set->isInFrontOf(player)) {
-        tv = set, nearViewer = b;
-        break;
+  for (int32_t facing = 0; facing < 4; ++facing) {
+    SCOPED_TRACE(facing);
+    MapObject* tv = place(kTvCheap, 20, 20, -1, facing);
+    int32_t p[2] = {0, 0};
+    tv->getUsePoint(p, 0);
+    // One tile towards the screen.
+    const int32_t fx = (p[0] >> 21) > 20 ? 1 : ((p[0] >> 21) < 20 ? -1 : 0);
+    const int32_t fy = (p[1] >> 21) > 20 ? 1 : ((p[1] >> 21) < 20 ? -1 : 0);
+    ASSERT_NE(std::abs(fx) + std::abs(fy), 0);
+    // A seat turned to the screen (its front the other way from the set's), and one turned away.
+    auto seatAt = [&](int32_t k, bool facingTheSet) {
+      for (int32_t f = 0; f < 4; ++f) {
+        MapObject* seat = place(seatType, 20 + k * fx, 20 + k * fy, -1, f);
+        if ((seat->getFrontFacing() == ((tv->getFrontFacing() + 2) & 3)) == facingTheSet &&
+            (facingTheSet || seat->getFrontFacing() == tv->getFrontFacing()))
+          return seat;
+        game->removeMapObject(seat);
       }
-      for (MapObject* o : {set, a, b}) game->removeMapObject(o);
-    }
-  game->updateMapObjects(0);
-  ASSERT_NE(nearViewer, nullptr);
-  for (int32_t k = 0; k < 8; ++k) EXPECT_EQ(game->findTvSeat(player, tv), nearViewer) << k;
+      return static_cast<MapObject*>(nullptr);
+    };
+    MapObject* nearSet = seatAt(2, true);
+    MapObject* nearViewer = seatAt(6, true);
+    MapObject* lookingAway = seatAt(7, false);
+    MapObject* behind = seatAt(-2, true);
+    ASSERT_TRUE(nearSet && nearViewer && lookingAway && behind);
+    player->setPositionAndFacing(ZibWorld::tileCenterX(20 + 8 * fx), 0, ZibWorld::tileCenterY(20 + 8 * fy),
+                                 0);
+    game->updateMapObjects(0);
+    for (int32_t k = 0; k < 8; ++k) EXPECT_EQ(game->findTvSeat(player, tv), nearViewer) << k;
+    // The viewer behind the set: the seat behind is the nearest but not in front.
+    player->setPositionAndFacing(ZibWorld::tileCenterX(20 - 3 * fx), 0, ZibWorld::tileCenterY(20 - 3 * fy),
+                                 0);
+    for (int32_t k = 0; k < 8; ++k) EXPECT_EQ(game->findTvSeat(player, tv), nearSet) << k;
+    for (MapObject* o : {tv, nearSet, nearViewer, lookingAway, behind}) game->removeMapObject(o);
+    game->updateMapObjects(0);
+  }
 }
 
 // The scene's record of requests keeps the latest ones only: a long game does not grow it.

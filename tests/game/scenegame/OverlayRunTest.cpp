@@ -1,6 +1,8 @@
 // What objects and persons draw over the house in headless zibs runs on both GL versions:
 // the amount paid floating over a chair just bought; housemates who come home and chat
-// under their bubbles, the speaker's and then the answer's. Each run's last frame is compared with a golden picture.
+// under their bubbles, the speaker's and then the answer's; a first greeting and the new
+// relationship's effect over the one greeted. The first two runs' last frames are compared
+// with golden pictures.
 #include "PlayRunSupport.h"
 
 namespace overlayrun {
@@ -44,6 +46,30 @@ TEST_P(OverlayRun, HousematesComeHomeAndChatUnderBubbles) {
   speech.picture = run.shot("chat-speech");
   expectPicture(speech, gles, "chat-speech");
   expectPicture(run, gles, "chat");
+}
+
+// The player greets a housemate met for the first time: the message of the new
+// relationship, and over the one greeted its change effect, the acquaintance's plus (the
+// 2D animation's green, palette colour 5), blinking while it plays.
+TEST_P(OverlayRun, AFirstGreetingShowsTheNewRelationshipOverTheOneGreeted) {
+  constexpr uint32_t kPlusGreen = 0x3CAA3C;
+  const int gles = GetParam();
+  const screenrun::ScriptRun run = runScript("greet", gles, [](AppEngine&, ZibState& state) {
+    for (int32_t p = 1; p < state.getZibCount(); ++p) state.setSocialFlag(p, 0x2);
+  });
+  ASSERT_EQ(run.status, 0) << run.log;
+  EXPECT_TRUE(has(run.log, "SceneGame: player order 30 on object type 1")) << run.log;
+  EXPECT_TRUE(has(run.log, "overlay: effect 1 drawn over object type 10")) << run.log;
+  int shotsWithThePlus = 0, shotsWithout = 0;
+  for (int k = 1; k <= 30; ++k) {
+    const host::gl::FrameImage shot = run.shot("greet-" + std::to_string(k));
+    ASSERT_EQ(shot.width, 568) << k;
+    // The map above the ticker, right of the HUD's buttons.
+    const int plus = screenrun::countNear(shot, 60, 30, 520, 240, kPlusGreen, 3);
+    (plus >= 20 ? shotsWithThePlus : shotsWithout) += 1;
+  }
+  EXPECT_GE(shotsWithThePlus, 2) << "shots showing the effect";
+  EXPECT_GE(shotsWithout, 2) << "it blinks, and ends";
 }
 
 INSTANTIATE_TEST_SUITE_P(BothGlVersions, OverlayRun, ::testing::Values(2, 1),

@@ -1159,3 +1159,87 @@ TEST_F(TravelTest, TheTownMapFollowsADraggedMouseAndGlidesOnAtItsSpeed) {
 }
 
 }  // namespace traveltest
+
+namespace traveltest {
+
+constexpr int32_t kRedCar = 34;
+constexpr int32_t kCarDrive = 707, kTownWalk = 705;  // the car's and the figure's walk animations
+constexpr int32_t kHeadlamps[] = {5050, 5051};
+
+// A trip of more than eight tiles across the town by a player who owns a car, started while
+// the player is out of the picture: the camera goes along; on the road the car shows and
+// plays its driving animation, its headlamps lit at night (and dark by day); arrived, the
+// figure walks again and the camera is let go.
+TEST_F(TravelTest, ACarTripAcrossTownDrivesTheCarWithItsLampsAndTheCameraGoesAlong) {
+  state->addItems(kRedCar, 1);
+  // The town figures take their cars from this game (the program's engine is not the test's).
+  midp::ModelManager::getInstance()->setGameSources(state.get(), &world);
+  load(98);
+  game->setState(SceneGame::STATE_PLAY);
+  MapObjectZib* player = game->getPlayerZib();
+  ASSERT_NE(player, nullptr);
+  ASSERT_NE(player->getModel(), nullptr);
+  auto lampsLit = [&] {
+    int32_t lit = 0;
+    for (int32_t id : kHeadlamps) {
+      midp::Node* lamp = player->getModel()->getNode(id);
+      EXPECT_NE(lamp, nullptr) << "the car has no headlamp " << id;
+      lit += lamp && lamp->isRenderingEnabled();
+    }
+    return lit;
+  };
+  ASSERT_FALSE(world.areTownLightsOn()) << "the game starts by day";
+  EXPECT_EQ(lampsLit(), 0) << "by day";
+  // Night falls (21:00) and the town relights.
+  const int32_t toNight = (21 * 60 - state->getMinuteOfDay() + 1440) % 1440;
+  advanceTo(state->getTime() + toNight);
+  for (int32_t i = 0; i < 60; ++i) game->update(16);
+  ASSERT_TRUE(world.areTownLightsOn());
+
+  // The building farthest from the player.
+  int32_t to[2] = {0, 0};
+  int64_t farthest = 0;
+  midp::VectorSE<MapObject>* objects = game->getMapObjects();
+  for (int32_t i = 0; i < objects->size(); ++i) {
+    MapObject* o = objects->elementAt(i);
+    if (!(world.getObjectFlags(o->getType()) & 0x40) || o->getUsePointCount() == 0) continue;
+    int32_t p[2] = {0, 0};
+    o->getUsePoint(p, 0);
+    const int64_t d = std::llabs(static_cast<int64_t>(p[0]) - player->getX()) +
+                      std::llabs(static_cast<int64_t>(p[1]) - player->getY());
+    if (world.isWalkableAt(p[0], p[1]) && d > farthest) farthest = d, to[0] = p[0], to[1] = p[1];
+  }
+  ASSERT_GT(farthest, 8 * 0x200000) << "no building more than eight tiles away";
+
+  player->setInView(false);  // the player has been panned out of the picture
+  player->startAction(life::ACTION_WALKTO, nullptr, to[0], to[1]);
+  ASSERT_EQ(player->getMode(), MapObjectZib::MODE_WALKING);
+  EXPECT_EQ(game->getCameraFollowTarget(), player);
+  EXPECT_EQ(game->getCameraMode(), SceneGame::CAMERA_FOLLOW_PERSON);
+  int32_t carFrames = 0, followedFrames = 0, frames = 0;
+  for (; frames < 6000 && player->getMode() == MapObjectZib::MODE_WALKING; ++frames) {
+    game->update(16);
+    if (game->isPopupShowing()) game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(kKeyOk));
+    if (player->getMode() != MapObjectZib::MODE_WALKING) break;
+    followedFrames += game->getCameraFollowTarget() == player;
+    if (player->getBodyType() == 3) {
+      ++carFrames;
+      EXPECT_EQ(player->getBodyAnim(), kCarDrive) << "frame " << frames;
+      EXPECT_EQ(lampsLit(), 2) << "frame " << frames;
+    } else {
+      EXPECT_EQ(player->getBodyAnim(), kTownWalk) << "frame " << frames;
+    }
+  }
+  EXPECT_GT(carFrames, 0) << "the car never showed";
+  EXPECT_EQ(followedFrames, frames) << "the camera let the player go on the way";
+  EXPECT_EQ(std::llabs(static_cast<int64_t>(player->getX()) - to[0]) +
+                std::llabs(static_cast<int64_t>(player->getY()) - to[1]),
+            0)
+      << "the trip ended short after " << frames << " frames";
+  EXPECT_EQ(player->getBodyType(), 2);
+  EXPECT_NE(game->getCameraFollowTarget(), player);
+  EXPECT_EQ(game->getCameraMode(), SceneGame::CAMERA_FREE);
+  midp::ModelManager::getInstance()->setGameSources(nullptr, nullptr);
+}
+
+}  // namespace traveltest
