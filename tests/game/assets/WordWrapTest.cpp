@@ -201,7 +201,9 @@ TEST_F(WordWrapTest, SlotsWrapOncePerIdUntilTheCacheIsCleared) {
   // Slots outside 0 to 19 do nothing.
   EXPECT_EQ(tm_.wrapSlot(20, 2048, 0, 3), 0);
   EXPECT_EQ(tm_.getSlotLineCount(-1), 0);
+  font_->draws.clear();
   tm_.drawTextWrapped(&g, 25, 2048, 0, 3, 0, 0, 8);
+  EXPECT_TRUE(font_->draws.empty());
 }
 
 // The sample bundle's texts wrapped with the fonts the game draws with: a line is judged by
