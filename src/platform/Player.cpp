@@ -1,5 +1,7 @@
 #include "platform/Player.h"
 
+#include <vector>
+
 #include "host/foundation/RunLoop.h"
 #include "runtime/Random.h"
 
@@ -25,13 +27,21 @@ void Player::stop() {
   if (state_ != REALIZED) state_ = REALIZED;
 }
 
-void Player::addPlayerListener(PlayerListener* listener) { listeners_.addElement(listener); }
+void Player::addPlayerListener(PlayerListener* listener) {
+  std::lock_guard<std::mutex> hold(listenersLock_);
+  listeners_.addElement(listener);
+}
 
 void Player::notifyListeners(const char* event, Object* eventData) {
   ReferenceCountedPointer<Object> data(eventData);
-  const int32_t count = listeners_.size();
-  for (int32_t i = 0; i < count && i < listeners_.size(); ++i) {
-    PlayerListener* listener = listeners_.elementAt(i);
+  // Delivered from a copy, outside the lock: a listener may register another.
+  std::vector<ReferenceCountedPointer<PlayerListener>> listeners;
+  {
+    std::lock_guard<std::mutex> hold(listenersLock_);
+    listeners.reserve(static_cast<size_t>(listeners_.size()));
+    for (int32_t i = 0; i < listeners_.size(); ++i) listeners.emplace_back(listeners_.elementAt(i));
+  }
+  for (const auto& listener : listeners) {
     if (listener) listener->playerUpdate(this, event, eventData);
   }
 }

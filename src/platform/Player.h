@@ -4,6 +4,7 @@
 // (pitch, 3D position, volume); and the listener through which players report events.
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "runtime/Object.h"
 #include "runtime/ReferenceCountedPointer.h"
@@ -99,9 +100,11 @@ class Player : public Controllable {
   void setState(int32_t state) { state_ = state; }
   String* getContentType() const { return contentType_.get(); }
   void setContentType(String* type) { contentType_ = type; }
-  // Appends the listener (with a reference); a listener added twice is called twice.
+  // Appends the listener (with a reference); a listener added twice is called twice. Safe
+  // while another thread delivers an event.
   void addPlayerListener(PlayerListener* listener);
-  // Tells every listener registered at the time of the call, in the order they were added.
+  // Tells every listener registered at the time of the call, in the order they were added;
+  // one registered meanwhile hears from the next event on.
   // The data is held for the delivery: a count-0 object is released afterwards.
   void notifyListeners(const char* event, Object* eventData);
   // Delivers the event on the main run loop. With withTime the listeners receive a Long with
@@ -114,6 +117,10 @@ class Player : public Controllable {
   std::atomic<int32_t> state_{UNREALIZED};
   std::atomic<int32_t> loopCount_{0};
   ReferenceCountedPointer<String> contentType_;
+
+ private:
+  // The game thread may register a listener while the main thread delivers an event.
+  std::mutex listenersLock_;
   VectorSE<PlayerListener> listeners_;
 };
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/TestSupport.h"
@@ -127,6 +129,36 @@ TEST(MediaPlayer, ListenersAreCalledInOrderOncePerRegistration) {
   p.reset();  // the player's death releases its listener references
   EXPECT_EQ(a->getRefCount(), 1);
   EXPECT_EQ(b->getRefCount(), 1);
+}
+
+// The game thread registers the music controller on a track's players while the main thread
+// may be delivering an event of the same player (a volume change the load just made).
+TEST(MediaPlayer, ListenersAddedWhileAnotherThreadDeliversEvents) {
+  midp::ReferenceCountedPointer<StepPlayer> p(new StepPlayer());
+  constexpr int kListeners = 200;
+  std::vector<midp::ReferenceCountedPointer<RecordingListener>> listeners;
+  for (int i = 0; i < kListeners; ++i) listeners.emplace_back(new RecordingListener());
+  std::atomic<bool> adding{true}, delivering{false};
+  std::thread main([&] {
+    while (adding) {
+      p->notifyListeners(PlayerListener::VOLUME_CHANGED, nullptr);
+      delivering = true;
+    }
+  });
+  while (!delivering) std::this_thread::yield();
+  for (auto& listener : listeners) p->addPlayerListener(listener.get());
+  adding = false;
+  main.join();
+
+  // Every registration hears the next event, once.
+  std::vector<size_t> before;
+  for (auto& listener : listeners) before.push_back(listener->events.size());
+  p->notifyListeners(PlayerListener::STOPPED, nullptr);
+  for (int i = 0; i < kListeners; ++i) {
+    ASSERT_EQ(listeners[i]->events.size(), before[i] + 1) << i;
+    EXPECT_EQ(listeners[i]->events.back(), "stopped");
+  }
+  EXPECT_GE(before.front(), before.back()) << "an earlier listener heard at least as many";
 }
 
 class MediaPlayerLoop : public testsupport::VirtualLoopTest {};

@@ -1,8 +1,10 @@
 #include "game/assets/BGMusic.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "game/assets/SoundManager.h"
+#include "host/foundation/Log.h"
 #include "runtime/Random.h"
 #include "runtime/Thread.h"
 
@@ -49,7 +51,7 @@ void BGMusic::enterExclusive() {
 
 void BGMusic::leaveExclusive() { busy_.store(0); }
 
-void BGMusic::playerUpdate(Player* /*player*/, const char* event, Object* /*eventData*/) {
+void BGMusic::playerUpdate(Player* player, const char* event, Object* /*eventData*/) {
   if (!event) return;
   Event kind;
   if (std::strcmp(event, PlayerListener::STOPPED) == 0) {
@@ -63,6 +65,7 @@ void BGMusic::playerUpdate(Player* /*player*/, const char* event, Object* /*even
   }
   // Any thread may report; the state machine takes the events up in update.
   std::lock_guard<std::mutex> hold(eventsLock_);
+  if (std::find(trackPlayers_.begin(), trackPlayers_.end(), player) == trackPlayers_.end()) return;
   events_.push_back(kind);
 }
 
@@ -88,6 +91,23 @@ void BGMusic::handleEvent(Event event) {
       startDelay_ = kStartDelayMs;
       break;
   }
+}
+
+void BGMusic::limitEventWait(int32_t elapsedMs) {
+  if (state_ != STATE_STOPPING && state_ != STATE_CLOSING) {
+    waitingIn_ = STATE_IDLE;
+    return;
+  }
+  if (waitingIn_ != state_) {
+    waitingIn_ = state_;
+    waitedMs_ = 0;
+    return;
+  }
+  waitedMs_ += elapsedMs;
+  if (waitedMs_ < kEventWaitMs) return;
+  ZLOG_WARN("music track %d: no \"%s\" from its player after %d ms; going on without it", currentTrack_,
+            state_ == STATE_STOPPING ? PlayerListener::STOPPED : PlayerListener::CLOSED, waitedMs_);
+  handleEvent(state_ == STATE_STOPPING ? Event::Stopped : Event::Closed);
 }
 
 void BGMusic::play(int32_t sound, int32_t flags) {
@@ -141,9 +161,14 @@ void BGMusic::disable() {
 
 void BGMusic::suspend() {
   suspended_ = true;
-  if (state_ == STATE_PLAYING) {
-    state_ = STATE_STOPPING;
-    sounds_->stop(handle_);
+  // A track that is still being stopped for a switch is closed as well: its "stopped"
+  // would otherwise find the track forgotten by resumeAfterSuspend, and nothing would close
+  // it or start the requested one.
+  if (state_ == STATE_PLAYING || state_ == STATE_STOPPING || state_ == STATE_STOPPED) {
+    if (state_ == STATE_PLAYING) {
+      state_ = STATE_STOPPING;
+      sounds_->stop(handle_);
+    }
     state_ = STATE_CLOSING;
     if (currentTrack_ != -1) sounds_->unloadSound(currentTrack_);
   }
@@ -195,6 +220,7 @@ void BGMusic::update(int32_t elapsedMs) {
     sounds_->unloadSound(currentTrack_);
   }
   takeEvents();
+  limitEventWait(elapsedMs);
   if (state_ == STATE_STARTING && !waitingForOtherAudio_ && !suspended_) {
     if (startDelay_ > 0) {
       startDelay_ -= elapsedMs;
@@ -215,6 +241,12 @@ void BGMusic::startNextTrack() {
   }
   currentTrack_ = requestedTrack_;
   sounds_->loadSound(currentTrack_);
+  {
+    std::lock_guard<std::mutex> hold(eventsLock_);
+    trackPlayers_.clear();
+    for (int32_t i = 0; i < sounds_->getPoolSize(currentTrack_); ++i)
+      trackPlayers_.push_back(sounds_->getPlayer(currentTrack_, i));
+  }
   sounds_->addListener(currentTrack_, this);
   handle_ = sounds_->play(currentTrack_);
   state_ = STATE_PLAYING;

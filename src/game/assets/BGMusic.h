@@ -35,6 +35,9 @@ class BGMusic : public PlayerListener, public GameInterface {
   static const int32_t kTracks[kTrackCount];
   static constexpr int32_t kPollMs = 250;
   static constexpr int32_t kStartDelayMs = 250;
+  // How long the stopping and closing states wait for their player's event: a player
+  // without an output (a file the audio device refused) never reports one.
+  static constexpr int32_t kEventWaitMs = 1000;
 
   // The random numbers of playRandom: an int from low to high, both included.
   using RandomRange = int32_t (*)(int32_t low, int32_t high);
@@ -86,6 +89,8 @@ class BGMusic : public PlayerListener, public GameInterface {
   void leaveExclusive();
   void takeEvents();
   void handleEvent(Event event);
+  // Ends a wait for "stopped" or "closed" that has lasted kEventWaitMs as if it had come.
+  void limitEventWait(int32_t elapsedMs);
   void startNextTrack();
   bool isStoppedWithoutTrack() const { return state_ == STATE_STOPPED && currentTrack_ == -1; }
 
@@ -107,8 +112,15 @@ class BGMusic : public PlayerListener, public GameInterface {
   bool keep_ = false;
   std::atomic<int32_t> busy_{0};
 
+  // The state whose event is awaited (stopping or closing, else idle) and for how long.
+  State waitingIn_ = STATE_IDLE;
+  int32_t waitedMs_ = 0;
+
   std::mutex eventsLock_;
   std::vector<Event> events_;
+  // The players of the track last started: a late event of an earlier track's player
+  // must not move the state machine of this one. Compared by address only.
+  std::vector<const Player*> trackPlayers_;
 };
 
 }  // namespace midp

@@ -34,7 +34,18 @@ constexpr int32_t kLayoutTrailer = 10;
 constexpr int32_t kWrapAnchorTop = 8;
 constexpr int32_t kWrapMaxPosition = 32767;
 
-bool wrapIsBreakCandidate(char16_t c, char16_t next) { return (c == u' ' && next != u'?') || c == u'-'; }
+bool wrapIsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+// A space or a hyphen may end a line. French sets a plain space before '?', '!', ':', ';'
+// and a closing quote, after an opening one, and between the digit groups of a number: those
+// spaces stay inside the line, or the mark or the number's last group would start the next.
+bool wrapIsBreakCandidate(char16_t previous, char16_t c, char16_t next) {
+  if (c == u'-') return true;
+  if (c != u' ') return false;
+  if (next == u'?' || next == u'!' || next == u':' || next == u';' || next == u'\u00BB') return false;
+  if (previous == u'\u00AB') return false;
+  return !(wrapIsDigit(previous) && wrapIsDigit(next));
+}
 
 bool wrapIsDroppedLineEnd(char16_t c) { return c == u'\n' || c == u'|' || c == u' '; }
 
@@ -133,14 +144,22 @@ int32_t TextManager::wrapText(String* text, int32_t style, int32_t width,
   int32_t b = -1;
   int32_t w = 0;
   int32_t s = 0;
+  int32_t lineStart = 0;
   layout[1] = 0;
   auto startLine = [&](int32_t at) {
+    lineStart = at;
     // Full, or past what an int16 entry holds: the rest stays on the last line.
     if (k > maxStart || at > kWrapMaxPosition) return;
     layout[k++] = static_cast<int16_t>(at);
   };
+  // Each character's width is rounded up on its own, so the sum w can exceed what the line
+  // draws: only then is the line measured whole, as drawing measures it.
+  auto overflows = [&](int32_t end) {
+    return w > width && font && font->substringWidth(text, lineStart, end - lineStart) > width;
+  };
   for (int32_t i = 0; i < n; ++i) {
     const char16_t c = t[static_cast<size_t>(i)];
+    const char16_t previous = i > 0 ? t[static_cast<size_t>(i - 1)] : u'\0';
     const char16_t next = i + 1 < n ? t[static_cast<size_t>(i + 1)] : u'\0';
     if (c == u'|' || c == u'\n') {
       startLine(i + 1);
@@ -152,8 +171,13 @@ int32_t TextManager::wrapText(String* text, int32_t style, int32_t width,
     const int32_t cw = font ? font->charWidth(c) : 0;
     w += cw;
     s += cw;
-    const bool candidate = wrapIsBreakCandidate(c, next);
-    if (w > width) {
+    const bool candidate = wrapIsBreakCandidate(previous, c, next);
+    if (candidate && c == u' ') {
+      // A line is drawn without the space it ends on, so a space never overflows it: it is
+      // where the line may end, and the next word starts after it.
+      b = i;
+      s = 0;
+    } else if (overflows(i + 1)) {
       if (b != -1) {
         startLine(b + 1);
         w = s;

@@ -248,3 +248,63 @@ TEST_F(BGMusicTest, TrackThatCannotStartLeavesTheWayFreeForTheNextRequest) {
 }
 
 }  // namespace
+
+// A switch still under way when an interruption comes, or when the poll finds another
+// application's audio: the old track is closed and the requested one starts afterwards.
+TEST_F(BGMusicTest, SwitchCrossedByAnInterruptionStartsTheRequestedTrackAfterIt) {
+  for (bool interruption : {true, false}) {
+    SCOPED_TRACE(interruption ? "interruption" : "other audio");
+    music->play(3, BGMusic::FLAG_KEEP);
+    ASSERT_TRUE(until(BGMusic::STATE_PLAYING));
+    ReferenceCountedPointer<FakePlayer> old(current());
+
+    music->play(5, BGMusic::FLAG_KEEP);
+    ASSERT_EQ(music->getState(), BGMusic::STATE_STOPPING);
+    if (interruption) {
+      music->suspend();
+      music->resumeAfterSuspend();
+      frames(1);
+    } else {
+      media.otherAudio = true;
+      music->update(BGMusic::kPollMs);  // polls before the player's "stopped" is taken up
+      frames(40);
+      EXPECT_NE(music->getState(), BGMusic::STATE_PLAYING) << "nothing plays over the other audio";
+      media.otherAudio = false;
+    }
+    EXPECT_EQ(old->getState(), Player::CLOSED);
+    EXPECT_EQ(sounds.getPlayer(3, 0), nullptr) << "the old track is unloaded";
+    ASSERT_TRUE(until(BGMusic::STATE_PLAYING));
+    EXPECT_EQ(music->getCurrentTrack(), 5);
+    EXPECT_TRUE(audible());
+  }
+}
+
+// A player that never reports "stopped" or "closed" (one without an audio output) holds the
+// next track back for a bounded time only, and once that track plays, a late event of the
+// old player does not disturb it.
+TEST_F(BGMusicTest, SilentPlayerHoldsTheNextTrackBackForABoundedTime) {
+  media.musicReportsEvents = false;
+  music->play(3, BGMusic::FLAG_KEEP);
+  music->update(16);
+  ReferenceCountedPointer<FakePlayer> silent(current());
+  ASSERT_NE(silent, nullptr);
+  media.musicReportsEvents = true;
+
+  music->play(5, BGMusic::FLAG_KEEP);
+  frames(BGMusic::kEventWaitMs / 16 - 1);
+  EXPECT_EQ(music->getState(), BGMusic::STATE_STOPPING) << "waits for the event first";
+  int waited = 0;
+  while (music->getState() != BGMusic::STATE_PLAYING && waited < 3000) {
+    music->update(16);
+    waited += 16;
+  }
+  ASSERT_EQ(music->getState(), BGMusic::STATE_PLAYING);
+  EXPECT_EQ(music->getCurrentTrack(), 5);
+  EXPECT_EQ(silent->getState(), Player::CLOSED) << "the silent track was unloaded";
+
+  silent->notifyListeners(PlayerListener::CLOSED, nullptr);
+  silent->notifyListeners(PlayerListener::END_OF_MEDIA, nullptr);
+  frames(2);
+  EXPECT_EQ(music->getState(), BGMusic::STATE_PLAYING);
+  EXPECT_EQ(music->getCurrentTrack(), 5);
+}

@@ -158,4 +158,40 @@ TEST_F(SoundManagerOpenALTest, MusicSwitchesTracksThroughTheStreamedPlayersEvent
   sounds.unloadSound(3);
 }
 
+// A track in a format the audio output refuses (24-bit samples) gets a player without an
+// output queue, which reports neither "stopped" nor "closed": the next track still starts.
+TEST_F(SoundManagerOpenALTest, MusicGoesOnPastATrackTheAudioOutputRefuses) {
+  soundgen::Tone refused = music(6000);
+  refused.sample = soundgen::Sample::S24;
+  addSound("bgm_menu_1.caf", refused);
+  PlayerIPhoneCoreAudio::setQueueSink(host::AudioQueueSink::OpenAL);  // the game's own output
+  SoundManager sounds;
+  sounds.loadSoundEvents();
+  ReferenceCountedPointer<BGMusic> music(new BGMusic(&sounds));
+  ASSERT_FALSE(RuntimeIPhone::getInstance()->isOtherAudioPlaying());
+  auto frame = [&] {
+    loop().runPending();
+    music->update(16);
+  };
+
+  music->play(2, BGMusic::FLAG_KEEP);
+  frame();
+  ASSERT_EQ(music->getState(), BGMusic::STATE_PLAYING);
+  auto* silent = dynamic_cast<PlayerIPhoneCoreAudio*>(sounds.getPlayer(2, 0));
+  ASSERT_NE(silent, nullptr);
+  ASSERT_EQ(silent->getQueue(), nullptr) << "the output refuses the file";
+
+  music->play(3, BGMusic::FLAG_KEEP);
+  int frames = 0;
+  for (; frames < 400 && music->getState() != BGMusic::STATE_PLAYING; ++frames) frame();
+  ASSERT_EQ(music->getState(), BGMusic::STATE_PLAYING);
+  EXPECT_LE(frames * 16, 2 * BGMusic::kEventWaitMs + BGMusic::kStartDelayMs + 4 * 16);
+  EXPECT_EQ(music->getCurrentTrack(), 3);
+  EXPECT_EQ(sounds.getPoolSize(2), 0);
+  auto* next = dynamic_cast<PlayerIPhoneCoreAudio*>(sounds.getPlayer(3, 0));
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(next->getState(), Player::STARTED);
+  sounds.unloadSound(3);
+}
+
 }  // namespace

@@ -1,12 +1,16 @@
 // Word wrapping into layouts, drawing wrapped lines, and the cached wrap slots.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "TextTestSupport.h"
 #include "game/assets/LocalizationManager.h"
 #include "game/assets/TextManager.h"
+#include "render/FontIPhone.h"
 
 using namespace midp;
 using texttest::ClipGraphics;
@@ -70,6 +74,16 @@ TEST_F(WordWrapTest, LayoutsOfTextsAndWidths) {
       {"line\nnext ", 20, {0, 5}, {"line", "next"}},
       {"a long line without any break", 1000, {0}, {"a long line without any break"}},
       {"WWW", 6, {0, 1, 2}, {"W", "W", "W"}},
+      // A space that overflows the line ends it and the next word starts whole.
+      {"aaaa bbbb", 4, {0, 5}, {"aaaa", "bbbb"}},
+      {"aaaa bbbb cc", 4, {0, 5, 10}, {"aaaa", "bbbb", "cc"}},
+      // French spaces before a mark, inside quotes and between digit groups hold.
+      {"xy abcd !", 8, {0, 3}, {"xy", "abcd !"}},
+      {"xy abcd ;", 8, {0, 3}, {"xy", "abcd ;"}},
+      {"xy abcd :", 8, {0, 3}, {"xy", "abcd :"}},
+      {"pay 1 234", 7, {0, 4}, {"pay", "1 234"}},
+      {"dit \u00ab oui \u00bb", 8, {0, 4}, {"dit", "\u00ab oui \u00bb"}},
+      {"a 1 b", 3, {0, 4}, {"a 1", "b"}},  // a digit and a word still part
   };
   for (const Case& c : cases) {
     array<int16_t> layout(TextManager::kSharedLayoutSize);
@@ -187,5 +201,129 @@ TEST_F(WordWrapTest, SlotsWrapOncePerIdUntilTheCacheIsCleared) {
   // Slots outside 0 to 19 do nothing.
   EXPECT_EQ(tm_.wrapSlot(20, 2048, 0, 3), 0);
   EXPECT_EQ(tm_.getSlotLineCount(-1), 0);
+  font_->draws.clear();
   tm_.drawTextWrapped(&g, 25, 2048, 0, 3, 0, 0, 8);
+  EXPECT_TRUE(font_->draws.empty());
+}
+
+// The sample bundle's texts wrapped with the fonts the game draws with: a line is judged by
+// the width it is drawn at, so a word that fits its line is never cut, and French keeps its
+// spaced marks and digit groups on the line of the word or number they belong to.
+class WordWrapGameFontsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::filesystem::path bundle = ZIBS_SAMPLE_BUNDLE;
+    if (!std::filesystem::exists(bundle / "res" / "en.lproj" / "strings_generic.bin"))
+      GTEST_SKIP() << "the sample bundle is not built";
+    previous_ = host::directoryRoots();
+    host::setDirectoryRoots({bundle.string(), home_.path().string()});
+    installed_ = true;
+    FontIPhone::installPlatform();
+    loc_ = std::make_unique<LocalizationManager>(host::bundleLocalizations(), new String("en"));
+    tm_ = std::make_unique<TextManager>(loc_.get());
+    tm_->init();
+    ASSERT_GT(tm_->getStringWidth(str("Town house 1"), 3), 50) << "the game's fonts measure";
+  }
+  void TearDown() override {
+    if (!installed_) return;
+    tm_.reset();
+    Font::installPlatform({});
+    host::setDirectoryRoots(previous_);
+  }
+  int32_t lines(const std::string& text, int32_t style, int32_t width) {
+    array<int16_t> layout(TextManager::kSharedLayoutSize);
+    return tm_->wrapText(str(text), style, width, layout);
+  }
+
+  testsupport::TempDir home_;
+  host::DirectoryRoots previous_;
+  bool installed_ = false;
+  std::unique_ptr<LocalizationManager> loc_;
+  std::unique_ptr<TextManager> tm_;
+};
+
+namespace {
+
+bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool endsLine(char16_t c) { return c == u' ' || c == u'|' || c == u'\n'; }
+bool isSpacedMark(char16_t c) { return c == u'!' || c == u'?' || c == u':' || c == u';' || c == u'\u00BB'; }
+
+// Where a line may end: after a hyphen, or at a space other than French typography's, which
+// binds a mark, a quote or a digit group to what stands before or after it.
+bool isLineBreak(std::u16string_view t, size_t i) {
+  if (t[i] == u'-' || t[i] == u'|' || t[i] == u'\n') return true;
+  if (t[i] != u' ') return false;
+  const char16_t before = i > 0 ? t[i - 1] : u'\0';
+  const char16_t after = i + 1 < t.size() ? t[i + 1] : u'\0';
+  return !isSpacedMark(after) && before != u'\u00AB' && !(isDigit(before) && isDigit(after));
+}
+
+}  // namespace
+
+TEST_F(WordWrapGameFontsTest, LabelsThatFitTheirWidthStayOnOneLine) {
+  struct Case {
+    const char* text;
+    int32_t width;
+  } cases[] = {{"Town house 1", 100}, {"Connaissance", 100}, {"Relationships", 100},
+               {"D\u00e9m\u00e9nagement", 110}, {"Emm\u00e9nagement", 110}};
+  for (const Case& c : cases) {
+    ASSERT_LE(tm_->getStringWidth(str(c.text), 3), c.width) << c.text << " is drawn within the width";
+    EXPECT_EQ(lines(c.text, 3, c.width), 1) << c.text;
+  }
+  // Whole words move; a word wider than the width is still cut.
+  EXPECT_EQ(lines("Town house 1 Town house 2", 3, 100), 2);
+  EXPECT_EQ(lines("Connaissances\u00e9tendues", 3, 100), 2);
+}
+
+TEST_F(WordWrapGameFontsTest, EveryTextOfTheBundleWrapsWithinItsWidthAndKeepsItsWords) {
+  const int32_t styles[] = {0, 1, 3, 6};  // 9 plain, 12 plain, 12 bold, 15 bold
+  const int32_t widths[] = {60, 81, 100, 110, 120, 130, 150, 163, 180, 200, 240, 280, 326};
+  std::vector<std::string> faults;
+  int32_t texts = 0;
+  for (int32_t language = 0; language < tm_->getLanguageCount(); ++language) {
+    tm_->setLanguageIndex(language);
+    const std::string code = tm_->getLanguageCode()->toUtf8();
+    for (int32_t id = 2048; id < 4096; ++id) {
+      ReferenceCountedPointer<String> text(tm_->getString(id));
+      if (!text || text->length() == 0) continue;
+      ++texts;
+      const std::u16string_view t = text->units();
+      for (int32_t style : styles) {
+        TextFont* font = tm_->getFont(style);
+        for (int32_t width : widths) {
+          array<int16_t> layout(TextManager::kSharedLayoutSize);
+          const int32_t n = tm_->wrapText(text, style, width, layout);
+          auto fault = [&](const std::string& what, int32_t line) {
+            faults.push_back(code + " " + std::to_string(id) + " style " + std::to_string(style) + " width " +
+                             std::to_string(width) + ", line " + std::to_string(line) + ": " + what + " in \"" +
+                             text->toUtf8() + "\"");
+          };
+          for (int32_t i = 0; i < n; ++i) {
+            const size_t start = static_cast<size_t>(layout[i + 1]);
+            size_t end = std::min(static_cast<size_t>(layout[i + 2]), t.size());
+            if (end > start && endsLine(t[end - 1])) --end;  // as drawn
+            const int32_t drawn = font->substringWidth(text, static_cast<int32_t>(start),
+                                                       static_cast<int32_t>(end - start));
+            if (end - start > 1 && drawn > width) fault("drawn " + std::to_string(drawn) + " wide", i);
+            if (start == 0 || start >= t.size() || isLineBreak(t, start - 1)) continue;
+            // A line may begin elsewhere only inside a word (with its hyphen, or with the
+            // marks and digit groups bound to it) that is wider than the width by itself.
+            size_t from = start, to = start;
+            while (from > 0 && !isLineBreak(t, from - 1)) --from;
+            while (to < t.size() && !isLineBreak(t, to)) ++to;
+            if (to < t.size() && t[to] == u'-') ++to;
+            const int32_t word = font->substringWidth(text, static_cast<int32_t>(from), static_cast<int32_t>(to - from));
+            if (word <= width) {
+              ReferenceCountedPointer<String> cut(text->substring(static_cast<int32_t>(from), static_cast<int32_t>(to)));
+              fault("\"" + cut->toUtf8() + "\", " + std::to_string(word) + " wide, is cut", i);
+            }
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(texts, 1000) << "the bundle's texts in both languages were read";
+  std::string shown;
+  for (size_t i = 0; i < faults.size() && i < 25; ++i) shown += faults[i] + "\n";
+  EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first:\n" << shown;
 }
