@@ -26,7 +26,6 @@ using midp::array;
 namespace {
 
 constexpr int32_t kMaxMoney = 999999;
-constexpr int32_t kFaintHungerGain = 50;
 constexpr int32_t kSleepHungerToll = 20;  // what a night's sleep or a shift takes from hunger
 // A night's end after the jump, then the way from the bed to the first bite (six or seven
 // minutes in the first home): with more, a player at a hunger that only reads "could be
@@ -356,16 +355,9 @@ int32_t ZibState::computeWakeUpTime(int32_t person, bool fixedLength) const {
     wake = now + static_cast<int32_t>(((kOne - f) * 600) >> 16);
   }
   if (getCareer(person) != -1) {
-    // Nobody sleeps through the hour before the next shift, nor through the first hour of
-    // a shift that has begun: a sleep started then ends at once, so the person can go.
-    const int32_t next = getNextWorkStart(person, now);
-    const int32_t start = next - 60;
+    // Nobody sleeps through the hour before the next shift.
+    const int32_t start = getNextWorkStart(person, now) - 60;
     if (start > now && start - now < 1440 && start < wake) wake = start;
-    const int32_t c = getCareer(person), l = getCareerLevel(person);
-    const int32_t s = getCareerStartTime(c, l), m = minuteOfDay(now), d = dayOfWeek(now);
-    const bool workDay = (getCareerWorkDays(c, l) & (4 << d)) && !(person == 0 && d == skipWorkDay);
-    const bool dueSoon = next > now && next - now <= 60;
-    if (dueSoon || (workDay && m >= s - 60 && m < s + 60)) wake = now;
   }
   return wake;
 }
@@ -672,12 +664,6 @@ bool ZibState::updateBuffs(int32_t ms) {
       if (!buffConditionsHold(b)) removeBuff(b);
       continue;
     }
-    // Starving ends as soon as the player has eaten above the line: left to run its minute,
-    // it would end in a faint should a night's toll take the player below the line again.
-    if (b == kBuffStarving && !buffConditionsHold(b)) {
-      removeBuff(b);
-      continue;
-    }
     int32_t limit = gd.buffDurations[b] * 1000;
     buffTimers[s] += ms;
     if (buffTimers[s] <= limit) continue;
@@ -708,12 +694,7 @@ bool ZibState::updateBuffs(int32_t ms) {
       startUpdateHold();
       return true;
     }
-    if (b == 2) {  // starvation: the player faints and comes to hungry, no longer starving
-      // The notice's ending leaves for the main menu and the slot is saved as the scene
-      // ends. Left starving, the game came back with a minute to eat and fainted again
-      // whenever food was out of reach: the player could never get out of it.
-      changeNeed(NEED_HUNGER, whole(kFaintHungerGain));
-      removeBuff(2);
+    if (b == 2) {  // starvation: told, and the buff stays in its slot, expired
       if (game) {
         game->trackNamedEvent("starvation");
         game->showNotice(2918);

@@ -131,21 +131,25 @@ TEST_F(SampleStateTest, SleepingAtHalfPastElevenBeforeAnEightOClockShift) {
   EXPECT_EQ(state->computeWakeUpTime(0, false), 1440 + 420);  // 07:00 at the latest
 }
 
-// A sleep begun in the hour before a shift or in the shift's first hour ends as it begins:
-// the person is awake while it can still go; earlier, the sleep ends an hour before.
-TEST_F(SampleStateTest, NoSleepRunsIntoTheHourBeforeAShiftOrItsFirstHour) {
+// Only an hour-before-the-shift still ahead cuts a sleep short; a sleep begun later (in
+// that hour or once the shift has begun) runs its length, capped by the next shift instead.
+TEST_F(SampleStateTest, OnlyTheHourBeforeAShiftStillAheadCutsASleepShort) {
   state->setCareer(1, 0);  // 08:00 to 16:00 on weekdays 1 to 5, hired on weekday 0
-  state->setNeed(NEED_ENERGY, fx(10));
+  state->setNeed(NEED_ENERGY, fx(10));  // an ordinary sleep of 540 minutes, a long one of 600
   struct Row {
-    int32_t minute, wake;  // on day 1
-  } rows[] = {{360, 420}, {420, 420}, {450, 450}, {479, 479}, {510, 510}, {539, 539}, {570, 570 + 540}};
+    int32_t minute, wake, longWake;  // on day 1
+  } rows[] = {{360, 420, 420},       {420, 420 + 540, 420 + 600}, {450, 450 + 540, 450 + 600},
+              {479, 479 + 540, 479 + 600}, {510, 510 + 540, 510 + 600}, {570, 570 + 540, 570 + 600},
+              {1400, 1440 + 420, 1440 + 420}};
   for (const Row& r : rows) {
     state->advanceClock((1440 + r.minute - state->getTime()) * 1000 + 1);
     ASSERT_EQ(state->getTime(), 1440 + r.minute);
     EXPECT_EQ(state->computeWakeUpTime(0, false), 1440 + r.wake) << "at minute " << r.minute;
-    EXPECT_EQ(state->computeWakeUpTime(0, true), 1440 + (r.wake < r.minute + 540 ? r.wake : r.minute + 600))
-        << "long sleep at minute " << r.minute;
+    EXPECT_EQ(state->computeWakeUpTime(0, true), 1440 + r.longWake) << "long sleep at minute " << r.minute;
   }
+  // Person 1 starts at 16:00 on weekdays 2 to 6: at 15:30 on day 2 it sleeps its 600 minutes.
+  state->advanceClock((2 * 1440 + 930 - state->getTime()) * 1000 + 1);
+  EXPECT_EQ(state->computeWakeUpTime(1, false), 2 * 1440 + 930 + 600);
 }
 
 TEST_F(SampleStateTest, NextWorkStartSkipsTheHireDayAndStartedShifts) {

@@ -113,15 +113,23 @@ TEST_F(MapZibBuffsTest, ExpiringBuffsMakeTheActivePersonReact) {
   EXPECT_EQ(requestCount("notice"), 0);
   EXPECT_TRUE(state->updateBuffs(60001));
   EXPECT_EQ(lastOf("notice", 0), 2918);
-  // Once: the faint ends the starving, so later passes neither show it again nor hold.
+  // The buff stays, expired: each later pass while still starving tells it again; once fed
+  // above the line it ends without a word.
+  const int32_t slot = state->findBuff(2);
+  ASSERT_GE(slot, 0);
+  EXPECT_EQ(state->getBuffTimer(slot), 60000);
+  EXPECT_EQ(state->getNeed(NEED_HUNGER), fx(5));
+  EXPECT_TRUE(state->updateBuffs(3000));
+  EXPECT_EQ(requestCount("notice"), 2);
+  state->setNeed(NEED_HUNGER, fx(40));
+  state->updateBuffs(16);
   EXPECT_EQ(state->findBuff(2), -1);
-  for (int32_t pass = 0; pass < 5; ++pass) EXPECT_FALSE(state->updateBuffs(3000));
-  EXPECT_EQ(requestCount("notice"), 1);
+  EXPECT_EQ(requestCount("notice"), 2);
   // Starving again later is told again.
   state->setNeed(NEED_HUNGER, fx(5));
   for (int32_t pass = 0; pass < 8 && state->findBuff(2) < 0; ++pass) state->updateBuffs(0);
   ASSERT_GE(state->findBuff(2), 0);
   EXPECT_TRUE(state->updateBuffs(60001));
-  EXPECT_EQ(requestCount("notice"), 2);
+  EXPECT_EQ(requestCount("notice"), 3);
 }
 }  // namespace

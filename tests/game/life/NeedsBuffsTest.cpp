@@ -83,9 +83,11 @@ TEST(Needs, TraitsScaleChanges) {
 
 TEST_F(SampleStateTest, NeedLevelsStartAndEndUntimedBuffs) {
   state->setNeed(NEED_HUNGER, fx(20));
+  const int32_t dreamTimer = state->getWishOfferTimer();
   state->update(600);
   ASSERT_EQ(state->getBuffAt(0), 1);                 // HUNGRY
   EXPECT_EQ(state->getHoldRemaining(), 2500 - 600);  // started this tick, already counting
+  EXPECT_EQ(state->getWishOfferTimer(), dreamTimer) << "the dreams ran in the tick that started a hold";
   EXPECT_EQ(state->getStayGoalTimer(1), -1);         // STAYFED's run is broken
   EXPECT_EQ(state->getMoodTextId(), 2477 + 4);       // hunger axis mildly low
   EXPECT_EQ(state->getMood(), fx(-20));
@@ -146,33 +148,30 @@ TEST_F(SampleStateTest, TimedBuffsExpireIntoFollowUpsAndEvents) {
   slot = state->findBuff(2);
   ASSERT_GE(slot, 0);
   EXPECT_EQ(state->getMoodTextId(), 2477 + 5);  // hunger axis at -80: very low
-  EXPECT_TRUE(state->updateBuffs(60001));       // starvation: a faint that feeds 50
-  EXPECT_EQ(state->getNeed(NEED_HUNGER), fx(55));
-  EXPECT_EQ(state->findBuff(2), -1);
-  EXPECT_GE(state->findBuff(1), 0);  // still hungry
+  EXPECT_TRUE(state->updateBuffs(60001));       // starvation: stays, expired
+  EXPECT_EQ(state->getBuffAt(slot), 2);
+  EXPECT_EQ(state->getBuffTimer(slot), 60000);
+  EXPECT_EQ(state->getNeed(NEED_HUNGER), fx(5));
 }
 
-// A player that ate its way out of starving is no longer starving: should a night take it
-// below the line again, it has the whole minute to eat before it faints, not what the
-// first spell left.
-TEST_F(SampleStateTest, StarvingEndsOnceThePlayerHasEaten) {
+// Starving is timed: a meal does not end it before its minute is up; at the minute's end a
+// player fed above the line loses it without an event or a hold.
+TEST_F(SampleStateTest, StarvingRunsItsMinuteAndEndsQuietlyOnceFed) {
   calmNeeds(*state);
   for (int32_t s = 0; s < 6; ++s) state->setBuffSlot(s, -1);
   state->setNeed(NEED_HUNGER, fx(5));
   ASSERT_TRUE(state->updateBuffs(0));  // HUNGRY
   ASSERT_TRUE(state->updateBuffs(0));  // STARVING
-  ASSERT_GE(state->findBuff(2), 0);
-  state->updateBuffs(40000);
-  state->setNeed(NEED_HUNGER, fx(40));  // a meal
-  state->updateBuffs(16);
-  EXPECT_EQ(state->findBuff(2), -1) << "still starving after a meal";
-  state->setNeed(NEED_HUNGER, fx(6));  // the night's toll
-  for (int32_t i = 0; i < 4; ++i) state->updateBuffs(0);
   const int32_t slot = state->findBuff(2);
   ASSERT_GE(slot, 0);
-  EXPECT_LE(state->getBuffTimer(slot), 0);
-  EXPECT_FALSE(state->updateBuffs(30000)) << "fainted with half the minute left";
-  EXPECT_EQ(state->getNeed(NEED_HUNGER), fx(6));
+  state->updateBuffs(40000);
+  state->setNeed(NEED_HUNGER, fx(40));  // a meal
+  EXPECT_FALSE(state->updateBuffs(20000));
+  EXPECT_EQ(state->getBuffAt(slot), 2) << "ended before its minute";
+  EXPECT_EQ(state->getBuffTimer(slot), 60000);
+  EXPECT_FALSE(state->updateBuffs(1));
+  EXPECT_EQ(state->findBuff(2), -1);
+  EXPECT_EQ(state->getNeed(NEED_HUNGER), fx(40));
 }
 
 TEST_F(SampleStateTest, SixSlotsAndRateFactors) {
@@ -231,6 +230,50 @@ TEST_F(SampleStateTest, MoodFollowsTheHeldBuffs) {
   }
 }
 
+// The mood at the edges of its rule, from made-up buffs that put chosen totals on the
+// four axes; only axes 0 and 1 are clamped to [-100, 100].
+TEST(Moods, EdgesOfTheMoodRuleAndTheAxisClamps) {
+  struct Case {
+    int8_t axes[4];
+    int32_t mood, strength;
+    int32_t held[4];  // the axes as held
+  };
+  const Case cases[] = {
+      {{-60, 0, -60, 80}, 5, -60, {-60, 0, -60, 80}},  // the first lowest axis decides
+      {{-10, 5, 0, 11}, 2, 11, {-10, 5, 0, 11}},       // -10 is not low
+      {{-11, 0, 0, 0}, 4, -11, {-11, 0, 0, 0}},
+      {{0, -50, 0, 0}, 6, -50, {0, -50, 0, 0}},  // -50 is only mildly low
+      {{0, 0, -51, 0}, 9, -51, {0, 0, -51, 0}},
+      {{0, 0, 0, 75}, 1, 75, {0, 0, 0, 75}},  // 75 is not above 75
+      {{0, 0, 0, 76}, 0, 76, {0, 0, 0, 76}},
+      {{0, 0, 40, 0}, 2, 40, {0, 0, 40, 0}},
+      {{0, 41, 0, 0}, 1, 41, {0, 41, 0, 0}},
+      {{10, 0, 0, 0}, 3, 10, {10, 0, 0, 0}},  // neutral: nothing beyond 10 either way
+      {{120, 120, 120, 120}, 0, 120, {100, 100, 120, 120}},
+      {{-120, -120, -120, -120}, 9, -120, {-100, -100, -120, -120}},
+  };
+  contentc::GameData d = sampleData();
+  const int32_t first = static_cast<int32_t>(d.buffs.size());
+  for (const Case& c : cases) {
+    contentc::Buff b;
+    b.flags = 8;  // never started by the buff pass
+    for (int16_t a = 0; a < 4; ++a)
+      if (c.axes[a] != 0) b.moodEffects.push_back({a, c.axes[a]});
+    d.buffs.push_back(b);
+  }
+  AppEngine app;
+  std::unique_ptr<ZibState> state = stateFrom(&app, compile(d));
+  ASSERT_TRUE(state->isLoaded()) << state->getLoadError();
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    const Case& c = cases[k];
+    for (int32_t s = 0; s < 6; ++s) state->setBuffSlot(s, -1);
+    state->addBuff(first + static_cast<int32_t>(k));
+    for (int32_t a = 0; a < 4; ++a) EXPECT_EQ(state->getMoodAxis(a), fx(c.held[a])) << "case " << k << " axis " << a;
+    EXPECT_EQ(state->getMoodTextId(), 2477 + c.mood) << "case " << k;
+    EXPECT_EQ(state->getMoodStrength(), fx(c.strength)) << "case " << k;
+  }
+}
+
 TEST_F(SampleStateTest, HoldPausesTheSlowSimulationButNotTheClock) {
   state->startUpdateHold();
   int32_t hunger = state->getNeed(NEED_HUNGER);
@@ -253,7 +296,12 @@ TEST_F(SampleStateTest, HoldPausesTheSlowSimulationButNotTheClock) {
   EXPECT_EQ(state->getRecentPartner(), 3);
   state->update(1000);
   EXPECT_EQ(state->getRecentPartner(), -1);
+  // Play starts with fast-forward off, no recent partner and a fresh hold.
+  state->setFastForward(true);
+  state->setRecentPartner(3);
   state->resetTransientState();
+  EXPECT_FALSE(state->isFastForward());
+  EXPECT_EQ(state->getRecentPartner(), -1);
   EXPECT_EQ(state->getHoldRemaining(), 2500);
 }
 
@@ -279,11 +327,11 @@ TEST_F(SampleStateTest, AGameDayOfNeedsBuffsAndMoods) {
       ASSERT_EQ(state->getMoodAxis(a), axes[a]) << "tick " << tick << " axis " << a;
     for (int32_t i = 0; i < 6; ++i) ASSERT_GE(state->getNeed(i), 0);
   }
-  // Energy starts above 85 and falls: ENERGIZED comes and goes; hunger runs low, and
-  // each faint from it gives some back, which ends the starving.
+  // Energy starts above 85 and falls: ENERGIZED comes and goes; hunger runs out, and the
+  // starving buff stays once it has run its minute.
   EXPECT_TRUE(started.count(3) && ended.count(3));
   EXPECT_TRUE(started.count(1));
-  EXPECT_TRUE(started.count(2) && ended.count(2));
-  EXPECT_LT(state->getNeed(NEED_HUNGER), fx(30));
-  EXPECT_NE(state->getMoodTextId(), 2477 + 3);  // not neutral while hungry
+  EXPECT_TRUE(started.count(2) && !ended.count(2));
+  EXPECT_EQ(state->getNeed(NEED_HUNGER), 0);
+  EXPECT_NE(state->getMoodTextId(), 2477 + 3);  // not neutral with hunger at 0
 }

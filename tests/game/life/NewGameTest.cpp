@@ -48,13 +48,13 @@ TEST_F(SampleStateTest, NewGameHasTheStartingValues) {
 }
 
 TEST_F(SampleStateTest, SecondNewGameResetsPlayedState) {
-  state->update(5000);
+  state->update(5700);  // five minutes, 700 ms left over
   state->addMoney(-100);
   state->addPlayerTrait(0);
   state->setCareer(1, 1);
   state->setNeed(NEED_FUN, fx(3));
   state->setFastForward(true);
-  int32_t remainder = state->getClockRemainder();
+  ASSERT_EQ(state->getClockRemainder(), 700);
   state->newGame();
   EXPECT_EQ(state->getTime(), 480);
   EXPECT_EQ(state->getMoney(), 700);
@@ -64,7 +64,7 @@ TEST_F(SampleStateTest, SecondNewGameResetsPlayedState) {
   EXPECT_EQ(state->getCareer(0), -1);
   EXPECT_EQ(state->getNeed(NEED_FUN), fx(70));
   for (int32_t s = 0; s < 6; ++s) EXPECT_EQ(state->getBuffAt(s), -1);
-  EXPECT_EQ(state->getClockRemainder(), remainder);  // survives a new game
+  EXPECT_EQ(state->getClockRemainder(), 700);  // survives a new game
 }
 
 TEST(NewGame, PlayerTraitRowBecomesFiveFreeSlots) {

@@ -487,27 +487,25 @@ TEST(SaveBlock, BuffRatesAndTimersAreRestoredAndStarvationRestarts) {
   EXPECT_EQ(l.getNeedRateFactor(need), ONE);
 }
 
-// Fainting from hunger ends the game scene, which saves the slot. The game must come back
-// able to reach food: not starving again with a minute left, whatever the player did.
-TEST(SaveBlock, AFaintFromHungerIsNotSavedStarving) {
+// Fainting from hunger ends the game scene, which saves the slot: the starving buff is kept
+// expired and hunger as it was; the loaded game starts its minute again.
+TEST(SaveBlock, AFaintFromHungerIsSavedStarvingAndComesBackWithAFullMinute) {
   Fresh played;
   ZibState& s = *played.state;
   s.setNeed(NEED_HUNGER, fx(5));
   for (int32_t pass = 0; pass < 8 && s.findBuff(2) < 0; ++pass) s.updateBuffs(0);
   ASSERT_GE(s.findBuff(2), 0);
   ASSERT_TRUE(s.updateBuffs(60001));  // the faint
+  ASSERT_GE(s.findBuff(2), 0) << "the faint ended the starving";
+  EXPECT_EQ(s.getBuffTimer(s.findBuff(2)), 60000);
 
   Fresh loaded;
   ASSERT_TRUE(readBlock(*loaded.state, blockOf(s), 140));
   ZibState& l = *loaded.state;
-  EXPECT_EQ(l.findBuff(2), -1);
-  EXPECT_GE(l.getNeed(NEED_HUNGER), fx(30)) << "comes back no worse than hungry";
-  // The next minute of play, with nothing eaten, brings no second faint.
-  for (int32_t second = 0; second < 60; ++second) {
-    l.updateNeeds(1000);
-    l.updateBuffs(1000);
-  }
-  EXPECT_EQ(l.findBuff(2), -1);
+  const int32_t slot = l.findBuff(2);
+  ASSERT_GE(slot, 0);
+  EXPECT_EQ(l.getBuffTimer(slot), 0);
+  EXPECT_EQ(l.getNeed(NEED_HUNGER), fx(5));
 }
 
 TEST(SaveBlock, OlderVersionsAndChangedCatalogues) {

@@ -302,34 +302,29 @@ TEST_F(DayTest, AHintOverClosingBarsTakesItsOkAndTheBarsGoOn) {
   EXPECT_EQ(game->getTransitionTimer(), 100);
 }
 
-// A tired player with a job, idle on the morning of a work day: free will may still lie it
-// down two hours before the shift (the sleep then ends an hour before), but not in the last
-// hour: there the player stays awake, and a sleep begun anyway skips no time. Either way
-// the work button comes on half an hour before the shift and no shift is missed.
+// A tired player with a job, idle two hours before a shift: free will lies it down, the
+// sleep ends a quarter before the hour before the shift, the work button comes on half an
+// hour before it and no shift is missed.
 TEST_F(DayTest, AMorningSleepLeavesThePlayerTimeToGoToWork) {
   constexpr int32_t kWantSleep = 8;
   MapObject* bed = place(kBed, 5, 5);
   state->setCareer(0, 0);  // hired today: the first shift is on the next work day
   game->setGameState(SceneGame::STATE_PLAY);
   const int32_t shift = state->getNextWorkStart(0, state->getTime());
-  for (int32_t before : {120, 60, 45}) {
-    SCOPED_TRACE(before);
-    state->advanceClock((shift - before - state->getTime()) * 1000 + 1);
-    ASSERT_EQ(state->getTime(), shift - before);
-    state->setNeed(NEED_ENERGY, 10 << 16);
-    player->startAction(MapObjectZib::ACTION_IDLE, nullptr, 0, 0);
-    player->clearWants();
-    game->resetPlayerIdle();
-    game->updateHouseMap(20001);  // idle long enough
-    game->updateHouseMap(1);
-    EXPECT_EQ((player->getWants() & kWantSleep) != 0, before > 60);
-    // The sleep's skip, as the bars close over a player lying down now.
-    player->startAction(126, bed, 0, 0);  // SLEEP
-    game->setTransitionAction(126);
-    game->performTransitionAction();
-    // Two hours before, the sleep ends a quarter before the hour before the shift; later it skips nothing.
-    EXPECT_EQ(state->getTime(), before > 60 ? shift - 75 : shift - before);
-  }
+  state->advanceClock((shift - 120 - state->getTime()) * 1000 + 1);
+  ASSERT_EQ(state->getTime(), shift - 120);
+  state->setNeed(NEED_ENERGY, 10 << 16);
+  player->startAction(MapObjectZib::ACTION_IDLE, nullptr, 0, 0);
+  player->clearWants();
+  game->resetPlayerIdle();
+  game->updateHouseMap(20001);  // idle long enough
+  game->updateHouseMap(1);
+  EXPECT_NE(player->getWants() & kWantSleep, 0);
+  // The sleep's skip, as the bars close over a player lying down now.
+  player->startAction(126, bed, 0, 0);  // SLEEP
+  game->setTransitionAction(126);
+  game->performTransitionAction();
+  EXPECT_EQ(state->getTime(), shift - 75);
   state->advanceClock((shift - 30 - state->getTime()) * 1000 + 1);
   EXPECT_TRUE(state->isWorkingAt(nullptr, 0)) << "the work button is on";
   EXPECT_EQ(state->getWorkStrikes(), 0);

@@ -789,6 +789,44 @@ TEST_F(SceneGameTest, FollowUpSequencesRunToTheirEndings) {
   }
 }
 
+// Starving run out in play: one notice, and while it shows the play stands still, so the
+// buff (kept expired) tells nothing more; its acknowledgement leaves for the main menu.
+TEST_F(SceneGameTest, StarvationInPlayIsToldOnceAndLeavesForTheMainMenu) {
+  loadIntoPlay();
+  state->setNeed(NEED_HUNGER, 5 << 16);
+  for (int32_t pass = 0; pass < 8 && state->findBuff(2) < 0; ++pass) state->updateBuffs(0);
+  const int32_t slot = state->findBuff(2);
+  ASSERT_GE(slot, 0);
+  state->updateBuffs(59000);
+  game->clearRequests();
+  auto notices = [&] {
+    int32_t n = 0;
+    for (const SceneGame::Request& q : game->getRequests()) n += q.what == "notice" && q.a == 2918;
+    return n;
+  };
+  // The starving message and the hints come first; each is taken as it shows.
+  for (int32_t i = 0; i < 2000 && notices() == 0; ++i) {
+    if (game->isPopupShowing() || game->getState() == SceneGame::STATE_MESSAGE)
+      game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(4));
+    game->update(16);
+  }
+  ASSERT_EQ(notices(), 1);
+  EXPECT_EQ(game->getState(), SceneGame::STATE_MESSAGE);
+  for (int32_t i = 0; i < 500; ++i) game->update(16);
+  EXPECT_EQ(notices(), 1);
+  EXPECT_EQ(state->getBuffAt(slot), 2);
+  game->handleEvent(Scene::EVENT_KEY, lifetest::keyBits(4));
+  ASSERT_EQ(game->getState(), SceneGame::STATE_CAMERA_SEQUENCE);
+  EXPECT_EQ(game->getCameraSequenceKind(), 0);
+  for (int32_t i = 0; i < 1000 && game->getCameraSequenceStep() == 1; ++i) game->update(16);
+  game->update(501);
+  ASSERT_EQ(game->getCameraSequenceStep(), 3);
+  game->handleEvent(Scene::EVENT_TAP, tapAt(100, 100));
+  game->update(1001);
+  EXPECT_EQ(app.getNextSceneId(), 1);
+  EXPECT_EQ(notices(), 1);
+}
+
 // Taking an offered career completes the goals of what changed: a new career GETAJOB, a
 // higher level of the same career GETPROMOTED, the career's last level CAREER. Goals are
 // seen through the scene's "goalComplete" notices, which only goals held, offered or of the

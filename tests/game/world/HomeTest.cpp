@@ -207,6 +207,20 @@ TEST_F(SampleWorldTest, PlacementFollowsWallsFootprintsAndPersons) {
   EXPECT_EQ(ZibWorld::firstFacingOf(0), -1);
 }
 
+// The new-game home has its coffee machine (a surface item) on the benchtop at (3, -3):
+// only a used slot of a surface item on exactly that tile counts.
+TEST_F(SampleWorldTest, SurfaceItemsAreFoundOnTheirOwnTileOnly) {
+  world.setShownHouse(world.getHomeHouse());
+  ASSERT_EQ(world.getSlotType(7), type("COFFEEMACHINE_FUN"));
+  EXPECT_TRUE(world.isSurfaceItemAt(3, -3));
+  for (auto [x, y] : {std::pair{4, -3}, {2, -3}, {3, -2}, {3, -4}, {5, -3}})
+    EXPECT_FALSE(world.isSurfaceItemAt(x, y)) << x << "," << y;
+  world.sellObject(7);
+  EXPECT_FALSE(world.isSurfaceItemAt(3, -3)) << "the benchtop is no surface item";
+  world.buyObject(type("COFFEEMACHINE_MODERN"), 5 * kTile, -3 * kTile, 0);
+  EXPECT_TRUE(world.isSurfaceItemAt(5, -3));
+}
+
 TEST_F(SampleWorldTest, PlacementMarkersCoverFreeTilesOfTheHomeRooms) {
   world.prepareWorldHouse(0);
   int sofa = type("SOFA_MODERN");

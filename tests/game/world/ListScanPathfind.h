@@ -4,6 +4,7 @@
 // the route from the goal back along the parents. The tests hold the town's search to
 // its routes; the path-finding benchmark measures against it.
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -12,6 +13,13 @@
 namespace pathref {
 
 using Route = std::vector<std::pair<int, int>>;
+
+// The estimate to the goal: 200 times the straight distance in tiles, the root taken in
+// single precision and the product truncated.
+inline int estimate(int dx, int dy) {
+  const float d = std::sqrt(static_cast<float>(dx * dx + dy * dy));
+  return static_cast<int>(static_cast<double>(d) * 200.0);
+}
 
 inline Route listScanPath(const ZibWorld& w, int sx, int sy, int gx, int gy, int mode) {
   if (!w.isTileWalkable(sx, sy) || !w.isTileWalkable(gx, gy)) return {};
@@ -45,7 +53,7 @@ inline Route listScanPath(const ZibWorld& w, int sx, int sy, int gx, int gy, int
         open.push_back(n);
         parent[un] = cur;
         g[un] = g[uc] + cost;
-        h[un] = ZibWorld::pathHeuristic((gx - cx) - nx, (gy - cy) - ny);
+        h[un] = estimate((gx - cx) - nx, (gy - cy) - ny);
         f[un] = g[un] + h[un];
       } else if (g[uc] + cost < g[un]) {
         parent[un] = cur;

@@ -99,6 +99,16 @@ TEST(Pathfind, StepCostsFollowTheModeBits) {
   EXPECT_EQ(world.pathStepCost(1, 0, 0, 0, 0x10), 200) << "avoid tiles only with mode bit 1";
 }
 
+TEST(Pathfind, TheEstimateIsTwoHundredTimesTheStraightDistance) {
+  struct Case {
+    int dx, dy, h;
+  } cases[] = {{0, 0, 0}, {3, 4, 1000}, {-5, 0, 1000}, {1, 1, 282}, {-1, 2, 447}, {78, -78, 22061}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(ZibWorld::pathHeuristic(c.dx, c.dy), c.h) << c.dx << "," << c.dy;
+    EXPECT_EQ(pathref::estimate(c.dx, c.dy), c.h) << "the plain search's own estimate";
+  }
+}
+
 TEST(Pathfind, WalkersPreferRoadSides) {
   // Two detours of one length around an obstacle: a walker takes the one along the road
   // side, whichever side it is on.

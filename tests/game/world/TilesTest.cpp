@@ -4,8 +4,9 @@
 
 using namespace worldtest;
 
-// The sample world with house 3 replaced by one 3 x 3 room at (0, 0) and a door of
-// length 1 at (2, 1) in its +x wall.
+// The sample world with house 3 replaced by one 3 x 3 room at (0, 0), house 4 by that
+// room with a door of length 1 at (2, 1) in its +x wall, and house 5 by the room with two
+// windows.
 class OneRoomTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -18,6 +19,10 @@ class OneRoomTest : public ::testing::Test {
     door = h;
     door.doors = {{2, 1, 1, static_cast<int16_t>(type("DOOR_BASIC_SINGLE"))}};
     d.houses[4] = door;
+    contentc::House windowed = h;  // a window in the +x wall and one in the +y wall
+    windowed.windows = {{2, 1, 1, static_cast<int16_t>(type("WINDOW_BASIC_SINGLE"))},
+                        {1, 2, 1, static_cast<int16_t>(type("WINDOW_BASIC_SINGLE"))}};
+    d.houses[5] = windowed;
     world.setServices(&services);
     ASSERT_TRUE(loadWorld(world, compileWorld(d)));
     world.setMapSize(64, 64);
@@ -82,6 +87,54 @@ TEST_F(OneRoomTest, DoorOpensTheWallAndLeadsOutside) {
   world.paintAttributesHouse(4);
   EXPECT_EQ(world.getHouseDoorLength(4, 0), -1);
   EXPECT_EQ(world.getTileAttributes(3, 1), 0x20);
+}
+
+// A window marks the wall beside its tiles (the walls stay) and its object faces along the
+// wall: 0 in a wall running along y, 1 in one running along x.
+TEST_F(OneRoomTest, WindowsMarkTheirWallAndFaceAlongIt) {
+  world.paintAttributesHouse(5);
+  const int window = type("WINDOW_BASIC_SINGLE");
+  EXPECT_EQ(world.getTileAttributes(2, 1), 0x11 | 0x100 | 0x80);
+  EXPECT_EQ(world.getTileAttributes(3, 1), 0x200 | 0x80);
+  EXPECT_EQ(world.getTileAttributes(1, 2), 0x11 | 0x400 | 0x80);
+  EXPECT_EQ(world.getTileAttributes(1, 3), 0x800 | 0x80);
+  EXPECT_EQ(world.getHouseWindowLength(5, 0), -1) << "the +x wall runs along y";
+  EXPECT_EQ(world.getHouseWindowLength(5, 1), 1);
+  ASSERT_EQ(services.made.size(), 2u);
+  struct {
+    int x, y, facing;
+  } expected[] = {{3, 1, 0}, {1, 3, 1}};
+  for (int i = 0; i < 2; ++i) {
+    const auto& m = services.made[static_cast<size_t>(i)];
+    EXPECT_EQ(m.type, window);
+    EXPECT_EQ(m.x, expected[i].x) << "window " << i;
+    EXPECT_EQ(m.y, expected[i].y) << "window " << i;
+    EXPECT_EQ(m.facing, expected[i].facing) << "window " << i;
+    EXPECT_EQ(m.slot, i);
+    EXPECT_EQ(m.height, 0);
+  }
+}
+
+// Which sides of a footprint (anchored on its +x, +y corner) have a wall, in the room
+// whose tiles carry 0x200 in column 0, 0x100 in column 2, 0x800 in row 0, 0x400 in row 2.
+TEST_F(OneRoomTest, WallSidesOfAFootprint) {
+  world.paintAttributesHouse(3);
+  struct {
+    int x, y, w, d;
+    bool sides[4];
+  } cases[] = {
+      {2, 2, 3, 3, {true, true, true, true}},   {1, 1, 1, 1, {false, false, false, false}},
+      {1, 2, 2, 1, {true, false, false, true}}, {2, 1, 1, 2, {false, true, true, false}},
+      {1, 1, 2, 2, {true, true, false, false}}, {2, 2, 1, 1, {false, false, true, true}},
+      {0, 0, 1, 1, {true, true, false, false}},
+  };
+  for (const auto& c : cases)
+    for (int side = 0; side < 4; ++side)
+      EXPECT_EQ(world.hasWallOnSide(c.x, c.y, c.w, c.d, side), c.sides[side])
+          << c.x << "," << c.y << " " << c.w << "x" << c.d << " side " << side;
+  bool out[4];
+  world.getWallSides(1, 2, 2, 1, 1, out);  // turned once: sides 1, 2, 3, 0
+  EXPECT_EQ(std::vector<bool>(out, out + 4), (std::vector<bool>{false, false, true, true}));
 }
 
 TEST_F(OneRoomTest, TheHomeExitBringsThePlayersCar) {
