@@ -279,8 +279,17 @@ void DLCHandler::applyPack(DLCPack* pack, int32_t position, const std::string& f
   if (t.state)
     for (int16_t a : pack->actions) t.state->unlockPackAction(a, position);
   if (t.world) {
-    for (int16_t w : pack->walls) t.world->addOwnedWall(w, position);
-    for (int16_t f : pack->floors) t.world->addOwnedFloor(f, position);
+    // A pattern the town's catalogue does not have would be listed in the build menu and
+    // read past the catalogue's tables: such a row is refused, the rest of the pack kept.
+    auto refused = [&](const char* what, size_t row, int16_t pattern) {
+      ZLOG_WARN("content pack %d \"%s\": %s row %d holds pattern %d, which the catalogue does not have; row refused",
+                pack->sellId, pack->name ? pack->name->toUtf8().c_str() : "", what, static_cast<int32_t>(row),
+                pattern);
+    };
+    for (size_t i = 0; i < pack->walls.size(); ++i)
+      if (!t.world->addOwnedWall(pack->walls[i], position)) refused("wall", i, pack->walls[i]);
+    for (size_t i = 0; i < pack->floors.size(); ++i)
+      if (!t.world->addOwnedFloor(pack->floors[i], position)) refused("floor", i, pack->floors[i]);
   }
 }
 

@@ -123,7 +123,10 @@ void ZibStateServices::getUsePointTiles(midp::array<int32_t>& tiles) {
   midp::VectorSE<MapObject>* list = game->getMapObjects();
   for (int32_t i = 0; i < list->size(); ++i) {
     MapObject* o = list->elementAt(i);
-    if (!o->isOnMap() || o->hasDefFlag(MapObject::DEF_PERSON) || o->hasDefFlag(MapObject::DEF_MARKER)) continue;
+    // The player's walk-to target is no piece: its point follows the last tap.
+    if (!o->isOnMap() || o->hasDefFlag(MapObject::DEF_PERSON) || o->hasDefFlag(MapObject::DEF_MARKER) ||
+        o->getType() == MapObject::TYPE_WALKTO)
+      continue;
     for (int32_t k = 0; k < o->getUsePointCount(); ++k) {
       int32_t p[2];
       o->getUsePoint(p, k);

@@ -213,25 +213,27 @@ int32_t ZibWorld::countOwned(const array<int16_t>& list) {
   return n;
 }
 
-void ZibWorld::addOwned(array<int16_t>& list, array<int16_t>& packs, int32_t size, int32_t pattern, int32_t pack) {
+bool ZibWorld::addOwned(array<int16_t>& list, array<int16_t>& packs, int32_t size, int32_t pattern, int32_t pack) {
+  if (pattern < 0 || pattern >= size) return false;
   if (list.length == 0) {
     list = array<int16_t>(size);
     packs = array<int16_t>(size);
     for (int32_t i = 0; i < size; ++i) list[i] = packs[i] = -1;
   }
-  if (findOwned(list, pattern) >= 0) return;
+  if (findOwned(list, pattern) >= 0) return true;
+  // One entry per catalogue pattern: a pattern that is not yet listed always finds one.
   int32_t free = findOwned(list, -1);
-  if (free < 0) return;  // one entry per catalogue pattern: only a foreign number finds none
   list[free] = static_cast<int16_t>(pattern);
   packs[free] = static_cast<int16_t>(pack);
+  return true;
 }
 
-void ZibWorld::addOwnedFloor(int32_t pattern, int32_t pack) {
-  addOwned(ownedFloors, ownedFloorPacks, floorNameIds.length, pattern, pack);
+bool ZibWorld::addOwnedFloor(int32_t pattern, int32_t pack) {
+  return addOwned(ownedFloors, ownedFloorPacks, floorNameIds.length, pattern, pack);
 }
 
-void ZibWorld::addOwnedWall(int32_t pattern, int32_t pack) {
-  addOwned(ownedWalls, ownedWallPacks, wallNameIds.length, pattern, pack);
+bool ZibWorld::addOwnedWall(int32_t pattern, int32_t pack) {
+  return addOwned(ownedWalls, ownedWallPacks, wallNameIds.length, pattern, pack);
 }
 
 int32_t ZibWorld::getOwnedFloorPack(int32_t pattern) const {

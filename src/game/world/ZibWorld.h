@@ -165,8 +165,10 @@ class ZibWorld {
   midp::array<int32_t> getWallPatternRect(int32_t pattern) const { return wallRects[pattern]; }
   int32_t getFloorNameId(int32_t pattern) const { return floorNameIds[pattern]; }
   int32_t getWallNameId(int32_t pattern) const { return wallNameIds[pattern]; }
-  void addOwnedFloor(int32_t pattern, int32_t pack);
-  void addOwnedWall(int32_t pattern, int32_t pack);
+  // False when the pattern is not one of the catalogue's (nothing is added): the lists and
+  // the build menu's rows index the catalogue's tables by it.
+  bool addOwnedFloor(int32_t pattern, int32_t pack);
+  bool addOwnedWall(int32_t pattern, int32_t pack);
   int32_t findOwnedFloor(int32_t pattern) const { return findOwned(ownedFloors, pattern); }
   int32_t findOwnedWall(int32_t pattern) const { return findOwned(ownedWalls, pattern); }
   int32_t getOwnedFloorCount() const { return countOwned(ownedFloors); }
@@ -502,7 +504,7 @@ class ZibWorld {
   void projectPoint(int32_t x, int32_t elevation, int32_t y, float out[4]) const;
   static int32_t findOwned(const midp::array<int16_t>& list, int32_t pattern);
   static int32_t countOwned(const midp::array<int16_t>& list);
-  static void addOwned(midp::array<int16_t>& list, midp::array<int16_t>& packs, int32_t size, int32_t pattern,
+  static bool addOwned(midp::array<int16_t>& list, midp::array<int16_t>& packs, int32_t size, int32_t pattern,
                        int32_t pack);
   void paintOpening(int32_t house, int32_t i, bool door);
   int32_t findFreeSlot() const;

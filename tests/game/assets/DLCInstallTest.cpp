@@ -159,6 +159,46 @@ TEST_F(DLCTest, LoadedPacksReachTheTablesTextsSimulationAndTown) {
   EXPECT_EQ(user->getPackTagImage(100), broken) << "kept";
 }
 
+// A pack's wall and floor rows name the town's catalogue patterns; a row naming one the
+// catalogue does not have is refused with a line naming the pack and the row, and the
+// pack's other rows and content are kept. The build menu's pattern lists then read only
+// the catalogue's rows.
+TEST_F(DLCTest, PatternRowsOutsideTheCatalogueAreRefusedAndNamed) {
+  nlohmann::json pack = samplePack("garden");
+  const int32_t floors = world_->getFloorPatternCount(), walls = world_->getWallPatternCount();
+  pack["walls"] = {walls, 40, -1};
+  pack["floors"] = {35, 300, -3, floors - 1};
+  auto user = userHandler();
+  testsupport::LogCapture log;
+  ASSERT_FALSE(install(*user, writeArchive("garden.zip", packFiles(pack)), 100)) << "failed";
+  ASSERT_EQ(user->getPackCount(), 1);
+  EXPECT_EQ(user->getObjectCount(), 3) << "the pack itself is kept";
+  EXPECT_EQ(world_->getOwnedWallPack(40), 0);
+  EXPECT_EQ(world_->getOwnedFloorPack(35), 0);
+  EXPECT_EQ(world_->getOwnedFloorPack(floors - 1), 0);
+  for (int32_t pattern : {300, -3, floors}) EXPECT_EQ(world_->findOwnedFloor(pattern), -1) << pattern;
+  EXPECT_EQ(world_->findOwnedWall(walls), -1);
+  for (const std::string& line :
+       {"content pack 100 \"Garden\": wall row 0 holds pattern " + std::to_string(walls),
+        std::string("content pack 100 \"Garden\": wall row 2 holds pattern -1"),
+        std::string("content pack 100 \"Garden\": floor row 1 holds pattern 300"),
+        std::string("content pack 100 \"Garden\": floor row 2 holds pattern -3")})
+    EXPECT_TRUE(log.contains(line)) << line << "\n" << log.joined();
+  EXPECT_FALSE(log.contains("floor row 0")) << log.joined();
+  EXPECT_FALSE(log.contains("floor row 3")) << log.joined();
+  // Every row of the floor and wall lists, as the build menu shows it: its name and picture.
+  for (int32_t i = 0; i < world_->getOwnedFloorCount(); ++i) {
+    const int32_t pattern = world_->getOwnedFloorAt(i);
+    ASSERT_LT(pattern, floors);
+    EXPECT_GT(world_->getFloorNameId(pattern), 0);
+  }
+  for (int32_t i = 0; i < world_->getOwnedWallCount(); ++i) {
+    const int32_t pattern = world_->getOwnedWallAt(i);
+    ASSERT_LT(pattern, walls);
+    EXPECT_GT(world_->getWallNameId(pattern), 0);
+  }
+}
+
 // Every look a sample pack offers (option flag bit 2 clear) in a category that the person
 // assembly takes a part mesh from (head, torso, legs, feet of either gender) names a usable
 // skinned mesh in the pack's model file for that gender; otherwise a Zib wearing it, which

@@ -17,6 +17,7 @@
 #include "bridges/QZSpywareManager.h"
 #include "game/assets/DLCHandler.h"
 #include "game/life/LifeTestSupport.h"
+#include "game/ui/DialogPanel.h"
 #include "game/ui/ListWidget.h"
 #include "game/ui/UiRenderer.h"
 #include "game/world/Room.h"
@@ -1267,3 +1268,73 @@ TEST_F(BuildPagesTest, TheMediaMenuListsThePickerOnlyWhereThereIsOneAndSaveAndQu
 }
 
 }  // namespace
+
+// Every piece for sale, chosen from its cell's catalogue in the new-game home, either
+// offers its markers or says that the home has no place for it (and shows none). The
+// message sends the player to sell to make room, and that route holds: with the home's bed
+// sold, every piece finds a place, each bed where the old one stood among them.
+TEST_F(BuildPagesTest, EveryPieceForSaleHasAPlaceInTheNewHomeOrSaysSoAndSellingTheBedMakesRoom) {
+  state->addMoney(100000);
+  world.setStoreUnlocked(true);
+  struct Piece {
+    int32_t type, cell, row;
+  };
+  std::vector<Piece> pieces;
+  for (int32_t c = 0; c < world.getCatalogueTabCount(); ++c)
+    for (int32_t n = 0; n < world.countCatalogueObjects(c); ++n) pieces.push_back({world.getCatalogueObjectAt(n, c), c, n});
+  ASSERT_GT(pieces.size(), 90u);
+  std::vector<int32_t> placeless, beds;
+  for (const Piece& p : pieces) {
+    SCOPED_TRACE(kObjectTypeNames[p.type]);
+    if (world.getObjectKind(p.type) == 6) beds.push_back(p.type);
+    game->setBuyCategory(p.cell);
+    game->setMenuPage(2);
+    game->chooseCatalogueObject(p.row);
+    if (game->getMenuPage() == 4) {
+      EXPECT_GT(countOfType(MapObject::TYPE_MARKER), 0);
+      game->removePlacementMarkers();
+      game->updateMapObjects(16);
+      continue;
+    }
+    ASSERT_EQ(game->getMenuPage(), 3);
+    EXPECT_EQ(game->getDialogPanel()->getTextId(), 2864);
+    EXPECT_EQ(game->getDialogPanel()->getTitleId(), 2863);
+    EXPECT_EQ(countOfType(MapObject::TYPE_MARKER), 0) << "an empty floor to choose on";
+    placeless.push_back(p.type);
+    key(4);
+    EXPECT_EQ(game->getMenuPage(), 2);
+  }
+  ASSERT_EQ(beds.size(), 5u);
+  // The home's bed sold from its build wheel.
+  MapObject* bed = nullptr;
+  for (int32_t i = 0; i < game->getMapObjects()->size() && !bed; ++i)
+    if (game->getMapObjects()->elementAt(i)->getKind() == 6) bed = game->getMapObjects()->elementAt(i);
+  ASSERT_NE(bed, nullptr);
+  const int32_t bedX = bed->getTileX(), bedY = bed->getTileY(), bedFacing = bed->getFacing();
+  game->setMenuPage(1);
+  game->setCameraFocus(bed);
+  game->onMenuCommand(2410);
+  ASSERT_EQ(game->getMenuPage(), 9);
+  key(32);
+  ASSERT_EQ(world.getSlotType(bed->getSlot()), -1);
+  for (int32_t type : placeless) {
+    SCOPED_TRACE(kObjectTypeNames[type]);
+    EXPECT_GT(world.createPlacementMarkers(type), 0);
+    game->removePlacementMarkers();
+    game->updateMapObjects(16);
+  }
+  for (int32_t type : beds) {
+    SCOPED_TRACE(kObjectTypeNames[type]);
+    world.createPlacementMarkers(type);
+    bool where = false;
+    for (int32_t i = 0; i < game->getMapObjects()->size(); ++i) {
+      MapObject* o = game->getMapObjects()->elementAt(i);
+      where |= o->getType() == MapObject::TYPE_MARKER && o->getTileX() == bedX && o->getTileY() == bedY &&
+               (world.getFreeFacings(type, bedX, bedY) & (1 << bedFacing));
+    }
+    EXPECT_TRUE(where) << "no marker where the old bed stood, " << bedX << "," << bedY << " facing " << bedFacing;
+    game->removePlacementMarkers();
+    game->updateMapObjects(16);
+  }
+}
+

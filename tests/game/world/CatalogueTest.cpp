@@ -343,6 +343,25 @@ TEST_F(SampleWorldTest, HomeHousesOwnTheirPatternsFromTheStart) {
   EXPECT_EQ(world.getOwnedWallPack(wallPattern("INSIDES")), -1);
 }
 
+// Only the catalogue's own pattern numbers are taken into the owned lists: the build menu
+// reads each row's name and picture by that number.
+TEST_F(SampleWorldTest, PatternsOutsideTheCatalogueAreNotOwned) {
+  const int floors = world.getOwnedFloorCount(), walls = world.getOwnedWallCount();
+  for (int pattern : {world.getFloorPatternCount(), 300, -1, -2, 32767}) {
+    SCOPED_TRACE(pattern);
+    EXPECT_FALSE(world.addOwnedFloor(pattern, 0));
+    if (pattern != -1) EXPECT_EQ(world.findOwnedFloor(pattern), -1);  // -1 marks the free entries
+  }
+  for (int pattern : {world.getWallPatternCount(), 300, -3}) EXPECT_FALSE(world.addOwnedWall(pattern, 0)) << pattern;
+  EXPECT_EQ(world.getOwnedFloorCount(), floors);
+  EXPECT_EQ(world.getOwnedWallCount(), walls);
+  // The last pattern of each table is the catalogue's.
+  EXPECT_TRUE(world.addOwnedFloor(world.getFloorPatternCount() - 1, 0));
+  EXPECT_TRUE(world.addOwnedWall(world.getWallPatternCount() - 1, 0));
+  for (int i = 0; i < world.getOwnedFloorCount(); ++i) EXPECT_GT(world.getFloorNameId(world.getOwnedFloorAt(i)), 0);
+  for (int i = 0; i < world.getOwnedWallCount(); ++i) EXPECT_GT(world.getWallNameId(world.getOwnedWallAt(i)), 0);
+}
+
 TEST_F(SampleWorldTest, HouseRecordsAndLookups) {
   const contentc::WorldData& d = sampleWorld();
   ASSERT_EQ(world.getHouseCount(), 14);
