@@ -88,9 +88,8 @@ TEST(WindowEnd, ASecondSignalDuringTheSaveStillEndsWell) {
   std::string log;
   expectTheEndSavesTheGame("term2", "", &log);
   if (log.empty()) return;  // skipped, or the harness failed (reported)
-  // The two may be taken in either order on a busy machine.
-  EXPECT_TRUE(has(log, "signal 15: ending") || has(log, "signal 2: ending")) << log;
-  EXPECT_TRUE(has(log, "signal 2: already ending") || has(log, "signal 15: already ending")) << log;
+  EXPECT_TRUE(has(log, "signal 15: ending")) << log;
+  EXPECT_TRUE(has(log, "signal 15: already ending")) << log;
 }
 
 // The X server gone: the window's end is the game's orderly end, as for a close, also with

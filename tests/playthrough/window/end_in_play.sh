@@ -7,7 +7,8 @@
 #        window minimised and restored (each step waits for the game's log line saying it
 #        came), then the close; OUT_DIR/away.xwd is the window once focused again;
 # term:  SIGTERM to the process;
-# term2: SIGTERM, then SIGINT 10 ms later, while the first one's ending saves the game;
+# term2: SIGTERM, and another as soon as the log shows the first one's ending under way
+#        (the game saving);
 # lose:  the display goes away under the window (the X server is killed).
 # The end comes once the script's last line, a wait-loaded, has logged; OUT_DIR then holds
 # the run's log, its standard output (the state digest) and its exit status.
@@ -100,8 +101,8 @@ elif [ "$how" = lose ]; then
   xpid=""
 elif [ "$how" = term2 ]; then
   kill -TERM "$zpid"
-  sleep 0.01
-  kill -INT "$zpid"
+  for i in $(seq 1 3000); do grep -q "signal 15: ending" "$out/log" && break; sleep 0.01; done
+  kill -TERM "$zpid"
 else
   kill -TERM "$zpid"
 fi
