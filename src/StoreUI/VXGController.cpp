@@ -495,7 +495,12 @@ bool VXGExit() {
   if (!s.controller) return false;
   std::shared_ptr<VXGController> controller = std::move(s.controller);
   controller->exitVXG();
-  if (controller->window) controller->window->setRootViewController(nullptr);
+  if (controller->window) {
+    controller->window->setRootViewController(nullptr);
+    // The window goes with the controller; hidden now, it gives the screen (the key window)
+    // back to the game's at once.
+    controller->window->setHidden(true);
+  }
   // The screen calls this from its own button and web callbacks: the controller goes once
   // they have returned.
   host::RunLoop::main().performOnMain([controller] {});

@@ -679,11 +679,6 @@ void SpywareEventTracker::trackMiniGameResult(const std::string& name, bool succ
   QZSpywareManager::getInstance()->logEventStrings(success ? 250 : 251, name, result);
 }
 
-void SpywareEventTracker::trackCareer(int32_t career) {
-  const char* name = tableName(Table::Careers, career);
-  spy()->logEventString(EVENT_CAREER, name ? name : "NONE");
-}
-
 void SpywareEventTracker::trackWallpaperBought(int32_t pattern) {
   if (const char* name = checkedName(Table::Walls, pattern))
     spy()->logEventString(EVENT_WALLPAPER_BOUGHT, name);

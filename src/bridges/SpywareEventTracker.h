@@ -80,9 +80,6 @@ class SpywareEventTracker : public ConstantsAggregateB {
   void trackAction(int32_t action);
   // The player's career from the simulation: "unemployed", or its name and level.
   void trackCareer();
-  // The career the simulation just set ("CULINARY" to "CRIMINAL"; "NONE" when the player
-  // quit or was fired).
-  void trackCareer(int32_t career);
   void trackWallpaperBought(int32_t pattern);
   void trackFloorBought(int32_t pattern);
   void trackObjectBought(int32_t itemType, int32_t count);

@@ -1,8 +1,17 @@
 #include "platform/TouchInput.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "runtime/Runtime.h"
 
 namespace {
+
+int32_t heldCoordinate(float v) {
+  if (std::isnan(v)) return 0;
+  const float limit = static_cast<float>(TouchInput::kCoordinateLimit);
+  return static_cast<int32_t>(std::clamp(v, -limit, limit));
+}
 
 bool touchSlotAt(midp::Runtime& runtime, int32_t index, int32_t x, int32_t y) {
   const midp::Runtime::TouchRecord& slot = runtime.getTouchSlot(index);
@@ -13,11 +22,11 @@ bool touchSlotAt(midp::Runtime& runtime, int32_t index, int32_t x, int32_t y) {
 
 void TouchInput::transformPoint(const ViewState& view, float x, float y, int32_t& outX, int32_t& outY) {
   if (view.orientation == 2) {
-    outX = static_cast<int32_t>(y);
-    outY = static_cast<int32_t>(view.screenHeight - x);
+    outX = heldCoordinate(y);
+    outY = heldCoordinate(view.screenHeight - x);
   } else {
-    outX = static_cast<int32_t>(x);
-    outY = static_cast<int32_t>(y);
+    outX = heldCoordinate(x);
+    outY = heldCoordinate(y);
   }
 }
 

@@ -22,8 +22,13 @@ class TouchInput {
     float screenHeight = 0;
   };
 
+  // How far from the origin a coordinate may lie, either way. A screen is a few thousand
+  // pixels at most; this keeps the game's sums and products of coordinates in the int range.
+  static constexpr int32_t kCoordinateLimit = 16384;
+
   // A location of the view turned into framebuffer coordinates: (y, H - x) while the
-  // orientation is 2, else unchanged; truncated toward zero.
+  // orientation is 2, else unchanged; truncated toward zero, then held within
+  // +-kCoordinateLimit (a point no screen has is taken at the limit; not a number at 0).
   static void transformPoint(const ViewState& view, float x, float y, int32_t& outX, int32_t& outY);
 
   // The four touch callbacks, each with the set of changed touches, in order.

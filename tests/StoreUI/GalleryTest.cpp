@@ -25,11 +25,13 @@
 #include "host/foundation/KeyedArchive.h"
 #include "host/foundation/Log.h"
 #include "host/foundation/PropertyList.h"
+#include "host/gl/FrameSink.h"
 #include "host/graphics2d/Png.h"
 #include "host/net/UrlConnection.h"
 #include "host/uikit/ActivityIndicator.h"
 #include "host/uikit/Button.h"
 #include "host/uikit/AlertView.h"
+#include "host/uikit/Application.h"
 #include "host/uikit/ScreenLayer.h"
 #include "host/uikit/SystemOpener.h"
 #include "support/TestSupport.h"
@@ -294,6 +296,61 @@ TEST_F(Gallery, ATabletPageHasNoCategoryAndABackButton) {
             "window.__defineGetter__('orientation',function(){return 180;});window.onorientationchange();");
   screen().backAction();
   EXPECT_EQ(exits.size(), 1u);
+}
+
+// The gallery's window stands over the game's window on the screen (the key window the
+// views' layer draws). Opened a second time, the new gallery replaces the first, whose
+// window goes; left with its own back link or its back button, the screen is the game's
+// again, at once and after the controller has gone. Each picture is a composited frame of
+// the layer, kept under shots/.
+TEST_F(Gallery, OpenedTwiceOrLeftTheScreenShowsTheGalleryThenTheGameAgain) {
+  struct LaunchOnly : host::uikit::ApplicationDelegate {
+    bool didFinishLaunching(host::uikit::Application&, const nlohmann::json*) override { return true; }
+  };
+  host::uikit::Application app(std::make_shared<LaunchOnly>());
+  ASSERT_TRUE(app.launch());
+  const host::uikit::Rect bounds = host::uikit::mainScreenBounds();
+  auto game = std::make_shared<host::uikit::Window>(bounds);
+  game->setBackgroundColor(0xFF00A000);
+  game->makeKeyAndVisible();
+  host::uikit::ScreenLayer layer(bounds, int(bounds.width), int(bounds.height));
+  std::filesystem::create_directories("shots");
+  // The share of the game's green in the composited frame, kept as shots/<name>.png.
+  auto greenShare = [&](const std::string& name) {
+    layer.update();
+    const host::gl::FrameImage picture = screentest::pictureOverWhite(layer);
+    host::gl::writePng(picture, "shots/" + name + ".png");
+    size_t green = 0;
+    for (size_t i = 0; i < picture.rgba.size(); i += 4)
+      green += picture.rgba[i] < 40 && picture.rgba[i + 1] > 140 && picture.rgba[i + 2] < 40;
+    return double(green) / double(picture.width * picture.height);
+  };
+  EXPECT_GT(greenShare("gallery-before"), 0.99);
+
+  open();
+  ASSERT_TRUE(loaded());
+  VXGController& second = open();
+  ASSERT_TRUE(loaded());
+  EXPECT_EQ(app.keyWindow(), second.window.get());
+  EXPECT_LT(greenShare("gallery-opened-twice"), 0.01);
+
+  // The page's own back link.
+  EXPECT_FALSE(screen().shouldStartLoadWithRequest(*screen().mWebView, "back()", Nav::LinkClicked));
+  EXPECT_EQ(app.keyWindow(), game.get());
+  EXPECT_GT(greenShare("gallery-left-by-back-link"), 0.99);
+  loop().runPending();  // the controller and its window go
+  EXPECT_EQ(app.keyWindow(), game.get());
+  EXPECT_GT(greenShare("gallery-gone"), 0.99);
+
+  // Again, left with the back button.
+  open();
+  ASSERT_TRUE(loaded());
+  EXPECT_LT(greenShare("gallery-opened-again"), 0.01);
+  screen().backAction();
+  loop().runPending();
+  EXPECT_EQ(app.keyWindow(), game.get());
+  EXPECT_GT(greenShare("gallery-left-by-back-button"), 0.99);
+  EXPECT_EQ(exits.size(), 2u);
 }
 
 TEST_F(Gallery, TheTabletBackButtonShowsThePicturesOfItsLanguage) {

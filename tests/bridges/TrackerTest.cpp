@@ -11,6 +11,7 @@
 #include "game/assets/LocalizationManager.h"
 #include "game/life/ZibState.h"
 #include "game/scenegame/SceneGame.h"
+#include "game/world/ZibWorld.h"
 #include "platform/engine/AppEngine.h"
 #include "runtime/String.h"
 
@@ -174,10 +175,11 @@ TEST_F(TrackerTest, CareerPlayTimeAndSessionEvents) {
   ZibState& state = startEngine();
   ASSERT_EQ(state.getCareer(0), -1) << "a new game's player has no career";
   tracker()->trackCareer();
-  state.setCareer(2, 1);  // the simulation reports the new career itself
-  tracker()->trackCareer();
-  tracker()->trackCareer(4);  // the simulation's report of a new career
-  tracker()->trackCareer(-1);
+  // The simulation reports each change of the player's career itself: the career with its
+  // level, and "unemployed" once the player quits or is fired.
+  state.setCareer(2, 1);
+  state.setCareer(2, 2);
+  state.setCareer(-1, 0);
   tracker()->trackGameLoaded();
   advanceMs(65'400);
   tracker()->trackSessionEvent();
@@ -185,10 +187,32 @@ TEST_F(TrackerTest, CareerPlayTimeAndSessionEvents) {
   tracker()->trackNamedEvent(repair.get());
   tracker()->trackMenuEvent();
   const auto records = sent();
-  EXPECT_EQ(lines(records), (std::vector<std::string>{"256:unemployed", "256:POLITICS", "256:POLITICS,1",
-                                                      "256:CRIMINAL", "256:NONE", "229:Ann,0", "231:Ann",
-                                                      "230:65", "255:Ann,repair", "230:65", "442:Ann,0"}));
-  EXPECT_EQ(records[7].key1, QZSpywareManager::KEY_SECONDS);
+  EXPECT_EQ(lines(records), (std::vector<std::string>{"256:unemployed", "256:POLITICS,1", "256:POLITICS,2",
+                                                      "256:unemployed", "229:Ann,0", "231:Ann", "230:65",
+                                                      "255:Ann,repair", "230:65", "442:Ann,0"}));
+  EXPECT_EQ(records[6].key1, QZSpywareManager::KEY_SECONDS);
+}
+
+// The home's purchases reach the tracker from the town itself, as the player buys: an
+// object bought into a slot, a floor and a wall covering applied to a room; a covering only
+// tried on (not stored) sends nothing.
+TEST_F(TrackerTest, TheHomesPurchasesAreSentAsThePlayerBuys) {
+  startEngine();
+  ZibWorld* world = engine->getZibWorld();
+  ASSERT_TRUE(world);
+  world->resetForNewGame();  // a new game's furnished first home
+  ASSERT_GT(world->getHomeRoomCount(), 0);
+  const int32_t tileCentre = (5 << 21) + 0x100000;
+  EXPECT_GE(world->buyObject(55, tileCentre, tileCentre, 0), 0);
+  world->setRoomFloor(0, 3, false);
+  world->setRoomWall(0, 3, false);
+  world->setRoomFloor(0, 3, true);
+  world->setRoomWall(0, 29, true);
+  world->setRoomFloor(0, 40, true);
+  world->setRoomWall(0, 46, true);
+  EXPECT_EQ(lines(sent()), (std::vector<std::string>{"247:CHAIR_DINING_CHEAP", "243:EMERALD_STARS",
+                                                     "244:SET_IT_TRISKO_WHITE_STONES", "243:MOP_NO_MORE",
+                                                     "244:INSIDES"}));
 }
 
 namespace {

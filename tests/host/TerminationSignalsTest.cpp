@@ -3,6 +3,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <string>
+#include <utility>
 #include <thread>
 
 #include "host/foundation/RunLoop.h"
@@ -41,6 +44,36 @@ TEST(TerminationSignals, ASignalRunsTheProgramsOwnEndingOnTheLoopsThread) {
   EXPECT_EQ(signals.received(), SIGINT);
   EXPECT_EQ(endings, 1);
   EXPECT_EQ(endedOn, std::this_thread::get_id());
+}
+
+// A second signal while the ending is under way (the game writing its save) is the same
+// request: the ending runs once and the process ends as for one signal, not killed by the
+// second once the waiter has gone. Both orders of the two signals, in a process of its own.
+TEST(TerminationSignals, ASecondSignalDuringTheEndingLeavesTheProcessToEndWell) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const auto& [first, second] : {std::pair{SIGTERM, SIGTERM}, std::pair{SIGTERM, SIGINT}, std::pair{SIGINT, SIGTERM}}) {
+    SCOPED_TRACE(std::to_string(first) + " then " + std::to_string(second));
+    EXPECT_EXIT(
+        {
+          host::RunLoop& loop = host::RunLoop::resetMain();
+          int endings = 0;
+          {
+            host::TerminationSignals signals(loop, [&, second = second] {
+              ++endings;
+              ::kill(::getpid(), second);
+              // The save takes a while; the second signal comes in its middle.
+              std::this_thread::sleep_for(std::chrono::milliseconds(100));
+              loop.stop();
+            });
+            loop.scheduleTimer(std::chrono::milliseconds(5), false,
+                               [first = first](host::Timer&) { ::kill(::getpid(), first); });
+            loop.runUntil(nullptr, std::chrono::seconds(10));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          }
+          std::exit(endings == 1 ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
 }
 
 TEST(TerminationSignals, EndsQuietlyWithoutASignal) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <string>
 #include <vector>
 
 #include "platform/TouchInput.h"
@@ -64,6 +67,34 @@ TEST(TouchInput, CoordinatesAreTurnedWhileTheOrientationIs2) {
   TouchInput::touchesBegan({touchAt(100, 50, 100, 50, 2)}, runtime, kLandscape);
   EXPECT_EQ(slotOf(runtime, 0), (Slot{1, 50, 220}));
   EXPECT_EQ(runtime.getTouchSlot(0).tapCount, 2);
+}
+
+// A point no screen has (a window's or a script's) is held at the coordinate limit rather
+// than converted out of the int range; a point just off the screen, as a drag past the
+// window's edge gives, is kept as it is.
+TEST(TouchInput, PointsBeyondAnyScreenAreHeldAtTheLimit) {
+  const int L = TouchInput::kCoordinateLimit;
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    TouchInput::ViewState view;
+    float x, y;
+    int ex, ey;
+  };
+  for (const Case& c : {Case{kPortrait, 3e9f, 5, L, 5}, Case{kPortrait, -3e9f, 2147483520.0f, -L, L},
+                        Case{kPortrait, inf, -inf, L, -L}, Case{kPortrait, std::nanf(""), 7, 0, 7},
+                        Case{kLandscape, 5, 3e9f, L, 315}, Case{kLandscape, 3e9f, 5, 5, -L},
+                        Case{kPortrait, -50.5f, 4000.9f, -50, 4000}}) {
+    SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y));
+    int x = -1, y = -1;
+    TouchInput::transformPoint(c.view, c.x, c.y, x, y);
+    EXPECT_EQ(x, c.ex);
+    EXPECT_EQ(y, c.ey);
+  }
+  TouchTestRuntime runtime;
+  TouchInput::touchesBegan({touchAt(3e9f, -3e9f, 3e9f, -3e9f)}, runtime, kPortrait);
+  EXPECT_EQ(slotOf(runtime, 0), (Slot{1, L, -L}));
+  TouchInput::touchesEnded({touchAt(3e9f, -3e9f, 3e9f, -3e9f)}, runtime, kPortrait);
+  EXPECT_EQ(slotOf(runtime, 0), (Slot{0, L, -L}));
 }
 
 TEST(TouchInput, FingersGetIndexesByMatchingPositionsAndAFourthSharesIndex2) {

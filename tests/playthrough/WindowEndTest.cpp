@@ -83,6 +83,14 @@ TEST(WindowEnd, FocusElsewhereAndMinimisingPauseTheGameInPlayAndTheCloseStillSav
 }
 
 TEST(WindowEnd, SigtermSavesTheGameInPlay) { expectTheEndSavesTheGame("term"); }
+// A second signal while the first one's ending saves: the same save, and the same status 0.
+TEST(WindowEnd, ASecondSignalDuringTheSaveStillEndsWell) {
+  std::string log;
+  expectTheEndSavesTheGame("term2", "", &log);
+  if (log.empty()) return;  // skipped, or the harness failed (reported)
+  EXPECT_TRUE(has(log, "signal 15: ending")) << log;
+  EXPECT_TRUE(has(log, "signal 15: already ending")) << log;
+}
 
 // The X server gone: the window's end is the game's orderly end, as for a close, also with
 // the frames on a thread of their own (device model 3), which must not run on into the

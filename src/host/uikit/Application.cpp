@@ -1,5 +1,6 @@
 #include "host/uikit/Application.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -197,10 +198,48 @@ void Application::handleNotificationAction(const std::string& identifier, const 
   delegate_->handleAction(*this, identifier, payload, [] {});
 }
 
+namespace {
+// The windows in the order they were last made key, the latest last; a window leaves the
+// list as it goes, so each entry is alive. Main thread only; kept to the process's end, as
+// windows held by other statics may go after it.
+std::vector<Window*>& keyOrder() {
+  static auto* order = new std::vector<Window*>();
+  return *order;
+}
+
+void forgetKeyOrder(Window* window) {
+  auto& order = keyOrder();
+  order.erase(std::remove(order.begin(), order.end(), window), order.end());
+}
+}  // namespace
+
 void Application::makeKeyWindow(Window* window) {
-  if (keyWindow_) keyWindow_->key_ = false;
+  const bool changed = keyWindow_ != window;
+  if (keyWindow_ && changed) keyWindow_->key_ = false;
   keyWindow_ = window;
-  if (window) window->key_ = true;
+  if (window) {
+    window->key_ = true;
+    forgetKeyOrder(window);
+    keyOrder().push_back(window);
+  }
+  if (changed) invalidateWholeScreen();
+}
+
+void Application::windowLeaves(Window* window, bool gone) {
+  if (gone) forgetKeyOrder(window);
+  Application* app = shared();
+  if (!app || app->keyWindow_ != window) return;
+  window->key_ = false;
+  app->keyWindow_ = nullptr;
+  const auto& order = keyOrder();
+  for (auto it = order.rbegin(); it != order.rend(); ++it)
+    if (*it != window && !(*it)->isHidden()) {
+      ZLOG_DEBUG("window \"%s\" leaves; \"%s\" is the key window again", window->name().c_str(),
+                 (*it)->name().c_str());
+      app->makeKeyWindow(*it);
+      return;
+    }
+  invalidateWholeScreen();
 }
 
 void Application::setStatusBarOrientation(int orientation, bool /*animated*/) {

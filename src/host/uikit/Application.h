@@ -118,9 +118,14 @@ class Application {
   void failRemoteRegistration(const std::string& error);
   void handleNotificationAction(const std::string& identifier, const nlohmann::json& payload);
 
-  // Windows.
+  // Windows. The screen shows the key window: making another one key redraws all of it.
   void makeKeyWindow(Window* window);
   Window* keyWindow() const { return keyWindow_; }
+  // A window hidden, or going (gone: from its destructor). When it is the running
+  // application's key window, the window made key before it that is still there and shown
+  // becomes key again (none when there is none), as the platform hands the key status
+  // back: the key window never points at a window that has gone.
+  static void windowLeaves(Window* window, bool gone);
 
   // Status bar (orientation numbers as the device's; 1 portrait, 3 landscape right).
   int statusBarOrientation() const { return statusBarOrientation_.load(); }

@@ -250,6 +250,7 @@ void View::setHidden(bool hidden) {
   if (hidden == hidden_) return;
   hidden_ = hidden;
   setNeedsDisplay();
+  hiddenChanged();
 }
 
 void View::setAlpha(double alpha) {
@@ -598,6 +599,12 @@ void ImageView::draw(cg::Canvas& canvas) {
 }
 
 Window::Window(Rect frame) : View(frame) {}
+
+Window::~Window() { Application::windowLeaves(this, true); }
+
+void Window::hiddenChanged() {
+  if (isHidden()) Application::windowLeaves(this, false);
+}
 
 bool Window::rotateToInterfaceOrientation(long orientation, double duration) {
   std::shared_ptr<ViewController> root = root_;

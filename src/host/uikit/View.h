@@ -235,6 +235,10 @@ class View : public std::enable_shared_from_this<View> {
   // Runs after the frame's size changed: containers place their subviews here.
   virtual void layoutSubviews() {}
 
+ protected:
+  // Runs after setHidden changed the view's hidden state.
+  virtual void hiddenChanged() {}
+
  private:
   struct Animation;
   void finishAnimation(bool finished);
@@ -431,6 +435,8 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
 class Window : public View {
  public:
   explicit Window(Rect frame = {});
+  // A key window that goes hands the key status back (Application::windowLeaves).
+  ~Window() override;
   void setRootViewController(std::shared_ptr<ViewController> controller);
   const std::shared_ptr<ViewController>& rootViewController() const { return root_; }
   // Shows the window and makes it the application's key window.
@@ -441,6 +447,9 @@ class Window : public View {
   // and, when it accepts, told willRotate, willAnimate and didRotate in that order with its
   // interface orientation set between the first two. Answers whether it turned.
   bool rotateToInterfaceOrientation(long orientation, double duration = 0.3);
+
+ protected:
+  void hiddenChanged() override;
 
  private:
   friend class Application;

@@ -43,6 +43,8 @@ constexpr int64_t kDrawnTicksBeforeAPicture = 10;
 // as many ticks before that line on: a tap may open a text prompt that holds the game's
 // frames from the next frame on, and the picture is then of the game's frame before it.
 constexpr int64_t kDrawnTicksAfterInput = 120;
+// The end of a run that keeps its last frame waits at most this many ticks for a drawn one.
+constexpr int64_t kMostTicksWaitedForTheLastPicture = 600;
 
 midp::Graphics* makeGraphics(DisplayIPhone* display, GLES* device, int glesMajorVersion) {
   return midp::GraphicsGL::create(display, device, glesMajorVersion);
@@ -61,6 +63,10 @@ struct FrameDriver {
   std::string digest;  // --print-digest: the state's digest as the engine last stopped or ended
 
   bool seedPending = false;
+  // The engine's frames run when drawing was last switched on, and the ticks the end has
+  // waited for a drawn last frame.
+  uint64_t framesRunAtDrawingOn = 0;
+  int64_t ticksWaitedForLastPicture = 0;
 
   explicit FrameDriver(const AppRunOptions& o) : options(o), player(o.script), seedPending(o.seed.has_value()) {}
 
@@ -157,7 +163,8 @@ struct FrameDriver {
     host::uikit::Application* app = host::uikit::Application::shared();
     if (!app) return;
     applySeed();
-    if (scriptSteps()) {
+    // Past the frame count (the end waiting for its picture) the script plays no further.
+    if (scriptSteps() && !(options.frames && frame >= *options.frames)) {
       ++frame;
       player.deliverUpTo(frame, *app);
     }
@@ -178,8 +185,8 @@ struct FrameDriver {
       // display that went away ends the run the same way.
       app->terminate();
     }
-    if (options.frames && frame >= *options.frames) app->exitProcess(0);
-    if (!options.frames && !window && player.finished()) app->exitProcess(0);
+    const bool framesDone = options.frames ? frame >= *options.frames : !window && player.finished();
+    if (framesDone && lastPictureReady()) app->exitProcess(0);
     if (app->exitRequested()) end();
   }
 
@@ -209,7 +216,27 @@ struct FrameDriver {
     host::gl::Context* context = view && view->glView() ? view->glView()->getContext() : nullptr;
     if (!context) return;
     const bool drawing = !options.screenshot.empty() && pictureKeptSoon();
-    if (context->drawing() != drawing) context->setDrawing(drawing);
+    if (context->drawing() == drawing) return;
+    // Switching waits for a frame under way on the frame thread to end (it holds the context).
+    context->setDrawing(drawing);
+    if (drawing)
+      if (AppEngine* engine = AppEngine::getInstance()) framesRunAtDrawingOn = engine->framesRun();
+  }
+
+  // Whether the run may end with the picture it keeps. Frames on a thread of their own
+  // (device model 3) come at the thread's pace, not the ticks': the last ticks may pass
+  // without a drawn frame. The end then waits for the thread to paint one begun after
+  // drawing was switched on (the second from then: a frame waiting on this thread could
+  // have begun before), unless the engine runs no frames or the wait grows too long.
+  bool lastPictureReady() {
+    if (options.screenshot.empty() || window) return true;
+    AppEngine* engine = AppEngine::getInstance();
+    host::gl::FrameSink* s = sink();
+    if (!engine || !s || !engine->runsFrames()) return true;
+    if (engine->framesRun() >= framesRunAtDrawingOn + 2 && !s->lastFrame().empty()) return true;
+    if (++ticksWaitedForLastPicture <= kMostTicksWaitedForTheLastPicture) return false;
+    ZLOG_WARN("zibs: no drawn frame came within %lld ticks of the end", static_cast<long long>(kMostTicksWaitedForTheLastPicture));
+    return true;
   }
 
   bool pictureKeptSoon() const {

@@ -20,6 +20,7 @@
 #include "host/uikit/ScriptedTouches.h"
 #include "host/uikit/TextField.h"
 #include "platform/AccelerometerIPhone.h"
+#include "platform/TouchInput.h"
 #include "platform/app/AppBridges.h"
 #include "platform/app/RuntimeAppDelegate.h"
 #include "platform/view/EAGLView.h"
@@ -71,6 +72,34 @@ bool parseInteger(const std::string& word, int64_t& out, int64_t min, int64_t ma
   if (!end || *end != '\0' || errno != 0 || v < min || v > max) return false;
   out = v;
   return true;
+}
+
+// A notification's payload as a phone would ever carry it is a few levels deep; the parsed
+// value is copied recursively, and a text nested thousands deep would overflow the stack.
+constexpr size_t kNotificationMaxDepth = 256;
+
+// The deepest nesting of arrays and objects in a JSON text (brackets inside strings do not
+// count). Read before parsing, so no value that deep is ever made.
+size_t jsonNestingDepth(const std::string& text) {
+  size_t depth = 0, deepest = 0;
+  bool inString = false, escaped = false;
+  for (char c : text) {
+    if (inString) {
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return deepest;
 }
 
 // The text after the command word: the rest of the line, one separating space dropped.
@@ -128,6 +157,11 @@ ParsedScript parseInputScript(const std::string& text) {
       e.kind = phase->second;
       if (!parseNumber(arg(1), e.x) || !parseNumber(arg(2), e.y))
         return fail("touch coordinates are numbers");
+      // No screen has such a point, and the game's arithmetic on it would leave the int range.
+      const double limit = TouchInput::kCoordinateLimit;
+      if (std::abs(e.x) > limit || std::abs(e.y) > limit)
+        return fail("touch coordinates lie within -" + std::to_string(TouchInput::kCoordinateLimit) + " to " +
+                    std::to_string(TouchInput::kCoordinateLimit));
       if (args == 4 && !parseInteger(arg(3), e.finger, 0, 9)) return fail("finger is 0 to 9");
     } else if (cmd == "text") {
       e.kind = Kind::Text;
@@ -169,8 +203,11 @@ ParsedScript parseInputScript(const std::string& text) {
       if (e.text.empty()) return fail("url takes the URL text");
     } else if (cmd == "notification") {
       e.kind = Kind::Notification;
+      const std::string payload = restOfLine(raw, words[1].second);
+      if (jsonNestingDepth(payload) > kNotificationMaxDepth)
+        return fail("notification payload nested deeper than " + std::to_string(kNotificationMaxDepth) + " levels");
       try {
-        e.json = nlohmann::json::parse(restOfLine(raw, words[1].second));
+        e.json = nlohmann::json::parse(payload);
       } catch (const nlohmann::json::exception&) {
         return fail("notification takes a JSON payload");
       }

@@ -1,5 +1,6 @@
 #include "platform/engine/AppWorldServices.h"
 
+#include "bridges/SpywareEventTracker.h"
 #include "game/assets/AnimPlayer3D.h"
 #include "game/assets/DLCHandler.h"
 #include "game/assets/ModelManager.h"
@@ -187,4 +188,14 @@ void AppWorldServices::clearReturnPoint() {
 int32_t AppWorldServices::randomPercent() {
   AppEngine* engine = AppEngine::getInstance();
   return engine ? engine->randomPercent() : WorldServices::randomPercent();
+}
+
+void AppWorldServices::trackObjectPlaced(int32_t type) { SpywareEventTracker::getInstance()->trackObjectPlaced(type); }
+
+void AppWorldServices::trackFloorBought(int32_t pattern) {
+  SpywareEventTracker::getInstance()->trackFloorBought(pattern);
+}
+
+void AppWorldServices::trackWallpaperBought(int32_t pattern) {
+  SpywareEventTracker::getInstance()->trackWallpaperBought(pattern);
 }

@@ -70,6 +70,11 @@ class AppWorldServices : public WorldServices {
   void clearReturnPoint() override;
   int32_t randomPercent() override;
 
+  // The home's purchases go to the game event tracker.
+  void trackObjectPlaced(int32_t type) override;
+  void trackFloorBought(int32_t pattern) override;
+  void trackWallpaperBought(int32_t pattern) override;
+
  private:
   midp::DLCHandler* packs() const;
   midp::ModelManager* models() const;

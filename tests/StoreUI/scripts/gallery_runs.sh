@@ -6,6 +6,8 @@
 #     for every image served whole.
 #  2. A phone offline: the offline alert over the static page.
 #  3. A tablet: the page fills the screen with the back button.
+#  4. Opened twice in a row: the second gallery shows over the game in the first one's place.
+#  5. Left by the page's own back link: the game's menu is on screen again and takes a tap.
 #   gallery_runs.sh ZIBS BUNDLE FAKESERVICES CATALOGUE GLES [KEEP_DIR]
 zibs="$1"; bundle="$2"; fake="$3"; catalogue="$4"; gles="$5"; keep="$6"
 here=$(dirname "$0")
@@ -47,7 +49,10 @@ PY
 ZIBS_DEVICE="networkType=N" run offline 240 "$here/open_gallery.txt"
 grep -q 'alert: "" - "No network connection' "$dir/offline.log" || { tail -20 "$dir/offline.log"; fail "no offline alert"; }
 ZIBS_DEVICE="networkType=W idiom=tablet screenWidth=768 screenHeight=1024" run tablet 300 "$here/open_gallery.txt"
+ZIBS_DEVICE="networkType=W" run twice 420 "$here/open_gallery_twice.txt"
+ZIBS_DEVICE="networkType=W" run left 520 "$here/leave_gallery.txt"
 
-[ -n "$keep" ] && for n in phone offline tablet; do cp "$dir/$n.png" "$keep/gallery-$n-es$gles.png"; done
-python3 "$here/gallery_picture.py" "$dir/phone.png" "$dir/offline.png" "$dir/tablet.png" || exit 1
-echo "gallery_runs: bars and page, featured game reported and opened, offline alert, tablet page"
+[ -n "$keep" ] && for n in phone offline tablet twice left; do cp "$dir/$n.png" "$keep/gallery-$n-es$gles.png"; done
+python3 "$here/gallery_picture.py" "$dir/phone.png" "$dir/offline.png" "$dir/tablet.png" "$dir/twice.png" \
+  "$dir/left.png" || exit 1
+echo "gallery_runs: bars and page, featured game reported and opened, offline alert, tablet page, opened twice, left"

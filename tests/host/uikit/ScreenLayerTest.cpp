@@ -273,6 +273,59 @@ struct LaunchOnly : ApplicationDelegate {
   bool didFinishLaunching(Application&, const nlohmann::json*) override { return true; }
 };
 
+// The layer draws the application's key window. A window shown over the game's (a gallery,
+// a store) that is hidden or goes gives the screen back to the window made key before it
+// that is still there, never leaving the key window pointing at a window that went.
+TEST_F(ScreenLayerTest, AKeyWindowHiddenOrGoneGivesTheScreenBackToTheOneBefore) {
+  Application app(std::make_shared<LaunchOnly>());
+  ASSERT_TRUE(app.launch());
+  ScreenLayer layer({0, 0, 320, 480}, 320, 480);
+  auto shown = [&]() -> uint32_t {
+    layer.update();
+    const host::gl::FrameImage picture = screentest::pictureOverWhite(layer);
+    const size_t at = (size_t(240) * picture.width + 160) * 4;
+    return uint32_t(picture.rgba[at]) << 16 | uint32_t(picture.rgba[at + 1]) << 8 | picture.rgba[at + 2];
+  };
+  auto windowOf = [](uint32_t argb) {
+    auto w = std::make_shared<Window>(Rect{0, 0, 320, 480});
+    w->setBackgroundColor(argb);
+    return w;
+  };
+  auto game = windowOf(0xFF00A000);
+  game->makeKeyAndVisible();
+  EXPECT_EQ(shown(), 0x00A000u);
+  {
+    auto gallery = windowOf(0xFF0000C0);
+    gallery->makeKeyAndVisible();
+    EXPECT_EQ(app.keyWindow(), gallery.get());
+    EXPECT_EQ(shown(), 0x0000C0u);
+    gallery->setHidden(true);
+    EXPECT_EQ(app.keyWindow(), game.get());
+    EXPECT_FALSE(gallery->isKeyWindow());
+    EXPECT_EQ(shown(), 0x00A000u);
+    gallery->setHidden(false);
+    gallery->makeKeyAndVisible();
+    EXPECT_EQ(shown(), 0x0000C0u);
+    {
+      // A second one over it, going first: the gallery is the key window again.
+      auto store = windowOf(0xFFC00000);
+      store->makeKeyAndVisible();
+      EXPECT_EQ(shown(), 0xC00000u);
+    }
+    EXPECT_EQ(app.keyWindow(), gallery.get());
+    EXPECT_EQ(shown(), 0x0000C0u);
+  }
+  EXPECT_EQ(app.keyWindow(), game.get());
+  EXPECT_TRUE(game->isKeyWindow());
+  EXPECT_EQ(shown(), 0x00A000u);
+  // A window that is not the key one goes without changing it; the last one leaves none.
+  windowOf(0xFFC00000)->setHidden(true);
+  EXPECT_EQ(app.keyWindow(), game.get());
+  game.reset();
+  EXPECT_EQ(app.keyWindow(), nullptr);
+  EXPECT_EQ(shown(), 0xFFFFFFu) << "nothing over white";
+}
+
 // Shown upright, the picture is turned by the interface orientation: touches taken in it
 // reach the GL view in the framebuffer's portrait pixels, and the alert, laid out for the
 // interface, is tapped where it shows.

@@ -48,9 +48,24 @@ TEST(InputScriptTest, ParsesEveryEventInFrameOrder) {
   EXPECT_DOUBLE_EQ(s.events[14].y, -44.5);
 }
 
+// The limits themselves are taken: a payload 256 levels deep (brackets inside its strings
+// do not count) and touches at the coordinate limit either way.
+TEST(InputScriptTest, PayloadsAndTouchesAtTheirLimitsAreTaken) {
+  const std::string deep = "{\"a\": " + std::string(255, '[') + std::string(255, ']') + "}";
+  const std::string quoted = "{\"text\": \"" + std::string(1000, '[') + "\\\"{{\"}";
+  ParsedScript s = parseInputScript("1 notification " + deep + "\n1 notification " + quoted +
+                                    "\n2 touch down 16384 -16384\n2 touch up -16384 16384.0\n");
+  ASSERT_TRUE(s.ok()) << s.error;
+  ASSERT_EQ(s.events.size(), 4u);
+  EXPECT_TRUE(s.events[0].json["a"].is_array());
+  EXPECT_EQ(s.events[1].json["text"], std::string(1000, '[') + "\"{{");
+  EXPECT_DOUBLE_EQ(s.events[2].x, 16384);
+  EXPECT_DOUBLE_EQ(s.events[3].x, -16384);
+}
+
 TEST(InputScriptTest, ErrorsNameTheLine) {
   struct Case {
-    const char* script;
+    std::string script;
     const char* error;
   };
   for (const Case& c : {Case{"x touch down 1 2", "line 1: a frame number comes first"},
@@ -92,10 +107,19 @@ TEST(InputScriptTest, ErrorsNameTheLine) {
                         Case{"1 picker cancel 2", "takes no arguments"},
                         Case{"1 shot", "shot takes one name"},
                         Case{"1 shot ../menu", "shot takes one name"},
-                        Case{"1 shot a b", "shot takes one name"}}) {
+                        Case{"1 shot a b", "shot takes one name"},
+                        Case{"1 touch down 3000000000 5", "touch coordinates lie within -16384 to 16384"},
+                        Case{"1 touch move 5 -3e9", "touch coordinates lie within"},
+                        Case{"1 touch up 2147483520 5 1", "touch coordinates lie within"},
+                        Case{"1 touch down 16384.5 0", "touch coordinates lie within"},
+                        Case{"1 notification " + std::string(100000, '[') + std::string(100000, ']'),
+                             "line 1: notification payload nested deeper than 256 levels"},
+                        Case{"1 notification {\"a\": " + std::string(256, '[') + std::string(256, ']') + "}",
+                             "nested deeper than 256"}}) {
     ParsedScript s = parseInputScript(c.script);
-    EXPECT_FALSE(s.ok()) << c.script;
-    EXPECT_NE(s.error.find(c.error), std::string::npos) << c.script << " -> " << s.error;
+    const std::string shown = c.script.substr(0, 60);
+    EXPECT_FALSE(s.ok()) << shown;
+    EXPECT_NE(s.error.find(c.error), std::string::npos) << shown << " -> " << s.error;
     EXPECT_TRUE(s.events.empty());
   }
 }

@@ -7,13 +7,15 @@
 #        window minimised and restored (each step waits for the game's log line saying it
 #        came), then the close; OUT_DIR/away.xwd is the window once focused again;
 # term:  SIGTERM to the process;
+# term2: SIGTERM, and another as soon as the log shows the first one's ending under way
+#        (the game saving);
 # lose:  the display goes away under the window (the X server is killed).
 # The end comes once the script's last line, a wait-loaded, has logged; OUT_DIR then holds
 # the run's log, its standard output (the state digest) and its exit status.
 # Exits 77 (skipped) when Xvfb, openbox or wmctrl is missing.
 zibs="$1"; bundle="$2"; home="$3"; script="$4"; how="$5"; out="$6"
 shift 6
-case "$how" in close|term|lose|away) ;; *) echo "end_in_play: close, term, lose or away, not '$how'"; exit 2 ;; esac
+case "$how" in close|term|term2|lose|away) ;; *) echo "end_in_play: close, term, term2, lose or away, not '$how'"; exit 2 ;; esac
 tools="Xvfb openbox wmctrl"
 [ "$how" = away ] && tools="$tools xdotool xclock xwd"
 for tool in $tools; do
@@ -97,6 +99,10 @@ elif [ "$how" = lose ]; then
   kill -KILL "$xpid"
   wait "$xpid" 2>/dev/null
   xpid=""
+elif [ "$how" = term2 ]; then
+  kill -TERM "$zpid"
+  for i in $(seq 1 3000); do grep -q "signal 15: ending" "$out/log" && break; sleep 0.01; done
+  kill -TERM "$zpid"
 else
   kill -TERM "$zpid"
 fi

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Checks what a picture of zibs shows:   pictures.py alert|views PICTURE
+"""Checks what a picture of zibs shows:   pictures.py alert|views|start PICTURE
 
 Reads a PNG (8-bit RGB or RGBA, as zibs --screenshot writes) or an xwd window capture.
   alert  the low-storage alert: a light box centred over a dimmed backdrop, with dark
@@ -7,6 +7,8 @@ Reads a PNG (8-bit RGB or RGBA, as zibs --screenshot writes) or an xwd window ca
   views  the views test screen's long list, scrolled (scripts/views.txt): landscape, the
          navigation bar's light grey across the top and white rows parted by thin grey
          lines below it.
+  start  a drawn frame of the start (the loading screen or the menu): landscape, blue
+         sky or backdrop across the top, and a picture of many colours, not one.
 Exits 0 when the picture shows it, 1 with the reason otherwise."""
 import struct
 import sys
@@ -121,12 +123,25 @@ def check_views(width, height, pixel):
     print("views picture: bar, %d separators" % separators)
 
 
-CHECKS = {"alert": check_alert, "views": check_views}
+def check_start(width, height, pixel):
+    if width <= height:
+        sys.exit("the picture %dx%d is not landscape" % (width, height))
+    top = [pixel(x, y) for y in range(0, height // 5, 4) for x in range(0, width, 4)]
+    blue = sum(1 for r, g, b in top if b > r + 25)
+    if blue < 0.7 * len(top):
+        sys.exit("the top is not blue: %d of %d pixels" % (blue, len(top)))
+    colours = {pixel(x, y) for y in range(0, height, 3) for x in range(0, width, 3)}
+    if len(colours) < 50:
+        sys.exit("only %d colours: not a drawn frame" % len(colours))
+    print("start picture: blue top, %d colours" % len(colours))
+
+
+CHECKS = {"alert": check_alert, "views": check_views, "start": check_start}
 
 
 def main():
     if len(sys.argv) != 3 or sys.argv[1] not in CHECKS:
-        sys.exit("usage: pictures.py alert|views PICTURE")
+        sys.exit("usage: pictures.py alert|views|start PICTURE")
     path = sys.argv[2]
     CHECKS[sys.argv[1]](*(read_xwd if path.endswith(".xwd") else read_png)(path))
 
