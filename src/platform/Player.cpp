@@ -36,10 +36,20 @@ void Player::notifyListeners(const char* event, Object* eventData) {
   }
 }
 
+Long* Player::eventTime(int64_t mediaTime) {
+  // Held only here: no listener kept the last one, so it carries this event's time instead
+  // of a new one being made for every event (the first is made with the player).
+  if (eventTime_->getRefCount() == 1)
+    eventTime_->value_ = mediaTime;
+  else
+    eventTime_ = new Long(mediaTime);
+  return eventTime_.get();
+}
+
 void Player::postEvent(const char* event, bool withTime, int64_t mediaTime) {
   ReferenceCountedPointer<Player> self(this);
   host::RunLoop::main().performOnMain([self, event, withTime, mediaTime]() {
-    self->notifyListeners(event, withTime ? new Long(mediaTime) : nullptr);
+    self->notifyListeners(event, withTime ? self->eventTime(mediaTime) : nullptr);
   });
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "runtime/Object.h"
+#include "runtime/Random.h"
 #include "runtime/ReferenceCountedPointer.h"
 #include "runtime/String.h"
 #include "runtime/VectorSE.h"
@@ -68,7 +69,7 @@ class Player : public Controllable {
   static constexpr int32_t PREFETCHED = 300;
   static constexpr int32_t STARTED = 400;
 
-  Player() = default;
+  Player() : eventTime_(new Long(0)) {}
   ~Player() override;
   Player(const Player&) = delete;
   Player& operator=(const Player&) = delete;
@@ -115,6 +116,11 @@ class Player : public Controllable {
   std::atomic<int32_t> loopCount_{0};
   ReferenceCountedPointer<String> contentType_;
   VectorSE<PlayerListener> listeners_;
+
+ private:
+  // The Long of a timed event (main thread): the last one again when only this player holds it.
+  Long* eventTime(int64_t mediaTime);
+  ReferenceCountedPointer<Long> eventTime_;
 };
 
 }  // namespace midp

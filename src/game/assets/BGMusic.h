@@ -109,6 +109,7 @@ class BGMusic : public PlayerListener, public GameInterface {
 
   std::mutex eventsLock_;
   std::vector<Event> events_;
+  std::vector<Event> takenEvents_;  // update's own, emptied after each take
 };
 
 }  // namespace midp
