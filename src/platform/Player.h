@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "runtime/Object.h"
+#include "runtime/Random.h"
 #include "runtime/ReferenceCountedPointer.h"
 #include "runtime/String.h"
 #include "runtime/VectorSE.h"
@@ -69,7 +70,7 @@ class Player : public Controllable {
   static constexpr int32_t PREFETCHED = 300;
   static constexpr int32_t STARTED = 400;
 
-  Player() = default;
+  Player() : eventTime_(new Long(0)) {}
   ~Player() override;
   Player(const Player&) = delete;
   Player& operator=(const Player&) = delete;
@@ -122,6 +123,11 @@ class Player : public Controllable {
   // The game thread may register a listener while the main thread delivers an event.
   std::mutex listenersLock_;
   VectorSE<PlayerListener> listeners_;
+
+ private:
+  // The Long of a timed event (main thread): the last one again when only this player holds it.
+  Long* eventTime(int64_t mediaTime);
+  ReferenceCountedPointer<Long> eventTime_;
 };
 
 }  // namespace midp

@@ -33,10 +33,14 @@ class Random : public Object {
 // "java.lang.Long": the boxed 64-bit integer media players hand to their listeners.
 class Long : public Object {
  public:
-  explicit Long(int64_t value) : value(value) {}
+  explicit Long(int64_t value) : value_(value) {}
   Class* getClass() override { return new NamedClass("java.lang.Long"); }
-  int64_t longValue() const { return value; }
-  const int64_t value;
+  int64_t longValue() const { return value_; }
+
+ private:
+  // A player hands the same Long to its next event when no listener kept the last one.
+  friend class Player;
+  int64_t value_;
 };
 
 }  // namespace midp

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -42,6 +43,9 @@ constexpr int kNeedsHintOk = 3100, kEnd = 3540, kCounted = 350;
 // game's time at its end.
 struct Frame {
   int64_t allocations = 0;
+  // The main thread's allocations since the last frame ended: the run loop's other work
+  // (the window's events, the players' posted events, the script).
+  int64_t between = 0;
   bool inHouse = false;
   bool dialogOpen = false;
   bool changed = false;
@@ -54,7 +58,7 @@ struct Frame {
 class HouseFrames : public testsupport::VirtualLoopTest {
  protected:
   // Each frame of the run, counted on the thread that runs it.
-  std::vector<Frame> runHouse(const nlohmann::json& api) {
+  std::vector<Frame> runHouse(const nlohmann::json& api, bool window = false) {
     testsupport::TempDir home;
     host::setDirectoryRoots({ZIBS_SAMPLE_BUNDLE, home.path().string()});
     host::reloadInfoPlist();
@@ -81,11 +85,12 @@ class HouseFrames : public testsupport::VirtualLoopTest {
     AppRunOptions run;
     run.script = std::move(parsed.events);
     run.seed = 7;
+    run.window = window;
 
     // The frames' room is made before the run; the observer itself allocates nothing.
     std::vector<Frame> frames;
     frames.reserve(20000);
-    int64_t atStart = -1;
+    int64_t atStart = -1, atLastEnd = -1;
     Frame current;
     int32_t stateAtStart = -1;
     bool popupAtStart = false;
@@ -127,6 +132,7 @@ class HouseFrames : public testsupport::VirtualLoopTest {
       if (!ended) {
         atStart = alloccount::threadAllocations();
         current = Frame();
+        current.between = atLastEnd < 0 ? 0 : atStart - atLastEnd;
         SceneGame* game = gameView(engine, stateAtStart, popupAtStart);
         current.inHouse = game && game->isHouseMap() && engine.getNextSceneId() == -1 &&
                           stateAtStart != SceneGame::STATE_LEAVE;
@@ -156,6 +162,7 @@ class HouseFrames : public testsupport::VirtualLoopTest {
       current.gameTime = game && game->getSimulation() ? game->getSimulation()->getTime() : -1;
       if (atStart >= 0 && frames.size() < frames.capacity()) frames.push_back(current);
       atStart = -1;
+      atLastEnd = alloccount::threadAllocations();
     });
     EXPECT_EQ(RuntimeMain(run), 0);
     AppEngine::setFrameObserver(nullptr);
@@ -171,8 +178,7 @@ class HouseFrames : public testsupport::VirtualLoopTest {
 // music closes a finished track or opens the next one), the frames that take the
 // player's touches, and the frames in which an open dialog's text is first drawn (rendered
 // into the glyph cache; once per text). The other frames with a dialog open are counted.
-TEST_F(HouseFrames, SteadyFramesAllocateNothing) {
-  const std::vector<Frame> frames = runHouse(nlohmann::json());
+void expectSteadyFramesAllocateNothing(const std::vector<Frame>& frames, bool withRunLoop) {
   ASSERT_GT(frames.size(), 40u);
   size_t begin = 0;
   while (begin < frames.size() && !(frames[begin].inHouse && !frames[begin].dialogOpen)) ++begin;
@@ -200,20 +206,21 @@ TEST_F(HouseFrames, SteadyFramesAllocateNothing) {
     }
     ++counted;
     if (f.dialogOpen) ++dialogFrames;
-    if (f.allocations != 0) {
-      ++count;
-      allocating += std::to_string(i) + (f.dialogOpen ? "d" : "") + ":" + std::to_string(f.allocations) + " ";
+    const int64_t allocations = f.allocations + (withRunLoop ? f.between : 0);
+    if (allocations != 0 && ++count <= 40) {
+      allocating += std::to_string(i) + (f.dialogOpen ? "d" : "") + ":" + std::to_string(f.allocations) +
+                    (withRunLoop ? "+" + std::to_string(f.between) : "") + " ";
     }
   }
-  RecordProperty("counted_frames", static_cast<int>(counted));
-  RecordProperty("dialog_frames", static_cast<int>(dialogFrames));
-  RecordProperty("allocating_frames", static_cast<int>(count));
-  RecordProperty("skipped_frames", static_cast<int>(skipped));
-  RecordProperty("dialog_text_frames", static_cast<int>(dialogTextFrames));
+  ::testing::Test::RecordProperty("counted_frames", static_cast<int>(counted));
+  ::testing::Test::RecordProperty("dialog_frames", static_cast<int>(dialogFrames));
+  ::testing::Test::RecordProperty("allocating_frames", static_cast<int>(count));
+  ::testing::Test::RecordProperty("skipped_frames", static_cast<int>(skipped));
+  ::testing::Test::RecordProperty("dialog_text_frames", static_cast<int>(dialogTextFrames));
   // What a change of the music's track costs (not counted above).
-  RecordProperty("music_frames", static_cast<int>(musicFrames));
-  RecordProperty("music_allocations", static_cast<int>(musicAllocations));
-  RecordProperty("music_frame_most_allocations", static_cast<int>(musicMost));
+  ::testing::Test::RecordProperty("music_frames", static_cast<int>(musicFrames));
+  ::testing::Test::RecordProperty("music_allocations", static_cast<int>(musicAllocations));
+  ::testing::Test::RecordProperty("music_frame_most_allocations", static_cast<int>(musicMost));
   // The game runs through several minutes, both hints stay open for many frames, and only
   // the few frames of a change or a touch are left out.
   EXPECT_GE(minutes, 4u);
@@ -221,8 +228,17 @@ TEST_F(HouseFrames, SteadyFramesAllocateNothing) {
   EXPECT_LE(skipped, (end - begin) / 5);
   // A dialog's text is rendered once, not again while it stays open.
   EXPECT_LE(dialogTextFrames, 10u);
-  EXPECT_EQ(count, 0u) << count << " of " << counted << " steady house frames allocate (frame[d: a dialog open]:count): "
-                       << allocating;
+  EXPECT_EQ(count, 0u) << count << " of " << counted << " steady house frames allocate (frame[d: a dialog open]:count"
+                       << (withRunLoop ? "+before it" : "") << "): " << allocating;
+}
+
+TEST_F(HouseFrames, SteadyFramesAllocateNothing) { expectSteadyFramesAllocateNothing(runHouse(nlohmann::json()), false); }
+
+// In a window the run loop also reads the window's events and keys and hands the players'
+// events on between frames: a steady frame and the work before it allocate nothing.
+TEST_F(HouseFrames, SteadyFramesInAWindowAllocateNothingOnTheMainThread) {
+  if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  expectSteadyFramesAllocateNothing(runHouse(nlohmann::json(), true), true);
 }
 
 }  // namespace

@@ -70,12 +70,16 @@ void BGMusic::playerUpdate(Player* player, const char* event, Object* /*eventDat
 }
 
 void BGMusic::takeEvents() {
-  std::vector<Event> taken;
+  // Swapped with the events taken last time, emptied: both keep their room, so reporting
+  // and taking events allocates nothing once they have grown.
+  std::vector<Event>& taken = takenEvents_;
+  taken.clear();
   {
     std::lock_guard<std::mutex> hold(eventsLock_);
     taken.swap(events_);
   }
   for (Event event : taken) handleEvent(event);
+  taken.clear();
 }
 
 void BGMusic::handleEvent(Event event) {

@@ -121,6 +121,7 @@ class BGMusic : public PlayerListener, public GameInterface {
   // The players of the track last started: a late event of an earlier track's player
   // must not move the state machine of this one. Compared by address only.
   std::vector<const Player*> trackPlayers_;
+  std::vector<Event> takenEvents_;  // update's own, emptied after each take
 };
 
 }  // namespace midp

@@ -30,6 +30,26 @@ namespace {
 
 constexpr auto kAudioQueuePoll = std::chrono::milliseconds(2);
 
+// A first-in first-out list of the few buffers a queue cycles through, in one vector: once
+// it has grown to hold them, moving them through allocates nothing (a deque allocates a
+// block whenever its back crosses into a new one, every few hundred buffers of a stream).
+template <typename T>
+class ShortFifo {
+ public:
+  using const_iterator = typename std::vector<T>::const_iterator;
+  void push_back(T v) { items_.push_back(v); }
+  void pop_front() { items_.erase(items_.begin()); }
+  T& front() { return items_.front(); }
+  bool empty() const { return items_.empty(); }
+  size_t size() const { return items_.size(); }
+  void clear() { items_.clear(); }
+  const_iterator begin() const { return items_.begin(); }
+  const_iterator end() const { return items_.end(); }
+
+ private:
+  std::vector<T> items_;
+};
+
 }  // namespace
 
 struct AudioQueue::Impl {
@@ -48,8 +68,8 @@ struct AudioQueue::Impl {
   std::atomic<uint64_t> generation{0};
 
   std::vector<std::unique_ptr<AudioQueueSlot>> slots;
-  std::deque<AudioQueueBuffer*> fifo;       // enqueued, not yet played
-  std::deque<AudioQueueBuffer*> completed;  // played, callback not yet made
+  ShortFifo<AudioQueueBuffer*> fifo;       // enqueued, not yet played
+  ShortFifo<AudioQueueBuffer*> completed;  // played, callback not yet made
   uint64_t callbacksIssued = 0;             // buffers moved to completed
   uint64_t callbacksDone = 0;
   bool running = false;
@@ -71,7 +91,9 @@ struct AudioQueue::Impl {
   // OpenAL state, guarded by the audio lock.
   ALCcontext* alContext = nullptr;
   ALuint alSource = 0;
-  std::deque<ALuint> alBuffers;  // on the source, in order: the first fifo entries
+  ShortFifo<ALuint> alBuffers;  // on the source, in order: the first fifo entries
+  // The worker's copy of the fifo for one streaming step, kept so a step allocates nothing.
+  std::vector<AudioQueueBuffer*> pending;
 
   uint32_t framesOf(const AudioQueueBuffer* b) const { return b->mAudioDataByteSize / format.mBytesPerFrame; }
   AudioQueueSlot* slotOf(const AudioQueueBuffer* b) {
@@ -142,7 +164,7 @@ bool AudioQueue::Impl::openALStep(std::unique_lock<std::mutex>& lk) {
   lk.lock();
   const uint64_t gen = generation.load();
   const bool playing = running && !paused;
-  std::vector<AudioQueueBuffer*> pending(fifo.begin(), fifo.end());
+  pending.assign(fifo.begin(), fifo.end());
   const float gain = volume;
   lk.unlock();
 

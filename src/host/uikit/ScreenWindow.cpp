@@ -35,6 +35,9 @@ bool tiltKeyOf(SDL_Keycode key, gl::TiltKey& out) {
 }
 std::deque<KeyInput> gKeys;
 SDL_mutex* gKeysLock = nullptr;
+// The keys taken by the last pump, emptied after use: swapping with a deque kept from frame
+// to frame allocates nothing, where a new one allocates its map and first block each frame.
+std::deque<KeyInput> gKeysTaken;
 
 int keyboardWatch(void*, SDL_Event* e) {
   KeyInput in{KeyKind::Text, {}, gl::TiltKey::Shake, false};
@@ -98,7 +101,8 @@ bool ScreenWindow::pump() {
           case gl::WindowChange::Shown: app->windowVisibilityChanged(true); break;
         }
       });
-  std::deque<KeyInput> keys;
+  std::deque<KeyInput>& keys = gKeysTaken;
+  keys.clear();
   SDL_LockMutex(gKeysLock);
   keys.swap(gKeys);
   SDL_UnlockMutex(gKeysLock);
@@ -118,6 +122,7 @@ bool ScreenWindow::pump() {
         break;
     }
   }
+  keys.clear();
   return open;
 }
 
