@@ -370,7 +370,11 @@ bool MTXStoreViewController::hasEnoughSpace(const StoreItem& item) const {
 void MTXStoreViewController::setItemGranted(int index, bool granted) {
   MTXStoreInfo* info = StoreInfo();
   if (!info || index < 0 || index >= itemCount()) return;
-  info->mtxItemsList[static_cast<size_t>(index)]["granted"] = granted;
+  auto& item = info->mtxItemsList[static_cast<size_t>(index)];
+  item["granted"] = granted;
+  // The card's item is the catalogue's product: the owned list ("MyStuff") and the next
+  // visit see the grant too.
+  SetProductGranted(StoreItem::read(item).sellId, granted);
 }
 
 void MTXStoreViewController::buyAction(int tag) {
