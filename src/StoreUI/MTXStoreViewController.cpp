@@ -33,7 +33,6 @@ using host::uikit::Rect;
 
 namespace {
 
-constexpr int kStoreListenerId = 1;
 constexpr double kHalfPi = 1.57079632679489661923;
 constexpr double kSwapSeconds = 1.5;
 
@@ -449,6 +448,19 @@ void MTXStoreViewController::itemPurchased(int sellId, bool granted) {
   const StoreItem item = StoreItem::read(StoreInfo()->mtxItemsList[static_cast<size_t>(index)]);
   if (item.downloadable) StartStoreLoading(2);
   startItemDownload(sellId, false);
+}
+
+void MTXStoreViewController::itemBoughtLater(int sellId) {
+  MTXStoreController* c = StoreController();
+  if (!c || !IsRequestIdInUse(c->m_currRequestId)) {
+    itemPurchased(sellId, true);
+    return;
+  }
+  const int index = findItemIndex(sellId);
+  if (index < 0) return;
+  setItemGranted(index, true);
+  if (StoreInfo()) StoreInfo()->updateItemStatus(sellId, 2);
+  reloadAll();
 }
 
 void MTXStoreViewController::itemDownloaded(int sellId, bool installed) {

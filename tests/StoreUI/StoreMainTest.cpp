@@ -246,6 +246,7 @@ TEST_F(StoreMain, TheEventTableShowsErrorsForwardsResultsAndClearsTheBusyFlag) {
   }
   // Results the game needs go on to its listener.
   c.startLoading(1);
+  c.m_currRequestId = 6;  // the screen's own purchase
   StoreEventCallback(17, 6, {{"itemSellId", "4"}, {"granted", "1"}});
   EXPECT_EQ(shownMessage(), "(none)");  // the item screen closed the payment alert
   ASSERT_FALSE(game.empty());
