@@ -35,6 +35,8 @@ namespace {
 
 constexpr double kHalfPi = 1.57079632679489661923;
 constexpr double kSwapSeconds = 1.5;
+// Left edge of a new item's ribbon on a landscape card.
+constexpr double kRibbonX = 2;
 
 bool StoreOldDevice(const std::string& model) { return model == "iPhone3,1" || model == "iPod4,1"; }
 
@@ -840,7 +842,12 @@ std::shared_ptr<host::uikit::View> MTXStoreViewController::initCellView(unsigned
       drawDividers(*card, true, true, 178, 0);
       const double y1 = (S - 2 * T - 119 - 3 * D) / 2 - 25;
       title->setTextAlignment(host::cg::TextAlignment::Center);
-      title->setFrame({0, y1, 170, 2 * T});
+      // The open card's title starts at its top edge, where a new item's ribbon stands:
+      // the centred title keeps clear of the ribbon on both sides (wrapping when it must).
+      double inset = 0;
+      if (const auto ribbon = item.isNew ? storeImage("NewRibbonImg") : nullptr; ribbon && ribbon->height() > y1)
+        inset = kRibbonX + ribbon->width() + 2;
+      title->setFrame({inset, y1, 170 - 2 * inset, 2 * T});
       card->addSubview(title);
       const double shotY = y1 + 2 * T + 5;
       card->addSubview(StoreImageView(shot, {4, shotY, 170, 80}, "Screenshot"));
@@ -875,7 +882,7 @@ std::shared_ptr<host::uikit::View> MTXStoreViewController::initCellView(unsigned
   }
   if (item.isNew) {
     auto ribbon = storeImage("NewRibbonImg");
-    const double x = landscape_ ? 2 : 1, y = landscape_ ? 0 : 2;
+    const double x = landscape_ ? kRibbonX : 1, y = landscape_ ? 0 : 2;
     card->addSubview(StoreImageView(ribbon, {x, y, ribbon ? double(ribbon->width()) : 0,
                                              ribbon ? double(ribbon->height()) : 0},
                                     "NewRibbon"));

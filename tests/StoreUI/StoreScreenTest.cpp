@@ -23,6 +23,7 @@
 #include "host/storekit/PaymentQueue.h"
 #include "host/storekit/SimulatedStore.h"
 #include "host/uikit/AlertView.h"
+#include "host/uikit/Label.h"
 #include "host/uikit/ScreenLayer.h"
 #include "host/graphics2d/Canvas.h"
 #include "host/gl/FrameSink.h"
@@ -1124,6 +1125,59 @@ TEST_F(StoreScreenPicture, TheStoreInFrench) {
     auto& screen = open(sample(), "New", false);
     screen.itemsTable()->layoutIfNeeded();
     EXPECT_TRUE(matches("store-fr-portrait"));
+  }
+}
+
+// A new item's ribbon never covers a letter of its title: closed and open cards, in
+// landscape and portrait, with the English and the wider French ribbon, a short title and
+// one that wraps.
+TEST_F(StoreScreenPicture, TheNewRibbonLeavesTheTitleClear) {
+  auto picture = [](const std::shared_ptr<host::uikit::View>& card) {
+    const host::uikit::Rect f = card->frame();
+    card->setFrame({0, 0, f.width, f.height});
+    host::uikit::ScreenLayer layer({0, 0, f.width, f.height}, int(f.width), int(f.height));
+    layer.setRoot(card);
+    layer.update();
+    // As drawn (the closed cards' white letters stand on nothing of their own).
+    host::gl::FrameImage image;
+    image.width = layer.canvas().width();
+    image.height = layer.canvas().height();
+    layer.canvas().readRGBA({0, 0, image.width, image.height}, image.rgba);
+    return image;
+  };
+  for (const char* ribbon : {"store_new_ribbon.png", "store_new_ribbon_fr.png"}) {
+    bundle.write("store/images.json", ScreenUtf16(std::string(R"({"image_names": [{"en": [{"NewRibbonImg": ")") +
+                                                  ribbon + R"("}]}]})"));
+    for (bool landscape : {true, false}) {
+      ResetStoreForTesting();
+      std::vector<MTXProduct> items = sample();
+      items[0].m_Title = "Garden Lamp with a Timer and Two Bulbs";
+      auto& screen = open(items, "New", landscape, -1);
+      for (unsigned row : {0u, 2u})
+        for (bool expanded : {false, true}) {
+          SCOPED_TRACE(::testing::Message() << ribbon << (landscape ? " landscape" : " portrait") << " row " << row
+                                            << (expanded ? " open" : " closed"));
+          // The title's letters: the card with and without its title, the ribbon left out.
+          auto card = screen.initCellView(row, expanded);
+          auto shownRibbon = Named(*card, "NewRibbon");
+          ASSERT_TRUE(shownRibbon && shownRibbon->frame().width > 0);
+          const host::uikit::Rect r = shownRibbon->frame();
+          shownRibbon->removeFromSuperview();
+          const auto lettered = picture(card);
+          std::static_pointer_cast<host::uikit::Label>(Named(*card, "Title"))->setText("");
+          const auto bare = picture(card);
+          int covered = 0, letters = 0;
+          for (int y = 0; y < lettered.height; ++y)
+            for (int x = 0; x < lettered.width; ++x) {
+              if (lettered.pixel(x, y) == bare.pixel(x, y)) continue;
+              ++letters;
+              if (x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height) ++covered;
+            }
+          EXPECT_GT(letters, 50) << "the title is drawn";
+          EXPECT_EQ(covered, 0) << "title pixels under the ribbon at " << r.x << "," << r.y << " " << r.width << "x"
+                                << r.height;
+        }
+    }
   }
 }
 
