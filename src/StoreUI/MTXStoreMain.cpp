@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr int kStoreListener = 1;
-
 struct StoreModule {
   std::shared_ptr<MTXStoreController> controller;
   std::unique_ptr<MTXStoreInfo> info;
@@ -57,10 +55,10 @@ void StoreRequest(int id) {
   if (auto* c = StoreController()) c->m_currRequestId = id;
 }
 
-void StoreRequestThumbs() { StoreRequest(GetThumbsForListener(2, kStoreListener)); }
-void StoreRequestTickers() { StoreRequest(GetTickersForListener(2, 3, kStoreListener)); }
-void StoreRequestBanner() { StoreRequest(GetBannerForListener(3, kStoreListener)); }
-void StoreRequestCategories() { StoreRequest(GetCategoriesForListener(kStoreListener)); }
+void StoreRequestThumbs() { StoreRequest(GetThumbsForListener(2, kStoreListenerId)); }
+void StoreRequestTickers() { StoreRequest(GetTickersForListener(2, 3, kStoreListenerId)); }
+void StoreRequestBanner() { StoreRequest(GetBannerForListener(3, kStoreListenerId)); }
+void StoreRequestCategories() { StoreRequest(GetCategoriesForListener(kStoreListenerId)); }
 
 bool StoreHasData(const nlohmann::json& data) {
   return !data.is_null() && !(data.is_object() && data.empty()) && !(data.is_string() && data.get<std::string>().empty());
@@ -148,7 +146,7 @@ bool ConnectToStore(const std::optional<std::string>& context, bool landscape,
                             ? delta
                             : 0;
   m.layout = ComputeStoreLayout(static_cast<int>(bounds.width), static_cast<int>(bounds.height), landscape, tallDelta);
-  RegisterEventListener(StoreEventCallback, kStoreListener);
+  RegisterEventListener(StoreEventCallback, kStoreListenerId);
   m.firstItems = true;
   m.restorePending = false;
   m.itemsFailed = false;
@@ -238,9 +236,15 @@ void StoreEventCallback(int event, int requestId, const nlohmann::json& data) {
       SetStoreBusy(true);
       return;
     case 17:
-      if (c && data.is_object())
-        c->storeView->itemPurchased(host::intValue(data.value("itemSellId", nlohmann::json(0))),
-                                    host::boolValue(data.value("granted", nlohmann::json(false))));
+      if (c && data.is_object()) {
+        const int sellId = host::intValue(data.value("itemSellId", nlohmann::json(0)));
+        const bool granted = host::boolValue(data.value("granted", nlohmann::json(false)));
+        // The screen's own payment, else one approved later or handed over again.
+        if (requestId == c->m_currRequestId || !granted)
+          c->storeView->itemPurchased(sellId, granted);
+        else
+          c->storeView->itemBoughtLater(sellId);
+      }
       SendEventToGameListener(event, requestId, data);
       break;
     case 18:
@@ -259,7 +263,7 @@ void StoreEventCallback(int event, int requestId, const nlohmann::json& data) {
       // item screen: with an empty list.
       m.restorePending = true;
       if (c) c->mRestoredData = data.is_array() ? data : nlohmann::json::array();
-      StoreRequest(GetAllItemsForListener(true, kStoreListener));
+      StoreRequest(GetAllItemsForListener(true, kStoreListenerId));
       SendEventToGameListener(event, requestId, data);
       break;
     case 22:

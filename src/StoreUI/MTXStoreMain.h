@@ -11,6 +11,9 @@
 class MTXStoreController;
 class MTXStoreInfo;
 
+// The listener id of the store's requests (the store event callback).
+inline constexpr int kStoreListenerId = 1;
+
 // Layout of the store screens in points, written when the store opens.
 struct StoreLayoutMetrics {
   int screenWidth = 0, screenHeight = 0;

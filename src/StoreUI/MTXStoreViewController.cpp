@@ -33,9 +33,10 @@ using host::uikit::Rect;
 
 namespace {
 
-constexpr int kStoreListenerId = 1;
 constexpr double kHalfPi = 1.57079632679489661923;
 constexpr double kSwapSeconds = 1.5;
+// Left edge of a new item's ribbon on a landscape card.
+constexpr double kRibbonX = 2;
 
 bool StoreOldDevice(const std::string& model) { return model == "iPhone3,1" || model == "iPod4,1"; }
 
@@ -370,7 +371,11 @@ bool MTXStoreViewController::hasEnoughSpace(const StoreItem& item) const {
 void MTXStoreViewController::setItemGranted(int index, bool granted) {
   MTXStoreInfo* info = StoreInfo();
   if (!info || index < 0 || index >= itemCount()) return;
-  info->mtxItemsList[static_cast<size_t>(index)]["granted"] = granted;
+  auto& item = info->mtxItemsList[static_cast<size_t>(index)];
+  item["granted"] = granted;
+  // The card's item is the catalogue's product: the owned list ("MyStuff") and the next
+  // visit see the grant too.
+  SetProductGranted(StoreItem::read(item).sellId, granted);
 }
 
 void MTXStoreViewController::buyAction(int tag) {
@@ -445,6 +450,19 @@ void MTXStoreViewController::itemPurchased(int sellId, bool granted) {
   const StoreItem item = StoreItem::read(StoreInfo()->mtxItemsList[static_cast<size_t>(index)]);
   if (item.downloadable) StartStoreLoading(2);
   startItemDownload(sellId, false);
+}
+
+void MTXStoreViewController::itemBoughtLater(int sellId) {
+  MTXStoreController* c = StoreController();
+  if (!c || !IsRequestIdInUse(c->m_currRequestId)) {
+    itemPurchased(sellId, true);
+    return;
+  }
+  const int index = findItemIndex(sellId);
+  if (index < 0) return;
+  setItemGranted(index, true);
+  if (StoreInfo()) StoreInfo()->updateItemStatus(sellId, 2);
+  reloadAll();
 }
 
 void MTXStoreViewController::itemDownloaded(int sellId, bool installed) {
@@ -824,7 +842,12 @@ std::shared_ptr<host::uikit::View> MTXStoreViewController::initCellView(unsigned
       drawDividers(*card, true, true, 178, 0);
       const double y1 = (S - 2 * T - 119 - 3 * D) / 2 - 25;
       title->setTextAlignment(host::cg::TextAlignment::Center);
-      title->setFrame({0, y1, 170, 2 * T});
+      // The open card's title starts at its top edge, where a new item's ribbon stands:
+      // the centred title keeps clear of the ribbon on both sides (wrapping when it must).
+      double inset = 0;
+      if (const auto ribbon = item.isNew ? storeImage("NewRibbonImg") : nullptr; ribbon && ribbon->height() > y1)
+        inset = kRibbonX + ribbon->width() + 2;
+      title->setFrame({inset, y1, 170 - 2 * inset, 2 * T});
       card->addSubview(title);
       const double shotY = y1 + 2 * T + 5;
       card->addSubview(StoreImageView(shot, {4, shotY, 170, 80}, "Screenshot"));
@@ -859,7 +882,7 @@ std::shared_ptr<host::uikit::View> MTXStoreViewController::initCellView(unsigned
   }
   if (item.isNew) {
     auto ribbon = storeImage("NewRibbonImg");
-    const double x = landscape_ ? 2 : 1, y = landscape_ ? 0 : 2;
+    const double x = landscape_ ? kRibbonX : 1, y = landscape_ ? 0 : 2;
     card->addSubview(StoreImageView(ribbon, {x, y, ribbon ? double(ribbon->width()) : 0,
                                              ribbon ? double(ribbon->height()) : 0},
                                     "NewRibbon"));

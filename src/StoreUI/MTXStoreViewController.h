@@ -79,6 +79,10 @@ class MTXStoreViewController : public host::uikit::ViewController,
   // the alert.
   void showMessage(const std::optional<std::string>& text, bool dismiss);
   void itemPurchased(int sellId, bool granted);
+  // A purchase that ended outside the screen's own payment (approved later, or handed over
+  // again by the platform): shown bought and installed at once, or, while another request
+  // of the store runs, shown bought with its install offered on the card.
+  void itemBoughtLater(int sellId);
   void itemDownloaded(int sellId, bool installed);
   void itemsRestored(const nlohmann::json& data);
   // A download of the running restore failed (event 13): the alert goes and the restore

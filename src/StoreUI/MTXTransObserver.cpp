@@ -11,6 +11,7 @@
 #include "App/CoreScheduler.h"
 #include "App/CoreUserInfo.h"
 #include "StoreUI/AdTracking.h"
+#include "StoreUI/MTXStoreMain.h"
 #include "StoreUI/WexoTargetedCrossPromotion.h"
 #include "host/foundation/Clock.h"
 #include "host/foundation/DateFormat.h"
@@ -343,6 +344,14 @@ bool MTXTransObserver::recordTransaction(const TransactionRef& transaction) {
     m_PurchaseState = 0;
     PostEvent(kEventPurchaseDone, requestId, data);
     FreeRequestId(requestId);
+  } else if (StoreController()) {
+    // Approved later ("ask to buy") or handed over again while the store is open: the
+    // store shows the item bought and installs it, and tells the game as for its own.
+    CoreController* controller = GetCoreController();
+    const int id = controller ? controller->getNextRequestId() : -1;
+    if (id >= 0) MapRequestToListener(id, kStoreListenerId);
+    PostEvent(kEventPurchaseDone, id, data);
+    if (id >= 0) FreeRequestId(id);
   } else {
     PostEvent(kEventPurchaseDone, -1, data);
   }

@@ -3,6 +3,8 @@
 // the layout metrics, the configuration texts per language and the remembered item states.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "App/CoreData.h"
 #include "App/CoreEvents.h"
 #include "App/CoreMain.h"
@@ -10,12 +12,14 @@
 #include "App/ServiceRecords.h"
 #include "App/StoreCatalogue.h"
 #include "OnlineTestSupport.h"
+#include "StoreUI/MTXStoreCatBar.h"
 #include "StoreUI/MTXStoreController.h"
 #include "StoreUI/MTXStoreMain.h"
 #include "StoreUI/MTXTransObserver.h"
 #include "KORVAUI/KORVA_UniversalUtilities.h"
 #include "host/device/Device.h"
 #include "host/foundation/FileIO.h"
+#include "host/foundation/Values.h"
 #include "host/foundation/KeyedArchive.h"
 #include "host/foundation/PropertyList.h"
 #include "host/storekit/PaymentQueue.h"
@@ -159,6 +163,58 @@ TEST_F(StoreMain, TheLoadingChainRunsInOrderAndDropsExcludedItemsOnce) {
   EXPECT_EQ(server.requestCount("/product/api/core/getMTXGameCategories"), 2u);
 }
 
+// A free item installed from its card is one the user owns: "MyStuff" lists it, at once
+// and from the catalogue kept for the next visit.
+TEST_F(StoreMain, AFreeItemInstalledFromItsCardIsListedInMyStuff) {
+  serveItems({Product(11, "1"), Product(12, "1"), Product(13, "1")});
+  serveCategories(1);
+  host::storekit::setProductClassAvailable(true);
+  for (const char* path : {"/m2u/api/core/getBanners", "/m2u/api/core/getTickers", "/m2u/api/core/getBanner"})
+    server.reply(path, onlinetest::JsonReply({{"resultCode", 0}}));
+  userInfo().m_ItemsLastUpdatedTime = 0;
+  ASSERT_TRUE(ConnectToStore(std::string("menu"), true, std::nullopt, 0));
+  recordStoreEvents();
+  ASSERT_TRUE(await([&] { return chain.size() >= 5; }, 60));
+  advanceMs(500);
+  MTXStoreViewController& screen = *StoreController()->storeView;
+  ASSERT_EQ(screen.findItemIndex(12), 1);
+  auto noItemsCard = [&] {
+    const auto card = screen.initCellView(0, false);
+    return std::any_of(card->subviews().begin(), card->subviews().end(),
+                       [](const auto& v) { return v->name() == "NoItems"; });
+  };
+  auto showMine = [&] {
+    chain.clear();
+    screen.categoryBar()->receiveTouchPoint({10, 10});  // slot 0
+    EXPECT_EQ(StoreInfo()->m_CurrCat, "MyStuff");
+    // The list, then the rest of the loading chain, whose end reloads the cards.
+    const bool loaded = await([&] { return std::count(chain.begin(), chain.end(), 22) > 0; }, 30);
+    advanceMs(500);
+    return loaded;
+  };
+  ASSERT_TRUE(showMine());
+  EXPECT_TRUE(StoreInfo()->mtxItemsList.empty());
+  EXPECT_TRUE(noItemsCard());
+
+  // "New" again; the free item is taken and the game installs it.
+  chain.clear();
+  screen.categoryBar()->receiveTouchPoint({80, 10});  // slot 1
+  ASSERT_TRUE(await([&] { return std::count(chain.begin(), chain.end(), 22) > 0; }, 30));
+  advanceMs(500);
+  ASSERT_EQ(screen.findItemIndex(12), 1);
+  screen.downloadAction(1);
+  EXPECT_TRUE(StoreItemDownloaded(12, true));
+  ASSERT_TRUE(showMine());
+  ASSERT_EQ(StoreInfo()->mtxItemsList.size(), 1u);
+  EXPECT_EQ(host::intValue(StoreInfo()->mtxItemsList[0]["sellId"]), 12);
+  screen.itemsTable()->layoutIfNeeded();
+  EXPECT_EQ(screen.itemsTable()->numberOfRowsInSection(0), 1);
+  EXPECT_FALSE(noItemsCard());
+  EXPECT_EQ(screen.initCellButton(0, false, 0)->face, "InstalledImg");
+  ASSERT_TRUE(GetCachedProduct(12));
+  EXPECT_TRUE(GetCachedProduct(12)->m_bGranted) << "the catalogue the next visit starts from";
+}
+
 TEST_F(StoreMain, TheEventTableShowsErrorsForwardsResultsAndClearsTheBusyFlag) {
   ASSERT_TRUE(ConnectToStore(std::nullopt, true, std::nullopt, 0));
   MTXStoreController& c = *StoreController();
@@ -190,6 +246,7 @@ TEST_F(StoreMain, TheEventTableShowsErrorsForwardsResultsAndClearsTheBusyFlag) {
   }
   // Results the game needs go on to its listener.
   c.startLoading(1);
+  c.m_currRequestId = 6;  // the screen's own purchase
   StoreEventCallback(17, 6, {{"itemSellId", "4"}, {"granted", "1"}});
   EXPECT_EQ(shownMessage(), "(none)");  // the item screen closed the payment alert
   ASSERT_FALSE(game.empty());

@@ -23,13 +23,16 @@
 #include "host/storekit/PaymentQueue.h"
 #include "host/storekit/SimulatedStore.h"
 #include "host/uikit/AlertView.h"
+#include "host/uikit/Label.h"
 #include "host/uikit/ScreenLayer.h"
 #include "host/graphics2d/Canvas.h"
 #include "host/gl/FrameSink.h"
 #include "host/foundation/FileIO.h"
 #include "host/graphics2d/Png.h"
 #include "ScreenGolden.h"
+#include <algorithm>
 #include <filesystem>
+#include <map>
 
 namespace {
 
@@ -311,6 +314,64 @@ TEST_F(StoreScreen, BuyingRecordsItsEventsAndAGrantedPurchaseDownloads) {
   EXPECT_TRUE(StoreItemDownloaded(3, true));
   EXPECT_EQ(shown(), "(none)");
   EXPECT_EQ(screen.initCellButton(2, false, 0)->face, "InstalledImg");
+}
+
+// An "ask to buy" payment waits for someone's approval and the purchase ends for the
+// player; the approval, maybe while the store is still open, must not leave the card for
+// sale (a second tap would pay twice): the item shows bought and installs, or, while the
+// screen runs another request, shows bought with its install offered.
+TEST_F(StoreScreen, AnApprovedAskToBuyPurchaseShowsBoughtAndInstallsWithoutASecondPayment) {
+  using host::storekit::PaymentOutcome;
+  using host::storekit::SimulatedStore;
+  for (int sellId : {1, 3}) SimulatedStore::shared().addProduct({ProductIdentifierForSellId(sellId), "Pack", "", 0.99});
+  auto& screen = open({Item(1), Item(2, true), Item(3)});
+  // The opening's own requests end first (nothing answers them here).
+  advanceMs(3000);
+  host::uikit::AlertView::resetForTesting();
+  ctl().loadingState = -1;
+  auto askToBuy = [&](unsigned index) {
+    SimulatedStore::shared().scriptNext(PaymentOutcome{PaymentOutcome::Deferred, 0});
+    screen.buyAction(index);
+    for (int t = 0; t < 100 && shown() != "General error"; ++t) advanceMs(100);
+    ASSERT_EQ(shown(), "General error") << "the wait for approval is told";  // no own text here
+    host::uikit::AlertView::frontAlert()->tapButton(0);
+    EXPECT_EQ(screen.initCellButton(index, true, 0)->face, "BuyNowImg");
+  };
+
+  askToBuy(2);
+  game.clear();
+  ASSERT_TRUE(SimulatedStore::shared().approveDeferred());
+  for (int t = 0; t < 40 && ctl().loadingState != 2; ++t) advanceMs(50);
+  EXPECT_EQ(StoreInfo()->getItemStatus(3), 2);
+  EXPECT_EQ(screen.initCellButton(2, true, 0)->face, "InstallImg");
+  EXPECT_EQ(ctl().loadingState, 2) << "the download under way";
+  EXPECT_EQ(screen.dItemSellId, 3);
+  EXPECT_EQ(shown(), "Downloading\n\n\n");
+  EXPECT_TRUE(std::any_of(game.begin(), game.end(), [](const Seen& e) { return e.event == 17; }))
+      << "the game hears of the purchase as of any other";
+  // Nothing serves the download here: it ends failed, the item stays bought.
+  advanceMs(3000);
+  EXPECT_EQ(screen.initCellButton(2, false, 0)->face, "InstallImg");
+  host::uikit::AlertView::resetForTesting();
+  ctl().loadingState = -1;
+
+  // Approved while the free item downloads: that download goes on, the card offers Install.
+  askToBuy(0);
+  screen.downloadAction(1);
+  const int download = ctl().m_currRequestId;
+  ASSERT_TRUE(IsRequestIdInUse(download));
+  ASSERT_TRUE(SimulatedStore::shared().approveDeferred());
+  advanceMs(500);
+  EXPECT_EQ(ctl().m_currRequestId, download);
+  EXPECT_EQ(screen.dItemSellId, 2);
+  EXPECT_EQ(StoreInfo()->getItemStatus(1), 2);
+  EXPECT_EQ(screen.initCellButton(0, false, 0)->face, "InstallImg");
+
+  // One payment per item.
+  std::map<std::string, int> paid;
+  for (const auto& t : SimulatedStore::shared().finished())
+    if (t.state == host::storekit::kTransactionPurchased) ++paid[t.productIdentifier];
+  EXPECT_EQ(paid, (std::map<std::string, int>{{"com.qz.mtx.1", 1}, {"com.qz.mtx.3", 1}}));
 }
 
 TEST_F(StoreScreen, ADownloadThatEndsBeforeItsAlertShowsClosesItWhenItShows) {
@@ -1064,6 +1125,59 @@ TEST_F(StoreScreenPicture, TheStoreInFrench) {
     auto& screen = open(sample(), "New", false);
     screen.itemsTable()->layoutIfNeeded();
     EXPECT_TRUE(matches("store-fr-portrait"));
+  }
+}
+
+// A new item's ribbon never covers a letter of its title: closed and open cards, in
+// landscape and portrait, with the English and the wider French ribbon, a short title and
+// one that wraps.
+TEST_F(StoreScreenPicture, TheNewRibbonLeavesTheTitleClear) {
+  auto picture = [](const std::shared_ptr<host::uikit::View>& card) {
+    const host::uikit::Rect f = card->frame();
+    card->setFrame({0, 0, f.width, f.height});
+    host::uikit::ScreenLayer layer({0, 0, f.width, f.height}, int(f.width), int(f.height));
+    layer.setRoot(card);
+    layer.update();
+    // As drawn (the closed cards' white letters stand on nothing of their own).
+    host::gl::FrameImage image;
+    image.width = layer.canvas().width();
+    image.height = layer.canvas().height();
+    layer.canvas().readRGBA({0, 0, image.width, image.height}, image.rgba);
+    return image;
+  };
+  for (const char* ribbon : {"store_new_ribbon.png", "store_new_ribbon_fr.png"}) {
+    bundle.write("store/images.json", ScreenUtf16(std::string(R"({"image_names": [{"en": [{"NewRibbonImg": ")") +
+                                                  ribbon + R"("}]}]})"));
+    for (bool landscape : {true, false}) {
+      ResetStoreForTesting();
+      std::vector<MTXProduct> items = sample();
+      items[0].m_Title = "Garden Lamp with a Timer and Two Bulbs";
+      auto& screen = open(items, "New", landscape, -1);
+      for (unsigned row : {0u, 2u})
+        for (bool expanded : {false, true}) {
+          SCOPED_TRACE(::testing::Message() << ribbon << (landscape ? " landscape" : " portrait") << " row " << row
+                                            << (expanded ? " open" : " closed"));
+          // The title's letters: the card with and without its title, the ribbon left out.
+          auto card = screen.initCellView(row, expanded);
+          auto shownRibbon = Named(*card, "NewRibbon");
+          ASSERT_TRUE(shownRibbon && shownRibbon->frame().width > 0);
+          const host::uikit::Rect r = shownRibbon->frame();
+          shownRibbon->removeFromSuperview();
+          const auto lettered = picture(card);
+          std::static_pointer_cast<host::uikit::Label>(Named(*card, "Title"))->setText("");
+          const auto bare = picture(card);
+          int covered = 0, letters = 0;
+          for (int y = 0; y < lettered.height; ++y)
+            for (int x = 0; x < lettered.width; ++x) {
+              if (lettered.pixel(x, y) == bare.pixel(x, y)) continue;
+              ++letters;
+              if (x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height) ++covered;
+            }
+          EXPECT_GT(letters, 50) << "the title is drawn";
+          EXPECT_EQ(covered, 0) << "title pixels under the ribbon at " << r.x << "," << r.y << " " << r.width << "x"
+                                << r.height;
+        }
+    }
   }
 }
 

@@ -235,6 +235,8 @@ class SceneGame : public Scene {
     record("hint", hint, 0, 0);
     queueHintOnce(hint);
   }
+  // Hint 28, on entering the page where a moved piece's place is chosen.
+  void queueChooseWhereHint();
   // A notice: a message box titled 2916 whose acknowledgement plays camera sequence 0.
   void showNotice(int32_t text) {
     record("notice", text, 0, 0);

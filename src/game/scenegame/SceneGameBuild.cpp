@@ -66,7 +66,6 @@ void SceneGame::chooseMarker(MapObject* picked) {
     return;
   }
   if (menuPage != 12) return;
-  queueHint(28);
   midp::ReferenceCountedPointer<MapObject> moved(chosenObject.get());
   if (moved) {
     const int32_t facing = facingForMove(moved.get(), picked, marker);
@@ -196,8 +195,9 @@ void SceneGame::onMenuCommand(int32_t command) {
       if (command == 2410) {
         setMenuPage(9);
       } else {
-        setMenuPage(12);
+        // The move's own hint first: the page's "choose where it goes" waits for the next move.
         queueHint(27);
+        setMenuPage(12);
       }
       break;
     }

@@ -884,6 +884,12 @@ void SceneGame::paintCameraSequenceState(midp::Graphics* g) {
 
 // ---- in-game menu pages, shop pages and the pause menu
 
+// "Choose where it goes" as the choice of a moved piece's place begins, not once the piece
+// stands there; a hint already waiting (the move's own) is not replaced.
+void SceneGame::queueChooseWhereHint() {
+  if (!hintPending) queueHint(28);
+}
+
 void SceneGame::setMenuPage(int32_t page) {
   const int32_t oldPage = menuPage;
   if (oldPage == 14 && page == 13) SpywareEventTracker::getInstance()->trackScreenWithText();
@@ -913,6 +919,7 @@ void SceneGame::setMenuPage(int32_t page) {
       break;
     case 12:
       setFocusFilter(8);
+      queueChooseWhereHint();
       break;
     case 15:
       setCameraFocus(nullptr);

@@ -325,9 +325,17 @@ void InfoPanel::drawWishesPage(midp::Graphics* g, int32_t x, int32_t y, int32_t 
     drawStretched(r, 126, f(cx), f(yk + 28), f(w - 128));
   }
   r->drawThreeSlice(189, 190, 191, f(cx), f(mid), f(w - 20), 1.0f);
-  // The offer's card holds "On offer:" above its rule and the wish's name below it.
-  const int32_t ruleY = mid - 2;
-  r->drawSprite(126, f(cx + 25), f(ruleY), 1.0f, 1.0f, 1.0f, 0.0f);
+  // The offer's card: "On offer:", a rule under it across the text column, and the wish's
+  // name; the four gaps (border to heading, heading to rule, rule to name, name to border)
+  // are equal, so neither line touches the rule or the card's edge.
+  const int32_t fh = tm->getFontHeight(3);
+  const int32_t border = 2;
+  const int32_t inner = static_cast<int32_t>(r->getSpriteHeight(190)) - 2 * border;
+  const int32_t ruleH = static_cast<int32_t>(r->getSpriteHeight(126));
+  const int32_t gap = std::max<int32_t>(0, (inner - 2 * fh - ruleH) / 4);
+  const int32_t ruleTop = mid - ruleH / 2;
+  const int32_t textLeft = x + 78, ruleCentre = cx + 25;
+  drawStretched(r, 126, f(ruleCentre), f(ruleTop) + ruleH / 2.0f, f(2 * (ruleCentre - textLeft)));
   const int32_t offered = zs->getOfferedWish();
   if (offered != -1 && scene)
     if (Button* b = scene->getButton(BUTTON_ACCEPT_WISH)) b->paint(r, cx - 125, mid, 1);
@@ -338,10 +346,9 @@ void InfoPanel::drawWishesPage(midp::Graphics* g, int32_t x, int32_t y, int32_t 
     tm->drawTextWrapped(g, k, slot == -1 ? 2638 : zs->getGoalNameId(slot), 3, w - 128, x + 78, y + 23 + 28 * k + 14,
                         17);
   }
-  // "On offer:" stands on the rule rather than across it, inside the card's edge.
-  const int32_t ruleTop = ruleY - static_cast<int32_t>(r->getSpriteHeight(126) / 2.0f + 0.5f);
-  tm->drawText(g, 2633, 3, x + 78, ruleTop - 1, 33);
-  tm->drawTextWrapped(g, 4, offered == -1 ? 2639 : zs->getGoalNameId(offered), 3, w - 128, x + 78, ruleY + 2, 9);
+  tm->drawText(g, 2633, 3, textLeft, ruleTop - gap, 33);
+  tm->drawTextWrapped(g, 4, offered == -1 ? 2639 : zs->getGoalNameId(offered), 3, w - 128, textLeft,
+                      ruleTop + ruleH + gap, 9);
 }
 
 void InfoPanel::drawNeedsPage(midp::Graphics* g, int32_t x, int32_t y, int32_t w, int32_t h) {

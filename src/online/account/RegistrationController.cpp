@@ -9,6 +9,7 @@
 #include "KORVAUI/KORVA_UniversalUtilities.h"
 #include "host/foundation/DateFormat.h"
 #include "online/account/AccountScreens.h"
+#include "online/account/RegistrationViewController.h"
 
 using host::uikit::Rect;
 
@@ -317,8 +318,8 @@ void RegistrationController::orientationChanged() {
     m_ErrorView->setFrame({0, 0, 320, KORVA_UniversalUtilities::isLandscape() ? 320.0 : 369.0});
     view()->addSubview(ev);
   }
-  if (m_eCurrentScreen == kRegistrationScreenRegister && m_CurrentViewController && m_CurrentViewController->view())
-    m_CurrentViewController->view()->endEditing();
+  // The form's own keyboard button: the keyboard's room comes off the scroll content too.
+  if (auto* form = dynamic_cast<RegistrationViewController*>(m_CurrentViewController.get())) form->hideKeyboard();
 }
 
 void RegistrationController::setViewUserInteractionEnabled(bool enabled) {

@@ -87,7 +87,9 @@ grep -q "SceneGame: bought type [0-9]* into slot" "$dir/buildmode" || fail "the 
 truncate -s 20 "$dir/all/Caches/2003/packdata.bin"
 run "$catalogue" all damaged "$here/open_mystuff.txt" 680
 grep -q "content pack 2003 is listed but does not load" "$dir/damaged" || fail "the damaged pack loaded"
-cards "$dir/damaged.png" 132:160:installed 220:160:install 308:160:installed
+# Every item the user owns is listed, the free oak table and party hat among them: the lamp
+# is the third card.
+cards "$dir/damaged.png" 132:160:installed 220:160:installed 308:160:install 396:160:installed
 printf '5 url qz9999://store/\n600 tap-label My Stuff\n700 touch down 416 21\n702 touch up 416 21\n' >"$dir/restore.txt"
 run "$catalogue" all restored "$dir/restore.txt" 1100
 grep -q "store item 2003 installed" "$dir/restored" || { grep "store item\|alert" "$dir/restored"; fail "the restore did not install the lamp"; }

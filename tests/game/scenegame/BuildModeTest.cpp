@@ -1267,6 +1267,44 @@ TEST_F(BuildPagesTest, TheMediaMenuListsThePickerOnlyWhereThereIsOneAndSaveAndQu
   host::setDirectoryRoots(previous);
 }
 
+// "Choose where it goes" comes as the choice of a place begins, never once the piece has
+// moved: a move shows its own hint first and the pick queues none; the next move's page
+// queues it on entry.
+TEST_F(BuildPagesTest, TheChooseWhereHintComesBeforeThePlaceIsChosen) {
+  const int32_t choose = SceneGame::getHintTexts(28).body;
+  MapObject* moved = homeObjectWith(2411);
+  ASSERT_NE(moved, nullptr);
+  auto startMove = [&] {
+    game->setMenuPage(1);
+    game->setCameraFocus(moved);
+    game->onMenuCommand(2411);
+    ASSERT_EQ(game->getMenuPage(), 12);
+  };
+  auto pickAMarker = [&] {
+    for (int32_t i = 0; i < game->getMapObjects()->size(); ++i)
+      if (MapObject* o = game->getMapObjects()->elementAt(i); o->getType() == MapObject::TYPE_MARKER) {
+        game->chooseMarker(o);
+        return;
+      }
+    ADD_FAILURE() << "no marker";
+  };
+  startMove();
+  ASSERT_TRUE(game->isHintPending());
+  EXPECT_EQ(game->getHintBody(), SceneGame::getHintTexts(27).body) << "the move's own hint";
+  game->showNextPopup();
+  pickAMarker();
+  EXPECT_EQ(game->getMenuPage(), 1);
+  EXPECT_FALSE(game->isHintPending()) << "no hint once the piece stands at its place";
+
+  startMove();
+  ASSERT_TRUE(game->isHintPending());
+  EXPECT_EQ(game->getHintBody(), choose);
+  game->showNextPopup();
+  pickAMarker();
+  EXPECT_FALSE(game->isHintPending());
+}
+
+
 }  // namespace
 
 // Every piece for sale, chosen from its cell's catalogue in the new-game home, either

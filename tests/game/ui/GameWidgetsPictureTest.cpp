@@ -797,6 +797,54 @@ TEST(GameWidgetsPanel, ThePreviousPageArrowStandsOverThePageAndClearsTheNeedName
   EXPECT_GE(static_cast<float>(InfoPanel::kNeedNamesInset), arrowReach + 4);
 }
 
+// The wishes page's offer card, as drawn: its rule runs under "On offer:" from the first
+// letter across the text column, between the heading and the offered wish's name, and no
+// letter touches the rule or the card's edges; in English and French, phone and wide.
+TEST(GameWidgetsPanel, TheOfferCardsRuleDividesTheHeadingFromTheWishClearOfBoth) {
+  for (const Screen& screen : {kPhone, kWide})
+    for (bool french : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << screen.fbH << (french ? " fr" : " en"));
+      const Picture p{"offer-card", french ? inFrench(paintWishesPage) : Painter(paintWishesPage), 60, screen};
+      const FrameImage shown = host::gl::turnedImage(renderPicture(2, p), 3);
+      ASSERT_EQ(shown.width, screen.fbH);
+      // The page's box (the panel's geometry) and the card at its foot, 40 high.
+      const int px = shown.width / 2 - 176, py = shown.height / 2 - 81;
+      const int mid = (2 * py + 190 + 135) / 2, x0 = px + 70, x1 = px + 320;
+      auto dark = [&](int x, int y) {
+        const uint32_t c = shown.pixel(x, y);
+        return (c >> 24) < 90 && (c >> 16 & 0xFF) < 90 && (c >> 8 & 0xFF) < 90;
+      };
+      // The rule: the longest unbroken run of its middle tone in a row near the card's
+      // middle (letters' soft edges make only short runs).
+      auto tone = [&](int x, int y) {
+        const uint32_t c = shown.pixel(x, y);
+        const int luma = ((c >> 24) * 3 + (c >> 16 & 0xFF) * 6 + (c >> 8 & 0xFF)) / 10;
+        return luma > 110 && luma < 225;
+      };
+      int ruleRow = -1, ruleLeft = x1, best = 0;
+      for (int y = mid - 8; y <= mid + 8; ++y)
+        for (int x = x0, run = 0; x < x1; ++x) {
+          run = tone(x, y) ? run + 1 : 0;
+          if (run > best) best = run, ruleRow = y, ruleLeft = x - run + 1;
+        }
+      ASSERT_GT(best, 40) << "the rule is drawn";
+      int headingLeft = x1, heading = 0, name = 0, touching = 0, onEdge = 0;
+      for (int y = mid - 20; y <= mid + 20; ++y)
+        for (int x = x0; x < x1; ++x) {
+          if (!dark(x, y)) continue;
+          if (y < ruleRow) ++heading, headingLeft = std::min(headingLeft, x);
+          if (y > ruleRow) ++name;
+          if (std::abs(y - ruleRow) <= 1) ++touching;
+          if (std::abs(y - mid) >= 18) ++onEdge;
+        }
+      EXPECT_GT(heading, 30) << "the heading above the rule";
+      EXPECT_GT(name, 30) << "the wish's name below it";
+      EXPECT_LE(ruleLeft, headingLeft + 2) << "the rule starts under the heading's first letter";
+      EXPECT_EQ(touching, 0) << "letters on the rule";
+      EXPECT_EQ(onEdge, 0) << "letters on the card's edge";
+    }
+}
+
 // Create-a-person's wish list, as its page opens it (192 wide, the cards 160): the cards
 // beside the centred one peek in at its sides, and none of their words stand in those
 // strips below the cards' frames, whichever wish is centred, in every language.

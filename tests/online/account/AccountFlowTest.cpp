@@ -305,6 +305,7 @@ TEST_F(AccountFlowTest, TurningTheDeviceReplacesThePopupsAndHidesTheFormsKeyboar
     const host::uikit::Rect error = flow->errorView()->view()->frame();
     form->m_txfUsername->becomeFirstResponder();
     ASSERT_EQ(host::uikit::TextField::firstResponder(), form->m_txfUsername.get());
+    ASSERT_TRUE(form->m_btnHideKeyboard->isEnabled());
 
     KORVA_UniversalUtilities::setOrientation(c.orientation);
     flow->orientationChanged();
@@ -314,7 +315,11 @@ TEST_F(AccountFlowTest, TurningTheDeviceReplacesThePopupsAndHidesTheFormsKeyboar
     ASSERT_FALSE(flow->view()->subviews().empty());
     EXPECT_EQ(flow->view()->subviews().back(), flow->errorView()->view()) << "the error pop-up on top";
     EXPECT_EQ(host::uikit::TextField::firstResponder() == nullptr, c.replaced);
-    form->m_txfUsername->resignFirstResponder();
+    // Hidden as by the form's own button: the keyboard's room comes off the form and the
+    // button greys.
+    EXPECT_EQ(form->mAddedKeyboardScrollViewOffset, !c.replaced);
+    EXPECT_EQ(form->m_btnHideKeyboard->isEnabled(), !c.replaced);
+    form->hideKeyboard();
     flow->closeErrorView();
     flow->dismissLoadingAlert();
   }
