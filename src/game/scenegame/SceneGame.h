@@ -235,7 +235,9 @@ class SceneGame : public Scene {
     record("hint", hint, 0, 0);
     queueHintOnce(hint);
   }
-  // Hint 28, on entering the page where a moved piece's place is chosen.
+  // Hint 28 while a bought or moved piece's place is chosen (pages 4 and 12): queued as
+  // the page opens, or, behind a hint already waiting or showing, once that one is
+  // acknowledged; never after the place is chosen.
   void queueChooseWhereHint();
   // A notice: a message box titled 2916 whose acknowledgement plays camera sequence 0.
   void showNotice(int32_t text) {

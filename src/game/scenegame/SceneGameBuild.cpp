@@ -195,7 +195,7 @@ void SceneGame::onMenuCommand(int32_t command) {
       if (command == 2410) {
         setMenuPage(9);
       } else {
-        // The move's own hint first: the page's "choose where it goes" waits for the next move.
+        // The move's own hint first: the page's "choose where it goes" follows it.
         queueHint(27);
         setMenuPage(12);
       }

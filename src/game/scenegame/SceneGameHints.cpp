@@ -117,6 +117,9 @@ bool SceneGame::showNextPopup() {
 
 void SceneGame::acknowledgePopup() {
   popupShowing = false;
+  // A place still to choose: its hint, which waited behind this one, comes now (shown by
+  // the page's update before another tap is taken).
+  if (gameState == STATE_MENU_PAGE) queueChooseWhereHint();
   // The not-enough-money hint covered a page's own dialog: the page shows it again.
   DialogPanel* d = getDialogPanel();
   if (!d || d->getTitleId() != 3217) return;

@@ -884,10 +884,11 @@ void SceneGame::paintCameraSequenceState(midp::Graphics* g) {
 
 // ---- in-game menu pages, shop pages and the pause menu
 
-// "Choose where it goes" as the choice of a moved piece's place begins, not once the piece
-// stands there; a hint already waiting (the move's own) is not replaced.
+// "Choose where it goes" as the choice of a place begins, not once the piece stands there. A
+// hint already waiting (the move's own) or showing is not replaced: this one comes when it
+// is acknowledged, the page still open.
 void SceneGame::queueChooseWhereHint() {
-  if (!hintPending) queueHint(28);
+  if ((menuPage == 4 || menuPage == 12) && !hintPending && !popupShowing) queueHint(28);
 }
 
 void SceneGame::setMenuPage(int32_t page) {
@@ -910,6 +911,7 @@ void SceneGame::setMenuPage(int32_t page) {
     case 4:
       setCameraFocus(nullptr);
       setFocusFilter(8);
+      queueChooseWhereHint();
       break;
     case 10:
       Scene::showConfirmCentered(2887, 2886);

@@ -1267,18 +1267,21 @@ TEST_F(BuildPagesTest, TheMediaMenuListsThePickerOnlyWhereThereIsOneAndSaveAndQu
   host::setDirectoryRoots(previous);
 }
 
-// "Choose where it goes" comes as the choice of a place begins, never once the piece has
-// moved: a move shows its own hint first and the pick queues none; the next move's page
-// queues it on entry.
+// "Choose where it goes" comes as the choice of a place begins, never once the piece stands
+// there: on the buying page at once; on a move behind the move's own hint, once that one
+// is acknowledged; and once per game.
 TEST_F(BuildPagesTest, TheChooseWhereHintComesBeforeThePlaceIsChosen) {
+  testsupport::TempDir home;
+  const host::DirectoryRoots previous = host::directoryRoots();
+  host::setDirectoryRoots({ZIBS_SAMPLE_BUNDLE, home.path().string()});
+  std::filesystem::create_directories(host::documentsDirectory());
   const int32_t choose = SceneGame::getHintTexts(28).body;
-  MapObject* moved = homeObjectWith(2411);
-  ASSERT_NE(moved, nullptr);
-  auto startMove = [&] {
-    game->setMenuPage(1);
-    game->setCameraFocus(moved);
-    game->onMenuCommand(2411);
-    ASSERT_EQ(game->getMenuPage(), 12);
+  auto showAndAcknowledge = [&](int32_t body) {
+    ASSERT_TRUE(game->isHintPending());
+    EXPECT_EQ(game->getHintBody(), body);
+    game->showNextPopup();
+    ASSERT_TRUE(game->isPopupShowing());
+    game->acknowledgePopup();
   };
   auto pickAMarker = [&] {
     for (int32_t i = 0; i < game->getMapObjects()->size(); ++i)
@@ -1288,20 +1291,44 @@ TEST_F(BuildPagesTest, TheChooseWhereHintComesBeforeThePlaceIsChosen) {
       }
     ADD_FAILURE() << "no marker";
   };
+
+  // The buying page: a bought piece's place.
+  const int32_t row = catalogueRow(AFFORDABLE);
+  ASSERT_GE(row, 0);
+  game->setMenuPage(2);
+  game->chooseCatalogueObject(row);
+  ASSERT_EQ(game->getMenuPage(), 4);
+  showAndAcknowledge(choose);
+  EXPECT_FALSE(game->isHintPending());
+  pickAMarker();
+  EXPECT_EQ(game->getMenuPage(), 5);
+  EXPECT_FALSE(game->isHintPending());
+  key(64);  // no: the markers again, and no hint again
+  ASSERT_EQ(game->getMenuPage(), 4);
+  EXPECT_FALSE(game->isHintPending());
+  game->setMenuPage(1);
+
+  // A new game: the first move, its own hint and then this one; none once the piece moved.
+  app.newGame();
+  MapObject* moved = homeObjectWith(2411);
+  ASSERT_NE(moved, nullptr);
+  auto startMove = [&] {
+    game->setMenuPage(1);
+    game->setCameraFocus(moved);
+    game->onMenuCommand(2411);
+    ASSERT_EQ(game->getMenuPage(), 12);
+  };
   startMove();
-  ASSERT_TRUE(game->isHintPending());
-  EXPECT_EQ(game->getHintBody(), SceneGame::getHintTexts(27).body) << "the move's own hint";
-  game->showNextPopup();
+  showAndAcknowledge(SceneGame::getHintTexts(27).body);
+  showAndAcknowledge(choose);
   pickAMarker();
   EXPECT_EQ(game->getMenuPage(), 1);
   EXPECT_FALSE(game->isHintPending()) << "no hint once the piece stands at its place";
-
   startMove();
-  ASSERT_TRUE(game->isHintPending());
-  EXPECT_EQ(game->getHintBody(), choose);
-  game->showNextPopup();
+  EXPECT_FALSE(game->isHintPending()) << "once per game";
   pickAMarker();
   EXPECT_FALSE(game->isHintPending());
+  host::setDirectoryRoots(previous);
 }
 
 
