@@ -183,6 +183,20 @@ TEST_P(ScreenRun, RepairingSendsTheOldScrewsToTheBinAndFitsNewParts) {
   EXPECT_GT(countWhere(run.picture, 486, 120, 552, 198,
                        [](int r, int g, int b) { return b > r + 25 && b > g + 10 && b > 120; }),
             1500);
+  // Before any drag: an old part and the new part of its kind share a colour, so a player
+  // sees which tray fills which slot (the first slot holds a yellow one, the second a teal
+  // one), and every tray's part stands whole below the top bar.
+  const host::gl::FrameImage parts = run.shot("repairing-parts");
+  ASSERT_EQ(parts.width, 568) << "no picture repairing-parts";
+  const auto yellow = [](int r, int g, int b) { return r > 180 && g > 160 && b < 110; };
+  const auto teal = [](int r, int g, int b) { return r < 120 && g > 150 && b > 150; };
+  EXPECT_GT(countWhere(parts, 345, 55, 405, 110, yellow), 60) << "the first old part";
+  EXPECT_GT(countWhere(parts, 460, 55, 520, 110, teal), 60) << "the second old part";
+  EXPECT_GT(countWhere(parts, 10, 140, 80, 200, yellow), 300) << "the tray of the first part's kind";
+  EXPECT_GT(countWhere(parts, 10, 80, 80, 135, teal), 300) << "the tray of the second part's kind";
+  // Nothing of a tray's part in the bar's lowest rows or just under them.
+  EXPECT_EQ(countWhere(parts, 0, 40, 90, 75, yellow), 0);
+  EXPECT_EQ(countWhere(parts, 0, 40, 90, 75, teal), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(GL, ScreenRun, ::testing::Values(2, 1),
