@@ -40,7 +40,11 @@ TEST_P(ScreenRun, AHomeUpgradeEndsWithItsPictureAndCaptionAndATapReturnsToPlay) 
 // the two gold rings; neither shows the other's.
 constexpr uint32_t kLeather = 0x7A4A26, kRingGold = 0xF2C230;
 
-TEST_P(ScreenRun, TheHireAndTheWeddingEachShowTheirOwnPicture) {
+// Sequence 0's picture (a faint from hunger, a repair accident): the Zib's blue blanket in
+// bed, not the grey stone of a grave.
+constexpr uint32_t kBlanket = 0x5B8BD6, kGravestone = 0x9AA0A8;
+
+TEST_P(ScreenRun, TheHireTheWeddingAndAFaintEachShowTheirOwnPicture) {
   const int gles = GetParam();
   const ScriptRun run = runScript("sequence_pictures", gles, nullptr);
   ASSERT_EQ(run.status, 0) << run.log;
@@ -48,7 +52,9 @@ TEST_P(ScreenRun, TheHireAndTheWeddingEachShowTheirOwnPicture) {
   const struct {
     const char* shot;
     uint32_t shown, absent;
-  } cases[] = {{"sequence-hire", kLeather, kRingGold}, {"sequence-wedding", kRingGold, kLeather}};
+  } cases[] = {{"sequence-hire", kLeather, kRingGold},
+               {"sequence-wedding", kRingGold, kLeather},
+               {"sequence-rest", kBlanket, kGravestone}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shot);
     const host::gl::FrameImage picture = run.shot(c.shot);
