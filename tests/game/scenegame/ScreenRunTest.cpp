@@ -49,6 +49,13 @@ TEST_P(ScreenRun, TheHireTheWeddingAndAFaintEachShowTheirOwnPicture) {
   const ScriptRun run = runScript("sequence_pictures", gles, nullptr);
   ASSERT_EQ(run.status, 0) << run.log;
   EXPECT_TRUE(has(run.log, "SceneGame: camera sequence 6 ended")) << run.log;
+  // After a faint's picture the main menu, and the saved game comes back in the house.
+  const size_t faint = run.log.find("SceneGame: camera sequence 0 ended");
+  ASSERT_NE(faint, std::string::npos) << run.log;
+  const size_t menu = run.log.find("menu scene started", faint);
+  ASSERT_NE(menu, std::string::npos) << run.log;
+  EXPECT_NE(run.log.find("SceneGame: loaded house map", menu), std::string::npos) << run.log;
+  EXPECT_FALSE(has(run.log, "could not be saved")) << run.log;
   const struct {
     const char* shot;
     uint32_t shown, absent;
