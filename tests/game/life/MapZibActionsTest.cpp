@@ -237,7 +237,7 @@ TEST_F(MapZibActionsTest, APersonGoingToBedLiesDownWithItsBackToTheBed) {
 // sits and eats, and the ingredients are used. Without that chair there is no seat for the
 // meal, and the cooking is called off with the seat message before anything goes into the pan.
 TEST_F(MapZibActionsTest, AMealIsEatenAtTheKitchenTableOrNotCookedWithoutASeat) {
-  constexpr int32_t kOven = 94, kMakeMeal = 132, kCheeseToast = 39, kCheese = 20, kBread = 21;
+  constexpr int32_t kOven = 94, kMakeMeal = 132, kCheeseToast = 39, kBeans = 9, kCorn = 12;
   for (bool seat : {true, false}) {
     SCOPED_TRACE(seat ? "with the kitchen chair" : "without a seat");
     removeAllMapObjects();
@@ -249,7 +249,7 @@ TEST_F(MapZibActionsTest, AMealIsEatenAtTheKitchenTableOrNotCookedWithoutASeat) 
     MapObject* chair = find(kChair);
     ASSERT_NE(chair, nullptr);
     if (!seat) game->removeMapObject(chair);
-    for (int32_t item : {kCheeseToast, kCheese, kBread}) state->addItems(item, 1 - state->getItemCount(item));
+    for (int32_t item : {kCheeseToast, kBeans, kCorn}) state->addItems(item, 1 - state->getItemCount(item));
     const int32_t recipe = world.findRecipeByNameId(world.getItemNameId(kCheeseToast));
     ASSERT_GE(recipe, 0);
     MapObject* oven = find(kOven);
@@ -276,12 +276,12 @@ TEST_F(MapZibActionsTest, AMealIsEatenAtTheKitchenTableOrNotCookedWithoutASeat) 
       EXPECT_EQ(requestValues("miniGame"), std::vector<int32_t>{SceneGame::MINI_GAME_COOKING});
       const std::vector<int32_t> messages = requestValues("message");
       EXPECT_EQ(std::count(messages.begin(), messages.end(), 2385), 0);
-      for (int32_t item : {kCheese, kBread}) EXPECT_EQ(state->getItemCount(item), 0) << item;
+      for (int32_t item : {kBeans, kCorn}) EXPECT_EQ(state->getItemCount(item), 0) << item;
     } else {
       EXPECT_EQ(requestValues("message"), std::vector<int32_t>{2385});
       EXPECT_TRUE(requestValues("miniGame").empty());
       EXPECT_EQ(player->getCompletedActionCount(), 0);
-      for (int32_t item : {kCheese, kBread}) EXPECT_EQ(state->getItemCount(item), 1) << item;
+      for (int32_t item : {kBeans, kCorn}) EXPECT_EQ(state->getItemCount(item), 1) << item;
     }
     EXPECT_EQ(state->getItemCount(kCheeseToast), 1) << "the recipe is kept";
   }
