@@ -525,6 +525,22 @@ TEST_F(MapZibActionsTest, AutonomyTriesWantEightFirstAndThePlayerNeedsMoneyForFo
   }
 }
 
+// The fridge the player ate from is still its own reserved spot when it goes idle; hungry
+// again, free will finds that fridge rather than passing it over as taken.
+TEST_F(MapZibActionsTest, HungryAgainThePlayerGoesBackToTheFridgeItAteFrom) {
+  MapObjectZib* player = placeZib(0, -3, 0);
+  MapObject* fridge = placeReachable(kFridge, player);
+  ASSERT_NE(fridge, nullptr);
+  state->addMoney(100 - state->getMoney());
+  player->startAction(kSnack, fridge, 0, 0);
+  for (int32_t ms = 0; ms < 30000 && player->getCurrentAction() == kSnack; ms += kFrame) run(kFrame);
+  ASSERT_EQ(player->getCurrentAction(), 0);
+  player->addWants(0x4);
+  run(MapObjectZib::AUTONOMY_INTERVAL_MS + kFrame);
+  EXPECT_EQ(player->getTarget(), fridge);
+  EXPECT_EQ(player->getCurrentAction(), kSnack);
+}
+
 // A person in front of a television that is on responds to it after a second in idle mode:
 // seated, with the channel's response (the player too, resting with its sit as its action);
 // standing, with the standing one. Behind the set or with the set off nothing happens. A
