@@ -442,9 +442,9 @@ void Loader::parseTransformable(Reader& r, Transformable* obj) {
     float m[16];
     for (float& v : m) v = r.readFloat32();
     if (!r.ok) return;
-    ReferenceCountedPointer<Transform> t = new Transform();
-    t->setMatrix(m);
-    obj->setTransform(t);
+    Transform t;
+    t.setMatrix(m);
+    obj->setTransform(&t);
   }
 }
 
@@ -467,6 +467,7 @@ void Loader::parseGroupPart(Reader& r, Group* group) {
   parseNode(r, group);
   const uint32_t children = r.readUInt32();
   if (!r.fits(children, 4)) return;
+  group->reserveChildren(static_cast<int32_t>(children));
   for (uint32_t i = 0; i < children && r.ok && !failed_; ++i) {
     Node* child = readReference<Node>(r, "child");
     // Children of skipped types (lights, sprites) resolve to null and are left out.
@@ -735,11 +736,15 @@ ReferenceCountedPointer<Object3D> Loader::parseSkinnedMesh(Reader& r) {
   if (!r.ok || failed_) return m;
   Group* skeleton = readReference<Group>(r, "skeleton");
   if (failed_ || (skeleton && (!adopt(skeleton, "skeleton") || !deepen()))) return nullptr;
+  // The bones are counted before the skeleton binds itself as the first of them, so that
+  // their tables are sized once.
+  const uint32_t references = r.readUInt32();
+  const bool referencesFit = r.fits(references, 16);
+  if (referencesFit)
+    m->reserveBones(static_cast<int32_t>(std::min<uint32_t>(references + 1, SkinnedMesh::kMaxPaletteBones)));
   m->setSkeleton(skeleton);
   m->setBindSkeleton(true);
-  const uint32_t references = r.readUInt32();
-  if (!r.fits(references, 16)) return m;
-  m->reserveBones(static_cast<int32_t>(std::min<uint32_t>(references + 1, SkinnedMesh::kMaxPaletteBones)));
+  if (!referencesFit) return m;
   for (uint32_t i = 0; i < references && r.ok && !failed_; ++i) {
     Node* bone = readReference<Node>(r, "bone");
     const uint32_t first = r.readUInt32();
