@@ -98,6 +98,34 @@ int32_t loaderSourceBytesPerPixel(int32_t format) {
   }
 }
 
+// Whether an object the loader made, of the given type number, is a T. The loader makes
+// one class per type number, so the number decides it without a run-time type lookup.
+template <class T>
+bool loaderTypeIs(int32_t type);
+#define ZIBS_LOADER_TYPE_IS(T, test)                \
+  template <>                                       \
+  bool loaderTypeIs<T>(int32_t type) {              \
+    return test;                                    \
+  }
+ZIBS_LOADER_TYPE_IS(AnimationController, type == Object3D::TYPE_ANIMATION_CONTROLLER)
+ZIBS_LOADER_TYPE_IS(AnimationTrack, type == Object3D::TYPE_ANIMATION_TRACK)
+ZIBS_LOADER_TYPE_IS(Appearance, type == Object3D::TYPE_APPEARANCE)
+ZIBS_LOADER_TYPE_IS(Background, type == Object3D::TYPE_BACKGROUND)
+ZIBS_LOADER_TYPE_IS(Camera, type == Object3D::TYPE_CAMERA)
+ZIBS_LOADER_TYPE_IS(CompositingMode, type == Object3D::TYPE_COMPOSITING_MODE)
+ZIBS_LOADER_TYPE_IS(Fog, type == Object3D::TYPE_FOG)
+ZIBS_LOADER_TYPE_IS(Group, type == Object3D::TYPE_GROUP || type == Object3D::TYPE_WORLD)
+ZIBS_LOADER_TYPE_IS(Image2D, type == Object3D::TYPE_IMAGE2D)
+ZIBS_LOADER_TYPE_IS(IndexBuffer, type == Object3D::TYPE_TRIANGLE_STRIP_ARRAY || type == Object3D::TYPE_INDEX_BUFFER)
+ZIBS_LOADER_TYPE_IS(KeyframeSequence, type == Object3D::TYPE_KEYFRAME_SEQUENCE)
+ZIBS_LOADER_TYPE_IS(Node, type == Object3D::TYPE_CAMERA || type == Object3D::TYPE_GROUP || type == Object3D::TYPE_MESH ||
+                              type == Object3D::TYPE_SKINNED_MESH || type == Object3D::TYPE_WORLD)
+ZIBS_LOADER_TYPE_IS(PolygonMode, type == Object3D::TYPE_POLYGON_MODE)
+ZIBS_LOADER_TYPE_IS(Texture2D, type == Object3D::TYPE_TEXTURE2D)
+ZIBS_LOADER_TYPE_IS(VertexArray, type == Object3D::TYPE_VERTEX_ARRAY)
+ZIBS_LOADER_TYPE_IS(VertexBuffer, type == Object3D::TYPE_VERTEX_BUFFER)
+#undef ZIBS_LOADER_TYPE_IS
+
 // Values the objects keep in 16.16 fixed point must be finite and within its range.
 bool loaderFitsFixed(float v) { return std::isfinite(v) && std::fabs(v) < 32767.0f; }
 
@@ -351,11 +379,13 @@ template <class T>
 T* Loader::readReference(Reader& r, const char* what) {
   Object3D* obj = readObjectReference(r);
   if (!obj) return nullptr;
-  T* typed = dynamic_cast<T*>(obj);
-  if (!typed)
+  const int32_t type = obj->getType();
+  if (!loaderTypeIs<T>(type)) {
     fail("object %u (%s): its %s names a %s (type %d)", currentIndex_, loaderTypeName(currentType_), what,
-         loaderTypeName(static_cast<uint8_t>(obj->getType())), obj->getType());
-  return typed;
+         loaderTypeName(static_cast<uint8_t>(type)), type);
+    return nullptr;
+  }
+  return static_cast<T*>(obj);
 }
 
 bool Loader::adopt(Node* node, const char* what) {
