@@ -126,6 +126,10 @@ ZIBS_LOADER_TYPE_IS(VertexArray, type == Object3D::TYPE_VERTEX_ARRAY)
 ZIBS_LOADER_TYPE_IS(VertexBuffer, type == Object3D::TYPE_VERTEX_BUFFER)
 #undef ZIBS_LOADER_TYPE_IS
 
+// Finite: the exponent bits are not all set (a test without branches, so that a loop of
+// them vectorises).
+bool loaderIsFinite(float v) { return (std::bit_cast<uint32_t>(v) & 0x7F800000u) != 0x7F800000u; }
+
 // Values the objects keep in 16.16 fixed point must be finite and within its range.
 bool loaderFitsFixed(float v) { return std::isfinite(v) && std::fabs(v) < 32767.0f; }
 
@@ -329,7 +333,7 @@ bool Loader::parseObject(const uint8_t* objects, size_t size, size_t& pos) {
     return false;
   }
   // Bytes a parser does not consume are dropped.
-  objects_.push_back(obj);
+  objects_.push_back(std::move(obj));
   referenced_.push_back(0);
   depth_.push_back(currentDepth_);
   pos += 5 + static_cast<size_t>(length);
@@ -884,12 +888,17 @@ ReferenceCountedPointer<Object3D> Loader::parseKeyframeSequence(Reader& r) {
     } else {
       for (uint32_t c = 0; c < components; ++c) v[c] = bias[c] + scale[c] * (static_cast<float>(p[c]) / 255.0f);
     }
-    for (uint32_t c = 0; c < components; ++c) {
-      if (!std::isfinite(v[c])) {
-        fail("object %u (keyframe sequence): keyframe %u is not a finite value", currentIndex_, i);
-        return nullptr;
-      }
-    }
+  }
+  // Checked in one pass once decoded; the first keyframe holding a value that is not
+  // finite is the one named.
+  const size_t valueCount = static_cast<size_t>(keyframes) * components;
+  bool allFinite = true;
+  for (size_t j = 0; j < valueCount; ++j) allFinite &= loaderIsFinite(values[j]);
+  if (!allFinite) {
+    size_t j = 0;
+    while (loaderIsFinite(values[j])) ++j;
+    fail("object %u (keyframe sequence): keyframe %zu is not a finite value", currentIndex_, j / components);
+    return nullptr;
   }
   return k;
 }
