@@ -366,7 +366,20 @@ TEST_F(StoreScreen, AnApprovedAskToBuyPurchaseShowsBoughtAndInstallsWithoutASeco
   EXPECT_EQ(screen.dItemSellId, 2);
   EXPECT_EQ(StoreInfo()->getItemStatus(1), 2);
   EXPECT_EQ(screen.initCellButton(0, false, 0)->face, "InstallImg");
+  advanceMs(3000);  // the free item's download ends (failed: nothing serves it)
+  host::uikit::AlertView::resetForTesting();
+  ctl().loadingState = -1;
 
+  // The player taps both approved cards again: they install, and nothing is paid twice.
+  for (unsigned index : {2u, 0u}) {
+    auto card = screen.initCellButton(index, true, 0);
+    card->touchBegan({1, 1});
+    card->touchEnded({1, 1}, true);
+    EXPECT_EQ(screen.dItemSellId, index + 1) << "its install begins";
+    advanceMs(3000);
+    host::uikit::AlertView::resetForTesting();
+    ctl().loadingState = -1;
+  }
   // One payment per item.
   std::map<std::string, int> paid;
   for (const auto& t : SimulatedStore::shared().finished())
