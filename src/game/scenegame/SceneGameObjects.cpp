@@ -532,7 +532,6 @@ MapObject* SceneGame::pickObjectAt(int32_t px, int32_t py, int32_t depthLimit) {
       // the wall the tap meets is picked wherever on it the finger lands.
       if (depthLimit != 0 && world->isBehindWall(p[0], p[1], p[2], kWallMargin)) continue;
       int32_t score = std::abs(screen[0] - px) + std::abs(screen[1] - py);
-      if (score < radius) ZLOG_DEBUG("SceneGame: pick point of type %d at (%d, %d)", o->getType(), screen[0], screen[1]);
       if (score < bestScore) {
         best = o;
         bestScore = score;
