@@ -246,6 +246,12 @@ void CoreController::addState(int state, int requestId, const nlohmann::json* pa
     GetRequestParams() = nlohmann::json::object();
     return;
   }
+  injectDirectorRequest(requestId, stateName, parameters);
+  BuildRequest(requestId, parameters);
+}
+
+void CoreController::injectDirectorRequest(int requestId, const std::string& stateName,
+                                           const nlohmann::json* parameters) {
   QRLNLog("ServerUnavailable::Injecting getDirectionByBundle request using ID: " + std::to_string(requestId) +
           ", for state " + stateName);
   const int saved = iCurrState;
@@ -255,7 +261,27 @@ void CoreController::addState(int state, int requestId, const nlohmann::json* pa
   MarkInjectedDirectorRequest(requestId);
   iCurrState = saved;
   RestoreRequestParams();
-  BuildRequest(requestId, parameters);
+}
+
+bool CoreController::holdHeadForHWId() {
+  if (!IsDirectorLookupCancelled() || requestsQ.empty()) return false;
+  const Record& head = requestsQ.front();
+  const int state = RecordInt(head, "currState");
+  if (state == kDirectorState || state == 13 || CoreHWIdKnown(GetCoreUserInfo())) return false;
+  const int requestId = RecordInt(head, "requestId");
+  const std::string stateName = CoreRecordStateName(head);
+  if (IsHWIdFailureRecent()) {
+    QRLNLog("ServerUnavailable::Returning unavailable event for request ID: " + std::to_string(requestId) +
+            ", state " + stateName);
+    const Record* headRecord = &head;
+    removeMatchingWithEvent(Event_ServerUnavailable, false,
+                            [headRecord](const Record& r) { return &r == headRecord; });
+    return true;
+  }
+  injectDirectorRequest(requestId, stateName, nullptr);
+  // Built at the tail: it goes in front of the record it was made for.
+  std::rotate(requestsQ.begin(), requestsQ.end() - 1, requestsQ.end());
+  return true;
 }
 
 void CoreController::addRequestWithDictionary(Record record) { requestsQ.push_back(std::move(record)); }

@@ -41,6 +41,13 @@ class CoreController {
   void addState(int state, int requestId) { addState(state, requestId, nullptr); }
   void addState(int state, int requestId, const nlohmann::json* parameters);
   void addRequestWithDictionary(Record record);
+  // Queues a director request under the caller's id, for the caller's record built next.
+  void injectDirectorRequest(int requestId, const std::string& stateName, const nlohmann::json* parameters);
+  // After a director lookup was cancelled, the records queued behind it still wait for the
+  // hardware id. The head that needs it gets what a new request would get: a fresh director
+  // request in front of it, or event 57 within a minute of a failed lookup. True when the
+  // head was held back so (nothing is sent this tick).
+  bool holdHeadForHWId();
 
   // Queue queries (plug-in module records never count).
   bool isUIDReqInQ() const;

@@ -27,6 +27,7 @@ struct SchedulerValues {
   int lastStateSent = 0;
   int64_t lastEventsPost = 0;  // wall ms; 0 when none
   std::set<int> injectedDirector;
+  bool directorLookupCancelled = false;
 };
 
 SchedulerValues& schedulerValues() {
@@ -63,6 +64,8 @@ void MarkInjectedDirectorRequest(int requestId) { schedulerValues().injectedDire
 bool IsInjectedDirectorRequest(int requestId) {
   return schedulerValues().injectedDirector.count(requestId) > 0;
 }
+void SetDirectorLookupCancelled(bool value) { schedulerValues().directorLookupCancelled = value; }
+bool IsDirectorLookupCancelled() { return schedulerValues().directorLookupCancelled; }
 void ResetSchedulerValues() { schedulerValues() = SchedulerValues(); }
 
 bool IsQueuePausingState(int state) {
@@ -100,6 +103,8 @@ void CoreController::Run() {
               GetStateName(RecordInt(head, "currState"), RecordInt(head, "moduleId"),
                            RecordInt(head, "moduleState")) +
               ", waiting for AppStart to finish.");
+    } else if (holdHeadForHWId()) {
+      // A fresh director request now stands in front of the head, or the head was answered.
     } else if (missingPredecessorDataForDependentCall(head)) {
       makePredecessorCallForDependentCall(head);
     } else if (SendQueuedRequest(head)) {
@@ -166,6 +171,7 @@ bool SendQueuedRequest(const nlohmann::json& record) {
   }
 
   schedulerValues().lastStateSent = state;
+  if (state == 8 && !IsModuleRecord(record)) schedulerValues().directorLookupCancelled = false;
   if (IsQueuePausingState(state)) controller->pausePendingRequests();
 
   auto exchange = CoreNetwork::create();
@@ -410,6 +416,7 @@ void CancelRequestById(int requestId) {
             PostEvent(Event_FBLoginError, id,
                       MakeErrorDictionary("Facebook Connection Error", "", "-1003", "", ""));
           }
+          schedulerValues().directorLookupCancelled = true;
           // A director request put in front of a caller runs under the caller's id: the
           // caller cancelled its own request, which must not go out later unasked.
           if (IsInjectedDirectorRequest(id)) {
@@ -495,6 +502,8 @@ void CancelAllRequests() {
     CancelRequestById(requestId);
   }
   controller->removeAllPendingRequests();
+  // Nothing is left waiting for the hardware id of a cancelled director request.
+  SetDirectorLookupCancelled(false);
   ReleaseTrackingPosts();
   // The running auto-login keeps its id.
   std::map<std::string, std::string> kept;

@@ -35,6 +35,10 @@ void SetLastEventsPostTime(int64_t wallMs);
 // caller's id: its own events are not the caller's.
 void MarkInjectedDirectorRequest(int requestId);
 bool IsInjectedDirectorRequest(int requestId);
+// Set when a director request is cancelled, cleared when the next one is sent: the
+// requests queued behind the cancelled one still lack the hardware id it was to bring.
+void SetDirectorLookupCancelled(bool value);
+bool IsDirectorLookupCancelled();
 // Resets the values above.
 void ResetSchedulerValues();
 

@@ -472,6 +472,9 @@ bool VXGEnter(int requestId, int hwId, int productId, int sellId, const std::str
   s.open = true;
   RegisterEventListener(VXGPostEventsCallback, kVXGListenerId);
   if (!s.loader) s.loader = std::make_unique<VXGImageLoader>();
+  // A gallery still open gives the game its orientation back first: the new one records the
+  // game's, not the upright one the open gallery set.
+  if (s.controller) s.controller->exitVXG();
   auto controller = std::make_shared<VXGController>();
   controller->mHardwareID = hwId;
   controller->mProductID = productId;
@@ -481,7 +484,6 @@ bool VXGEnter(int requestId, int hwId, int productId, int sellId, const std::str
   controller->mApplicationVersion = appVersion;
   controller->mContext = context;
   s.requestId = requestId;
-  if (s.controller) s.controller->exitVXG();
   s.controller = controller;
   controller->enterVXG();
   return true;

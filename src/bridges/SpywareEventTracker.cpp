@@ -660,15 +660,13 @@ void SpywareEventTracker::trackAction(int32_t action) {
   if (const char* name = checkedName(Table::Actions, action)) spy()->logEventString(EVENT_ACTION, name);
 }
 
-void SpywareEventTracker::trackCareer() {
-  ZibState* s = state();
-  const int32_t career = s ? s->getCareer(0) : -1;
+void SpywareEventTracker::trackCareer(int32_t career, int32_t level) {
   if (career == -1) {
     spy()->logEventString(EVENT_CAREER, "unemployed");
     return;
   }
   if (const char* name = checkedName(Table::Careers, career))
-    spy()->logEventStrings(EVENT_CAREER, name, std::to_string(s->getCareerLevel(0)));
+    spy()->logEventStrings(EVENT_CAREER, name, std::to_string(level));
 }
 
 void SpywareEventTracker::trackEvent249(const std::string& text) {

@@ -78,8 +78,9 @@ class SpywareEventTracker : public ConstantsAggregateB {
   void trackMiniGameResult(const std::string& name, bool success, const std::string& result);
   void trackDreamFulfilled(int32_t dream);
   void trackAction(int32_t action);
-  // The player's career from the simulation: "unemployed", or its name and level.
-  void trackCareer();
+  // The player's career as the simulation that changed it holds it: "unemployed" (career
+  // -1), or its name and level.
+  void trackCareer(int32_t career, int32_t level);
   void trackWallpaperBought(int32_t pattern);
   void trackFloorBought(int32_t pattern);
   void trackObjectBought(int32_t itemType, int32_t count);

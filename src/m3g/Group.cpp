@@ -27,9 +27,9 @@ Group::~Group() {
   // Free every child from the last to the first; a link that now names another group
   // (the child was added there later) is left to that group.
   for (int32_t i = getChildCount() - 1; i >= 0; --i) {
-    Node* child = children_->elementAt(i);
+    Node* child = children_.elementAt(i);
     if (child && child->getParent() == this) child->setParent(nullptr);
-    children_->removeElementAt(i);
+    children_.removeElementAt(i);
   }
 }
 
@@ -47,19 +47,18 @@ void Group::addChild(Node* child) {
     if (n == child) return;
   }
   child->setParent(this);
-  if (!children_) children_ = new VectorSE<Node>();
-  children_->addElement(child);
+  children_.addElement(child);
 }
 
 void Group::removeChild(Node* child) {
   if (!child) return;
   child->setParent(nullptr);
-  if (children_) children_->removeElement(child);
+  children_.removeElement(child);
 }
 
 Node* Group::getChild(int32_t index) const {
   if (index < 0 || index >= getChildCount()) return nullptr;
-  return children_->elementAt(index);
+  return children_.elementAt(index);
 }
 
 void Group::copyInto(Object3D* duplicate) {
@@ -67,7 +66,7 @@ void Group::copyInto(Object3D* duplicate) {
   auto* copy = dynamic_cast<Group*>(duplicate);
   if (!copy || copy == this) return;
   for (int32_t i = 0; i < getChildCount(); ++i) {
-    Node* child = children_->elementAt(i);
+    Node* child = children_.elementAt(i);
     // Children whose class cannot be duplicated are left out of the copy.
     Object3D* dup = child ? child->duplicate() : nullptr;
     if (Node* node = Node::cast(dup)) {
@@ -82,14 +81,14 @@ void Group::copyInto(Object3D* duplicate) {
 void Group::findReferenced(FindContext& search) {
   Node::findReferenced(search);
   for (int32_t i = getChildCount() - 1; i >= 0 && !search.found; --i) {
-    if (Node* child = children_->elementAt(i)) search.found = child->find(search.userID);
+    if (Node* child = children_.elementAt(i)) search.found = child->find(search.userID);
   }
 }
 
 int32_t Group::animateReferences(int32_t worldTime) {
   int32_t validity = Node::animateReferences(worldTime);
   for (int32_t i = getChildCount() - 1; i >= 0; --i) {
-    Node* child = children_->elementAt(i);
+    Node* child = children_.elementAt(i);
     if (!child) continue;
     const int32_t v = child->animate(worldTime);
     if (v < validity) validity = v;
@@ -99,7 +98,7 @@ int32_t Group::animateReferences(int32_t worldTime) {
 
 int32_t Group::getReferences(const array<ReferenceCountedPointer<Object3D>>& out) {
   int32_t n = Node::getReferences(out);
-  for (int32_t i = 0; i < getChildCount(); ++i) putReference(out, n++, children_->elementAt(i));
+  for (int32_t i = 0; i < getChildCount(); ++i) putReference(out, n++, children_.elementAt(i));
   return n;
 }
 

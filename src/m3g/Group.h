@@ -32,13 +32,15 @@ class Group : public Node {
   void addChild(Node* child);
   // Clears the node's parent link and removes its first occurrence from the children.
   void removeChild(Node* child);
-  int32_t getChildCount() const { return children_ ? children_->size() : 0; }
+  int32_t getChildCount() const { return children_.size(); }
   // Null for an index outside the list.
   Node* getChild(int32_t index) const;
+  // Room for that many children in all (a loader knows how many are coming).
+  void reserveChildren(int32_t count) { children_.ensureCapacity(count); }
 
  private:
-  // Created by the first addChild.
-  ReferenceCountedPointer<VectorSE<Node>> children_;
+  // Without storage until the first child or reservation.
+  VectorSE<Node> children_{0};
 };
 
 class World : public Group {

@@ -2,7 +2,12 @@
 
 #include <cstring>
 #include <new>
+#include <type_traits>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "m3g/M3GMath.h"
 #include "runtime/Image.h"
@@ -166,10 +171,40 @@ void image2DSumQuads(const T* prev, int32_t prevWidth, int32_t width, int32_t he
   }
 }
 
+#if defined(__SSE2__)
+// The RGBA source halved both ways, two sums at a time: 16 bytes of two rows give two boxes.
+void image2DSumQuadsRGBA8(const uint8_t* prev, int32_t prevWidth, int32_t width, int32_t height, uint32_t* out) {
+  const size_t rowStep = static_cast<size_t>(prevWidth) * 4;
+  const __m128i zero = _mm_setzero_si128();
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* p = prev + static_cast<size_t>(2 * y) * rowStep;
+    const uint8_t* q = p + rowStep;
+    int32_t x = 0;
+    for (; x + 2 <= width; x += 2, p += 16, q += 16, out += 8) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+      // Columns 0-1 and 2-3 of both rows, as 16-bit sums of the two rows.
+      const __m128i lo = _mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
+      const __m128i hi = _mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
+      const __m128i sums = _mm_add_epi16(_mm_unpacklo_epi64(lo, hi), _mm_unpackhi_epi64(lo, hi));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi16(sums, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), _mm_unpackhi_epi16(sums, zero));
+    }
+    for (; x < width; ++x, p += 8, q += 8)
+      for (int32_t c = 0; c < 4; ++c) *out++ = uint32_t{p[c]} + p[4 + c] + q[c] + q[4 + c];
+  }
+}
+#endif
+
 template <class T>
 void image2DSumBoxes(const T* prev, int32_t prevWidth, int32_t channels, int32_t width, int32_t height, int32_t dx,
                      int32_t dy, uint32_t* out) {
   if (dx && dy && channels == 3) return image2DSumQuads<T, 3>(prev, prevWidth, width, height, out);
+#if defined(__SSE2__)
+  if constexpr (std::is_same_v<T, uint8_t>) {
+    if (dx && dy && channels == 4) return image2DSumQuadsRGBA8(prev, prevWidth, width, height, out);
+  }
+#endif
   if (dx && dy && channels == 4) return image2DSumQuads<T, 4>(prev, prevWidth, width, height, out);
   const size_t rowStep = static_cast<size_t>(prevWidth) * channels;
   for (int32_t y = 0; y < height; ++y) {
@@ -191,15 +226,29 @@ void image2DSumBoxes(const T* prev, int32_t prevWidth, int32_t channels, int32_t
 
 void image2DWriteLevel(const uint32_t* sums, int32_t pixels, int32_t channels, int32_t shift, bool pack565,
                        uint8_t* out) {
-  for (int32_t i = 0; i < pixels; ++i, sums += channels) {
-    if (pack565) {
-      const uint32_t r = sums[0] >> shift, g = sums[1] >> shift, b = sums[2] >> shift;
-      const uint16_t v = static_cast<uint16_t>((r & 0xF8) << 8 | (g & 0xFC) << 3 | (b & 0xF8) >> 3);
-      std::memcpy(out, &v, 2);
-      out += 2;
-    } else {
-      for (int32_t c = 0; c < channels; ++c) *out++ = static_cast<uint8_t>(sums[c] >> shift);
+  if (!pack565) {
+    // One flat run over every channel of every pixel; each shifted sum is a byte.
+    const size_t n = static_cast<size_t>(pixels) * channels;
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i count = _mm_cvtsi32_si128(shift);
+    for (; i + 16 <= n; i += 16) {
+      const __m128i* s = reinterpret_cast<const __m128i*>(sums + i);
+      const __m128i a = _mm_packs_epi32(_mm_srl_epi32(_mm_loadu_si128(s), count),
+                                        _mm_srl_epi32(_mm_loadu_si128(s + 1), count));
+      const __m128i b = _mm_packs_epi32(_mm_srl_epi32(_mm_loadu_si128(s + 2), count),
+                                        _mm_srl_epi32(_mm_loadu_si128(s + 3), count));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(a, b));
     }
+#endif
+    for (; i < n; ++i) out[i] = static_cast<uint8_t>(sums[i] >> shift);
+    return;
+  }
+  for (int32_t i = 0; i < pixels; ++i, sums += channels) {
+    const uint32_t r = sums[0] >> shift, g = sums[1] >> shift, b = sums[2] >> shift;
+    const uint16_t v = static_cast<uint16_t>((r & 0xF8) << 8 | (g & 0xFC) << 3 | (b & 0xF8) >> 3);
+    std::memcpy(out, &v, 2);
+    out += 2;
   }
 }
 

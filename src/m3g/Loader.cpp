@@ -98,6 +98,38 @@ int32_t loaderSourceBytesPerPixel(int32_t format) {
   }
 }
 
+// Whether an object the loader made, of the given type number, is a T. The loader makes
+// one class per type number, so the number decides it without a run-time type lookup.
+template <class T>
+bool loaderTypeIs(int32_t type);
+#define ZIBS_LOADER_TYPE_IS(T, test)                \
+  template <>                                       \
+  bool loaderTypeIs<T>(int32_t type) {              \
+    return test;                                    \
+  }
+ZIBS_LOADER_TYPE_IS(AnimationController, type == Object3D::TYPE_ANIMATION_CONTROLLER)
+ZIBS_LOADER_TYPE_IS(AnimationTrack, type == Object3D::TYPE_ANIMATION_TRACK)
+ZIBS_LOADER_TYPE_IS(Appearance, type == Object3D::TYPE_APPEARANCE)
+ZIBS_LOADER_TYPE_IS(Background, type == Object3D::TYPE_BACKGROUND)
+ZIBS_LOADER_TYPE_IS(Camera, type == Object3D::TYPE_CAMERA)
+ZIBS_LOADER_TYPE_IS(CompositingMode, type == Object3D::TYPE_COMPOSITING_MODE)
+ZIBS_LOADER_TYPE_IS(Fog, type == Object3D::TYPE_FOG)
+ZIBS_LOADER_TYPE_IS(Group, type == Object3D::TYPE_GROUP || type == Object3D::TYPE_WORLD)
+ZIBS_LOADER_TYPE_IS(Image2D, type == Object3D::TYPE_IMAGE2D)
+ZIBS_LOADER_TYPE_IS(IndexBuffer, type == Object3D::TYPE_TRIANGLE_STRIP_ARRAY || type == Object3D::TYPE_INDEX_BUFFER)
+ZIBS_LOADER_TYPE_IS(KeyframeSequence, type == Object3D::TYPE_KEYFRAME_SEQUENCE)
+ZIBS_LOADER_TYPE_IS(Node, type == Object3D::TYPE_CAMERA || type == Object3D::TYPE_GROUP || type == Object3D::TYPE_MESH ||
+                              type == Object3D::TYPE_SKINNED_MESH || type == Object3D::TYPE_WORLD)
+ZIBS_LOADER_TYPE_IS(PolygonMode, type == Object3D::TYPE_POLYGON_MODE)
+ZIBS_LOADER_TYPE_IS(Texture2D, type == Object3D::TYPE_TEXTURE2D)
+ZIBS_LOADER_TYPE_IS(VertexArray, type == Object3D::TYPE_VERTEX_ARRAY)
+ZIBS_LOADER_TYPE_IS(VertexBuffer, type == Object3D::TYPE_VERTEX_BUFFER)
+#undef ZIBS_LOADER_TYPE_IS
+
+// Finite: the exponent bits are not all set (a test without branches, so that a loop of
+// them vectorises).
+bool loaderIsFinite(float v) { return (std::bit_cast<uint32_t>(v) & 0x7F800000u) != 0x7F800000u; }
+
 // Values the objects keep in 16.16 fixed point must be finite and within its range.
 bool loaderFitsFixed(float v) { return std::isfinite(v) && std::fabs(v) < 32767.0f; }
 
@@ -301,7 +333,7 @@ bool Loader::parseObject(const uint8_t* objects, size_t size, size_t& pos) {
     return false;
   }
   // Bytes a parser does not consume are dropped.
-  objects_.push_back(obj);
+  objects_.push_back(std::move(obj));
   referenced_.push_back(0);
   depth_.push_back(currentDepth_);
   pos += 5 + static_cast<size_t>(length);
@@ -351,11 +383,13 @@ template <class T>
 T* Loader::readReference(Reader& r, const char* what) {
   Object3D* obj = readObjectReference(r);
   if (!obj) return nullptr;
-  T* typed = dynamic_cast<T*>(obj);
-  if (!typed)
+  const int32_t type = obj->getType();
+  if (!loaderTypeIs<T>(type)) {
     fail("object %u (%s): its %s names a %s (type %d)", currentIndex_, loaderTypeName(currentType_), what,
-         loaderTypeName(static_cast<uint8_t>(obj->getType())), obj->getType());
-  return typed;
+         loaderTypeName(static_cast<uint8_t>(type)), type);
+    return nullptr;
+  }
+  return static_cast<T*>(obj);
 }
 
 bool Loader::adopt(Node* node, const char* what) {
@@ -442,9 +476,9 @@ void Loader::parseTransformable(Reader& r, Transformable* obj) {
     float m[16];
     for (float& v : m) v = r.readFloat32();
     if (!r.ok) return;
-    ReferenceCountedPointer<Transform> t = new Transform();
-    t->setMatrix(m);
-    obj->setTransform(t);
+    Transform t;
+    t.setMatrix(m);
+    obj->setTransform(&t);
   }
 }
 
@@ -467,6 +501,7 @@ void Loader::parseGroupPart(Reader& r, Group* group) {
   parseNode(r, group);
   const uint32_t children = r.readUInt32();
   if (!r.fits(children, 4)) return;
+  group->reserveChildren(static_cast<int32_t>(children));
   for (uint32_t i = 0; i < children && r.ok && !failed_; ++i) {
     Node* child = readReference<Node>(r, "child");
     // Children of skipped types (lights, sprites) resolve to null and are left out.
@@ -735,11 +770,15 @@ ReferenceCountedPointer<Object3D> Loader::parseSkinnedMesh(Reader& r) {
   if (!r.ok || failed_) return m;
   Group* skeleton = readReference<Group>(r, "skeleton");
   if (failed_ || (skeleton && (!adopt(skeleton, "skeleton") || !deepen()))) return nullptr;
+  // The bones are counted before the skeleton binds itself as the first of them, so that
+  // their tables are sized once.
+  const uint32_t references = r.readUInt32();
+  const bool referencesFit = r.fits(references, 16);
+  if (referencesFit)
+    m->reserveBones(static_cast<int32_t>(std::min<uint32_t>(references + 1, SkinnedMesh::kMaxPaletteBones)));
   m->setSkeleton(skeleton);
   m->setBindSkeleton(true);
-  const uint32_t references = r.readUInt32();
-  if (!r.fits(references, 16)) return m;
-  m->reserveBones(static_cast<int32_t>(std::min<uint32_t>(references + 1, SkinnedMesh::kMaxPaletteBones)));
+  if (!referencesFit) return m;
   for (uint32_t i = 0; i < references && r.ok && !failed_; ++i) {
     Node* bone = readReference<Node>(r, "bone");
     const uint32_t first = r.readUInt32();
@@ -849,12 +888,17 @@ ReferenceCountedPointer<Object3D> Loader::parseKeyframeSequence(Reader& r) {
     } else {
       for (uint32_t c = 0; c < components; ++c) v[c] = bias[c] + scale[c] * (static_cast<float>(p[c]) / 255.0f);
     }
-    for (uint32_t c = 0; c < components; ++c) {
-      if (!std::isfinite(v[c])) {
-        fail("object %u (keyframe sequence): keyframe %u is not a finite value", currentIndex_, i);
-        return nullptr;
-      }
-    }
+  }
+  // Checked in one pass once decoded; the first keyframe holding a value that is not
+  // finite is the one named.
+  const size_t valueCount = static_cast<size_t>(keyframes) * components;
+  bool allFinite = true;
+  for (size_t j = 0; j < valueCount; ++j) allFinite &= loaderIsFinite(values[j]);
+  if (!allFinite) {
+    size_t j = 0;
+    while (loaderIsFinite(values[j])) ++j;
+    fail("object %u (keyframe sequence): keyframe %zu is not a finite value", currentIndex_, j / components);
+    return nullptr;
   }
   return k;
 }

@@ -111,8 +111,7 @@ void SkinnedMesh::addTransform(Node* bone, int32_t weight, int32_t firstVertex, 
   if (!binding) {
     BoneBinding b;
     b.bone = bone;
-    b.bindPose = new Transform();
-    getTransformTo(bone, b.bindPose);
+    getTransformTo(bone, &b.bindPose);
     const Node* key = bone;
     boneLookup_.insert(std::lower_bound(boneLookup_.begin(), boneLookup_.end(), key, SkinNodeOrder()),
                        {key, getBoneCount()});
@@ -241,7 +240,7 @@ const array<Transform*>& SkinnedMesh::computePalette() {
   for (int32_t i = 0; i < bones; ++i) {
     Transform* t = paletteTransforms_[static_cast<size_t>(i)];
     t->set(boneToMesh_[static_cast<size_t>(i)]);
-    t->postMultiply(bones_[static_cast<size_t>(i)].bindPose);
+    t->postMultiply(&bones_[static_cast<size_t>(i)].bindPose);
     palette_[i] = t;
   }
   return palette_;

@@ -66,7 +66,7 @@ class SkinnedMesh : public Mesh {
   // of a long mesh usually moves a short run of it.
   struct BoneBinding {
     ReferenceCountedPointer<Node> bone;
-    ReferenceCountedPointer<Transform> bindPose;
+    Transform bindPose;
     int32_t first = 0;
     array<int32_t> weights;
     int32_t weightAt(int32_t v) const {

@@ -159,13 +159,10 @@ VertexArray* VertexArray::copyToInterleaved(uint8_t* buffer, int32_t byteOffset,
 
 // ---- VertexBuffer
 
-VertexBuffer::VertexBuffer() : texCoords_(2) {}
+VertexBuffer::VertexBuffer() = default;
 
 VertexBuffer::~VertexBuffer() {
-  for (int32_t u = 0; u < texCoords_.length; ++u) {
-    delete texCoords_[u];
-    texCoords_[u] = nullptr;
-  }
+  for (TexCoordBinding& unit : texCoords_) unit.array = nullptr;
   positions_ = nullptr;
   colors_ = nullptr;
   normals_ = nullptr;
@@ -180,8 +177,8 @@ void VertexBuffer::updateVertexCount() {
   VertexArray* source = positions_ ? positions_.get()
                         : colors_  ? colors_.get()
                         : normals_ ? normals_.get()
-                                   : (texCoords_[0] ? texCoords_[0]->array.get() : nullptr);
-  if (!source && texCoords_[1]) source = texCoords_[1]->array.get();
+                                   : texCoords_[0].array.get();
+  if (!source) source = texCoords_[1].array.get();
   vertexCount_ = source ? source->getVertexCount() : 0;
 }
 
@@ -225,16 +222,11 @@ void VertexBuffer::setNormals(VertexArray* normals) {
 
 void VertexBuffer::setTexCoords(int32_t unit, VertexArray* coords, const float* bias, float scale) {
   if (!editable_ || unit < 0 || unit > 1) return;
-  TexCoordBinding* binding = nullptr;
-  if (coords) {
-    binding = new TexCoordBinding();
-    binding->array = coords;
-    binding->scale = scale;
-    binding->bias[0] = bias ? bias[0] : 0.0f;
-    binding->bias[1] = bias ? bias[1] : 0.0f;
-  }
-  delete texCoords_[unit];
-  texCoords_[unit] = binding;
+  TexCoordBinding& binding = texCoords_[unit];
+  binding.array = coords;
+  binding.scale = coords ? scale : 1.0f;
+  binding.bias[0] = coords && bias ? bias[0] : 0.0f;
+  binding.bias[1] = coords && bias ? bias[1] : 0.0f;
   updateVertexCount();
 }
 
@@ -245,8 +237,8 @@ void VertexBuffer::setTexCoords(int32_t unit, VertexArray* coords, const array<f
 }
 
 VertexArray* VertexBuffer::getTexCoordsRaw(int32_t unit, float* scaleBias) const {
-  if (unit < 0 || unit > 1 || !texCoords_[unit]) return nullptr;
-  const TexCoordBinding* b = texCoords_[unit];
+  if (unit < 0 || unit > 1 || !texCoords_[unit].array) return nullptr;
+  const TexCoordBinding* b = &texCoords_[unit];
   if (scaleBias) {
     scaleBias[0] = b->scale;
     scaleBias[1] = b->bias[0];
@@ -269,8 +261,8 @@ void VertexBuffer::copyInto(Object3D* duplicate) {
   copy->setColors(colors_);
   copy->setNormals(normals_);
   for (int32_t u = 0; u < 2; ++u) {
-    const TexCoordBinding* b = texCoords_[u];
-    if (b) copy->setTexCoords(u, b->array, b->bias, b->scale);
+    const TexCoordBinding& b = texCoords_[u];
+    if (b.array) copy->setTexCoords(u, b.array, b.bias, b.scale);
   }
 }
 
@@ -280,11 +272,11 @@ void VertexBuffer::interleave() {
   float tcScale[2] = {1, 1};
   ReferenceCountedPointer<VertexArray> units[2];
   for (int u = 0; u < 2; ++u) {
-    if (!texCoords_[u]) continue;
-    units[u] = texCoords_[u]->array;
-    tcScale[u] = texCoords_[u]->scale;
-    tcBias[u][0] = texCoords_[u]->bias[0];
-    tcBias[u][1] = texCoords_[u]->bias[1];
+    if (!texCoords_[u].array) continue;
+    units[u] = texCoords_[u].array;
+    tcScale[u] = texCoords_[u].scale;
+    tcBias[u][0] = texCoords_[u].bias[0];
+    tcBias[u][1] = texCoords_[u].bias[1];
   }
   VertexArray* attrs[5] = {positions_, normals_, colors_, units[0], units[1]};
   auto align4 = [](int32_t n) { return (n + 3) & ~3; };

@@ -122,7 +122,8 @@ class VertexBuffer : public Object3D {
   float positionBias_[3] = {0, 0, 0};
   ReferenceCountedPointer<VertexArray> colors_;
   ReferenceCountedPointer<VertexArray> normals_;
-  array<TexCoordBinding*> texCoords_;
+  // A unit without an array is unset.
+  TexCoordBinding texCoords_[2];
   bool editable_ = true;
   std::unique_ptr<uint8_t[]> interleaved_;
 };

@@ -2,6 +2,7 @@
 
 #include "App/CoreEvents.h"
 #include "App/CoreIdentity.h"
+#include "App/CoreMain.h"
 #include "App/CoreNetwork.h"
 #include "App/CoreScheduler.h"
 #include "App/HandleLaunchURL.h"
@@ -660,6 +661,56 @@ TEST_F(Scheduler, CancellingAnIdentityExchangeLetsTheQueueGoOn) {
   ASSERT_TRUE(await([&] { return count(Event_GetBannerDone, later) == 1; }));
   EXPECT_EQ(server.requestCount("/m2u/api/core/getBanner"), 1u);  // the cancelled caller's never went
   for (const auto& e : events) EXPECT_NE(e.requestId, caller) << e.event;
+}
+
+// Requests queued behind a director lookup wait for its hardware id. When the lookup is
+// cancelled, the first of them that needs the id gets a fresh lookup in front of it, under
+// its own id, and goes out with the id it brings; within a minute of a failed lookup it is
+// answered as a new request would be (57) instead.
+TEST_F(Scheduler, RequestsBehindACancelledDirectorLookupWaitForAFreshOne) {
+  CoreController& c = controller();
+  constexpr const char* kDirector = "/director/api/iphone/getDirectionByBundle";
+  const json serverData = json::array({{{"key", "zentari.m2u"}, {"value", server.baseUrl()}}});
+  for (bool failedBefore : {false, true}) {
+    SCOPED_TRACE(failedBefore);
+    events.clear();
+    FakeServer::Reply held;
+    held.delayMs = FakeServer::kHoldMs;
+    server.reply(kDirector, held);
+    userInfo().m_iHWID = -1;
+    SetDirectorLookupFailed(failedBefore);
+    const int lookup = queue(8);
+    const int caller = queue(22);
+    MapRequestToListener(caller, 1);
+    ASSERT_EQ(c.requestsQ.size(), 2u);  // the director request under its own id, then the banner
+    c.StartMTXTimer();
+    tick();
+    ASSERT_EQ(c.networkObjsDict.count(std::to_string(lookup)), 1u);
+    // The next lookup goes to a second director server: the held one keeps its address busy.
+    FakeServer answering;
+    answering.reply(kDirector,
+                    onlinetest::JsonReply({{"resultCode", 0}, {"hwId", 78}, {"serverData", serverData}}));
+    SetModuleBaseURL("director", answering.baseUrl());
+    const size_t bannersBefore = server.requestCount("/m2u/api/core/getBanner");
+    CancelRequestById(lookup);
+    ASSERT_TRUE(await([&] { return !events.empty() && c.requestsQ.empty() && c.networkObjsDict.empty(); }));
+    advanceMs(1000);
+    if (failedBefore) {
+      EXPECT_EQ(count(Event_ServerUnavailable, caller), 1u);
+      EXPECT_EQ(answering.requests().size(), 0u);
+      EXPECT_EQ(server.requestCount("/m2u/api/core/getBanner"), bannersBefore);
+    } else {
+      EXPECT_EQ(count(Event_GetBannerDone, caller), 1u);
+      EXPECT_EQ(userInfo().m_iHWID, 78);
+      EXPECT_EQ(answering.requestCount(kDirector), 1u);
+      const auto seen = server.requests();
+      ASSERT_EQ(seen.size(), 2u);  // the cancelled lookup, then the banner
+      EXPECT_EQ(seen[1].path, "/m2u/api/core/getBanner");
+      EXPECT_NE(seen[1].target.find("hwId=78"), std::string::npos) << seen[1].target;
+    }
+    SetModuleBaseURL("director", server.baseUrl());
+    EXPECT_EQ(c.networkRequests.count(std::to_string(caller)), 0u);
+  }
 }
 
 TEST_F(Scheduler, TrackingPostIsDueAfterTheStartDelayThenEveryInterval) {

@@ -309,6 +309,9 @@ TEST_F(Gallery, OpenedTwiceOrLeftTheScreenShowsTheGalleryThenTheGameAgain) {
   };
   host::uikit::Application app(std::make_shared<LaunchOnly>());
   ASSERT_TRUE(app.launch());
+  // The game is held sideways; the phone gallery shows itself upright and gives the game
+  // its orientation back as it goes, however often it was opened.
+  app.setStatusBarOrientation(3, false);
   const host::uikit::Rect bounds = host::uikit::mainScreenBounds();
   auto game = std::make_shared<host::uikit::Window>(bounds);
   game->setBackgroundColor(0xFF00A000);
@@ -341,6 +344,7 @@ TEST_F(Gallery, OpenedTwiceOrLeftTheScreenShowsTheGalleryThenTheGameAgain) {
   loop().runPending();  // the controller and its window go
   EXPECT_EQ(app.keyWindow(), game.get());
   EXPECT_GT(greenShare("gallery-gone"), 0.99);
+  EXPECT_EQ(app.statusBarOrientation(), 3);
 
   // Again, left with the back button.
   open();
@@ -350,6 +354,7 @@ TEST_F(Gallery, OpenedTwiceOrLeftTheScreenShowsTheGalleryThenTheGameAgain) {
   loop().runPending();
   EXPECT_EQ(app.keyWindow(), game.get());
   EXPECT_GT(greenShare("gallery-left-by-back-button"), 0.99);
+  EXPECT_EQ(app.statusBarOrientation(), 3);
   EXPECT_EQ(exits.size(), 2u);
 }
 

@@ -174,7 +174,7 @@ TEST_F(TrackerTest, AnEditSendsOnlyTheChangedPairs) {
 TEST_F(TrackerTest, CareerPlayTimeAndSessionEvents) {
   ZibState& state = startEngine();
   ASSERT_EQ(state.getCareer(0), -1) << "a new game's player has no career";
-  tracker()->trackCareer();
+  tracker()->trackCareer(state.getCareer(0), state.getCareerLevel(0));
   // The simulation reports each change of the player's career itself: the career with its
   // level, and "unemployed" once the player quits or is fired.
   state.setCareer(2, 1);

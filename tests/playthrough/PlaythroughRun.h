@@ -125,6 +125,8 @@ struct SavedGame {
   int32_t salary = 0, shiftStart = -1, shiftEnd = -1;
   std::vector<int32_t> items;         // the owned count of each item definition
   int32_t cookingSkill = 0, energy = 0;  // the cooking skill's points and the energy need, 16.16
+  int32_t fishingSkill = 0, repairingSkill = 0;  // those skills' points, 16.16
+  std::vector<int32_t> brokenHomeSlots;  // the home's slots whose kept word says broken
   std::string digest;        // as --print-digest computes it, of the slot file's payload
 };
 
@@ -156,6 +158,11 @@ inline SavedGame readSlot0(const fs::path& home, const std::function<void(AppEng
       saved.itemKinds = world->getItemDefCount();
       for (int32_t i = 0; i < saved.itemKinds; ++i) saved.items.push_back(state->getItemCount(i));
       saved.cookingSkill = state->getSkillPoints(0);
+      saved.fishingSkill = state->getSkillPoints(1);
+      saved.repairingSkill = state->getSkillPoints(2);
+      for (int32_t s = 0; s < ZibWorld::HOME_SLOT_COUNT; ++s)
+        if (state->getObjectData(0, s) & (1 << 24))
+          saved.brokenHomeSlots.push_back(s);
       saved.energy = state->getNeed(1);
       saved.career = state->getCareer(0);
       saved.careerLevel = state->getCareerLevel(0);

@@ -250,8 +250,8 @@ TEST(Playthrough, AFirstGameFurnishesTakesAJobShopsFishesCooksSleepsInTheBedAndS
   const ZibsRun runs[2] = {pending[0].get(), pending[1].get()};
   constexpr uint32_t kPlayPurple = 0x6B3FA0;  // the main menu's Play button
   // Items of the sample's item table: the fishing kit, the fish the first rank lands, the
-  // cheese-on-toast recipe and its two ingredients.
-  constexpr int32_t kFishingKit = 1, kCatfish = 29, kCheeseToast = 39, kCheese = 20, kBread = 21;
+  // first recipe (a corn and bean stew) and its two ingredients.
+  constexpr int32_t kFishingKit = 1, kCatfish = 29, kFirstRecipe = 39, kBeans = 9, kCorn = 12;
   for (int gles : {1, 2}) {
     SCOPED_TRACE(gles);
     std::cerr << "first_game on GL ES " << gles << ": " << seconds[gles - 1] << " s\n";
@@ -266,7 +266,7 @@ TEST(Playthrough, AFirstGameFurnishesTakesAJobShopsFishesCooksSleepsInTheBedAndS
           "SceneGame: loaded town map", "SceneGame: player order 167 on object type 156",
           "SceneGame: shop of building type 156: bought 1 of item 1", "SceneGame: player order 168 on object type 152",
           "SceneGame: shop of building type 152: bought 1 of item 39", "SceneGame: player order 167 on object type 153",
-          "SceneGame: shop of building type 153: bought 1 of item 20", "SceneGame: shop of building type 153: bought 1 of item 21",
+          "SceneGame: shop of building type 153: bought 1 of item 9", "SceneGame: shop of building type 153: bought 1 of item 12",
           "SceneGame: player order 164 on object type 157", "SceneGame: fish 29 starts", "SceneGame: the fishing game ends: success",
           "SceneGame: loaded house map", "SceneGame: player order 131 on object type 82", "overlay: money -10",
           "MapObjectZib: the player finished eating (action 131)", "SceneGame: action menu on object type 94",
@@ -281,12 +281,12 @@ TEST(Playthrough, AFirstGameFurnishesTakesAJobShopsFishesCooksSleepsInTheBedAndS
     EXPECT_EQ(saved.career, 0);
     EXPECT_GT(saved.time, baseline.time);
     // Paid for: the chair, two snacks, the kit, the recipe and its ingredients. The kit, the
-    // recipe and the fish landed are owned; the meal used up the cheese and the bread and
+    // recipe and the fish landed are owned; the meal used up the beans and the corn and
     // taught some cooking; the sleep left the player rested.
     ASSERT_GT(saved.items.size(), static_cast<size_t>(kCatfish));
-    EXPECT_EQ(saved.money, baseline.money - 200 - 10 - 45 - 95 - 15 - 20 - 10);
-    for (int32_t item : {kFishingKit, kCheeseToast, kCatfish}) EXPECT_EQ(saved.items[item], 1) << item;
-    for (int32_t item : {kCheese, kBread}) EXPECT_EQ(saved.items[item], 0) << item;
+    EXPECT_EQ(saved.money, baseline.money - 200 - 10 - 45 - 60 - 20 - 15 - 10);
+    for (int32_t item : {kFishingKit, kFirstRecipe, kCatfish}) EXPECT_EQ(saved.items[item], 1) << item;
+    for (int32_t item : {kBeans, kCorn}) EXPECT_EQ(saved.items[item], 0) << item;
     EXPECT_GT(saved.cookingSkill, baseline.cookingSkill);
     EXPECT_GT(saved.energy, baseline.energy);
     ASSERT_EQ(run.picture.width, 568);

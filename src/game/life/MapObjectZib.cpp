@@ -113,11 +113,14 @@ void MapObjectZib::setBodyType(int32_t body) {
   }
   // The new body plays its own animation of the posture (the car drives where the figure
   // walked).
-  if (postureAnim >= 0) {
-    const int32_t again = postureAnim;
-    postureAnim = -100;
-    playPostureAnim(again);
-  }
+  replayPostureAnim();
+}
+
+void MapObjectZib::replayPostureAnim() {
+  if (postureAnim < 0) return;
+  const int32_t again = postureAnim;
+  postureAnim = -100;
+  playPostureAnim(again);
 }
 
 void MapObjectZib::updateLight() {

@@ -145,6 +145,8 @@ class MapObjectZib : public MapObject {
   // Lies down in the bed (or on the sofa) at once and naps there.
   void sleep(MapObject* bed);
   void playPostureAnim(int32_t index);
+  // Plays the posture animation now playing again from its start (a new body or model).
+  void replayPostureAnim();
   int32_t getPostureAnim() const { return postureAnim; }
   // The outfit the model wears: the bathing one while changed for the bath or shower.
   bool isInBathingOutfit() const { return bathingOutfit; }

@@ -365,7 +365,13 @@ void MapObjectZib::rebuildModel() {
 }
 
 void MapObjectZib::rebuildTownFigure() {
-  if (isTownMap()) rebuildModel();
+  if (!isTownMap()) return;
+  // The new vehicle shows the figure or the car as before, and plays the posture's
+  // animation from its start.
+  ++modelRebuilds;
+  assembleZibModel();
+  updateLight();
+  replayPostureAnim();
 }
 
 void MapObjectZib::updatePosture(int32_t dt) {

@@ -166,14 +166,12 @@ void MapObjectZib::chooseAutonomousAction() {
   // A person standing idle keeps the use point of what it last used; it is not in use any
   // more, and a fridge held that way would be passed over as taken by its own user.
   if (posture == 0) releaseOccupied();
-  // The player eats before it sleeps: a night's sleep takes its toll on hunger at once,
-  // and a sleep that would leave the player starving is not chosen at all.
+  // A night's sleep takes its toll on hunger at once: a sleep that would leave the player
+  // starving is not chosen at all, and the other wants are tried instead.
   const bool player = type == TYPE_PLAYER;
   const bool sleepStarves = player && sleepWouldStarve(kSocLongSleep, false);
-  // Hunger is the need that ends a game: a hungry player goes for food before anything
-  // else (a wash or a sit first could see it faint on the way).
+  // Sleep comes first when it is wanted; otherwise the first want tried is drawn.
   int32_t index = (wants & 0x8) ? 0 : (app ? app->randomRange(0, 4) : 0);
-  if (player && (wants & 0x4)) index = 1;
   for (int32_t tries = 0; tries < 5; ++tries, index = (index + 1) % 5) {
     int32_t want = kSocWantOrder[index];
     if (!(wants & want) || (want == 0x8 && sleepStarves)) continue;

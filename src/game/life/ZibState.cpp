@@ -31,7 +31,8 @@ constexpr int32_t kSleepHungerToll = 20;  // what a night's sleep or a shift tak
 // minutes in the first home): with more, a player at a hunger that only reads "could be
 // better" was sent back up from bed.
 constexpr int32_t kMinutesAsleepAfterJump = 15, kMinutesToFood = 10;
-constexpr int32_t kBuffWellFed = 0, kBuffStarving = 2;  // what fainting from hunger gives back, as the bladder's accident
+// Well fed spares hunger the night's toll; starving is the hunger a sleeper must not wake to.
+constexpr int32_t kBuffWellFed = 0, kBuffStarving = 2;
 constexpr int32_t kMoodAxes = 4;
 constexpr int32_t kRecentSocials = 10;
 
@@ -688,8 +689,8 @@ bool ZibState::updateBuffs(int32_t ms) {
       startUpdateHold();
       return true;
     }
-    if (b == 5) {  // exhaustion: the player passes out and wakes groggy
-      if (active) active->startAction(9 /* PASSOUT */, nullptr, 0, 0);
+    if (b == 5) {  // exhaustion: the scene has the player pass out, who wakes groggy
+      if (game) game->passOut();
       setBuffSlot(s, 4);
       startUpdateHold();
       return true;

@@ -89,7 +89,7 @@ void ZibState::setCareer(int32_t c, int32_t l) {
       game->showMessageThen(-11, getCareerLevelNameId(c, l), c == oldCareer && l > oldLevel ? 4 : 3);
   }
   if (owner) owner->setHintShown(23);
-  SpywareEventTracker::getInstance()->trackCareer();
+  SpywareEventTracker::getInstance()->trackCareer(getCareer(0), getCareerLevel(0));
 }
 
 int32_t ZibState::payShift() {

@@ -247,6 +247,7 @@ void SceneGame::updateFishing(int32_t dt) {
   if (tackleAnimator)
     tackleAnimator->setTime(tackleAnimator->getStart() +
                             static_cast<int32_t>(static_cast<float>(tackleAnimator->getDuration()) * f));
+  const bool wasFull = catchMeter >= 1.0f;
   if (isRodOnFish()) {
     catchMeter += 0.3f * static_cast<float>(dt) / 1000.0f;
     miniGameHint = 3086;
@@ -255,6 +256,7 @@ void SceneGame::updateFishing(int32_t dt) {
     miniGameHint = 3085;
   }
   if (catchMeter >= 1.0f) {
+    if (!wasFull) ZLOG_INFO("SceneGame: the catch meter is full; a jerk lands fish %d", fishKind);
     miniGameHint = 3087;
     pullAlpha += pullRate * static_cast<float>(dt) / 1000.0f;
     if (pullAlpha >= 1.0f || pullAlpha <= 0.0f) {

@@ -164,7 +164,14 @@ void WheelMenu::paint(midp::Graphics* g) {
   MapObject* target = game ? game->getActionMenuTarget() : nullptr;
   const bool slotName = target && target->getType() == 0;
   const int32_t title = slotName ? -1 : target ? target->getNameTextId() : titleTextId();
-  const int32_t titleWidth = scale == 1.0f ? 110 : 150;
+  // The hub: its plate under the title and, at the plate's right end, a dot that reaches into
+  // the title's box. The title stays centred where it is and is wrapped no wider than keeps
+  // its lines a gap clear of the dot, so that no letter or full stop is lost under it.
+  const float hx = L.centreX - 178, hy = L.centreY - 98;
+  const int32_t tx = static_cast<int32_t>(L.centreX - 95 + halfShift), ty = static_cast<int32_t>(L.centreY - 108);
+  const float dotX = hx + 145 + sh, dotLeft = dotX - r->getSpriteWidth(kEndDot) / 2;
+  const int32_t titleWidth =
+      std::min(scale == 1.0f ? 110 : 150, 2 * (static_cast<int32_t>(dotLeft) - kTitleDotGap - tx));
   int32_t titleLines = 1;
   if (title >= 0) {
     if (tm->getSlotTextId(0) != title) tm->wrapSlot(0, title, 4, titleWidth);
@@ -173,12 +180,10 @@ void WheelMenu::paint(midp::Graphics* g) {
   const float plateHeight = r->getSpriteHeight(297);
   const float plateScaleY =
       plateHeight > 0 ? std::max(1.0f, static_cast<float>(titleLines * tm->getFontHeight(4) + 6) / plateHeight) : 1.0f;
-  // Hub.
-  const float hx = L.centreX - 178, hy = L.centreY - 98;
   r->drawSprite(296, hx, hy, 1.0f, 1.0f, 1.0f, 0.0f);
   r->drawSprite(297, hx + 87 + halfShift, hy - 11, 1.0f, compact ? 2.25f : (scale == 1.0f ? 2.0f : 3.0f), plateScaleY,
                 0.0f);
-  r->drawSprite(298, hx + 145 + sh, hy - 8, 1.0f, 1.0f, 1.0f, 0.0f);
+  r->drawSprite(kEndDot, dotX, hy - 8, 1.0f, 1.0f, 1.0f, 0.0f);
   r->drawSprite(299, hx + 180 + sh, hy + 88, 1.0f, 1.0f, 1.0f, 0.0f);
   Scene* scene = getScene();
   if (Button* b = scene && hubButton != -1 ? scene->getButton(hubButton) : nullptr)
@@ -207,7 +212,6 @@ void WheelMenu::paint(midp::Graphics* g) {
     }
   });
   r->render(g);
-  const int32_t tx = static_cast<int32_t>(L.centreX - 95 + halfShift), ty = static_cast<int32_t>(L.centreY - 108);
   if (slotName) {
     if (midp::String* name = app->getCurrentSlotName()) tm->drawString(g, name, 4, tx, ty, 18);
   } else if (title >= 0) {

@@ -21,6 +21,8 @@ class WheelMenu : public ScrollPanel {
   static constexpr int32_t kPackTagDx = 90, kPackTagDy = -10;
   // The first of the back bar's three slices, the widest part of an item.
   static constexpr int32_t kBackBar = 287;
+  // The dot at the right end of the hub's title plate, and the room the title keeps from it.
+  static constexpr int32_t kEndDot = 298, kTitleDotGap = 2;
 
   // Layout shared by every wheel, recomputed from the screen before use.
   struct Layout {

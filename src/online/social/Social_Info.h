@@ -45,6 +45,14 @@ class Social_Info : public FacebookAgentDelegate, public GoogleAgentDelegate {
   void setCurrentStatType(const std::optional<std::string>& type) { currentStatType_ = type; }
   const std::string& currentPeriod() const { return currentPeriod_; }
   void setCurrentPeriod(const std::string& period) { currentPeriod_ = period; }
+  // The opponent, message template and language of the running leaderboard or message
+  // request; absent until set.
+  const std::optional<std::string>& opponentId() const { return opponentId_; }
+  void setOpponentId(const std::optional<std::string>& id) { opponentId_ = id; }
+  const std::optional<std::string>& templateId() const { return templateId_; }
+  void setTemplateId(const std::optional<std::string>& id) { templateId_ = id; }
+  const std::optional<std::string>& language() const { return language_; }
+  void setLanguage(const std::optional<std::string>& language) { language_ = language; }
   const std::optional<std::string>& achievementTypeCode() const { return achievementTypeCode_; }
   void setAchievementTypeCode(const std::optional<std::string>& code) { achievementTypeCode_ = code; }
   const std::optional<std::string>& achievementsUserId() const { return achievementsUserId_; }
@@ -197,6 +205,9 @@ class Social_Info : public FacebookAgentDelegate, public GoogleAgentDelegate {
   std::optional<std::string> friendsList_;
   std::optional<std::string> currentStatType_;
   std::string currentPeriod_;
+  std::optional<std::string> opponentId_;
+  std::optional<std::string> templateId_;
+  std::optional<std::string> language_;
   std::optional<std::string> achievementTypeCode_;
   std::optional<std::string> achievementsUserId_;
   std::optional<std::string> tkSessionKey_;

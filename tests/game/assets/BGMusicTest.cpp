@@ -223,10 +223,11 @@ TEST_F(BGMusicTest, PlayerEventsFromAnotherThreadWaitForTheUpdate) {
   music->update(16);
   EXPECT_EQ(music->getState(), BGMusic::STATE_STARTING);
 
-  // A stray event that does not fit the state changes nothing.
+  // A stray event from the track's own player that does not fit the state changes nothing.
   ASSERT_TRUE(until(BGMusic::STATE_PLAYING));
-  music->playerUpdate(nullptr, PlayerListener::STOPPED, nullptr);
-  music->playerUpdate(nullptr, "volumeChanged", nullptr);
+  ASSERT_NE(current(), nullptr);
+  music->playerUpdate(current(), PlayerListener::STOPPED, nullptr);
+  music->playerUpdate(current(), "volumeChanged", nullptr);
   music->update(16);
   EXPECT_EQ(music->getState(), BGMusic::STATE_PLAYING);
 }

@@ -11,7 +11,7 @@ using midp::String;
 namespace {
 
 enum { GENIUS = 14, AIRHEAD = 15 };
-enum { WATERING_CAN = 2, SEED_CARROT = 5, SEED_TOMATO = 8, BEANS = 9, ONION = 15, CHEESE = 20, BREAD = 21 };
+enum { WATERING_CAN = 2, SEED_CARROT = 5, SEED_TOMATO = 8, BEANS = 9, CORN = 12, ONION = 15 };
 enum { CATFISH = 29, CAR_RED = 34, CAR_BLUE = 35, CAR_GREEN = 36, CAR_YELLOW = 37, RECIPE_CHEESETOAST = 39 };
 
 std::string text(String* s) {
@@ -76,14 +76,14 @@ TEST_F(GameSceneTest, ItemCountsStopAtTheirLargestAndOwnedItemsAreListedInOrder)
 }
 
 TEST_F(GameSceneTest, CookingUsesEveryListedIngredientOrNothing) {
-  state->setItemCount(CHEESE, 1);
-  EXPECT_FALSE(state->cookRecipe(0)) << "bread is missing";
-  EXPECT_EQ(state->getItemCount(CHEESE), 1);
+  state->setItemCount(BEANS, 1);
+  EXPECT_FALSE(state->cookRecipe(0)) << "corn is missing";
+  EXPECT_EQ(state->getItemCount(BEANS), 1);
   EXPECT_EQ(state->getLastRecipe(), 0);
-  state->setItemCount(BREAD, 2);
+  state->setItemCount(CORN, 2);
   EXPECT_TRUE(state->cookRecipe(0));
-  EXPECT_EQ(state->getItemCount(CHEESE), 0);
-  EXPECT_EQ(state->getItemCount(BREAD), 1);
+  EXPECT_EQ(state->getItemCount(BEANS), 0);
+  EXPECT_EQ(state->getItemCount(CORN), 1);
   // Gumbo lists onion twice: one onion is not enough, two are both used.
   state->setItemCount(CATFISH, 1);
   state->setItemCount(ONION, 1);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -237,7 +238,7 @@ TEST_F(MapZibActionsTest, APersonGoingToBedLiesDownWithItsBackToTheBed) {
 // sits and eats, and the ingredients are used. Without that chair there is no seat for the
 // meal, and the cooking is called off with the seat message before anything goes into the pan.
 TEST_F(MapZibActionsTest, AMealIsEatenAtTheKitchenTableOrNotCookedWithoutASeat) {
-  constexpr int32_t kOven = 94, kMakeMeal = 132, kCheeseToast = 39, kCheese = 20, kBread = 21;
+  constexpr int32_t kOven = 94, kMakeMeal = 132, kCheeseToast = 39, kBeans = 9, kCorn = 12;
   for (bool seat : {true, false}) {
     SCOPED_TRACE(seat ? "with the kitchen chair" : "without a seat");
     removeAllMapObjects();
@@ -249,7 +250,7 @@ TEST_F(MapZibActionsTest, AMealIsEatenAtTheKitchenTableOrNotCookedWithoutASeat) 
     MapObject* chair = find(kChair);
     ASSERT_NE(chair, nullptr);
     if (!seat) game->removeMapObject(chair);
-    for (int32_t item : {kCheeseToast, kCheese, kBread}) state->addItems(item, 1 - state->getItemCount(item));
+    for (int32_t item : {kCheeseToast, kBeans, kCorn}) state->addItems(item, 1 - state->getItemCount(item));
     const int32_t recipe = world.findRecipeByNameId(world.getItemNameId(kCheeseToast));
     ASSERT_GE(recipe, 0);
     MapObject* oven = find(kOven);
@@ -276,12 +277,12 @@ TEST_F(MapZibActionsTest, AMealIsEatenAtTheKitchenTableOrNotCookedWithoutASeat) 
       EXPECT_EQ(requestValues("miniGame"), std::vector<int32_t>{SceneGame::MINI_GAME_COOKING});
       const std::vector<int32_t> messages = requestValues("message");
       EXPECT_EQ(std::count(messages.begin(), messages.end(), 2385), 0);
-      for (int32_t item : {kCheese, kBread}) EXPECT_EQ(state->getItemCount(item), 0) << item;
+      for (int32_t item : {kBeans, kCorn}) EXPECT_EQ(state->getItemCount(item), 0) << item;
     } else {
       EXPECT_EQ(requestValues("message"), std::vector<int32_t>{2385});
       EXPECT_TRUE(requestValues("miniGame").empty());
       EXPECT_EQ(player->getCompletedActionCount(), 0);
-      for (int32_t item : {kCheese, kBread}) EXPECT_EQ(state->getItemCount(item), 1) << item;
+      for (int32_t item : {kBeans, kCorn}) EXPECT_EQ(state->getItemCount(item), 1) << item;
     }
     EXPECT_EQ(state->getItemCount(kCheeseToast), 1) << "the recipe is kept";
   }
@@ -504,7 +505,7 @@ TEST_F(MapZibActionsTest, AutonomyTriesWantEightFirstAndThePlayerNeedsMoneyForFo
     MapObject* chosen;
     int32_t action;
   } cases[] = {{RUTH, 0x18, 100, bed, 126}, {RUTH, 0x10, 100, toilet, 124}, {0, 0x14, 5, toilet, 124},
-               {0, 0x04, 100, fridge, kSnack}};
+               {0, 0x04, 100, fridge, kSnack}, {0, 0x0C, 100, bed, 126}};
   for (const Case& c : cases) {
     MapObjectZib* zib = c.person == RUTH ? ruth : placeZib(0, -3, 1);
     state->addMoney(c.money - state->getMoney());
@@ -522,6 +523,143 @@ TEST_F(MapZibActionsTest, AutonomyTriesWantEightFirstAndThePlayerNeedsMoneyForFo
       run(kFrame);
     }
   }
+}
+
+// The fridge the player ate from is still its own reserved spot when it goes idle; hungry
+// again, free will finds that fridge rather than passing it over as taken.
+TEST_F(MapZibActionsTest, HungryAgainThePlayerGoesBackToTheFridgeItAteFrom) {
+  MapObjectZib* player = placeZib(0, -3, 0);
+  MapObject* fridge = placeReachable(kFridge, player);
+  ASSERT_NE(fridge, nullptr);
+  state->addMoney(100 - state->getMoney());
+  player->startAction(kSnack, fridge, 0, 0);
+  for (int32_t ms = 0; ms < 30000 && player->getCurrentAction() == kSnack; ms += kFrame) run(kFrame);
+  ASSERT_EQ(player->getCurrentAction(), 0);
+  player->addWants(0x4);
+  run(MapObjectZib::AUTONOMY_INTERVAL_MS + kFrame);
+  EXPECT_EQ(player->getTarget(), fridge);
+  EXPECT_EQ(player->getCurrentAction(), kSnack);
+}
+
+// A person in front of a television that is on responds to it after a second in idle mode:
+// seated, with the channel's response (the player too, resting with its sit as its action);
+// standing, with the standing one. Behind the set or with the set off nothing happens. A
+// person standing for five seconds within four tiles of a stereo that is on dances.
+TEST_F(MapZibActionsTest, TheSetAndTheStereoDrawResponsesFromThoseInFrontAndNearby) {
+  constexpr int32_t kTv = 129, kStereo = 113, kStanding = 18, kActionFilm = 19, kComedy = 20, kDancing = 21;
+  constexpr int32_t kNone = -1;
+  MapObject* tv = game->createMapObjectOnTile(kTv, -1, 0, -1, 0, -1);
+  ASSERT_NE(tv, nullptr);
+  // A chair in front of the set, facing it, whose seat a person can reach.
+  MapObject* chair = nullptr;
+  for (int32_t ty = -3; ty <= 1 && !chair; ++ty)
+    for (int32_t tx = -4; tx <= 1 && !chair; ++tx)
+      for (int32_t f = 0; f < 4 && !chair; ++f) {
+        if (game->findObjectCoveringTile(tx, ty)) continue;
+        MapObject* o = game->createMapObjectOnTile(kChair, tx, 0, ty, f, -1);
+        if (!o) continue;
+        int32_t p[2];
+        o->getUsePoint(p, 0);
+        if (tv->isInFrontOf(o) && !game->findObjectCoveringTile(p[0] >> 21, p[1] >> 21))
+          chair = o;
+        else
+          game->removeMapObject(o);
+      }
+  ASSERT_NE(chair, nullptr);
+  int32_t seatTile[2];
+  chair->getUsePoint(seatTile, 0);
+  // A free tile of room 0 in front of the set, and one behind it.
+  auto standingTile = [&](bool front) {
+    for (int32_t ty = -3; ty <= 1; ++ty)
+      for (int32_t tx = -4; tx <= 1; ++tx) {
+        if (game->findObjectCoveringTile(tx, ty) || (tx == seatTile[0] >> 21 && ty == seatTile[1] >> 21)) continue;
+        MapObjectZib* probe = placeZib(RUTH, tx, ty);
+        const bool inFront = tv->isInFrontOf(probe) && probe->getRoomIndex() == tv->getRoomIndex();
+        const bool behind = !tv->isInFrontOf(probe) && probe->getRoomIndex() == tv->getRoomIndex();
+        game->removeMapObject(probe);
+        run(kFrame);
+        if (front ? inFront : behind) return std::pair{tx, ty};
+      }
+    return std::pair{99, 99};
+  };
+  const std::pair front = standingTile(true), behind = standingTile(false);
+  ASSERT_NE(front.first, 99);
+  ASSERT_NE(behind.first, 99);
+  struct Case {
+    const char* what;
+    int32_t person;
+    bool seated, on, actionChannel;
+    std::pair<int32_t, int32_t> at;
+    int32_t response;
+  } cases[] = {
+      {"seated, comedy", RUTH, true, true, false, {}, kComedy},
+      {"seated, action film", RUTH, true, true, true, {}, kActionFilm},
+      {"the player seated, comedy", 0, true, true, false, {}, kComedy},
+      {"seated, the set off", RUTH, true, false, false, {}, kNone},
+      {"standing in front", RUTH, false, true, false, front, kStanding},
+      {"standing behind", RUTH, false, true, false, behind, kNone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tv->setStateFlagTo(MapObject::STATE_ON, c.on);
+    if (c.actionChannel)
+      tv->tvSwitchToAction();
+    else
+      tv->tvSwitchToComedy();
+    MapObjectZib* zib = c.seated ? placeZib(c.person, seatTile[0] >> 21, seatTile[1] >> 21)
+                                 : placeZib(c.person, c.at.first, c.at.second);
+    if (c.seated) {
+      zib->startAction(kSitChair, chair, 0, 0);
+      for (int32_t ms = 0; ms < 5000 && zib->getPosture() != 1; ms += kFrame) run(kFrame);
+      ASSERT_EQ(zib->getPosture(), 1);
+    }
+    int32_t response = kNone;
+    for (int32_t ms = 0; ms < 6000 && response == kNone; ms += kFrame) {
+      run(kFrame);
+      const int32_t a = zib->getCurrentAction();
+      if (a >= kStanding && a <= kDancing) response = a;
+    }
+    EXPECT_EQ(response, c.response);
+    if (response != kNone) EXPECT_EQ(zib->getTarget(), tv);
+    game->removeMapObject(zib);
+    run(kFrame);
+  }
+  tv->setStateFlagTo(MapObject::STATE_ON, false);
+
+  // The stereo: on, within four tiles (|dx| + |dy|) or farther.
+  MapObject* stereo = game->createMapObjectOnTile(kStereo, -4, 0, -3, 0, -1);
+  ASSERT_NE(stereo, nullptr);
+  stereo->setStateFlag(MapObject::STATE_ON);
+  for (auto [tx, ty, dances] : {std::tuple{-3, -1, true}, std::tuple{1, 1, false}}) {
+    SCOPED_TRACE(testing::Message() << "at " << tx << "," << ty);
+    ASSERT_EQ(game->findObjectCoveringTile(tx, ty), nullptr);
+    MapObjectZib* ruth = placeZib(RUTH, tx, ty);
+    run(4900);
+    EXPECT_NE(ruth->getCurrentAction(), kDancing) << "danced before five seconds";
+    run(300);
+    EXPECT_EQ(ruth->getCurrentAction() == kDancing, dances);
+    game->removeMapObject(ruth);
+    run(kFrame);
+  }
+}
+
+// A town figure rebuilt with the vehicle the player now has shows the walking figure again
+// and plays its posture's animation from the start.
+TEST_F(MapZibActionsTest, ARebuiltTownFigurePlaysItsAnimationAfresh) {
+  game->setMapKind(SceneGame::MAP_TOWN);
+  MapObjectZib* player = placeZib(0, 0, 0);
+  ASSERT_EQ(player->getBodyType(), 2);
+  const int32_t anim = player->getPostureAnim();
+  ASSERT_GE(anim, 0);
+  run(400);
+  ASSERT_GT(player->getBodyAnimElapsed(), 0);
+  const int32_t rebuilds = player->getModelRebuildCount();
+  player->rebuildTownFigure();
+  EXPECT_EQ(player->getModelRebuildCount(), rebuilds + 1);
+  EXPECT_EQ(player->getPostureAnim(), anim);
+  EXPECT_EQ(player->getBodyAnimElapsed(), 0);
+  EXPECT_EQ(player->getBodyType(), 2);
+  game->setMapKind(SceneGame::MAP_HOUSE);
 }
 
 // A visitor who is not let in knocks at the front door once, waits 30 s, then leaves. Its

@@ -18,7 +18,9 @@ class MapZibBuffsTest : public GameSceneTest {
     GameSceneTest::SetUp();
     if (HasFatalFailure()) return;
     world.prepareWorldHouse(0);
-    player = placeZib(0, -3, 0);
+    player = static_cast<MapObjectZib*>(game->createMapObject(MapObject::TYPE_PLAYER, ZibWorld::tileCenterX(-3), 0,
+                                                               ZibWorld::tileCenterY(0), 0, 0));
+    ASSERT_NE(player, nullptr);
     game->setActiveZib(player);
     for (int32_t s = 0; s < 6; ++s) state->setBuffSlot(s, -1);
     calmAllNeeds(*state);
@@ -87,7 +89,7 @@ TEST_F(MapZibBuffsTest, StartingBuffsShowTheirMessageOrHintAndMarkThePerson) {
 // stops and starts BLADDERFAILURE), exhaustion makes it pass out, starvation shows
 // notice 2918.
 TEST_F(MapZibBuffsTest, ExpiringBuffsMakeTheActivePersonReact) {
-  player->startAction(111 /* WALKTO */, nullptr, ZibWorld::tileCenterX(0), ZibWorld::tileCenterY(0));
+  player->startAction(111 /* WALKTO */, nullptr, ZibWorld::tileCenterX(0), ZibWorld::tileCenterY(2));
   ASSERT_EQ(player->getMode(), MapObjectZib::MODE_WALKING);
   state->setNeed(NEED_BLADDER, fx(10));
   ASSERT_TRUE(state->updateBuffs(0));  // BURSTING, 40 s

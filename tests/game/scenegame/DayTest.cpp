@@ -188,6 +188,39 @@ TEST_F(DayTest, PassingOutAtHomeSleepsInBedAndSendsVisitorsAwayElsewhereItGoesHo
   EXPECT_EQ(game->getNextSceneParam(), 96);
 }
 
+// Exhaustion that runs out while the player is still exhausted makes the player collapse
+// and wake groggy. In a house the bars wait for the collapse to end; on the town map they
+// close at once, and behind them the player is taken home.
+TEST_F(DayTest, ExhaustionRunningOutPassesThePlayerOutAndOnTheTownMapTheBarsCloseAtOnce) {
+  struct Row {
+    int32_t mapKind;
+    int32_t phase;
+  } rows[] = {{SceneGame::MAP_HOUSE, 0}, {SceneGame::MAP_TOWN, 1}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.mapKind);
+    game->setMapKind(r.mapKind);
+    player->startAction(MapObjectZib::ACTION_IDLE, nullptr, 0, 0);
+    for (int32_t s = 0; s < 6; ++s) state->setBuffSlot(s, -1);
+    const int32_t calm[6] = {60, 50, 60, 60, 60, 60};
+    for (int32_t n = 0; n < 6; ++n) state->setNeed(n, calm[n] << 16);
+    state->setNeed(NEED_ENERGY, 5 << 16);
+    ASSERT_TRUE(state->updateBuffs(0));
+    ASSERT_GE(state->findBuff(5), 0) << "exhausted, 30 s";
+    ASSERT_FALSE(game->isTransitionRunning());
+    EXPECT_TRUE(state->updateBuffs(30001));
+    EXPECT_EQ(player->getCurrentAction(), MapObjectZib::ACTION_PASSOUT);
+    EXPECT_EQ(state->findBuff(5), -1);
+    EXPECT_GE(state->findBuff(4), 0) << "groggy";
+    EXPECT_EQ(game->getTransitionPhase(), r.phase);
+  }
+  ASSERT_EQ(game->getTransitionAction(), MapObjectZib::ACTION_PASSOUT);
+  runTransition(100);
+  EXPECT_EQ(game->getState(), SceneGame::STATE_LEAVE);
+  EXPECT_EQ(game->getNextScene(), SceneGame::kSceneId);
+  EXPECT_EQ(game->getNextSceneParam(), 96);
+  EXPECT_EQ(app.getCurrentHouse(), 0);
+}
+
 // The upgraded home (houses 1 and 2 are its levels) is the player's home as house 0 is: an
 // idle player is sent to leave only from another person's house, and passing out there
 // puts the player to bed in place instead of reloading the scene.

@@ -40,15 +40,28 @@ TEST_P(ScreenRun, AHomeUpgradeEndsWithItsPictureAndCaptionAndATapReturnsToPlay) 
 // the two gold rings; neither shows the other's.
 constexpr uint32_t kLeather = 0x7A4A26, kRingGold = 0xF2C230;
 
-TEST_P(ScreenRun, TheHireAndTheWeddingEachShowTheirOwnPicture) {
+// Sequence 0's picture (a faint from hunger, a repair accident): the Zib's blue blanket in
+// bed, not the grey stone of a grave.
+constexpr uint32_t kBlanket = 0x5B8BD6, kGravestone = 0x9AA0A8;
+
+TEST_P(ScreenRun, TheHireTheWeddingAndAFaintEachShowTheirOwnPicture) {
   const int gles = GetParam();
   const ScriptRun run = runScript("sequence_pictures", gles, nullptr);
   ASSERT_EQ(run.status, 0) << run.log;
   EXPECT_TRUE(has(run.log, "SceneGame: camera sequence 6 ended")) << run.log;
+  // After a faint's picture the main menu, and the saved game comes back in the house.
+  const size_t faint = run.log.find("SceneGame: camera sequence 0 ended");
+  ASSERT_NE(faint, std::string::npos) << run.log;
+  const size_t menu = run.log.find("menu scene started", faint);
+  ASSERT_NE(menu, std::string::npos) << run.log;
+  EXPECT_NE(run.log.find("SceneGame: loaded house map", menu), std::string::npos) << run.log;
+  EXPECT_FALSE(has(run.log, "could not be saved")) << run.log;
   const struct {
     const char* shot;
     uint32_t shown, absent;
-  } cases[] = {{"sequence-hire", kLeather, kRingGold}, {"sequence-wedding", kRingGold, kLeather}};
+  } cases[] = {{"sequence-hire", kLeather, kRingGold},
+               {"sequence-wedding", kRingGold, kLeather},
+               {"sequence-rest", kBlanket, kGravestone}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shot);
     const host::gl::FrameImage picture = run.shot(c.shot);
@@ -183,6 +196,20 @@ TEST_P(ScreenRun, RepairingSendsTheOldScrewsToTheBinAndFitsNewParts) {
   EXPECT_GT(countWhere(run.picture, 486, 120, 552, 198,
                        [](int r, int g, int b) { return b > r + 25 && b > g + 10 && b > 120; }),
             1500);
+  // Before any drag: an old part and the new part of its kind share a colour, so a player
+  // sees which tray fills which slot (the first slot holds a yellow one, the second a teal
+  // one), and every tray's part stands whole below the top bar.
+  const host::gl::FrameImage parts = run.shot("repairing-parts");
+  ASSERT_EQ(parts.width, 568) << "no picture repairing-parts";
+  const auto yellow = [](int r, int g, int b) { return r > 180 && g > 160 && b < 110; };
+  const auto teal = [](int r, int g, int b) { return r < 120 && g > 150 && b > 150; };
+  EXPECT_GT(countWhere(parts, 345, 55, 405, 110, yellow), 60) << "the first old part";
+  EXPECT_GT(countWhere(parts, 460, 55, 520, 110, teal), 60) << "the second old part";
+  EXPECT_GT(countWhere(parts, 10, 140, 80, 200, yellow), 300) << "the tray of the first part's kind";
+  EXPECT_GT(countWhere(parts, 10, 80, 80, 135, teal), 300) << "the tray of the second part's kind";
+  // Nothing of a tray's part in the bar's lowest rows or just under them.
+  EXPECT_EQ(countWhere(parts, 0, 40, 90, 75, yellow), 0);
+  EXPECT_EQ(countWhere(parts, 0, 40, 90, 75, teal), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(GL, ScreenRun, ::testing::Values(2, 1),

@@ -557,8 +557,8 @@ TEST_F(TutorialOrdersTest, ACardClosedDuringTheTutorialGoesBackToTheSameStep) {
 
 
 // Play, the player left alone: once it has been idle a while, its low needs send it to the
-// home's object that meets them. A hungry, tired player eats before it sleeps, and one
-// whose night would leave it starving does not go to bed by itself.
+// home's object that meets them. A hungry, tired player whose night would leave it starving
+// eats before it sleeps, and one that cannot pay for food does not go to bed by itself.
 TEST_F(TutorialOrdersTest, LeftAloneThePlayerSeeksWhatItsLowNeedsAskFor) {
   ASSERT_NO_FATAL_FAILURE(loadIntoPlay());
   enum { kHunger, kEnergy, kBladder, kHygiene, kSocial, kFun };
@@ -574,7 +574,10 @@ TEST_F(TutorialOrdersTest, LeftAloneThePlayerSeeksWhatItsLowNeedsAskFor) {
       {"dirty", {{kHygiene, 20}}, 500, {4, 5, 25}},
       {"bored", {{kFun, 20}}, 500, {31, 14, 18, 26}},
       {"hungry and tired", {{kHunger, 29}, {kEnergy, 20}}, 500, {28}},
-      {"hungry, dirty, bored and bursting", {{kHunger, 25}, {kHygiene, 20}, {kFun, 20}, {kBladder, 25}}, 500, {28}},
+      {"hungry, dirty, bored and bursting",
+       {{kHunger, 25}, {kHygiene, 20}, {kFun, 20}, {kBladder, 25}},
+       500,
+       {28, 4, 5, 25, 31, 14, 18, 26, 35}},
       {"starving by morning, no money for food", {{kHunger, 18}, {kEnergy, 20}}, 5, {}},
   };
   for (const Row& r : rows) {

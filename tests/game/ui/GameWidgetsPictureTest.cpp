@@ -507,7 +507,7 @@ const Picture kPictures[] = {
        ui->setRecorder(nullptr);
        const int32_t lines = tm->getSlotLineCount(0);
        EXPECT_GE(lines, 2);
-       EXPECT_EQ(lines, tm->wrapTextId(kLongTitle, 4, 110));
+       EXPECT_GE(lines, tm->wrapTextId(kLongTitle, 4, 110)) << "wrapped in the wheel's font, no wider than its box";
        EXPECT_GE(plate.scaleY * ui->getSpriteHeight(297), static_cast<float>(lines * tm->getFontHeight(4)));
      }},
     {"panel-career", [](Stage& s) { paintPanel(s, 1); }},
@@ -843,6 +843,48 @@ TEST(GameWidgetsPanel, TheOfferCardsRuleDividesTheHeadingFromTheWishClearOfBoth)
       EXPECT_EQ(touching, 0) << "letters on the rule";
       EXPECT_EQ(onEdge, 0) << "letters on the card's edge";
     }
+}
+
+// The hub's end dot stands inside the wheel's title box: a title that fills its lines (the
+// trait wheel's) keeps every letter and its full stop a gap left of the dot. The title's ink,
+// in the dot's rows, is where a paint with the title comes nearer the title's colour than
+// one without it (the plate, grown for the title's lines, only ever comes out lighter).
+TEST(GameWidgetsWheel, TheTitleKeepsClearOfTheHubsEndDot) {
+  OwnStage own(kPhone);
+  ASSERT_TRUE(own.target.ok());
+  constexpr int32_t kLongTitle = 2845;
+  const int H = kPhone.fbW;  // the landscape picture's height: the framebuffer's width
+  struct Dot : UiRenderer::Recorder {
+    float x = -1, y = -1;
+    void sprite(int32_t id, float sx, float sy, float, float, float) override {
+      if (id == WheelMenu::kEndDot) x = sx, y = sy;
+    }
+    void rendered() override {}
+  } dot;
+  own.ui()->setRecorder(&dot);
+  const FrameImage titled = own.frame(0x203040, [&] { paintWheel(own.stage, 3, 0, -1, 0, kLongTitle); });
+  own.ui()->setRecorder(nullptr);
+  const FrameImage bare = own.frame(0x203040, [&] { paintWheel(own.stage, 3, 0, -1, 0, -1); });
+  ASSERT_GT(own.stage.t.engine->getTextManager()->getSlotLineCount(0), 1) << "the title takes two lines or more";
+  const float w = own.ui()->getSpriteWidth(WheelMenu::kEndDot), h = own.ui()->getSpriteHeight(WheelMenu::kEndDot);
+  ASSERT_GT(w, 10.0f);
+  ASSERT_GE(dot.x, 0.0f);
+  const int left = static_cast<int>(dot.x - w / 2);
+  int ink = 0, nearest = -1;
+  for (int y = static_cast<int>(dot.y - h / 2); y < static_cast<int>(dot.y + h / 2); ++y)
+    for (int x = left - 40; x < left + static_cast<int>(w); ++x) {
+      // The distance of a pixel from the title's colour (style 4's 0x0C2159).
+      auto fromInk = [](uint32_t p) {
+        return std::abs(static_cast<int>(p >> 24) - 0x0C) + std::abs(static_cast<int>((p >> 16) & 0xFF) - 0x21) +
+               std::abs(static_cast<int>((p >> 8) & 0xFF) - 0x59);
+      };
+      if (fromInk(titled.pixel(H - 1 - y, x)) + 24 > fromInk(bare.pixel(H - 1 - y, x))) continue;
+      nearest = std::max(nearest, x);
+      ink += x >= left - WheelMenu::kTitleDotGap;
+    }
+  EXPECT_GT(nearest, left - 40) << "the title's ink beside the dot was found";
+  EXPECT_EQ(ink, 0) << "title pixels within " << WheelMenu::kTitleDotGap << " px of the dot (its left edge at " << left
+                    << "; the title reaches " << nearest << ")";
 }
 
 // Create-a-person's wish list, as its page opens it (192 wide, the cards 160): the cards

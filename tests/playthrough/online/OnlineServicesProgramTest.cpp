@@ -136,8 +136,9 @@ TEST_F(OnlineServicesProgram, TheSampleAccountSignsInWithItsNonAsciiPassword) {
 }
 
 // The leaderboard session against keys of each lifetime, over five minutes: a key without
-// one opens no session and is not asked for again; a key of one second is renewed no more
-// than once a minute.
+// one opens no session and is not asked for again; a key is renewed a minute before it
+// expires, one that lives a minute or less when it expires, and never sooner than a second
+// after the last: a key of one second about once a second, a key of an hour once.
 struct KeyLifetime {
   const char* name;
   const char* expiry;
@@ -147,7 +148,7 @@ struct KeyLifetime {
 
 class LeaderboardKeyLifetime : public OnlineServicesProgram, public testing::WithParamInterface<KeyLifetime> {};
 
-TEST_P(LeaderboardKeyLifetime, RenewsTheKeyAtMostOnceAMinute) {
+TEST_P(LeaderboardKeyLifetime, RenewsTheKeyBeforeItExpiresAndAtMostOnceASecond) {
   const KeyLifetime& row = GetParam();
   start({"--token-expiry", row.expiry});
   const Heard* h = answerTo(
@@ -163,7 +164,7 @@ TEST_P(LeaderboardKeyLifetime, RenewsTheKeyAtMostOnceAMinute) {
 
 INSTANTIATE_TEST_SUITE_P(Lifetimes, LeaderboardKeyLifetime,
                          testing::Values(KeyLifetime{"None", "none", 95, 2, 2},  // asked, retried once, given up
-                                         KeyLifetime{"OneSecond", "0.00:00:01", 94, 5, 6},
+                                         KeyLifetime{"OneSecond", "0.00:00:01", 94, 100, 301},
                                          KeyLifetime{"OneHour", "0.1:00:00", 94, 1, 1}),
                          [](const testing::TestParamInfo<KeyLifetime>& info) { return std::string(info.param.name); });
 
