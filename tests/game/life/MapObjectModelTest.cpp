@@ -1288,6 +1288,57 @@ TEST_F(HomeObjectsTest, APersonWalkingIntoALitRoomAtNightTakesItsLight) {
   }
 }
 
+// The home's kitchen has no lamp of its own: at night it keeps the night's light with the
+// player in it, while the living room's floor lamp, which follows its room, is off with the
+// room empty. A floor lamp set down in the kitchen lights it as soon as the player is there,
+// and goes off again when the player walks back to the living room, whose lamp comes on.
+TEST_F(HomeObjectsTest, AtNightTheKitchenIsLitOnlyByAFloorLampSetDownInIt) {
+  constexpr int32_t kLampTallRetro = 90, kNight = 0x4F4F7F, kLit = 0xFFFFFF, kFrame = 16;
+  Room* living = world.getRoom(world.getRoomIndexAt(-2, -1));
+  Room* kitchen = world.getRoom(world.getRoomIndexAt(4, -2));
+  ASSERT_TRUE(living && kitchen && living != kitchen);
+  for (int32_t i = 0; i < world.getRoomCount(); ++i)
+    if (Room* r = world.getRoom(i)) r->setLightColour(kNight);
+  auto lampsIn = [&](Room* room) {
+    int32_t n = 0;
+    for (int32_t i = 0; i < game->getMapObjects()->size(); ++i) {
+      MapObject* o = game->getMapObjects()->elementAt(i);
+      if (o->getKind() == 20 && o->getRoom() == room) ++n;
+    }
+    return n;
+  };
+  EXPECT_EQ(lampsIn(kitchen), 0);
+  ASSERT_EQ(lampsIn(living), 1);
+  auto walkTo = [&](int32_t tx, int32_t ty) {
+    player->startAction(WALKTO, nullptr, ZibWorld::tileCenterX(tx), ZibWorld::tileCenterY(ty));
+    for (int32_t t = 0; t < 20000 && player->getCurrentAction() != 0; t += kFrame) game->updateMapObjects(kFrame);
+    ASSERT_EQ(player->getTileX(), tx);
+    ASSERT_EQ(player->getTileY(), ty);
+  };
+
+  ASSERT_NO_FATAL_FAILURE(walkTo(4, -2));
+  ASSERT_TRUE(kitchen->isOccupied());
+  EXPECT_FALSE(living->isOccupied());
+  EXPECT_EQ(kitchen->getLightColour(), kNight);
+  EXPECT_EQ(living->getLightColour(), kNight) << "the living room's lamp stays off with nobody there";
+
+  // A free kitchen tile for the new lamp.
+  MapObject* lamp = nullptr;
+  for (int32_t ty = -3; ty <= -1 && !lamp; ++ty)
+    for (int32_t tx = 2; tx <= 5 && !lamp; ++tx)
+      if (!game->findObjectCoveringTile(tx, ty) && !(tx == 4 && ty == -2))
+        lamp = game->createMapObjectOnTile(kLampTallRetro, tx, 0, ty, 0, -1);
+  ASSERT_NE(lamp, nullptr);
+  ASSERT_EQ(lamp->getRoom(), kitchen);
+  EXPECT_TRUE(lamp->hasStateFlag(MapObject::STATE_ON));
+  EXPECT_EQ(kitchen->getLightColour(), kLit);
+
+  ASSERT_NO_FATAL_FAILURE(walkTo(-2, -1));
+  EXPECT_FALSE(lamp->hasStateFlag(MapObject::STATE_ON));
+  EXPECT_EQ(kitchen->getLightColour(), kNight);
+  EXPECT_EQ(living->getLightColour(), kLit);
+}
+
 // A television looks out of its screen, the side its use points lie on: at every facing a
 // person on either use point stands in front of it, one the same distance behind it does
 // not.
