@@ -213,27 +213,25 @@ Loader::Objects Loader::load(InputStream* stream) {
   Loader loader;
   if (!loader.parseFile(bytes.data(), bytes.size())) return Objects();
   stream->close();
-  int32_t roots = 0;
-  for (size_t i = 1; i < loader.objects_.size(); ++i)
-    if (loader.objects_[i] && !loader.referenced_[i]) ++roots;
-  Objects out(roots);
-  int32_t k = 0;
-  for (size_t i = 1; i < loader.objects_.size(); ++i)
-    if (loader.objects_[i] && !loader.referenced_[i]) out[k++] = loader.objects_[i];
-  return out;
+  return loader.takeRoots();
 }
 
 Loader::Objects Loader::load(const uint8_t* data, size_t size) {
   Loader loader;
   if (!data) size = 0;
   if (!loader.parseFile(data, size)) return Objects();
+  return loader.takeRoots();
+}
+
+Loader::Objects Loader::takeRoots() {
   int32_t roots = 0;
-  for (size_t i = 1; i < loader.objects_.size(); ++i)
-    if (loader.objects_[i] && !loader.referenced_[i]) ++roots;
+  for (size_t i = 1; i < objects_.size(); ++i)
+    if (objects_[i] && !referenced_[i]) ++roots;
   Objects out(roots);
   int32_t k = 0;
-  for (size_t i = 1; i < loader.objects_.size(); ++i)
-    if (loader.objects_[i] && !loader.referenced_[i]) out[k++] = loader.objects_[i];
+  // Moved: the table's references become the roots' own.
+  for (size_t i = 1; i < objects_.size(); ++i)
+    if (objects_[i] && !referenced_[i]) out[k++] = std::move(objects_[i]);
   return out;
 }
 
@@ -756,6 +754,8 @@ ReferenceCountedPointer<Object3D> Loader::parseTriangleStripArray(Reader& r) {
         for (uint32_t i = 0; i < count; ++i) out[i] = static_cast<uint16_t>(src[4 * i] | src[4 * i + 1] << 8);
       } else if (width == 1) {
         for (uint32_t i = 0; i < count; ++i) out[i] = src[i];
+      } else if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out, src, static_cast<size_t>(count) * 2);
       } else {
         for (uint32_t i = 0; i < count; ++i) out[i] = static_cast<uint16_t>(src[2 * i] | src[2 * i + 1] << 8);
       }

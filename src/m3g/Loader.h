@@ -92,6 +92,8 @@ class Loader {
 
   Loader() = default;
   bool parseFile(const uint8_t* data, size_t size);
+  // The objects no other object of the file references, in file order.
+  Objects takeRoots();
   bool parseSection(const uint8_t* data, size_t size, size_t& pos);
   bool parseObject(const uint8_t* objects, size_t size, size_t& pos);
   ReferenceCountedPointer<Object3D> parseByType(uint8_t type, Reader& r);
