@@ -38,10 +38,10 @@ __attribute__((target("avx2"))) size_t adlerSteps64(const uint8_t* p, size_t n, 
   constexpr size_t kStepsPerBlock = kAdlerBlock / 64;
   const __m256i zero = _mm256_setzero_si256();
   const __m256i ones = _mm256_set1_epi16(1);
-  const __m256i weights0 = _mm256_setr_epi8(64, 63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47,
-                                            46, 45, 44, 43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33);
-  const __m256i weights1 = _mm256_setr_epi8(32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15,
-                                            14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1);
+  const __m256i weights0 = _mm256_setr_epi8(64, 63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49,
+                                            48, 47, 46, 45, 44, 43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33);
+  const __m256i weights1 = _mm256_setr_epi8(32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17,
+                                            16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1);
   const size_t taken = n / 64 * 64;
   n = taken;
   while (n > 0) {
@@ -54,10 +54,12 @@ __attribute__((target("avx2"))) size_t adlerSteps64(const uint8_t* p, size_t n, 
       before = _mm256_add_epi32(before, sums);
       sums = _mm256_add_epi32(sums, _mm256_add_epi32(_mm256_sad_epu8(x0, zero), _mm256_sad_epu8(x1, zero)));
       // Byte times weight, pairs summed in 16 bits (at most 255 * (64 + 63)), then in 32.
-      weighted = _mm256_add_epi32(weighted, _mm256_add_epi32(_mm256_madd_epi16(_mm256_maddubs_epi16(x0, weights0), ones),
-                                                             _mm256_madd_epi16(_mm256_maddubs_epi16(x1, weights1), ones)));
+      weighted = _mm256_add_epi32(
+          weighted, _mm256_add_epi32(_mm256_madd_epi16(_mm256_maddubs_epi16(x0, weights0), ones),
+                                     _mm256_madd_epi16(_mm256_maddubs_epi16(x1, weights1), ones)));
     }
-    const __m128i before4 = _mm_add_epi32(_mm256_castsi256_si128(before), _mm256_extracti128_si256(before, 1));
+    const __m128i before4 =
+        _mm_add_epi32(_mm256_castsi256_si128(before), _mm256_extracti128_si256(before, 1));
     const __m128i sums4 = _mm_add_epi32(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
     const __m128i weighted4 =
         _mm_add_epi32(_mm256_castsi256_si128(weighted), _mm256_extracti128_si256(weighted, 1));

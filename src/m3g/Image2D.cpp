@@ -175,8 +175,8 @@ void image2DSumQuads(const T* prev, int32_t prevWidth, int32_t width, int32_t he
 // Level 1 of an RGBA source halved both ways, in one pass over the source, two boxes at a
 // time: the box sums for the next level (16 bits hold four bytes' sum), the level's bytes,
 // and, when copy0 is given (sides even: every source pixel lies in a box), level 0.
-void image2DFirstLevelRGBA8(const uint8_t* src, int32_t srcWidth, int32_t width, int32_t height, uint16_t* sums,
-                            uint8_t* bytes, uint8_t* copy0) {
+void image2DFirstLevelRGBA8(const uint8_t* src, int32_t srcWidth, int32_t width, int32_t height,
+                            uint16_t* sums, uint8_t* bytes, uint8_t* copy0) {
   const size_t rowStep = static_cast<size_t>(srcWidth) * 4;
   const __m128i zero = _mm_setzero_si128();
   for (int32_t y = 0; y < height; ++y) {
@@ -233,7 +233,8 @@ void image2DSumQuadsRGBAWide(const T* prev, int32_t prevWidth, int32_t width, in
     const T* p = prev + static_cast<size_t>(2 * y) * rowStep;
     const T* q = p + rowStep;
     for (int32_t x = 0; x < width; ++x, p += 8, q += 8, out += 4, bytes += 4) {
-      const __m128i box = _mm_add_epi32(_mm_add_epi32(load(p), load(p + 4)), _mm_add_epi32(load(q), load(q + 4)));
+      const __m128i box =
+          _mm_add_epi32(_mm_add_epi32(load(p), load(p + 4)), _mm_add_epi32(load(q), load(q + 4)));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out), box);
       const __m128i shifted = _mm_srl_epi32(box, count);
       const int32_t packed = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(shifted, shifted), shifted));
@@ -246,8 +247,8 @@ void image2DSumQuadsRGBAWide(const T* prev, int32_t prevWidth, int32_t width, in
 // Returns whether it also wrote the level's bytes (into bytes, when not null): the
 // four-channel halvings of sums do, the rest leave them to image2DWriteLevel.
 template <class T>
-bool image2DSumBoxes(const T* prev, int32_t prevWidth, int32_t channels, int32_t width, int32_t height, int32_t dx,
-                     int32_t dy, uint32_t* out, int32_t shift, uint8_t* bytes) {
+bool image2DSumBoxes(const T* prev, int32_t prevWidth, int32_t channels, int32_t width, int32_t height,
+                     int32_t dx, int32_t dy, uint32_t* out, int32_t shift, uint8_t* bytes) {
   if (dx && dy && channels == 3) {
     image2DSumQuads<T, 3>(prev, prevWidth, width, height, out);
     return false;
@@ -320,7 +321,8 @@ constexpr size_t kImage2DScratchEntries = size_t{1} << 20;
 void Image2D::fillAveraged(const uint8_t* src, int32_t channels, bool pack565) {
   const int32_t held = getLevelsHeld();
   if (held == 0) return;
-  const size_t firstSums = held > 1 ? static_cast<size_t>(getLevelWidth(1)) * getLevelHeight(1) * channels : 0;
+  const size_t firstSums =
+      held > 1 ? static_cast<size_t>(getLevelWidth(1)) * getLevelHeight(1) * channels : 0;
   const bool scratchFits = firstSums + firstSums / 2 <= kImage2DScratchEntries;
   // An RGBA image halved both ways makes its first level (and, with even sides, copies
   // level 0) in one pass, keeping that level's sums in 16 bits.
@@ -330,7 +332,8 @@ void Image2D::fillAveraged(const uint8_t* src, int32_t channels, bool pack565) {
 #else
   const bool firstInOnePass = false;
 #endif
-  const bool level0InPass = firstInOnePass && getLevelWidth(1) * 2 == width_ && getLevelHeight(1) * 2 == height_;
+  const bool level0InPass =
+      firstInOnePass && getLevelWidth(1) * 2 == width_ && getLevelHeight(1) * 2 == height_;
   // Level 0 is the source itself: copied, or packed pixel by pixel.
   const size_t pixels0 = static_cast<size_t>(width_) * height_;
   if (level0InPass) {
@@ -375,17 +378,19 @@ void Image2D::fillAveraged(const uint8_t* src, int32_t channels, bool pack565) {
     bool written = false;
 #if defined(__SSE2__)
     if (l == 1 && firstInOnePass) {
-      image2DFirstLevelRGBA8(src, width_, w, h, firstScratch.data(), level, level0InPass ? levels_[0].get() : nullptr);
+      image2DFirstLevelRGBA8(src, width_, w, h, firstScratch.data(), level,
+                             level0InPass ? levels_[0].get() : nullptr);
       continue;
     }
 #endif
     if (l == 1)
       written = image2DSumBoxes(src, width_, channels, w, h, dx, dy, out, shift, bytes);
     else if (l == 2 && firstInOnePass)
-      written = image2DSumBoxes<uint16_t>(firstScratch.data(), getLevelWidth(1), channels, w, h, dx, dy, out, shift,
-                                          bytes);
+      written = image2DSumBoxes<uint16_t>(firstScratch.data(), getLevelWidth(1), channels, w, h, dx, dy, out,
+                                          shift, bytes);
     else
-      written = image2DSumBoxes<uint32_t>(sums[l & 1], getLevelWidth(l - 1), channels, w, h, dx, dy, out, shift, bytes);
+      written = image2DSumBoxes<uint32_t>(sums[l & 1], getLevelWidth(l - 1), channels, w, h, dx, dy, out,
+                                          shift, bytes);
     if (!written) image2DWriteLevel(out, w * h, channels, shift, pack565, level);
   }
 }

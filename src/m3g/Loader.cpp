@@ -140,8 +140,8 @@ bool loaderIsFinite(float v) { return (std::bit_cast<uint32_t>(v) & 0x7F800000u)
 // an earlier or negative one is taken as its predecessor's, so the segment lengths of the
 // sampler stay within its integers. kComponents > 0 gives the loops a fixed length.
 template <uint32_t kComponents, class Value = float>
-void loaderDecodeKeyframes(const uint8_t* src, uint32_t keyframes, uint32_t components, int32_t* times, float* values,
-                           const float* bias, const float* scale) {
+void loaderDecodeKeyframes(const uint8_t* src, uint32_t keyframes, uint32_t components, int32_t* times,
+                           float* values, const float* bias, const float* scale) {
   const uint32_t n = kComponents > 0 ? kComponents : components;
   const size_t stride = 4 + sizeof(Value) * n;
   int32_t previousTime = 0;
@@ -894,9 +894,15 @@ ReferenceCountedPointer<Object3D> Loader::parseKeyframeSequence(Reader& r) {
   float* values = k->keyframeValuesForWriting();
   if (encoding == 0) {
     switch (components) {
-      case 3: loaderDecodeKeyframes<3>(src, keyframes, components, times, values, bias, scale); break;
-      case 4: loaderDecodeKeyframes<4>(src, keyframes, components, times, values, bias, scale); break;
-      default: loaderDecodeKeyframes<0>(src, keyframes, components, times, values, bias, scale); break;
+      case 3:
+        loaderDecodeKeyframes<3>(src, keyframes, components, times, values, bias, scale);
+        break;
+      case 4:
+        loaderDecodeKeyframes<4>(src, keyframes, components, times, values, bias, scale);
+        break;
+      default:
+        loaderDecodeKeyframes<0>(src, keyframes, components, times, values, bias, scale);
+        break;
     }
   } else if (encoding == 2) {
     loaderDecodeKeyframes<0, uint16_t>(src, keyframes, components, times, values, bias, scale);

@@ -82,8 +82,8 @@ class Loader {
     int16_t readInt16() { return static_cast<int16_t>(readUInt16()); }
     [[gnu::always_inline]] uint32_t readUInt32() {
       const uint8_t* p = take(4);
-      return p ? static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-                     static_cast<uint32_t>(p[3]) << 24
+      return p ? static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                     static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24
                : 0;
     }
     int32_t readInt32() { return static_cast<int32_t>(readUInt32()); }

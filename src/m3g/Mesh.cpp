@@ -55,13 +55,15 @@ void Mesh::setAppearance(int32_t index, Appearance* appearance) {
 }
 
 IndexBuffer* Mesh::getIndexBuffer(int32_t index) const {
-  return (index >= 0 && index < getSubmeshCount()) ? static_cast<IndexBuffer*>(submeshes_[index].indices.get())
-                                                    : nullptr;
+  return (index >= 0 && index < getSubmeshCount())
+             ? static_cast<IndexBuffer*>(submeshes_[index].indices.get())
+             : nullptr;
 }
 
 Appearance* Mesh::getAppearance(int32_t index) const {
-  return (index >= 0 && index < getSubmeshCount()) ? static_cast<Appearance*>(submeshes_[index].appearance.get())
-                                                    : nullptr;
+  return (index >= 0 && index < getSubmeshCount())
+             ? static_cast<Appearance*>(submeshes_[index].appearance.get())
+             : nullptr;
 }
 
 void Mesh::makeRenderReady() {

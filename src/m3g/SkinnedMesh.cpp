@@ -117,7 +117,8 @@ struct SkinnedMesh::BindProducts {
     return it != index.end() && it->first == node ? matrices[it->second].data() : nullptr;
   }
   void add(const Node* node, const float* m) {
-    index.insert(std::lower_bound(index.begin(), index.end(), node, SkinNodeOrder()), {node, matrices.size()});
+    index.insert(std::lower_bound(index.begin(), index.end(), node, SkinNodeOrder()),
+                 {node, matrices.size()});
     matrices.emplace_back();
     std::copy(m, m + 16, matrices.back().begin());
   }
@@ -136,7 +137,8 @@ void SkinnedMesh::addTransforms(const BoneWeight* entries, int32_t count) {
   thread_local BindProducts products;
   products.clear();
   for (int32_t i = 0; i < count; ++i)
-    bindAndWeigh(entries[i].bone, entries[i].weight, entries[i].firstVertex, entries[i].vertexCount, &products);
+    bindAndWeigh(entries[i].bone, entries[i].weight, entries[i].firstVertex, entries[i].vertexCount,
+                 &products);
   products.clear();
 }
 

@@ -35,8 +35,8 @@ class array_data : public RefCounted {
     const size_t bytes = offset + elementSize * static_cast<size_t>(count);
     const bool overAligned = a > __STDCPP_DEFAULT_NEW_ALIGNMENT__;
     void* raw = overAligned ? ::operator new(bytes, std::align_val_t(a)) : ::operator new(bytes);
-    return new (raw) array_data(static_cast<unsigned char*>(raw) + offset, static_cast<int32_t>(elementSize), count,
-                                kInline, overAligned ? static_cast<uint32_t>(a) : 0);
+    return new (raw) array_data(static_cast<unsigned char*>(raw) + offset, static_cast<int32_t>(elementSize),
+                                count, kInline, overAligned ? static_cast<uint32_t>(a) : 0);
   }
   // Frees a block whose count has reached 0; the elements are already destroyed.
   static void free(array_data* d) {

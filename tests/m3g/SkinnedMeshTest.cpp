@@ -128,13 +128,14 @@ struct BranchedSkeleton {
     const int order[] = {7, 2, 5, 1, 4, 8, 3, 6, 2};
     std::vector<SkinnedMesh::BoneWeight> out;
     for (size_t i = 0; i < std::size(order); ++i)
-      out.push_back({nodes[static_cast<size_t>(order[i])].get(), static_cast<int32_t>(i + 1), static_cast<int32_t>(i),
-                     3});
+      out.push_back({nodes[static_cast<size_t>(order[i])].get(), static_cast<int32_t>(i + 1),
+                     static_cast<int32_t>(i), 3});
     out.push_back({elsewhere.get(), 2, 10, 2});
     return out;
   }
   void pose() {
-    for (size_t i = 0; i < nodes.size(); ++i) nodes[i]->setOrientation(-11.0f * static_cast<float>(i), 0.3f, 1, 0.1f);
+    for (size_t i = 0; i < nodes.size(); ++i)
+      nodes[i]->setOrientation(-11.0f * static_cast<float>(i), 0.3f, 1, 0.1f);
     elsewhere->setTranslation(1, 2, 3);
   }
 };
