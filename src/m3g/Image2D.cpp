@@ -172,40 +172,99 @@ void image2DSumQuads(const T* prev, int32_t prevWidth, int32_t width, int32_t he
 }
 
 #if defined(__SSE2__)
-// The RGBA source halved both ways, two sums at a time: 16 bytes of two rows give two boxes.
-void image2DSumQuadsRGBA8(const uint8_t* prev, int32_t prevWidth, int32_t width, int32_t height, uint32_t* out) {
-  const size_t rowStep = static_cast<size_t>(prevWidth) * 4;
+// Level 1 of an RGBA source halved both ways, in one pass over the source, two boxes at a
+// time: the box sums for the next level (16 bits hold four bytes' sum), the level's bytes,
+// and, when copy0 is given (sides even: every source pixel lies in a box), level 0.
+void image2DFirstLevelRGBA8(const uint8_t* src, int32_t srcWidth, int32_t width, int32_t height,
+                            uint16_t* sums, uint8_t* bytes, uint8_t* copy0) {
+  const size_t rowStep = static_cast<size_t>(srcWidth) * 4;
   const __m128i zero = _mm_setzero_si128();
   for (int32_t y = 0; y < height; ++y) {
-    const uint8_t* p = prev + static_cast<size_t>(2 * y) * rowStep;
+    const size_t rowStart = static_cast<size_t>(2 * y) * rowStep;
+    const uint8_t* p = src + rowStart;
     const uint8_t* q = p + rowStep;
+    uint8_t* copyP = copy0 ? copy0 + rowStart : nullptr;
     int32_t x = 0;
-    for (; x + 2 <= width; x += 2, p += 16, q += 16, out += 8) {
+    for (; x + 2 <= width; x += 2, p += 16, q += 16, sums += 8, bytes += 8) {
       const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
       const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+      if (copyP) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(copyP), a);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(copyP + rowStep), b);
+        copyP += 16;
+      }
       // Columns 0-1 and 2-3 of both rows, as 16-bit sums of the two rows.
       const __m128i lo = _mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
       const __m128i hi = _mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
-      const __m128i sums = _mm_add_epi16(_mm_unpacklo_epi64(lo, hi), _mm_unpackhi_epi64(lo, hi));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi16(sums, zero));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), _mm_unpackhi_epi16(sums, zero));
+      const __m128i box = _mm_add_epi16(_mm_unpacklo_epi64(lo, hi), _mm_unpackhi_epi64(lo, hi));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(sums), box);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes), _mm_packus_epi16(_mm_srli_epi16(box, 2), zero));
     }
-    for (; x < width; ++x, p += 8, q += 8)
-      for (int32_t c = 0; c < 4; ++c) *out++ = uint32_t{p[c]} + p[4 + c] + q[c] + q[4 + c];
+    for (; x < width; ++x, p += 8, q += 8) {
+      if (copyP) {
+        std::memcpy(copyP, p, 8);
+        std::memcpy(copyP + rowStep, q, 8);
+        copyP += 8;
+      }
+      for (int32_t c = 0; c < 4; ++c) {
+        const uint32_t box = uint32_t{p[c]} + p[4 + c] + q[c] + q[4 + c];
+        *sums++ = static_cast<uint16_t>(box);
+        *bytes++ = static_cast<uint8_t>(box >> 2);
+      }
+    }
+  }
+}
+
+// Four-channel sums (16 or 32 bits) of the level above halved both ways, a pixel's four
+// sums at a time, with the level's bytes.
+template <class T>
+void image2DSumQuadsRGBAWide(const T* prev, int32_t prevWidth, int32_t width, int32_t height, uint32_t* out,
+                             int32_t shift, uint8_t* bytes) {
+  const size_t rowStep = static_cast<size_t>(prevWidth) * 4;
+  const __m128i count = _mm_cvtsi32_si128(shift);
+  const __m128i zero = _mm_setzero_si128();
+  auto load = [&](const T* v) {
+    if constexpr (sizeof(T) == 4)
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(v));
+    else
+      return _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(v)), zero);
+  };
+  for (int32_t y = 0; y < height; ++y) {
+    const T* p = prev + static_cast<size_t>(2 * y) * rowStep;
+    const T* q = p + rowStep;
+    for (int32_t x = 0; x < width; ++x, p += 8, q += 8, out += 4, bytes += 4) {
+      const __m128i box =
+          _mm_add_epi32(_mm_add_epi32(load(p), load(p + 4)), _mm_add_epi32(load(q), load(q + 4)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), box);
+      const __m128i shifted = _mm_srl_epi32(box, count);
+      const int32_t packed = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(shifted, shifted), shifted));
+      std::memcpy(bytes, &packed, 4);
+    }
   }
 }
 #endif
 
+// Returns whether it also wrote the level's bytes (into bytes, when not null): the
+// four-channel halvings of sums do, the rest leave them to image2DWriteLevel.
 template <class T>
-void image2DSumBoxes(const T* prev, int32_t prevWidth, int32_t channels, int32_t width, int32_t height, int32_t dx,
-                     int32_t dy, uint32_t* out) {
-  if (dx && dy && channels == 3) return image2DSumQuads<T, 3>(prev, prevWidth, width, height, out);
+bool image2DSumBoxes(const T* prev, int32_t prevWidth, int32_t channels, int32_t width, int32_t height,
+                     int32_t dx, int32_t dy, uint32_t* out, int32_t shift, uint8_t* bytes) {
+  if (dx && dy && channels == 3) {
+    image2DSumQuads<T, 3>(prev, prevWidth, width, height, out);
+    return false;
+  }
 #if defined(__SSE2__)
-  if constexpr (std::is_same_v<T, uint8_t>) {
-    if (dx && dy && channels == 4) return image2DSumQuadsRGBA8(prev, prevWidth, width, height, out);
+  if constexpr (!std::is_same_v<T, uint8_t>) {
+    if (bytes && dx && dy && channels == 4) {
+      image2DSumQuadsRGBAWide(prev, prevWidth, width, height, out, shift, bytes);
+      return true;
+    }
   }
 #endif
-  if (dx && dy && channels == 4) return image2DSumQuads<T, 4>(prev, prevWidth, width, height, out);
+  if (dx && dy && channels == 4) {
+    image2DSumQuads<T, 4>(prev, prevWidth, width, height, out);
+    return false;
+  }
   const size_t rowStep = static_cast<size_t>(prevWidth) * channels;
   for (int32_t y = 0; y < height; ++y) {
     const T* row = prev + static_cast<size_t>(y << dy) * rowStep;
@@ -222,6 +281,7 @@ void image2DSumBoxes(const T* prev, int32_t prevWidth, int32_t channels, int32_t
       }
     }
   }
+  return false;
 }
 
 void image2DWriteLevel(const uint32_t* sums, int32_t pixels, int32_t channels, int32_t shift, bool pack565,
@@ -261,9 +321,24 @@ constexpr size_t kImage2DScratchEntries = size_t{1} << 20;
 void Image2D::fillAveraged(const uint8_t* src, int32_t channels, bool pack565) {
   const int32_t held = getLevelsHeld();
   if (held == 0) return;
+  const size_t firstSums =
+      held > 1 ? static_cast<size_t>(getLevelWidth(1)) * getLevelHeight(1) * channels : 0;
+  const bool scratchFits = firstSums + firstSums / 2 <= kImage2DScratchEntries;
+  // An RGBA image halved both ways makes its first level (and, with even sides, copies
+  // level 0) in one pass, keeping that level's sums in 16 bits.
+#if defined(__SSE2__)
+  const bool firstInOnePass = held > 1 && scratchFits && channels == 4 && !pack565 &&
+                              getLevelWidth(1) != width_ && getLevelHeight(1) != height_;
+#else
+  const bool firstInOnePass = false;
+#endif
+  const bool level0InPass =
+      firstInOnePass && getLevelWidth(1) * 2 == width_ && getLevelHeight(1) * 2 == height_;
   // Level 0 is the source itself: copied, or packed pixel by pixel.
   const size_t pixels0 = static_cast<size_t>(width_) * height_;
-  if (!pack565) {
+  if (level0InPass) {
+    // copied below
+  } else if (!pack565) {
     std::memcpy(levels_[0].get(), src, pixels0 * channels);
   } else {
     uint8_t* out = levels_[0].get();
@@ -275,8 +350,7 @@ void Image2D::fillAveraged(const uint8_t* src, int32_t channels, bool pack565) {
   }
   if (held == 1) return;
 
-  const size_t firstSums = static_cast<size_t>(getLevelWidth(1)) * getLevelHeight(1) * channels;
-  if (firstSums + firstSums / 2 > kImage2DScratchEntries) {
+  if (!scratchFits) {
     int32_t sx = 0, sy = 0;
     for (int32_t l = 1; l < held; ++l) {
       if (getLevelHeight(l) != getLevelHeight(l - 1)) sy = l;
@@ -289,7 +363,9 @@ void Image2D::fillAveraged(const uint8_t* src, int32_t channels, bool pack565) {
   // Each level's box sums come from the level above's; the two halves of the scratch take
   // turns holding them.
   thread_local std::vector<uint32_t> scratch;
+  thread_local std::vector<uint16_t> firstScratch;
   if (scratch.size() < firstSums + firstSums / 2 + channels) scratch.resize(firstSums + firstSums / 2 + channels);
+  if (firstInOnePass && firstScratch.size() < firstSums) firstScratch.resize(firstSums);
   uint32_t* sums[2] = {scratch.data(), scratch.data() + firstSums};
   int32_t shift = 0;
   for (int32_t l = 1; l < held; ++l) {
@@ -297,11 +373,25 @@ void Image2D::fillAveraged(const uint8_t* src, int32_t channels, bool pack565) {
     const int32_t dx = w != getLevelWidth(l - 1) ? 1 : 0, dy = h != getLevelHeight(l - 1) ? 1 : 0;
     shift += dx + dy;
     uint32_t* out = sums[(l - 1) & 1];
+    uint8_t* level = levels_[static_cast<size_t>(l)].get();
+    uint8_t* bytes = pack565 ? nullptr : level;
+    bool written = false;
+#if defined(__SSE2__)
+    if (l == 1 && firstInOnePass) {
+      image2DFirstLevelRGBA8(src, width_, w, h, firstScratch.data(), level,
+                             level0InPass ? levels_[0].get() : nullptr);
+      continue;
+    }
+#endif
     if (l == 1)
-      image2DSumBoxes(src, width_, channels, w, h, dx, dy, out);
+      written = image2DSumBoxes(src, width_, channels, w, h, dx, dy, out, shift, bytes);
+    else if (l == 2 && firstInOnePass)
+      written = image2DSumBoxes<uint16_t>(firstScratch.data(), getLevelWidth(1), channels, w, h, dx, dy, out,
+                                          shift, bytes);
     else
-      image2DSumBoxes<uint32_t>(sums[l & 1], getLevelWidth(l - 1), channels, w, h, dx, dy, out);
-    image2DWriteLevel(out, w * h, channels, shift, pack565, levels_[static_cast<size_t>(l)].get());
+      written = image2DSumBoxes<uint32_t>(sums[l & 1], getLevelWidth(l - 1), channels, w, h, dx, dy, out,
+                                          shift, bytes);
+    if (!written) image2DWriteLevel(out, w * h, channels, shift, pack565, level);
   }
 }
 

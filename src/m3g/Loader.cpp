@@ -6,6 +6,11 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "host/foundation/Log.h"
 #include "m3g/Adler32.h"
@@ -130,21 +135,56 @@ ZIBS_LOADER_TYPE_IS(VertexBuffer, type == Object3D::TYPE_VERTEX_BUFFER)
 // them vectorises).
 bool loaderIsFinite(float v) { return (std::bit_cast<uint32_t>(v) & 0x7F800000u) != 0x7F800000u; }
 
+// Decodes keyframes of a time and `components` values each: little-endian floats, or 8-
+// or 16-bit steps between a bias and a scale per component. Times run forward from 0;
+// an earlier or negative one is taken as its predecessor's, so the segment lengths of the
+// sampler stay within its integers. kComponents > 0 gives the loops a fixed length.
+template <uint32_t kComponents, class Value = float>
+void loaderDecodeKeyframes(const uint8_t* src, uint32_t keyframes, uint32_t components, int32_t* times,
+                           float* values, const float* bias, const float* scale) {
+  const uint32_t n = kComponents > 0 ? kComponents : components;
+  const size_t stride = 4 + sizeof(Value) * n;
+  int32_t previousTime = 0;
+  for (uint32_t i = 0; i < keyframes; ++i, src += stride, values += n) {
+    const int32_t time = std::max(static_cast<int32_t>(loaderLE32(src)), previousTime);
+    previousTime = time;
+    times[i] = time;
+    const uint8_t* p = src + 4;
+    for (uint32_t c = 0; c < n; ++c) {
+      if constexpr (std::is_same_v<Value, float>) {
+        values[c] = std::bit_cast<float>(loaderLE32(p + 4 * c));
+      } else if constexpr (std::is_same_v<Value, uint16_t>) {
+        values[c] = bias[c] + scale[c] * (static_cast<float>(p[2 * c] | p[2 * c + 1] << 8) * 1.5259022e-5f);
+      } else {
+        values[c] = bias[c] + scale[c] * (static_cast<float>(p[c]) / 255.0f);
+      }
+    }
+  }
+}
+
+// Whether every value is finite, four at a time where SSE2 is there.
+bool loaderAllFinite(const float* v, size_t n) {
+  size_t j = 0;
+#if defined(__SSE2__)
+  const __m128i exponent = _mm_set1_epi32(0x7F800000);
+  __m128i notFinite = _mm_setzero_si128();
+  for (; j + 4 <= n; j += 4) {
+    const __m128i bits = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v + j)), exponent);
+    notFinite = _mm_or_si128(notFinite, _mm_cmpeq_epi32(bits, exponent));
+  }
+  if (_mm_movemask_epi8(notFinite) != 0) return false;
+#endif
+  bool finite = true;
+  for (; j < n; ++j) finite &= loaderIsFinite(v[j]);
+  return finite;
+}
+
 // Values the objects keep in 16.16 fixed point must be finite and within its range.
 bool loaderFitsFixed(float v) { return std::isfinite(v) && std::fabs(v) < 32767.0f; }
 
 }  // namespace
 
 // ---- reader
-
-bool Loader::Reader::need(uint64_t bytes) {
-  if (!ok) return false;
-  if (bytes > size - pos) {
-    ok = false;
-    return false;
-  }
-  return true;
-}
 
 bool Loader::Reader::fits(uint64_t count, uint64_t width) {
   if (!ok) return false;
@@ -154,30 +194,6 @@ bool Loader::Reader::fits(uint64_t count, uint64_t width) {
   }
   return true;
 }
-
-const uint8_t* Loader::Reader::take(size_t bytes) {
-  if (!need(bytes)) return nullptr;
-  const uint8_t* p = data + pos;
-  pos += bytes;
-  return p;
-}
-
-uint8_t Loader::Reader::readUInt8() {
-  const uint8_t* p = take(1);
-  return p ? p[0] : 0;
-}
-
-uint16_t Loader::Reader::readUInt16() {
-  const uint8_t* p = take(2);
-  return p ? static_cast<uint16_t>(p[0] | p[1] << 8) : 0;
-}
-
-uint32_t Loader::Reader::readUInt32() {
-  const uint8_t* p = take(4);
-  return p ? loaderLE32(p) : 0;
-}
-
-float Loader::Reader::readFloat32() { return std::bit_cast<float>(readUInt32()); }
 
 // ---- entry points
 
@@ -197,27 +213,25 @@ Loader::Objects Loader::load(InputStream* stream) {
   Loader loader;
   if (!loader.parseFile(bytes.data(), bytes.size())) return Objects();
   stream->close();
-  int32_t roots = 0;
-  for (size_t i = 1; i < loader.objects_.size(); ++i)
-    if (loader.objects_[i] && !loader.referenced_[i]) ++roots;
-  Objects out(roots);
-  int32_t k = 0;
-  for (size_t i = 1; i < loader.objects_.size(); ++i)
-    if (loader.objects_[i] && !loader.referenced_[i]) out[k++] = loader.objects_[i];
-  return out;
+  return loader.takeRoots();
 }
 
 Loader::Objects Loader::load(const uint8_t* data, size_t size) {
   Loader loader;
   if (!data) size = 0;
   if (!loader.parseFile(data, size)) return Objects();
+  return loader.takeRoots();
+}
+
+Loader::Objects Loader::takeRoots() {
   int32_t roots = 0;
-  for (size_t i = 1; i < loader.objects_.size(); ++i)
-    if (loader.objects_[i] && !loader.referenced_[i]) ++roots;
+  for (size_t i = 1; i < objects_.size(); ++i)
+    if (objects_[i] && !referenced_[i]) ++roots;
   Objects out(roots);
   int32_t k = 0;
-  for (size_t i = 1; i < loader.objects_.size(); ++i)
-    if (loader.objects_[i] && !loader.referenced_[i]) out[k++] = loader.objects_[i];
+  // Moved: the table's references become the roots' own.
+  for (size_t i = 1; i < objects_.size(); ++i)
+    if (objects_[i] && !referenced_[i]) out[k++] = std::move(objects_[i]);
   return out;
 }
 
@@ -740,6 +754,8 @@ ReferenceCountedPointer<Object3D> Loader::parseTriangleStripArray(Reader& r) {
         for (uint32_t i = 0; i < count; ++i) out[i] = static_cast<uint16_t>(src[4 * i] | src[4 * i + 1] << 8);
       } else if (width == 1) {
         for (uint32_t i = 0; i < count; ++i) out[i] = src[i];
+      } else if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out, src, static_cast<size_t>(count) * 2);
       } else {
         for (uint32_t i = 0; i < count; ++i) out[i] = static_cast<uint16_t>(src[2 * i] | src[2 * i + 1] << 8);
       }
@@ -779,20 +795,25 @@ ReferenceCountedPointer<Object3D> Loader::parseSkinnedMesh(Reader& r) {
   m->setSkeleton(skeleton);
   m->setBindSkeleton(true);
   if (!referencesFit) return m;
+  // The bones are bound together once all are read (a mesh that fails to load is dropped
+  // whole), so that their bind poses share the transforms of their common ancestors.
+  thread_local std::vector<SkinnedMesh::BoneWeight> bones;
+  bones.clear();
+  const int64_t vertices = m->getVertexBuffer() ? m->getVertexBuffer()->getVertexCount() : 0;
   for (uint32_t i = 0; i < references && r.ok && !failed_; ++i) {
     Node* bone = readReference<Node>(r, "bone");
     const uint32_t first = r.readUInt32();
     const uint32_t count = r.readUInt32();
     const int32_t weight = r.readInt32();
     if (!bone || !r.ok) continue;
-    const int64_t vertices = m->getVertexBuffer() ? m->getVertexBuffer()->getVertexCount() : 0;
     if (static_cast<int64_t>(first) + count > vertices) {
       fail("object %u (skinned mesh): bone range %u + %u beyond the %lld vertices", currentIndex_, first, count,
            static_cast<long long>(vertices));
       return nullptr;
     }
-    m->addTransform(bone, weight, static_cast<int32_t>(first), static_cast<int32_t>(count));
+    bones.push_back({bone, weight, static_cast<int32_t>(first), static_cast<int32_t>(count)});
   }
+  m->addTransforms(bones.data(), static_cast<int32_t>(bones.size()));
   return m;
 }
 
@@ -871,30 +892,27 @@ ReferenceCountedPointer<Object3D> Loader::parseKeyframeSequence(Reader& r) {
   if (!src) return k;
   int32_t* times = k->keyframeTimesForWriting();
   float* values = k->keyframeValuesForWriting();
-  int32_t previousTime = 0;
-  for (uint32_t i = 0; i < keyframes; ++i, src += stride) {
-    // Times run forward from 0; an earlier or negative one is taken as its predecessor's,
-    // so the segment lengths of the sampler stay within its integers.
-    const int32_t time = std::max(static_cast<int32_t>(loaderLE32(src)), previousTime);
-    previousTime = time;
-    times[i] = time;
-    float* v = values + static_cast<size_t>(i) * components;
-    const uint8_t* p = src + 4;
-    if (encoding == 0) {
-      for (uint32_t c = 0; c < components; ++c) v[c] = std::bit_cast<float>(loaderLE32(p + 4 * c));
-    } else if (encoding == 2) {
-      for (uint32_t c = 0; c < components; ++c)
-        v[c] = bias[c] + scale[c] * (static_cast<float>(p[2 * c] | p[2 * c + 1] << 8) * 1.5259022e-5f);
-    } else {
-      for (uint32_t c = 0; c < components; ++c) v[c] = bias[c] + scale[c] * (static_cast<float>(p[c]) / 255.0f);
+  if (encoding == 0) {
+    switch (components) {
+      case 3:
+        loaderDecodeKeyframes<3>(src, keyframes, components, times, values, bias, scale);
+        break;
+      case 4:
+        loaderDecodeKeyframes<4>(src, keyframes, components, times, values, bias, scale);
+        break;
+      default:
+        loaderDecodeKeyframes<0>(src, keyframes, components, times, values, bias, scale);
+        break;
     }
+  } else if (encoding == 2) {
+    loaderDecodeKeyframes<0, uint16_t>(src, keyframes, components, times, values, bias, scale);
+  } else {
+    loaderDecodeKeyframes<0, uint8_t>(src, keyframes, components, times, values, bias, scale);
   }
   // Checked in one pass once decoded; the first keyframe holding a value that is not
   // finite is the one named.
   const size_t valueCount = static_cast<size_t>(keyframes) * components;
-  bool allFinite = true;
-  for (size_t j = 0; j < valueCount; ++j) allFinite &= loaderIsFinite(values[j]);
-  if (!allFinite) {
+  if (!loaderAllFinite(values, valueCount)) {
     size_t j = 0;
     while (loaderIsFinite(values[j])) ++j;
     fail("object %u (keyframe sequence): keyframe %zu is not a finite value", currentIndex_, j / components);

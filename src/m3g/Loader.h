@@ -4,6 +4,7 @@
 // that breaks the format anywhere (lengths past the data, references to objects not yet
 // read, data shorter than its fields, counts that do not match) loads as nothing, with
 // one log line, and nothing is read past the data.
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -51,21 +52,48 @@ class Loader {
     size_t pos = 0;
     bool ok = true;
 
-    bool need(uint64_t bytes);
+    // The reads are inline and one branch each: every field of every object goes
+    // through them.
+    bool need(uint64_t bytes) {
+      if (!ok) return false;
+      if (bytes > size - pos) ok = false;
+      return ok;
+    }
     // count elements of at least width bytes each fit in what remains.
     bool fits(uint64_t count, uint64_t width);
-    const uint8_t* take(size_t bytes);
-    uint8_t readUInt8();
+    [[gnu::always_inline]] const uint8_t* take(size_t bytes) {
+      if (!ok || bytes > size - pos) {
+        ok = false;
+        return nullptr;
+      }
+      const uint8_t* p = data + pos;
+      pos += bytes;
+      return p;
+    }
+    [[gnu::always_inline]] uint8_t readUInt8() {
+      const uint8_t* p = take(1);
+      return p ? p[0] : 0;
+    }
     bool readBool() { return readUInt8() != 0; }
-    uint16_t readUInt16();
+    [[gnu::always_inline]] uint16_t readUInt16() {
+      const uint8_t* p = take(2);
+      return p ? static_cast<uint16_t>(p[0] | p[1] << 8) : 0;
+    }
     int16_t readInt16() { return static_cast<int16_t>(readUInt16()); }
-    uint32_t readUInt32();
+    [[gnu::always_inline]] uint32_t readUInt32() {
+      const uint8_t* p = take(4);
+      return p ? static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                     static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24
+               : 0;
+    }
     int32_t readInt32() { return static_cast<int32_t>(readUInt32()); }
-    float readFloat32();
+    float readFloat32() { return std::bit_cast<float>(readUInt32()); }
   };
 
   Loader() = default;
   bool parseFile(const uint8_t* data, size_t size);
+  // The objects no other object of the file references, in file order.
+  Objects takeRoots();
   bool parseSection(const uint8_t* data, size_t size, size_t& pos);
   bool parseObject(const uint8_t* objects, size_t size, size_t& pos);
   ReferenceCountedPointer<Object3D> parseByType(uint8_t type, Reader& r);

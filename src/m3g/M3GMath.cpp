@@ -30,7 +30,8 @@ int32_t m3gFloatToFixed(float v) {
 namespace mat4 {
 
 void setIdentity(float* m) {
-  for (int i = 0; i < 16; ++i) m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+  static constexpr float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  std::memcpy(m, kIdentity, sizeof kIdentity);
 }
 
 bool isIdentity(const float* m) {

@@ -43,28 +43,27 @@ VertexBuffer* Mesh::getVertexBuffer() const { return vertexBuffer_; }
 
 void Mesh::setSubmeshCount(int32_t n) {
   if (!editable_) return;
-  indexBuffers_.removeAllElements();
-  appearances_.removeAllElements();
-  for (int32_t i = 0; i < n; ++i) {
-    indexBuffers_.addElement(nullptr);
-    appearances_.addElement(nullptr);
-  }
+  submeshes_ = array<Submesh>(n);
 }
 
 void Mesh::setIndexBuffer(int32_t index, IndexBuffer* buffer) {
-  if (editable_ && index >= 0 && index < getSubmeshCount()) indexBuffers_.setElementAt(buffer, index);
+  if (editable_ && index >= 0 && index < getSubmeshCount()) submeshes_[index].indices = buffer;
 }
 
 void Mesh::setAppearance(int32_t index, Appearance* appearance) {
-  if (editable_ && index >= 0 && index < getSubmeshCount()) appearances_.setElementAt(appearance, index);
+  if (editable_ && index >= 0 && index < getSubmeshCount()) submeshes_[index].appearance = appearance;
 }
 
 IndexBuffer* Mesh::getIndexBuffer(int32_t index) const {
-  return (index >= 0 && index < getSubmeshCount()) ? indexBuffers_.elementAt(index) : nullptr;
+  return (index >= 0 && index < getSubmeshCount())
+             ? static_cast<IndexBuffer*>(submeshes_[index].indices.get())
+             : nullptr;
 }
 
 Appearance* Mesh::getAppearance(int32_t index) const {
-  return (index >= 0 && index < getSubmeshCount()) ? appearances_.elementAt(index) : nullptr;
+  return (index >= 0 && index < getSubmeshCount())
+             ? static_cast<Appearance*>(submeshes_[index].appearance.get())
+             : nullptr;
 }
 
 void Mesh::makeRenderReady() {
@@ -82,9 +81,8 @@ void Mesh::makeRenderReady() {
     }
   }
   for (int32_t i = 0; i < getSubmeshCount(); ++i) {
-    // A converted list arrives unreferenced: the vector's reference is its first.
-    if (IndexBuffer* buffer = indexBuffers_.elementAt(i))
-      indexBuffers_.setElementAt(buffer->toTriangleList(), i);
+    // A converted list arrives unreferenced: the table's reference is its first.
+    if (IndexBuffer* buffer = getIndexBuffer(i)) submeshes_[i].indices = buffer->toTriangleList();
   }
   editable_ = false;
 }
@@ -116,10 +114,10 @@ void Mesh::findReferenced(FindContext& search) {
   Node::findReferenced(search);
   if (!search.found && vertexBuffer_) search.found = vertexBuffer_->find(search.userID);
   for (int32_t i = 0; i < getSubmeshCount() && !search.found; ++i) {
-    if (Appearance* a = appearances_.elementAt(i)) search.found = a->find(search.userID);
+    if (Appearance* a = getAppearance(i)) search.found = a->find(search.userID);
   }
   for (int32_t i = 0; i < getSubmeshCount() && !search.found; ++i) {
-    if (IndexBuffer* b = indexBuffers_.elementAt(i)) search.found = b->find(search.userID);
+    if (IndexBuffer* b = getIndexBuffer(i)) search.found = b->find(search.userID);
   }
 }
 

@@ -33,7 +33,7 @@ class Mesh : public Node {
   VertexBuffer* getVertexBuffer() const;
   // Drops every submesh and makes n empty ones.
   void setSubmeshCount(int32_t n);
-  int32_t getSubmeshCount() const { return indexBuffers_.size(); }
+  int32_t getSubmeshCount() const { return submeshes_.length; }
   void setIndexBuffer(int32_t index, IndexBuffer* buffer);
   void setAppearance(int32_t index, Appearance* appearance);
   // Null for an index outside the submeshes.
@@ -47,8 +47,12 @@ class Mesh : public Node {
 
  private:
   ReferenceCountedPointer<VertexBuffer> vertexBuffer_;
-  VectorSE<IndexBuffer> indexBuffers_;
-  VectorSE<Appearance> appearances_;
+  // Each submesh's index buffer and appearance, held together in one table.
+  struct Submesh {
+    ReferenceCountedPointer<Object3D> indices;
+    ReferenceCountedPointer<Object3D> appearance;
+  };
+  array<Submesh> submeshes_;
   bool editable_ = true;
 };
 

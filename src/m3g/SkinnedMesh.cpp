@@ -1,6 +1,7 @@
 #include "m3g/SkinnedMesh.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <functional>
 
@@ -104,14 +105,82 @@ void SkinnedMesh::setSkeleton(Group* skeleton) {
 
 Group* SkinnedMesh::getSkeleton() const { return skeleton_; }
 
+// The transforms from the mesh down to nodes, by node (sorted by address), and the walk
+// up from a bone; kept per thread so that a warm call allocates nothing.
+struct SkinnedMesh::BindProducts {
+  std::vector<std::pair<const Node*, size_t>> index;
+  std::vector<std::array<float, 16>> matrices;
+  std::vector<Node*> path;
+
+  const float* find(const Node* node) const {
+    auto it = std::lower_bound(index.begin(), index.end(), node, SkinNodeOrder());
+    return it != index.end() && it->first == node ? matrices[it->second].data() : nullptr;
+  }
+  void add(const Node* node, const float* m) {
+    index.insert(std::lower_bound(index.begin(), index.end(), node, SkinNodeOrder()),
+                 {node, matrices.size()});
+    matrices.emplace_back();
+    std::copy(m, m + 16, matrices.back().begin());
+  }
+  void clear() {
+    index.clear();
+    matrices.clear();
+    path.clear();
+  }
+};
+
 void SkinnedMesh::addTransform(Node* bone, int32_t weight, int32_t firstVertex, int32_t count) {
+  bindAndWeigh(bone, weight, firstVertex, count, nullptr);
+}
+
+void SkinnedMesh::addTransforms(const BoneWeight* entries, int32_t count) {
+  thread_local BindProducts products;
+  products.clear();
+  for (int32_t i = 0; i < count; ++i)
+    bindAndWeigh(entries[i].bone, entries[i].weight, entries[i].firstVertex, entries[i].vertexCount,
+                 &products);
+  products.clear();
+}
+
+void SkinnedMesh::computeBindPose(Node* bone, Transform* out, BindProducts& products) {
+  // Up from the bone to the mesh or to the nearest node whose product is known.
+  std::vector<Node*>& path = products.path;
+  path.clear();
+  const float* base = nullptr;
+  Node* n = bone;
+  for (; n && n != this; n = n->getParent()) {
+    if ((base = products.find(n))) break;
+    path.push_back(n);
+  }
+  if (bone == this || (!base && n != this)) {
+    // Not below the mesh: the general path.
+    getTransformTo(bone, out);
+    return;
+  }
+  // The walk from the mesh down, as getTransformTo makes it: identity, then each node's
+  // composite from the top, then the inverse.
+  Transform t;
+  if (base) t.setMatrix(base);
+  for (size_t k = path.size(); k > 0; --k) {
+    path[k - 1]->postMultiplyComposite(&t);
+    products.add(path[k - 1], t.getMatrix());
+  }
+  out->set(&t);
+  out->invertAffine();
+}
+
+void SkinnedMesh::bindAndWeigh(Node* bone, int32_t weight, int32_t firstVertex, int32_t count,
+                               BindProducts* products) {
   const int32_t n = vertexCount();
   if (!bone || firstVertex < 0 || count < 0 || static_cast<int64_t>(firstVertex) + count > n) return;
   BoneBinding* binding = findBinding(bone);
   if (!binding) {
     BoneBinding b;
     b.bone = bone;
-    getTransformTo(bone, &b.bindPose);
+    if (products)
+      computeBindPose(bone, &b.bindPose, *products);
+    else
+      getTransformTo(bone, &b.bindPose);
     const Node* key = bone;
     boneLookup_.insert(std::lower_bound(boneLookup_.begin(), boneLookup_.end(), key, SkinNodeOrder()),
                        {key, getBoneCount()});

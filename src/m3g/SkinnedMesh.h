@@ -42,6 +42,17 @@ class SkinnedMesh : public Mesh {
   // firstVertex .. firstVertex + vertexCount - 1. A range outside the vertex buffer is
   // refused as a whole.
   void addTransform(Node* bone, int32_t weight, int32_t firstVertex, int32_t vertexCount);
+  // A bone with its weight over a vertex range, as addTransform takes them.
+  struct BoneWeight {
+    Node* bone;
+    int32_t weight;
+    int32_t firstVertex;
+    int32_t vertexCount;
+  };
+  // addTransform for each entry in order. The transforms from the mesh down to the nodes
+  // above the new bones are shared within the call: each is the same product, in the same
+  // order, as a walk from the mesh to every bone would make, so the bind poses are the same.
+  void addTransforms(const BoneWeight* entries, int32_t count);
 
   // Four bone indices per vertex (bytes) and their normalised weights (floats), built on
   // first use. Indices always lie within the palette.
@@ -75,7 +86,13 @@ class SkinnedMesh : public Mesh {
     }
   };
 
+  struct BindProducts;
+
   int32_t vertexCount() const;
+  void bindAndWeigh(Node* bone, int32_t weight, int32_t firstVertex, int32_t count, BindProducts* products);
+  // The bone's bind pose (the inverse of the transform from the mesh to it), reusing and
+  // adding to the products from the mesh down to nodes found so far.
+  void computeBindPose(Node* bone, Transform* out, BindProducts& products);
   BoneBinding* findBinding(Node* bone);
   // The index of the bound bone node, or -1.
   int32_t boneIndexOf(const Node* node) const;

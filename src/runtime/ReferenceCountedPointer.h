@@ -20,6 +20,12 @@ class ReferenceCountedPointer {
     addReference(p_);
   }
   ReferenceCountedPointer(ReferenceCountedPointer&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
+  // Takes over the reference of a pointer to a derived class (returning a local of the
+  // derived type as the base type moves it too): no count changes.
+  template <class U>
+  ReferenceCountedPointer(ReferenceCountedPointer<U>&& o) noexcept : p_(o.p_) {
+    o.p_ = nullptr;
+  }
   ~ReferenceCountedPointer() {
     T* old = p_;
     p_ = nullptr;
@@ -70,6 +76,9 @@ class ReferenceCountedPointer {
   bool operator!=(const ReferenceCountedPointer& o) const { return p_ != o.p_; }
 
  private:
+  template <class U>
+  friend class ReferenceCountedPointer;
+
   T* p_ = nullptr;
 };
 

@@ -13,15 +13,44 @@
 namespace midp {
 
 // The storage block shared by the handles of one array. Its destructor does not free
-// the elements: the array that drops the last reference does.
+// the elements: the array that drops the last reference does. An array made with a
+// length keeps this block and its elements in one allocation (the elements follow the
+// block at an aligned offset); a wrapped table keeps only the block.
 class array_data : public RefCounted {
  public:
-  array_data(void* data, int32_t elementSize, int32_t count, bool owns)
-      : data(data), elementSize(elementSize), count(count), owns(owns) {}
+  enum Storage : uint8_t { kBorrowed, kInline };
+  array_data(void* data, int32_t elementSize, int32_t count, Storage kind, uint32_t align)
+      : data(data), elementSize(elementSize), count(count), align(align), kind(kind) {}
   void* data;
   int32_t elementSize;
   int32_t count;
-  bool owns;  // allocated by an array; freed with the last handle
+  uint32_t align;  // of an inline block's allocation; 0 for the default new alignment
+  Storage kind;    // kInline: allocated by an array, freed with the last handle
+
+  // An inline block for count elements of the given size and alignment: the block's
+  // header, then the elements from the returned data pointer on (not yet constructed).
+  static array_data* allocateInline(size_t elementSize, size_t elementAlign, int32_t count) {
+    const size_t a = elementAlign > alignof(array_data) ? elementAlign : alignof(array_data);
+    const size_t offset = (sizeof(array_data) + a - 1) / a * a;
+    const size_t bytes = offset + elementSize * static_cast<size_t>(count);
+    const bool overAligned = a > __STDCPP_DEFAULT_NEW_ALIGNMENT__;
+    void* raw = overAligned ? ::operator new(bytes, std::align_val_t(a)) : ::operator new(bytes);
+    return new (raw) array_data(static_cast<unsigned char*>(raw) + offset, static_cast<int32_t>(elementSize),
+                                count, kInline, overAligned ? static_cast<uint32_t>(a) : 0);
+  }
+  // Frees a block whose count has reached 0; the elements are already destroyed.
+  static void free(array_data* d) {
+    if (d->kind != kInline) {
+      delete d;
+      return;
+    }
+    const uint32_t align = d->align;
+    d->~array_data();
+    if (align)
+      ::operator delete(static_cast<void*>(d), std::align_val_t(align));
+    else
+      ::operator delete(static_cast<void*>(d));
+  }
 };
 
 // Descriptor of every array type: name "[", no instances.
@@ -50,23 +79,24 @@ class array_base : public Object {
   }
   void assign(const array_base& other) { setData(other.length, other.storage); }
 
-  // Detaches the storage; frees the elements when this was the last handle.
-  virtual void releaseData() { detach(); }
+  // Detaches the storage; frees the block (without destroying its elements) when this
+  // was the last handle.
+  virtual void releaseData() {
+    if (array_data* d = detach()) array_data::free(d);
+  }
 
   int32_t length = 0;
 
  protected:
-  // Step shared by every instance: returns the element block when this handle was the
-  // last one on an owned block (the caller then destroys and frees it), else null.
-  void* detach() {
+  // Step shared by every instance: returns the block when this handle was the last one
+  // on it (the caller then destroys the elements of an inline block and frees it), else
+  // null.
+  array_data* detach() {
     array_data* d = storage;
     storage = nullptr;
     length = 0;
-    if (!d) return nullptr;
-    void* block = d->data;
-    bool owns = d->owns;
-    if (!releaseReference(d)) return nullptr;
-    return owns ? block : nullptr;
+    if (!d || !d->release()) return nullptr;
+    return d;
   }
 
   array_data* storage = nullptr;
@@ -78,19 +108,20 @@ class array : public array_base {
   using value_type = T;
 
   array() = default;
-  // n > 0: n new elements (0, false, null, empty inner arrays, default records).
+  // n > 0: n new elements (0, false, null, empty inner arrays, default records), in one
+  // allocation with the shared block.
   explicit array(int32_t n) {
     if (n <= 0) return;
-    T* block =
-        static_cast<T*>(::operator new(sizeof(T) * static_cast<size_t>(n), std::align_val_t(alignof(T))));
+    array_data* d = array_data::allocateInline(sizeof(T), alignof(T), n);
+    T* block = static_cast<T*>(d->data);
     for (int32_t i = 0; i < n; ++i) new (block + i) T();
-    setData(n, new array_data(block, static_cast<int32_t>(sizeof(T)), n, true));
+    setData(n, d);
   }
   // Wraps existing memory without copying and without ownership: the array never
   // frees it (constant tables). Null data or n < 1 gives an array without storage.
   array(T* data, int32_t n) {
     if (!data || n < 1) return;
-    setData(n, new array_data(data, static_cast<int32_t>(sizeof(T)), n, false));
+    setData(n, new array_data(data, static_cast<int32_t>(sizeof(T)), n, array_data::kBorrowed, 0));
   }
   // A new owned array holding a copy of n elements (a constant table made writable).
   static array copyOf(const T* data, int32_t n) {
@@ -107,11 +138,10 @@ class array : public array_base {
   ~array() override { array::releaseData(); }
 
   void releaseData() override {
-    int32_t n = length;
-    void* block = detach();
-    if (!block) return;
-    std::destroy_n(static_cast<T*>(block), n);
-    ::operator delete(block, std::align_val_t(alignof(T)));
+    array_data* d = detach();
+    if (!d) return;
+    if (d->kind == array_data::kInline) std::destroy_n(static_cast<T*>(d->data), d->count);
+    array_data::free(d);
   }
 
   T* getData() const { return storage ? static_cast<T*>(storage->data) : nullptr; }

@@ -426,11 +426,12 @@ TEST(M3GLoaderDamage, EverySectionsChecksumIsVerified) {
 }
 
 // The checksum the loader computes is Adler-32 as the writer and zlib compute it: lengths
-// around the 32-byte steps and the 5552-byte blocks, bytes that make the sums largest
-// (all 0xFF), and blocks that start off any alignment.
+// around the 32- and 64-byte steps and the 5552- and 5504-byte blocks, bytes that make the
+// sums largest (all 0xFF), and blocks that start off any alignment.
 TEST(M3GLoaderDamage, SectionChecksumIsAdler32) {
   std::mt19937 random(5);
-  const size_t lengths[] = {0, 1, 31, 32, 33, 64, 5551, 5552, 5553, 5568, 5585, 11104, 65543, 300001};
+  const size_t lengths[] = {0,    1,    31,   32,   33,   64,   95,    127,   128,   5503,  5504,
+                            5505, 5551, 5552, 5553, 5568, 5585, 11008, 11104, 65543, 300001};
   for (const size_t length : lengths) {
     for (const int fill : {0, 0xFF, -1}) {
       for (const size_t offset : {size_t{0}, size_t{3}}) {

@@ -140,7 +140,8 @@ std::vector<std::vector<uint8_t>> referenceLevels(int32_t format, int32_t w, int
 }
 
 TEST(Image2DLevels, BoxSumsGiveTheAveragesOfTheSourceForEverySizeAndFormat) {
-  const std::pair<int32_t, int32_t> sizes[] = {{1, 1}, {2, 1}, {1, 7}, {6, 3}, {5, 13}, {33, 2}, {64, 64}, {300, 3}};
+  const std::pair<int32_t, int32_t> sizes[] = {{1, 1},  {2, 1},  {1, 7},   {6, 3},   {6, 4},
+                                               {5, 13}, {33, 2}, {64, 64}, {300, 3}, {512, 8}};
   const int32_t formats[] = {Image2D::RGB, Image2D::RGBA, Image2D::RGB565};
   uint32_t seed = 12345;
   for (auto [w, h] : sizes) {

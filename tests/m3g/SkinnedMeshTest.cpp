@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "M3GTestUtil.h"
@@ -94,6 +96,75 @@ TEST(SkinnedMesh, VerticesFollowARotatedBone) {
   EXPECT_NEAR(both[0], 0, 1e-5f);
   f.skeleton->setTranslation(0, 0, 5);
   EXPECT_NEAR(skinPositions(f.mesh)[2], 5, 1e-5f);
+}
+
+// A skeleton of three levels with branches, every node turned, scaled and moved by amounts
+// that round, and one node outside the mesh.
+struct BranchedSkeleton {
+  SkinFixture f = skinFixture(12);
+  std::vector<ReferenceCountedPointer<Group>> nodes;  // 0 is the skeleton
+  ReferenceCountedPointer<Group> elsewhere = make<Group>();
+
+  BranchedSkeleton() {
+    nodes.push_back(f.skeleton);
+    const int parents[] = {0, 0, 1, 1, 2, 4, 4, 3};
+    for (size_t i = 0; i < std::size(parents); ++i) {
+      auto node = make<Group>();
+      nodes[static_cast<size_t>(parents[i])]->addChild(node);
+      nodes.push_back(node);
+    }
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      const float k = static_cast<float>(i) + 1;
+      nodes[i]->setTranslation(0.1f * k, -0.3f / k, 0.7f + k / 3);
+      nodes[i]->setOrientation(17.3f * k, 1, 0.2f * k, -0.7f);
+      nodes[i]->setScale(1.1f, 0.9f + 0.01f * k, 1.3f);
+    }
+    elsewhere->setTranslation(2.5f, 0.1f, -1.7f);
+    elsewhere->setOrientation(33, 0, 1, 0);
+  }
+  // Bones listed children before parents and parents before children, with the node
+  // outside the mesh among them and one bone twice.
+  std::vector<SkinnedMesh::BoneWeight> bones() const {
+    const int order[] = {7, 2, 5, 1, 4, 8, 3, 6, 2};
+    std::vector<SkinnedMesh::BoneWeight> out;
+    for (size_t i = 0; i < std::size(order); ++i)
+      out.push_back({nodes[static_cast<size_t>(order[i])].get(), static_cast<int32_t>(i + 1),
+                     static_cast<int32_t>(i), 3});
+    out.push_back({elsewhere.get(), 2, 10, 2});
+    return out;
+  }
+  void pose() {
+    for (size_t i = 0; i < nodes.size(); ++i)
+      nodes[i]->setOrientation(-11.0f * static_cast<float>(i), 0.3f, 1, 0.1f);
+    elsewhere->setTranslation(1, 2, 3);
+  }
+};
+
+// Bones bound together share the products of their common ancestors: every bind pose must
+// still be the one of binding each bone alone (the same bits), so that the palette and the
+// skinned vertices do not change.
+TEST(SkinnedMesh, BonesBoundTogetherGetTheBindPosesOfBonesBoundAlone) {
+  BranchedSkeleton together, alone;
+  const std::vector<SkinnedMesh::BoneWeight> bones = together.bones();
+  together.f.mesh->addTransforms(bones.data(), static_cast<int32_t>(bones.size()));
+  for (const SkinnedMesh::BoneWeight& b : alone.bones())
+    alone.f.mesh->addTransform(b.bone, b.weight, b.firstVertex, b.vertexCount);
+  ASSERT_EQ(together.f.mesh->getBoneCount(), 10);  // the skeleton, 8 bones, the node outside
+  ASSERT_EQ(alone.f.mesh->getBoneCount(), 10);
+
+  for (bool posed : {false, true}) {
+    SCOPED_TRACE(posed ? "posed" : "at rest");
+    if (posed) {
+      together.pose();
+      alone.pose();
+    }
+    const array<Transform*>& a = together.f.mesh->computePalette();
+    const array<Transform*>& b = alone.f.mesh->computePalette();
+    for (int32_t i = 0; i < a.length; ++i)
+      EXPECT_EQ(0, std::memcmp(a[i]->getMatrix(), b[i]->getMatrix(), 16 * sizeof(float))) << "bone " << i;
+    const std::vector<float> pa = skinPositions(together.f.mesh), pb = skinPositions(alone.f.mesh);
+    EXPECT_EQ(0, std::memcmp(pa.data(), pb.data(), pa.size() * sizeof(float)));
+  }
 }
 
 TEST(SkinnedMesh, WeightsReduceToFourNormalisedBones) {

@@ -18,6 +18,14 @@ struct Record {
 };
 int Record::alive = 0;
 
+struct alignas(64) Wide {
+  Wide() { ++alive; }
+  ~Wide() { --alive; }
+  float lanes[16] = {};
+  static int alive;
+};
+int Wide::alive = 0;
+
 class Slot : public Object {
  public:
   Class* getClass() override { return nullptr; }
@@ -91,6 +99,33 @@ TEST(Array, LastHandleDestroysElementsByKind) {
     EXPECT_EQ(1, s->getRefCount());  // plain pointers take no reference
   }
   EXPECT_EQ(1, s->getRefCount());
+}
+
+// Elements share their allocation with the array's bookkeeping: each element type must
+// still find its own alignment there, and the last handle must destroy exactly the
+// elements it made, however the handles were copied and dropped.
+TEST(Array, ElementsKeepTheirAlignmentAndLifetime) {
+  Wide::alive = 0;
+  {
+    array<Wide> wide(3);
+    EXPECT_EQ(3, Wide::alive);
+    for (int i = 0; i < wide.length; ++i)
+      EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(&wide[i]) % alignof(Wide)) << "element " << i;
+    array<Wide> second = wide;
+    wide = array<Wide>();
+    second[2].lanes[15] = 5;
+    EXPECT_EQ(3, Wide::alive);
+    EXPECT_EQ(5, second[2].lanes[15]);
+  }
+  EXPECT_EQ(0, Wide::alive);
+  array<double> doubles(1);
+  EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(doubles.getData()) % alignof(double));
+  array<signed char> bytes(5);
+  array<long double> longs(2);
+  EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(longs.getData()) % alignof(long double));
+  longs[1] = 2.5L;
+  EXPECT_EQ(2.5L, longs[1]);
+  EXPECT_EQ(0, bytes[4]);
 }
 
 TEST(Array, NestedArraysFreeInnerBlocks) {

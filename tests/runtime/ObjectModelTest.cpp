@@ -33,6 +33,23 @@ class Task : public Runnable {
   int* runs_;
 };
 
+// Counts the references it is given.
+class Counting : public Object {
+ public:
+  Class* getClass() override { return nullptr; }
+  void addRef() override {
+    ++given;
+    Object::addRef();
+  }
+  int given = 0;
+};
+
+ReferenceCountedPointer<Object> makeAsBase(Counting** made) {
+  ReferenceCountedPointer<Counting> local(new Counting());
+  *made = local.get();
+  return local;
+}
+
 }  // namespace
 
 TEST(ObjectModel, NullSafeReferenceFunctions) {
@@ -192,4 +209,21 @@ TEST(ObjectModel, ConcurrentReleasesDeleteExactlyOnce) {
     for (auto& t : threads) t.join();
     EXPECT_EQ(1, deaths);
   }
+}
+
+// A pointer to a derived object moved into a pointer to its base, or returned as one,
+// hands its reference over: one reference given in all, the source left empty.
+TEST(ObjectModel, MovingToABasePointerHandsTheReferenceOver) {
+  Counting* made = nullptr;
+  ReferenceCountedPointer<Object> returned = makeAsBase(&made);
+  EXPECT_EQ(1, made->given);
+  EXPECT_EQ(1, made->getRefCount());
+
+  ReferenceCountedPointer<Counting> derived(new Counting());
+  Counting* raw = derived.get();
+  ReferenceCountedPointer<Object> base(std::move(derived));
+  EXPECT_EQ(nullptr, derived.get());
+  EXPECT_EQ(raw, base.get());
+  EXPECT_EQ(1, raw->given);
+  EXPECT_EQ(1, raw->getRefCount());
 }
