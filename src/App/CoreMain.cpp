@@ -19,6 +19,7 @@
 #include "App/ServerURLs.h"
 #include "App/StoreCatalogue.h"
 #include "App/TrackingStore.h"
+#include "KORVAUI/KORVA_StringManager.h"
 #include "StoreUI/AdTracking.h"
 #include "StoreUI/MTXTransObserver.h"
 #include "StoreUI/VXGController.h"
@@ -335,4 +336,6 @@ void ResetOnlineCoreForTesting() {
   IdentityModuleResetForTesting();
   ResetTrackingStoreForTesting();
   AdTracking::destroyInstance();
+  // The overlay's texts were read for the old core's language and bundle.
+  KORVA_StringManager::resetForTesting();
 }

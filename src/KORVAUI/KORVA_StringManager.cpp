@@ -50,6 +50,15 @@ void KORVA_StringManager::resetLanguage() {
   state.instance->setLanguage(languageIndexForCode(GetLanguageCode()));
 }
 
+void KORVA_StringManager::resetForTesting() {
+  auto& state = stringManagerState();
+  if (!state.instance) return;
+  state.instance->mCurrentLanguage = 0;
+  state.instance->mLanguageDic = nullptr;
+  state.instance->fileReads_ = 0;
+  state.instance = nullptr;
+}
+
 int KORVA_StringManager::languageResets() { return stringManagerState().resets; }
 
 int KORVA_StringManager::languageIndexForCode(const std::string& code) {

@@ -17,6 +17,9 @@ class KORVA_StringManager {
   // Loads the current language of the online layer; nothing before the table exists.
   static void resetLanguage();
   static int languageResets();
+  // Forgets the loaded table (tests: a fresh online core and bundle); the next use loads the
+  // language of the core that is current then.
+  static void resetForTesting();
 
   // 1 "zh" ... 11 "pt"; English (2) for any other code (exact match: "pt-BR" is not "pt").
   static int languageIndexForCode(const std::string& code);

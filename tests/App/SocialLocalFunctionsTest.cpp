@@ -113,6 +113,12 @@ TEST_F(SocialLocalFunctions, TheLanguageReachesTheRecordTheLogoMessagesAndForASi
   SetLanguage(std::string("nl"));
   EXPECT_EQ(KORVA_DataManager::getSharedInstance().updateDateResets(), dateResets + 1);
   EXPECT_EQ(userInfo().m_LangCode, "nl");
+  EXPECT_EQ(KORVA_Text(KORVA_StringManager::KORVA_LOGO_PLAYER_STR), "");  // no Dutch table
+
+  // A fresh core reads the texts of its own language, not the last core's.
+  ResetOnlineCoreForTesting();
+  startCore();
+  EXPECT_EQ(KORVA_Text(KORVA_StringManager::KORVA_LOGO_PLAYER_STR), "Player");
 }
 
 TEST_F(SocialLocalFunctions, TheOwnedGameIsAnnouncedOncePerUserAndTheOverlayIsLeftWhenHidden) {

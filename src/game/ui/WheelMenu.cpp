@@ -111,6 +111,27 @@ float WheelMenu::shift() const {
   return SceneGame::isCompactScreen() ? w / 4 : w;
 }
 
+WheelMenu::Hub WheelMenu::hub() const {
+  midp::ScreenAdapter* sa = midp::ScreenAdapter::getInstance();
+  AppEngine* app = uisvc::engine(this);
+  UiRenderer* r = app ? app->getUiRenderer() : nullptr;
+  const float sh = shift(), scale = sa ? sa->getScale() : 1.0f;
+  Hub h;
+  h.x = statics.centreX - 178;
+  h.y = statics.centreY - 98;
+  h.titleX = static_cast<int32_t>(statics.centreX - 95 + sh / 2);
+  h.titleY = static_cast<int32_t>(statics.centreY - 108);
+  // The dot at the plate's right end reaches into the title's box. The title stays centred
+  // where it is and is wrapped no wider than keeps its lines a gap clear of the dot, so that
+  // no letter or full stop is lost under it.
+  h.dotX = h.x + 145 + sh;
+  const float dotLeft = h.dotX - (r ? r->getSpriteWidth(kEndDot) : 0.0f) / 2;
+  h.titleWidth = std::min(scale == 1.0f ? 110 : 150, 2 * (static_cast<int32_t>(dotLeft) - kTitleDotGap - h.titleX));
+  return h;
+}
+
+int32_t WheelMenu::titleWidth() const { return hub().titleWidth; }
+
 void WheelMenu::barCentre(int32_t i, float sh, float* x, float* y) const {
   const float p = itemPosition(i);
   const float theta = std::asin(std::max(-1.0f, std::min(1.0f, p / statics.radius)));
@@ -164,14 +185,9 @@ void WheelMenu::paint(midp::Graphics* g) {
   MapObject* target = game ? game->getActionMenuTarget() : nullptr;
   const bool slotName = target && target->getType() == 0;
   const int32_t title = slotName ? -1 : target ? target->getNameTextId() : titleTextId();
-  // The hub: its plate under the title and, at the plate's right end, a dot that reaches into
-  // the title's box. The title stays centred where it is and is wrapped no wider than keeps
-  // its lines a gap clear of the dot, so that no letter or full stop is lost under it.
-  const float hx = L.centreX - 178, hy = L.centreY - 98;
-  const int32_t tx = static_cast<int32_t>(L.centreX - 95 + halfShift), ty = static_cast<int32_t>(L.centreY - 108);
-  const float dotX = hx + 145 + sh, dotLeft = dotX - r->getSpriteWidth(kEndDot) / 2;
-  const int32_t titleWidth =
-      std::min(scale == 1.0f ? 110 : 150, 2 * (static_cast<int32_t>(dotLeft) - kTitleDotGap - tx));
+  const Hub h = hub();
+  const float hx = h.x, hy = h.y, dotX = h.dotX;
+  const int32_t tx = h.titleX, ty = h.titleY, titleWidth = h.titleWidth;
   int32_t titleLines = 1;
   if (title >= 0) {
     if (tm->getSlotTextId(0) != title) tm->wrapSlot(0, title, 4, titleWidth);

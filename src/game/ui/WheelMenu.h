@@ -62,6 +62,9 @@ class WheelMenu : public ScrollPanel {
   int32_t itemAt(int32_t x, int32_t y) const;
   // The seven indicator dots' start angle and sweep (radians).
   void indicatorArc(float* start, float* sweep) const;
+  // The width the title is wrapped at on this screen: 110 points (150 on scaled screens), or
+  // less where that keeps its centred lines a gap clear of the hub's end dot.
+  int32_t titleWidth() const;
 
  private:
   float shift() const;
@@ -70,6 +73,12 @@ class WheelMenu : public ScrollPanel {
   // Item i's bar as drawn: x, y, width, height.
   void barRect(int32_t i, float out[4]) const;
   int32_t titleTextId() const;
+  // The hub's place, its end dot's centre and the title's anchor and wrapping width.
+  struct Hub {
+    float x, y, dotX;
+    int32_t titleX, titleY, titleWidth;
+  };
+  Hub hub() const;
 
   static Layout statics;
   ModalSelect select;

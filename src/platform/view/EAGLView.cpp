@@ -95,6 +95,12 @@ bool EAGLView::initContextWithFrame(int32_t frameWidth, int32_t frameHeight) {
   if (!context) return false;
   context->setLayer(layer);
   if (!context->makeCurrent()) return false;
+  // The adapter's remembered viewport may be an earlier context's: the 1.1 device takes it
+  // as this one's, and would skip setting a viewport of the same size that this context lacks.
+  GLint contextViewport[4] = {0, 0, 0, 0};
+  host::gl::api().glGetIntegerv(GL_VIEWPORT, contextViewport);
+  midp::ScreenAdapter::setViewportCache(contextViewport[0], contextViewport[1], contextViewport[2],
+                                        contextViewport[3]);
 
   if (glesMajorVersion == 2)
     m_gl = GLES2Device::create();

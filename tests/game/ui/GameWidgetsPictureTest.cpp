@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <set>
 #include <utility>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "game/ui/TextListPanel.h"
 #include "game/ui/WheelMenu.h"
 #include "m3g/Camera.h"
+#include "runtime/ScreenAdapter.h"
 #include "runtime/String.h"
 
 using namespace uipic;
@@ -114,6 +116,27 @@ void paintWheel(Stage& s, int32_t n, float scroll, int32_t packItem = -1, int32_
   wheel->setVerticalOffset(wheel->getVerticalOffset() + scroll);
   items[2] = 1;
   wheel->paint(s.t.graphics.get());
+}
+
+// A player's tap on the play view's buff panel at the top left (it opens or closes), and its
+// opening or closing run to the end.
+void tapBuffPanel(Stage& s) {
+  int32_t x = 10, y = 60;  // on the panel, open or closed
+  midp::ScreenAdapter::getInstance()->logicalToDevice(x, y);
+  ASSERT_TRUE(s.game.handleHudTouch(x, y));
+  s.game.updateHud(1000);
+}
+
+// The play view with the buffs given in the panel's slots from the first, the panel opened
+// or closed by the player.
+void paintBuffPanel(Stage& s, const std::vector<int32_t>& buffs, bool open = true) {
+  s.game.setGameState(SceneGame::STATE_PLAY);
+  s.zs->resetBuffs();
+  for (size_t i = 0; i < buffs.size(); ++i) s.zs->setBuffSlot(static_cast<int32_t>(i), buffs[i]);
+  if (s.game.isBuffPanelOpen() != open) tapBuffPanel(s);
+  ASSERT_EQ(s.game.isBuffPanelOpen(), open);
+  s.game.updateHud(1000);  // the money and mood shown as they are
+  s.game.paintHud(s.t.graphics.get());
 }
 
 // The bundle's French texts from here on.
@@ -567,6 +590,10 @@ const Picture kPictures[] = {
     {"tallest-message-fr", paintTallestMessage},
     {"tablet-tallest-message-fr", paintTallestMessage, 60, kTablet},
     {"richest-hud-fr", paintRichestHud},
+    // The buff panel opened on one buff (its name the longest) and closed.
+    {"hud-buff-open", [](Stage& s) { paintBuffPanel(s, {3}); }},
+    {"hud-buff-open-fr", inFrench([](Stage& s) { paintBuffPanel(s, {3}); })},
+    {"hud-buff-closed", [](Stage& s) { paintBuffPanel(s, {3}, false); }},
     {"tablet-richest-hud-fr", paintRichestHud, 60, kTablet},
     // The screens a player reads, on the wide phone and the tablet, in English and French.
     {"wide-panel-profile", paintProfile, 60, kWide},
@@ -1280,5 +1307,47 @@ INSTANTIATE_TEST_SUITE_P(GameWidgets, GameWidgetsPicture, ::testing::ValuesIn(kP
     if (c == '-') c = '_';
   return n;
 });
+
+// The buff panel keeps its words and icons clear of its arrow. Open, the panel is as wide as
+// its longest name: each buff alone (the longest then) ends its name a gap left of the open
+// arrow, in every language; closed, the arrow stands right of the icon.
+TEST(GameWidgetsHud, TheBuffPanelsNamesAndIconsKeepClearOfItsArrow) {
+  OwnStage own(kPhone);
+  ASSERT_TRUE(own.target.ok());
+  Stage& s = own.stage;
+  midp::TextManager* tm = s.t.engine->getTextManager();
+  UiRenderer* ui = own.ui();
+  ASSERT_GT(s.zs->getBuffCount(), 10);
+  struct Drawn : UiRenderer::Recorder {
+    std::map<int32_t, float> x;  // the last centre drawn of each sprite
+    void sprite(int32_t id, float sx, float, float, float, float) override { x[id] = sx; }
+    void rendered() override {}
+  } drawn;
+  constexpr float kGap = 2;
+  auto left = [&](int32_t id) { return drawn.x.at(id) - ui->getSpriteWidth(id) / 2; };
+  auto paint = [&](const std::function<void()>& p) {
+    drawn.x.clear();
+    ui->setRecorder(&drawn);
+    own.frame(0x406080, p);
+    ui->setRecorder(nullptr);
+  };
+  for (int32_t lang = 0; lang < tm->getLanguageCount(); ++lang) {
+    tm->setLanguageIndex(lang);
+    for (int32_t buff = 0; buff < s.zs->getBuffCount(); ++buff) {
+      const std::string name = tm->getString(s.zs->getBuffNameId(buff))->toUtf8();
+      SCOPED_TRACE(tm->getLanguageCode()->toUtf8() + " \"" + name + "\"");
+      paint([&] { paintBuffPanel(s, {buff}); });
+      const int32_t icon = s.zs->isBuffGood(buff) ? 368 : 369;
+      ASSERT_TRUE(drawn.x.count(178) && drawn.x.count(icon)) << "the open panel's arrow and the buff's icon";
+      // The name begins 8 points right of its icon's centre.
+      const float nameRight = drawn.x[icon] + 8 + static_cast<float>(tm->getTextWidth(s.zs->getBuffNameId(buff), 3));
+      EXPECT_LE(nameRight + kGap, left(178)) << "the name's end under the arrow";
+    }
+  }
+  // Closed by a second tap: the arrow beside the icon.
+  paint([&] { paintBuffPanel(s, {3}, false); });
+  ASSERT_TRUE(drawn.x.count(179) && drawn.x.count(368));
+  EXPECT_LE(drawn.x[368] + ui->getSpriteWidth(368) / 2 + kGap, left(179)) << "the closed arrow over the icon";
+}
 
 }  // namespace gamepic

@@ -175,20 +175,23 @@ TEST_F(TextFit, EveryTextFitsTheBoxItIsShownInInEveryLanguage) {
   }
 }
 
-// An action wheel is titled with its thing's name, wrapped at 110 points (150 on scaled screens)
-// on the hub's plate, which grows with the lines; three still keep it on the screen.
+// An action wheel is titled with its thing's name, wrapped at the width the wheel gives it
+// (kept clear of the hub's end dot) on the hub's plate, which grows with the lines; three
+// still keep it on the screen.
 TEST_F(TextFit, EveryThingsNameFitsTheWheelsTitle) {
   ZibWorld* world = engine->getZibWorld();
   ASSERT_NE(world, nullptr);
   ASSERT_GT(world->getObjectTypeCount(), 20);
+  ASSERT_GT(engine->getUiRenderer()->getSpriteWidth(WheelMenu::kEndDot), 0.0f) << "the hub's end dot is loaded";
+  const int32_t width = WheelMenu().titleWidth();
   for (int32_t lang = 0; lang < tm->getLanguageCount(); ++lang) {
     tm->setLanguageIndex(lang);
     SCOPED_TRACE(language());
     for (int32_t type = 0; type < world->getObjectTypeCount(); ++type) {
       const int32_t id = world->getObjectNameId(type);
       if (id < 0 || tm->getString(id)->length() == 0) continue;
-      EXPECT_LE(tm->wrapTextId(id, 4, 110), 3) << "type " << type << ": " << id << " \"" << text(id) << "\"";
-      EXPECT_LE(widestWord(id, 4), 110) << "type " << type << ": " << id << " \"" << text(id) << "\"";
+      EXPECT_LE(tm->wrapTextId(id, 4, width), 3) << "type " << type << ": " << id << " \"" << text(id) << "\"";
+      EXPECT_LE(widestWord(id, 4), width) << "type " << type << ": " << id << " \"" << text(id) << "\"";
     }
   }
 }

@@ -112,6 +112,9 @@ TEST_F(UprightPictureTest, ALandscapeGameAndItsAlertShowUprightOnBothGLVersions)
     auto context = host::gl::Context::create(version);
     ASSERT_TRUE(context && context->makeCurrent());
     context->setLayer({kW, kH, host::gl::ColorFormat::RGBA8});
+    // A new context has no viewport yet, whatever an earlier one left remembered: the 1.1
+    // device reads the remembered one when it is built.
+    midp::ScreenAdapter::setViewportCache(0, 0, 0, 0);
     std::unique_ptr<GLES> device;
     if (version == 1)
       device.reset(GLES1Device::create());
@@ -119,7 +122,6 @@ TEST_F(UprightPictureTest, ALandscapeGameAndItsAlertShowUprightOnBothGLVersions)
       device.reset(GLES2Device::create());
     ASSERT_TRUE(device);
     midp::registerTextureDeleteDevice(device.get());
-    midp::ScreenAdapter::setViewportCache(0, 0, 0, 0);
     GLuint fb = 0, rb = 0;
     device->genFramebuffers(1, &fb);
     device->bindFramebuffer(GL_FRAMEBUFFER, fb);

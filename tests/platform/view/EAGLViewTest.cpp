@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <vector>
 
 #include "host/foundation/InfoPlist.h"
 #include "host/foundation/Log.h"
@@ -341,6 +342,24 @@ TEST(EAGLViewOnEgl, FallsBackToES11AndPaintsACanvas) {
   ASSERT_TRUE(sink.writeLastFramePng(path.string()));
   std::cout << "frame written to " << path.string() << "\n";
   display->setCurrent(nullptr);
+  DisplayIPhone::setGraphicsFactory(nullptr);
+}
+
+// A game run after another in one process: the second view's 1.1 context gets its own
+// viewport, though the first one left a remembered viewport of the same size.
+TEST(EAGLViewOnEgl, ASecondES11ViewOfTheSameSizeSetsItsOwnViewport) {
+  host::setInfoPlistForTesting({{"EAGLRenderingAPI", "OpenGLES1"}, {"EAGLColorFormat", "RGBA8"}});
+  DisplayIPhone::setGraphicsFactory(makeViewTestGraphics);
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    std::unique_ptr<EAGLView> view(EAGLView::initWithFrame(40, 60));
+    ASSERT_TRUE(view);
+    ASSERT_EQ(view->getGLESMajorVersion(), 1);
+    GLint viewport[4] = {-1, -1, -1, -1};
+    host::gl::api().glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(std::vector<GLint>(viewport, viewport + 4), (std::vector<GLint>{0, 0, 40, 60}));
+  }
+  host::reloadInfoPlist();
   DisplayIPhone::setGraphicsFactory(nullptr);
 }
 
