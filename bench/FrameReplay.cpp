@@ -1358,29 +1358,52 @@ std::string FrameReplay::describe() const {
 
 namespace benchreplay {
 
-void SameStateDraw::take(const std::function<void()>& frame, int width, int height, const std::string& name) {
-  taken = replay.capture(frame);
-  const std::vector<uint8_t> captured = benchpixels::readFrame(width, height);
-  replay.run();
-  const std::vector<uint8_t> replayed = benchpixels::readFrame(width, height);
-  lit = benchpixels::litPixels(replayed);
-  diff = benchpixels::differingPixels(captured, replayed);
-  benchpixels::writePicture(captured, width, height, name + "-frame");
-  benchpixels::writePicture(replayed, width, height, name + "-same-state");
-  static std::set<std::string> logged;  // a benchmark runs its function several times
-  if (taken && logged.insert(name).second)
-    std::fprintf(stderr, "%s: %s\n", name.c_str(), replay.describe().c_str());
+void SameStateDraw::take(const std::function<void()>& frame, int frames, int width, int height,
+                         const std::string& name) {
+  replays.clear();
+  next_ = 0;
+  lit = 0;
+  diff = 0;
+  taken = false;
+  for (int i = 0; i < frames; ++i) {
+    auto replay = std::make_unique<FrameReplay>();
+    if (!replay->capture(frame)) {
+      error = replay->error();
+      return;
+    }
+    const std::vector<uint8_t> captured = benchpixels::readFrame(width, height);
+    replay->run();
+    const std::vector<uint8_t> replayed = benchpixels::readFrame(width, height);
+    lit += static_cast<double>(benchpixels::litPixels(replayed)) / frames;
+    diff += benchpixels::differingPixels(captured, replayed);
+    if (i == 0) {
+      benchpixels::writePicture(captured, width, height, name + "-frame");
+      benchpixels::writePicture(replayed, width, height, name + "-same-state");
+      static std::set<std::string> logged;  // a benchmark runs its function several times
+      if (logged.insert(name).second)
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), replay->describe().c_str());
+    }
+    replays.push_back(std::move(replay));
+  }
+  taken = !replays.empty();
 }
 
 void SameStateDraw::report(benchmark::State& st, double frameSeconds, double sameSeconds) const {
   const double iterations = st.iterations() > 0 ? static_cast<double>(st.iterations()) : 1.0;
-  st.counters["same_state_lit"] = static_cast<double>(lit);
+  double calls = 0, frameCalls = 0, draws = 0;
+  for (const auto& r : replays) {
+    calls += static_cast<double>(r->replayCalls()) / static_cast<double>(replays.size());
+    frameCalls += static_cast<double>(r->frameWork().calls) / static_cast<double>(replays.size());
+    draws += static_cast<double>(r->frameWork().draws) / static_cast<double>(replays.size());
+  }
+  st.counters["same_state_lit"] = lit;
   st.counters["same_state_diff"] = static_cast<double>(diff);
+  st.counters["same_state_frames"] = static_cast<double>(replays.size());
   st.counters["same_state_us"] = sameSeconds / iterations * 1e6;
   st.counters["same_state_ratio"] = sameSeconds > 0 ? frameSeconds / sameSeconds : 0;
-  st.counters["same_state_calls"] = static_cast<double>(replay.replayCalls());
-  st.counters["frame_calls"] = static_cast<double>(replay.frameWork().calls);
-  st.counters["draws"] = static_cast<double>(replay.frameWork().draws);
+  st.counters["same_state_calls"] = calls;
+  st.counters["frame_calls"] = frameCalls;
+  st.counters["draws"] = draws;
 }
 
 }  // namespace benchreplay

@@ -64,20 +64,30 @@ class FrameReplay {
   std::string error_;
 };
 
-// A benchmark's same-state draw: taken from the next frame(), run once, its pixels
-// counted and compared with that frame's (both written out as `name`-frame and
-// `name`-same-state when pictures are asked for), its account logged once per process.
+// A benchmark's same-state draw: the next `frames` frames taken one after another, each
+// run once at once, its pixels counted and compared with that frame's (the first pair
+// written out as `name`-frame and `name`-same-state when pictures are asked for), the
+// first one's account logged once per process. run() replays them in turn, so a frame
+// that moves (an animation's loop) is matched by the same poses.
 struct SameStateDraw {
-  FrameReplay replay;
+  std::vector<std::unique_ptr<FrameReplay>> replays;
   bool taken = false;
-  int64_t lit = 0;   // pixels the same-state draw lit
-  int64_t diff = 0;  // pixels where it differs from the frame it was taken from
+  double lit = 0;    // pixels a replay lit, on average
+  int64_t diff = 0;  // pixels where the replays differ from the frames they were taken from
+  std::string error;
 
-  void take(const std::function<void()>& frame, int width, int height, const std::string& name);
+  void take(const std::function<void()>& frame, int frames, int width, int height, const std::string& name);
+  void run() {
+    replays[next_]->run();
+    next_ = (next_ + 1) % replays.size();
+  }
   // The counters beside the benchmark's own: same_state_ratio (frame time over the
-  // same-state draw's), same_state_us, same_state_lit, same_state_diff, and the GL calls
-  // and draws of the frame and of the replay.
+  // same-state draw's), same_state_us, same_state_lit, same_state_diff, same_state_frames,
+  // and the GL calls and draws of a frame and of its replay (averages).
   void report(benchmark::State& st, double frameSeconds, double sameSeconds) const;
+
+ private:
+  size_t next_ = 0;
 };
 
 }  // namespace benchreplay

@@ -45,6 +45,9 @@ namespace m3grender_bench {
 using midp::ReferenceCountedPointer;
 
 constexpr int kFbW = 320, kFbH = 480;
+// The model's animation loops in 2000 ms; frames advance it 16 ms: the same-state draw
+// keeps a whole loop of frames.
+constexpr int kLoopFrames = 125;
 
 class M3GBenchDisplay : public midp::Display {
  public:
@@ -129,11 +132,12 @@ void m3gFrame(benchmark::State& state, int version) {
     benchbare::collectMeshes(world.get(), camera, meshes, triangles);
     bare.draw(version, device.get(), meshes, kFbW, kFbH);
     const int64_t bareLit = benchpixels::litPixels(kFbW, kFbH);
-    // The same-state draw, taken from a frame that follows a bare draw as each timed one does.
+    // The same-state draw, a loop of frames from one that follows a bare draw as each timed one does.
     benchreplay::SameStateDraw same;
-    same.take(frame, kFbW, kFbH, "m3g-es" + std::to_string(version) + "-" + std::to_string(state.range(0)));
+    same.take(frame, kLoopFrames, kFbW, kFbH,
+              "m3g-es" + std::to_string(version) + "-" + std::to_string(state.range(0)));
     if (!same.taken)
-      state.SkipWithError(("the same-state draw could not be taken: " + same.replay.error()).c_str());
+      state.SkipWithError(("the same-state draw could not be taken: " + same.error).c_str());
     else if (same.diff != 0)
       state.SkipWithError(
           ("the same-state draw differs from its frame in " + std::to_string(same.diff) + " pixels").c_str());
@@ -149,7 +153,7 @@ void m3gFrame(benchmark::State& state, int version) {
       state.PauseTiming();
       // Right after a frame: the same-state draw starts from the state a frame leaves.
       const auto sameStart = std::chrono::steady_clock::now();
-      same.replay.run();
+      same.run();
       sameSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - sameStart).count();
       const auto bareStart = std::chrono::steady_clock::now();
       bare.draw(version, device.get(), meshes, kFbW, kFbH);

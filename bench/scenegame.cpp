@@ -63,6 +63,8 @@ namespace scenegame_bench {
 using midp::ReferenceCountedPointer;
 
 constexpr int kFbW = 320, kFbH = 568;
+// Frames the same-state draw keeps (the persons move and animate from frame to frame).
+constexpr int kSameStateFrames = 30;
 
 class SceneBenchDisplay : public midp::Display {
  public:
@@ -209,9 +211,9 @@ void sceneGameFrame(benchmark::State& st, int version) {
       const int64_t bareLit = benchpixels::litPixels(kFbW, kFbH);
       // The same-state draw, taken from a frame that follows a bare draw as each timed one does.
       benchreplay::SameStateDraw same;
-      same.take(frame, kFbW, kFbH, "house-es" + std::to_string(version));
+      same.take(frame, kSameStateFrames, kFbW, kFbH, "house-es" + std::to_string(version));
       if (!same.taken) {
-        st.SkipWithError(("the same-state draw could not be taken: " + same.replay.error()).c_str());
+        st.SkipWithError(("the same-state draw could not be taken: " + same.error).c_str());
       } else if (same.diff != 0) {
         st.SkipWithError(
             ("the same-state draw differs from its frame in " + std::to_string(same.diff) + " pixels")
@@ -232,7 +234,7 @@ void sceneGameFrame(benchmark::State& st, int version) {
           st.PauseTiming();
           // Right after a frame: the same-state draw starts from the state a frame leaves.
           const auto sameStart = std::chrono::steady_clock::now();
-          same.replay.run();
+          same.run();
           sameSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - sameStart).count();
           const auto bareStart = std::chrono::steady_clock::now();
           bare.draw(version, device.get(), meshes, kFbW, kFbH);
