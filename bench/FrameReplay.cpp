@@ -651,6 +651,48 @@ void passThrough(const char* name) {
     c.fail(std::string("the frame called ") + name + ", which the replay does not reproduce");
 }
 
+// A capability switched; GL_TEXTURE_2D per unit.
+void setEnabled(const char* name, GLenum cap, bool on) {
+  Capture& c = C();
+  c.count(name);
+  const GLenum unit = cap == GL_TEXTURE_2D ? c.activeTexture : 0;
+  Event& e = c.state(Key{kEnable, cap, unit}, pack(on),
+                     [=](const Api& g) { on ? g.glEnable(cap) : g.glDisable(cap); });
+  if (cap == GL_TEXTURE_2D) {
+    e.activeTexture = unit;
+    if (c.version == 1) c.texture2D[unit] = on;
+  }
+  on ? c.real->glEnable(cap) : c.real->glDisable(cap);
+}
+
+// A fixed-function array switched; texture coordinates per client unit.
+void setClientState(const char* name, GLenum array, bool on) {
+  Capture& c = C();
+  c.count(name);
+  const bool tex = array == GL_TEXTURE_COORD_ARRAY;
+  const GLenum unit = tex ? c.clientActiveTexture : 0;
+  Event& e = c.state(Key{kClientState, array, unit}, pack(on), [=](const Api& g) {
+    on ? g.glEnableClientState(array) : g.glDisableClientState(array);
+  });
+  if (tex) e.clientActiveTexture = unit;
+  const uint32_t id = array == GL_VERTEX_ARRAY   ? kVertexArray
+                      : array == GL_NORMAL_ARRAY ? kNormalArray
+                      : array == GL_COLOR_ARRAY  ? kColorArray
+                      : tex                      ? kTexCoordArray + (unit - GL_TEXTURE0)
+                                                 : kPointSizeArray;
+  c.arrays[id].enabled = on;
+  on ? c.real->glEnableClientState(array) : c.real->glDisableClientState(array);
+}
+
+void setAttribArray(const char* name, GLuint i, bool on) {
+  Capture& c = C();
+  c.count(name);
+  c.state(Key{kAttribArray, i}, pack(on),
+          [=](const Api& g) { on ? g.glEnableVertexAttribArray(i) : g.glDisableVertexAttribArray(i); });
+  c.arrays[kAttrib + i].enabled = on;
+  on ? c.real->glEnableVertexAttribArray(i) : c.real->glDisableVertexAttribArray(i);
+}
+
 // An array pointer as the frame set it; the replay takes it at each draw with its data.
 void setPointer(const char* name, uint32_t id, GLint size, GLenum type, GLsizei stride, GLboolean normalized,
                 const void* p) {
@@ -833,78 +875,16 @@ Api makeTable(const Api& real) {
       c.real->glClipPlanef(plane, v);
     };
 
-  // Capabilities; texturing per unit.
-  t.glEnable = [](GLenum cap) {
-    Capture& c = C();
-    c.count("glEnable");
-    const GLenum unit = cap == GL_TEXTURE_2D ? c.activeTexture : 0;
-    Event& e = c.state(Key{kEnable, cap, unit}, pack(true), [=](const Api& g) { g.glEnable(cap); });
-    if (cap == GL_TEXTURE_2D) {
-      e.activeTexture = unit;
-      if (c.version == 1) c.texture2D[unit] = true;
-    }
-    c.real->glEnable(cap);
-  };
-  t.glDisable = [](GLenum cap) {
-    Capture& c = C();
-    c.count("glDisable");
-    const GLenum unit = cap == GL_TEXTURE_2D ? c.activeTexture : 0;
-    Event& e = c.state(Key{kEnable, cap, unit}, pack(false), [=](const Api& g) { g.glDisable(cap); });
-    if (cap == GL_TEXTURE_2D) {
-      e.activeTexture = unit;
-      if (c.version == 1) c.texture2D[unit] = false;
-    }
-    c.real->glDisable(cap);
-  };
+  // Capabilities (texturing per unit), the arrays' switches.
+  t.glEnable = [](GLenum cap) { setEnabled("glEnable", cap, true); };
+  t.glDisable = [](GLenum cap) { setEnabled("glDisable", cap, false); };
   if (real.glEnableClientState) {
-    t.glEnableClientState = [](GLenum array) {
-      Capture& c = C();
-      c.count("glEnableClientState");
-      const bool tex = array == GL_TEXTURE_COORD_ARRAY;
-      const GLenum unit = tex ? c.clientActiveTexture : 0;
-      Event& e = c.state(Key{kClientState, array, unit}, pack(true),
-                         [=](const Api& g) { g.glEnableClientState(array); });
-      if (tex) e.clientActiveTexture = unit;
-      const uint32_t id = array == GL_VERTEX_ARRAY   ? kVertexArray
-                          : array == GL_NORMAL_ARRAY ? kNormalArray
-                          : array == GL_COLOR_ARRAY  ? kColorArray
-                          : tex                      ? kTexCoordArray + (unit - GL_TEXTURE0)
-                                                     : kPointSizeArray;
-      c.arrays[id].enabled = true;
-      c.real->glEnableClientState(array);
-    };
-    t.glDisableClientState = [](GLenum array) {
-      Capture& c = C();
-      c.count("glDisableClientState");
-      const bool tex = array == GL_TEXTURE_COORD_ARRAY;
-      const GLenum unit = tex ? c.clientActiveTexture : 0;
-      Event& e = c.state(Key{kClientState, array, unit}, pack(false),
-                         [=](const Api& g) { g.glDisableClientState(array); });
-      if (tex) e.clientActiveTexture = unit;
-      const uint32_t id = array == GL_VERTEX_ARRAY   ? kVertexArray
-                          : array == GL_NORMAL_ARRAY ? kNormalArray
-                          : array == GL_COLOR_ARRAY  ? kColorArray
-                          : tex                      ? kTexCoordArray + (unit - GL_TEXTURE0)
-                                                     : kPointSizeArray;
-      c.arrays[id].enabled = false;
-      c.real->glDisableClientState(array);
-    };
+    t.glEnableClientState = [](GLenum array) { setClientState("glEnableClientState", array, true); };
+    t.glDisableClientState = [](GLenum array) { setClientState("glDisableClientState", array, false); };
   }
   if (real.glEnableVertexAttribArray) {
-    t.glEnableVertexAttribArray = [](GLuint i) {
-      Capture& c = C();
-      c.count("glEnableVertexAttribArray");
-      c.state(Key{kAttribArray, i}, pack(true), [=](const Api& g) { g.glEnableVertexAttribArray(i); });
-      c.arrays[kAttrib + i].enabled = true;
-      c.real->glEnableVertexAttribArray(i);
-    };
-    t.glDisableVertexAttribArray = [](GLuint i) {
-      Capture& c = C();
-      c.count("glDisableVertexAttribArray");
-      c.state(Key{kAttribArray, i}, pack(false), [=](const Api& g) { g.glDisableVertexAttribArray(i); });
-      c.arrays[kAttrib + i].enabled = false;
-      c.real->glDisableVertexAttribArray(i);
-    };
+    t.glEnableVertexAttribArray = [](GLuint i) { setAttribArray("glEnableVertexAttribArray", i, true); };
+    t.glDisableVertexAttribArray = [](GLuint i) { setAttribArray("glDisableVertexAttribArray", i, false); };
   }
 
   // Textures: the binding per unit, the parameters per texture, the environment per unit.
