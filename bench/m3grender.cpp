@@ -3,8 +3,14 @@
 // same geometry, swept over the model's triangle count (2500: a frame of about 5000).
 // Beside it, a bare GL program draws the same triangles through the world's camera (the
 // model in its rest pose, one colour, no texture, depth-tested) on the same context; the
-// "ratio" counter is the renderer's frame over the bare frame. Both end with glFinish so
-// the GL's share is counted; either frame lighting no pixel fails the benchmark.
+// "ratio" counter is the renderer's frame over the bare frame. A second baseline draws the
+// same triangles in the same state: one frame's draws as the renderer handed them to GL
+// (its textures, blending, depth, culling, matrices and vertex data of that frame), issued
+// again with raw GL calls and no scene work; "same_state_ratio" is the renderer's frame
+// over it, and "same_state_diff" counts the pixels where it differs from the frame it was
+// taken from (any fails the benchmark). All end with glFinish so the GL's share is
+// counted; any frame lighting no pixel fails the benchmark. With ZIBS_BENCH_PICTURES set
+// to a folder, the frame and its same-state draw are written there as PNGs.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -14,6 +20,7 @@
 
 #include "BareDraw.h"
 #include "FramePixels.h"
+#include "FrameReplay.h"
 #include "host/gl/Context.h"
 #include "m3g/Appearance.h"
 #include "m3g/Camera.h"
@@ -38,6 +45,9 @@ namespace m3grender_bench {
 using midp::ReferenceCountedPointer;
 
 constexpr int kFbW = 320, kFbH = 480;
+// The model's animation loops in 2000 ms; frames advance it 16 ms: the same-state draw
+// keeps a whole loop of frames.
+constexpr int kLoopFrames = 125;
 
 class M3GBenchDisplay : public midp::Display {
  public:
@@ -74,7 +84,8 @@ void m3gFrame(benchmark::State& state, int version) {
 
     std::vector<uint8_t> bytes;
     std::string error;
-    if (!m3gw::writeDocument(m3gw::skinnedModelDocument(static_cast<int>(state.range(0)), 8), bytes, &error)) {
+    if (!m3gw::writeDocument(m3gw::skinnedModelDocument(static_cast<int>(state.range(0)), 8), bytes,
+                             &error)) {
       state.SkipWithError(error.c_str());
       return;
     }
@@ -121,13 +132,29 @@ void m3gFrame(benchmark::State& state, int version) {
     benchbare::collectMeshes(world.get(), camera, meshes, triangles);
     bare.draw(version, device.get(), meshes, kFbW, kFbH);
     const int64_t bareLit = benchpixels::litPixels(kFbW, kFbH);
-    if (lit == 0 || bareLit == 0) state.SkipWithError(lit == 0 ? "the frame drew nothing" : "the bare frame drew nothing");
-    double rendererSeconds = 0, bareSeconds = 0;
+    // The same-state draw, a loop of frames from one that follows a bare draw as each timed one does.
+    benchreplay::SameStateDraw same;
+    same.take(frame, kLoopFrames, kFbW, kFbH,
+              "m3g-es" + std::to_string(version) + "-" + std::to_string(state.range(0)));
+    if (!same.taken)
+      state.SkipWithError(("the same-state draw could not be taken: " + same.error).c_str());
+    else if (same.diff != 0)
+      state.SkipWithError(
+          ("the same-state draw differs from its frame in " + std::to_string(same.diff) + " pixels").c_str());
+    else if (lit == 0 || bareLit == 0 || same.lit == 0)
+      state.SkipWithError(lit == 0       ? "the frame drew nothing"
+                          : bareLit == 0 ? "the bare frame drew nothing"
+                                         : "the same-state frame drew nothing");
+    double rendererSeconds = 0, bareSeconds = 0, sameSeconds = 0;
     for (auto _ : state) {
       const auto start = std::chrono::steady_clock::now();
       frame();
       rendererSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       state.PauseTiming();
+      // Right after a frame: the same-state draw starts from the state a frame leaves.
+      const auto sameStart = std::chrono::steady_clock::now();
+      same.run();
+      sameSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - sameStart).count();
       const auto bareStart = std::chrono::steady_clock::now();
       bare.draw(version, device.get(), meshes, kFbW, kFbH);
       bareSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - bareStart).count();
@@ -139,6 +166,7 @@ void m3gFrame(benchmark::State& state, int version) {
     state.counters["bare_lit"] = static_cast<double>(bareLit);
     state.counters["bare_us"] = iterations > 0 ? bareSeconds / iterations * 1e6 : 0;
     state.counters["ratio"] = bareSeconds > 0 ? rendererSeconds / bareSeconds : 0;
+    same.report(state, rendererSeconds, sameSeconds);
     if (bare.program) host::gl::api().glDeleteProgram(bare.program);
     graphics = nullptr;
   }

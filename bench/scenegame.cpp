@@ -6,13 +6,21 @@
 // application's services and the menu loader's models, appearances and textures made.
 // Beside it a bare GL program draws the triangles of the meshes the frame shows through the
 // world's camera (one colour, no texture, depth-tested) on the same context; "ratio" is
-// the game's frame over the bare frame. "allocs" counts the heap allocations per warm
-// frame on the thread that draws. Both frames end with glFinish; either one lighting no
-// pixel fails the benchmark ("lit" and "bare_lit" are their pixel counts). The set-up's
-// loading work is timed once per run (the counters ending in "_ms"): each scene's with the
-// loading bar's pacing ("_load_ms") and up to its loader's last step ("_work_ms"): the
-// house, the trip to the town, then save and quit (the save, "save_ms", and the menu).
+// the game's frame over the bare frame. A second baseline draws what one game frame drew
+// (the 3D scene and the HUD) in the same state: its draws as the frame handed them to GL,
+// with its textures, blending, depth, culling, matrices or programs and vertex data,
+// issued again with raw GL calls and no game or scene work; "same_state_ratio" is the
+// game's frame over it, "same_state_diff" the pixels where it differs from the frame it
+// was taken from (any fails the benchmark). "allocs" counts the heap allocations per warm frame on the thread
+// that draws. All frames end with glFinish; any lighting no pixel fails the benchmark ("lit", "bare_lit" and
+// "same_state_lit" are their pixel counts). With ZIBS_BENCH_PICTURES set to a folder, the game frame and its
+// same-state draw are written there as PNGs. The set-up's loading work is timed once per run (the counters
+// ending in "_ms"): each scene's with the loading bar's pacing ("_load_ms") and up to its loader's last step
+// ("_work_ms"): the house, the trip to the town, then save and quit (the save, "save_ms", and the menu).
+#include "game/scenegame/SceneGame.h"
+
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -20,17 +28,16 @@
 #include <iterator>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "AllocationCounter.h"
 #include "BareDraw.h"
 #include "FramePixels.h"
+#include "FrameReplay.h"
 #include "game/assets/LocalizationManager.h"
 #include "game/assets/ModelManager.h"
 #include "game/assets/TextManager.h"
 #include "game/life/ZibState.h"
-#include "game/scenegame/SceneGame.h"
 #include "game/ui/SceneMenu.h"
 #include "game/ui/UiRenderer.h"
 #include "game/world/ZibWorld.h"
@@ -56,6 +63,8 @@ namespace scenegame_bench {
 using midp::ReferenceCountedPointer;
 
 constexpr int kFbW = 320, kFbH = 568;
+// Frames the same-state draw keeps (the persons move and animate from frame to frame).
+constexpr int kSameStateFrames = 30;
 
 class SceneBenchDisplay : public midp::Display {
  public:
@@ -70,8 +79,8 @@ constexpr std::chrono::seconds kLoadDeadline{300};
 
 // Runs frames of a loading scene (its update, the fade, its paint) until loaded() holds or
 // the deadline passes. While the loader thread works, each frame sleeps in the scene's own
-// pause for it, so a slow loader is waited for, not outrun by a count of frames. workMs is set when the loader reaches its last step (step() == 5); frames
-// counts the frames run. Returns whether the scene loaded.
+// pause for it, so a slow loader is waited for, not outrun by a count of frames. workMs is set when the
+// loader reaches its last step (step() == 5); frames counts the frames run. Returns whether the scene loaded.
 template <class Scene, class Loaded, class Step>
 bool runLoading(Scene* scene, AppEngine* app, midp::Graphics* g, Loaded loaded, Step step, double& workMs,
                 int32_t& frames) {
@@ -132,7 +141,8 @@ void sceneGameFrame(benchmark::State& st, int version) {
     ReferenceCountedPointer<SceneBenchDisplay> display(new SceneBenchDisplay());
     display->setCurrent(new midp::Displayable());
     display->setOrientation(2);
-    ReferenceCountedPointer<midp::GraphicsGL> graphics(midp::GraphicsGL::create(display.get(), device.get(), version));
+    ReferenceCountedPointer<midp::GraphicsGL> graphics(
+        midp::GraphicsGL::create(display.get(), device.get(), version));
     using Clock = std::chrono::steady_clock;
     auto msSince = [](Clock::time_point start) {
       return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -173,8 +183,8 @@ void sceneGameFrame(benchmark::State& st, int version) {
     if (game) {
       game->setSimulation(&sim);
       runLoading(
-          game, app.get(), graphics.get(), [&] { return game->isLoaded(); }, [&] { return game->getLoadStep(); },
-          houseWorkMs, houseFrames);
+          game, app.get(), graphics.get(), [&] { return game->isLoaded(); },
+          [&] { return game->getLoadStep(); }, houseWorkMs, houseFrames);
     }
     const double houseMs = msSince(houseStart);
     if (!game || !game->isLoaded()) {
@@ -199,11 +209,21 @@ void sceneGameFrame(benchmark::State& st, int version) {
       bare.build(version);
       bare.draw(version, device.get(), meshes, kFbW, kFbH);
       const int64_t bareLit = benchpixels::litPixels(kFbW, kFbH);
-      frame();
-      if (lit == 0 || bareLit == 0 || !active) {
-        st.SkipWithError(lit == 0 ? "the game frame drew nothing" : "the bare frame drew nothing");
+      // The same-state draw, taken from a frame that follows a bare draw as each timed one does.
+      benchreplay::SameStateDraw same;
+      same.take(frame, kSameStateFrames, kFbW, kFbH, "house-es" + std::to_string(version));
+      if (!same.taken) {
+        st.SkipWithError(("the same-state draw could not be taken: " + same.error).c_str());
+      } else if (same.diff != 0) {
+        st.SkipWithError(
+            ("the same-state draw differs from its frame in " + std::to_string(same.diff) + " pixels")
+                .c_str());
+      } else if (lit == 0 || bareLit == 0 || same.lit == 0 || !active) {
+        st.SkipWithError(lit == 0       ? "the game frame drew nothing"
+                         : bareLit == 0 ? "the bare frame drew nothing"
+                                        : "the same-state frame drew nothing");
       } else {
-        double gameSeconds = 0, bareSeconds = 0;
+        double gameSeconds = 0, bareSeconds = 0, sameSeconds = 0;
         int64_t allocs = 0;
         for (auto _ : st) {
           const int64_t allocsBefore = alloccount::threadAllocations();
@@ -212,6 +232,10 @@ void sceneGameFrame(benchmark::State& st, int version) {
           gameSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
           allocs += alloccount::threadAllocations() - allocsBefore;
           st.PauseTiming();
+          // Right after a frame: the same-state draw starts from the state a frame leaves.
+          const auto sameStart = std::chrono::steady_clock::now();
+          same.run();
+          sameSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - sameStart).count();
           const auto bareStart = std::chrono::steady_clock::now();
           bare.draw(version, device.get(), meshes, kFbW, kFbH);
           bareSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - bareStart).count();
@@ -225,6 +249,7 @@ void sceneGameFrame(benchmark::State& st, int version) {
         st.counters["allocs"] = static_cast<double>(allocs) / iterations;
         st.counters["bare_us"] = bareSeconds / iterations * 1e6;
         st.counters["ratio"] = bareSeconds > 0 ? gameSeconds / bareSeconds : 0;
+        same.report(st, gameSeconds, sameSeconds);
         // The set-up's loading work, once per run: the UI's data and groups, the menu
         // loader's models and textures, the house's loading frames.
         st.counters["ui_load_ms"] = uiMs;
@@ -241,8 +266,8 @@ void sceneGameFrame(benchmark::State& st, int version) {
         if (town) {
           town->setSimulation(&sim);
           runLoading(
-              town, app.get(), graphics.get(), [&] { return town->isLoaded(); }, [&] { return town->getLoadStep(); },
-              townWorkMs, townFrames);
+              town, app.get(), graphics.get(), [&] { return town->isLoaded(); },
+              [&] { return town->getLoadStep(); }, townWorkMs, townFrames);
         }
         const double townMs = msSince(townStart);
         // The menu's scene change below ends the town's scene and lets it go: what is read
@@ -257,19 +282,21 @@ void sceneGameFrame(benchmark::State& st, int version) {
         const Clock::time_point menuStart = Clock::now();
         double menuWorkMs = -1;
         int32_t menuFrames = 0;
-        auto* menu = app->performSceneChange(1, -1) ? dynamic_cast<SceneMenu*>(app->getCurrentScene()) : nullptr;
+        auto* menu =
+            app->performSceneChange(1, -1) ? dynamic_cast<SceneMenu*>(app->getCurrentScene()) : nullptr;
         if (menu) {
           runLoading(
-              menu, app.get(), graphics.get(), [&] { return menu->getMenuState() != SceneMenu::STATE_LOADING; },
+              menu, app.get(), graphics.get(),
+              [&] { return menu->getMenuState() != SceneMenu::STATE_LOADING; },
               [&] { return menu->getLoadingStep(); }, menuWorkMs, menuFrames);
         }
         const double menuMs = msSince(menuStart);
         if (!townLoaded || !saved || !menu || menu->getMenuState() == SceneMenu::STATE_LOADING) {
-          st.SkipWithError(!townStarted         ? "the town scene did not start"
-                           : !townLoaded        ? "the town did not load in 300 s"
-                           : !saved             ? "the game was not saved"
-                           : !menu              ? "the menu scene did not start"
-                                                : "the menu did not load in 300 s");
+          st.SkipWithError(!townStarted  ? "the town scene did not start"
+                           : !townLoaded ? "the town did not load in 300 s"
+                           : !saved      ? "the game was not saved"
+                           : !menu       ? "the menu scene did not start"
+                                         : "the menu did not load in 300 s");
         } else {
           st.counters["town_load_ms"] = townMs;
           st.counters["town_work_ms"] = townWorkMs;
