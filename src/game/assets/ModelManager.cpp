@@ -331,10 +331,12 @@ void ModelManager::setFogRange(float near, float far) {
 }
 
 Image2D* ModelManager::getGarageEnvMap() {
+  // A bundle without the maps is not remembered as loaded: a later bundle that has them
+  // (or the release of this one) brings them in.
   if (!envMapsLoaded_) {
-    envMapsLoaded_ = true;
     envMapDay_ = mmAdopt(loader()->loadImage2D(245));
     envMapNight_ = mmAdopt(loader()->loadImage2D(246));
+    envMapsLoaded_ = envMapDay_ && envMapNight_;
   }
   return nightMode_ ? envMapNight_.get() : envMapDay_.get();
 }
@@ -693,6 +695,7 @@ void ModelManager::releaseResources() {
   worldTextureSet_ = SET_NONE;
   envMapDay_ = nullptr;
   envMapNight_ = nullptr;
+  envMapsLoaded_ = false;
   fog_ = nullptr;
   maleModel_ = nullptr;
   maleSkeleton_ = nullptr;

@@ -64,7 +64,7 @@ Node* ModelManager::loadObjectModelById(int32_t id, bool prepare) {
   ReferenceCountedPointer<String> name;
   int32_t variant = -1;
   if (id & kPackModelBit) {
-    DLCHandler* packs = DLCHandler::getInstance();
+    DLCHandler* packs = this->packs();
     if (packs) {
       name = packs->getObjectModelName(id);
       variant = packs->getObjectPackIndex(id);
@@ -91,7 +91,7 @@ Node* ModelManager::getObjectModel(int32_t id, bool prepare) {
 Node* ModelManager::loadPackObjectModel(String* fileName, bool prepare) {
   ReferenceCountedPointer<String> hold(fileName);
   int32_t variant = -1;
-  DLCHandler* packs = DLCHandler::getInstance();
+  DLCHandler* packs = this->packs();
   for (int32_t p = 0; packs && fileName && p < packs->getPackCount(); ++p) {
     ReferenceCountedPointer<String> vehicle(packs->getPackVehicleModel(p));
     if (vehicle && vehicle->equals(fileName)) {

@@ -51,6 +51,9 @@ struct HudSpace {
 
 float f(int32_t v) { return static_cast<float>(v); }
 
+// The buff panel's rows: one icon height less 4 apart.
+int32_t buffRowStep(const UiRenderer* r) { return std::max(static_cast<int32_t>(r->getSpriteHeight(369)) - 4, 1); }
+
 bool within(int32_t px, int32_t py, int32_t cx, int32_t cy, int32_t r) {
   return std::abs(px - cx) <= r && std::abs(py - cy) <= r;
 }
@@ -439,18 +442,24 @@ void SceneGame::paintBuffPanel(UiRenderer* r, std::vector<std::pair<int32_t, int
   HudSpace s;
   const int32_t width = getBuffPanelWidth(), h = getBuffPanelHeight();
   const int32_t x = s.alignX(width / 2 - 6), y = s.alignY(50);
-  r->drawThreeSlice(370, 371, 372, f(x), f(y + h / 4), f(width), 1);
-  r->drawThreeSlice(370, 371, 372, f(x), f(y + 3 * h / 4), f(width), 1, -1.0f);
+  // The rounded halves at the top and the bottom; a panel taller than both, for more than
+  // one buff, is filled between them with the plain middle piece.
+  const int32_t half = static_cast<int32_t>(r->getSpriteHeight(370));
+  r->drawThreeSlice(370, 371, 372, f(x), f(y + half / 2), f(width), 1);
+  r->drawThreeSlice(370, 371, 372, f(x), f(y + h - half / 2), f(width), 1, -1.0f);
+  if (h > 2 * half && r->getSpriteWidth(371) > 0 && r->getSpriteHeight(371) > 0)
+    r->drawSprite(371, f(x), f(y + h / 2), 1, f(width) / r->getSpriteWidth(371),
+                  f(h - 2 * half) / r->getSpriteHeight(371), 0);
   const bool open = buffPanelOpen && buffPanelOpening > 0.99f;
   if (getBuffCount() > 0) r->drawSprite(open ? 178 : 179, f(s.alignX(width - 20)), f(y + h / 2), 1, 1, 1, 0);
   int32_t row = y + 23;
-  const int32_t step = static_cast<int32_t>(r->getSpriteHeight(369)) - 4;
+  const int32_t step = buffRowStep(r);
   for (int32_t slot = 0; slot < kBuffSlots; ++slot) {
     const int32_t buff = sim->getBuffAt(slot);
     if (buff < 0) continue;
     r->drawSprite(sim->isBuffGood(buff) ? 368 : 369, f(s.alignX(11)), f(row), 1, 1, 1, 0);
     if (open) names.emplace_back(row, sim->getBuffNameId(buff));
-    row += std::max(step, 1);
+    row += step;
   }
 }
 
@@ -616,7 +625,11 @@ int32_t SceneGame::getBuffPanelWidth() const {
 
 int32_t SceneGame::getBuffPanelHeight() const {
   UiRenderer* r = getUiRenderer();
-  return r ? 2 * static_cast<int32_t>(r->getSpriteHeight(370)) : 0;
+  if (!r) return 0;
+  // Two end pieces high for one buff, and a row higher for each further buff, so that every
+  // row lies on the panel.
+  const int32_t rows = std::max(getBuffCount(), 1);
+  return 2 * static_cast<int32_t>(r->getSpriteHeight(370)) + (rows - 1) * buffRowStep(r);
 }
 
 int32_t SceneGame::getNeedDisplayState(int32_t need) const {

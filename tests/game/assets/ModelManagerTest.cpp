@@ -400,6 +400,20 @@ TEST_F(ModelManagerTest, EnvironmentMapGoesOnUserIds109And92WithByteColoursAsCoo
   EXPECT_FALSE(mm.isNightMode());
 }
 
+// The garage maps come from the bundle in use: missing ones are looked for again once the
+// bundle holds them, and a release lets them load again.
+TEST_F(ModelManagerTest, TheEnvironmentMapsLoadOnceTheBundleHoldsThemAndAgainAfterARelease) {
+  ModelManager mm;
+  mm.setGameSources(nullptr, nullptr);
+  EXPECT_EQ(mm.getGarageEnvMap(), nullptr) << "the bundle has no maps yet";
+  writeTextures({245, 246});
+  EXPECT_NE(mm.getGarageEnvMap(), nullptr) << "the maps once the bundle holds them";
+  mm.releaseResources();
+  EXPECT_NE(mm.getGarageEnvMap(), nullptr) << "the maps after a release";
+  mm.setNightMode(true);
+  EXPECT_NE(mm.getGarageEnvMap(), nullptr) << "the night map after a release";
+}
+
 TEST_F(ModelManagerTest, FogFollowsColourAndRange) {
   ModelManager mm;
   mm.setGameSources(nullptr, nullptr);

@@ -60,6 +60,12 @@ class ModelObjectTest : public ModelBundleTest {
     ModelBundleTest::SetUp();
     writeFile(bundle() / "res" / midp::ResourceLoader::getResourceName(kObject), objectFile());
   }
+  // The models are assembled through the process's model manager: what it loaded from this
+  // test's bundle goes with the bundle.
+  void TearDown() override {
+    ModelManager::getInstance()->releaseResources();
+    ModelBundleTest::TearDown();
+  }
   static constexpr int32_t kObject = 176;
 };
 

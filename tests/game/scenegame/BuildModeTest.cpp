@@ -8,6 +8,7 @@
 #include <cctype>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "bridges/MediaPicker.h"
 #include "bridges/QZSpywareManager.h"
 #include "game/assets/DLCHandler.h"
+#include "game/assets/ModelManager.h"
 #include "game/life/LifeTestSupport.h"
 #include "game/ui/DialogPanel.h"
 #include "game/ui/ListWidget.h"
@@ -648,25 +650,37 @@ TEST_F(BuildPagesTest, ATapOpensTheBuildWheelWhoseTurnAndMoveChangeTheSlot) {
 // The bundle's content packs installed as the game installs them at start-up: their
 // pieces come first in build mode's catalogue and are bought, used and sold as the
 // game's own are.
+// The packs are the test's own handlers' (the home's Caches and the bundle's baked packs),
+// not the process's: the tests after it start with no pack installed.
 class PackPiecesTest : public BuildPagesTest {
  protected:
   void SetUp() override {
     previous = host::directoryRoots();
     host::setDirectoryRoots({ZIBS_SAMPLE_BUNDLE, home.path().string()});
     std::filesystem::create_directories(host::cachesDirectory());
-    world.setServices(AppWorldServices::getInstance());  // the packs' objects join the catalogue
+    packs = std::make_unique<midp::DLCHandler>(false, host::cachesDirectory());
+    baked = std::make_unique<midp::DLCHandler>(true, (std::filesystem::path(ZIBS_SAMPLE_BUNDLE) / "baked_dlc").string());
+    packs->setFallback(baked.get());
+    services = std::make_unique<AppWorldServices>(packs.get());
+    world.setServices(services.get());  // the packs' objects join the catalogue
+    midp::ModelManager::getInstance()->setPackSource(packs.get());
     BuildPagesTest::SetUp();
     if (HasFatalFailure()) return;
-    midp::DLCHandler::getInstance()->attach(app.getTextManager(), state.get(), &world);
-    midp::DLCHandler::getInstance()->autoInstallPacks();
+    packs->attach(app.getTextManager(), state.get(), &world);
+    baked->attach(app.getTextManager(), state.get(), &world);
+    packs->autoInstallPacks();
   }
   void TearDown() override {
-    midp::DLCHandler::getInstance()->attach(nullptr, nullptr, nullptr);
     BuildPagesTest::TearDown();
+    midp::ModelManager::getInstance()->setPackSource(nullptr);
+    midp::ModelManager::getInstance()->releaseResources();  // its tables sized for the packs
+    world.setServices(AppWorldServices::getInstance());
     host::setDirectoryRoots(previous);
   }
   testsupport::TempDir home;
   host::DirectoryRoots previous;
+  std::unique_ptr<midp::DLCHandler> packs, baked;
+  std::unique_ptr<AppWorldServices> services;
 };
 
 TEST_F(PackPiecesTest, APackSeatIsBoughtTappedForItsActionsAndSoldInBuildMode) {

@@ -594,6 +594,11 @@ const Picture kPictures[] = {
     {"hud-buff-open", [](Stage& s) { paintBuffPanel(s, {3}); }},
     {"hud-buff-open-fr", inFrench([](Stage& s) { paintBuffPanel(s, {3}); })},
     {"hud-buff-closed", [](Stage& s) { paintBuffPanel(s, {3}, false); }},
+    // Two buffs, and all six slots taken (good and bad ones): a row for each on the panel.
+    {"hud-buff-two", [](Stage& s) { paintBuffPanel(s, {3, 10}); }},
+    {"hud-buff-six", [](Stage& s) { paintBuffPanel(s, {0, 3, 8, 10, 11, 12}); }},
+    {"hud-buff-six-fr", inFrench([](Stage& s) { paintBuffPanel(s, {0, 3, 8, 10, 11, 12}); })},
+    {"hud-buff-six-closed", [](Stage& s) { paintBuffPanel(s, {0, 3, 8, 10, 11, 12}, false); }},
     {"tablet-richest-hud-fr", paintRichestHud, 60, kTablet},
     // The screens a player reads, on the wide phone and the tablet, in English and French.
     {"wide-panel-profile", paintProfile, 60, kWide},
@@ -689,8 +694,8 @@ struct OwnStage {
   UiTarget target;
   ReferenceCountedPointer<SceneGame> game;
   Stage stage;
-  explicit OwnStage(const Screen& screen)
-      : target(2, true, screen),
+  explicit OwnStage(const Screen& screen, int version = 2)
+      : target(version, true, screen),
         game(target.ok() ? new SceneGame(target.engine.get()) : nullptr),
         stage{target, *game, target.engine ? target.engine->getZibState() : nullptr,
               target.engine ? target.engine->getZibWorld() : nullptr} {}
@@ -1348,6 +1353,102 @@ TEST(GameWidgetsHud, TheBuffPanelsNamesAndIconsKeepClearOfItsArrow) {
   paint([&] { paintBuffPanel(s, {3}, false); });
   ASSERT_TRUE(drawn.x.count(179) && drawn.x.count(368));
   EXPECT_LE(drawn.x[368] + ui->getSpriteWidth(368) / 2 + kGap, left(179)) << "the closed arrow over the icon";
+}
+
+// The buff panel holds one row per buff, however many there are: on the upright picture
+// every icon lies inside the panel, apart from the icons above and below it, and each name
+// stands clear of its icon (one column of the panel between them) and of the names above
+// and below, in English and French, on both GL versions.
+TEST(GameWidgetsHud, EveryBuffRowSitsInsideThePanelApartFromTheOthers) {
+  constexpr int32_t kBackground = 0x406080, kIconX = 11, kTop = 50;
+  const std::vector<std::vector<int32_t>> shown = {{3}, {3, 10}, {0, 3, 8, 10, 11, 12}};
+  for (int version : {2, 1}) {
+    OwnStage own(kPhone, version);
+    ASSERT_TRUE(own.target.ok());
+    Stage& s = own.stage;
+    for (bool french : {false, true}) {
+      if (french) speakFrench(s);
+      for (const std::vector<int32_t>& buffs : shown) {
+        SCOPED_TRACE(testing::Message() << "ES " << version << (french ? " fr " : " en ") << buffs.size()
+                                        << " buff(s)");
+        const int parts = testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+        struct Arrow : UiRenderer::Recorder {
+          float x = -1;
+          void sprite(int32_t id, float sx, float, float, float, float) override {
+            if (id == 178) x = sx;
+          }
+          void rendered() override {}
+        } arrow;
+        own.ui()->setRecorder(&arrow);
+        const FrameImage open =
+            host::gl::turnedImage(own.frame(kBackground, [&] { paintBuffPanel(s, buffs); }), 3);
+        own.ui()->setRecorder(nullptr);
+        ASSERT_GE(arrow.x, 0) << "the open panel's arrow";
+        const int arrowLeft = static_cast<int>(arrow.x - own.ui()->getSpriteWidth(178) / 2);
+        const FrameImage closed =
+            host::gl::turnedImage(own.frame(kBackground, [&] { paintBuffPanel(s, buffs, false); }), 3);
+        ASSERT_EQ(open.width, 480);
+        auto rgb = [](const FrameImage& p, int x, int y) {
+          const size_t i = (static_cast<size_t>(y) * p.width + x) * 4;
+          return std::array<int, 3>{p.rgba[i], p.rgba[i + 1], p.rgba[i + 2]};
+        };
+        auto near = [](std::array<int, 3> a, std::array<int, 3> b) {
+          return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) <= 24;
+        };
+        const std::array<int, 3> background = {0x40, 0x60, 0x80};
+        // The panel's colour, and its extent down its left edge, where nothing lies on it.
+        const std::array<int, 3> panel = rgb(open, 0, kTop + 2);
+        ASSERT_FALSE(near(panel, background)) << "no panel at the top left";
+        int bottom = kTop;
+        while (bottom < open.height && near(rgb(open, 0, bottom), panel)) ++bottom;
+        auto onPanel = [&](const FrameImage& p, int x, int y) { return near(rgb(p, x, y), panel); };
+
+        // Down the icons' column: one run of icon per buff, each inside the panel, and
+        // nothing of them below it.
+        std::vector<std::pair<int, int>> rows;  // first and last line of each icon
+        for (int y = kTop; y < 200; ++y) {  // above the build button
+          const bool icon = !onPanel(closed, kIconX, y) && !near(rgb(closed, kIconX, y), background);
+          if (icon && (rows.empty() || rows.back().second != y - 1)) rows.emplace_back(y, y);
+          if (icon) rows.back().second = y;
+          if (y >= bottom) EXPECT_TRUE(near(rgb(closed, kIconX, y), background)) << "drawn below the panel at " << y;
+        }
+        EXPECT_EQ(rows.size(), buffs.size()) << "icons apart from each other, one per buff";
+        for (const auto& [first, last] : rows) {
+          EXPECT_GT(first, kTop) << "an icon over the panel's top";
+          EXPECT_LT(last, bottom - 1) << "an icon over the panel's bottom";
+        }
+
+        // Across each row: the icon alone ends where the open panel's icon ends, so a column
+        // of the panel parts it from its name.
+        auto columnClear = [&](const FrameImage& p, int x, int first, int last) {
+          for (int y = first; y <= last; ++y)
+            if (!onPanel(p, x, y)) return false;
+          return true;
+        };
+        for (const auto& [first, last] : rows) {
+          int iconEnd = kIconX, rowEnd = kIconX;
+          while (iconEnd + 1 < arrowLeft && !columnClear(closed, iconEnd + 1, first, last)) ++iconEnd;
+          while (rowEnd + 1 < arrowLeft && !columnClear(open, rowEnd + 1, first, last)) ++rowEnd;
+          EXPECT_EQ(rowEnd, iconEnd) << "the name of the row at " << first << " touches its icon";
+        }
+
+        // Between the icons and the arrow, the names' lines: one run of text per buff inside
+        // the panel, 3 blank lines or more between names (an i's dot may stand alone above).
+        int names = 0, lastText = -10;
+        for (int y = kTop; y < bottom; ++y) {
+          bool text = false;
+          for (int x = kIconX + 12; x < arrowLeft && !text; ++x) text = !onPanel(open, x, y);
+          if (!text) continue;
+          names += y - lastText > 3;
+          lastText = y;
+        }
+        EXPECT_EQ(names, static_cast<int>(buffs.size())) << "names apart from each other";
+        if (testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() > parts)
+          writeBeside(open, std::string("game-hud-buff-rows-") + std::to_string(buffs.size()) +
+                                (french ? "-fr" : "") + "-gl" + std::to_string(version) + ".png");
+      }
+    }
+  }
 }
 
 }  // namespace gamepic
