@@ -845,7 +845,11 @@ bool SceneGame::handleHudTouch(int32_t x, int32_t y) {
     return true;
   if (play && getBuffCount() > 0) {
     const int32_t top = s.alignY(50);
-    if (px < (buffPanelOpen ? W / 5 : W / 15) && py >= top && py < top + getBuffPanelHeight()) {
+    // The panel's left part, and always as far as the right end of its arrow.
+    int32_t reach = buffPanelOpen ? W / 5 : W / 15;
+    if (UiRenderer* r = getUiRenderer())
+      reach = std::max(reach, s.alignX(getBuffPanelWidth() - 20) + static_cast<int32_t>(r->getSpriteWidth(178)) / 2 + 1);
+    if (px < reach && py >= top && py < top + getBuffPanelHeight()) {
       buffPanelOpen = !buffPanelOpen;
       return true;
     }

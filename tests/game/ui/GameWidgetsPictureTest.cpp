@@ -1324,10 +1324,20 @@ TEST(GameWidgetsHud, TheBuffPanelsNamesAndIconsKeepClearOfItsArrow) {
   UiRenderer* ui = own.ui();
   ASSERT_GT(s.zs->getBuffCount(), 10);
   struct Drawn : UiRenderer::Recorder {
-    std::map<int32_t, float> x;  // the last centre drawn of each sprite
-    void sprite(int32_t id, float sx, float, float, float, float) override { x[id] = sx; }
+    std::map<int32_t, float> x, y;  // the last centre drawn of each sprite
+    void sprite(int32_t id, float sx, float sy, float, float, float) override {
+      x[id] = sx;
+      y[id] = sy;
+    }
     void rendered() override {}
   } drawn;
+  // A player's tap on the middle of an arrow drawn on the panel.
+  auto tapArrow = [&](int32_t id) {
+    int32_t tx = static_cast<int32_t>(drawn.x.at(id)), ty = static_cast<int32_t>(drawn.y.at(id));
+    midp::ScreenAdapter::getInstance()->logicalToDevice(tx, ty);
+    EXPECT_TRUE(s.game.handleHudTouch(tx, ty)) << "a tap on arrow " << id << " not taken";
+    s.game.updateHud(1000);
+  };
   constexpr float kGap = 2;
   auto left = [&](int32_t id) { return drawn.x.at(id) - ui->getSpriteWidth(id) / 2; };
   auto paint = [&](const std::function<void()>& p) {
@@ -1347,12 +1357,16 @@ TEST(GameWidgetsHud, TheBuffPanelsNamesAndIconsKeepClearOfItsArrow) {
       // The name begins 8 points right of its icon's centre.
       const float nameRight = drawn.x[icon] + 8 + static_cast<float>(tm->getTextWidth(s.zs->getBuffNameId(buff), 3));
       EXPECT_LE(nameRight + kGap, left(178)) << "the name's end under the arrow";
+      tapArrow(178);
+      EXPECT_FALSE(s.game.isBuffPanelOpen()) << "a tap on the open arrow leaves the panel open";
     }
   }
   // Closed by a second tap: the arrow beside the icon.
   paint([&] { paintBuffPanel(s, {3}, false); });
   ASSERT_TRUE(drawn.x.count(179) && drawn.x.count(368));
   EXPECT_LE(drawn.x[368] + ui->getSpriteWidth(368) / 2 + kGap, left(179)) << "the closed arrow over the icon";
+  tapArrow(179);
+  EXPECT_TRUE(s.game.isBuffPanelOpen()) << "a tap on the closed arrow leaves the panel closed";
 }
 
 // The buff panel holds one row per buff, however many there are: on the upright picture
