@@ -792,27 +792,21 @@ Api makeTable(const Api& real) {
 #undef ZR_SET
 
   // Parameter arrays, each copied into the replay.
-  if (real.glFogfv)
-    t.glFogfv = [](GLenum p, const GLfloat* v) {
-      Capture& c = C();
-      c.count("glFogfv");
-      auto values = copyOf(v, fogCount(p));
-      Bytes value = pack(nameTag("glFogfv"));
-      appendRaw(value, values.data(), values.size() * sizeof(GLfloat));
-      c.state(Key{kFog, p}, std::move(value), [=](const Api& g) { g.glFogfv(p, values.data()); });
-      c.real->glFogfv(p, v);
+#define ZR_STATEFV(name, kind, countFn)                                                         \
+  if (real.name)                                                                                \
+    t.name = [](GLenum p, const GLfloat* v) {                                                   \
+      Capture& c = C();                                                                         \
+      c.count(#name);                                                                           \
+      auto values = copyOf(v, countFn(p));                                                      \
+      Bytes value = pack(nameTag(#name));                                                       \
+      appendRaw(value, values.data(), values.size() * sizeof(GLfloat));                         \
+      c.state(Key{kind, p}, std::move(value), [=](const Api& g) { g.name(p, values.data()); }); \
+      c.real->name(p, v);                                                                       \
     };
-  if (real.glLightModelfv)
-    t.glLightModelfv = [](GLenum p, const GLfloat* v) {
-      Capture& c = C();
-      c.count("glLightModelfv");
-      auto values = copyOf(v, lightModelCount(p));
-      Bytes value = pack(nameTag("glLightModelfv"));
-      appendRaw(value, values.data(), values.size() * sizeof(GLfloat));
-      c.state(Key{kLightModel, p}, std::move(value),
-              [=](const Api& g) { g.glLightModelfv(p, values.data()); });
-      c.real->glLightModelfv(p, v);
-    };
+  ZR_STATEFV(glFogfv, kFog, fogCount)
+  ZR_STATEFV(glLightModelfv, kLightModel, lightModelCount)
+  ZR_STATEFV(glPointParameterfv, kPointParam, pointParamCount)
+#undef ZR_STATEFV
   if (real.glMaterialfv)
     t.glMaterialfv = [](GLenum f, GLenum p, const GLfloat* v) {
       Capture& c = C();
@@ -823,17 +817,6 @@ Api makeTable(const Api& real) {
       c.state(Key{kMaterial, f, p}, std::move(value),
               [=](const Api& g) { g.glMaterialfv(f, p, values.data()); });
       c.real->glMaterialfv(f, p, v);
-    };
-  if (real.glPointParameterfv)
-    t.glPointParameterfv = [](GLenum p, const GLfloat* v) {
-      Capture& c = C();
-      c.count("glPointParameterfv");
-      auto values = copyOf(v, pointParamCount(p));
-      Bytes value = pack(nameTag("glPointParameterfv"));
-      appendRaw(value, values.data(), values.size() * sizeof(GLfloat));
-      c.state(Key{kPointParam, p}, std::move(value),
-              [=](const Api& g) { g.glPointParameterfv(p, values.data()); });
-      c.real->glPointParameterfv(p, v);
     };
   // Lights and clip planes are taken through the modelview current at the call.
   if (real.glLightf)

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include "../host/audio/PcmFormats.h"
 #include "AllocationCounter.h"
 #include "host/audio/AudioQueue.h"
 #include "host/audio/OpenALDevice.h"
@@ -20,14 +21,7 @@ using host::AudioQueueBufferRef;
 TEST(AudioQueueAllocation, AWarmStreamAllocatesNothingOnTheQueuesThread) {
   auto device = host::OpenALDevice::openLoopback(22050, 1);
   ASSERT_TRUE(device);
-  host::AudioStreamBasicDescription f;
-  f.mSampleRate = 22050;
-  f.mFormatID = host::kAudioFormatLinearPCM;
-  f.mFormatFlags = host::kAudioFormatFlagIsSignedInteger | host::kAudioFormatFlagIsPacked;
-  f.mBytesPerPacket = f.mBytesPerFrame = 2;
-  f.mFramesPerPacket = 1;
-  f.mChannelsPerFrame = 1;
-  f.mBitsPerChannel = 16;
+  const host::AudioStreamBasicDescription f = pcmformats::mono16(22050);
 
   // The queue's thread reads its own count at the callbacks it makes.
   constexpr int kWarm = 100, kLast = 700;

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "PcmFormats.h"
 #include "host/audio/AudioQueue.h"
 #include "host/audio/AudioSession.h"
 #include "host/audio/OpenALDevice.h"
@@ -21,17 +22,7 @@ using host::AudioQueue;
 using host::AudioQueueBufferRef;
 using host::AudioQueueSink;
 
-host::AudioStreamBasicDescription mono16(double rate) {
-  host::AudioStreamBasicDescription f;
-  f.mSampleRate = rate;
-  f.mFormatID = host::kAudioFormatLinearPCM;
-  f.mFormatFlags = host::kAudioFormatFlagIsSignedInteger | host::kAudioFormatFlagIsPacked;
-  f.mBytesPerPacket = f.mBytesPerFrame = 2;
-  f.mFramesPerPacket = 1;
-  f.mChannelsPerFrame = 1;
-  f.mBitsPerChannel = 16;
-  return f;
-}
+using pcmformats::mono16;
 
 // What a queue told its client, in order, from whichever thread.
 class Recorder {
